@@ -192,7 +192,7 @@ void PrintActor(const ZMonster* a) {
   for (int i = 0; i < kSkillCount; ++i)
     skills += std::string(SkillKey(i)) + " " + std::to_string(a->SkillInfo.values[i]) + "  ";
   ConsolePrintf("  %s", skills.c_str());
-  if (const StatsInfo* s = a->StatsInfo) {
+  if (const StatsInfo* s = a->StatsInfo.get()) {
     ConsolePrintf("  kills %d  shots %d  hits %d  nickname \"%s\"", s->TotalKills(), s->shots, s->hits, s->Nickname());
     if (*s->Explanation()) ConsolePrintf("  (%s)", s->Explanation());
   }

@@ -34,7 +34,7 @@ float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
 
 void MarkFatal(ZMonster& v) {
-  if (SpeechState* s = v.SpeechState) {
+  if (SpeechState* s = v.SpeechState.get()) {
     s->firstHit = s->hitBefore ? 0 : 1;
     s->wasHit = 1;
   }

@@ -152,7 +152,7 @@ void StatsInfo::RecordKill(ZMonster* victim, int kind) {
       if (!victim->m_Identity.IsNPCWithSide && victim->SpeechState && victim->SpeechState->countsCivilians != 0) {
         CountStat(owner, gsCiviliansKilled);
         ++civilians;
-        if (::SpeechState* s = owner->SpeechState) {
+        if (::SpeechState* s = owner->SpeechState.get()) {
           if (now - s->lastCivilianPhraseTime > 5.0f || !s->civilianPhrase) h.SayPhrase(owner, "PC kills a civilian ");
           s->lastCivilianPhraseTime = now;
         }

@@ -164,7 +164,7 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
   InitPhysics(70, false);
   SetCallback(0, StopWhenSlow, 0);
   m_Queue.ActionGraph = h.CreateActionExecutor(this);
-  SpeechState = new ::SpeechState(this);
+  SpeechState = std::make_unique<::SpeechState>(this);
   m_Perception.HearVisCam[0] = 0;
   m_Perception.HearVisCam[1] = m_Perception.HearVisCam[2] = 1;
   m_Vitals.DeathAnim = -1;
@@ -190,8 +190,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   }
   for (Vec3& row : m_Orientation) row = Vec3();
   m_Orientation[0].x = m_Orientation[1].y = m_Orientation[2].z = 1;
-  delete StatsInfo;
-  StatsInfo = new ::StatsInfo(this);
+  StatsInfo = std::make_unique<::StatsInfo>(this);
   m_Identity.FootstepVariant = RandomInt(10) + 1;
   const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
   const std::string corpse = "bmp\\hud\\" + loaded + "_Corpse.sqb";
@@ -289,10 +288,8 @@ bool ZMonster::ReleaseModel() {
   }
   FreeString(m_Identity.Biography);
   h.DropActorEffects(this);
-  delete StatsInfo;
-  StatsInfo = nullptr;
-  delete SpeechState;
-  SpeechState = nullptr;
+  StatsInfo.reset();
+  SpeechState.reset();
   if (m_Queue.PendingBehInfo) {
     h.DestroyBehInfo(m_Queue.PendingBehInfo);
     m_Queue.PendingBehInfo = nullptr;

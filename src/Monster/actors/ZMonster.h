@@ -5,6 +5,7 @@
 // aiming, sight, movement, blocking and order planning keep in it.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "Monster/actors/ActionQueueState.h"
 #include "Monster/actors/ActorAim.h"
@@ -336,8 +337,8 @@ class ZMonster : public WorldObject, public ModelActor {
   PocketSet* Inventory = nullptr;
   ::BodyInfo BodyInfo;
   ::SkillInfo SkillInfo;
-  ::StatsInfo* StatsInfo = nullptr;
-  ::SpeechState* SpeechState = nullptr;
+  std::unique_ptr<::StatsInfo> StatsInfo;
+  std::unique_ptr<::SpeechState> SpeechState;
   PtrList* Knives = nullptr;
   int CurrentPose = 2;
   int m_CurWalkType = 0;
