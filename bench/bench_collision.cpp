@@ -1,5 +1,7 @@
 // Collision and navigation speed beside yardsticks on the same data: rays
-// (our segment query, Embree's rtcIntersect1, a loop over every triangle),
+// (our segment query through the segment tree, the grid walk it replaced,
+// Embree's rtcIntersect1, a loop over every triangle; and the three side by
+// side with their ratios; fans from one eye),
 // swept boxes (ours, Bullet's convexSweepTest), A* on the demo graph (ours
 // and Boost's astar_search, cold and warm, and the two warm side by side),
 // FindRoute legs and the load of a 100k-triangle level. Per-call p50 and p99
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "BenchLevels.h"
+#include "Paired.h"
 #include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
@@ -26,6 +29,7 @@
 #include "collision/NavMark.h"
 #include "collision/PathPlanner.h"
 #include "collision/Routes.h"
+#include "collision/SegmentTree.h"
 #include "core/Maths.h"
 #include "level/LevelBaker.h"
 #include "level/LevelGen.h"
@@ -59,9 +63,12 @@ std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed
 
 constexpr std::uint32_t kRayFlags = 0xD0BF;
 
+// Arg 1: the grid walk the tree replaced (today's query before it).
 void BM_RaysOurs(benchmark::State& state) {
   Level& l = Generated(int(state.range(0)));
   HeadlessWorld& w = *l.world;
+  const bool walk = state.range(1) != 0;
+  w.m_WalkCells = walk;
   const std::vector<Segment> segs = Segments(w, 4096, 1);
   std::vector<double> ns;
   std::size_t i = 0, hits = 0, tested = 0;
@@ -72,17 +79,156 @@ void BM_RaysOurs(benchmark::State& state) {
     const auto t0 = Clock::now();
     hits += w.TestSegment(a, b, kRayFlags, 0, hit);
     ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
-    if (ns.size() <= 512) {  // triangles tested carry the query's stamp
+    if (walk && ns.size() <= 512) {  // triangles the walk tested carry the query's stamp
       state.PauseTiming();
       for (const CollideTri* t : l.tris) tested += t->stamp == w.m_QueryStamp;
       state.ResumeTiming();
     }
   }
+  w.m_WalkCells = false;
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel(walk ? "grid walk" : "segment tree");
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
-  state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
+  if (walk) state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
   state.counters["triangles"] = double(l.tris.size());
+  if (!walk && w.Tree()) {
+    const SegmentTree::Shape shape = w.Tree()->Describe();
+    state.counters["tree_nodes"] = shape.nodes;
+    state.counters["tree_leaf_depth"] = shape.leafDepth;
+  }
   bench::Percentiles(state, ns, "", "ns");
+}
+
+// Embree and the tree (arg 1: and the grid walk) on the same batches of 64
+// segments.
+// embree_ns, ours_ns, walk_ns: per segment (medians of the batches);
+// ours_throughput_ratio: our rays per second over Embree's (the goal is at
+// least 0.5), goal_met 1 when it holds.
+void BM_RaysPaired(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  bench::EmbreeScene scene(l.tris);
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  constexpr int kBatch = 64;
+  std::size_t hits[3] = {};
+  auto ours = [&](bool walk) {
+    return [&, walk](std::size_t round) {
+      w.m_WalkCells = walk;
+      for (int k = 0; k < kBatch; ++k) {
+        const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+        Vec3 a = s.a, b = s.b;
+        SegmentHit hit;
+        hits[walk ? 2 : 1] += w.TestSegment(a, b, kRayFlags, 0, hit);
+      }
+      w.m_WalkCells = false;
+    };
+  };
+  bench::Paired paired;
+  paired.Add("embree", [&](std::size_t round) {
+    for (int k = 0; k < kBatch; ++k) {
+      const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+      hits[0] += scene.Hit(s.a, s.b - s.a);
+    }
+  });
+  paired.Add("ours", ours(false));
+  if (state.range(1)) paired.Add("walk", ours(true));
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  paired.Report(state);
+  state.counters["goal_met"] = 1.0 / paired.TimeRatio(1) >= 0.5 ? 1 : 0;
+  state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kBatch);
+}
+
+// Fans of 64 segments from one eye (a view's rays: 20 to 40 units within a
+// 60-degree cone about level), Embree's and ours side by side.
+void BM_RaysFan(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  bench::EmbreeScene scene(l.tris);
+  constexpr int kFan = 64;
+  std::mt19937 rng(9);
+  const float e = w.m_Extent * 0.9f;
+  std::uniform_real_distribution<float> xz(-e, e), y(0.5f, 3), len(20, 40), spread(-0.5f, 0.5f), turn(0, 6.2831853f);
+  std::vector<std::vector<Segment>> fans(256);
+  for (auto& fan : fans) {
+    const Vec3 eye{xz(rng), y(rng) + 1, xz(rng)};
+    const float heading = turn(rng);
+    for (int k = 0; k < kFan; ++k) {
+      const float a = heading + spread(rng), l2 = len(rng);
+      Vec3 to{eye.x + l2 * std::cos(a), y(rng), eye.z + l2 * std::sin(a)};
+      to.x = std::clamp(to.x, -e, e), to.z = std::clamp(to.z, -e, e);
+      fan.push_back({eye, to});
+    }
+  }
+  std::size_t hits[2] = {};
+  bench::Paired paired;
+  paired.Add("embree", [&](std::size_t round) {
+    for (const Segment& s : fans[round % fans.size()]) hits[0] += scene.Hit(s.a, s.b - s.a);
+  });
+  paired.Add("ours", [&](std::size_t round) {
+    for (const Segment& s : fans[round % fans.size()]) {
+      Vec3 a = s.a, b = s.b;
+      SegmentHit hit;
+      hits[1] += w.TestSegment(a, b, kRayFlags, 0, hit);
+    }
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kFan);
+  state.SetItemsProcessed(state.iterations() * kFan);
+  paired.Report(state);
+  state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kFan);
+}
+
+// Segments that also ask the models linked into the cells (arg 1: that
+// many soldier-sized boxes standing about the 10k level): the tree with the
+// models, the tree without them, and the grid walk with them, pair by pair.
+// with_models_ns over tree_ns is what the cells' model lists cost a query.
+void BM_RaysModels(benchmark::State& state) {
+  Level& l = Generated(10000);
+  HeadlessWorld& w = *l.world;
+  const int count = int(state.range(0));
+  std::mt19937 rng(11);
+  const float e = w.m_Extent * 0.95f;
+  std::uniform_real_distribution<float> xz(-e, e);
+  std::vector<std::unique_ptr<CollisionObject>> models;
+  for (int i = 0; i < count; ++i) {
+    auto m = std::make_unique<CollisionObject>();
+    const Vec3 at{xz(rng), 0, xz(rng)};
+    m->m_BoxMin = at + Vec3{-0.3f, 0, -0.3f};
+    m->m_BoxMax = at + Vec3{0.3f, 1.8f, 0.3f};
+    m->m_Collidable = true;
+    m->m_ClassMask = 1;
+    w.LinkModel(m.get());
+    models.push_back(std::move(m));
+  }
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  constexpr int kBatch = 64;
+  std::size_t hits = 0, modelHits = 0;
+  auto run = [&](std::uint32_t flags, bool walk) {
+    return [&, flags, walk](std::size_t round) {
+      w.m_WalkCells = walk;
+      for (int k = 0; k < kBatch; ++k) {
+        const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+        Vec3 a = s.a, b = s.b;
+        SegmentHit hit;
+        const bool got = w.TestSegment(a, b, flags, 0xFFFFFFFFu, hit);
+        if (flags & sqModels && !walk) hits += got, modelHits += got && hit.m_Model;
+      }
+      w.m_WalkCells = false;
+    };
+  };
+  bench::Paired paired;
+  paired.Add("tree", run(kRayFlags, false));
+  paired.Add("with_models", run(kRayFlags | sqModels, false));
+  paired.Add("walk_with_models", run(kRayFlags | sqModels, true));
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  paired.Report(state);
+  state.counters["hit_rate"] = double(hits) / double(state.iterations() * kBatch);
+  state.counters["model_hit_rate"] = double(modelHits) / double(state.iterations() * kBatch);
+  for (auto& m : models) w.UnlinkModel(m.get());
 }
 
 void BM_RaysEmbree(benchmark::State& state) {
@@ -390,18 +536,30 @@ void BM_FindRouteLegs(benchmark::State& state) {
   state.counters["passable"] = double(ok) / double(state.iterations());
 }
 
+// The load of a 100k-triangle level, and of its segment tree alone
+// (tree_ms, built again on the loaded level; part of the load).
 void BM_Load100k(benchmark::State& state) {
   Level& l = Generated(100000);
+  double treeMs = 0;
   for (auto _ : state) {
     HeadlessWorld w;
     benchmark::DoNotOptimize(w.Load(l.members));
+    state.PauseTiming();
+    const auto t0 = Clock::now();
+    w.BuildSegmentTree();
+    treeMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.ResumeTiming();
   }
   state.counters["triangles"] = double(l.tris.size());
+  state.counters["tree_ms"] = treeMs / double(state.iterations());
 }
 
 }  // namespace
 
-BENCHMARK(BM_RaysOurs)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysOurs)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
+BENCHMARK(BM_RaysFan)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysPaired)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
+BENCHMARK(BM_RaysModels)->Arg(0)->Arg(32)->Arg(128);
 BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);

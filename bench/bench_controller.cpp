@@ -3,7 +3,9 @@
 // in open air: the stepping alone, the yardstick. The world point under the
 // cursor, never cached (a new frame each call), on DEMO and on a generated
 // 100k-triangle level, beside Embree and a loop over every triangle on the
-// same rays; per-call p50 and p99 as counters, rays per second as items.
+// same rays; per-call p50 and p99 as counters, rays per second as items;
+// and the pick, Embree and the pick before the segment tree side by side
+// with their ratios.
 // What lies under the cursor (actors first), never cached, with demo
 // soldiers standing on DEMO; the move mode's order preview each frame with
 // the cursor moving, beside a bare path built between the same points.
@@ -25,6 +27,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "Paired.h"
 #include "Percentiles.h"
 #include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
@@ -168,7 +171,56 @@ void BM_PickLoop(benchmark::State& state) {
   c.Shutdown();
 }
 
+// Embree and the pick (arg 1: and the pick walking the grid cells, before
+// the segment tree) on the same batches of 16 pixels, the order turning
+// each round.
+// ours_time_ratio: the pick's time over Embree's (the goal is at most 3),
+// goal_met 1 when it holds. The pick's batches include moving the cursor.
+void BM_PickPaired(benchmark::State& state) {
+  bench::Level& l = PickLevel(state.range(0));
+  SetCurrentCollisionWorld(l.world.get());
+  PickHost host(l.world->m_Extent);
+  Controller c(host);
+  const auto pixels = Pixels();
+  const auto rays = Rays(c);
+  bench::EmbreeScene scene(l.tris);
+  constexpr int kBatch = 16;
+  std::size_t hits[3] = {};
+  auto pick = [&](bool walk) {
+    return [&, walk](std::size_t round) {
+      l.world->m_WalkCells = walk;
+      for (int k = 0; k < kBatch; ++k) {
+        const auto [x, y] = pixels[(round * kBatch + std::size_t(k)) % pixels.size()];
+        plat::window::SetCursorPos(x, y);
+        c.FollowCursor();
+        Vec3 p;
+        hits[walk ? 2 : 1] += c.PickWorldPoint(&p, 0, false);
+      }
+      l.world->m_WalkCells = false;
+    };
+  };
+  bench::Paired paired;
+  paired.Add("embree", [&](std::size_t round) {
+    for (int k = 0; k < kBatch; ++k) {
+      const auto& [from, d] = rays[(round * kBatch + std::size_t(k)) % rays.size()];
+      hits[0] += scene.Hit(from, d);
+    }
+  });
+  paired.Add("ours", pick(false));
+  if (state.range(1)) paired.Add("walk", pick(true));
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  paired.Report(state);
+  state.counters["goal_met"] = paired.TimeRatio(1) <= 3 ? 1 : 0;
+  state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kBatch);
+  state.counters["embree_hit_rate"] = double(hits[0]) / double(state.iterations() * kBatch);
+  c.Shutdown();
+  SetCurrentCollisionWorld(nullptr);
+}
+
 BENCHMARK(BM_PickWorldPoint)->Arg(0)->Arg(100000);
+BENCHMARK(BM_PickPaired)->Args({0, 0})->Args({100000, 0})->Args({0, 1})->Args({100000, 1});
 BENCHMARK(BM_PickEmbree)->Arg(0)->Arg(100000);
 BENCHMARK(BM_PickLoop)->Arg(0)->Arg(100000);
 

@@ -27,9 +27,15 @@ void Quiet(const char*, std::uint32_t) {}
 
 // A temporary game folder with a few pictures and a font set, and the
 // recording device (calls and draws not kept) as the core's device.
+// The rendering core without a clock.
+struct NoClock : RenderHooks {
+  int FrameCounter() override { return -1; }
+};
+
 struct Scene {
   std::filesystem::path old, dir;
   plat::d3d::RecordingDevice* device = nullptr;
+  NoClock noClock;
   std::vector<Texture*> textures;
 
   Scene() {
@@ -46,6 +52,8 @@ struct Scene {
     device->tracing = false;
     gRender.device = device;
     gRender.screenWidth = 1024;
+    // No clock: textures note no frame, as before any game runs.
+    SetRenderHooks(&noClock);
     gConfig.TextureFormat = fmtA8R8G8B8;
     device->BeginScene();
     for (int i = 0; i < 8; ++i) {
@@ -86,6 +94,7 @@ struct Scene {
     device->EndScene();
     device->Release();
     gRender = RenderContext{};
+    SetRenderHooks(nullptr);
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
     SetLogConsoleHook(nullptr);

@@ -20,6 +20,7 @@
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "models/ModelHooks.h"
 #include "packages/PackArchive.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/d3d/RecordingDevice.h"
@@ -91,11 +92,17 @@ std::vector<std::string> Bake(const level::LevelDesc& desc, const std::filesyste
 
 // The demo level and the generated one baked once into a temporary folder that
 // becomes the current one, with a recording device as the rendering core's.
+// The rendering core without a clock.
+struct NoClock : RenderHooks {
+  int FrameCounter() override { return -1; }
+};
+
 struct Scene {
   std::filesystem::path folder;
   level::LevelDesc demo, generated;
   std::vector<std::string> members, generatedMembers;
   plat::d3d::RecordingDevice* device = nullptr;
+  NoClock noClock;
 
   Scene() {
     folder = std::filesystem::temp_directory_path() / "sq_bench_world";
@@ -112,6 +119,8 @@ struct Scene {
     gConfig.SetDefaults();
     device = plat::d3d::CreateRecordingDevice(800, 600);
     gRender.device = device;
+    // No clock: textures note no frame, as before any game runs.
+    SetRenderHooks(&noClock);
     gRender.screenWidth = 800;
     gRender.screenHeight = 600;
     MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, 800.0f / 600.0f, 0.3f, 2000.0f);

@@ -76,7 +76,12 @@ endfunction()
 function(sq_test_compile name)
   # Test code itself needs no speed (the game's code it calls is built
   # optimised in its libraries); -Og compiles it in two thirds of the time.
-  if(NOT SQ_SANITIZE)
+  # Under the sanitizers the test code is left unoptimised: instrumented at
+  # -O1 it took twice the compile time, while the tests spend their time in
+  # the libraries' -O1 code.
+  if(SQ_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   endif()
   if(SQ_PRECOMPILED_HEADERS)

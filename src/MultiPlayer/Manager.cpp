@@ -375,7 +375,7 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
     return;
   }
   RemoveSide(index);
-  if (IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
+  if (IsMultiplayerGame()) Send(MakeGameMessage(GameMessageKind::kSidesChanged), true, false);
 }
 
 void MultiPlayerManager::SetAttitudesByTeam() {

@@ -241,11 +241,18 @@ bool IsBotSide(int side);
 // nothing without a manager.
 // To everybody (Send records it while recording).
 void SendGameMessage(int type, const std::vector<std::uint8_t>& payload);
+inline void SendGameMessage(GameMessageKind kind, const std::vector<std::uint8_t>& payload) {
+  SendGameMessage(WireType(kind), payload);
+}
 // To the player of each side named (once each; a side outside the table,
 // such as 64 for ours or a bot's, gets nothing), then recorded once unless
 // `record` is false.
 void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::vector<std::uint8_t>& payload,
                        bool record = true);
+inline void SendGameMessageTo(std::initializer_list<int> sides, GameMessageKind kind,
+                              const std::vector<std::uint8_t>& payload, bool record = true) {
+  SendGameMessageTo(sides, WireType(kind), payload, record);
+}
 // Recorded as outgoing while recording, sent nowhere.
 void RecordGameMessage(int type, const std::vector<std::uint8_t>& payload);
 void RecordGameMessage(const GameMessage& m);

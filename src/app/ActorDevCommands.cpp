@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/DevArgs.h"
 #include "app/GameApplication.h"
@@ -289,7 +290,7 @@ void QueueBox(const Vec3& mn, const Vec3& mx, std::uint32_t c) {
 void QueueActorDevOverlay() {
   if (!g_boxes) return;
   Matrix4 view;
-  const bool hasView = Hooks().GetViewMatrix(&view);
+  const bool hasView = controller_shell::GetViewMatrix(&view);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
     if (!a->m_Model) continue;
     std::uint32_t c = a->SideIndex < ZMonster::kSides ? kSideColours[a->SideIndex % 8] : 0xFF808080u;

@@ -2,6 +2,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "app/Hooks.h"
+#include "audio/SoundManager.h"
 #include "tactical/hud/LastPhrase.h"
 
 AppActionHooks& AppActionHooks::Instance() {
@@ -14,5 +15,5 @@ void AppActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float sec
 }
 
 void AppActionHooks::PlayUi(const char* sound) {
-  if (sound) Hooks().PlayUiSound(sound);
+  if (sound) ::PlayUiSound(sound);
 }

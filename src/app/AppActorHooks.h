@@ -13,6 +13,9 @@ class AppActorHooks : public ActorHooks {
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 
+  // The game's statistics (AppMenus.cpp).
+  void CountGameStat(GameStat stat) override;
+
   bool IsAppRunning() override;
   bool IsLevelChanging() override;
   ScreenId HudState() override;

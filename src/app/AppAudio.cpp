@@ -3,7 +3,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
-#include "app/AppShellHooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -29,15 +29,16 @@
 #include "core/Options.h"
 #include "game/GameModes.h"
 #include "platform/sound/Sound.h"
+#include "quest/QuestEvents.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
-#include "world/WorldEnv.h"
 
 namespace {
 
 std::string gDeviceName;
 
-class GameAudioServices : public AudioServices {
+class AppAudioServices : public AudioServices {
  public:
   ScreenId HudState() override { return HUDState; }
   bool IsPaused() override { return gApp && gApp->m_Pauser.m_Pause; }
@@ -49,9 +50,8 @@ class GameAudioServices : public AudioServices {
     return true;
   }
   bool Camera(Vec3* position, Vec3* front, Vec3* up) override {
-    ShellHooks& h = Hooks();
     Matrix4 view;
-    if (!h.HasTacticalCamera() || !h.GetViewMatrix(&view)) return false;
+    if (!::HasTacticalCamera() || !controller_shell::GetViewMatrix(&view)) return false;
     // A view matrix holds the camera's axes in its columns and the position
     // as minus the axes' dot products in its last row.
     const Vec3 r(view.m[0][0], view.m[1][0], view.m[2][0]);
@@ -73,15 +73,14 @@ class GameAudioServices : public AudioServices {
     *name = a->Name;
     return true;
   }
-  void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
+  void RaiseQuestEvent(const char* name) override { ::RaiseQuestEvent(name); }
   FrameMode GameFrameMode() override { return GameState; }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
-  void ReleaseCursorCapture() override { Hooks().ControllerCapture(false); }
+  void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
-    ShellHooks& h = Hooks();
-    h.AutoCameraPost(10, 0, hearer, 3, &point);
-    if ((h.AutoCameraFlags(10) & 8) && gApp) gApp->m_Pauser.RequestHardPause(true);
+    autocam_shell::Post(10, 0, hearer, 3, &point);
+    if ((autocam_shell::Flags(10) & 8) && gApp) gApp->m_Pauser.RequestHardPause(true);
   }
 };
 
@@ -118,50 +117,6 @@ bool AppEffectsHooks::IsVoiceBusy(ZMonster* actor) { return actor && QueuedNearM
 void AppEffectsHooks::SayPhrase(ZMonster* actor, const char* event) {
   AppActorHooks::Instance().SayPhrase(actor, event);
 }
-
-// ---- the shell's sound entries ----
-
-void AppShellHooks::CreateSoundManager() {
-  delete gSoundManager;
-  gSoundManager = new SoundManager;
-}
-void AppShellHooks::FreeSoundManager() {
-  delete gSoundManager;
-  gSoundManager = nullptr;
-}
-void AppShellHooks::PlayUiSound(const char* name) {
-  if (gSoundManager) gSoundManager->PlayUi(name);
-}
-void AppShellHooks::PauseSoundGroups(bool) {
-  if (gSoundManager) gSoundManager->OnPauseChange();
-}
-void AppShellHooks::UpdateSoundGroups(bool stopAll) {
-  if (gSoundManager) gSoundManager->UpdateGroups(stopAll);
-}
-void AppShellHooks::FreeLevelSounds() {
-  if (gSoundManager) gSoundManager->OnLevelUnload();
-  ClearHeardMarkers();
-  ForgetNearMisses();
-}
-void AppShellHooks::SoundGameStateChanged(int, int) {
-  if (gSoundManager) gSoundManager->OnScreenChange();
-}
-void AppShellHooks::LoadSoundTables() {
-  SeedSoundRandom(std::uint32_t(std::time(nullptr)));
-  ::LoadSoundTables();
-}
-void AppShellHooks::FreeSoundTables() { ::FreeSoundTables(); }
-void AppShellHooks::LoadPhrases() { ::LoadPhrases(); }
-void AppShellHooks::FreePhrases() { ::FreePhrases(); }
-void AppShellHooks::ResetPhrases() {
-  if (gPhraseManager) gPhraseManager->ClearQueues();
-}
-void AppShellHooks::TickPhrases() {
-  if (gPhraseManager) gPhraseManager->Tick();
-}
-void AppShellHooks::AmbienceFade(float game) { gEnvironmentSounds.Decay(game); }
-void AppShellHooks::PlayEnvironmentSound() { gEnvironmentSounds.Play(); }
-void AppShellHooks::ResetAmbience() { gEnvironmentSounds.Reset(); }
 
 // ---- what actors play and say ----
 
@@ -205,9 +160,6 @@ void AppActorHooks::MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius
 void AppActorHooks::DropActorMarkers(ZMonster* actor) {
   if (actor) DropHeardMarkers(*actor);
 }
-void AppShellHooks::AddNoTargetMarker(WorldObject* object) {
-  if (ZMonster* actor = AsActor(object)) AddHeardMarker(*actor);
-}
 
 // The world objects' impact sounds (thrown and falling objects).
 bool AudioHasImpactSounds(int collisionClass) { return ::HasImpactSounds(collisionClass); }
@@ -215,30 +167,16 @@ void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, floa
   ::PlayImpactSound(collisionClass, material, at, nearDistance, farDistance);
 }
 
-namespace {
+namespace {}  // namespace
 
-// A sound event of the level (a lamp switched, a torch broken): a name
-// picked from the event's list, played at the point.
-void PlayWorldEventSound(const char* event, const Vec3& position, float distance, float noiseRadius) {
-  const std::string name = PickWeightedSound(EventSoundList(SoundEventIndex(event ? event : "")));
-  PlaySoundAt(name.c_str(), position, distance, noiseRadius, nullptr);
+AudioServices& GameAudioServices() {
+  static AppAudioServices services;
+  return services;
 }
 
-GameAudioServices gServices;
+void ConnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen); }
 
-}  // namespace
-
-void ConnectAudio() {
-  SetAudioServices(&gServices);
-  ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen);
-  gWorldEnv.playSoundAt = &PlayWorldEventSound;
-}
-
-void DisconnectAudio() {
-  ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr);
-  gWorldEnv.playSoundAt = nullptr;
-  SetAudioServices(nullptr);
-}
+void DisconnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr); }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }
 

@@ -1,10 +1,19 @@
 // The game's sound: the sound code's view of the game (installed at the
-// composition root) and the developer commands. The shell's sound entries
-// and the effect manager's sound device and step are members of
-// AppShellHooks and AppEffectsHooks, defined in AppAudio.cpp.
+// composition root) and the developer commands. The effect manager's sound
+// device and step are members of AppEffectsHooks, defined in AppAudio.cpp.
 #pragma once
 
+class AudioServices;
+// What the sound code asks of the game (ConnectGame installs it).
+AudioServices& GameAudioServices();
+// The video screen.
 void ConnectAudio();
+
+// The music stream players (their worker feeds the sound device; a file's
+// end comes back as a window message), made with the sound manager
+// (AppMusic.cpp).
+void CreateMusicStreamPlayer();
+void FreeMusicStreamPlayer();
 
 struct Vec3;
 // The world objects' impact sounds (AppObjectServices forwards here).

@@ -64,13 +64,8 @@ class AppAutoCameraHost : public AutoCameraHost {
     main->m_Position = at;
     main->m_Perception.UpdateFloor(true);
   }
-  // Back to the stored view (a jump: the camera has no flight back yet).
-  void FlyBack() override {
-    TacticalCamera& c = TheTacticalCamera();
-    if (!c.m_Stored.flag) return;
-    c.SetPosition(c.m_Stored.position, false);
-    c.SetAngles(c.m_Stored.angles);
-  }
+  // A flight back to the stored view.
+  void FlyBack() override { FlyToStoredView(); }
   bool AlliedToLocal(ZMonster* a) override {
     return gMultiPlayer && a && gMultiPlayer->Attitude(gMultiPlayer->LocalSideIndex(), a->SideIndex) == 0;
   }
@@ -110,20 +105,9 @@ class AppAutoCameraHost : public AutoCameraHost {
 
 AppAutoCameraHost g_autoCameraHost;
 
-void LoadFlags() { TheAutoCamera().Init(nullptr); }
-
 }  // namespace
 
-void ConnectAutoCamera() {
-  TheAutoCamera().SetHost(&g_autoCameraHost);
-  gConfigHooks.loadAutoCamera = LoadFlags;
-}
-
-void DisconnectAutoCamera() {
-  TheAutoCamera().ClearQueue();
-  TheAutoCamera().SetHost(nullptr);
-  if (gConfigHooks.loadAutoCamera == LoadFlags) gConfigHooks.loadAutoCamera = nullptr;
-}
+AutoCameraHost& GameAutoCameraHost() { return g_autoCameraHost; }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }
 void autocam_shell::ClearQueue() { TheAutoCamera().ClearQueue(); }

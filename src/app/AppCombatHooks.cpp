@@ -10,7 +10,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/ShotMessages.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
@@ -34,15 +33,6 @@ void AppItemHooks::EjectLauncherCase(ZMonster* actor, Item* launcher) {
     }
 }
 
-float AppEffectsHooks::TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor,
-                                     Item* bullet, int bodyPart, const Vec3& start) {
-  if (!target) return 0;
-  // The bullet ends on the actor: its centre stands for the point of arrival.
-  Vec3 at;
-  target->GetCentrePosition(at);
-  return ::TakeBulletHit(*target, shooter, damageKind, speedFactor, bullet, bodyPart, start, at);
-}
-
 void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) {
   BulletTemplate t;
   t.speedFactor = round.speedFactor;
@@ -60,13 +50,4 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
   // The peers play the same round from its message.
   if (shooter) SendShotMessage(*shooter, round, bullets);
   for (int i = 0; i < bullets; ++i) CreateBullet(t, shooter, nullptr);
-}
-
-void AppShellHooks::LoadHandToHandTable() { ::LoadHandToHandTable(); }
-void AppEffectsHooks::RecordShooterHit(ZMonster* shooter, ZMonster* target) {
-  if (shooter && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
-}
-bool AppShellHooks::IsHeldByActions(WorldObject* member) {
-  const auto* actor = dynamic_cast<const ZMonster*>(member);
-  return actor && actor->m_Aim.BulletsInFlight > 0;
 }

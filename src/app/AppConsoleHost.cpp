@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AppGroundHooks.h"
@@ -25,6 +26,7 @@
 #include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/ViewAreaDevCommands.h"
+#include "audio/SoundManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -34,8 +36,6 @@
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
-
-namespace {
 
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
@@ -54,12 +54,8 @@ void RegisterShellCommands(Console& console) {
   RegisterCombatDevCommands(console);
 }
 
-}  // namespace
-
 void EnsureConsole() {
   if (HasConsole()) return;
-  // The developer commands join before "autoexec" runs, so that it may use them.
-  SetConsoleExtraCommands(&RegisterShellCommands);
   CreateConsole();
 }
 
@@ -134,9 +130,7 @@ int AppConsoleHost::RemoveSide(int side) {
   GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
   if (!s) return -1;
   // The side's actors go with it instead of lingering on no side.
-  std::vector<ZMonster*> members;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>())) members.push_back(a);
+  const std::vector<ZMonster*> members = senses::SideActors(s);
   for (ZMonster* a : members) {
     if (MainSelected() == a) SetMainSelected(nullptr);
     gMultiPlayer->RemoveMember(side, a);
@@ -171,7 +165,7 @@ bool AppConsoleHost::SetMouseSensitivity(float value) {
   return true;
 }
 
-void AppConsoleHost::PlayUiSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppConsoleHost::PlayUiSound(const char* name) { ::PlayUiSound(name); }
 
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;

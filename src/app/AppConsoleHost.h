@@ -3,6 +3,8 @@
 #include "console/ConsoleHost.h"
 #include "game/GameModes.h"
 
+class Console;
+
 class AppConsoleHost : public ConsoleHost {
  public:
   static AppConsoleHost& Instance();
@@ -17,6 +19,7 @@ class AppConsoleHost : public ConsoleHost {
   bool ShowVideo(const char* path, const char* text, ScreenId after) override;
   bool ShowDeathVideo(const char* text) override;
   bool EndWithDeathVideo(const char* text) override;
+  bool ShowGameOver(const char* text) override;
   bool SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) override;  // AppAudio.cpp
   bool SetMusicPosition(float seconds) override;                                                    // AppMusic.cpp
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
@@ -40,6 +43,9 @@ class AppConsoleHost : public ConsoleHost {
   bool SetHudLogLines(int lines) override;
 };
 
-// Makes the console, with the shell's developer commands, unless it exists.
-// Creating it runs the command file "autoexec".
+// The shell's developer commands, joined to every console made (ConnectGame
+// names them to the console, so that "autoexec" may use them).
+void RegisterShellCommands(Console& console);
+// Makes the console unless it exists. Creating it runs the command file
+// "autoexec".
 void EnsureConsole();

@@ -37,6 +37,7 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "world/World.h"
 
 namespace win = plat::window;
 
@@ -124,6 +125,14 @@ class AppControllerHost : public ControllerHost {
   bool FirePanelShown() override {
     MainHud* h = MainHud::Instance();
     return h && h->IsFireTriggerOpen();
+  }
+  // The floor cut-away shows the floor of the man under the pointer.
+  void FollowActorFloor(ZMonster* actor) override {
+    if (World* w = CurrentWorld()) w->SetViewerActor(actor);
+  }
+  bool HudPanelOpen() override {
+    MainHud* h = MainHud::Instance();
+    return h && h->HasOpenPanel();
   }
   bool FirePanelMissedAt(int x, int y) override {
     MainHud* h = MainHud::Instance();
@@ -236,12 +245,10 @@ void controller_shell::ResetCursorPicking() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
 }
-bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
   // The orbit pivot: the point under the cursor, picked afresh.
@@ -438,10 +445,7 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
-namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
-}  // namespace
-
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));

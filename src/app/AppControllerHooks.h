@@ -3,13 +3,14 @@
 // controller's view of the shell. What actors ask of the controller is
 // AppActorHooks' (defined in AppControllerHooks.cpp).
 #pragma once
-#include "app/Hooks.h"
-#include "tactical/controller/ControllerSprites.h"
+#include "core/MathTypes.h"
 
+struct CameraPath;
 struct CameraRecord;
 class ZMonster;
 
-// The shell's controller and camera entries, for any table of shell hooks.
+// The tactical controller and camera as the shell makes, steps and frees
+// them (the controller lives here, with the host it asks).
 namespace controller_shell {
 void CreateController();
 void FreeController();
@@ -23,9 +24,7 @@ void DrawSelectionOverlays();
 void CursorPicking();
 void ResetCursorPicking();
 void CopySelectedPosition();
-void CreateTacticalCamera();
 void FreeTacticalCamera();
-bool HasTacticalCamera();
 void CameraTurnStart();
 void CameraZoom(float amount);
 bool CameraFieldOfView(float* horizontal, float* vertical);
@@ -36,42 +35,6 @@ bool CameraUpdate(float real);
 bool CameraPathStep(CameraPath* path, float real);
 void FreeCameraPath(CameraPath* path);
 }  // namespace controller_shell
-
-// A table of shell hooks with the controller's and camera's entries filled
-// (the game's own, and the tests' recording tables that run the real game).
-template <class Base>
-class WithControllerHooks : public Base {
- public:
-  void CreateController() override { controller_shell::CreateController(); }
-  void FreeController() override { controller_shell::FreeController(); }
-  void ControllerSetMode(int mode) override { controller_shell::ControllerSetMode(mode); }
-  void ControllerShutdown() override { controller_shell::ControllerShutdown(); }
-  void ControllerSetLastKey(int key) override { controller_shell::ControllerSetLastKey(key); }
-  void ControllerMiddleButton(bool down) override { controller_shell::ControllerMiddleButton(down); }
-  void ControllerCapture(bool on) override { controller_shell::ControllerCapture(on); }
-  void DrawSelectionFrame() override { controller_shell::DrawSelectionFrame(); }
-  // The controller's pictures and markers come with the order markers.
-  void LoadControllerSprites() override { ::LoadControllerSprites(); }
-  void FreeControllerSprites() override { ::FreeControllerSprites(); }
-  void DrawSelectionOverlays() override { controller_shell::DrawSelectionOverlays(); }
-  void CursorPicking() override { controller_shell::CursorPicking(); }
-  void ResetCursorPicking() override { controller_shell::ResetCursorPicking(); }
-  void CopySelectedPositionToController() override { controller_shell::CopySelectedPosition(); }
-  void CreateTacticalCamera() override { controller_shell::CreateTacticalCamera(); }
-  void FreeTacticalCamera() override { controller_shell::FreeTacticalCamera(); }
-  bool HasTacticalCamera() override { return controller_shell::HasTacticalCamera(); }
-  void CameraTurnStart() override { controller_shell::CameraTurnStart(); }
-  void CameraZoom(float amount) override { controller_shell::CameraZoom(amount); }
-  bool CameraFieldOfView(float* horizontal, float* vertical) override {
-    return controller_shell::CameraFieldOfView(horizontal, vertical);
-  }
-  void UpdateViewMatrix() override { controller_shell::UpdateViewMatrix(); }
-  bool GetViewMatrix(Matrix4* out) override { return controller_shell::GetViewMatrix(out); }
-  void ResetCamera() override { controller_shell::ResetCamera(); }
-  bool CameraUpdate(float real) override { return controller_shell::CameraUpdate(real); }
-  bool CameraPathStep(CameraPath* path, float real) override { return controller_shell::CameraPathStep(path, real); }
-  void FreeCameraPath(CameraPath* path) override { controller_shell::FreeCameraPath(path); }
-};
 
 // The senses' view of the controller.
 bool ControllerPlanningNow();

@@ -6,7 +6,6 @@
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -23,43 +22,6 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 
-AppShellHooks& AppShellHooks::Instance() {
-  static AppShellHooks hooks;
-  return hooks;
-}
-
-void AppShellHooks::CreateEffectManager() { ::CreateEffectManager(); }
-void AppShellHooks::FreeEffectManager() { ::FreeEffectManager(); }
-void AppShellHooks::ResetEffectManager() {
-  if (gEffectManager) gEffectManager->Reset();
-}
-void AppShellHooks::FreeEffectItems() {
-  if (gEffectManager) gEffectManager->FreeEffects();
-}
-void AppShellHooks::ClearEffectFrameFlag() {
-  if (gEffectManager) gEffectManager->ClearFrameFlag();
-}
-void AppShellHooks::TickEffects(float game, float real) {
-  if (gEffectManager) gEffectManager->Tick(game, real);
-}
-
-void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
-bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
-void AppShellHooks::SetAttachedEffectRunning(WorldObject* object, bool running) {
-  auto* actor = dynamic_cast<ZMonster*>(object);
-  EffItem* label = actor ? actor->NameLabelEffect : nullptr;
-  if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
-    label->SetRunning(running);
-}
-
-void AppShellHooks::CreateWeaponFireFx() { ::CreateWeaponFireFx(); }
-void AppShellHooks::FreeWeaponFireFx() { ::FreeWeaponFireFx(); }
-// The program and state block follow the device; the meshes keep their CPU copies.
-void AppShellHooks::ReleaseWeaponFireFxObjects() {
-  if (gWeaponFireFx) gWeaponFireFx->renderer.Release();
-}
-void AppShellHooks::RestoreWeaponFireFxObjects() {}
-
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
   return hooks;
@@ -70,15 +32,6 @@ ScreenId AppEffectsHooks::CurrentHudState() { return HUDState; }
 bool AppEffectsHooks::IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
 void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
-}
-bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
-bool AppEffectsHooks::IsActorEffect(EffItem* item) {
-  if (!item || !gMultiPlayer) return false;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
-  return false;
 }
 void AppEffectsHooks::SendEffectRemoved(EffItem* item) { SendEffectRemovedMessage(item); }
 void AppEffectsHooks::SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) {
@@ -145,13 +98,9 @@ void AppActorHooks::CancelTimer(EffItem* timer) {
 }
 
 void ConnectEffects() {
-  SetEffectsHooks(&AppEffectsHooks::Instance());
   InstallEffectMessageRoutes();
   // Grenades' fuses and placed explosives run on the effects' timers.
   InstallExplosiveTimers();
 }
 
-void DisconnectEffects() {
-  RemoveEffectMessageRoutes();
-  SetEffectsHooks(nullptr);
-}
+void DisconnectEffects() { RemoveEffectMessageRoutes(); }

@@ -1,6 +1,5 @@
 // The effects in the running game: what the effects ask of the shell, the
-// controller and the recorder. The shell's effect entries (the manager made,
-// reset, ticked and freed by the shell's set-up and frame) are AppShellHooks'.
+// controller and the recorder.
 // The sound manager joins the effect manager through AppEffectsHooks'
 // OpenSoundDevice, CloseSoundDevice and TickSoundManager.
 #pragma once
@@ -10,16 +9,11 @@
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
-  // A bullet's hit on an actor (AppCombatHooks.cpp).
-  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor, Item* bullet,
-                      int bodyPart, const Vec3& start) override;
 
   FrameMode CurrentGameState() override;
   ScreenId CurrentHudState() override;
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
-  bool IsMainSelectedPlanning() override;
-  bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
   // Shells' flight sounds (AppSmokeHooks.cpp).
   int StartLoopSound(const char* list, const Vec3& at, float nearDistance, float farDistance) override;
@@ -41,13 +35,10 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsVoiceBusy(ZMonster* actor) override;
   void SayPhrase(ZMonster* actor, const char* event) override;
 
-  // A bullet's hit counted in the shooter's statistics (AppCombatHooks.cpp).
-  void RecordShooterHit(ZMonster* shooter, ZMonster* target) override;
   // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
 };
 
-// Installs (or takes away) the effects' table, their message routes and
-// the explosives' timers.
+// The effects' message routes and the explosives' timers.
 void ConnectEffects();
 void DisconnectEffects();

@@ -11,12 +11,14 @@
 #include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "core/Colour.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/HudPictures.h"
@@ -95,6 +97,7 @@ class AppHudHost : public HudHost {
   void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
   bool ClickEventIcon(ZMonster* actor, int x, int y) override { return HudClickEventIcon(actor, x, y); }
   void JumpToEvent() override { HudJumpToEvent(); }
+  void ReturnToSavedView() override { FlyToStoredView(); }
 };
 
 AppHudHost g_hudHost;
@@ -102,6 +105,15 @@ AppHudHost g_hudHost;
 Window* MakeMainHud() { return new MainHud(); }
 
 }  // namespace
+
+// The flight becomes the running one (the frame steps and frees it).
+void FlyToStoredView() {
+  if (!gApp || !HasTacticalCamera()) return;
+  if (CameraPath* path = TheTacticalCamera().ReturnToSavedView()) {
+    delete gApp->m_CameraPath;
+    gApp->m_CameraPath = path;
+  }
+}
 
 // ---- the shell's entries ----
 
@@ -136,8 +148,6 @@ void hud_shell::ShowHudMessage(const char* text, std::uint32_t argb) { TheConsol
 void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) {
   if (MainHud* h = MainHud::Instance()) h->ShowTimedText(text, argb, font, seconds, x, y);
 }
-
-void hud_shell::LoadHudPictures() { ::LoadHudPictures(); }
 
 void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
 
@@ -225,13 +235,4 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
 
 void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
 
-void ConnectHud() {
-  SetHudHost(&g_hudHost);
-  ConnectAutoCamera();
-}
-
-void DisconnectHud() {
-  DisconnectAutoCamera();
-  ShowHudOnTacticalScreen(false);
-  SetHudHost(nullptr);
-}
+HudHost& GameHudHost() { return g_hudHost; }

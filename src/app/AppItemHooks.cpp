@@ -3,16 +3,19 @@
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/Questions.h"
+#include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
+#include "quest/QuestEvents.h"
 #include "render/Texture.h"
 #include "ui/ControllerLink.h"
 #include "world/LightManager.h"
@@ -25,7 +28,7 @@ AppItemHooks& AppItemHooks::Instance() {
 
 ScreenId AppItemHooks::CurrentScreen() { return HUDState; }
 
-void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppItemHooks::PlayInterfaceSound(const char* name) { ::PlayUiSound(name); }
 void AppItemHooks::PlayAtSelectedActor(const char* name) { PlayAtActor(MainSelected(), name); }
 void AppItemHooks::PlayAtActor(ZMonster* actor, const char* name) {
   if (actor && name && *name) ::PlaySoundAt(name, actor->m_Position, 15.0f, 5.0f, actor);
@@ -37,7 +40,7 @@ bool AppItemHooks::IsCursorItem(const Item* item) { return UiController().HoldsI
 
 void AppItemHooks::ForgetCursorItem(const Item* item) { UiController().ForgetItem(item); }
 
-void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
+void AppItemHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
 
 bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->m_Queue.HasPlanningAction(); }
 
@@ -93,9 +96,7 @@ void AppItemHooks::RemoveDynamicLight(void* light) {
 void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*), void* data) {
   GameSide* side =
       owner && gMultiPlayer && owner->SideIndex < kMaxSides ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
-  if (!side || !fn) return;
-  for (SafeListIter it(side->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>())) fn(a, data);
+  if (fn) senses::ForEachSideActor(side, [&](ZMonster* a) { fn(a, data); });
 }
 
 bool AppItemHooks::ActorSeesObject(ZMonster* actor, WorldObject* object) {

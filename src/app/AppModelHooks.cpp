@@ -1,95 +1,51 @@
 #include "app/AppModelHooks.h"
 
-#include "Monster/objects/GroundItem.h"
 #include "app/AppControllerHooks.h"
-#include "core/Maths.h"
 #include "effects/EffectManager.h"
-#include "models/SceneModel.h"
-#include "render/Texture.h"
-#include "world/LightManager.h"
-#include "world/Lightmaps.h"
-#include "world/Materials.h"
-#include "world/ShadowMap.h"
-#include "world/World.h"
-#include "world/WorldEnv.h"
+#include "world/WorldModelAnswers.h"
 
 AppModelHooks& AppModelHooks::Instance() {
   static AppModelHooks hooks;
   return hooks;
 }
 
-World* AppModelHooks::CurrentWorld() { return ::CurrentWorld(); }
-CollisionWorld* AppModelHooks::CollisionOf(World* w) { return w; }
-
-void AppModelHooks::AddDynamicObject(World* w, SceneModel* m) {
-  if (w) w->AddDynamicObject(m);
+World* AppModelHooks::CurrentWorld() { return world_models::CurrentLevel(); }
+CollisionWorld* AppModelHooks::CollisionOf(World* world) { return world_models::CollisionOf(world); }
+void AppModelHooks::AddDynamicObject(World* world, SceneModel* model) { world_models::AddDynamicObject(world, model); }
+void AppModelHooks::RemoveDynamicObject(World* world, SceneModel* model) {
+  world_models::RemoveDynamicObject(world, model);
 }
-
-void AppModelHooks::RemoveDynamicObject(World* w, SceneModel* m) {
-  if (w) w->RemoveDynamicObject(m);
+void AppModelHooks::PlaceObjectInGrid(World* world, SceneModel* model, GridRecord& record) {
+  world_models::PlaceObjectInGrid(world, model, record);
 }
-
-void AppModelHooks::PlaceObjectInGrid(World* w, SceneModel* m, GridRecord& r) {
-  if (w) w->PlaceObjectInGrid(m, r);
+void AppModelHooks::OrderAfter(World* world, SceneModel* child, SceneModel* parent) {
+  world_models::OrderAfter(world, child, parent);
 }
-
-void AppModelHooks::OrderAfter(World* w, SceneModel* child, SceneModel* parent) {
-  if (w) w->OrderAfter(child, parent);
+std::uint32_t AppModelHooks::FindMaterialId(const char* textureName) {
+  return world_models::FindMaterialId(textureName);
 }
-
-std::uint32_t AppModelHooks::FindMaterialId(const char* name) {
-  return name ? std::uint32_t(::FindMaterialId(name)) : 0;
-}
-
-plat::d3d::Texture* AppModelHooks::LightmapTexture(int page) {
-  Texture* t = GetLightmapTexture(page);
-  return t ? t->GetDeviceTexture() : nullptr;
-}
-
-bool AppModelHooks::AlternateLighting() { return NightVisionMode() && gWorldEnv.Screen() == ScreenId::MainHud; }
-
-void AppModelHooks::SelectLightsForBox(const Vec3& min, const Vec3& max) {
-  if (gLightManager && gWorldEnv.Screen() != ScreenId::CharSelect) gLightManager->SelectLightsForBox(&min, &max);
-}
-
-bool AppModelHooks::ShadowFallsOn(MeshObject* mesh) {
-  return gShadowMap && gShadowMap->active && mesh && gShadowMap->AnyCasterShadows(*mesh);
-}
-
-plat::d3d::Texture* AppModelHooks::ShadowMap() { return gShadowMap ? gShadowMap->colourTarget : nullptr; }
-plat::d3d::Texture* AppModelHooks::ShadowDepthTexture() { return gShadowMap ? gShadowMap->depthTexture : nullptr; }
-
-void AppModelHooks::BeginShadowReceiver() {
-  if (gShadowMap) gShadowMap->BeginReceiver();
-}
-
-void AppModelHooks::EndShadowReceiver() {
-  if (gShadowMap) gShadowMap->EndReceiver();
-}
-
+plat::d3d::Texture* AppModelHooks::LightmapTexture(int page) { return world_models::LightmapTexture(page); }
+bool AppModelHooks::AlternateLighting() { return world_models::AlternateLighting(); }
+void AppModelHooks::SelectLightsForBox(const Vec3& min, const Vec3& max) { world_models::SelectLightsForBox(min, max); }
+bool AppModelHooks::ShadowFallsOn(MeshObject* mesh) { return world_models::ShadowFallsOn(mesh); }
+plat::d3d::Texture* AppModelHooks::ShadowMap() { return world_models::ShadowMap(); }
+plat::d3d::Texture* AppModelHooks::ShadowDepthTexture() { return world_models::ShadowDepthTexture(); }
+void AppModelHooks::BeginShadowReceiver() { world_models::BeginShadowReceiver(); }
+void AppModelHooks::EndShadowReceiver() { world_models::EndShadowReceiver(); }
 std::uint32_t AppModelHooks::ShadowReceiverPixelShader(int which) {
-  return gShadowMap ? gShadowMap->pixelShaders[which == 1 ? 1 : 0] : 0;
+  return world_models::ShadowReceiverPixelShader(which);
 }
-
-std::uint32_t AppModelHooks::ShadowCasterVertexShader() { return gShadowMap ? gShadowMap->vertexShader : 0; }
-std::uint32_t AppModelHooks::ShadowCasterSaveBlock() { return ShadowMapRenderer::StageBlock(); }
-
-void AppModelHooks::SetShadowCasterTransform(SceneModel* model) {
-  if (gShadowMap && model) gShadowMap->SetCasterTransform(&model->WorldMatrix());
-}
-
+std::uint32_t AppModelHooks::ShadowCasterVertexShader() { return world_models::ShadowCasterVertexShader(); }
+std::uint32_t AppModelHooks::ShadowCasterSaveBlock() { return world_models::ShadowCasterSaveBlock(); }
+void AppModelHooks::SetShadowCasterTransform(SceneModel* model) { world_models::SetShadowCasterTransform(model); }
 void AppModelHooks::SetShadowCasterPartTransform(const Matrix4& world) {
-  if (gShadowMap) gShadowMap->SetCasterTransform(&world);
+  world_models::SetShadowCasterPartTransform(world);
 }
+bool AppModelHooks::GroundItemCheckPickUp(GroundItem* item) { return world_models::GroundItemCheckPickUp(item); }
+bool AppModelHooks::GroundItemMovingFast(GroundItem* item) { return world_models::GroundItemMovingFast(item); }
 
 void AppModelHooks::TriangleRemoved(CollideTri* triangle) {
   if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
-}
-
-bool AppModelHooks::GroundItemCheckPickUp(GroundItem* item) { return !item || item->IsDiscovered(); }
-
-bool AppModelHooks::GroundItemMovingFast(GroundItem* item) {
-  return item && item->m_PhysicsActive && LengthSq(item->m_Velocity) > 0.4f;
 }
 
 bool AppModelHooks::HighlightGroundItems() { return HighlightGroundItemsNow(); }

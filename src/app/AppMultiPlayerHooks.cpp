@@ -65,7 +65,7 @@ std::string AppMultiPlayerHooks::DefaultPlayerName() {
 
 void AppMultiPlayerHooks::DispatchMessage(GameMessage& m) {
   if (RouteGameMessage(m)) return;
-  if (m.type == gmPauseRequest) {
+  if (IsKind(m, GameMessageKind::kPauseRequest)) {
     if (gApp) gApp->m_Pauser.OnPauseRequestMessage(m);
     return;
   }

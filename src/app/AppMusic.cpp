@@ -6,7 +6,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppShellHooks.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
@@ -19,15 +18,7 @@
 
 namespace win = plat::window;
 
-namespace {
-
-void SetMusicEnabled(bool on) {
-  if (gMusicManager) gMusicManager->SetEnabled(on);
-}
-
-}  // namespace
-
-void AppShellHooks::CreateMusicStreamPlayer() {
+void CreateMusicStreamPlayer() {
   plat::stream::StartWorker();
   delete gMusicStreamPlayer;
   // Called on the stream worker: the window queue carries it to the main thread.
@@ -38,41 +29,13 @@ void AppShellHooks::CreateMusicStreamPlayer() {
   gMusicStreamPlayer->onTrackEnding = [] {
     if (gMusicManager) gMusicManager->OnTrackEnding();
   };
-  gConfigHooks.setMusicEnabled = &SetMusicEnabled;
 }
 
-void AppShellHooks::FreeMusicStreamPlayer() {
-  gConfigHooks.setMusicEnabled = nullptr;
+void FreeMusicStreamPlayer() {
   delete gMusicStreamPlayer;
   gMusicStreamPlayer = nullptr;
   // The worker stops before the effect manager closes the sound device.
   plat::stream::StopWorker();
-}
-
-void AppShellHooks::StepMusicStream(float real) {
-  if (gMusicStreamPlayer) gMusicStreamPlayer->Tick(real);
-}
-
-void AppShellHooks::MusicGraphEvent(int slot) {
-  if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(slot);
-}
-
-void AppShellHooks::CreateMusicManager() {
-  delete gMusicManager;
-  gMusicManager = new MusicManager;
-}
-
-void AppShellHooks::FreeMusicManager() {
-  delete gMusicManager;
-  gMusicManager = nullptr;
-}
-
-void AppShellHooks::MusicTick(float real) {
-  if (gMusicManager) gMusicManager->Tick(real);
-}
-
-void AppShellHooks::PostMusicEvent(int event) {
-  if (gMusicManager) gMusicManager->PostEvent(event);
 }
 
 void AppActorHooks::PostMusicEvent(int event) {

@@ -6,7 +6,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppShellHooks.h"
 #include "app/DevArgs.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -34,9 +33,8 @@ void DisconnectPockets() {
 
 // A side whose pause time ran out: each member's weapon is taken and a hand
 // grenade put in its place.
-void AppShellHooks::GiveTimeOutPenalty(WorldObject* member) {
+void GiveTimeOutPenalty(ZMonster* a) {
   static const char kPenaltyItem[] = "Defensive Hand Grenade M61";
-  ZMonster* a = AsActor(member);
   PocketData* hands = a && a->Inventory ? a->Inventory->FindPocket(ptHands) : nullptr;
   ItemDef* def = FindItemDef(kPenaltyItem);
   if (!hands || !def) return;

@@ -3,8 +3,12 @@
 #pragma once
 
 class Console;
+class ZMonster;
 
 void ConnectPockets();
 void DisconnectPockets();
+// A member whose side let the pause run out holds a live grenade in its hands
+// (what it held there is gone).
+void GiveTimeOutPenalty(ZMonster* member);
 // dev_pockets WHO (the tree of what WHO carries), dev_inv WHO (opens WHO's doll).
 void RegisterPocketDevCommands(Console& console);

@@ -1,6 +1,7 @@
 #include "app/AppPortraitHooks.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 
 AppPortraitHooks& AppPortraitHooks::Instance() {
@@ -73,7 +74,7 @@ bool AppPortraitHooks::CanSee(WorldObject* from, WorldObject* to) {
 bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
   if (!a || side < 0 || side >= kMaxSides) return false;
-  return a->SideIndex == side || a->m_Perception.SeenBySide[side] != 0;
+  return a->SideIndex == side || senses::IsSeenBy(*a, side);
 }
 
 WorldObject* AppPortraitHooks::SeenBy(int side, WorldObject* enemy) {

@@ -1,4 +1,5 @@
 #include "app/AppQuestHooks.h"
+#include "app/AppMenus.h"
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
@@ -8,8 +9,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
-#include "app/AppQuestWorld.h"
-#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -42,8 +41,6 @@ class AppQuestHooks : public QuestHooks {
     static AppQuestHooks hooks;
     return hooks;
   }
-  ScreenId OpenScreen() override { return ScreenManager::OpenScreen(); }
-  bool IsMainSelectedPlanning() override { return ::IsMainSelectedPlanning(MainSelected()); }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
@@ -54,9 +51,6 @@ class AppQuestHooks : public QuestHooks {
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   // The player is where the level is.
   bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
-  void QueueAim(ZMonster* actor) override {
-    if (actor) ::QueueAim(*actor);
-  }
   // White, as the script's other lines.
   void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
     if (a && text) ::ShowLastPhrase(a->Face, text, seconds, std::uint32_t(colour), a->Name);
@@ -67,37 +61,12 @@ class AppQuestHooks : public QuestHooks {
   }
   void LoadAutoCamera(const char* file) override { TheAutoCamera().Load(file); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
-  void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }
-  // The level, the actors, their pockets and the sound.
-  void ChangeModel(ZMonster* a, const char* model) override { quest_world::ChangeModel(a, model); }
-  void HurtActor(ZMonster* a, int cause, float amount) override { quest_world::HurtActor(a, cause, amount); }
-  void ForgetSeenSide(int side) override { quest_world::ForgetSeenSide(side); }
-  void SpawnWorldObject(const char* path, Vec3 at, float angle) override {
-    quest_world::SpawnWorldObject(path, at, angle);
-  }
-  void SetLights(bool on) override { quest_world::SetLights(on); }
-  void LockDoorsNear(Vec3 point, float radius, bool block, bool nearPlace) override {
-    quest_world::LockDoorsNear(point, radius, block, nearPlace);
-  }
-  void GiveItemInHands(ZMonster* a, const char* item, float condition) override {
-    quest_world::GiveItemInHands(a, item, condition);
-  }
-  void TakeItem(ZMonster* a, const char* item) override { quest_world::TakeItem(a, item); }
-  bool HasItem(ZMonster* a, const char* item) override { return quest_world::HasItem(a, item); }
-  void SetHitReaction(ZMonster* a, bool on) override { quest_world::SetHitReaction(a, on); }
-  void PlayStreamedSound(const char* path) override { quest_world::PlayStreamedSound(path); }
-  float StreamLength(const char* path) override { return quest_world::StreamLength(path); }
+  // The front end: an outro outside a game over, the game's end.
+  void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
+  void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
 };
 
 }  // namespace
-
-// ---- The shell's quest entries ----
-void AppShellHooks::CheckKeyPlaces() { ::CheckKeyPlaces(); }
-void AppShellHooks::UpdateScriptSectorName(bool force) { ::UpdateScriptSectorName(force); }
-void AppShellHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
-void AppShellHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
-void AppShellHooks::FreeQuestScripts() { ::FreeQuestScripts(); }
-void AppShellHooks::FreeQuestSides() { ResetQuestSides(); }
 
 // ---- The actors' quest entries ----
 void AppActorHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
@@ -145,16 +114,15 @@ void StartLevelQuests() {
   LoadQuestScripts();
 }
 
+QuestHooks& GameQuestHooks() { return AppQuestHooks::Instance(); }
+
 void ConnectQuests() {
-  SetQuestHooks(&AppQuestHooks::Instance());
   ResetQuestSides();
   RegisterQuestIdCodes();
   RegisterTalkScreen();
-  SetGameScriptHost(&GameScriptHost::Instance());
 }
 
 void DisconnectQuests() {
   ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
   FreeWorldSectors();
-  SetQuestHooks(nullptr);
 }

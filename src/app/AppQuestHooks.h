@@ -2,7 +2,12 @@
 // application, and the application's and the actors' quest entries.
 #pragma once
 
-// Installs (or takes away) the quests' hooks and the game's script host.
+class QuestHooks;
+// What the quests' game side asks of the layers above it (ConnectGame
+// installs it).
+QuestHooks& GameQuestHooks();
+
+// The quest sides, the game functions and the talk screen.
 void ConnectQuests();
 void DisconnectQuests();
 

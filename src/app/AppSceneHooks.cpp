@@ -23,8 +23,7 @@ class AppSceneHooks : public SceneHooks {
     senses::ForEachActor([&](ZMonster* a) {
       if (a == except) return;
       const bool own = a->SideIndex == local;
-      const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && local >= 0 &&
-                             local < ZMonster::kSides && a->m_Perception.SeenBySide[local];
+      const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && senses::IsSeenBy(*a, local);
       if (own || seenEnemy) a->m_Perception.UpdateFloor(false);
     });
   }
@@ -72,7 +71,7 @@ class AppSceneHooks : public SceneHooks {
 
 }  // namespace
 
-void InstallSceneHooks(bool on) {
+SceneHooks& GameSceneHooks() {
   static AppSceneHooks hooks;
-  HookSlot<SceneHooks>::Set(on ? &hooks : nullptr);
+  return hooks;
 }

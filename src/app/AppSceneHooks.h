@@ -2,4 +2,7 @@
 // floor cut-away, the silhouettes, the sector zones).
 #pragma once
 
-void InstallSceneHooks(bool on);
+class SceneHooks;
+
+// The game's table (ConnectGame installs it).
+SceneHooks& GameSceneHooks();

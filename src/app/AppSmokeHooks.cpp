@@ -1,24 +1,12 @@
-// Explosion debris' pictures, the smoke and shells' flight sounds in the
-// running game: the shell's set-up loads the pictures, the device's creation
-// and reset make and release the smoke's buffer and states, the tactical
-// frame draws the clouds; a shell's trail keeps a looping sound by number.
+// Shells' flight sounds in the running game: a shell's trail keeps a
+// looping sound by number.
 #include <string>
 #include <vector>
 
 #include "app/AppEffectsHooks.h"
-#include "app/AppShellHooks.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
 #include "audio/SoundTables.h"
-#include "effects/EffectsHooks.h"
-#include "effects/Particles.h"
-#include "effects/Smoke.h"
-
-void AppShellHooks::LoadExplosionTextures() { FireFrames(); }
-void AppShellHooks::LoadSmokeTextures() { LoadSmokeTexture(); }
-void AppShellHooks::CreateSmokeRenderer() { CreateSmokeDeviceObjects(); }
-void AppShellHooks::ReleaseSmokeRenderer() { ReleaseSmokeDeviceObjects(); }
-void AppShellHooks::DrawSmoke() { DrawAllSmoke(GetEffectsHooks().IsGamePaused()); }
 
 // ---- shells' flight sounds ----
 

@@ -4,7 +4,6 @@
 
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "audio/VideoScreen.h"
 #include "console/Console.h"
@@ -12,8 +11,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/video/Video.h"
 #include "ui/ScreenManager.h"
-
-void AppShellHooks::ShowDeathVideo(const char* text) { ::ShowDeathVideo(text); }
 
 bool AppConsoleHost::ShowVideo(const char* path, const char* text, ScreenId after) {
   return ::ShowVideo(path, text, after);

@@ -8,7 +8,10 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -18,6 +21,7 @@
 #include "core/Utility.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/QuestEvents.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -102,10 +106,9 @@ void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
 void UnloadActorsOfSector(GameApplication& app) {
   ShellHooks& h = Hooks();
   std::vector<ZMonster*> gone;
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !h.IsInCharacterList(a)) gone.push_back(a);
+  senses::ForEachActor([&](ZMonster* a) {
+    if (!h.IsInCharacterList(a)) gone.push_back(a);
+  });
   if (app.m_DeadActors)
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) gone.push_back(a);
@@ -147,7 +150,7 @@ void GameApplication::ProcessCommands() {
         RemoveActorFromLevel(*this, cmd->actor);
         break;
       case acQuestEvent:
-        if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
+        if (CurrentWorld()) ::RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
         ScreenManager::Open(ScreenId(cmd->arg));
@@ -178,7 +181,11 @@ void GameApplication::ProcessCommands() {
           h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
         } else if (cmd->type == acNewGame) {
           ResetWorld();
-          h.RunNewGame();
+          // Until saves build the new game, the demo level stands in.
+          if (HookSlot<ShellHooks>::IsDefault())
+            menus_shell::NewGameWithoutSaves();
+          else
+            h.RunNewGame();
         } else {
           ResetWorld();
           h.LoadGame(cmd->text.c_str());
@@ -206,7 +213,7 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = -1;
   ScreenManager::Open(ScreenId::StrategicMap);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
-  h.ControllerSetMode(9);
+  controller_shell::ControllerSetMode(9);
 }
 
 void GameApplication::EnterSector(int sector, bool flag) {
@@ -223,7 +230,7 @@ void GameApplication::EnterSector(int sector, bool flag) {
 void GameApplication::StartNewGame() {
   m_Pauser.ClearAll();
   PostCommand(acNewGame);
-  Hooks().SetMessageLogLayout();
+  hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
   if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);

@@ -1,7 +1,17 @@
 #include "app/CompositionRoot.h"
 
+#include <cstring>
+
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/LevelGlass.h"
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SightTable.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
@@ -11,6 +21,7 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
@@ -19,18 +30,46 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
+#include "app/GameApplication.h"
+#include "app/Hooks.h"
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
+#include "audio/AudioServices.h"
+#include "audio/MusicManager.h"
+#include "collision/CollisionWorld.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "core/Utility.h"
 #include "effects/Decals.h"
+#include "effects/EffectsHooks.h"
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
+#include "inventory/pockets/TradeHooks.h"
+#include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "menus/MenuHooks.h"
+#include "menus/Menus.h"
+#include "models/ModelHooks.h"
+#include "platform/d3d/Device.h"
+#include "platform/font/Font.h"
+#include "platform/msgbox/MessageBox.h"
+#include "platform/window/Window.h"
+#include "platform/xfile/XFile.h"
+#include "quest/GameScriptHost.h"
+#include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
+#include "quest/script/Interpreter.h"
+#include "render/RenderContext.h"
+#include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ItemGrid.h"
+#include "ui/LinkButton.h"
 #include "ui/UiHooks.h"
+#include "world/SceneHooks.h"
+#include "world/WorldEnv.h"
 
 namespace {
 
@@ -44,86 +83,224 @@ class AppGlassHooks : public GlassHooks {
   }
 };
 
+// What the options ask when a setting changes: the automatic camera's
+// reactions read again, the music switched, the device made again.
+class AppConfigHooks : public ConfigHooks {
+ public:
+  void LoadAutoCamera() override { TheAutoCamera().Init(nullptr); }
+  void SetMusicEnabled(bool on) override {
+    if (gMusicManager) gMusicManager->SetEnabled(on);
+  }
+  void ResetDevice() override {
+    if (gApp && gApp->GetDevice()) gApp->ResetDevice();
+  }
+};
+
+// The platform layers' lines go to the game's log.
+void LogBoxLine(const char* line) { LogMessage(5, "%s", line); }
+void LogDeviceLine(int level, const char* text) {
+  // What the device is belongs in every run's log, not only verbose ones.
+  if (std::strncmp(text, "OpenGL device:", 14) == 0)
+    LogInfo("%s", text);
+  else
+    LogMessage(level, "%s", text);
+}
+void LogLayerLine(int level, const char* text) { LogMessage(level, "%s", text); }
+
+// The game's own tables of the other hooks.
+AppGlassHooks& GameGlassHooks() {
+  static AppGlassHooks glass;
+  return glass;
+}
+AppConfigHooks& GameConfigHooks() {
+  static AppConfigHooks config;
+  return config;
+}
+
 }  // namespace
 
-// Each hook table of the game is one class, installed here once; the
-// subsystems' Connect functions do their other set-up and never install a
-// table (so no order among them leaves an entry at its default).
+// Every seam is filled here, in the order of the one-time set-up; the
+// subsystems' Connect functions do their other set-up (message routes,
+// screens, game functions) and never install one.
 void ConnectGame() {
-  // The shell's entries of every built subsystem. A test that runs the game
-  // with a table of its own installed it first and keeps it; the tactical
-  // screen then stays bare unless the test asks for the HUD.
-  const bool gameShell = HookSlot<ShellHooks>::IsDefault();
-  if (gameShell) SetShellHooks(&AppShellHooks::Instance());
-  // World objects and actors: what world objects ask of the actors and the
-  // clock.
-  SetObjectServices(&AppObjectServices::Instance());
-  // The world scene reads the clock, the pause and the screen of the shell
-  // and the actors it moves and follows; the models read the level scene;
-  // the physics step of world objects works on the current level.
-  ConnectWorldServices();
-  SetModelHooks(&AppModelHooks::Instance());
-  static AppGlassHooks glass;
-  HookSlot<GlassHooks>::Set(&glass);
-  // Items reach actors, models and the item grid's pictures.
+  // The shell (1): the platform layers log to the game's log, the core reads
+  // the keyboard through the window, the side table puts actors on sides and keeps the pause record's
+  // slots, the options reach the camera, the music and the device, the
+  // rendering core reads the clock and the camera.
+  plat::msgbox::SetLogHook(&LogBoxLine);
+  plat::d3d::SetLogHook(&LogDeviceLine);
+  plat::font::SetLogHook(&LogLayerLine);
+  plat::xfile::SetLogHook(&LogLayerLine);
+  SetKeyStateReader(&plat::window::IsKeyDown);
+  SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
+  SetConfigHooks(&GameConfigHooks());
+  SetRenderHooks(&GameRenderHooks());
+  // Items (6) reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
-  // Pockets: containers' own sets, the body doll, the containment rules.
-  ConnectPockets();
-  // The side table puts actors on sides and keeps the pause record's slots.
-  SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
-  // Screens and message boxes, actors and their senses reach the game.
-  SetUiHooks(&AppUiHooks::Instance());
+  // Models (3) read the level scene and its lights, let the effects go of a
+  // triangle that leaves the level, and highlight ground items as the
+  // controller's mode and take key say.
+  SetModelHooks(&AppModelHooks::Instance());
+  // Effects (13): what they ask of the shell, controller and sound; their
+  // message routes and the explosives' timers.
+  SetEffectsHooks(&AppEffectsHooks::Instance());
+  ConnectEffects();
+  // Sound and video (14).
+  SetAudioServices(&GameAudioServices());
+  ConnectAudio();
+  // The HUD (11), its portraits and the automatic camera; the tactical
+  // screen shows the HUD.
+  SetHudHost(&GameHudHost());
   SetPortraitHooks(&AppPortraitHooks::Instance());
-  SetActorHooks(&AppActorHooks::Instance());
-  SetSenseHooks(&AppSenseHooks::Instance());
-  // The scene's cut-away, silhouettes and zones follow the actors.
-  InstallSceneHooks(true);
-  // The actors' action queues.
+  TheAutoCamera().SetHost(&GameAutoCameraHost());
+  ShowHudOnTacticalScreen(true);
+  // Glass (4, 13): a shot a pane withstood leaves its hole.
+  HookSlot<GlassHooks>::Set(&GameGlassHooks());
+  // Actions and combat (8): the action queues, the item-using actions,
+  // received actor messages.
   SetActionHooks(&AppActionHooks::Instance());
-  // Received actor messages reach the action code.
+  SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
   ConnectCombatMessages();
-  // The console asks the game through its host.
+  // World objects and actors (7), their senses.
+  SetObjectServices(&AppObjectServices::Instance());
+  SetActorHooks(&AppActorHooks::Instance());
+  SetSenseHooks(&AppSenseHooks::Instance());
+  // The world scene (4): the clock, pause, screen, sound and actors it
+  // reads; the scene's cut-away, silhouettes and zones; doors make the sight
+  // lines stale; the physics step of world objects works on the current
+  // level, and a pane it breaks bursts into splinters.
+  SetWorldEnv(&GameWorldEnv());
+  HookSlot<SceneHooks>::Set(&GameSceneHooks());
+  SetSwitchChangedListener(&InvalidateSightTable);
+  GamePhysics().SetPaneBrokenHook(&BreakLevelPane, nullptr);
+  GamePhysics().Install();
+  // Screens and message boxes (10) reach the shell.
+  SetUiHooks(&AppUiHooks::Instance());
+  // The console (20) asks the game through its host, with the shell's
+  // developer commands.
   SetConsoleHost(&AppConsoleHost::Instance());
-  // The effect manager, its timers and bullets.
-  ConnectEffects();
-  // Picking up, first aid, mines and framing reach the controller and camera.
-  SetItemUseHooks(&AppItemUseHooks::Instance());
-  // The tactical screen's HUD.
-  ConnectHud();
-  if (gameShell) ShowHudOnTacticalScreen(true);
-  // Sound: what the sound code asks of the game.
-  ConnectAudio();
-  // Quests: events, groups, sides, key places and the script host; their key
-  // of the options file.
+  SetConsoleExtraCommands(&RegisterShellCommands);
+  // The console shows the log's lines; a test or tool that catches them
+  // itself set its own hook first and keeps it.
+  if (!LogConsoleHookInUse()) SetLogConsoleHook(&ShowLogLineInConsole);
+  // Quests (15): their view of the game, the script host, sides, game
+  // functions and the talk screen; their key of the options file.
+  SetQuestHooks(&GameQuestHooks());
+  SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
   LendQuestConfigKeys();
+  // Pockets (12): the containment rules afresh, other machines' moves.
+  ConnectPockets();
+  // The front end (18): its view of the shell, its screens.
+  SetMenuHooks(&GameMenuHooks());
+  RegisterMenuScreens();
 }
 
 void DisconnectGame() {
+  SetMenuHooks(nullptr);
+  DisconnectPockets();
   DisconnectQuests();
-  DisconnectAudio();
-  DisconnectHud();
-  SetItemUseHooks(nullptr);
-  DisconnectEffects();
+  SetGameScriptHost(nullptr);
+  SetQuestHooks(nullptr);
+  if (LogConsoleHookInUse() == &ShowLogLineInConsole) SetLogConsoleHook(nullptr);
+  SetConsoleExtraCommands(nullptr);
   SetConsoleHost(nullptr);
-  DisconnectCombatMessages();
-  RemoveActionMessageRoutes();
-  SetActionHooks(nullptr);
-  InstallSceneHooks(false);
+  SetUiHooks(nullptr);
+  if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
+  GamePhysics().SetPaneBrokenHook(nullptr, nullptr);
+  SetSwitchChangedListener(nullptr);
+  HookSlot<SceneHooks>::Set(nullptr);
+  SetWorldEnv(nullptr);
   SetSenseHooks(nullptr);
   SetActorHooks(nullptr);
+  SetObjectServices(nullptr);
+  DisconnectCombatMessages();
+  RemoveActionMessageRoutes();
+  SetItemUseHooks(nullptr);
+  SetActionHooks(nullptr);
+  HookSlot<GlassHooks>::Set(nullptr);
+  ShowHudOnTacticalScreen(false);
+  TheAutoCamera().ClearQueue();
+  TheAutoCamera().SetHost(nullptr);
   SetPortraitHooks(nullptr);
-  SetUiHooks(nullptr);
-  SetMultiPlayerHooks(nullptr);
-  DisconnectPockets();
+  SetHudHost(nullptr);
+  DisconnectAudio();
+  SetAudioServices(nullptr);
+  DisconnectEffects();
+  SetEffectsHooks(nullptr);
+  SetModelHooks(nullptr);
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
-  SetObjectServices(nullptr);
-  HookSlot<GlassHooks>::Set(nullptr);
-  SetModelHooks(nullptr);
-  DisconnectWorldServices();
-  // A test's own table stays for the test to take away.
-  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
+  SetRenderHooks(nullptr);
+  SetConfigHooks(nullptr);
+  SetMultiPlayerHooks(nullptr);
+  SetKeyStateReader(nullptr);
+  plat::xfile::SetLogHook(nullptr);
+  plat::font::SetLogHook(nullptr);
+  plat::d3d::SetLogHook(nullptr);
+  plat::msgbox::SetLogHook(nullptr);
+}
+
+bool IsBuiltSubsystem(Subsystem s) {
+  switch (s) {
+    case Subsystem::TacticalAi:
+    case Subsystem::Inventory:  // trade and the economy
+    case Subsystem::Strategic:
+    case Subsystem::Saves:
+    case Subsystem::Menus:
+    case Subsystem::Network:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::optional<bool> IsSeamFilledByGame(std::string_view name) {
+  struct Check {
+    std::string_view name;
+    bool (*filled)();
+  };
+  static const Check kChecks[] = {
+      {"ShellHooks", [] { return !HookSlot<ShellHooks>::IsDefault(); }},
+      {"UiHooks", [] { return !HookSlot<UiHooks>::IsDefault(); }},
+      {"PortraitHooks", [] { return !HookSlot<PortraitHooks>::IsDefault(); }},
+      {"MultiPlayerHooks", [] { return !HookSlot<MultiPlayerHooks>::IsDefault(); }},
+      {"QuestHooks", [] { return !HookSlot<QuestHooks>::IsDefault(); }},
+      {"ScriptHost", [] { return GameQuestScript().Host() == &GameScriptHost::Instance(); }},
+      {"SceneHooks", [] { return !HookSlot<SceneHooks>::IsDefault(); }},
+      {"EffectsHooks", [] { return !HookSlot<EffectsHooks>::IsDefault(); }},
+      {"WorldEnv", [] { return !HookSlot<WorldEnv>::IsDefault(); }},
+      {"RenderHooks", [] { return !HookSlot<RenderHooks>::IsDefault(); }},
+      {"ConfigHooks", [] { return !HookSlot<ConfigHooks>::IsDefault(); }},
+      {"ActorHooks", [] { return !HookSlot<ActorHooks>::IsDefault(); }},
+      {"ActionHooks", [] { return !HookSlot<ActionHooks>::IsDefault(); }},
+      {"ItemUseHooks", [] { return !HookSlot<ItemUseHooks>::IsDefault(); }},
+      {"SenseHooks", [] { return !HookSlot<SenseHooks>::IsDefault(); }},
+      {"ObjectServices", [] { return !HookSlot<ObjectServices>::IsDefault(); }},
+      {"GlassHooks", [] { return !HookSlot<GlassHooks>::IsDefault(); }},
+      {"ItemHooks", [] { return !HookSlot<ItemHooks>::IsDefault(); }},
+      {"ItemGridHooks", [] { return !HookSlot<ItemGridHooks>::IsDefault(); }},
+      {"ModelHooks", [] { return !HookSlot<ModelHooks>::IsDefault(); }},
+      {"TradeHooks", [] { return !HookSlot<TradeHooks>::IsDefault(); }},
+      {"GroundCarHooks", [] { return !HookSlot<GroundCarHooks>::IsDefault(); }},
+      {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
+      {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
+      {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},
+      {"AutoCameraHost", [] { return &TheAutoCamera().Host() == &GameAutoCameraHost(); }},
+      {"AudioServices", [] { return &GetAudioServices() == &GameAudioServices(); }},
+      {"MsgBoxLogHook", [] { return plat::msgbox::LogHookInUse() == &LogBoxLine; }},
+      {"D3dLogHook", [] { return plat::d3d::LogHookInUse() == &LogDeviceLine; }},
+      {"FontLogHook", [] { return plat::font::LogHookInUse() == &LogLayerLine; }},
+      {"XFileLogHook", [] { return plat::xfile::LogHookInUse() == &LogLayerLine; }},
+      {"KeyStateReader", [] { return KeyStateReaderInUse() == &plat::window::IsKeyDown; }},
+      {"ConsoleCommands", [] { return ConsoleExtraCommandsInUse() == &RegisterShellCommands; }},
+      {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
+      {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
+      {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
+  };
+  for (const Check& c : kChecks)
+    if (c.name == name) return c.filled();
+  return std::nullopt;
 }

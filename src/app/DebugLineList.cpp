@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "platform/d3d/Device.h"
@@ -71,7 +72,7 @@ void DebugLineList::Draw() {
   dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
   dev->SetTextureStageState(1, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_DISABLE);
   Matrix4 view;
-  if (Hooks().GetViewMatrix(&view)) dev->SetTransform(d3d::D3DTS_VIEW, &view);
+  if (controller_shell::GetViewMatrix(&view)) dev->SetTransform(d3d::D3DTS_VIEW, &view);
   dev->SetTransform(d3d::D3DTS_PROJECTION, &gApp->m_Projection);
   dev->SetStreamSource(0, m_Buffer, 16);
   dev->SetVertexShader(d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppControllerHooks.h"
 #include "console/Console.h"
@@ -14,10 +15,9 @@
 std::vector<ZMonster*> DevActors(const char* command, const std::string& who) {
   std::vector<ZMonster*> out;
   if (who == "sel" || who == "all") {
-    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-    if (local)
-      for (SafeListIter it(local->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
+    senses::ForEachSideActor(gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr, [&](ZMonster* a) {
+      if (who == "all" || a->Selected) out.push_back(a);
+    });
   } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
     out.push_back(a);
   }

@@ -1,6 +1,7 @@
 #include "app/DevCommands.h"
 #include "app/AppAudio.h"
 
+#include "app/CompositionRoot.h"
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
@@ -66,7 +67,7 @@ void DevHooks(int argc, char** argv) {
   if (hooks.empty()) return ConsolePrintf("%s: every hook asked this run was connected.", argv[0]);
   int faults = 0;
   for (const UnconnectedHook& h : hooks) {
-    const bool built = IsSubsystemBuilt(h.waitsFor);
+    const bool built = IsBuiltSubsystem(h.waitsFor);
     faults += built;
     ConsolePrintf("%s%s: waits for %s; answered %s, %ld time%s (%s)", built ? "NOT CONNECTED " : "", h.hook.c_str(),
                   SubsystemName(h.waitsFor), h.answer.c_str(), h.count, h.count == 1 ? "" : "s", h.table.c_str());

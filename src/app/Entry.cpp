@@ -21,6 +21,7 @@
 #include "core/Options.h"
 #include "core/Random.h"
 #include "core/SmallBlockPool.h"
+#include "menus/OptionsPages.h"
 #include "packages/PackArchive.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"
@@ -32,15 +33,6 @@
 namespace mb = plat::msgbox;
 
 namespace {
-
-void LogBoxLine(const char* line) { LogMessage(5, "%s", line); }
-void LogDeviceLine(int level, const char* text) {
-  // What the device is belongs in every run's log, not only verbose ones.
-  if (std::strncmp(text, "OpenGL device:", 14) == 0)
-    LogInfo("%s", text);
-  else
-    LogMessage(level, "%s", text);
-}
 
 void InstallQuitSignalsOnce() {
   // After the first signal the second one must still end the process.
@@ -136,8 +128,6 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   ConnectGame();
-  mb::SetLogHook(&LogBoxLine);
-  plat::d3d::SetLogHook(&LogDeviceLine);
 
   SetThreadName("Main thread");
   if (!LooksLikeGameFolder()) {
@@ -197,7 +187,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     FreeLocalStrings();
     return nullptr;
   }
-  Hooks().ApplyGammaRamp();
+  ApplyGammaRamp();
   app->InitGame();
   LogOpenedPacks();
   EnterRequestedLevel(*app);

@@ -1,8 +1,10 @@
-// The frame driver: one frame of the current frame mode, the health upkeep of
-// every live actor, then the deferred commands. The tactical frame reads as
-// its phases: the clock's upkeep, the simulation of the level (object lists,
-// actors, sides, tactical AI, camera events), then the drawing (picking, the
-// scene, the overlays).
+// The frame driver. A frame simulates, then draws: the clock's step, the
+// current frame mode's simulation (for the tactical screens: the clock's
+// upkeep, the level's object lists, actors, sides and tactical AI, the camera
+// events, the cursor's pick and input, the music, the sky, the effects and
+// the lights), the body upkeep; then the drawing of what that left; then the
+// autosave check and the deferred commands. StepFrame runs the same frame
+// without the drawing (no device call), DrawFrame draws without stepping.
 #include <cstdio>
 
 #include "Monster/actors/ActorLists.h"
@@ -11,10 +13,12 @@
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AppAudio.h"
+#include "app/AppHudHooks.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
 #include "app/GameApplication.h"
@@ -25,14 +29,22 @@
 #include "app/SenseDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "audio/Noise.h"
+#include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
 #include "core/Colour.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "effects/EffectManager.h"
+#include "effects/Smoke.h"
 #include "game/GameModes.h"
+#include "menus/OptionsPages.h"
 #include "platform/d3d/Device.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestState.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
@@ -111,26 +123,37 @@ void StepSceneObjects(float game) {
   }
 }
 
+// The effect list's step: a zero game step holds what pauses.
+void StepEffectList(float game, float real) {
+  if (gEffectManager) gEffectManager->Tick(game, real);
+}
+
+// The main selected actor's name label runs only in a match's playing phase.
+void RunNameLabel(ZMonster* actor, bool running) {
+  EffItem* label = actor->NameLabelEffect;
+  if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
+    label->SetRunning(running);
+}
+
 // ---- upkeep of the clock's side ----
 
 // Key places, the slow-motion ramp, the hard-pause countdown, voice phrases,
 // animated textures, ambience and the day and night lightmaps.
 void TacticalUpkeep(GameApplication& app, float real, float game) {
-  ShellHooks& h = Hooks();
-  if (!ScreenManager::IsModal()) h.CheckKeyPlaces();
-  h.UpdateScriptSectorName(false);
+  if (!ScreenManager::IsModal()) ::CheckKeyPlaces();
+  ::UpdateScriptSectorName(false);
   gTimeManager->StepSlowMotion(game);
   Pauser& pauser = app.m_Pauser;
   if (pauser.m_HardPauseCountdown > 0) {
     pauser.m_HardPauseCountdown -= game;
     if (pauser.m_HardPauseCountdown < 0) pauser.RequestHardPause(true);
   }
-  h.TickPhrases();
+  if (gPhraseManager) gPhraseManager->Tick();
   AnimateTextures(real);
-  h.AmbienceFade(game);
+  gEnvironmentSounds.Decay(game);
   // Drawn from the sound code's generator: how often birds sing must not
   // move the game's draws.
-  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) h.PlayEnvironmentSound();
+  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) gEnvironmentSounds.Play();
   UpdateAlternateLighting();
 }
 
@@ -139,7 +162,6 @@ void TacticalUpkeep(GameApplication& app, float real, float game) {
 // Hostile sides that stay out of sight for long get the player a hint, and
 // the game waits in hard pause for the player to look.
 void NoEnemySeen(GameApplication& app, float game) {
-  ShellHooks& h = Hooks();
   int local = gMultiPlayer->LocalSideIndex();
   bool anyMembers = false, seen = false;
   ZMonster* first = nullptr;
@@ -150,7 +172,7 @@ void NoEnemySeen(GameApplication& app, float game) {
       if (!a) return;
       anyMembers = true;
       if (!first) first = a;
-      if (local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local]) seen = true;
+      if (senses::IsSeenBy(*a, local)) seen = true;
     });
   }
   if (seen || !anyMembers) {
@@ -160,11 +182,11 @@ void NoEnemySeen(GameApplication& app, float game) {
   app.m_NoEnemyTimer += game;
   if (app.m_NoEnemyTimer <= kNoEnemyHint) return;
   app.m_NoEnemyTimer = 0;
-  h.AddNoTargetMarker(first);
-  h.AutoCameraSetFlag(kCamNewSound, kCamFlagDrawShortcut);
+  AddHeardMarker(*first);
+  autocam_shell::SetFlag(kCamNewSound, kCamFlagDrawShortcut);
   Vec3 pos = first->m_Position;
   pos.y += 1.0f;
-  h.AutoCameraPost(kCamNewSound, 0.0f, first, 6.0f, &pos);
+  autocam_shell::Post(kCamNewSound, 0.0f, first, 6.0f, &pos);
   LogInfo("No enemy seen for %.0f s: the game waits in hard pause (the Pause key or \"dev_pause off\" goes on)",
           double(kNoEnemyHint));
   app.m_Pauser.RequestHardPause(true);
@@ -227,7 +249,6 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
 // tactical AI; skipped while incoming messages are applied and on screens
 // without the level. False when a level change ended the frame.
 bool SimulateLevel(GameApplication& app, float game, float scaled) {
-  ShellHooks& h = Hooks();
   // The scene screens, the dialogue and the strategic map.
   bool screenSimulates = IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
   if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
@@ -243,7 +264,7 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
   PurgeList(app.m_GroundObjects);
   PurgeList(app.m_Mines);
   TickList(app.m_Objects, game);
-  h.CopySelectedPositionToController();
+  controller_shell::CopySelectedPosition();
   return true;
 }
 
@@ -252,11 +273,10 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
 // a pause of the player's own stands while everyone has orders.
 void IdleMercenaries(GameApplication& app) {
   if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != ScreenId::MainHud) return;
-  ShellHooks& h = Hooks();
   Pauser& pauser = app.m_Pauser;
   int local = gMultiPlayer->LocalSideIndex();
   bool paused = pauser.IsPaused();
-  const int flags = h.AutoCameraFlags(kCamOutOfActions);
+  const int flags = autocam_shell::Flags(kCamOutOfActions);
   const bool autoPause = (flags & kCamFlagPause) != 0;
   if (gMultiPlayer->CountHostileActors(local) == 0) {
     if (paused && autoPause) pauser.RequestPause(false);
@@ -266,13 +286,13 @@ void IdleMercenaries(GameApplication& app) {
   ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
     ZMonster* a = AsActor(o);
     if (!a) return;
-    if (a->m_Queue.Actions || a->IsDead() || a->IsIncapacitated() || h.IsHeldByActions(a)) {
+    if (a->m_Queue.Actions || a->IsDead() || a->IsIncapacitated() || a->m_Aim.BulletsInFlight > 0) {
       a->m_Queue.m_MarkedBusy = 1;
       return;
     }
     if (a->m_Queue.m_MarkedBusy) {
-      h.AutoCameraPost(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
-                       nullptr);
+      autocam_shell::Post(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
+                          nullptr);
       a->m_Queue.m_MarkedBusy = 0;
     }
     anyFree = true;
@@ -284,14 +304,156 @@ void IdleMercenaries(GameApplication& app) {
 // The camera's side of the frame: the selected actor's marker, idle
 // mercenaries and the automatic camera.
 void CameraEvents(GameApplication& app, float real, float game) {
-  ShellHooks& h = Hooks();
-  if (ZMonster* selected = MainSelected())
-    h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
+  if (ZMonster* selected = MainSelected()) RunNameLabel(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
-  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) h.AutoCameraUpdate(game, real);
+  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) autocam_shell::Update(game, real);
+}
+
+// The frame's input: the point under the cursor with this frame's camera,
+// the cursor followed, a pending button release routed. It comes after the
+// camera events (which move the camera) and before the effects' step.
+void FrameInput(GameApplication& app, bool pick) {
+  if (pick) controller_shell::CursorPicking();
+  FollowSystemCursor();
+  if (app.m_ReleasePending) RouteInputCode(-1);
+}
+
+void StepMusic(float real) {
+  if (gMusicManager) gMusicManager->Tick(real);
+}
+
+// What the frame's simulation leaves to its drawing and to the upkeep after it.
+struct FramePhase {
+  FrameMode modeAtStart = FrameMode::Menus;
+  bool draw = true;          // false: a level change ended the frame
+  bool autoSave = false;     // a tactical frame ends with the autosave check
+  float gameSinceDrawn = 0;  // game time the sky and fog have not seen drawn yet
+};
+FramePhase gFramePhase;
+
+// The tactical frame's simulation: the clock's upkeep, the level, the camera
+// events, the input, the music, the effects and the lights. False when a
+// level change ended the frame.
+bool SimulateTacticalFrame(GameApplication& app) {
+  TimeManager& clock = *gTimeManager;
+  const float real = clock.m_RealStep;
+  const float game = clock.m_GameStep;
+  const float scaled = clock.Velocity() * real;
+  TacticalUpkeep(app, real, game);
+  if (!SimulateLevel(app, game, scaled)) return false;
+  CameraEvents(app, real, game);
+  FrameInput(app, true);
+  StepMusic(real);
+  // The effects step with the camera the frame will be drawn from (bullet
+  // streaks and labels keep their size on screen).
+  app.SyncRenderContext();
+  // The sky moves where the level is shown; the trade screen holds the
+  // level's effects too.
+  const bool levelShown = HUDState != ScreenId::StrategicMap && HUDState != ScreenId::Trade;
+  if (levelShown && gSkyManager) gSkyManager->Step(game);
+  if (HUDState != ScreenId::Trade) StepEffectList(game, real);
+  if (CurrentWorld() && gLightManager) gLightManager->Step();
+  return true;
+}
+
+// The strategic map's simulation: its tick and the squad's actors. False
+// when a level change ended the frame.
+bool SimulateStrategicFrame(GameApplication& app) {
+  ShellHooks& h = Hooks();
+  float real = gTimeManager->m_RealStep;
+  float game = gTimeManager->m_GameStep;
+  float scaled = gTimeManager->Velocity() * real;
+  AnimateTextures(real);
+  if (app.m_ReleasePending) RouteInputCode(-1);
+  if (gPhraseManager) gPhraseManager->Tick();
+  if (!app.m_Pauser.m_SystemPause) {
+    h.StrategicTick(game);
+    if (app.IsLevelChanging()) return false;
+    if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
+      ObjectList::UpdateActors(local->m_Members, game, scaled);
+  }
+  PurgeList(app.m_Objects);
+  PurgeList(app.m_GroundObjects);
+  PurgeList(app.m_Mines);
+  FrameInput(app, false);
+  StepEffectList(game, real);
+  StepMusic(real);
+  ::UpdateScriptSectorName(false);
+  return true;
+}
+
+void SimulateMenuFrame() {
+  const float real = gTimeManager->m_RealStep;
+  if (HUDState == ScreenId::OptionsSystem && GammaChanged()) ApplyGammaRamp();
+  AnimateTextures(real);
+  FollowSystemCursor();
+  StepMusic(real);
+  StepEffectList(gTimeManager->m_GameStep, real);
+}
+
+// Every living actor's body upkeep, when game time went by.
+void BodyUpkeep(float game) {
+  if (!(game > 0) || !gMultiPlayer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* o) {
+      if (ZMonster* a = AsActor(o); a && !a->IsDead()) a->BodyInfo.Update(game);
+    });
+}
+
+// The clock's step, the current frame mode's simulation and the body upkeep.
+void SimulateFrame() {
+  if (VerboseLogFrames >= 0)
+    --VerboseLogFrames;
+  else
+    VerboseLogging = false;
+  ScreenManager::DeletePrevious();
+  if (gTimeManager) gTimeManager->Update(!ScreenManager::IsModal());
+  GameApplication& app = *gApp;
+  const float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
+  gFramePhase.modeAtStart = GameState;
+  gFramePhase.draw = true;
+  gFramePhase.autoSave = false;
+  gFramePhase.gameSinceDrawn += game;
+  switch (GameState) {
+    case FrameMode::Menus:
+      SimulateMenuFrame();
+      break;
+    case FrameMode::Tactical:
+      gFramePhase.draw = gFramePhase.autoSave = SimulateTacticalFrame(app);
+      break;
+    case FrameMode::Strategic:
+      // A network game has no strategic simulation: the level keeps running
+      // under the map.
+      if (IsMultiplayerGame())
+        gFramePhase.draw = gFramePhase.autoSave = SimulateTacticalFrame(app);
+      else
+        gFramePhase.draw = SimulateStrategicFrame(app);
+      break;
+    default:
+      gFramePhase.draw = false;
+      break;
+  }
+  if (ScreenManager::IsModal()) return;
+  BodyUpkeep(game);
+}
+
+// After the frame: the autosave check, the lines of a command file that wait
+// on the game's clock ("dev_after") and the deferred commands.
+void FinishFrame() {
+  if (gFramePhase.autoSave) Hooks().AutoSaveTick();
+  if (ScreenManager::IsModal()) return;
+  const float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
+  if (CurrentWorld()) TickLaterCommands(game);
+  gApp->ProcessCommands();
 }
 
 // ---- drawing ----
+
+// What the effects show: 2D texts reach the overlay; the world's quads are
+// dropped with the frame's queues where no level is drawn.
+void DrawEffects() {
+  if (gEffectManager) gEffectManager->Draw();
+}
 
 // The pause the player cannot miss (until the HUD shows its own signs): a
 // panel names it, and a line says which key goes on.
@@ -302,19 +464,20 @@ void DrawPauseSign(GameApplication& app) {
   app.m_Pauser.DrawLocalPauseSign();
 }
 
-// The level scene with its sky, effects, fog and lights.
+// The level scene with its sky, effects, fog and lights. The fog takes the
+// game time gone by since the last drawn frame (it sets the device's fog
+// colour from the clock now and then).
 void DrawLevelScene(float real, float game) {
-  ShellHooks& h = Hooks();
-  if (gSkyManager) gSkyManager->Render(game, false);
-  h.TickEffects(game, real);
+  if (gSkyManager) gSkyManager->Draw();
+  DrawEffects();
   if (gFog && gFog->enabled) gFog->Render(game);
   QueueActorDevOverlay();
   QueueSenseDevOverlay(real);
   QueueKeyPlaceDevOverlay();
   World* w = CurrentWorld();
-  // Coronas and beams are queued by the lights' update; after the scene they
+  // Coronas and beams follow the camera of this frame; after the scene they
   // would be freed with the frame's batches before anyone drew them.
-  if (w && gLightManager) gLightManager->Update(real);
+  if (w && gLightManager) gLightManager->UpdateCoronasAndBeams(real);
   if (w) {
     w->Render();
     hud::DrawViewArea();
@@ -324,67 +487,76 @@ void DrawLevelScene(float real, float game) {
   if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
 }
 
-void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real) {
-  ShellHooks& h = Hooks();
-  h.CursorPicking();
-  app.BeginFrame();
-  h.UpdateViewMatrix();
-  if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
-  // A switch to the map during this frame draws the map already.
-  if (GameState == FrameMode::Strategic && modeAtStart != FrameMode::Strategic)
-    app.RenderStrategic();
+// The map's screens and overlays, inside a scene already open.
+void DrawStrategicContents(GameApplication& app, float real) {
+  DrawEffects();
+  if (app.m_DoFlash)
+    app.m_DoFlash = false;
   else
-    app.RenderTactical();
-  if (HUDState == ScreenId::MainHud) h.DrawSelectionOverlays();
+    ScreenManager::Draw(real);
+  controller_shell::DrawSelectionFrame();
+  WorldQuadQueue::FreeAll();
+  DrawFps();
+}
+
+void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real, float game) {
+  app.BeginFrame();
+  controller_shell::UpdateViewMatrix();
+  if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
+  // A switch to the map during this frame draws the map already, in this
+  // frame's scene.
+  if (GameState == FrameMode::Strategic && modeAtStart != FrameMode::Strategic) {
+    DrawStrategicContents(app, real);
+    FreeRenderBatches();
+    WorldQuadQueue::FreeAll();
+  } else {
+    app.RenderTactical(game);
+  }
+  if (HUDState == ScreenId::MainHud) controller_shell::DrawSelectionOverlays();
   DrawPauseSign(app);
-  h.DrawSmoke();
+  DrawAllSmoke(app.m_Pauser.IsPaused());
   DrawConsoleAndOverlay(real);
-  h.DrawHudOverlayWindow();
+  hud_shell::DrawHudOverlayWindow();
   app.EndFrame();
-  h.AutoSaveTick();
 }
 
 }  // namespace
 
 void FrameStep() {
-  GameApplication& app = *gApp;
-  if (VerboseLogFrames >= 0)
-    --VerboseLogFrames;
-  else
-    VerboseLogging = false;
-  ScreenManager::DeletePrevious();
-  if (gTimeManager) gTimeManager->Update(!ScreenManager::IsModal());
+  SimulateFrame();
+  if (gFramePhase.draw) DrawFrame();
+  FinishFrame();
+}
 
-  switch (GameState) {
+void StepFrame() {
+  SimulateFrame();
+  FinishFrame();
+}
+
+void DrawFrame() {
+  GameApplication& app = *gApp;
+  const float real = gTimeManager ? gTimeManager->m_RealStep : 0.0f;
+  const float game = gFramePhase.gameSinceDrawn;
+  gFramePhase.gameSinceDrawn = 0;
+  const FrameMode mode = GameState;
+  const FrameMode modeAtStart = gFramePhase.modeAtStart;
+  gFramePhase.modeAtStart = mode;
+  switch (modeAtStart) {
     case FrameMode::Menus:
-      MenuFrame();
+      app.RenderMenu();
       break;
     case FrameMode::Tactical:
-      TacticalFrame();
+      DrawTactical(app, modeAtStart, real, game);
       break;
     case FrameMode::Strategic:
-      // A network game has no strategic simulation: the level keeps running
-      // under the map.
       if (IsMultiplayerGame())
-        TacticalFrame();
+        DrawTactical(app, modeAtStart, real, game);
       else
-        StrategicFrame();
+        app.RenderStrategic();
       break;
     default:
       break;
   }
-  if (ScreenManager::IsModal()) return;
-  float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
-  if (game > 0 && gMultiPlayer) {
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* o) {
-        if (ZMonster* a = AsActor(o); a && !a->IsDead()) a->BodyInfo.Update(game);
-      });
-  }
-  if (ScreenManager::IsModal()) return;
-  // Lines of a command file that wait on the game's clock ("dev_after").
-  if (CurrentWorld()) TickLaterCommands(game);
-  app.ProcessCommands();
 }
 
 void GameApplication::ModalFrame() {
@@ -393,113 +565,51 @@ void GameApplication::ModalFrame() {
     m_Device->EndScene();
     m_InScene = false;
   }
+  // The frame around the modal loop goes on as it began once the loop ends;
+  // the loop's own frames drew the game time it had.
+  const FramePhase around = gFramePhase;
   ::FrameStep();
+  gFramePhase = around;
+  gFramePhase.gameSinceDrawn = 0;
   if (outer && m_Device) m_InScene = plat::d3d::Succeeded(m_Device->BeginScene());
 }
 
-void TacticalFrame() {
-  GameApplication& app = *gApp;
-  TimeManager& clock = *gTimeManager;
-  const float real = clock.m_RealStep;
-  const float game = clock.m_GameStep;
-  const float scaled = clock.Velocity() * real;
-  // The frame mode this frame began in: a screen switch inside it changes
-  // GameState through SetGameState alone.
-  const FrameMode mode = GameState;
-
-  TacticalUpkeep(app, real, game);
-  if (!SimulateLevel(app, game, scaled)) return;
-  CameraEvents(app, real, game);
-  DrawTactical(app, mode, real);
-}
-
-void GameApplication::RenderTactical() {
-  ShellHooks& h = Hooks();
+void GameApplication::RenderTactical(float gameSinceDrawn) {
   float real = gTimeManager->m_RealStep;
-  float game = gTimeManager->m_GameStep;
-  FollowSystemCursor();
-  if (m_ReleasePending) RouteInputCode(-1);
   ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  controller_shell::DrawSelectionFrame();
   DrawFps();
   if (HUDState == ScreenId::StrategicMap)
-    h.TickEffects(game, real);
+    DrawEffects();
   else if (HUDState != ScreenId::Trade)
-    DrawLevelScene(real, game);
+    DrawLevelScene(real, gameSinceDrawn);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
-  h.UpdateViewMatrix();
-}
-
-void StrategicFrame() {
-  GameApplication& app = *gApp;
-  ShellHooks& h = Hooks();
-  float real = gTimeManager->m_RealStep;
-  float game = gTimeManager->m_GameStep;
-  float scaled = gTimeManager->Velocity() * real;
-  AnimateTextures(real);
-  if (app.m_ReleasePending) RouteInputCode(-1);
-  h.TickPhrases();
-  if (!app.m_Pauser.m_SystemPause) {
-    h.StrategicTick(game);
-    if (app.IsLevelChanging()) return;
-    if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
-      ObjectList::UpdateActors(local->m_Members, game, scaled);
-  }
-  PurgeList(app.m_Objects);
-  PurgeList(app.m_GroundObjects);
-  PurgeList(app.m_Mines);
-  app.RenderStrategic();
-  h.UpdateScriptSectorName(false);
+  controller_shell::UpdateViewMatrix();
 }
 
 void GameApplication::RenderStrategic() {
-  ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
-  float game = gTimeManager->m_GameStep;
-  h.UpdateViewMatrix();
-  FollowSystemCursor();
-  if (m_ReleasePending) RouteInputCode(-1);
-  h.TickEffects(game, real);
-  if (m_DoFlash)
-    m_DoFlash = false;
-  else
-    ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  controller_shell::UpdateViewMatrix();
   BeginFrame();
-  WorldQuadQueue::FreeAll();
-  DrawFps();
+  DrawStrategicContents(*this, real);
   DrawConsoleAndOverlay(real);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
-  h.DrawHudOverlayWindow();
+  hud_shell::DrawHudOverlayWindow();
   EndFrame();
 }
 
-void MenuFrame() {
-  ShellHooks& h = Hooks();
-  if (HUDState == ScreenId::OptionsSystem && h.GammaPreviewActive()) h.ApplyGammaRamp();
-  AnimateTextures(gTimeManager->m_RealStep);
-  gApp->RenderMenu();
-}
-
 void GameApplication::RenderMenu() {
-  ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
-  float game = gTimeManager->m_GameStep;
-  h.UpdateViewMatrix();
-  FollowSystemCursor();
+  controller_shell::UpdateViewMatrix();
   ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  controller_shell::DrawSelectionFrame();
   BeginFrame();
-  h.TickEffects(game, real);
+  DrawEffects();
   DrawFps();
   DrawConsoleAndOverlay(real);
   FreeRenderBatches();
-  WorldQuadQueue::FreeAll();
   WorldQuadQueue::FreeAll();
   EndFrame();
 }

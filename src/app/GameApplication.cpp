@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
@@ -16,11 +18,15 @@
 #include "app/Questions.h"
 #include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -36,6 +42,7 @@
 #include "render/RenderStates.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "world/Lightmaps.h"
@@ -73,7 +80,7 @@ void RenderMessageBox(const char* text, const char* caption) {
 // eye moved onto the camera's axes (its first three columns).
 void TakeCameraView() {
   Matrix4 view;
-  if (!Hooks().GetViewMatrix(&view)) return;
+  if (!controller_shell::GetViewMatrix(&view)) return;
   gRender.view = view;
   Vec3 eye;
   eye.x = -(view.m[3][0] * view.m[0][0] + view.m[3][1] * view.m[0][1] + view.m[3][2] * view.m[0][2]);
@@ -89,11 +96,24 @@ void ReleaseShaderMaterials() {
 }
 
 void UpdateRenderView() {
-  Hooks().UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   TakeCameraView();
 }
 
+// What the rendering core asks of the application and the camera.
+class AppRenderHooks : public RenderHooks {
+ public:
+  int FrameCounter() override { return ClockFrame(); }
+  void UpdateViewMatrix() override { UpdateRenderView(); }
+  void ShowMessageBox(const char* text, const char* caption) override { RenderMessageBox(text, caption); }
+};
+
 }  // namespace
+
+RenderHooks& GameRenderHooks() {
+  static AppRenderHooks hooks;
+  return hooks;
+}
 
 const char* ErrorText(std::uint32_t code) {
   switch (code) {
@@ -149,13 +169,13 @@ GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>
   if (KeyBindings::MouseSensitivity(&sensitivity)) m_MouseSensitivity = sensitivity;
   MatrixIdentity(m_Identity);
   MatrixIdentity(m_Projection);
-  Hooks().CreateGameStats();
+  menus_shell::ResetGameStats();
 }
 
 GameApplication::~GameApplication() {
   ::FreeFonts();
   m_Capture.buffer.clear();
-  Hooks().FreeGameStats();
+  menus_shell::ClearGameStats();
   DestroyConsole();
   KeyBindings::Clear();
   ClearCommands();
@@ -445,8 +465,7 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
 }
 
 std::int32_t GameApplication::InitDeviceObjects() {
-  ShellHooks& h = Hooks();
-  h.CreateTacticalCamera();
+  ::CreateTacticalCamera();
   TextureCache::Init();
   if (::LoadFonts() != 0) {
     LogMessage(5, "InitFont FAILED!");
@@ -460,7 +479,7 @@ std::int32_t GameApplication::InitDeviceObjects() {
   ::CreateMeshStateBlock();
   // The material state blocks are recorded with the mesh device objects.
   MaterialShaders::CreateStateBlocks();
-  h.CreateSmokeRenderer();
+  CreateSmokeDeviceObjects();
   SkyManager::CreateStateBlocks();
   if (gConfig.ShadowDetails > 0) ShadowMapRenderer::Create();
   return 0;
@@ -472,7 +491,7 @@ std::int32_t GameApplication::RestoreDeviceObjects() {
     return kDeviceError;
   }
   float horizontal = 0, vertical = 0;
-  if (!Hooks().CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
+  if (!controller_shell::CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
     vertical = 0.7853982f;  // a quarter turn over two
     horizontal = vertical * float(m_BackBufferWidth) / float(std::max(1, m_BackBufferHeight));
   }
@@ -488,9 +507,6 @@ void GameApplication::BindRenderContext() {
   gRender.screenHeight = m_BackBufferHeight;
   gRender.identity = m_Identity;
   gRender.projection = m_Projection;
-  gRender.frameCounter = &ClockFrame;
-  gRender.updateViewMatrix = &UpdateRenderView;
-  gRender.messageBox = &RenderMessageBox;
 }
 
 void GameApplication::SyncRenderContext() {
@@ -499,9 +515,8 @@ void GameApplication::SyncRenderContext() {
 }
 
 std::int32_t GameApplication::ResetDevice() {
-  ShellHooks& h = Hooks();
   TextureFont::InvalidateShared();
-  h.ReleaseSmokeRenderer();
+  ReleaseSmokeDeviceObjects();
   SkyManager::ReleaseStateBlocks();
   ReleaseBatchStateBlocks();
   WorldQuadQueue::ReleaseDeviceObjects();
@@ -514,7 +529,9 @@ std::int32_t GameApplication::ResetDevice() {
   if (shadowRenderer) gShadowMap->Release();
   if (m_SetupState != 0) {
     DebugLineList::Destroy();
-    h.ReleaseWeaponFireFxObjects();
+    // The muzzle flashes' program and state block follow the device; their
+    // meshes keep their CPU copies and need nothing when it comes back.
+    if (gWeaponFireFx) gWeaponFireFx->renderer.Release();
     FreeSkyManager();
   }
   if (!m_Device) return kDeviceError;
@@ -529,7 +546,7 @@ std::int32_t GameApplication::ResetDevice() {
   SetDefaultRenderStates(m_Device);
   hr = RestoreDeviceObjects();
   if (d3d::Failed(hr)) return hr;
-  h.CreateSmokeRenderer();
+  CreateSmokeDeviceObjects();
   SkyManager::CreateStateBlocks();
   CreateBatchStateBlocks();
   WorldQuadQueue::CreateDeviceObjects();
@@ -541,7 +558,6 @@ std::int32_t GameApplication::ResetDevice() {
   if (shadowRenderer && gShadowMap && !gShadowMap->Restore()) ShadowMapRenderer::Destroy();
   if (m_SetupState != 0) {
     DebugLineList::Create();
-    h.RestoreWeaponFireFxObjects();
     MakeSkyManager();
   }
   return 0;
@@ -605,7 +621,6 @@ void GameApplication::EndFrame() {
 }
 
 void GameApplication::RunLoadingPump(float progress) {
-  ShellHooks& h = Hooks();
   {
     GameLockGuard lock(gMultiPlayer);
     win::Msg msg;
@@ -615,10 +630,10 @@ void GameApplication::RunLoadingPump(float progress) {
     }
   }
   float real = gTimeManager ? gTimeManager->QueryElapsed() : 0.0f;
-  h.StepMusicStream(real);
-  h.MusicTick(real);
-  if (progress == 0) h.ResetLoadingScreen();
-  if (progress > 0 && progress < 1 && progress - h.LoadingScreenProgress() < 0.03f) return;
+  if (gMusicStreamPlayer) gMusicStreamPlayer->Tick(real);
+  if (gMusicManager) gMusicManager->Tick(real);
+  if (progress == 0) hud_shell::ResetLoadingScreen();
+  if (progress > 0 && progress < 1 && progress - hud_shell::LoadingScreenProgress() < 0.03f) return;
   if (m_Windowed) {
     if (m_Device) {
       m_InScene = d3d::Succeeded(m_Device->BeginScene());
@@ -628,7 +643,7 @@ void GameApplication::RunLoadingPump(float progress) {
   } else {
     BeginFrame();
   }
-  h.DrawLoadingScreen(progress);
+  hud_shell::DrawLoadingScreen(progress);
   ::FlushOverlay();
   EndFrame();
 }
@@ -643,7 +658,6 @@ void GameApplication::ConfirmQuit() {
 // ---- window procedure and main loop ----
 
 win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win::LPARAM lParam) {
-  ShellHooks& h = Hooks();
   if (IsLevelChanging() && msg != win::WM_DESTROY && msg != win::WM_ACTIVATE && msg != win::WM_SYSCOMMAND &&
       msg != win::WM_MUSIC_SLOT0 && msg != win::WM_MUSIC_SLOT1 && msg != win::WM_MUSIC_SPEECH)
     return win::DefWindowProc(msg, wParam, lParam);
@@ -651,8 +665,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
   if (mouseButton && IsConsoleOpen()) return win::DefWindowProc(msg, wParam, lParam);
 
   auto cameraTurnStart = [&]() {
-    if (!h.HasTacticalCamera()) return false;
-    h.CameraTurnStart();
+    if (!::HasTacticalCamera()) return false;
+    controller_shell::CameraTurnStart();
     return true;
   };
   switch (msg) {
@@ -666,7 +680,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:
-      h.ControllerSetLastKey(int(wParam));
+      controller_shell::ControllerSetLastKey(int(wParam));
       RouteInputCode(int(wParam));
       break;
     case win::WM_CHAR:
@@ -676,8 +690,9 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud) h.ClearHoldToShowFlags();
-      h.ControllerSetLastKey(-1);
+      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud)
+        hud_shell::ClearHoldToShowFlags();
+      controller_shell::ControllerSetLastKey(-1);
       break;
     case win::WM_SYSCOMMAND:
       if (!m_Windowed) {
@@ -703,11 +718,11 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
         bool turned = true;
         if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) RouteRightButton(true);
-        h.ControllerCapture(true);
+        controller_shell::ControllerCapture(true);
       }
       break;
     case win::WM_RBUTTONUP:
-      h.ControllerCapture(false);
+      controller_shell::ControllerCapture(false);
       RouteRightButton(false);
       RouteInputCode(-1);
       RouteInputCode(2);
@@ -716,33 +731,33 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       if (GameState != FrameMode::Menus) {
         bool turned = true;
         if (!gConfig.AlternativeControl && !win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
-        if (turned) h.ControllerMiddleButton(true);
-        h.ControllerCapture(true);
+        if (turned) controller_shell::ControllerMiddleButton(true);
+        controller_shell::ControllerCapture(true);
       }
       break;
     case win::WM_MBUTTONUP:
-      h.ControllerCapture(false);
-      h.ControllerMiddleButton(false);
+      controller_shell::ControllerCapture(false);
+      controller_shell::ControllerMiddleButton(false);
       RouteInputCode(-1);
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!ScrollByWheel(steps) && h.HasTacticalCamera() &&
+      if (!ScrollByWheel(steps) && ::HasTacticalCamera() &&
           (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
         m_ReleasePending = false;
-        h.CameraZoom(steps * 0.2f);
+        controller_shell::CameraZoom(steps * 0.2f);
       }
       ScreenManager::OnWheel(steps);
       break;
     }
     case win::WM_MUSIC_SLOT0:
-      h.MusicGraphEvent(0);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(0);
       break;
     case win::WM_MUSIC_SLOT1:
-      h.MusicGraphEvent(1);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(1);
       break;
     case win::WM_MUSIC_SPEECH:
-      h.MusicGraphEvent(-1);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(-1);
       break;
     default:
       break;
@@ -804,13 +819,12 @@ void GameApplication::Cleanup() {
 }
 
 void GameApplication::DeleteDeviceObjects() {
-  ShellHooks& h = Hooks();
   for (int i = 0; i < kFontCount; ++i)
     if (TextureFont* font = GetFont(i)) font->InvalidateDeviceObjects();
   TextureFont::InvalidateShared();
   ::ReleaseSpriteStateBlock();
   WorldQuadQueue::ReleaseDeviceObjects();
-  h.ReleaseSmokeRenderer();
+  ReleaseSmokeDeviceObjects();
   SkyManager::ReleaseStateBlocks();
   // The sky's buffers belong to this device (a new device makes a new sky).
   if (m_SetupState != 0) FreeSkyManager();
@@ -825,7 +839,7 @@ void GameApplication::DeleteDeviceObjects() {
   // handles across a device, and the handles load again on the next device.
   TextureCache::ReleaseDevice();
   DeleteMeshStateBlock();
-  h.FreeTacticalCamera();
+  controller_shell::FreeTacticalCamera();
   if (gShadowMap) gShadowMap->Release();
   ReleaseShaderMaterials();
   if (m_Device) {

@@ -152,7 +152,9 @@ class GameApplication {
   const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
 
   // ---- frames ----
-  void RenderTactical();
+  // The tactical screens and the level, inside the frame's scene; the sky
+  // and the fog take the game time gone by since the last drawn frame.
+  void RenderTactical(float gameSinceDrawn);
   void RenderStrategic();
   void RenderMenu();
 
@@ -204,12 +206,22 @@ class GameApplication {
 };
 
 extern GameApplication* gApp;
+
+class RenderHooks;
+// What the rendering core asks of the application and the camera: the
+// clock's frame counter, the camera's view, the message box.
+RenderHooks& GameRenderHooks();
 // The screen size and the 800 x 600 design-space scales.
 extern int ScreenWidth, ScreenHeight;
 extern float LayoutScaleX, LayoutScaleY;
 
-// One frame of the whole game (the main loop calls it while no message waits).
+// One frame of the whole game (the main loop calls it while no message waits):
+// the simulation of the current frame mode, then its drawing, then the
+// upkeep after it (autosave check, timed command lines, deferred commands).
 void FrameStep();
-void MenuFrame();
-void TacticalFrame();
-void StrategicFrame();
+// The same frame without drawing: no device call is made. A server, a
+// recording's playback and tests step the game this way.
+void StepFrame();
+// The current state drawn, without stepping anything: drawn twice, the same
+// picture twice.
+void DrawFrame();

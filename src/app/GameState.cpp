@@ -1,6 +1,8 @@
 #include "app/GameState.h"
 
 #include "app/Hooks.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "game/GameModes.h"
 
 FrameMode GameState = FrameMode::Menus;
@@ -19,6 +21,6 @@ void SetGameState(ScreenId screen, FrameMode frameMode) {
   bool changed = frameMode != GameState;
   HUDState = screen;
   GameState = frameMode;
-  if (changed) Hooks().PostMusicEvent(3);
-  Hooks().SoundGameStateChanged(int(screen), int(frameMode));
+  if (changed && gMusicManager) gMusicManager->PostEvent(3);
+  if (gSoundManager) gSoundManager->OnScreenChange();
 }

@@ -111,7 +111,7 @@ void DevCamera(int argc, char** argv) {
     float v[5];
     if (!DevNumbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
     SetTacticalCameraView({v[0], v[1], v[2]}, v[3], v[4]);
-    Hooks().UpdateViewMatrix();
+    controller_shell::UpdateViewMatrix();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
   }
@@ -299,7 +299,7 @@ bool EnterLevel(const std::string& name) {
   ScreenManager::Open(ScreenId::MainHud);
   const float* c = kLevelStartCamera;
   SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
-  Hooks().UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   RefreshSky();
   LogMessage(4, "Level %s entered with the tactical camera", g_devPath.c_str());
   return true;
@@ -318,11 +318,16 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     LogMessage(5, "--level %s: %s", g_request.level.c_str(), why.c_str());
     return;
   }
-  if (!EnterLevel(name)) {
+  if (!EnterLevelWithScene(name, g_request.hour, g_request.minute)) {
     LogMessage(5, "The level %s could not be entered", name.c_str());
     return;
   }
-  if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
+  if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+}
+
+bool EnterLevelWithScene(const std::string& name, int hour, int minute) {
+  if (!EnterLevel(name)) return false;
+  if (hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(hour, minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
   // The scene is the game's data setting itself up, not the player cheating:
   // its developer commands leave the game unmarked.
@@ -333,7 +338,7 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
   }
   StartLevelQuests();
-  if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+  return true;
 }
 
 void RegisterLevelDevCommands(Console& console) {

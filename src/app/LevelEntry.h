@@ -33,8 +33,11 @@ void EnterRequestedLevel(GameApplication& app);
 // Enters "Media.pack\NAME" now (between frames). False for a name that is
 // not a plain package name or a level that could not be made current.
 bool EnterLevel(const std::string& name);
+// EnterLevel, then the level's start file (its own scene, not counted as
+// cheating) and the quests of the level.
+bool EnterLevelWithScene(const std::string& name, int hour = -1, int minute = 0);
 
-// The world's level cache (one level) as the shell's hooks use it.
+// The world's level cache (one level) as the shell's set-up uses it.
 void FindCachedLevel(const std::string& packagePath, int sector);
 void FreeCachedLevel();
 // The package path the level cache takes when a sector's path is not known.

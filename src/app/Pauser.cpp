@@ -1,6 +1,7 @@
 #include "app/Pauser.h"
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppMenus.h"
 #include "core/Colour.h"
 
 #include <cmath>
@@ -11,18 +12,22 @@
 #include "Monster/actors/ZMonster.h"
 
 #include "app/AppControllerHooks.h"
+#include "app/AppHudHooks.h"
+#include "app/AppPocketHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/InputRouting.h"
 #include "app/PauseBars.h"
 #include "app/TimeManager.h"
+#include "audio/SoundManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "items/ItemDefs.h"
+#include "quest/QuestEvents.h"
 #include "ui/KeyBindings.h"
 
 namespace {
@@ -54,7 +59,7 @@ int FirstActionKind(WorldObject* o) {
 }  // namespace
 
 GameMessage* MakePauseRequestMessage(int kind, bool on) {
-  GameMessage* m = MakeGameMessage(gmPauseRequest);
+  GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
   m->payload = {static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(on ? 1 : 0)};
   return m;
 }
@@ -77,19 +82,19 @@ void Pauser::SetFlag(int kind, bool on) {
   bool localBit = (LocalBits() & BitOf(kind)) != 0;
   (kind == prPause ? m_PendingPause : m_PendingHardPause) = mp ? localBit : on;
   if ((HUDState == ScreenId::MainHud || HUDState == ScreenId::TimedMessage) && on && !pausedBefore && (!mp || localBit))
-    h.PlayUiSound("GUI\\Pause1.wav");
+    PlayUiSound("GUI\\Pause1.wav");
   // The run log tells when the game waits and when it goes on again.
   if (changed && !mp) LogInfo("%s %s", kind == prPause ? "Pause" : "Hard pause", on ? "begins" : "ends");
   if (changed && !LevelChanging()) {
     if (kind == prPause)
-      h.RaiseTutorialEvent(on ? "Game Paused" : "Game UnPaused");
+      ::RaiseTutorialEvent(on ? "Game Paused" : "Game UnPaused");
     else
-      h.RaiseTutorialEvent(on ? "Game Hard Paused" : "Game Hard UnPaused");
-    h.PauseSoundGroups(on);
+      ::RaiseTutorialEvent(on ? "Game Hard Paused" : "Game Hard UnPaused");
+    if (gSoundManager) gSoundManager->OnPauseChange();
   }
   if (kind == prHardPause) {
     FollowHardPause(on);
-    if (!h.HasOpenHudPanel()) h.PauseActionExecutor(on);
+    if (!hud_shell::HasOpenHudPanel()) h.PauseActionExecutor(on);
   }
   RecomputeDrainRates();
   if (!m_Slomo && h.RecorderState() == 1) h.RecordPauseChange(StateBits());
@@ -139,21 +144,20 @@ void Pauser::ClearAll() {
 }
 
 void Pauser::OnPauseButton() {
-  ShellHooks& h = Hooks();
   bool mp = IsMultiplayerGame();
   bool paused = mp ? (LocalBits() & 1) != 0 : m_Pause;
   bool hard = mp ? (LocalBits() & 2) != 0 : m_HardPause;
   if (!paused && !hard) {
     // Without the HUD's control the button does what its click would.
-    if (!h.ClickPauseControl(false)) RequestPause(true);
+    if (!hud_shell::ClickPauseControl(false)) RequestPause(true);
   } else {
-    if (hard) h.AutoCameraDropPauseEvents();
-    if (!h.ClickPauseControl(true)) {
+    if (hard) autocam_shell::DropPauseEvents();
+    if (!hud_shell::ClickPauseControl(true)) {
       RequestHardPause(false);
       RequestPause(false);
     }
   }
-  h.CountPause();
+  menus_shell::CountPause();
 }
 
 void Pauser::UpdatePauseWidgets() {
@@ -169,7 +173,7 @@ void Pauser::UpdatePauseWidgets() {
     mainSign = false;
     hardAnim = m_HardPause;
   }
-  Hooks().ShowPauseSigns(mainSign, hardSign, hardAnim ? 5.0f : 0.0f, hardAnim ? 0.5f : 0.0f);
+  hud_shell::ShowPauseSigns(mainSign, hardSign, hardAnim ? 5.0f : 0.0f, hardAnim ? 0.5f : 0.0f);
 }
 
 void Pauser::DrawLocalPauseSign() const {
@@ -354,8 +358,8 @@ void Pauser::TimeOut() {
   RequestHardPause(false);
   int recorder = h.RecorderState();
   if (recorder != 2 && recorder != 3) {
-    h.ShowHudMessage(GetLocalString(675, "Your pause time is used up"), kArgbRed);
-    h.ShowTimedText("Real-Time", kArgbRed, 10, 3.0f, 337, 483);
+    hud_shell::ShowHudMessage(GetLocalString(675, "Your pause time is used up"), kArgbRed);
+    hud_shell::ShowTimedText("Real-Time", kArgbRed, 10, 3.0f, 337, 483);
   }
   if (h.ScenarioTimeOutPenalty() && gMultiPlayer && gMultiPlayer->LocalSide()) {
     static const char kPenaltyItem[] = "Defensive Hand Grenade M61";
@@ -364,7 +368,7 @@ void Pauser::TimeOut() {
       return;
     }
     for (SafeListNode* n = gMultiPlayer->LocalSide()->m_Members.Head(); n; n = n->next)
-      h.GiveTimeOutPenalty(static_cast<WorldObject*>(n->value));
+      GiveTimeOutPenalty(AsActor(static_cast<WorldObject*>(n->value)));
   }
 }
 

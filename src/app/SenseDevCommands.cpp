@@ -13,6 +13,7 @@
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppControllerHooks.h"
 #include "app/DevArgs.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -144,7 +145,7 @@ void QueueSenseDevOverlay(float real) {
   if (!g_sight || !gMultiPlayer || !CurrentCollisionWorld()) return;
   const std::vector<ZMonster*> living = LivingActors();
   Matrix4 view;
-  const bool hasView = gApp && Hooks().GetViewMatrix(&view);
+  const bool hasView = gApp && controller_shell::GetViewMatrix(&view);
   for (ZMonster* a : living) {
     for (ZMonster* b : living) {
       if (a == b) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 class Console;
+class SenseHooks;
 
 // dev_sight, dev_spot, dev_actorpath, dev_light.
 void RegisterSenseDevCommands(Console& console);

@@ -1,6 +1,9 @@
 // The one-time game set-up and the level life cycle: every manager is made
 // here in a fixed order, levels and games are taken down here, and the final
 // clean-up frees the managers again.
+#include <ctime>
+
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -9,7 +12,10 @@
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DevModel.h"
@@ -22,18 +28,35 @@
 #include "app/SceneManagers.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
+#include "audio/ActorSounds.h"
+#include "audio/MusicManager.h"
+#include "audio/Noise.h"
+#include "audio/Phrases.h"
+#include "audio/SoundManager.h"
+#include "audio/SoundTables.h"
+#include "audio/VideoScreen.h"
+#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectManager.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/Particles.h"
+#include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
+#include "quest/QuestSides.h"
+#include "quest/QuestState.h"
 #include "render/RenderBatch.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "tactical/controller/ControllerSprites.h"
+#include "tactical/hud/HudPictures.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -119,28 +142,32 @@ void GameApplication::InitGame() {
   InitActorModelCache();
   h.LoadSectorMapParams();
   gTimeManager = new TimeManager;
-  h.CreateEffectManager();
-  h.CreateController();
-  h.ControllerSetMode(0);
-  h.CreateMusicStreamPlayer();
-  h.CreateSoundManager();
-  h.CreateMusicManager();
-  h.LoadHudPictures();
+  ::CreateEffectManager();
+  controller_shell::CreateController();
+  controller_shell::ControllerSetMode(0);
+  CreateMusicStreamPlayer();
+  delete gSoundManager;
+  gSoundManager = new SoundManager;
+  delete gMusicManager;
+  gMusicManager = new MusicManager;
+  ::LoadHudPictures();
   LoadBrokenWindowTextures();
-  h.LoadExplosionTextures();
-  h.LoadSmokeTextures();
-  h.LoadHandToHandTable();
-  h.LoadControllerSprites();
+  FireFrames();  // the explosion debris' pictures
+  LoadSmokeTexture();
+  ::LoadHandToHandTable();
+  ::LoadControllerSprites();
   InitActorStatics();
   MakeLightManager();
   MakeSkyManager();
-  h.SetMessageLogLayout();
-  h.LoadSoundTables();
+  hud_shell::SetMessageLogLayout();
+  // Which of a list's sounds plays is the sound code's own draw.
+  SeedSoundRandom(std::uint32_t(std::time(nullptr)));
+  LoadSoundTables();
   InitStatisticsTables();
-  h.LoadPhrases();
+  LoadPhrases();
   h.CreateStrategicNameTable();
   LoadDefaultActorModel();
-  h.CreateWeaponFireFx();
+  ::CreateWeaponFireFx();
   h.CreateAIManager();
   if (gConfig.StartMainMenu) {
     ScreenManager::Open(ScreenId::MainMenu);
@@ -151,8 +178,8 @@ void GameApplication::InitGame() {
   }
   SetGameComplexity(LoadGameComplexity());
   m_Active = true;
-  h.CreateHudOverlayState();
-  h.ResetAmbience();
+  hud_shell::CreateHudOverlayState();
+  gEnvironmentSounds.Reset();
   EnsureConsole();
 }
 
@@ -174,7 +201,7 @@ int GameApplication::UnloadLevel() {
   if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->CloseSession();
   SetMainSelected(nullptr);
   FreeLevelLists();
-  h.AutoCameraClearQueue();
+  autocam_shell::ClearQueue();
   ClearLaterCommands();
   ::FreeRenderBatches();
   WorldQuadQueue::FreeAll();
@@ -182,14 +209,17 @@ int GameApplication::UnloadLevel() {
   ReleaseLightmapPages();
   h.FreeSquadLinks();
   UnlinkCachedModels();
-  h.FreeLevelSounds();
-  h.ResetCamera();
-  h.ResetEffectManager();
+  // The level's sounds stop and their groups are emptied.
+  if (gSoundManager) gSoundManager->OnLevelUnload();
+  ClearHeardMarkers();
+  ForgetNearMisses();
+  controller_shell::ResetCamera();
+  if (gEffectManager) gEffectManager->Reset();
   ReplaceLightManager();
   SetCurrentWorld(nullptr);
-  h.ResetPhrases();
-  h.ResetCursorPicking();
-  h.ResetAmbience();
+  if (gPhraseManager) gPhraseManager->ClearQueues();
+  controller_shell::ResetCursorPicking();
+  gEnvironmentSounds.Reset();
   return 0;
 }
 
@@ -199,7 +229,7 @@ void GameApplication::ShutdownGame() {
   FreeSightTable();
   h.FreeTacticalAi();
   if (gMultiPlayer) gMultiPlayer->CloseSession();
-  h.AutoCameraClearQueue();
+  autocam_shell::ClearQueue();
   if (gTimeManager) gTimeManager->ClearSlowMotion();
   ReleaseLightmapPages();
   h.FreeSquadLinks();
@@ -213,8 +243,8 @@ void GameApplication::ResetWorld() {
   m_SetupState = 1;
   h.FreeEconomy();
   m_Pauser.ClearAll();
-  h.ControllerShutdown();
-  h.FreeQuestScripts();
+  controller_shell::ControllerShutdown();
+  ::FreeQuestScripts();
   ClearObjectIds();
   h.ClearStrategicState();
   DeleteAllActors();
@@ -223,7 +253,7 @@ void GameApplication::ResetWorld() {
     h.FreeAIManager();
     h.CreateAIManager();
   }
-  h.ResetHudOverlayState();
+  hud_shell::ResetHudOverlayState();
 }
 
 void GameApplication::UpdateSidesAfterTravel() {
@@ -239,8 +269,8 @@ void GameApplication::UpdateSidesAfterTravel() {
           h.CatchUpActorAfterTravel(it.As<WorldObject>(), side == local);
       }
     }
-    h.EmptyEffectSlots();
-    bool changed = h.CompleteEffectsAfterTravel();
+    EndAllDamageDigits();
+    bool changed = gEffectManager && gEffectManager->CompleteAfterTravel();
     if (gTimeManager) gTimeManager->ClearSlowMotion();
     SettleList(m_GroundObjects);
     SettleList(m_Objects);
@@ -266,21 +296,21 @@ void GameApplication::FinalCleanup() {
   m_SetupState = 0;
   DebugLineList::Destroy();
   FreeDefaultActorModel();
-  h.FreeWeaponFireFx();
-  h.FreeQuestSides();
-  h.FreeControllerSprites();
+  ::FreeWeaponFireFx();
+  ResetQuestSides();
+  ::FreeControllerSprites();
   FreeSkyManager();
   FreeLightManager();
   h.ClearStrategicState();
   h.FreeAIManager();
   h.FreeEconomy();
-  h.FreeSoundTables();
+  FreeSoundTables();
   FreeStatisticsTables();
-  h.FreePhrases();
+  FreePhrases();
   h.FreeStrategicNameTable();
   // Live effects hold items, actors and sides (a round in flight, a blast's
   // light): they end before those go, not with the effect manager below.
-  h.FreeEffectItems();
+  if (gEffectManager) gEffectManager->FreeEffects();
   delete gMultiPlayer;
   gMultiPlayer = nullptr;
   DeleteAllActors();
@@ -291,34 +321,36 @@ void GameApplication::FinalCleanup() {
   CloseModelPacks();
   FreeActorModelCache();
   h.FreeStrategicWorld();
-  h.FreeController();
-  h.FreeMusicStreamPlayer();
-  h.FreeSoundManager();
-  h.FreeMusicManager();
-  h.FreeEffectManager();
+  controller_shell::FreeController();
+  FreeMusicStreamPlayer();
+  delete gSoundManager;
+  gSoundManager = nullptr;
+  delete gMusicManager;
+  gMusicManager = nullptr;
+  ::FreeEffectManager();
   delete gTimeManager;
   gTimeManager = nullptr;
   h.FreeSectorMapParams();
-  h.FreeHudOverlayState();
-  h.ResetAmbience();
-  h.FreeQuestScripts();
+  hud_shell::FreeHudOverlayState();
+  gEnvironmentSounds.Reset();
+  ::FreeQuestScripts();
 }
 
 void GameApplication::StopForVideo() {
   ClearGameInProgress();
-  Hooks().PostMusicEvent(1);
+  if (gMusicManager) gMusicManager->PostEvent(1);
 }
 
 void GameApplication::PlayVideoByName(const char* text) {
   m_VideoAfter = 1;
   StopForVideo();
-  Hooks().ShowDeathVideo(text ? text : "");
+  ShowDeathVideo(text ? text : "");
 }
 
 void GameApplication::ShowGameOver(const char* text) {
   m_VideoAfter = 2;
   StopForVideo();
-  Hooks().AddHallOfFameEntry();
+  menus_shell::FileHallOfFameEntry();
   m_GameOverText = text ? text : "";
   ScreenManager::Open(ScreenId::Outro);
 }

@@ -145,15 +145,15 @@ void SendShotMessage(const ZMonster& shooter, const RoundRecord& round, int bull
   const int shotNo = gEffectManager ? gEffectManager->NextID : 0;
   std::vector<std::uint8_t> payload;
   WriteShotMessage(ShotMessageOf(shooter, round, bullets, shotNo), payload);
-  SendGameMessage(kMsgShoot, payload);
+  SendGameMessage(GameMessageKind::kShoot, payload);
 }
 
 void ConnectCombatMessages() {
-  SetGameMessageRoute(kMsgShoot, ReceiveShotMessage);
+  SetGameMessageRoute(GameMessageKind::kShoot, ReceiveShotMessage);
   InstallHandToHandRoutes();
 }
 
 void DisconnectCombatMessages() {
-  SetGameMessageRoute(kMsgShoot, nullptr);
+  SetGameMessageRoute(GameMessageKind::kShoot, nullptr);
   RemoveHandToHandRoutes();
 }

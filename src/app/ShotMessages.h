@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiPlayer/GameMessage.h"
 #include "effects/ShotPayload.h"
 
 struct GameMessage;
 struct RoundRecord;
 class ZMonster;
-
-inline constexpr int kMsgShoot = 29;
 
 struct ShotMessage {
   ShotPayload shot;

@@ -5,6 +5,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "console/Console.h"
@@ -73,7 +74,7 @@ void QueueKeyPlaceDevOverlay() {
   if (!g_showPlaces || !gApp) return;
   const int sector = QuestNeighbours().CurrentSector();
   Matrix4 view;
-  const bool hasView = Hooks().GetViewMatrix(&view);
+  const bool hasView = controller_shell::GetViewMatrix(&view);
   for (const auto& p : KeyPlaces()) {
     if (p->sector != sector) continue;
     const std::uint32_t c = p->type == kpQuest ? kQuestPlace : p->type == kpShop ? kShopPlace : kOtherPlace;

@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -16,8 +17,10 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "effects/EffectManager.h"
 #include "game/GameModes.h"
 #include "platform/time/Time.h"
+#include "quest/QuestEvents.h"
 #include "quest/script/Interpreter.h"
 #include "world/SunModel.h"
 #include "world/World.h"
@@ -110,29 +113,29 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   if (real > kMaxRealStep) real = kMaxRealStep;
   m_RealStep = real;
-  h.ClearEffectFrameFlag();
+  if (gEffectManager) gEffectManager->ClearFrameFlag();
 
   // Camera.
   bool levelChanging = gApp && gApp->IsLevelChanging();
   if (gApp && !levelChanging && IsSceneScreen(HUDState)) {
     Pauser& p = gApp->m_Pauser;
-    if (h.HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
+    if (hud_shell::HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       if (gApp->m_CameraPath) {
-        h.FreeCameraPath(gApp->m_CameraPath);
+        controller_shell::FreeCameraPath(gApp->m_CameraPath);
         gApp->m_CameraPath = nullptr;
       }
-      gApp->m_ReleasePending = h.CameraUpdate(real);
+      gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
     } else if (h.RecorderState() != 2) {
       bool savedSystemPause = p.m_SystemPause;
       if (gApp->m_CameraPath) {
         p.m_SystemPause = true;
-        if (!h.CameraPathStep(gApp->m_CameraPath, real)) {
-          h.FreeCameraPath(gApp->m_CameraPath);
+        if (!controller_shell::CameraPathStep(gApp->m_CameraPath, real)) {
+          controller_shell::FreeCameraPath(gApp->m_CameraPath);
           gApp->m_CameraPath = nullptr;
         }
       } else {
         p.m_SystemPause = false;
-        gApp->m_ReleasePending = h.CameraUpdate(real);
+        gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
       }
       p.m_SystemPause = savedSystemPause;
     }
@@ -179,7 +182,6 @@ void TimeManager::Advance(float dt) {
     LogMessage(5, "Game time step %g cut to a year", double(dt));
     dt = kMaxAdvance;
   }
-  ShellHooks& h = Hooks();
   m_GlobalTime += dt;
   m_Seconds += dt;
   bool events = ScriptEventsAllowed();
@@ -190,7 +192,7 @@ void TimeManager::Advance(float dt) {
       if (events) GameQuestScript().FireQuestEventSlot(2, 1);
       m_Minute -= 60;
       ++m_Hour;
-      if (m_Hour == 9 && !(gApp && gApp->IsLevelChanging())) h.RaiseQuestEvent("Day passed");
+      if (m_Hour == 9 && !(gApp && gApp->IsLevelChanging())) ::RaiseQuestEvent("Day passed");
       if (m_Hour > 23) {
         m_Hour = 0;
         if (++m_Day > MonthLength(m_Month)) {
@@ -276,7 +278,7 @@ void TimeManager::Apply(SlowMotionSegment& s) {
   if (s.applied) return;
   SetVelocity(m_Velocity * s.currentFactor);
   s.applied = true;
-  if (HUDState == ScreenId::MainHud) Hooks().ShowSlowMotionSign(true);
+  if (HUDState == ScreenId::MainHud) hud_shell::ShowSlowMotionSign(true);
 }
 
 void TimeManager::Unapply(SlowMotionSegment& s) {
@@ -284,7 +286,7 @@ void TimeManager::Unapply(SlowMotionSegment& s) {
   float v = m_Velocity / s.currentFactor;
   SetVelocity(v > 1.0f ? 1.0f : v);
   s.applied = false;
-  Hooks().ShowSlowMotionSign(false);
+  hud_shell::ShowSlowMotionSign(false);
 }
 
 void TimeManager::RequestBulletTime(float life) {

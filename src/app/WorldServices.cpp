@@ -1,5 +1,6 @@
 #include "app/WorldServices.h"
 
+#include <string>
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
@@ -13,6 +14,8 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "audio/SoundObject.h"
+#include "audio/SoundTables.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
@@ -38,7 +41,7 @@ bool ReadClock(ClockReading* out) {
 }
 
 bool IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
-int OpenScreen() { return int(HUDState); }
+ScreenId OpenScreen() { return HUDState; }
 void LoadingPump(float progress) {
   if (gApp) gApp->RunLoadingPump(progress);
 }
@@ -87,17 +90,19 @@ bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
   return true;
 }
 
-void ResetDevice() {
-  if (gApp && gApp->GetDevice()) gApp->ResetDevice();
+// A sound event of the level (a lamp switched, a torch broken): a name
+// picked from the event's list, played at the point.
+void PlayWorldEventSound(const char* event, const Vec3& position, float distance, float noiseRadius) {
+  const std::string name = PickWeightedSound(EventSoundList(SoundEventIndex(event ? event : "")));
+  PlaySoundAt(name.c_str(), position, distance, noiseRadius, nullptr);
 }
 
-// The game's physics step: on the current level, whichever that is.
+}  // namespace
+
 LevelPhysics& GamePhysics() {
   static LevelPhysics physics;
   return physics;
 }
-
-}  // namespace
 
 void BreakLevelPane(const CollideTri* triangle, WorldObject*, void*) {
   if (!triangle) return;
@@ -110,27 +115,28 @@ void BreakLevelPane(const CollideTri* triangle, WorldObject*, void*) {
 
 void MendLevelPhysicsPanes() { GamePhysics().MendPanes(); }
 
-void ConnectWorldServices() {
-  gWorldEnv.readClock = &ReadClock;
-  gWorldEnv.isPaused = &IsGamePaused;
-  gWorldEnv.openScreen = &OpenScreen;
-  gWorldEnv.loadingPump = &LoadingPump;
-  gWorldEnv.collectShadowCasters = &CollectLevelShadowCasters;
-  gWorldEnv.mainActorVision = &MainActorVision;
-  gWorldEnv.isPlanning = &IsPlanning;
-  gWorldEnv.standingActors = &StandingActors;
-  gWorldEnv.moveActorsOutOf = &MoveActorsOutOf;
-  // A door that changes makes the actors' cached sight lines stale.
-  SetSwitchChangedListener(&InvalidateSightTable);
-  gConfigHooks.resetDevice = &ResetDevice;
-  LevelPhysics& physics = GamePhysics();
-  physics.SetPaneBrokenHook(&BreakLevelPane, nullptr);
-  physics.Install();
+// ---- what the world scene reads ----
+
+bool AppWorldEnv::Clock(ClockReading* out) { return ReadClock(out); }
+bool AppWorldEnv::Paused() { return IsGamePaused(); }
+ScreenId AppWorldEnv::Screen() { return OpenScreen(); }
+void AppWorldEnv::LoadingPump(float progress) { ::LoadingPump(progress); }
+void AppWorldEnv::Sound(const char* event, const Vec3& p, float distance, float noiseRadius) {
+  PlayWorldEventSound(event, p, distance, noiseRadius);
+}
+bool AppWorldEnv::MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
+  return ::MainActorVision(lightOn, vision, headDamaged);
+}
+bool AppWorldEnv::Planning() { return IsPlanning(); }
+void AppWorldEnv::StandingActors(std::vector<WorldObject*>& out) { ::StandingActors(out); }
+bool AppWorldEnv::MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
+  return ::MoveActorsOutOf(world, actors);
+}
+void AppWorldEnv::ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) {
+  CollectLevelShadowCasters(out, detail);
 }
 
-void DisconnectWorldServices() {
-  if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
-  gConfigHooks.resetDevice = nullptr;
-  SetSwitchChangedListener(nullptr);
-  gWorldEnv = WorldEnv{};
+AppWorldEnv& GameWorldEnv() {
+  static AppWorldEnv env;
+  return env;
 }

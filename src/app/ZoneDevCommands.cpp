@@ -11,10 +11,10 @@
 #include "platform/text/Encoding.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
+#include "world/WorldFile.h"
 
 namespace {
 
-constexpr const char* kWorldFile = "WorldINI\\World.ini";
 // Corners are expected inside the strategic map's limits; anything far
 // beyond a level is damaged data.
 constexpr float kMapLimit = 150.0f, kFarthest = 10000.0f;
@@ -107,7 +107,7 @@ void DevZones(int argc, char** argv) {
   }
   if (argc != 1) return ConsolePrint("Usage: dev_zones [off]   (outlines the level's entry zones)");
   TextReader r;
-  if (!r.Open(kWorldFile, true)) return ConsolePrintf("%s: %s cannot be read.", argv[0], kWorldFile);
+  if (!r.Open(kWorldFilePath, true)) return ConsolePrintf("%s: %s cannot be read.", argv[0], kWorldFilePath);
   const std::string pack = PackOf(w->m_LevelName);
   const std::vector<ExitZoneRecord> found = ReadSectorExitZones(r, pack);
   zones.clear();
@@ -128,43 +128,30 @@ void DevZones(int argc, char** argv) {
 std::vector<ExitZoneRecord> ReadSectorExitZones(TextReader& r, const std::string& pack) {
   std::vector<ExitZoneRecord> out;
   const std::string wanted = plat::text::AsciiUpper(pack);
-  bool inSector = false;
   std::string current;
-  for (;;) {
-    const std::string t = r.PeekToken();
-    if (t.empty() || r.Failed()) break;
-    if (t[0] == '"') {
-      r.Rewind();  // the quoted text is read from its opening quote
-      r.ReadQuoted();
-      continue;
+  WorldFileWalk walk;
+  walk.sector = [&] {
+    current.clear();
+    return true;
+  };
+  walk.key = [&](const std::string& t, TextReader& in) {
+    if (t == "Pack") {
+      in.Commit();
+      current = plat::text::AsciiUpper(in.ReadQuoted());
+      return true;
     }
-    r.Commit();
-    if (t == "Town") {
-      inSector = false;
-      current.clear();
-    } else if (t == "Sector") {
-      inSector = true;
-      current.clear();
-    } else if (t == "Pack" && inSector) {
-      current = plat::text::AsciiUpper(r.ReadQuoted());
-    } else if (t == "Desc") {
-      // The rest of the line, quoted or not.
-      const std::string next = r.PeekToken();
-      r.Rewind();
-      if (!next.empty() && next[0] == '"')
-        r.ReadQuoted();
-      else
-        r.ReadLineAnyEnd();
-    } else if (t == "ExitPoint" && inSector) {
-      ExitZoneRecord z;
-      if (!ReadExitPoint(r, z)) {
-        LogMessage(5, "%s: an ExitPoint of sector pack \"%s\" is damaged; skipped", kWorldFile, current.c_str());
-        continue;
-      }
-      // A new zone goes to the head of the sector's list.
-      if (current == wanted) out.insert(out.begin(), z);
+    if (t != "ExitPoint") return false;
+    in.Commit();
+    ExitZoneRecord z;
+    if (!ReadExitPoint(in, z)) {
+      LogMessage(5, "%s: an ExitPoint of sector pack \"%s\" is damaged; skipped", kWorldFilePath, current.c_str());
+      return true;
     }
-  }
+    // A new zone goes to the head of the sector's list.
+    if (current == wanted) out.insert(out.begin(), z);
+    return true;
+  };
+  WalkWorldFile(r, walk);
   return out;
 }
 

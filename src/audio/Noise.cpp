@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/AudioServices.h"
 #include "audio/SoundObject.h"
@@ -18,9 +19,9 @@ std::vector<HeardMarker> gMarkers;
 // An enemy's model is shown while the player's side sees it; the seen flag
 // of the local side says so whether or not the level hides unseen models.
 bool IsShown(const ZMonster& actor) {
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+  const int local = senses::LocalSide();
   if (local < 0 || local >= ZMonster::kSides) return true;
-  return actor.m_Perception.SeenBySide[local] != 0;
+  return senses::IsSeenBy(actor, local);
 }
 
 // The first able member of a side allied to the local one that hears the

@@ -15,33 +15,27 @@
 #include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
 
-namespace {
+FrameMode OfflineSceneServices::GameFrameMode() { return FrameMode(std::max(0, scene_.music.frameMode)); }
 
-// The tactical screen, running, with the scene's camera and clock.
-class SceneServices : public AudioServices {
- public:
-  explicit SceneServices(const OfflineScene& s) : scene_(s) {}
-  ScreenId HudState() override { return ScreenId::MainHud; }
-  FrameMode GameFrameMode() override { return FrameMode(std::max(0, scene_.music.frameMode)); }
-  bool ClockVelocity(float* v) override {
-    *v = scene_.velocity;
-    return true;
-  }
-  bool Camera(Vec3* position, Vec3* front, Vec3* up) override {
-    *position = scene_.camera;
-    *front = scene_.front;
-    *up = scene_.up;
-    return true;
-  }
+bool OfflineSceneServices::ClockVelocity(float* v) {
+  *v = scene_.velocity;
+  return true;
+}
 
- private:
-  const OfflineScene& scene_;
-};
-
-}  // namespace
+bool OfflineSceneServices::Camera(Vec3* position, Vec3* front, Vec3* up) {
+  *position = scene_.camera;
+  *front = scene_.front;
+  *up = scene_.up;
+  return true;
+}
 
 bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo, std::string* why) {
   stereo.clear();
+  const auto* services = dynamic_cast<const OfflineSceneServices*>(&GetAudioServices());
+  if (!services || &services->Scene() != &scene) {
+    if (why) *why = "the scene's view of the game is not installed";
+    return false;
+  }
   if (plat::sound::IsDeviceOpen()) {
     if (why) *why = "a sound device is already open";
     return false;
@@ -57,9 +51,6 @@ bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo,
     return false;
   }
   if (!plat::sound::OpenDevice(plat::sound::DeviceKind::Loopback, why)) return false;
-  AudioServices& before = GetAudioServices();
-  SceneServices services(scene);
-  SetAudioServices(&services);
   const Config saved = gConfig;
   gConfig.FXSoundEnable = 1;
   gConfig.AmbientSoundEnable = 1;
@@ -147,7 +138,6 @@ bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo,
   SoundCache::Free();
   plat::sound::CloseDevice();
   gConfig = saved;
-  SetAudioServices(&before);
   return ok;
 }
 

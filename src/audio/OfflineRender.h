@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioServices.h"
 #include "core/MathTypes.h"
 
 struct OfflineSound {
@@ -39,13 +40,30 @@ struct OfflineScene {
   OfflineMusic music;
 };
 
+// What the sound code hears of the game during the render: the tactical
+// screen, running, with the scene's camera and clock. The tool or test that
+// renders installs it (SetAudioServices) around RenderOffline.
+class OfflineSceneServices : public AudioServices {
+ public:
+  explicit OfflineSceneServices(const OfflineScene& scene) : scene_(scene) {}
+  const OfflineScene& Scene() const { return scene_; }
+  ScreenId HudState() override { return ScreenId::MainHud; }
+  FrameMode GameFrameMode() override;
+  bool ClockVelocity(float* velocity) override;
+  bool Camera(Vec3* position, Vec3* front, Vec3* up) override;
+
+ private:
+  const OfflineScene& scene_;
+};
+
 constexpr int kOfflineRate = 44100;
 constexpr int kOfflineBlock = 1024;  // frames mixed between two sound steps
 
 // Renders the scene in the current folder (a game folder): interleaved
 // stereo, whole blocks. False with a reason when no loopback device opens, a
-// sound or the track cannot be played, or the stream worker runs; a device
-// already open is refused too.
+// sound or the track cannot be played, the stream worker runs, or the
+// scene's services (above) are not the ones installed; a device already open
+// is refused too.
 bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo, std::string* why = nullptr);
 
 // The bytes of a 16-bit PCM wave file of interleaved stereo samples.

@@ -12,6 +12,10 @@
 
 SoundManager* gSoundManager = nullptr;
 
+void PlayUiSound(const char* name) {
+  if (gSoundManager && name) gSoundManager->PlayUi(name);
+}
+
 namespace {
 
 bool IsTacticalScreen(ScreenId s) {

@@ -109,3 +109,5 @@ class SoundManager {
 
 // The one sound manager of the game (null before the set-up and after shutdown).
 extern SoundManager* gSoundManager;
+// An interface sound of that name (nothing without the sound manager).
+void PlayUiSound(const char* name);

@@ -181,15 +181,19 @@ void VideoScreen::Draw(float dt) {
 Window* CreateVideoScreen() { return new VideoScreen; }
 
 bool ShowVideo(const char* path, const char* text, ScreenId after) {
+  gAfterVideo = after;
+  return ShowVideoThen(path, text, &OpenScreenAfterVideo);
+}
+
+bool ShowVideoThen(const char* path, const char* text, void (*done)()) {
   ScreenManager::Open(VideoScreen::kScreen);
   auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Instance(VideoScreen::kScreen));
   if (!screen || ScreenManager::Current() != screen) {
     LogMessage(4, "The video screen did not open; %s skipped", path ? path : "");
     return false;
   }
-  gAfterVideo = after;
   screen->SetText(text);
-  screen->Play(path, &OpenScreenAfterVideo);
+  screen->Play(path, done);
   return true;
 }
 

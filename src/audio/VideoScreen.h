@@ -89,3 +89,5 @@ void ShowDeathVideo(const char* text);
 // Screen 28 playing any video (a game path) with the text; then screen `after`.
 // False when the screen switch refused screen 28.
 bool ShowVideo(const char* path, const char* text, ScreenId after);
+// The same with a completion of the caller's (a chain of videos).
+bool ShowVideoThen(const char* path, const char* text, void (*done)());

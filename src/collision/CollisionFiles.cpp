@@ -289,6 +289,7 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
   }
   for (CollideTri* t : created) t->stamp = m_QueryStamp;
   if (version == 2) ComputeCellSpans();
+  BuildSegmentTree();
   return true;
 }
 

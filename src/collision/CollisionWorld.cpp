@@ -9,6 +9,7 @@
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/SegmentTree.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
@@ -26,6 +27,7 @@ SwitchChangedListener g_switchListener = nullptr;
 }  // namespace
 
 void SetSwitchChangedListener(SwitchChangedListener listener) { g_switchListener = listener; }
+SwitchChangedListener SwitchChangedListenerInUse() { return g_switchListener; }
 void NotifySwitchChanged() {
   if (g_switchListener) return g_switchListener();
   NoteUnconnectedHook("CollisionWorld", "SwitchChangedListener", Subsystem::Actors, "nothing");
@@ -100,19 +102,26 @@ void CollisionWorld::ComputeBounds() {
   m_ClipExtent = m_Extent * 0.99f;
 }
 
+// floor(v / cell size) + 32 without the library's floor (a call on plain
+// SSE2): for a quotient q the cell is valid exactly when -32 <= q < 32, and
+// then truncation corrected for negative fractions is the floor.
 int CollisionWorld::CellOf(float v) const {
   if (!(m_CellSize > 0)) return 0;
-  const float f = std::floor(v / m_CellSize) + 32;
-  if (!(f >= 0)) return 0;  // also not a number
-  if (f > 63) return 63;
-  return int(f);
+  const float q = v / m_CellSize;
+  if (!(q >= -32.0f)) return 0;  // also not a number
+  if (!(q < 32.0f)) return 63;
+  int i = int(q);
+  if (float(i) > q) --i;
+  return i + 32;
 }
 
 bool CollisionWorld::CellIndex(float v, int& cell) const {
   if (!(m_CellSize > 0)) return false;
-  const float f = std::floor(v / m_CellSize) + 32;
-  if (!(f >= 0 && f <= 63)) return false;
-  cell = int(f);
+  const float q = v / m_CellSize;
+  if (!(q >= -32.0f && q < 32.0f)) return false;
+  int i = int(q);
+  if (float(i) > q) --i;
+  cell = i + 32;
   return true;
 }
 
@@ -198,6 +207,15 @@ void CollisionWorld::ClearAllStamps() {
 void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef** list) {
   if (!m_Grid || !owner || !list) return;
   if (*list) PutBackTriangles(list);
+  TakeOut(owner, nullptr, list);
+}
+
+void CollisionWorld::TakeOutTriangle(const CollisionObject* owner, const CollideTri* triangle, TriCellRef** list) {
+  if (!m_Grid || !owner || !triangle || !list) return;
+  TakeOut(owner, triangle, list);
+}
+
+void CollisionWorld::TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list) {
   // Triangles stand in every cell their footprint grown by half a unit
   // touches; looking only under the box would leave some of them behind.
   const float m = kPlacementMargin;
@@ -209,9 +227,10 @@ void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef**
         TriList& l = m_Grid[x][z].lists[t];
         for (int i = 0; i < l.count; ++i) {
           CollideTri* tri = l.slots[i];
-          if (!tri || tri->owner != owner) continue;
+          if (!tri || (only ? tri != only : tri->owner != owner)) continue;
           *list = PoolNew<TriCellRef>(CellKey(x, z, t, i), tri, *list);
           l.slots[i] = nullptr;
+          if (m_SegmentTree) m_SegmentTree->SlotChanged(tri, nullptr);
         }
       }
 }
@@ -223,6 +242,7 @@ void CollisionWorld::PutBackTriangles(TriCellRef** list) {
     *list = r->next;
     if (CollideTri** slot = CheckedSlotForKey(r->key)) {
       r->tri->stamp = 0;
+      if (m_SegmentTree) m_SegmentTree->SlotChanged(*slot, r->tri);
       *slot = r->tri;
     }
     PoolDelete(r);
@@ -253,6 +273,7 @@ void CollisionWorld::UnlinkModel(CollisionObject* model) {
 }
 
 void CollisionWorld::FreeGrid() {
+  m_SegmentTree.reset();
   if (!m_Grid) return;
   for (int x = 0; x < kGrid; ++x)
     for (int z = 0; z < kGrid; ++z) {
@@ -278,6 +299,16 @@ void CollisionWorld::FreeGrid() {
   }
   m_Grid = nullptr;
 }
+
+bool CollisionWorld::BuildSegmentTree() {
+  m_SegmentTree.reset();
+  auto tree = std::make_unique<SegmentTree>();
+  if (!m_Grid || !tree->Build(*this)) return false;
+  m_SegmentTree = std::move(tree);
+  return true;
+}
+
+void CollisionWorld::DropSegmentTree() { m_SegmentTree.reset(); }
 
 void CollisionWorld::FreeLightmapPlanes() {
   if (m_Grid)

@@ -10,6 +10,7 @@
 // order of a group's list), CellKey / SlotForKey, ReadDim.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "collision/Portal.h"
@@ -26,6 +27,7 @@ struct SweepBox;
 struct LMPlane;
 struct NavMark;
 struct CPList;
+class SegmentTree;
 
 // Query flags of the segment queries: which lists and rules a walk uses.
 enum SegmentQueryFlags : std::uint32_t {
@@ -204,8 +206,11 @@ class CollisionWorld {
   bool CellIndex(float v, int& cell) const;
 
   // Takes an object's triangles out of every slot of the cells under its box
-  // and records them (head first) in *list; puts them back again.
+  // and records them (head first) in *list; puts them back again. One of
+  // its triangles alone (a broken pane) the same way. While there is a
+  // segment tree, slots change only through these (it counts them).
   void TakeOutTriangles(const CollisionObject* owner, TriCellRef** list);
+  void TakeOutTriangle(const CollisionObject* owner, const CollideTri* triangle, TriCellRef** list);
   void PutBackTriangles(TriCellRef** list);
   // Links a placed model into (or out of) the dynamic lists of the cells under its box.
   void LinkModel(CollisionObject* model);
@@ -216,9 +221,26 @@ class CollisionWorld {
   std::uint32_t NextQueryStamp();
 
   // ---- segment queries ----
+  // The answers are those of the grid walk (TraceSegmentCells) to the bit:
+  // the same nearest triangle or model, ties going to the one the walk meets
+  // first, the same fields of the hit. With a segment tree the triangles
+  // come from it and only the models are looked for along the cells.
   bool TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std::uint32_t classMask, SegmentHit& hit);
   bool TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                         SegmentHit& hit);
+  // The walk over the grid cells the segment crosses, testing every listed
+  // triangle and linked model: the reference the tree's answers keep to,
+  // and the query of a grid without a tree.
+  bool TraceSegmentCells(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
+                         SegmentHit& hit);
+  // The tree over the grid's triangles for the segment queries, built when
+  // the collision is loaded. A grid filled by hand has none until this is
+  // called; false (no tree, the cells are walked) when it cannot have one.
+  bool BuildSegmentTree();
+  void DropSegmentTree();
+  const SegmentTree* Tree() const { return m_SegmentTree.get(); }
+  // The queries walk the cells even with a tree (the benchmarks' yardstick).
+  bool m_WalkCells = false;
   void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
                     const Vec3& forward);
   void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
@@ -292,12 +314,30 @@ class CollisionWorld {
  private:
   void ClearAllStamps();
   void FreeGrid();
+  void TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list);
   // Fills each cell's triangle height span (cells with a doubtful triangle
   // stay unbounded).
   void ComputeCellSpans();
   // A freed grid's cells, kept cleared for the next load (levels are
   // loaded one after another; the grid is large).
   GridCell (*m_SpareGrid)[kGrid] = nullptr;
+  std::unique_ptr<SegmentTree> m_SegmentTree;
+
+ public:
+  // Scratch of the tree queries that need the walk's order of cells (ties,
+  // models): the cells the walk crosses (x * kGrid + z), in order.
+  struct WalkScratch {
+    std::vector<std::int32_t> cells;
+  };
+  WalkScratch m_Walk;
+
+ private:
+  // The last view PickScreenRay inverted, and its inverse.
+  struct PickInverse {
+    Matrix4 view, inverse;
+    bool valid = false;
+  };
+  PickInverse m_PickInverse;
 };
 
 // The first triangle of a hide list (TriCellRef records) that the box touches.
@@ -310,6 +350,7 @@ Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s);
 // the composition root connects the actors' sight table.
 using SwitchChangedListener = void (*)();
 void SetSwitchChangedListener(SwitchChangedListener listener);
+SwitchChangedListener SwitchChangedListenerInUse();
 void NotifySwitchChanged();
 
 // The level whose collision the game queries now (set by the level loader).

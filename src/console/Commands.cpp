@@ -362,7 +362,7 @@ void CmdDeath(int argc, char** argv) {
 
 void CmdWin(int argc, char** argv) {
   if (argc < 2) return Say("Usage: win <outcome>");
-  NotYet(argv[0], kNoOutro);
+  if (!GetConsoleHost().ShowGameOver(argv[1])) NotYet(argv[0], kNoOutro);
 }
 
 void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoActors); }

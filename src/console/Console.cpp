@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "ui/TextList.h"
 
 Console* gConsole = nullptr;
@@ -31,23 +32,11 @@ constexpr const char* kEditPicture = "bmp\\HUD\\Cheater\\CheaterEdit.tga";
 constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
 
 // Log lines arrive on whatever thread logged; they wait here until the
-// console's own thread takes them. Kept outside the console so that the hook
-// never touches a console being destroyed.
+// console's own thread takes them. Kept outside the console so that a line
+// never touches a console being destroyed; kept only while one exists.
 std::mutex gLogLinesMutex;
 std::deque<ConsoleLine> gLogLines;
-
-void LogHook(const char* line, std::uint32_t argb) {
-  if (!line) return;
-  std::string text(line);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::lock_guard lock(gLogLinesMutex);
-  gLogLines.push_back({std::move(text), argb, false});
-  while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
-}
-
-bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
-  return name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
+bool gLogLinesKept = false;
 
 std::string VFormat(const char* format, va_list ap) {
   va_list copy;
@@ -224,12 +213,12 @@ void Console::Complete() {
   std::vector<std::string> found;
   // Only the uncheated names are offered.
   for (const char* name : kQueryable) {
-    if (!StartsWithNoCase(name, prefix)) continue;
+    if (!plat::text::StartsWithNoCase(name, prefix)) continue;
     AppendLine(std::string("[$]   ") + name, kConsoleText);
     found.emplace_back(name);
   }
   for (const Command& c : m_Commands) {
-    if (c.cheat || !StartsWithNoCase(c.name, prefix)) continue;
+    if (c.cheat || !plat::text::StartsWithNoCase(c.name, prefix)) continue;
     AppendLine("    " + c.name, kConsoleText);
     found.push_back(c.name);
   }
@@ -527,23 +516,39 @@ ConsoleCommandRegistrar gExtraCommands = nullptr;
 }  // namespace
 
 void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar) { gExtraCommands = registrar; }
+ConsoleCommandRegistrar ConsoleExtraCommandsInUse() { return gExtraCommands; }
 
 void CreateConsole() {
   if (gConsole) return;
   gConsole = new Console();
   RegisterConsoleCommands(*gConsole);
   if (gExtraCommands) gExtraCommands(*gConsole);
-  SetLogConsoleHook(&LogHook);
+  {
+    std::lock_guard lock(gLogLinesMutex);
+    gLogLinesKept = true;
+  }
   gConsole->RunFile("autoexec");
 }
 
 void DestroyConsole() {
-  SetLogConsoleHook(nullptr);
+  {
+    std::lock_guard lock(gLogLinesMutex);
+    gLogLinesKept = false;
+    gLogLines.clear();
+  }
   delete gConsole;
   gConsole = nullptr;
   gConsoleVars.CheaterActive = 0;
+}
+
+void ShowLogLineInConsole(const char* line, std::uint32_t argb) {
+  if (!line) return;
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::lock_guard lock(gLogLinesMutex);
-  gLogLines.clear();
+  if (!gLogLinesKept) return;
+  gLogLines.push_back({std::move(text), argb, false});
+  while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
 }
 
 bool ConsoleHandleKey(int key) {

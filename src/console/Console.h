@@ -162,7 +162,11 @@ void CreateConsole();
 // CreateConsole after its own and before "autoexec" runs.
 using ConsoleCommandRegistrar = void (*)(Console& console);
 void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar);
+ConsoleCommandRegistrar ConsoleExtraCommandsInUse();
 void DestroyConsole();
+// The log's lines of level 4 and up, shown by the console while one exists
+// (from any thread; the composition root hands it to the log).
+void ShowLogLineInConsole(const char* line, std::uint32_t argb);
 // The controller's entry for every input code; creates the console when
 // there is none yet. True when the code was consumed.
 bool ConsoleHandleKey(int key);

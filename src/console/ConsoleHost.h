@@ -36,6 +36,8 @@ class ConsoleHost {
   virtual bool ShowDeathVideo(const char* /*text*/) { return false; }
   // Ends the game with the death video and the text.
   virtual bool EndWithDeathVideo(const char* /*text*/) { return false; }
+  // The game ends with that outcome (the outro's number): statistics, outro.
+  virtual bool ShowGameOver(const char* /*text*/) { return false; }
   // The sound cache's table: entries, buckets, mean chain and its deviation;
   // false without a sound cache.
   virtual bool SoundCacheStatistics(int* /*entries*/, int* /*buckets*/, double* /*mean*/, double* /*deviation*/) {

@@ -86,6 +86,7 @@ void ResetLogFile() {
 }
 
 void SetLogConsoleHook(LogConsoleHook hook) { gConsoleHook.store(hook); }
+LogConsoleHook LogConsoleHookInUse() { return gConsoleHook.load(); }
 
 void SetLogSilent(bool silent) { gSilent.store(silent); }
 

@@ -37,6 +37,7 @@ void ResetLogFile();
 // is called on the thread that logged, outside the log lock.
 using LogConsoleHook = void (*)(const char* line, std::uint32_t argb);
 void SetLogConsoleHook(LogConsoleHook hook);
+LogConsoleHook LogConsoleHookInUse();
 
 // Logs a failed condition at level 5 with its place and, with `withStack`,
 // the call stack; the program goes on.

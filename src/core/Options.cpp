@@ -14,7 +14,8 @@
 #include "platform/fs/FileSystem.h"
 
 Config gConfig;
-ConfigHooks gConfigHooks;
+ConfigHooks& GetConfigHooks() { return HookSlot<ConfigHooks>::Get(); }
+void SetConfigHooks(ConfigHooks* hooks) { HookSlot<ConfigHooks>::Set(hooks); }
 
 namespace {
 
@@ -218,10 +219,7 @@ bool HoldsNonText(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 bool Config::Load(std::string_view path, ConfigLoadReport* report) {
-  if (gConfigHooks.loadAutoCamera)
-    gConfigHooks.loadAutoCamera();
-  else
-    NoteUnconnectedHook("ConfigHooks", "loadAutoCamera", Subsystem::Controller, "nothing");
+  GetConfigHooks().LoadAutoCamera();
   if (report) *report = ConfigLoadReport{};
   TextReader reader;
   if (!reader.Open(path, false)) return false;
@@ -374,17 +372,11 @@ void Config::Write(TextWriter& writer) const {
 void Config::SetMusicEnabled(bool on) {
   if ((MusicEnable != 0) == on) return;
   MusicEnable = on ? 1 : 0;
-  if (gConfigHooks.setMusicEnabled)
-    gConfigHooks.setMusicEnabled(on);
-  else
-    NoteUnconnectedHook("ConfigHooks", "setMusicEnabled", Subsystem::Audio, "nothing");
+  GetConfigHooks().SetMusicEnabled(on);
 }
 
 void Config::SetOneBitAlphaTrees(bool on) {
   if ((OneBitAlphaTrees != 0) == on) return;
   OneBitAlphaTrees = on ? 1 : 0;
-  if (gConfigHooks.resetDevice)
-    gConfigHooks.resetDevice();
-  else
-    NoteUnconnectedHook("ConfigHooks", "resetDevice", Subsystem::Shell, "nothing");
+  GetConfigHooks().ResetDevice();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "core/HookTable.h"
 
 class TextReader;
 class TextWriter;
@@ -116,14 +117,23 @@ void LendConfigKey(const ConfigKeyLoan& loan);
 // Takes every loan back (tests).
 void ForgetConfigKeyLoans();
 
-// The subsystems above set these when they exist (the composition root
-// connects them); until then nothing happens and the call is logged.
-struct ConfigHooks {
-  void (*loadAutoCamera)() = nullptr;       // reset and read "AutoCamera.cfg"
-  void (*setMusicEnabled)(bool) = nullptr;  // start or stop the music stream
-  void (*resetDevice)() = nullptr;          // make the device again after a texture setting changed
+// What the options ask of the subsystems above them when a setting changes
+// (the composition root installs the game's table; until then nothing
+// happens and the call is logged).
+class ConfigHooks : public HookTable {
+ public:
+  ConfigHooks() : HookTable("ConfigHooks") {}
+  // Resets and reads "AutoCamera.cfg".
+  SQ_HOOK(Controller, LoadAutoCamera, ())
+  // Starts or stops the music stream.
+  SQ_HOOK(Audio, SetMusicEnabled, (bool /*on*/))
+  // Makes the device again after a texture setting changed.
+  SQ_HOOK(Shell, ResetDevice, ())
 };
-extern ConfigHooks gConfigHooks;
+// The table in use (never null: the defaults unless one was installed).
+ConfigHooks& GetConfigHooks();
+// Null restores the defaults; the caller keeps ownership.
+void SetConfigHooks(ConfigHooks* hooks);
 
 // "D3DFMT_A8R8G8B8" for 21 and so on; null for a number without a name.
 const char* TextureFormatName(int format);

@@ -28,6 +28,7 @@ struct Lcg {
 
 Lcg g_game;
 Lcg g_looks;
+Lcg g_drawLooks;
 
 }  // namespace
 
@@ -43,7 +44,8 @@ void FixRandomDraws(float u) {
   if (g_game.fixed > 32766) g_game.fixed = 32766;
 }
 
-void SeedLooksRandom(std::uint32_t seed) { g_looks.state = seed; }
+void SeedLooksRandom(std::uint32_t seed) { g_looks.state = g_drawLooks.state = seed; }
+float DrawLooksRandomFloat() { return g_drawLooks.Float(); }
 int LooksRandomNext() { return g_looks.Next(); }
 int LooksRandomInt(int n) { return g_looks.Int(n); }
 float LooksRandomFloat() { return g_looks.Float(); }

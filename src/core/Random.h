@@ -37,3 +37,7 @@ void SeedLooksRandom(std::uint32_t seed);
 int LooksRandomNext();
 int LooksRandomInt(int n);
 float LooksRandomFloat();
+// The drawing's own looks draws (a corona's next look at its light): how
+// often a frame is drawn must not move the looks the simulation draws.
+// SeedLooksRandom seeds it as well.
+float DrawLooksRandomFloat();

@@ -6,11 +6,11 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
 #include "platform/system/System.h"
 
 namespace {
-bool (*g_keyReader)(int) = nullptr;
-void (*g_messageHook)(const char*, const char*) = nullptr;
+KeyStateReader g_keyReader = nullptr;
 }  // namespace
 
 bool FileExists(std::string_view path) {
@@ -31,7 +31,8 @@ bool IsKeyDown(int virtualKey) {
   return g_keyReader(virtualKey);
 }
 
-void SetKeyStateReader(bool (*reader)(int)) { g_keyReader = reader; }
+void SetKeyStateReader(KeyStateReader reader) { g_keyReader = reader; }
+KeyStateReader KeyStateReaderInUse() { return g_keyReader; }
 
 bool Point2Equal(const Point2& a, const Point2& b) { return std::memcmp(&a, &b, sizeof(Point2)) == 0; }
 bool Point2NotEqual(const Point2& a, const Point2& b) { return !Point2Equal(a, b); }
@@ -43,11 +44,4 @@ bool GetWindowsVersionText(std::string& out) {
   return true;
 }
 
-void TestCallBack() {
-  if (g_messageHook)
-    g_messageHook("Test callback!", "");
-  else
-    LogMessage(3, "%s", "Test callback!");
-}
-
-void SetMessageHook(void (*show)(const char*, const char*)) { g_messageHook = show; }
+void TestCallBack() { plat::msgbox::MessageBox("Test callback!", "", plat::msgbox::MB_OK); }

@@ -13,7 +13,9 @@ bool TruncateFile(std::string_view path);
 // Whether a key (Windows virtual-key number) is held. Answers "not pressed"
 // until the window layer installs its key-state reader.
 bool IsKeyDown(int virtualKey);
-void SetKeyStateReader(bool (*reader)(int virtualKey));
+using KeyStateReader = bool (*)(int virtualKey);
+void SetKeyStateReader(KeyStateReader reader);
+KeyStateReader KeyStateReaderInUse();
 
 // Both 32-bit words equal (bit for bit).
 bool Point2Equal(const Point2& a, const Point2& b);
@@ -23,8 +25,5 @@ bool Point2NotEqual(const Point2& a, const Point2& b);
 // out is replaced, not appended to.
 bool GetWindowsVersionText(std::string& out);
 
-// Shows "Test callback!" with an empty caption through the message hook.
+// Shows "Test callback!" with an empty caption in a message box.
 void TestCallBack();
-// Where TestCallBack's message goes; the message-box layer installs itself
-// here. Without one the text is logged.
-void SetMessageHook(void (*show)(const char* text, const char* caption));

@@ -121,13 +121,17 @@ bool BloodDrop::Step(void* p, float dt) {
       ++d.frame;
     }
   }
+  return true;
+}
+
+void BloodDrop::Draw(void* p) {
+  const auto& d = *static_cast<const BloodDrop*>(p);
   Texture* t = gDropFrames[d.frame];
   if (t && d.body && Finite(d.body->m_Position)) {
     const std::uint32_t a = std::uint32_t(std::clamp(d.alpha, 0.0f, 1.0f) * 255.0f);
     WorldQuadQueue::AddFlatEx(t, d.body->m_Position, t->displayWidth * d.size, t->displayHeight * d.size, 2, 4,
                               a << 24 | 0xFFFFFFu, false);
   }
-  return true;
 }
 
 void BloodDrop::Free(void* p, int reason) {
@@ -189,6 +193,7 @@ void SpawnBlood(float damage, const Vec3& point, const Vec3& direction, ZMonster
     auto* item = new EffItem(etBloodDrop, drop);
     item->onFree = &BloodDrop::Free;
     item->onStep = &BloodDrop::Step;
+    item->onDraw = &BloodDrop::Draw;
     item->pausable = true;
     item->realTime = false;
     item->LinkInto(0);

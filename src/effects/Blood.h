@@ -36,6 +36,7 @@ struct BloodDrop {
   void DestroyBody();
 
   static bool Step(void* drop, float dt);
+  static void Draw(void* drop);
   // Reason 0 with a surface found: the spot.
   static void Free(void* drop, int reason);
 };

@@ -176,10 +176,13 @@ void DecalManager::Step(float dt) {
       const float left = d.timeToLive - dt;
       if (left != -1.0f) d.timeToLive = left;
     }
-    if (!d.Alive() || !d.texture) {
-      d.visible = false;
-      continue;
-    }
+    if (!d.Alive() || !d.texture) d.visible = false;
+  }
+}
+
+void DecalManager::Draw() const {
+  for (const Decal& d : slots_) {
+    if (!d.visible || !d.texture) continue;
     const float k = d.type == kDecalBlood ? 1.0f : kHoleTexelSize;
     QueueBiasedQuad(d.texture, d.vertex, d.right, d.up, d.texture->displayWidth * k, d.texture->displayHeight * k,
                     d.colourOp, d.alphaOp, d.colour, false, kDecalBias);

@@ -55,6 +55,8 @@ class DecalManager {
   // towards the shooter. Its slot number (the decal id), or -1.
   int AddHitMark(CollideTri* triangle, const Vec3& point, const Vec3& direction, int material);
   void Step(float gameDt);
+  // Queues the visible decals (their step decides which are).
+  void Draw() const;
   void RefreshVisibility();
   // A scene object that switches state shows or hides its decals.
   void ToggleFor(const void* object);

@@ -1,7 +1,9 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "effects/Blood.h"
 #include "effects/DamageDigits.h"
@@ -275,9 +277,11 @@ void EffectManager::Tick(float gameDt, float realDt) {
   if (steppedThisFrame) return;
   steppedThisFrame = true;
   lastRealDt = realDt;
+  ++tickCount_;
+  ForgetEndedStreaks();
   EffectsHooks& h = GetEffectsHooks();
-  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade)
-    decals->Step(gameDt);
+  decalsStepped_ = decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade;
+  if (decalsStepped_) decals->Step(gameDt);
   const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
@@ -295,12 +299,26 @@ void EffectManager::Tick(float gameDt, float realDt) {
       }
       keep = i->onStep(i->data, dt);
     }
-    if (!keep) i->done = true;
+    if (!keep)
+      i->done = true;
+    else if (i->onDraw)
+      i->drawTick = tickCount_;
   });
   --walking_;
   Sweep();
   StepDamageDigits(gameDt);
   h.TickSoundManager(gameDt, realDt);
+}
+
+void EffectManager::Draw() {
+  if (tickCount_ == 0) return;
+  if (decalsStepped_ && decals) decals->Draw();
+  ++walking_;
+  ForEach(running, [&](EffItem* i) {
+    if (i->onDraw && !i->done && i->drawTick == tickCount_) i->onDraw(i->data);
+  });
+  --walking_;
+  DrawEndedStreaks();
 }
 
 void EffectManager::Sweep() {
@@ -362,6 +380,20 @@ void EffectManager::Reset() {
   ClearTransientRing();
 }
 
+namespace {
+
+// An actor of some side holds the item as its name label.
+bool IsActorNameLabel(const EffItem* item) {
+  if (!item || !gMultiPlayer) return false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+  return false;
+}
+
+}  // namespace
+
 bool EffectManager::CompleteAfterTravel() {
   EffectsHooks& h = GetEffectsHooks();
   bool changed = false;
@@ -373,7 +405,7 @@ bool EffectManager::CompleteAfterTravel() {
       if (i->IsDead()) continue;
       switch (i->type) {
         case etSprite:
-          if (h.IsActorEffect(i) || h.IsModeSubject(i)) continue;
+          if (IsActorNameLabel(i) || h.IsModeSubject(i)) continue;
           break;
         case etTransient:
           continue;

@@ -49,6 +49,8 @@ struct EffItem {
   using UpdateFn = void (*)(void* data, const void* params, int flags);
   using PositionFn = void (*)(void* data, Vec3* point);
   using SuspendFn = void (*)(void* data);
+  // Queues what the item shows as its last step left it (no state changes).
+  using DrawFn = void (*)(void* data);
 
   // ID -1, the next serial number, every callback null, not pausable, real
   // time, unlinked (frame counter -2).
@@ -78,6 +80,9 @@ struct EffItem {
   PositionFn onSetPosition = nullptr;
   PositionFn onMove = nullptr;
   SuspendFn onSuspend = nullptr;
+  DrawFn onDraw = nullptr;
+  // The manager's step count when the item last stepped and went on.
+  std::uint32_t drawTick = 0;
 
   // Pushes the item at the head of the running (0) or suspended (1) list.
   void LinkInto(int list);
@@ -143,8 +148,12 @@ class EffectManager {
   // and blood forget it.
   void TriangleRemoved(const void* triangle);
 
-  // The per-frame step, at most once a frame.
+  // The per-frame step, at most once a frame. Nothing is drawn here.
   void Tick(float gameDt, float realDt);
+  // Queues what the last step left to show: the decals, then every item
+  // that stepped and went on, in the order of the step. Changes nothing, so
+  // the same state draws the same twice.
+  void Draw();
   // Level change: everything but the items that run everywhere and the
   // controller's markers is freed with reason 1.
   void Reset();
@@ -171,6 +180,8 @@ class EffectManager {
   void FreeAll(int reason);
   int walking_ = 0;
   bool deadPending_ = false;
+  std::uint32_t tickCount_ = 0;
+  bool decalsStepped_ = false;
 };
 
 // The one manager (null before the game set-up and after shutdown).

@@ -15,8 +15,8 @@
 
 namespace {
 
-bool RefuseMessage(int message, const char* why) {
-  LogMessage(4, "Game message %d refused: %s", message, why);
+bool RefuseMessage(GameMessageKind message, const char* why) {
+  LogMessage(4, "Game message %d refused: %s", WireType(message), why);
   return false;
 }
 
@@ -57,20 +57,20 @@ bool ReadArrivalPayload(const std::uint8_t* data, std::size_t size, ArrivalRecor
       r.continuationObjectId = c.I32();
     }
   }
-  if (c.Failed()) return RefuseMessage(kMsgBulletHit, "the arrival record is cut short");
+  if (c.Failed()) return RefuseMessage(GameMessageKind::kBulletHit, "the arrival record is cut short");
   if (stopped > 1 || ricochet > 1 || hit > 1)
-    return RefuseMessage(kMsgBulletHit, "a flag of the arrival is not 0 or 1");
+    return RefuseMessage(GameMessageKind::kBulletHit, "a flag of the arrival is not 0 or 1");
   r.stopped = stopped;
   r.ricochet = ricochet;
   r.continuationHit = hit;
   if (gumid != -1) {
     r.continuationActor = FindMonsterByGUMID(gumid, true);
-    if (!r.continuationActor) return RefuseMessage(kMsgBulletHit, "the continuation's actor is unknown");
+    if (!r.continuationActor) return RefuseMessage(GameMessageKind::kBulletHit, "the continuation's actor is unknown");
   }
   if (r.continuationObjectId != -1) {
     World* w = CurrentWorld();
     if (!w || !w->FindTriangleByUID(r.continuationObjectId))
-      return RefuseMessage(kMsgBulletHit, "the continuation's object is unknown");
+      return RefuseMessage(GameMessageKind::kBulletHit, "the continuation's object is unknown");
   }
   out = r;
   if (used) *used = c.Pos();
@@ -91,28 +91,28 @@ void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& o
 }
 
 bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  if (!fromServer) return RefuseMessage(kMsgEffectRemoved, "it did not come from the server");
+  if (!fromServer) return RefuseMessage(GameMessageKind::kEffectRemoved, "it did not come from the server");
   ByteCursor c(data, size);
   const int id = c.I32();
-  if (c.Failed()) return RefuseMessage(kMsgEffectRemoved, "it is cut short");
+  if (c.Failed()) return RefuseMessage(GameMessageKind::kEffectRemoved, "it is cut short");
   EffItem* item = gEffectManager && id != -1 ? gEffectManager->FindByID(id) : nullptr;
-  if (!item) return RefuseMessage(kMsgEffectRemoved, "no effect has that id");
+  if (!item) return RefuseMessage(GameMessageKind::kEffectRemoved, "no effect has that id");
   // It runs on here without its id.
   item->SetID(-1);
   return true;
 }
 
 bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  if (!fromServer) return RefuseMessage(kMsgBulletHit, "it did not come from the server");
+  if (!fromServer) return RefuseMessage(GameMessageKind::kBulletHit, "it did not come from the server");
   ByteCursor c(data, size);
   const int id = c.I32();
-  if (c.Failed()) return RefuseMessage(kMsgBulletHit, "it is cut short");
+  if (c.Failed()) return RefuseMessage(GameMessageKind::kBulletHit, "it is cut short");
   EffItem* item = LiveBullet(id);
-  if (!item) return RefuseMessage(kMsgBulletHit, "no bullet in flight has that id");
+  if (!item) return RefuseMessage(GameMessageKind::kBulletHit, "no bullet in flight has that id");
   ArrivalRecord r;
   if (!ReadArrivalPayload(data + 4, size - 4, r)) return false;
   auto* b = static_cast<ShootData*>(item->data);
-  if (!b->arrivalPending) return RefuseMessage(kMsgBulletHit, "the bullet has arrived already");
+  if (!b->arrivalPending) return RefuseMessage(GameMessageKind::kBulletHit, "the bullet has arrived already");
   SeededRandomScope seeded(std::uint32_t(r.seed));
   BulletArrival(b, &r);
   return true;
@@ -138,29 +138,29 @@ bool RouteBulletHit(const GameMessage& m) {
 }
 
 void InstallEffectMessageRoutes() {
-  SetGameMessageRoute(kMsgEffectRemoved, &RouteEffectRemoved);
-  SetGameMessageRoute(kMsgBulletHit, &RouteBulletHit);
-  SetGameMessageRoute(kMsgExplosion, &RouteExplosion);
-  SetGameMessageRoute(kMsgActorPlace, &RouteActorPlace);
-  SetGameMessageRoute(kMsgBlastHitActor, &RouteBlastHitActor);
-  SetGameMessageRoute(kMsgBlastHitObject, &RouteBlastHitObject);
-  SetGameMessageRoute(kMsgLightBroken, &RouteLightBroken);
+  SetGameMessageRoute(GameMessageKind::kEffectRemoved, &RouteEffectRemoved);
+  SetGameMessageRoute(GameMessageKind::kBulletHit, &RouteBulletHit);
+  SetGameMessageRoute(GameMessageKind::kExplosion, &RouteExplosion);
+  SetGameMessageRoute(GameMessageKind::kActorPlace, &RouteActorPlace);
+  SetGameMessageRoute(GameMessageKind::kBlastHitActor, &RouteBlastHitActor);
+  SetGameMessageRoute(GameMessageKind::kBlastHitObject, &RouteBlastHitObject);
+  SetGameMessageRoute(GameMessageKind::kLightBroken, &RouteLightBroken);
 }
 
 void RemoveEffectMessageRoutes() {
-  SetGameMessageRoute(kMsgEffectRemoved, nullptr);
-  SetGameMessageRoute(kMsgBulletHit, nullptr);
-  SetGameMessageRoute(kMsgExplosion, nullptr);
-  SetGameMessageRoute(kMsgActorPlace, nullptr);
-  SetGameMessageRoute(kMsgBlastHitActor, nullptr);
-  SetGameMessageRoute(kMsgBlastHitObject, nullptr);
-  SetGameMessageRoute(kMsgLightBroken, nullptr);
+  SetGameMessageRoute(GameMessageKind::kEffectRemoved, nullptr);
+  SetGameMessageRoute(GameMessageKind::kBulletHit, nullptr);
+  SetGameMessageRoute(GameMessageKind::kExplosion, nullptr);
+  SetGameMessageRoute(GameMessageKind::kActorPlace, nullptr);
+  SetGameMessageRoute(GameMessageKind::kBlastHitActor, nullptr);
+  SetGameMessageRoute(GameMessageKind::kBlastHitObject, nullptr);
+  SetGameMessageRoute(GameMessageKind::kLightBroken, nullptr);
 }
 
-void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload) {
+void SendEffectMessage(GameMessageKind type, const std::vector<std::uint8_t>& payload) {
   // A client only records: the server decides effects.
   if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient)
-    RecordGameMessage(type, payload);
+    RecordGameMessage(WireType(type), payload);
   else
     SendGameMessage(type, payload);
 }
@@ -169,12 +169,12 @@ void SendEffectRemovedMessage(const EffItem* item) {
   if (!item || item->ID == -1) return;
   std::vector<std::uint8_t> payload;
   WriteEffectRemoved(item->ID, payload);
-  SendEffectMessage(kMsgEffectRemoved, payload);
+  SendEffectMessage(GameMessageKind::kEffectRemoved, payload);
 }
 
 void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record) {
   if (!bullet || bullet->id == -1) return;
   std::vector<std::uint8_t> payload;
   WriteBulletHit(bullet->id, record, payload);
-  SendEffectMessage(kMsgBulletHit, payload);
+  SendEffectMessage(GameMessageKind::kBulletHit, payload);
 }

@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-struct ArrivalRecord;
+#include "MultiPlayer/GameMessage.h"
 
-inline constexpr int kMsgEffectRemoved = 30;
-inline constexpr int kMsgBulletHit = 31;
+struct ArrivalRecord;
 
 // The arrival record's wire form: seed, stopped (the end when set),
 // ricochet, continuing id, its actor's GUMID (with an id), the
@@ -43,6 +42,6 @@ struct EffItem;
 struct ShootData;
 // A message of the effects: the server sends it to everyone; a recording
 // match keeps it too.
-void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload);
+void SendEffectMessage(GameMessageKind type, const std::vector<std::uint8_t>& payload);
 void SendEffectRemovedMessage(const EffItem* item);
 void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record);

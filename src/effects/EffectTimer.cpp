@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
 #include "effects/EffectManager.h"
@@ -25,7 +27,7 @@ EffectTimer::Callback TimerCallbackForType(int funcType) {
 bool EffectTimer::Step(void* p, float dt) {
   auto* t = static_cast<EffectTimer*>(p);
   // Orders being planned hold every timer, real time ones too.
-  if (GetEffectsHooks().IsMainSelectedPlanning()) return true;
+  if (IsMainSelectedPlanning(MainSelected())) return true;
   t->TimeLeft -= dt;
   if (t->TimeLeft >= 0) return true;
   if (TimerNamesObject(t->FuncType) && !t->data && t->callback) {
@@ -69,9 +71,12 @@ std::uint32_t FloatingText::Colour() const {
 bool FloatingText::Step(void* p, float dt) {
   auto* t = static_cast<FloatingText*>(p);
   t->left -= dt;
-  if (t->left <= 0) return false;
+  return t->left > 0;
+}
+
+void FloatingText::Draw(void* p) {
+  const auto* t = static_cast<const FloatingText*>(p);
   DrawText2D(t->x, t->y, t->text ? t->text : "", t->Colour(), t->font);
-  return true;
 }
 
 void FloatingText::Free(void* p, int) {
@@ -95,6 +100,7 @@ EffItem* ShowFloatingText(int x, int y, const char* text, std::uint32_t colour, 
   t->noFade = noFade;
   auto* item = new EffItem(etFloatingText, t);
   item->onStep = &FloatingText::Step;
+  item->onDraw = &FloatingText::Draw;
   item->onFree = &FloatingText::Free;
   item->SetRunning(true);
   return item;

@@ -58,6 +58,7 @@ struct FloatingText {
   bool noFade = false;
 
   static bool Step(void* text, float dt);
+  static void Draw(void* text);
   static void Free(void* text, int reason);
   // The colour drawn now.
   std::uint32_t Colour() const;

@@ -1,8 +1,10 @@
 // What the effects ask of the layers above them (the shell's clock, pause
-// and screen, the controller, the recorder) and of subsystems not built yet
-// (combat's bullet hits, the sound manager, the tactical AI). The game's
-// composition root installs the real answers (app/AppEffectsHooks.cpp);
-// tests install recording ones. The defaults answer "nothing" and log it.
+// and screen, the controller and camera, the sound manager, the quests'
+// key places) and of subsystems not built yet (the tactical AI, the
+// network game and the recorder). Actors and combat, below the effects, are
+// called directly. The game's composition root installs the real answers
+// (app/AppEffectsHooks.cpp); tests install recording ones. The defaults
+// answer "nothing" and log it.
 //
 // The sound seam: the effect manager owns the sound device and steps the
 // sound manager once a frame. OpenSoundDevice runs when the manager is made,
@@ -32,21 +34,6 @@ class EffectsHooks : public HookTable {
   SQ_HOOK_R(Shell, bool, IsGamePaused, (), false)
   // The clock's bullet time for a bullet of that life (seconds).
   SQ_HOOK(Shell, RequestBulletTime, (float /*life*/))
-
-  // ---- actors ----
-  // An actor holds the item as its own (a name label).
-  SQ_HOOK_R(Actors, bool, IsActorEffect, (EffItem*), false)
-  // The main selected actor is planning orders (timers stand still).
-  SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
-
-  // ---- combat ----
-  // The hit of a bullet on an actor; answers the damage.
-  SQ_HOOK_R(Actions, float, TakeBulletHit,
-            (ZMonster* /*target*/, ZMonster* /*shooter*/, int /*damageKind*/, float /*speedFactor*/, Item* /*bullet*/,
-             int /*bodyPart*/, const Vec3& /*start*/),
-            0.0f)
-  // The shooter's combat statistics count a hit on the target.
-  SQ_HOOK(Actions, RecordShooterHit, (ZMonster* /*shooter*/, ZMonster* /*target*/))
 
   // ---- the controller ----
   // The controller holds the item as a marker of its current mode.

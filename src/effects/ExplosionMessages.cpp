@@ -21,8 +21,8 @@
 
 namespace {
 
-bool RefuseExplosionMessage(const char* why, int type = kMsgExplosion) {
-  LogMessage(4, "Game message %d refused: %s", type, why);
+bool RefuseExplosionMessage(const char* why, GameMessageKind type = GameMessageKind::kExplosion) {
+  LogMessage(4, "Game message %d refused: %s", WireType(type), why);
   return false;
 }
 
@@ -108,7 +108,7 @@ bool RouteExplosion(const GameMessage& m) {
 void SendExplosionMessage(const ExplosionRecord& r) {
   std::vector<std::uint8_t> payload;
   WriteExplosionPayload(r, payload);
-  SendEffectMessage(kMsgExplosion, payload);
+  SendEffectMessage(GameMessageKind::kExplosion, payload);
 }
 
 // ---- the wave's hits ----
@@ -148,7 +148,7 @@ namespace {
 
 // A hit from the server, whole, on a wave still running; refused aloud
 // otherwise.
-bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, int type, BlastHit& h,
+bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, GameMessageKind type, BlastHit& h,
                  ExplosionWave*& wave, float& force) {
   if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
   if (!ReadBlastHit(data, size, h)) return RefuseExplosionMessage("its size is wrong", type);
@@ -160,7 +160,7 @@ bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, in
 }  // namespace
 
 bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgBlastHitActor;
+  const GameMessageKind type = GameMessageKind::kBlastHitActor;
   BlastHit h;
   ExplosionWave* wave = nullptr;
   float force = 0;
@@ -175,7 +175,7 @@ bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromS
 }
 
 bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgBlastHitObject;
+  const GameMessageKind type = GameMessageKind::kBlastHitObject;
   BlastHit h;
   ExplosionWave* wave = nullptr;
   float force = 0;
@@ -189,7 +189,7 @@ bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool from
 }
 
 bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgLightBroken;
+  const GameMessageKind type = GameMessageKind::kLightBroken;
   if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
   std::int32_t index = -1;
   if (!ReadLightBroken(data, size, index)) return RefuseExplosionMessage("its size is wrong", type);
@@ -236,7 +236,7 @@ bool ReadActorPlace(const std::uint8_t* data, std::size_t size, ActorPlace& out)
 }
 
 bool ReceiveActorPlace(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgActorPlace;
+  const GameMessageKind type = GameMessageKind::kActorPlace;
   if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
   ActorPlace p;
   if (!ReadActorPlace(data, size, p)) return RefuseExplosionMessage("its size is wrong", type);
@@ -261,5 +261,5 @@ void SendActorPlace(const ZMonster* actor) {
   p.angles = actor->m_Angles;
   std::vector<std::uint8_t> payload;
   WriteActorPlace(p, payload);
-  SendEffectMessage(kMsgActorPlace, payload);
+  SendEffectMessage(GameMessageKind::kActorPlace, payload);
 }

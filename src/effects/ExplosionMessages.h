@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiPlayer/GameMessage.h"
 #include "core/MathTypes.h"
 
 struct ExplosionRecord;
 struct GameMessage;
 class ZMonster;
-
-inline constexpr int kMsgExplosion = 34;
 
 void WriteExplosionPayload(const ExplosionRecord& r, std::vector<std::uint8_t>& out);
 // False for a payload cut short or too long, hits out of order, a part
@@ -31,9 +30,6 @@ void SendExplosionMessage(const ExplosionRecord& r);
 // object (its id) on the server, which drew the seed the hit runs with.
 // Message 37: the wave put out a level light (its index in the level's
 // list). Little-endian int32s: target, wave id, seed; or the light.
-inline constexpr int kMsgBlastHitActor = 35;
-inline constexpr int kMsgBlastHitObject = 36;
-inline constexpr int kMsgLightBroken = 37;
 struct BlastHit {
   std::int32_t target = -1;
   std::int32_t wave = -1;
@@ -53,7 +49,6 @@ bool RouteBlastHitActor(const GameMessage& message);
 // Game message 27: an actor's exact place (GUMID, position, angles), which
 // the server sends before the wave's hit on him, so that the peers push him
 // from where he really stands. Little-endian: int32, 6 floats.
-inline constexpr int kMsgActorPlace = 27;
 struct ActorPlace {
   std::int32_t gumid = -1;
   Vec3 position, angles;

@@ -12,6 +12,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -75,15 +76,6 @@ Item* ItemOf(WorldObject* o) {
 float Between(float a, float b) { return a + (b - a) * RandomFloat(); }
 
 template <class F>
-void ForEachActor(F&& f) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>()) f(a);
-}
-
-template <class F>
 void ForEachObject(SafeList* list, F&& f) {
   if (!list) return;
   for (SafeListIter it(*list); it.Next();)
@@ -96,7 +88,7 @@ void ForEachObject(SafeList* list, F&& f) {
 // keeps pointing at the spent item. Answers the holder (null: nobody).
 ZMonster* TakeFromHolder(Item* item) {
   ZMonster* holder = nullptr;
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     if (a->m_Queue.ItemUse == item) a->m_Queue.ItemUse = nullptr;
     if (auto* use = static_cast<PendingUse*>(a->m_Queue.m_PendingUse); use && use->item == item) use->item = nullptr;
     if (holder) return;
@@ -178,7 +170,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   GrenadeState& g = *item->Grenade;
   ExplosiveFigures f;
   if (!FiguresOf(item->This, f) || f.type < 0) return;
-  if (GetEffectsHooks().IsMainSelectedPlanning()) {
+  if (IsMainSelectedPlanning(MainSelected())) {
     g.Armed = true;
     return;
   }
@@ -287,8 +279,9 @@ void WarnOfExplosive(void* explosive) {
       seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
-  for (SafeListIter it(side->m_Members); it.Next();)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  senses::ForEachSideActor(side, [&](ZMonster* a) {
+    if (!a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  });
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;
@@ -302,7 +295,7 @@ void InstallExplosiveTimers() {
 }
 
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     for (QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
@@ -514,7 +507,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     // Peers repeat each hit with the seed drawn here (not when time passes
     // on the map: nobody else runs that).
     const bool tell = !settle && (IsNetworkSession() || IsRecording());
-    auto told = [&](int type, std::int32_t target) {
+    auto told = [&](GameMessageKind type, std::int32_t target) {
       BlastHit h;
       h.target = target;
       h.wave = w.ID;
@@ -524,7 +517,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       SendEffectMessage(type, payload);
       return h.seed;
     };
-    ForEachActor([&](ZMonster* a) {
+    senses::ForEachActor([&](ZMonster* a) {
       if (a->IsDead() || a->HasBlastId(w.ID) || !inShell(a->m_Position)) return;
       if (!a->HasClearLineFrom(w.Center)) return;
       a->AddBlastId(w.ID);
@@ -535,7 +528,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       // His exact place goes first: the peers push him from where he stands.
       SendActorPlace(a);
       a->SetSyncInterval(kBlastSyncSeconds);
-      SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
+      SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });
     // A blast may destroy some.
@@ -544,7 +537,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Centre) || !o->HasClearLineFrom(w.Center)) continue;
       float result = 0;
       if (tell) {
-        SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitObject, o->m_Id)));
+        SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitObject, o->m_Id)));
         result = o->OnBlast(w, f.waveForce);
       } else {
         result = o->OnBlast(w, f.waveForce);
@@ -561,7 +554,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         if (tell) {
           std::vector<std::uint8_t> payload;
           WriteLightBroken(i, payload);
-          SendEffectMessage(kMsgLightBroken, payload);
+          SendEffectMessage(GameMessageKind::kLightBroken, payload);
         }
         gLightManager->RemoveLight(light, true);
       }
@@ -613,7 +606,7 @@ void ApplyWaveEverywhere(void* p) {
 
 void FreeExplosionWave(void* p, int) {
   auto* w = static_cast<RunningWave*>(p);
-  ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
+  senses::ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().objects, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   for (SceneObject* o : SceneObjects()) o->RemoveBlastId(w->ID);

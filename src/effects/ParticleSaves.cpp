@@ -109,6 +109,7 @@ SavedRecord LoadParticle(TextReader& r, EffItem** made) {
   ResumeAt(*q);
   auto* item = new EffItem(etParticle, q);
   item->onStep = &StepParticle;
+  item->onDraw = &DrawParticle;
   item->onFree = [](void* d, int) { delete static_cast<Particle*>(d); };
   LinkLoaded(item);
   *made = item;

@@ -139,6 +139,7 @@ Particle* SpawnParticle(ParticleSystem& e, void (*step)(Particle&, float)) {
   item->pausable = true;
   item->realTime = false;
   item->onStep = &StepParticle;
+  item->onDraw = &DrawParticle;
   item->onFree = &FreeParticle;
   item->LinkInto(0);
   return p;
@@ -212,7 +213,6 @@ void StepDebris(Particle& p, float dt) {
   s.widthFactor = s.heightFactor;
   p.twist += dt * AgeRatio(p.age, p.lifeSpan, 2) * TwistSign(p.id) * float(p.id % 3) * kTwistStep;
   p.speed = 7 * std::exp(-p.age);
-  DrawTwisted(p, 2, false);
 }
 
 // ---- trails ----
@@ -243,7 +243,15 @@ void StepTrail(Particle& p, float dt) {
   s.alpha = std::max(0.0f, std::fabs(p.age - 0.1f) * 10 * life * 0.2f);
   s.widthFactor = s.heightFactor = p.baseSize;
   p.twist += dt * AgeRatio(p.age, p.lifeSpan, 1) * TwistSign(p.id) * float(p.id % 3) * kTwistStep;
-  DrawTwisted(p, 3, s.noDepthTest);
+}
+
+void DrawParticle(void* data) {
+  const auto* q = static_cast<const Particle*>(data);
+  // Debris and smoke puffs blend one way, trails another.
+  if (q->step == &StepDebris)
+    DrawTwisted(*q, 2, false);
+  else if (q->step == &StepTrail)
+    DrawTwisted(*q, 3, q->sprite.noDepthTest);
 }
 
 void FollowTrail(ParticleSystem& e) {

@@ -52,6 +52,8 @@ EffItem* CreateParticleSystem(int kind, const Vec3& start, int particlesLeft, fl
 Particle* SpawnParticle(ParticleSystem& emitter, void (*step)(Particle&, float));
 bool StepParticleSystem(void* emitter, float dt);
 bool StepParticle(void* particle, float dt);
+// Queues a particle as its last step left it (debris and trails turn to the camera).
+void DrawParticle(void* particle);
 
 // An explosion's debris: 20 burning pieces released over about 0.3 s.
 EffItem* SpawnExplosionDebris(const Vec3& centre);

@@ -117,8 +117,14 @@ bool StepPlaced(void* p, float dt) {
   const MineInfo* def = d->item->This ? d->item->This->Mine() : nullptr;
   if (!state || !def) return false;
   UpdatePlacedExplosive(*state, *def, d->object, dt);
-  DrawMarker(*d, *state, *def);
   return true;
+}
+
+void DrawPlacedMarker(void* p) {
+  const auto* d = static_cast<const PlacedDriver*>(p);
+  const MineData* state = d->item ? d->item->Mine() : nullptr;
+  const MineInfo* def = d->item && d->item->This ? d->item->This->Mine() : nullptr;
+  if (state && def) DrawMarker(*d, *state, *def);
 }
 
 void FreePlaced(void* p, int) {
@@ -162,6 +168,7 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
     e->pausable = true;
     e->realTime = false;
     e->onStep = &StepPlaced;
+    e->onDraw = &DrawPlacedMarker;
     e->onFree = &FreePlaced;
     e->LinkInto(0);
     Drivers().push_back(d);

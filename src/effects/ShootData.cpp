@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -41,10 +44,7 @@ void ExerciseKill(ZMonster* shooter) {
   if (!gMultiPlayer) return;
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
     if (gMultiPlayer->Attitude(shooter->SideIndex, s) != atAllied) continue;
-    GameSide* side = gMultiPlayer->Side(s);
-    if (!side) continue;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (auto* a = it.As<ZMonster>()) a->SkillInfo.Exercise(kExperienceSkill, 1.0f);
+    senses::ForEachSideActor(gMultiPlayer->Side(s), [](ZMonster* a) { a->SkillInfo.Exercise(kExperienceSkill, 1.0f); });
   }
 }
 
@@ -75,6 +75,7 @@ void BulletTracer::Init(ShootData* b) {
 }
 
 void BulletTracer::Update() {
+  shows = false;
   if (!bullet || done) return;
   const ShootData& b = *bullet;
   const float d = Vec3Distance(b.start, b.position);
@@ -87,19 +88,38 @@ void BulletTracer::Update() {
     }
     alive = false;
   }
-  const Vec3 headPoint = b.start + b.direction * head, tailPoint = b.start + b.direction * tail;
+  headPoint = b.start + b.direction * head;
+  tailPoint = b.start + b.direction * tail;
+  along = b.direction;
+  shows = true;
+}
+
+void BulletTracer::Draw() const {
+  if (!shows) return;
   const Vec3 mid = (headPoint + tailPoint) * 0.5f;
   const float length = Vec3Distance(headPoint, tailPoint);
   const Vec3 camera = gRender.cameraPosition;
   const float cameraDistance = Vec3Distance(camera, mid);
   const float w = cameraDistance >= 5.0f ? cameraDistance * width * 0.15f : width;
-  const Vec3 across = Cross(camera - mid, b.direction);
+  const Vec3 across = Cross(camera - mid, along);
   // The camera on the bullet's line sees no streak.
   if (!(Vec3LengthSq(across) > 1e-12f) || !texture) return;
   const Vec3 side = Vec3Normalize(across);
   if (!Finite(side) || !Finite(mid) || !std::isfinite(length) || !std::isfinite(w)) return;
-  WorldQuadQueue::AddSpanned(texture, mid, b.direction, side, length, w, false);
+  WorldQuadQueue::AddSpanned(texture, mid, along, side, length, w, false);
 }
+
+namespace {
+std::vector<BulletTracer> gEndedStreaks;
+}  // namespace
+
+void ForgetEndedStreaks() { gEndedStreaks.clear(); }
+
+void DrawEndedStreaks() {
+  for (const BulletTracer& t : gEndedStreaks) t.Draw();
+}
+
+void DrawShootData(void* p) { static_cast<const ShootData*>(p)->tracer.Draw(); }
 
 // ---- bullets ----
 
@@ -119,6 +139,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   item->ID = b->id;
   item->onFree = &FreeShootData;
   item->onStep = &StepShootData;
+  item->onDraw = &DrawShootData;
   item->LinkInto(0);
   return item;
 }
@@ -156,8 +177,12 @@ void StepLight(ShootData& b, float dt) {
 
 }  // namespace
 
-void FreeShootData(void* p, int) {
+void FreeShootData(void* p, int reason) {
   auto* b = static_cast<ShootData*>(p);
+  if (reason == kFreeEnded && b->tracer.shows) {
+    gEndedStreaks.push_back(b->tracer);
+    gEndedStreaks.back().bullet = nullptr;
+  }
   b->spent = true;
   delete b->model;
   b->model = nullptr;
@@ -241,8 +266,11 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
   b->hitPending = false;
 
   if (ZMonster* target = b->targetActor) {
+    // The bullet ends on the actor: its centre stands for the point of arrival.
+    Vec3 centre;
+    target->GetCentrePosition(centre);
     const float damage =
-        h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+        TakeBulletHit(*target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start, centre);
     SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
@@ -251,7 +279,7 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
       // generator must stay in step through the arrival.
       const bool remark = RandomFloat() < 0.3f;
       if (remark && hostile && !h.IsVoiceBusy(target)) h.SayPhrase(shooter, "PC hits target ");
-      if (!b->gravity) h.RecordShooterHit(shooter, target);
+      if (!b->gravity && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
       if (hostile) {
         if (target->IsDead()) {
           if (gMultiPlayer && shooter->SideIndex == gMultiPlayer->LocalSideIndex()) h.PostKilledEnemy(shooter, target);

@@ -29,11 +29,16 @@ struct BulletTracer {
   bool done = false;
   float minDistance = 0.3f;
   float maxDistance = 0;
+  // What the last step left to draw: the streak between two points.
+  bool shows = false;
+  Vec3 headPoint, tailPoint, along;
 
   // Texture, width (narrow for pellets), segment (speed / 70), reach.
   void Init(ShootData* b);
-  // Advances the streak to the bullet and queues it for drawing.
+  // Advances the streak to the bullet.
   void Update();
+  // Queues the streak as the last step left it, turned to the camera.
+  void Draw() const;
 };
 
 // Where the streak's head and tail lie, as distances from the muzzle, when
@@ -107,6 +112,12 @@ struct BulletTemplate {
 // (the caller makes it pausable and game-timed). Null without a manager.
 EffItem* CreateShootDataItem(const ShootData& bullet);
 bool StepShootData(void* bullet, float dt);
+// Queues a bullet's streak as its last step left it.
+void DrawShootData(void* bullet);
+// A bullet that ends in a frame's step still shows its last streak in that
+// frame: kept here until the next step.
+void ForgetEndedStreaks();
+void DrawEndedStreaks();
 void FreeShootData(void* bullet, int reason);
 // The arrival; `record` is null only for a local bullet on a client or in
 // playback. The caller runs it inside the seed's guard.

@@ -68,14 +68,20 @@ bool Spark::Step(void* p, float dt) {
   b.PhysicsStep(dt);
   if (b.m_Position.y < 0) b.m_Removed = 1;
   if (b.m_Removed) return false;
-  if (!gSparkFrame || !(Vec3LengthSq(b.m_Velocity) > 1e-12f) || !Finite(b.m_Position)) return true;
+  return true;
+}
+
+void Spark::Draw(void* p) {
+  const auto& s = *static_cast<const Spark*>(p);
+  if (!s.body) return;
+  const WorldObject& b = *s.body;
+  if (!gSparkFrame || !(Vec3LengthSq(b.m_Velocity) > 1e-12f) || !Finite(b.m_Position)) return;
   const Vec3 along = Vec3Normalize(b.m_Velocity);
   const Vec3 across(-along.z, 0, along.x);
   const float w = kAlong * PictureWidth(), h = kAcross * PictureHeight();
   WorldQuadQueue::AddSpanned(gSparkFrame, b.m_Position, along, Vec3(0, 1, 0), w, h, false);
   if (Vec3LengthSq(across) > 1e-12f)
     WorldQuadQueue::AddSpanned(gSparkFrame, b.m_Position, along, Vec3Normalize(across), w, h, false);
-  return true;
 }
 
 void Spark::Free(void* p, int) { delete static_cast<Spark*>(p); }
@@ -88,6 +94,7 @@ void SpawnSparks(float distance, const Vec3& point, const Vec3& shot, const Vec3
     auto* item = new EffItem(etSpark, s);
     item->onFree = &Spark::Free;
     item->onStep = &Spark::Step;
+    item->onDraw = &Spark::Draw;
     item->LinkInto(0);
   }
 }

@@ -22,6 +22,7 @@ struct Spark {
   Spark& operator=(const Spark&) = delete;
 
   static bool Step(void* spark, float dt);
+  static void Draw(void* spark);
   static void Free(void* spark, int reason);
 };
 

@@ -27,7 +27,7 @@ Texture* FrameTexture(const SpriteEffect& s) {
   return s.textures[s.frame];
 }
 
-void Draw(SpriteEffect& s) {
+void QueueSprite(const SpriteEffect& s) {
   Texture* t = FrameTexture(s);
   if (!t || !Finite(s.position)) return;
   const float w = t->displayWidth * s.widthFactor, h = t->displayHeight * s.heightFactor;
@@ -137,8 +137,12 @@ bool SpriteEffect::Step(void* p, float dt) {
     else if (s.angle < -kPi)
       s.angle = kPi;
   }
-  if (s.visible) Draw(s);
   return true;
+}
+
+void SpriteEffect::Draw(void* p) {
+  const auto& s = *static_cast<const SpriteEffect*>(p);
+  if (s.visible) QueueSprite(s);
 }
 
 void SpriteEffect::Free(void* p, int) {
@@ -190,6 +194,7 @@ EffItem* BuildSpriteEffect(const SpriteEffect& record) {
   auto* item = new EffItem(etSprite, s);
   item->onFree = &SpriteEffect::Free;
   item->onStep = &SpriteEffect::Step;
+  item->onDraw = &SpriteEffect::Draw;
   item->onUpdate = &UpdateCallback;
   item->onSetPosition = &SpriteEffect::SetPosition;
   item->onMove = &SpriteEffect::Move;

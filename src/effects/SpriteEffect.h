@@ -43,6 +43,8 @@ struct SpriteEffect {
   Texture* single = nullptr;
 
   static bool Step(void* effect, float dt);
+  // Queues the sprite as its last step left it.
+  static void Draw(void* effect);
   static void Free(void* effect, int reason);
   // Flags: 1 position, 2 both size factors (only when both are above 0;
   // otherwise stops there and answers false), 4 the angle.

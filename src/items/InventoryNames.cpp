@@ -2,24 +2,35 @@
 
 #include "core/TextReader.h"
 
+namespace {
+
+const char* const kPocketSetKindNames[kPocketSetKindNameCount] = {
+    "None",
+    "Monster",
+    "Vest",
+    "Vest2",
+    "Belt",
+    "Belt2",
+    "CartoucheLeft",
+    "CartoucheRight",
+    "CartoucheVertLeft",
+    "CartoucheVertRight",
+    "CartoucheSmallLeft",
+    "CartoucheSmallRight",
+    "Bag",
+    "Bag2",
+    "InfoScreen",
+};
+
+}  // namespace
+
 void DefinePocketKinds(TextReader& reader) {
-  static const char* const kNames[] = {"None",
-                                       "Monster",
-                                       "Vest",
-                                       "Vest2",
-                                       "Belt",
-                                       "Belt2",
-                                       "CartoucheLeft",
-                                       "CartoucheRight",
-                                       "CartoucheVertLeft",
-                                       "CartoucheVertRight",
-                                       "CartoucheSmallLeft",
-                                       "CartoucheSmallRight",
-                                       "Bag",
-                                       "Bag2",
-                                       "InfoScreen"};
   int value = 0;
-  for (const char* name : kNames) reader.DefineInt(name, value++);
+  for (const char* name : kPocketSetKindNames) reader.DefineInt(name, value++);
+}
+
+const char* PocketSetKindName(int kind) {
+  return kind >= 0 && kind < kPocketSetKindNameCount ? kPocketSetKindNames[kind] : nullptr;
 }
 
 void DefineItemKinds(TextReader& reader) {

@@ -10,6 +10,10 @@ void DefineItemKinds(TextReader& reader);
 void DefinePocketKinds(TextReader& reader);
 void DefinePocketPlaces(TextReader& reader);
 
+// The pocket-set kinds by number: the name, or null outside 0..kPocketSetKindNameCount-1.
+inline constexpr int kPocketSetKindNameCount = 15;
+const char* PocketSetKindName(int kind);
+
 // The pocket places by number: the name, or null outside 0..kPocketPlaceCount-1.
 inline constexpr int kPocketPlaceCount = 75;
 const char* PocketPlaceName(int place);

@@ -60,15 +60,9 @@ std::vector<std::string>& LoadingStack() {
   return stack;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 bool IsLoading(std::string_view path) {
   for (const std::string& p : LoadingStack())
-    if (SameIgnoringCase(p, path)) return true;
+    if (plat::text::EqualNoCase(p, path)) return true;
   return false;
 }
 

@@ -285,23 +285,3 @@ bool ActorModelInstance::Intersect(SceneModel& model, const Vec3& pos, const Vec
   }
   return false;
 }
-
-void InstallActorBodyOps() {
-  SkinnedBodyOps& ops = SkinnedBody();
-  ops.skinParts = [](ActorModelInstance& body, const Matrix4* combined, SceneModel& model) {
-    body.SkinParts(combined, model);
-  };
-  ops.render = [](ActorModelInstance& body, SceneModel& model) { body.Render(model); };
-  ops.renderShadow = [](ActorModelInstance& body, SceneModel& model) { body.RenderShadow(model); };
-  ops.pickDetail = [](ActorModelInstance& body, const SceneModel& model, int& set, int& level) {
-    level = body.PickDetail(model, &set);
-  };
-  ops.bounds = [](ActorModelInstance& body, Vec3& min, Vec3& max) {
-    body.Model().ComputeBounds(min, max);
-    return true;
-  };
-  ops.intersect = [](ActorModelInstance& body, SceneModel& model, const Vec3& pos, const Vec3& dir, bool* hit,
-                     std::uint32_t* face, float* u, float* v,
-                     float* distance) { return body.Intersect(model, pos, dir, hit, face, u, v, distance); };
-  ops.partMesh = [](ActorModelInstance& body, int part) { return body.GetPartMesh(part); };
-}

@@ -113,8 +113,6 @@ void ActorModelInstance::ClearAnimations() {
 }
 
 ActorModelInstance* CreateActorModelInstance(std::string_view path, std::vector<Matrix4>& boneMatrices) {
-  static const bool installed = (InstallActorBodyOps(), true);
-  (void)installed;
   ActorModel* model = GetActorModel(path);
   if (!model) return nullptr;
   boneMatrices.assign(std::size_t(model->GetBoneCount()), Matrix4::Identity());

@@ -108,5 +108,3 @@ class ActorModelInstance {
 // per bone in `boneMatrices` (the caller's pose buffer); null, with nothing
 // allocated, when the model cannot be loaded.
 ActorModelInstance* CreateActorModelInstance(std::string_view path, std::vector<Matrix4>& boneMatrices);
-// Installs the drawing, picking and skinning of bodies into the scene models.
-void InstallActorBodyOps();

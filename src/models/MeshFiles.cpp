@@ -25,8 +25,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-void XLog(int level, const char* text) { LogMessage(level, "%s", text); }
-
 bool ReadMemberOrFile(PackArchive* pack, std::string_view path, std::vector<std::uint8_t>& out) {
   if (pack) return pack->ReadEntry(path, out);
   return plat::fs::IsFile(path) && plat::fs::ReadWhole(path, out);
@@ -37,8 +35,6 @@ constexpr d3d::D3DCOLORVALUE kWhite{1, 1, 1, 1};
 }  // namespace
 
 bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Document& doc) {
-  static const bool hooked = (plat::xfile::SetLogHook(XLog), true);
-  (void)hooked;
   std::vector<std::uint8_t> bytes;
   if (!ReadMemberOrFile(pack, path, bytes)) {
     LogMessage(4, "Mesh %s: no such file", std::string(path).c_str());

@@ -495,21 +495,7 @@ void MeshObject::UnregisterTriangle(World* world, CollideTri* triangle) {
   GetModelHooks().TriangleRemoved(triangle);
   CollisionWorld* grid = GetModelHooks().CollisionOf(world);
   if (!grid || !grid->HasCollision()) return;
-  // Triangles stand in every cell their footprint grown by the placement
-  // margin touches: all of those slots must go.
-  const float m = CollisionWorld::kPlacementMargin;
-  const int x0 = grid->CellOf(m_BoxMin.x - m), x1 = grid->CellOf(m_BoxMax.x + m);
-  const int z0 = grid->CellOf(m_BoxMin.z - m), z1 = grid->CellOf(m_BoxMax.z + m);
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z)
-      for (int t = 0; t < CollisionWorld::kListTypes; ++t) {
-        CollisionWorld::TriList& l = grid->m_Grid[x][z].lists[t];
-        for (int i = 0; i < l.count; ++i)
-          if (l.slots[i] == triangle) {
-            takenSingle_ = PoolNew<TriCellRef>(CollisionWorld::CellKey(x, z, t, i), triangle, takenSingle_);
-            l.slots[i] = nullptr;
-          }
-      }
+  grid->TakeOutTriangle(this, triangle, &takenSingle_);
 }
 
 void FreeGridNodeList(World* world, GridTriangleLink** list) {

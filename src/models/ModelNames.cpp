@@ -1,7 +1,5 @@
 #include "models/ModelNames.h"
 
-#include <strings.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -9,26 +7,15 @@
 #include "models/ModelRef.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
-
-namespace {
-
-bool StartsWithNoCase(std::string_view s, std::string_view head) {
-  return s.size() >= head.size() && strncasecmp(s.data(), head.data(), head.size()) == 0;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && strncasecmp(s.data() + s.size() - tail.size(), tail.data(), tail.size()) == 0;
-}
-
-}  // namespace
+#include "platform/text/Encoding.h"
 
 std::string TidyModelName(std::string_view typed) {
   std::string n(typed);
   for (char& c : n)
     if (c == '/') c = '\\';
-  while (StartsWithNoCase(n, ".\\")) n.erase(0, 2);
+  while (plat::text::StartsWithNoCase(n, ".\\")) n.erase(0, 2);
   while (!n.empty() && n.front() == '\\') n.erase(0, 1);
-  if (StartsWithNoCase(n, "Actors\\")) n.erase(0, 7);
+  if (plat::text::StartsWithNoCase(n, "Actors\\")) n.erase(0, 7);
   return n;
 }
 
@@ -75,7 +62,7 @@ FoundModel FindModelName(std::string_view typed) {
   if (out.name.empty()) return out;
   std::vector<std::string> candidates = {out.name};
   if (out.name.find('\\') == std::string::npos) candidates.push_back("Monsters\\" + out.name);
-  if (!EndsWithNoCase(out.name, ".act")) {
+  if (!plat::text::EndsWithNoCase(out.name, ".act")) {
     const std::size_t n = candidates.size();
     for (std::size_t i = 0; i < n; ++i) candidates.push_back(candidates[i] + ".act");
   }

@@ -18,11 +18,6 @@
 
 namespace d3d = plat::d3d;
 
-SkinnedBodyOps& SkinnedBody() {
-  static SkinnedBodyOps ops;
-  return ops;
-}
-
 namespace {
 
 void TransposeUpper3(Matrix4& m) {
@@ -88,7 +83,7 @@ SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneI
   }
   if (skinned) {
     combined.assign(boneMatrices.size(), Matrix4::Identity());
-    if (SkinnedBody().bounds) SkinnedBody().bounds(*skinned, lo, hi);
+    skinned->Model().ComputeBounds(lo, hi);
     m_ActorModel = true;
   } else {
     textureSetCount = 3;
@@ -445,23 +440,22 @@ int SceneModel::GetTextureSetIndex() const {
   if (!parent) return 0;
   const SceneModel* top = this;
   while (top->parent) top = top->parent;
-  if (!top->skinned || !SkinnedBody().pickDetail) return 0;
-  int set = 0, level = 0;
-  SkinnedBody().pickDetail(*top->skinned, *top, set, level);
+  if (!top->skinned) return 0;
+  int set = 0;
+  top->skinned->PickDetail(*top, &set);
   return set;
 }
 
 d3d::Mesh* SceneModel::GetPartMesh(int, int part) {
   if (!skinned) return mesh;
-  return SkinnedBody().partMesh ? SkinnedBody().partMesh(*skinned, part) : nullptr;
+  return skinned->GetPartMesh(part);
 }
 
 bool SceneModel::Intersect(const Vec3& rayPos, const Vec3& rayDir, bool* hit, std::uint32_t* face, float* u, float* v,
                            float* distance) {
   if (!skinned) return MeshObject::Intersect(rayPos, rayDir, hit, face, u, v, distance);
   if (hit) *hit = false;
-  if (!SkinnedBody().intersect) return false;
-  return SkinnedBody().intersect(*skinned, *this, rayPos, rayDir, hit, face, u, v, distance);
+  return skinned->Intersect(*this, rayPos, rayDir, hit, face, u, v, distance);
 }
 
 bool SceneModel::IntersectExact(const Vec3& from, const Vec3& d, float& t) {
@@ -496,8 +490,8 @@ void SceneModel::Render(bool) {
     reskinPending = 0;
   }
   if (skinned) {
-    if (SkinnedBody().skinParts) SkinnedBody().skinParts(*skinned, combined.data(), *this);
-    if (SkinnedBody().render) SkinnedBody().render(*skinned, *this);
+    skinned->SkinParts(combined.data(), *this);
+    skinned->Render(*this);
     return;
   }
   d3d::Device* dev = gRender.device;
@@ -527,7 +521,7 @@ void SceneModel::RenderShadowCaster() {
   dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_DISABLE);
   if (skinned) {
-    if (SkinnedBody().renderShadow) SkinnedBody().renderShadow(*skinned, *this);
+    skinned->RenderShadow(*this);
   } else {
     hooks.SetShadowCasterTransform(this);
     MeshObject::RenderShadowCaster();

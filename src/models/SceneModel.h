@@ -55,25 +55,6 @@ enum ScenePoint : int {
   kScenePointCount
 };
 
-// What a scene model asks of its skinned body. The actor-model drawing code
-// installs these; until then a body draws nothing, has a zero box and is
-// never hit.
-struct SkinnedBodyOps {
-  // Re-skins the parts of the mesh level in use from the combined matrices.
-  void (*skinParts)(ActorModelInstance& body, const Matrix4* combined, SceneModel& model) = nullptr;
-  void (*render)(ActorModelInstance& body, SceneModel& model) = nullptr;
-  void (*renderShadow)(ActorModelInstance& body, SceneModel& model) = nullptr;
-  // Texture set and mesh level for the camera distance.
-  void (*pickDetail)(ActorModelInstance& body, const SceneModel& model, int& textureSet, int& meshLevel) = nullptr;
-  // The box of the level-0 vertices of all parts.
-  bool (*bounds)(ActorModelInstance& body, Vec3& min, Vec3& max) = nullptr;
-  // Ray against the parts at the picking level (first part hit wins).
-  bool (*intersect)(ActorModelInstance& body, SceneModel& model, const Vec3& pos, const Vec3& dir, bool* hit,
-                    std::uint32_t* face, float* u, float* v, float* distance) = nullptr;
-  plat::d3d::Mesh* (*partMesh)(ActorModelInstance& body, int part) = nullptr;
-};
-SkinnedBodyOps& SkinnedBody();
-
 class SceneModel : public MeshObject {
  public:
   // With a pack the model is a static mesh (the member `path`); without one

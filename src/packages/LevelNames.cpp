@@ -1,18 +1,13 @@
 #include "packages/LevelNames.h"
 
-#include <strings.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 
 namespace {
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && strncasecmp(s.data() + s.size() - tail.size(), tail.data(), tail.size()) == 0;
-}
 
 bool IsPackage(const std::string& base) { return plat::fs::IsFile(base + ".sqp") && plat::fs::IsFile(base + ".sqi"); }
 
@@ -34,7 +29,8 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 LevelPackageName FindLevelPackage(std::string_view typed, std::string_view gameFolder) {
   LevelPackageName out;
   std::string base(typed);
-  if (EndsWithNoCase(base, ".sqp") || EndsWithNoCase(base, ".sqi")) base.resize(base.size() - 4);
+  if (plat::text::EndsWithNoCase(base, ".sqp") || plat::text::EndsWithNoCase(base, ".sqi"))
+    base.resize(base.size() - 4);
   while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (base.empty()) {
     out.tried = "(no name)";

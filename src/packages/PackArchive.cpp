@@ -23,13 +23,6 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (plat::text::AsciiUpper(a[i]) != plat::text::AsciiUpper(b[i])) return false;
-  return true;
-}
-
 // Drops empty and "." components and folds ".."; empty when the path climbs
 // above its start. A trailing dot names the same file, as on Windows
 // ("AmmoInfo." is "AmmoInfo").
@@ -255,7 +248,7 @@ std::string PackArchive::RelativePath(std::string_view path) const {
   if (!rest.empty() && rest[0] == '\\') {
     // Absolute: only paths inside the game folder have a name here.
     std::string folder = gameFolder_.empty() ? CurrentGameFolder() : gameFolder_;
-    if (rest.size() < folder.size() || !SameIgnoringCase(rest.substr(0, folder.size()), folder)) return {};
+    if (rest.size() < folder.size() || !plat::text::EqualNoCase(rest.substr(0, folder.size()), folder)) return {};
     rest.remove_prefix(folder.size());
   }
   return FoldRelative(rest);

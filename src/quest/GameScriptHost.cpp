@@ -92,7 +92,6 @@ int GameScriptHost::Talk(QuestInterpreter& q, bool withAnswers) { return RunTalk
 
 void GameScriptHost::ExportScriptVariables(QuestInterpreter& q) {
   QuestFlags& f = TheQuestFlags();
-  QuestHooks& h = QuestNeighbours();
   for (int i = 0; i < 3; ++i) PutInt(q, i, f.hostInts[i]);
   PutInt(q, kGameTypeVar, int(GameType()));
   PutInt(q, kIsNewDemoVar, f.IsNewDemo);
@@ -115,7 +114,6 @@ void GameScriptHost::ExportScriptVariables(QuestInterpreter& q) {
 
 void GameScriptHost::ImportScriptVariables(QuestInterpreter& q) {
   QuestFlags& f = TheQuestFlags();
-  QuestHooks& h = QuestNeighbours();
   for (int i = 0; i < 3; ++i) GetInt(q, i, f.hostInts[i]);
   int v = 0;
   // Only a game type the game knows.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -15,6 +16,7 @@
 #include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestHooks.h"
+#include "world/WorldFile.h"
 
 namespace {
 
@@ -125,12 +127,7 @@ void CheckKeyPlaces() {
   for (auto& place : g_places) {
     if (place->sector != sector) continue;
     for (int s = 0; s < mp->SideCount(); ++s) {
-      GameSide* side = mp->Side(s);
-      if (!side) continue;
-      std::vector<ZMonster*> members;
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>())) members.push_back(a);
-      for (ZMonster* a : members) {
+      for (ZMonster* a : senses::SideActors(mp->Side(s))) {
         const bool isLocal = s == local;
         if (!isLocal && !(a->m_Identity.RoomName && *a->m_Identity.RoomName)) continue;
         std::vector<int>& in = g_inside[a->GUMID];
@@ -201,51 +198,42 @@ bool LoadKeyPlaceStates(TextReader& r) {
 bool LoadWorldSectors() {
   if (g_sectorsRead) return true;
   TextReader r;
-  if (!r.Open("WorldINI\\World.ini", true)) {
-    LogMessage(5, "WorldINI\\World.ini could not be read: no sectors, no key places");
+  if (!r.Open(kWorldFilePath, true)) {
+    LogMessage(5, "%s could not be read: no sectors, no key places", kWorldFilePath);
     return false;
   }
   g_sectorsRead = true;
   FreeKeyPlaces();
   g_sectors.clear();
-  bool inSector = false, named = false;
-  while (!r.AtEnd()) {
-    const std::string t = r.PeekToken();
-    if (t.empty()) break;
-    if (t[0] == '"') {
-      r.Rewind();  // a quoted text is read from its opening quote
-      r.ReadQuoted();
-      continue;
+  bool named = false;
+  WorldFileWalk walk;
+  walk.sector = [&] {
+    if (int(g_sectors.size()) >= 100) return false;
+    g_sectors.push_back({});
+    named = false;
+    return true;
+  };
+  walk.key = [&](const std::string& t, TextReader& in) {
+    if (t == "Place") {
+      in.Rewind();
+      LoadKeyPlaces(in, int(g_sectors.size()) - 1);
+      return true;
     }
-    if (t == "Place" && inSector) {
-      r.Rewind();
-      LoadKeyPlaces(r, int(g_sectors.size()) - 1);
-      continue;
-    }
-    r.Commit();
-    if (t == "Sector") {
-      if (int(g_sectors.size()) >= 100) break;
-      g_sectors.push_back({});
-      inSector = true;
-      named = false;
-    } else if (t == "Town") {
-      inSector = false;
-    } else if (t == "Desc") {
-      // The rest of the line, quoted or not.
-      const std::string next = r.PeekToken();
-      r.Rewind();
-      if (!next.empty() && next[0] == '"')
-        r.ReadQuoted();
-      else
-        r.ReadLineAnyEnd();
-    } else if (inSector && t == "Name" && !named) {
-      g_sectors.back().name = r.ReadQuoted();
+    if (t == "Name" && !named) {
+      in.Commit();
+      g_sectors.back().name = in.ReadQuoted();
       named = true;
-    } else if (inSector && t == "Pack") {
-      g_sectors.back().pack = plat::text::AsciiUpper(r.ReadQuoted());
+      return true;
     }
-  }
-  LogMessage(4, "%d sectors and %d key places from WorldINI\\World.ini", int(g_sectors.size()), int(g_places.size()));
+    if (t == "Pack") {
+      in.Commit();
+      g_sectors.back().pack = plat::text::AsciiUpper(in.ReadQuoted());
+      return true;
+    }
+    return false;
+  };
+  WalkWorldFile(r, walk);
+  LogMessage(4, "%d sectors and %d key places from %s", int(g_sectors.size()), int(g_places.size()), kWorldFilePath);
   return true;
 }
 

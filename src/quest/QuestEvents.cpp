@@ -3,10 +3,13 @@
 #include <deque>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/script/Interpreter.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -16,10 +19,9 @@ int g_holds = 0;
 std::deque<std::string> g_queue;
 
 bool EventsAllowed() {
-  QuestHooks& h = QuestNeighbours();
   if (IsQuestlessGame(GameType())) return false;
-  if (h.OpenScreen() == ScreenId::RecorderPanel) return false;
-  return !h.IsMainSelectedPlanning();
+  if (ScreenManager::OpenScreen() == ScreenId::RecorderPanel) return false;
+  return !IsMainSelectedPlanning(MainSelected());
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-// What the quests' game side asks of the application above it and of the
-// subsystems not built yet (the strategic map, trade, the HUD's later parts,
-// saves' pending references, the recorder). Each entry is named after the
-// function it stands for; the defaults do nothing and answer "none", "no" or
-// 0, logged once per run. The composition root installs the game's subclass;
-// tests install recording ones.
+// What the quests' game side asks of the layers above it (the application's
+// level and clock, the HUD and the automatic camera) and of the
+// subsystems not built yet (the strategic map, the tactical AI, trade,
+// menus, saves' pending references, the recorder). The actors, the level,
+// the pockets and the sound are called directly (quest/QuestWorld.h). Each
+// entry is named after the function it stands for; the defaults do nothing
+// and answer "none", "no" or 0, logged once per run. The composition root
+// installs the game's table; tests install recording ones.
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
-#include "core/MathTypes.h"
-#include "game/GameModes.h"
 
 class ZMonster;
 
@@ -17,9 +17,6 @@ class QuestHooks : public HookTable {
   QuestHooks() : HookTable("QuestHooks") {}
 
   // ---- The application ----
-  // The open screen (None for none).
-  SQ_HOOK_R(Shell, ScreenId, OpenScreen, (), ScreenId::None)
-  SQ_HOOK_R(Shell, bool, IsMainSelectedPlanning, (), false)
   SQ_HOOK_R(Shell, bool, IsLevelLoaded, (), false)
 
   // ---- Strategic map ----
@@ -87,8 +84,6 @@ class QuestHooks : public HookTable {
   SQ_HOOK(TacticalAi, ResetEmergencyPlan, (ZMonster*))
   // Every AI group holding a member of `group` (or the actor) hunts the target.
   SQ_HOOK(TacticalAi, SetAiGroupTarget, (ZMonster* /*target*/, int /*questGroup*/, ZMonster* /*member*/))
-  SQ_HOOK(TacticalAi, QueueAim, (ZMonster*))
-  SQ_HOOK(Actions, SetHitReaction, (ZMonster*, bool))
 
   // ---- Controller and HUD ----
   // A line of the HUD's message log (the console shows it already).
@@ -100,37 +95,14 @@ class QuestHooks : public HookTable {
   // "%d %s, %d, %.2d:%.2d." of the game clock.
   SQ_HOOK_R(Shell, const char*, GameDate, (), "")
 
-  // ---- Level and actors ----
-  // A scene object under "objects\" placed by a script (angle in radians about the vertical).
-  SQ_HOOK(WorldScene, SpawnWorldObject, (const char* /*path*/, Vec3 /*position*/, float /*angle*/))
-  SQ_HOOK(WorldScene, SetLights, (bool /*on*/))
-  // Two-state level objects (doors) near a point blocked or let go; near a
-  // place only those whose lowest point is within a unit of it.
-  SQ_HOOK(WorldScene, LockDoorsNear, (Vec3 /*point*/, float /*radius*/, bool /*block*/, bool /*nearPlace*/))
-  SQ_HOOK(Actors, ChangeModel, (ZMonster*, const char* /*model*/))
-  // Health changed by a cause, the per-second state stepped by a second.
-  SQ_HOOK(Actors, HurtActor, (ZMonster*, int /*cause*/, float /*amount*/))
-  // Every actor hostile to the side forgets having seen it.
-  SQ_HOOK(Actors, ForgetSeenSide, (int /*side*/))
-
-  // ---- Sound ----
-  SQ_HOOK(Audio, PlayStreamedSound, (const char* /*path*/))
-  // Seconds; 0 for a sound that cannot be read.
-  SQ_HOOK_R(Audio, float, StreamLength, (const char* /*path*/), 0.0f)
-
   // ---- Front end ----
   SQ_HOOK(Menus, OpenHireScreen, (const char* const* /*names*/, int /*count*/))
   SQ_HOOK(Menus, ShowOutro, (int /*ending*/))
   SQ_HOOK(Menus, ShowGameOver, (int /*ending*/))
-  SQ_HOOK(Menus, PlayDeathVideo, (const char* /*text*/))
 
   // ---- Trade ----
   // The trade screen for a shop, the trader's name and the customer.
   SQ_HOOK(Inventory, OpenTradeScreen, (const char* /*shop*/, const char* /*trader*/, ZMonster* /*customer*/))
-  // A new item of the definition in the actor's hands (a weapon loaded), with its condition.
-  SQ_HOOK(Inventory, GiveItemInHands, (ZMonster*, const char* /*item*/, float /*condition*/))
-  SQ_HOOK(Inventory, TakeItem, (ZMonster*, const char* /*item*/))
-  SQ_HOOK_R(Inventory, bool, HasItem, (ZMonster*, const char* /*item*/), false)
   SQ_HOOK(Inventory, SetTradeMode, (int /*kind*/, float /*first*/, float /*second*/))
   SQ_HOOK_R(Inventory, int, GetMoney, (), 0)
   SQ_HOOK(Inventory, SetMoney, (int))

@@ -64,10 +64,7 @@ namespace {
 void RelationToLocalSide(ZMonster* actor, int relation) {
   GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
   if (!actor || !local) return;
-  std::vector<int> members;
-  for (SafeListIter it(local->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) members.push_back(m->GUMID);
-  for (int m : members) SetActorPairRelation(actor->GUMID, m, relation);
+  for (ZMonster* m : senses::SideActors(local)) SetActorPairRelation(actor->GUMID, m->GUMID, relation);
   RecomputeRelations();
 }
 

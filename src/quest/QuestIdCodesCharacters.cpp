@@ -15,7 +15,9 @@
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestTeams.h"
+#include "quest/QuestWorld.h"
 #include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 #include "ui/UiHooks.h"
 
@@ -142,7 +144,7 @@ bool SpeechPath(const std::string& sound, std::string& path) {
 }
 void PlaySpeech(const UserFuncCall& c) {
   std::string path;
-  if (SpeechPath(c.Str(0), path)) QuestNeighbours().PlayStreamedSound(path.c_str());
+  if (SpeechPath(c.Str(0), path)) quest_world::PlayStreamedSound(path.c_str());
 }
 void SayLine(const UserFuncCall& c, float seconds, int colour, bool pause) {
   QuestHooks& h = QuestNeighbours();
@@ -158,10 +160,9 @@ void SayWithSpeech(const UserFuncCall& c) {
   std::string path;
   float seconds = 2.0f;
   if (SpeechPath(c.Str(2), path)) {
-    QuestHooks& h = QuestNeighbours();
-    const float length = h.StreamLength(path.c_str());
+    const float length = quest_world::StreamLength(path.c_str());
     if (std::isfinite(length) && length > seconds) seconds = length;
-    h.PlayStreamedSound(path.c_str());
+    quest_world::PlayStreamedSound(path.c_str());
   }
   SayLine(c, seconds, c.Int(3), c.Int(4) != 0);
 }
@@ -172,8 +173,7 @@ void QuestAssert(const UserFuncCall& c) {
 }
 // 66..68
 void SetHudInfoText(const UserFuncCall& c) {
-  QuestHooks& h = QuestNeighbours();
-  if (h.OpenScreen() == ScreenId::MainHud) h.SetInfoText(c.Str(0).c_str(), c.Int(1));
+  if (ScreenManager::OpenScreen() == ScreenId::MainHud) QuestNeighbours().SetInfoText(c.Str(0).c_str(), c.Int(1));
 }
 void PlaceSideSquads(const UserFuncCall& c) { QuestNeighbours().BringInSidePatrols(c.Int(0)); }
 void SquadMembersHostile(const UserFuncCall& c) {

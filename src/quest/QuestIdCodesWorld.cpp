@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectState.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "audio/VideoScreen.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -25,8 +27,10 @@
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestState.h"
+#include "quest/QuestWorld.h"
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
+#include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
 namespace {
@@ -203,15 +207,15 @@ void SetGroupRelationCode(const UserFuncCall& c) {
   RecomputeRelations();
 }
 void SetHitReaction(const UserFuncCall& c) {
-  if (ZMonster* a = CharacterOrActor(c.Str(0))) QuestNeighbours().SetHitReaction(a, c.Int(1) == 1);
+  if (ZMonster* a = CharacterOrActor(c.Str(0))) quest_world::SetHitReaction(a, c.Int(1) == 1);
 }
 // 128
 void SpawnWorldObject(const UserFuncCall& c) {
   const std::string name = c.Str(0);
   if (name.empty() || !IsSafeDataName(name.c_str(), "Scripted object")) return;
   constexpr float kDegree = 0.00872638888888889f;  // half a degree, as the scripts count
-  QuestNeighbours().SpawnWorldObject(
-      ("objects\\" + name).c_str(), Vec3(float(c.Int(1)), float(c.Int(2)), float(c.Int(3))), float(c.Int(4)) * kDegree);
+  quest_world::SpawnWorldObject(("objects\\" + name).c_str(), Vec3(float(c.Int(1)), float(c.Int(2)), float(c.Int(3))),
+                                float(c.Int(4)) * kDegree);
 }
 // 129..131
 void DisbandQuestGroup(const UserFuncCall& c) {
@@ -278,18 +282,17 @@ void SetKeyPlace(const UserFuncCall& c) {
 }
 // 144..146
 void SetLights(const UserFuncCall& c) {
-  if (c.Int(0) == 0 || c.Int(0) == 1) QuestNeighbours().SetLights(c.Int(0) == 1);
+  if (c.Int(0) == 0 || c.Int(0) == 1) quest_world::SetLights(c.Int(0) == 1);
 }
 void LockDoorsNearCharacter(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!IsInCurrentSectorWithPlayer(a) || (c.Int(2) != 0 && c.Int(2) != 1)) return;
-  QuestNeighbours().LockDoorsNear(a->m_Position, float(c.Int(1)), c.Int(2) == 1, false);
+  quest_world::LockDoorsNear(a->m_Position, float(c.Int(1)), c.Int(2) == 1, false);
 }
 void LockDoorsNearPlace(const UserFuncCall& c) {
   const KeyPlace* p = FindKeyPlace(c.Str(0).c_str());
-  QuestHooks& h = QuestNeighbours();
-  if (!p || p->sector != h.CurrentSector() || (c.Int(2) != 0 && c.Int(2) != 1)) return;
-  h.LockDoorsNear(p->center, float(c.Int(1)), c.Int(2) == 1, true);
+  if (!p || p->sector != QuestNeighbours().CurrentSector() || (c.Int(2) != 0 && c.Int(2) != 1)) return;
+  quest_world::LockDoorsNear(p->center, float(c.Int(1)), c.Int(2) == 1, true);
 }
 // 147, 148
 void HasWeaponInHands(const UserFuncCall& c) {
@@ -301,7 +304,7 @@ void ClearActions(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a) return;
   a->m_Queue.ClearActions(false);
-  if (QuestNeighbours().OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
+  if (ScreenManager::OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
 }
 // 150..153
 void SetRarityLimit(const UserFuncCall& c) { QuestNeighbours().SetRarityLimit(float(c.Int(0)) * 0.01f); }
@@ -315,12 +318,12 @@ void SetShopItem(const UserFuncCall& c) {
 // 154..157
 void ShowOutro(const UserFuncCall& c) { QuestNeighbours().ShowOutro(c.Int(0)); }
 void GameOver(const UserFuncCall& c) { QuestNeighbours().ShowGameOver(c.Int(0)); }
-void PlayDeathVideo(const UserFuncCall& c) { QuestNeighbours().PlayDeathVideo(c.Str(0).c_str()); }
+void PlayDeathVideo(const UserFuncCall& c) { ShowDeathVideo(c.Str(0).c_str()); }
 void SetCharacterModel(const UserFuncCall& c) {
   const std::string model = c.Str(1);
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a || model.empty() || !IsSafeDataName(model.c_str(), "Character model")) return;
-  QuestNeighbours().ChangeModel(a, model.c_str());
+  quest_world::ChangeModel(a, model.c_str());
 }
 // 158, 159
 void SkillCurve(const UserFuncCall& c) {
@@ -370,19 +373,19 @@ void GiveItemInHands(const UserFuncCall& c) {
   if (Multiplayer()) return;
   ZMonster* a = CharacterOrActor(c.Str(2));
   const std::string item = c.Str(0);
-  if (a && !item.empty()) QuestNeighbours().GiveItemInHands(a, item.c_str(), float(c.Int(1)) * 0.01f);
+  if (a && !item.empty()) quest_world::GiveItemInHands(a, item.c_str(), float(c.Int(1)) * 0.01f);
 }
 void TakeItem(const UserFuncCall& c) {
   if (Multiplayer()) return;
   ZMonster* a = CharacterOrActor(c.Str(1));
   const std::string item = c.Str(0);
-  if (a && !item.empty()) QuestNeighbours().TakeItem(a, item.c_str());
+  if (a && !item.empty()) quest_world::TakeItem(a, item.c_str());
 }
 void HasItem(const UserFuncCall& c) {
   if (Multiplayer()) return;
   ZMonster* a = CharacterOrActor(c.Str(1));
   const std::string item = c.Str(0);
-  c.Return(a && !item.empty() && QuestNeighbours().HasItem(a, item.c_str()) ? 1 : 0);
+  c.Return(a && !item.empty() && quest_world::HasItem(a, item.c_str()) ? 1 : 0);
 }
 void EnemyNear(const UserFuncCall& c) {
   if (Multiplayer() || !gMultiPlayer) return;
@@ -449,7 +452,7 @@ void ForgetPlayer(const UserFuncCall&) {
   ZMonster* a = MainSelected();
   if (!a) return;
   a->m_Queue.ClearActions(true);
-  QuestNeighbours().ForgetSeenSide(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1);
+  quest_world::ForgetSeenSide(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1);
 }
 void IsHardPaused(const UserFuncCall& c) { c.Return((GetUiHooks().PauseBits() & 2) ? 1 : 0); }
 void AlliesAim(const UserFuncCall&) {
@@ -460,14 +463,14 @@ void AlliesAim(const UserFuncCall&) {
     if (!a->IsDead() && !a->m_Queue.Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
       idle.push_back(a);
   });
-  for (ZMonster* a : idle) QuestNeighbours().QueueAim(a);
+  for (ZMonster* a : idle) QueueAim(*a);
 }
 void MainSelectedBusy(const UserFuncCall& c) {
   ZMonster* a = MainSelected();
   c.Return(a && a->m_Queue.Actions ? 1 : 0);
 }
 void HurtMainSelected(const UserFuncCall&) {
-  if (ZMonster* a = MainSelected()) QuestNeighbours().HurtActor(a, 1, 100.0f);
+  if (ZMonster* a = MainSelected()) quest_world::HurtActor(a, 1, 100.0f);
 }
 void GetGameDate(const UserFuncCall& c) {
   const char* d = QuestNeighbours().GameDate();

@@ -8,6 +8,7 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -27,13 +28,7 @@ void SetAttitudeByte(ZMonster* a, int questSide, std::uint8_t r) {
   if (IsQuestSideId(questSide)) a->m_Identity.Attitudes[questSide - kFirstQuestSideId] = r;
 }
 
-std::vector<ZMonster*> ActorsOfSide(GameSide* s) {
-  std::vector<ZMonster*> out;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) out.push_back(m);
-  return out;
-}
+std::vector<ZMonster*> ActorsOfSide(GameSide* s) { return senses::SideActors(s); }
 
 // 0 and 2 count as equal: only hostility must agree.
 bool SameHostility(std::uint8_t a, std::uint8_t b) { return (a == 1) == (b == 1); }

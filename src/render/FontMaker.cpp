@@ -36,8 +36,6 @@ bool ParseFlags(const std::string& token, int& flags) {
   return true;
 }
 
-void FontLayerLog(int level, const char* text) { LogMessage(level, "%s", text); }
-
 }  // namespace
 
 bool ParseFontMaker(TextReader& reader, std::vector<FontMakerBlock>& blocks, std::string& error) {
@@ -134,8 +132,6 @@ const char* DefaultFontMakerText() {
 
 bool RasteriseFont(const FontSpec& spec, FontImage& out, std::string& error) {
   out = FontImage{};
-  static const bool hooked = (plat::font::SetLogHook(FontLayerLog), true);
-  (void)hooked;
   const int pixelHeight = int(std::lround(spec.size * 96.0f / 72.0f));
   auto face = plat::font::Face::Open(spec.face, pixelHeight, spec.flags & kFontBold, spec.flags & kFontItalic);
   if (!face) {

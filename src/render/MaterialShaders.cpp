@@ -96,12 +96,7 @@ std::uint32_t gPixel[4] = {};
 
 int gUsage = -1;
 
-void ShowMessage(const char* text, const char* caption) {
-  if (gRender.messageBox)
-    gRender.messageBox(text, caption);
-  else
-    LogMessage(5, "%s %s", caption, text);
-}
+void ShowMessage(const char* text, const char* caption) { GetRenderHooks().ShowMessageBox(text, caption); }
 
 void SetVec(std::uint32_t reg, float x, float y, float z, float w) {
   const float v[4] = {x, y, z, w};
@@ -171,7 +166,7 @@ void DrawGlassHighlight(MaterialMesh* mesh, d3d::Texture* lightmap) {
       return;
     }
   }
-  if (gRender.updateViewMatrix) gRender.updateViewMatrix();
+  GetRenderHooks().UpdateViewMatrix();
   Matrix4 t;
   MatrixTranspose(t, gRender.view);
   dev->SetVertexShaderConstant(0, t.m, 4);

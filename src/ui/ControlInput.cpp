@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "game/GameModes.h"
+#include "platform/window/Window.h"
 #include "ui/Control.h"
+#include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
@@ -19,7 +21,7 @@ bool Contains(ControlLink* list, const Control* c) {
 
 bool IsLiveControl(const Control* c) {
   Window* w = ScreenManager::Current();
-  return c && w && (c == w->m_Default || Contains(w->m_Controls, c));
+  return c && w && (c == w->m_Default || Contains(w->m_Controls, c) || w->OwnsOutsideControl(c));
 }
 
 bool ReleaseControl(Control* c, int code, int cursorX, int cursorY) {
@@ -54,4 +56,10 @@ Texture* ScreenCursorPicture(int* hotX, int* hotY) {
   if (hotX) *hotX = w ? w->m_CursorHotX : 0;
   if (hotY) *hotY = w ? w->m_CursorHotY : 0;
   return w ? w->m_Cursor : nullptr;
+}
+
+void ControllerLink::ShakeCursor(int dx, int dy) {
+  m_ShakenFromX = CursorX();
+  m_ShakenFromY = CursorY();
+  plat::window::SetCursorPos(m_ShakenFromX + dx, m_ShakenFromY + dy);
 }

@@ -52,6 +52,10 @@ class ControllerLink {
   virtual void ClickWidget(Control* c) = 0;
   // The cursor picture in use, with its hot spot (null when none).
   virtual Texture* CursorPicture(int* hotX, int* hotY) = 0;
+  // Kicks the cursor by dx to the right and dy down (the recoil of a menu
+  // shot), warping the system cursor; the position before is kept.
+  virtual void ShakeCursor(int dx, int dy);
+  int m_ShakenFromX = 0, m_ShakenFromY = 0;
 
   // ---- mode 10: the item on the cursor ----
   // The current payload's held item; null outside mode 10.

@@ -56,6 +56,7 @@ int EditBox::FilterKey(int key) const {
 bool EditBox::AcceptsCharacter(int c) const {
   if (c >= '0' && c <= '9') return true;
   if (m_DigitsOnly) return false;
+  if (m_FileNameOnly && c >= 0 && c < 128 && std::strchr("\\/:*?\"<>|", c)) return false;
   return (c >= 0x20 && c <= 0x7E) || c == 0xA8 || c == 0xB8 || c == 0xB9 || (c >= 0xC0 && c <= 0xFF);
 }
 

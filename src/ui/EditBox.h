@@ -54,6 +54,8 @@ class EditBox : public Control {
   int m_MaxLength = kDefaultMaxLength;
   std::uint8_t m_Password = 0;
   std::uint8_t m_DigitsOnly = 0;
+  // A file name: no \ / : * ? " < > | (control bytes are refused by every box).
+  std::uint8_t m_FileNameOnly = 0;
   std::uint8_t m_ReadOnly = 0;
 
  private:

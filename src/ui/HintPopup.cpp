@@ -130,7 +130,8 @@ void HintPopup::Place() {
       break;
     }
   if (!chosen) return;  // keeps its previous place
-  m_Kind = RandomFloat() < 0.5f ? chosen->kindA : chosen->kindB;
+  // The side is looks only: the game's generator stays in step with peers.
+  m_Kind = LooksRandomFloat() < 0.5f ? chosen->kindA : chosen->kindB;
   m_PopupX = chosen->x;
   m_PopupY = chosen->y;
   m_TargetX = chosen->tx;

@@ -33,6 +33,9 @@ class Window {
   virtual void OnWheel(float delta);
   // Windows that run a modal loop: called once when the loop ends.
   virtual void AfterModal() {}
+  // A control the window's hit test answers that is not in its list (the
+  // HUD's column of enemy portraits, kept by the actors).
+  virtual bool OwnsOutsideControl(const Control*) const { return false; }
 
   // The window's hint popup (font 1) is made on first use.
   void SetControlHint(Control* c, const char* text);

@@ -196,13 +196,51 @@ void CloudLayer::Spawn(float step) {
 }
 
 void CloudLayer::Update(float step, bool updateOnly) {
+  Step(step);
+  if (!updateOnly) {
+    Draw();
+    return;
+  }
+  // The buffers follow the puffs even when nothing is drawn.
+  for (int i = 0; i < 3; ++i) {
+    void* mem = nullptr;
+    if (counts_[i] <= 0 || !buffers_[i] || d3d::Failed(buffers_[i]->Lock(0, 0, &mem, d3d::D3DLOCK_DISCARD))) continue;
+    std::memcpy(mem, staged_[i].data(), std::size_t(counts_[i]) * 6 * sizeof(ColourTexVertex3D));
+    buffers_[i]->Unlock();
+  }
+}
+
+void CloudLayer::Draw() {
   d3d::Device* dev = gRender.device;
+  for (int i = 0; i < 3; ++i) {
+    void* mem = nullptr;
+    if (counts_[i] <= 0 || !buffers_[i] || d3d::Failed(buffers_[i]->Lock(0, 0, &mem, d3d::D3DLOCK_DISCARD))) continue;
+    std::memcpy(mem, staged_[i].data(), std::size_t(counts_[i]) * 6 * sizeof(ColourTexVertex3D));
+    buffers_[i]->Unlock();
+  }
+  if (dev) {
+    dev->CaptureStateBlock(saveBlock_);
+    dev->ApplyStateBlock(drawBlock_);
+    dev->SetVertexShader(kCloudFvf);
+    for (int i = 0; i < 3; ++i) {
+      if (counts_[i] <= 0 || !buffers_[i]) continue;
+      dev->SetTexture(0, textures_[i] ? textures_[i]->GetDeviceTexture() : nullptr);
+      dev->SetStreamSource(0, buffers_[i], sizeof(ColourTexVertex3D));
+      dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(2 * counts_[i]));
+    }
+    dev->ApplyStateBlock(saveBlock_);
+  }
+}
+
+void CloudLayer::Step(float step) {
   ColourTexVertex3D* out[3] = {};
   for (int i = 0; i < 3; ++i) {
     counts_[i] = 0;
-    void* mem = nullptr;
-    if (buffers_[i] && d3d::Succeeded(buffers_[i]->Lock(0, 0, &mem, d3d::D3DLOCK_DISCARD)))
-      out[i] = static_cast<ColourTexVertex3D*>(mem);
+    // Only layers with a buffer to fill keep corners (and count them).
+    if (buffers_[i]) {
+      staged_[i].resize(std::size_t(kVerticesPerBuffer));
+      out[i] = staged_[i].data();
+    }
   }
   const bool night = gSkyManager && gSkyManager->IsNight();
   for (Puff& p : puffs_) {
@@ -236,20 +274,6 @@ void CloudLayer::Update(float step, bool updateOnly) {
       v[i] = {c.position.x, c.position.y, c.position.z, Argb(c), c.u, c.v};
     }
     ++counts_[p.texture];
-  }
-  for (int i = 0; i < 3; ++i)
-    if (out[i]) buffers_[i]->Unlock();
-  if (!updateOnly && dev) {
-    dev->CaptureStateBlock(saveBlock_);
-    dev->ApplyStateBlock(drawBlock_);
-    dev->SetVertexShader(kCloudFvf);
-    for (int i = 0; i < 3; ++i) {
-      if (counts_[i] <= 0 || !buffers_[i]) continue;
-      dev->SetTexture(0, textures_[i] ? textures_[i]->GetDeviceTexture() : nullptr);
-      dev->SetStreamSource(0, buffers_[i], sizeof(ColourTexVertex3D));
-      dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(2 * counts_[i]));
-    }
-    dev->ApplyStateBlock(saveBlock_);
   }
   Spawn(step);
   wind_ -= step;

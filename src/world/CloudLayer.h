@@ -3,8 +3,10 @@
 // by the sun's glow by day and by the moon at night.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/MathTypes.h"
+#include "render/RenderBatch.h"
 
 class Texture;
 namespace plat::d3d {
@@ -40,7 +42,13 @@ class CloudLayer {
   CloudLayer(const CloudLayer&) = delete;
   CloudLayer& operator=(const CloudLayer&) = delete;
 
+  // Step, then (unless updateOnly) draw.
   virtual void Update(float step, bool updateOnly);
+  // The puffs move, fade, die and are born; their corners are kept for the
+  // drawing. No device call.
+  void Step(float step);
+  // The corners of the last step into the buffers, drawn. Changes no puff.
+  void Draw();
   virtual void SetEmitter(const Vec3& centre, const Vec3* aim);
   virtual void Init();
   virtual void OnWindChange(float /*strength*/) {}
@@ -54,6 +62,8 @@ class CloudLayer {
 
  private:
   void Spawn(float step);
+  // The last step's corners, per texture (the buffers' contents to be).
+  std::vector<ColourTexVertex3D> staged_[3];
   void Recolour(Puff& p);
   // Corners on the cap; false when the puff dies there.
   bool Place(Puff& p);

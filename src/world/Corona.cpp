@@ -33,7 +33,7 @@ bool Corona::Draw(float dt, float fade, float* distance, bool testVisibility, co
     testTimer -= dt;
     if (testTimer <= 0) {
       visible = IsPointInView(point, &dist, false, true);
-      testTimer = 0.3f + LooksRandomFloat() * 0.2f;
+      testTimer = 0.3f + DrawLooksRandomFloat() * 0.2f;
     } else {
       dist = Vec3Distance(gRender.cameraPosition, point);
     }

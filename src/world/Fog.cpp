@@ -94,7 +94,7 @@ bool Fog::Blend(int hour, int minute, Values* out) const {
 
 void Fog::Apply() {
   ClockReading clock;
-  if (!gWorldEnv.Clock(&clock)) return;
+  if (!GetWorldEnv().Clock(&clock)) return;
   applied = true;
   Values v;
   if (!Blend(clock.hour, clock.minute, &v)) return;

@@ -182,7 +182,7 @@ bool FragileObject::Hit(float strength, const Vec3& /*point*/, const Vec3* /*dir
 bool FragileObject::HitAll(float strength) {
   World* world = CurrentWorld();
   if (!HitRecords(strength, world)) return true;
-  if (gWorldEnv.Planning()) return true;
+  if (GetWorldEnv().Planning()) return true;
   if (gConfig.TransparentBrokenWindows && world) {
     object->fade.clear();
     OpenNearestPortals(*world);

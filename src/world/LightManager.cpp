@@ -259,7 +259,7 @@ void LightManager::ToggleLights(const std::vector<LightSource*>& lights) {
   }
   RepaintDynamicLights();
   if (!lights.empty() && lights.front())
-    gWorldEnv.Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
+    GetWorldEnv().Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
 }
 
 void LightManager::AddLevelLights(LevelLightList& lights) {
@@ -386,9 +386,9 @@ float LightManager::GetLightLevelAt(const Vec3* p, float* pointLevel, float* spo
   return total;
 }
 
-void LightManager::Update(float dt) {
+void LightManager::Step() {
   ClockReading clock;
-  if (levelLights_ && gWorldEnv.Clock(&clock)) {
+  if (levelLights_ && GetWorldEnv().Clock(&clock)) {
     const bool night = IsNightWindow(clock.hour, clock.minute);
     if (night && !night_)
       SwitchLevelLightsOn(*levelLights_, 0);
@@ -398,7 +398,9 @@ void LightManager::Update(float dt) {
   PropagateChanges();
   RestoreDynamicLights(false);
   RepaintDynamicLights();
+}
 
+void LightManager::UpdateCoronasAndBeams(float dt) {
   const Vec3 eye = gRender.cameraPosition;
   for (auto& b : beams_) b->visible = false;
   for (auto it = beams_.begin(); it != beams_.end(); ++it) {

@@ -70,7 +70,17 @@ class LightManager {
 
   void SelectLightsForBox(const Vec3* min, const Vec3* max);
   float GetLightLevelAt(const Vec3* p, float* pointLevel, float* spotLevel) const;
-  void Update(float dt);
+  // The simulation's part of a frame: the level's lights follow the clock,
+  // changes spread, dynamic lights are painted. No camera, no drawing.
+  void Step();
+  // The drawing's part: coronas fade by what the camera of this frame sees,
+  // beams are queued with the frame's batches.
+  void UpdateCoronasAndBeams(float dt);
+  // Both parts at once (tools that draw single pictures).
+  void Update(float dt) {
+    Step();
+    UpdateCoronasAndBeams(dt);
+  }
   void ResetLevel();
   void DisableAll();
   LightSource* FindByGroup(int group) const;

@@ -221,7 +221,7 @@ void LightSource::SwitchOff() {
 void LightSource::Break() {
   if (index == -1) return;
   if (group >= 0) BreakLightGroup(group);
-  gWorldEnv.Sound("TORCH_CRACKED", Position, 20.0f, 20.0f);
+  GetWorldEnv().Sound("TORCH_CRACKED", Position, 20.0f, 20.0f);
   on = 0;
 }
 

@@ -44,7 +44,7 @@ d3d::Format PageFormat() {
 }
 
 int CurrentSlot(ClockReading* clock) {
-  if (!gWorldEnv.Clock(clock)) return 0;
+  if (!GetWorldEnv().Clock(clock)) return 0;
   return clock->sunIndex >= 0 && clock->sunIndex < kTimeSlots ? clock->sunIndex : 0;
 }
 
@@ -160,7 +160,7 @@ bool LightmapTexelSum(int page, int s, int t, int* sum) {
 
 Texture* GetLightmapTexture(int page) {
   if (!ValidPage(page)) return nullptr;
-  const int set = g_nightVision && gWorldEnv.Screen() == ScreenId::MainHud ? kNightSet : kNormalSet;
+  const int set = g_nightVision && GetWorldEnv().Screen() == ScreenId::MainHud ? kNightSet : kNormalSet;
   ClockReading clock;
   const int slot = CurrentSlot(&clock);
   if (Texture* t = g_pages[set][page][slot]) return t;
@@ -206,11 +206,11 @@ void SetAlternateLighting(bool on) {
 }
 
 void UpdateAlternateLighting() {
-  if (gWorldEnv.Screen() != ScreenId::MainHud) return;
+  if (GetWorldEnv().Screen() != ScreenId::MainHud) return;
   bool wish = false;
   bool lightOn = false, headDamaged = false;
   float vision = 1.0f;
-  if (gWorldEnv.MainActorVision(&lightOn, &vision, &headDamaged)) {
+  if (GetWorldEnv().MainActorVision(&lightOn, &vision, &headDamaged)) {
     wish = lightOn;
     if (vision < 0.8f) {
       const int alpha = int((0.8f - vision) * 318.75f);

@@ -32,13 +32,6 @@ std::vector<SceneObject*> g_objects;
 // A number a scene record may carry: finite and far from overflowing.
 bool Bounded(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f; }
 
-bool StartsNoCase(const std::string& s, const char* prefix) {
-  std::size_t i = 0;
-  for (; prefix[i]; ++i)
-    if (i >= s.size() || plat::text::AsciiLower(s[i]) != plat::text::AsciiLower(prefix[i])) return false;
-  return true;
-}
-
 // Marks can be taken one step from an object's corner to the marks around.
 constexpr float kMarkReach = 2.5f;
 constexpr float kDestroyed = 1000000.0f;
@@ -153,7 +146,7 @@ std::string ObjectFilePath(const std::string& name) {
   if (name.empty() || name.find("..") != std::string::npos || name[0] == '\\' || name[0] == '/' ||
       name.find(':') != std::string::npos)
     return {};
-  if (StartsNoCase(name, "objects\\")) return name;
+  if (plat::text::StartsWithNoCase(name, "objects\\")) return name;
   if (name.find("objects\\") != std::string::npos || name.find("OBJECTS\\") != std::string::npos) return {};
   return "objects\\" + name;
 }

@@ -333,7 +333,7 @@ void ShadowMapRenderer::ReleaseCasters() {
 void ShadowMapRenderer::CollectCasters() {
   ReleaseCasters();
   std::vector<ShadowCasterSource> sources;
-  gWorldEnv.ShadowCasters(sources, depthTexture ? gConfig.ShadowDetails : 0);
+  GetWorldEnv().ShadowCasters(sources, depthTexture ? gConfig.ShadowDetails : 0);
   for (const ShadowCasterSource& s : sources) {
     if (!s.model) continue;
     auto* first = new ModelShadowCaster(s.model, s.owner, nullptr);
@@ -382,7 +382,7 @@ void ShadowMapRenderer::ComputeLightMatrices() {
 
 void ShadowMapRenderer::Update(bool sceneOpen) {
   ClockReading clock;
-  if (!gWorldEnv.Clock(&clock) || !gSkyManager) return;
+  if (!GetWorldEnv().Clock(&clock) || !gSkyManager) return;
   active = false;
   if (clock.hour < 8 || clock.hour > 19) return;
   ++frame;

@@ -361,6 +361,11 @@ void SkyDome::Upload() {
 }
 
 void SkyDome::Update(float step, bool updateOnly) {
+  Step(step);
+  FillAndDraw(!updateOnly);
+}
+
+void SkyDome::Step(float step) {
   timer_ += step;
   if (timer_ > period_) {
     timer_ = 0;
@@ -371,11 +376,19 @@ void SkyDome::Update(float step, bool updateOnly) {
     Recolour();
     if (!night) {
       ColourVertices();
-      FillBuffer(buffer_, vertices_.data(), vertices_.size() * sizeof(Vertex));
+      bufferStale_ = true;
     }
     recolour_ = false;
   }
-  if (!updateOnly && !night) Draw();
+}
+
+void SkyDome::FillAndDraw(bool draw) {
+  if (bufferStale_) {
+    FillBuffer(buffer_, vertices_.data(), vertices_.size() * sizeof(Vertex));
+    bufferStale_ = false;
+  }
+  const bool night = gSkyManager && gSkyManager->IsNight();
+  if (draw && !night) Draw();
 }
 
 void SkyDome::Recolour() {

@@ -30,6 +30,11 @@ class SkyDome {
   // Builds the height grid and patches, refines them and keeps the triangles.
   void Init();
   void Update(float step, bool updateOnly);
+  // The colour timer and the recolouring (the scene's sun light with it);
+  // the vertex colours wait for the drawing. No device call.
+  void Step(float step);
+  // The recoloured vertices into the buffer, then the dome drawn (not at night).
+  void FillAndDraw(bool draw);
   void Draw();
   std::uint32_t GetClearColour() const;
   void RequestRecolour() { recolour_ = true; }
@@ -59,6 +64,7 @@ class SkyDome {
 
   Texture* texture_ = nullptr;
   bool recolour_ = true;
+  bool bufferStale_ = false;
   float period_ = 10.0f;
   float timer_ = 0;
   float minBlue_ = 0;

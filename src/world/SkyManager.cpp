@@ -128,19 +128,14 @@ void SkyManager::Refresh() {
 }
 
 void SkyManager::RenderSteps(float step, bool updateOnly, bool ignorePause) {
-  if (!ignorePause && gWorldEnv.Paused()) step = 0;
+  if (!ignorePause && GetWorldEnv().Paused()) step = 0;
   d3d::Device* dev = gRender.device;
   if (dev) {
     dev->CaptureStateBlock(g_savedBlock);
     dev->ApplyStateBlock(g_fogOffBlock);
   }
   SetWorldTranslation(gRender.cameraPosition);
-  ClockReading clock;
-  gWorldEnv.Clock(&clock);
-  SkyRotation(SkyAngle(SecondsOfDay(clock)), rotation_);
-  if (sun_) sun_->Update(rotation_);
-  if (moon_) moon_->Update(rotation_);
-  daylight_ = DaylightFor(SunHeight());
+  UpdateClockState();
   if (dev) {
     const unsigned grey = unsigned(int((daylight_ * 0.18f + 0.1f) * 256.0f)) & 255u;
     dev->SetRenderState(d3d::D3DRS_AMBIENT, d3d::MakeArgb(0, grey, grey, grey));
@@ -157,6 +152,40 @@ void SkyManager::RenderSteps(float step, bool updateOnly, bool ignorePause) {
     dev->SetTransform(d3d::D3DTS_WORLD, &gRender.identity);
     dev->ApplyStateBlock(g_savedBlock);
   }
+}
+
+void SkyManager::Step(float gameStep) {
+  if (GetWorldEnv().Paused()) gameStep = 0;
+  UpdateClockState();
+  if (dome_) dome_->Step(gameStep);
+  if (clouds_) clouds_->Step(gameStep);
+}
+
+void SkyManager::Draw() {
+  d3d::Device* dev = gRender.device;
+  if (!dev) return;
+  dev->CaptureStateBlock(g_savedBlock);
+  dev->ApplyStateBlock(g_fogOffBlock);
+  SetWorldTranslation(gRender.cameraPosition);
+  const unsigned grey = unsigned(int((daylight_ * 0.18f + 0.1f) * 256.0f)) & 255u;
+  dev->SetRenderState(d3d::D3DRS_AMBIENT, d3d::MakeArgb(0, grey, grey, grey));
+  const bool night = IsNight();
+  if (dome_) dome_->FillAndDraw(true);
+  if (!IsSunUp() && stars_) stars_->Draw(rotation_);
+  if (!night && sun_) sun_->DrawFlares(daylight_);
+  if (moon_) moon_->Draw(rotation_);
+  if (clouds_) clouds_->Draw();
+  dev->SetTransform(d3d::D3DTS_WORLD, &gRender.identity);
+  dev->ApplyStateBlock(g_savedBlock);
+}
+
+void SkyManager::UpdateClockState() {
+  ClockReading clock;
+  GetWorldEnv().Clock(&clock);
+  SkyRotation(SkyAngle(SecondsOfDay(clock)), rotation_);
+  if (sun_) sun_->Update(rotation_);
+  if (moon_) moon_->Update(rotation_);
+  daylight_ = DaylightFor(SunHeight());
 }
 
 void SkyManager::UpdateSceneLight() {

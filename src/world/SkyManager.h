@@ -29,8 +29,17 @@ class SkyManager {
   static void CreateStateBlocks();
   static void ReleaseStateBlocks();
 
-  // The frame's step and draw (the step is in game seconds).
+  // The frame's step and draw (the step is in game seconds): the clouds and
+  // the dome's colours move by it.
   void Render(float gameStep, bool updateOnly);
+  // The sky's position at the clock's time: the sun's and moon's places and
+  // the daylight the senses read. No device call; the simulation's part.
+  void UpdateClockState();
+  // A frame's simulation: the clock's state, the dome's recolouring, the
+  // clouds' puffs. No device call.
+  void Step(float gameStep);
+  // A frame's drawing of what the last step left. Changes nothing.
+  void Draw();
   // Brings everything to the clock's time at once, drawing nothing; pause
   // neither stops it nor is touched by it.
   void Refresh();

@@ -324,7 +324,7 @@ void WorldLoader::Parse() {
   for (;;) {
     if (r_.AtEnd()) break;
     if (read >= expected && !r_.IsKeyword("GroupEnd", false) && !r_.IsKeyword("Building", false)) break;
-    gWorldEnv.LoadingPump(std::min(1.0f, float(read) / progressDiv));
+    GetWorldEnv().LoadingPump(std::min(1.0f, float(read) / progressDiv));
     if (r_.IsKeyword("GroupStart", true)) {
       GroupStart();
       ++read, ++expected;
@@ -348,7 +348,7 @@ void WorldLoader::Parse() {
     ReadObject(h);
     ++read;
   }
-  gWorldEnv.LoadingPump(1.0f);
+  GetWorldEnv().LoadingPump(1.0f);
   Finish();
 }
 
@@ -495,7 +495,7 @@ World* World::Load(std::string_view packagePath, int sector) {
     }
   }
   for (GroupNode* g : w->m_Roots) g->ComputeBounds();
-  w->LoadSMInfo(gWorldEnv.SunIndex());
+  w->LoadSMInfo(GetWorldEnv().SunIndex());
   for (FragileObject* f : w->m_Fragile) f->Prepare(*w);
   if (gLightManager) gLightManager->AddLevelLights(w->m_Lights);
   FreeMaterialKinds();

@@ -36,9 +36,9 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
   };
   // The actors that stand where they are now must still stand after the switch.
   std::vector<WorldObject*> standing;
-  if (moveActors) gWorldEnv.StandingActors(standing);
+  if (moveActors) GetWorldEnv().StandingActors(standing);
   exchange(s, o);
-  if (!standing.empty() && !gWorldEnv.MoveActorsOutOf(this, standing)) {
+  if (!standing.empty() && !GetWorldEnv().MoveActorsOutOf(this, standing)) {
     exchange(o, s);
     return false;
   }

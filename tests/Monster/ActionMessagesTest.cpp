@@ -158,10 +158,10 @@ TEST_F(ActionMessages, TheSightBookkeepingArrivesThroughTheTables) {
   GameMessage m;
   m.player = 0;  // from the server
   WriteActorCommand(m.payload, 2, Seen(raider->GUMID, 1));
-  m.type = gmActorCommand;
+  m.type = WireType(GameMessageKind::kActorCommand);
   EXPECT_TRUE(RouteGameMessage(m));
   EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
-  m.type = gmSeenBy;
+  m.type = WireType(GameMessageKind::kSeenBy);
   m.payload = Spotter(rey->GUMID, raider->GUMID);
   EXPECT_TRUE(RouteGameMessage(m));
   EXPECT_EQ(raider->m_Perception.SpotterSlots[0], rey);
@@ -185,7 +185,7 @@ TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {
   EXPECT_EQ(rey->m_Queue.Actions, nullptr);
   // Through the type table, as the dispatcher hands it over.
   GameMessage m;
-  m.type = gmActorCommand;
+  m.type = WireType(GameMessageKind::kActorCommand);
   m.payload = whole;
   EXPECT_TRUE(RouteGameMessage(m));
   ASSERT_NE(rey->m_Queue.Actions, nullptr);

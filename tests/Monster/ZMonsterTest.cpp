@@ -336,7 +336,7 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   auto sent = [&] {
     std::vector<std::string> routes;
     for (const auto& s : wire->sent)
-      if (s.message.type == gmBlockedBySet) routes.push_back(s.route);
+      if (s.message.type == WireType(GameMessageKind::kBlockedBySet)) routes.push_back(s.route);
     return routes;
   };
   SendBlockedBy(walker, blocker, 1);

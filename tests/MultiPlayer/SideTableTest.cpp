@@ -242,7 +242,7 @@ TEST(Routing, ClientSendsToServerAndRelaysToOtherSides) {
   client.AttachTransport(std::move(ct), nmClient);
   client.AddSide(true);
 
-  GameMessage* m = MakeGameMessage(gmPauseRequest);
+  GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
   client.Send(m, true, true);
   ASSERT_EQ(server.IncomingCount(), 1u);
   EXPECT_EQ(client.IncomingCount(), 1u);  // the local copy

@@ -11,7 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
-#include "app/AppControllerHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
@@ -30,11 +30,11 @@ class ActorWiringRun : public apptest::DemoGameRun {
  protected:
   ActorWiringRun() : DemoGameRun(kWiringWidth, kWiringHeight, hooks_) {}
   // The game looks at the level through its tactical camera.
-  WithControllerHooks<ShellHooks> hooks_;
+  ShellHooks hooks_;
 };
 
 TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
@@ -111,7 +111,7 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
 // answered its default waits for a subsystem that is not there yet.
 TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   ForgetUnconnectedHooks();
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
@@ -133,7 +133,7 @@ TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   for (const UnconnectedHook& h : UnconnectedHooks()) {
     const bool ours =
         h.table == "ActorHooks" || h.table == "SenseHooks" || h.table == "ObjectServices" || h.table == "ActionHooks";
-    if (ours && IsSubsystemBuilt(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
+    if (ours && IsBuiltSubsystem(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
   }
   EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
 }

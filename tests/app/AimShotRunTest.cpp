@@ -10,7 +10,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-class AimShotRun : public apptest::DemoShotRunOf<AppShellHooks, 480, 360> {
+class AimShotRun : public apptest::DemoShotRunOf<ShellHooks, 480, 360> {
  protected:
   void Step(GameApplication* app, int frames = 1) {
     for (int i = 0; i < frames; ++i) {

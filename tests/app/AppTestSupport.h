@@ -28,12 +28,18 @@
 #include "app/Hooks.h"
 #include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "audio/SoundManager.h"
+#include "audio/SoundObject.h"
 #include "console/Console.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
 #include "models/ActorModel.h"
 #include "models/SoldierFolder.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/sound/Sound.h"
+#include "platform_sound/WaveBytes.h"
+#include "quest/QuestAsm.h"
+#include "quest/script/Interpreter.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "support/DemoFolder.h"
@@ -72,9 +78,6 @@ class RecordingHooks : public ShellHooks {
     return saveResult;
   }
   int RecorderState() override { return recorder; }
-  void RaiseQuestEvent(const char* name) override { calls.push_back(std::string("RaiseQuestEvent ") + name); }
-  void RaiseTutorialEvent(const char* name) override { calls.push_back(std::string("RaiseTutorialEvent ") + name); }
-  void PlayUiSound(const char* name) override { calls.push_back(std::string("PlayUiSound ") + name); }
   void RunEnterSector(int sector, bool flag) override {
     calls.push_back("RunEnterSector " + std::to_string(sector) + (flag ? " 1" : " 0") +
                     (gApp->IsLevelChanging() ? " changing" : ""));
@@ -83,10 +86,6 @@ class RecordingHooks : public ShellHooks {
     calls.push_back(std::string("RunNewGame") + (gApp->IsLevelChanging() ? " changing" : ""));
   }
   void LoadGame(const char* path) override { calls.push_back(std::string("LoadGame ") + path); }
-  void AutoCameraPost(int event, float delay, WorldObject*, float duration, const Vec3*) override {
-    calls.push_back("AutoCameraPost " + std::to_string(event) + " " + std::to_string(delay) + " " +
-                    std::to_string(duration));
-  }
 };
 
 // A real actor whose per-frame update and side-pass tick are only noted: the
@@ -185,6 +184,67 @@ class OverlayTexts {
     for (const Overlay2D::TextEntry& t : gOverlay.Texts())
       reinterpret_cast<std::vector<std::string>*>(out)->push_back(t.text);
   }
+};
+
+// Counts the quest events that reach the game's quest program: a program
+// with one task for each name, each adding one to a variable of its own.
+class QuestEventLog {
+ public:
+  explicit QuestEventLog(std::vector<std::string> names) : names_(std::move(names)) {
+    std::string vars, tasks;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const std::string v = "Seen" + std::to_string(i + 1);
+      vars += "(int " + v + " " + std::to_string(kFirstVariable + int(i)) + ")\n";
+      tasks += "  (Task " + std::to_string(4 * i + 3) + " (Event \"" + names_[i] + "\") (Assign " + v + " (Add " + v +
+               " 1)) 0)\n";
+    }
+    questasm::AsmOutput built;
+    std::string error;
+    EXPECT_TRUE(questasm::Assemble(vars + "(startup\n" + tasks + ")", "events", built, error)) << error;
+    EXPECT_TRUE(GameQuestScript().LoadQuestProgramFiles(built.files, true, "events"));
+  }
+  ~QuestEventLog() { GameQuestScript().FreeQuestProgram(); }
+  QuestEventLog(const QuestEventLog&) = delete;
+  QuestEventLog& operator=(const QuestEventLog&) = delete;
+
+  // How often the event ran so far.
+  int Count(const std::string& name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return GameQuestScript().IntVariable(kFirstVariable + int(i));
+    ADD_FAILURE() << name << " is not counted";
+    return -1;
+  }
+
+ private:
+  // Above the variables the game exchanges with the program (0..25).
+  static constexpr int kFirstVariable = 100;
+  std::vector<std::string> names_;
+};
+
+// The game's sound manager on the loopback device, with a wave for each
+// interface sound named (under "Sounds\" of the folder): the interface
+// sounds the game starts are counted.
+class InterfaceSounds {
+ public:
+  InterfaceSounds(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+    for (const std::string& n : names) sqtest::WriteFile(folder / "Sounds" / n, wavetest::ToneWave(22050, 2.0));
+    plat::fs::InvalidateCache();
+    gConfig.AmbientSoundEnable = 1;
+    EXPECT_TRUE(plat::sound::OpenDevice(plat::sound::DeviceKind::Loopback));
+    SoundCache::Init();
+    gSoundManager = new SoundManager;
+  }
+  ~InterfaceSounds() {
+    delete gSoundManager;
+    gSoundManager = nullptr;
+    SoundCache::Free();
+    plat::sound::CloseDevice();
+  }
+  InterfaceSounds(const InterfaceSounds&) = delete;
+  InterfaceSounds& operator=(const InterfaceSounds&) = delete;
+
+  // Interface sounds started so far.
+  int Started() const { return gSoundManager->Group(kGroupInterface).nextId; }
 };
 
 // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the

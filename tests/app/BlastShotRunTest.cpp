@@ -30,7 +30,7 @@ TEST_F(BlastShotRun, AnM61BetweenTheCratesThenASecondLater) {
   sqtest::Say("dev_spawn Crate -8.2 0 4.3 -30");
   sqtest::Say("dev_camera -8.8 2.5 -4 0 -8");
   ASSERT_TRUE(Close(app));
-  Step(app, 10);
+  StepHeadless(app, 10);
   Seed();
   const int lights = DynamicLights();
   const std::vector<std::string> out = sqtest::Say("dev_explode \"Defensive Hand Grenade M61\" at -9 0.3 4");
@@ -42,17 +42,25 @@ TEST_F(BlastShotRun, AnM61BetweenTheCratesThenASecondLater) {
   EXPECT_GE(gEffectManager->Count(etShootData), 96);
   EXPECT_EQ(DynamicLights(), lights + 1) << "the blast's light";
   EXPECT_EQ(CompareShot("blast_m61_fragments"), "");
+  // The same state drawn twice more without a step: the same picture twice,
+  // and the pictures that follow do not move either.
+  DrawFrame();
+  GrabFrame();
+  const std::vector<std::uint8_t> first = frame_;
+  DrawFrame();
+  GrabFrame();
+  EXPECT_EQ(Changed(first, frame_, 0, 0, kWidth, kHeight), 0) << "drawing again changed the picture";
   // 0.15 s on (bullet time halves the first part of it): the fragments have
   // ended but the first, which carries the blast's light for its half
   // second; the fireball burns between the crates.
-  Step(app, 8);
+  StepToPicture(app, 8);
   EXPECT_EQ(gEffectManager->Count(etShootData), 1);
   EXPECT_EQ(DynamicLights(), lights + 1) << "the blast's light burns on";
   EXPECT_GT(gEffectManager->Count(etSprite), 0) << "the fireball";
   EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
   EXPECT_EQ(CompareShot("blast_m61_0_15s"), "");
   // A second later the wave is over; the crates fly, the debris burns out.
-  Step(app, 60);
+  StepToPicture(app, 60);
   EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
   EXPECT_EQ(DynamicLights(), lights) << "the blast's light is out";
   EXPECT_GT(gEffectManager->Count(etParticle), 0) << "the debris";
@@ -67,7 +75,7 @@ TEST_F(BlastShotRun, ASmokeGrenadesCloudAfterTwentySeconds) {
   Seed();
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_smoke 20 at 6 0 -4"), "for 20 s"));
   ASSERT_TRUE(Close(app));
-  Step(app, 1200);
+  StepToPicture(app, 1200);
   const std::vector<std::string> list = sqtest::Say("dev_smoke list");
   ASSERT_TRUE(sqtest::Has(list, "clusters")) << (list.empty() ? "" : list.back());
   EXPECT_FALSE(sqtest::Has(list, " 0 clusters")) << list.back();
@@ -103,7 +111,7 @@ TEST_F(BlastShotRun, ALandMinesMarkerOnceTheSquadHasNoticedIt) {
   // A hidden mine shows only once one of the squad has noticed it.
   const int side = gMultiPlayer->LocalSideIndex();
   ASSERT_TRUE(StepUntil(
-      app, [&] { return mine->State == psArmed && TripWire::SeenBySide(mine->SeeMeInfo, side); }, 7200))
+      app, [&] { return mine->State == psArmed && TripWire::SeenBySide(mine->SeeMeInfo, side); }, 7200, false))
       << "state " << mine->State;
   const int drawn = PlacedMarkersDrawn();
   Step(app, 10);

@@ -98,14 +98,17 @@ TEST_F(Clock, CalendarRollsOverMinutesDaysMonthsAndYears) {
 
 TEST_F(Clock, DayPassedIsRaisedOnceAtNine) {
   // The game's quest program waits for 200 units of timer counter 3 (one
-  // each advance) and one of counter 2 (one each game hour).
+  // each advance) and one of counter 2 (one each game hour), and counts the
+  // days that pass.
   questasm::AsmOutput built;
   std::string error;
   ASSERT_TRUE(questasm::Assemble(R"((int Advances 1)
 (int Hours 2)
+(int Days 30)
 (startup
   (Task 6 (Timer "T3" 200) (Assign Advances (Add Advances 1)) 0)
-  (Task 10 (Timer "T2" 1) (Assign Hours (Add Hours 1)) 0)))",
+  (Task 10 (Timer "T2" 1) (Assign Hours (Add Hours 1)) 0)
+  (Task 14 (Event "Day passed") (Assign Days (Add Days 1)) 0)))",
                                  "clock", built, error))
       << error;
   QuestInterpreter& q = GameQuestScript();
@@ -114,7 +117,7 @@ TEST_F(Clock, DayPassedIsRaisedOnceAtNine) {
   for (int i = 0; i < 199; ++i) t().Advance(1.0f);
   EXPECT_EQ(q.IntVariable(1), 0);
   t().Advance(1.0f);
-  EXPECT_EQ(hooks.Count("RaiseQuestEvent Day passed"), 1);
+  EXPECT_EQ(q.IntVariable(30), 1);
   EXPECT_EQ(t().m_Hour, 9);
   // The hour event fires once per hour, the time event every advance.
   EXPECT_EQ(q.IntVariable(1), 1);

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "app/AppControllerHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
@@ -14,7 +15,7 @@ class CommandQueue : public apptest::AppFixture {
   std::vector<std::string> Runs() const {
     std::vector<std::string> out;
     for (const auto& c : hooks.calls)
-      if (c.rfind("Run", 0) == 0 || c.rfind("LoadGame", 0) == 0 || c.rfind("RaiseQuestEvent", 0) == 0) out.push_back(c);
+      if (c.rfind("Run", 0) == 0 || c.rfind("LoadGame", 0) == 0) out.push_back(c);
     return out;
   }
 };
@@ -30,6 +31,7 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
     ScreenId screenAtEntry = ScreenId::None;
   } entering;
   SetShellHooks(&entering);
+  apptest::QuestEventLog events({"Quest A"});
   EnterEmptyLevel();
   app->PostCommand(acOpenScreen, 4);
   app->EnterSector(12, true);
@@ -51,7 +53,7 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
   entering.calls.clear();
   EnterEmptyLevel();  // the quest event needs a level
   app->ProcessCommands();
-  EXPECT_EQ(entering.Count("RaiseQuestEvent Quest A"), 1);
+  EXPECT_EQ(events.Count("Quest A"), 1);
   EXPECT_EQ(app->CommandCount(), 0u);
   SetShellHooks(&hooks);
 }
@@ -69,6 +71,7 @@ TEST_F(CommandQueue, NewGameDropsWhatWasPostedWithIt) {
 TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
   apptest::TestActor* a = NewActor(0, 77);
   apptest::TestActor* other = NewActor(0, 79);
+  apptest::QuestEventLog events({"No level"});
   app->PostCommand(acActorDied, 77);
   app->PostCommand(acActorDied, 78);  // nobody has it
   app->PostCommand(acOpenScreen, 9);
@@ -78,6 +81,7 @@ TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
   EXPECT_FALSE(other->IsDead());
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
   EXPECT_TRUE(Runs().empty());
+  EXPECT_EQ(events.Count("No level"), 0);
 }
 
 TEST_F(CommandQueue, RemovingAnActorTakesItOffItsSideAndTheLevelListsFirst) {
@@ -145,13 +149,27 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
 }
 
 TEST_F(CommandQueue, LeaveSectorUnloadsAndOpensTheStrategicMap) {
+  // The controller takes the map's mode once the sector's state is stored.
+  struct Leaving : apptest::RecordingHooks {
+    void UnloadSectorState(int sector) override {
+      RecordingHooks::UnloadSectorState(sector);
+      modeAtUnload = ControllerModeNow();
+    }
+    int modeAtUnload = -1;
+  } leaving;
+  SetShellHooks(&leaving);
+  controller_shell::CreateController();
   EnterEmptyLevel();
   app->PostLeaveSector();
   app->PostCommand(acOpenScreen, 8);  // cleared by the leave
   app->ProcessCommands();
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
-  EXPECT_LT(hooks.IndexOf("UnloadSectorState"), hooks.IndexOf("ControllerSetMode"));
+  EXPECT_TRUE(leaving.Has("UnloadSectorState"));
+  EXPECT_NE(leaving.modeAtUnload, 9);
+  EXPECT_EQ(ControllerModeNow(), 9);
   EXPECT_EQ(CurrentWorld(), nullptr);
+  controller_shell::FreeController();
+  SetShellHooks(&hooks);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// The game's hook tables come from the one composition root: one table for
-// each seam, whole from the start, and the defaults back after the run.
+// The game's seams come from the one composition root: every table,
+// interface and setter in its list is filled by ConnectGame (or, waiting for
+// a subsystem not built yet, left at its logged defaults), every entry of
+// every table is answered by the table in use unless it waits for a
+// subsystem still to come, and the defaults are back after DisconnectGame.
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
@@ -13,18 +19,22 @@
 #include "app/AppModelHooks.h"
 #include "app/AppObjectServices.h"
 #include "app/AppSenseHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/CompositionRoot.h"
-#include "items/ItemHooks.h"
+#include "app/Hooks.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using CompositionRoot = sqtest::TempFolderTest;
 
-TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
+TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
+  for (const Seam& s : kSeams) ASSERT_TRUE(IsSeamFilledByGame(s.name).has_value()) << s.name << " is not known";
+  EXPECT_FALSE(IsSeamFilledByGame("NoSuchSeam").has_value());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " filled before the game";
   ConnectGame();
-  EXPECT_EQ(&Hooks(), &AppShellHooks::Instance());
+  for (const Seam& s : kSeams)
+    EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled)
+        << s.name << (s.filled ? " stands at its default" : " waits, yet the game filled it");
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
   EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
@@ -38,20 +48,77 @@ TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   // walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
-  EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActorHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActionHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemGridHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<SenseHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemUseHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ObjectServices>::IsDefault());
-  EXPECT_TRUE(HookSlot<ModelHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<GlassHooks>::IsDefault());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
 }
 
-// Tests that run the game install a shell table of their own first: the
-// game keeps it, and fills every other seam as always.
+// Every entry of every hook table: once the game is connected, the table in
+// use answers each entry of a built subsystem itself. A table the game
+// leaves at its defaults holds only entries that wait for a subsystem still
+// to come; every table installed through a slot is one of the listed seams.
+TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
+  ConnectGame();
+  const std::vector<InstalledHookTable> tables = InstalledHookTables();
+  const std::vector<HookEntry> entries = HookEntries();
+  auto listed = [](std::string_view table) -> const Seam* {
+    for (const Seam& s : kSeams)
+      if (s.name == table) return &s;
+    return nullptr;
+  };
+  // Every table of the game is made before any test runs.
+  EXPECT_GE(tables.size(), 21u);
+  for (const InstalledHookTable& t : tables) {
+    const Seam* seam = listed(t.table);
+    ASSERT_NE(seam, nullptr) << t.table << " is installed through a slot but not in the seam list";
+    EXPECT_EQ(!t.isDefault(), seam->filled) << t.table;
+  }
+  int walked = 0, waiting = 0;
+  for (const HookEntry& e : entries) {
+    const InstalledHookTable* table = nullptr;
+    for (const InstalledHookTable& t : tables)
+      if (std::string_view(t.table) == e.table) table = &t;
+    // The script host's defaults stand for a host the game replaces whole.
+    if (!table) {
+      EXPECT_NE(listed(e.table), nullptr) << e.table << "." << e.name << " belongs to no listed seam";
+      continue;
+    }
+    ASSERT_GE(e.slot, 0) << e.table << "." << e.name << ": this build cannot tell who answers";
+    ++walked;
+    if (!LeavesEntryToDefault(table->installed(), e)) continue;
+    ++waiting;
+    EXPECT_FALSE(IsBuiltSubsystem(e.waitsFor))
+        << e.table << "." << e.name << " answers its default, yet " << SubsystemName(e.waitsFor) << " is built";
+  }
+  // Every entry of the game's tables was walked; some still wait.
+  EXPECT_GE(walked, 500);
+  EXPECT_GT(waiting, 0);
+  DisconnectGame();
+}
+
+// The subsystems not built yet are the ones whose hooks may answer their
+// defaults in the running game.
+TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Inventory, Subsystem::Strategic, Subsystem::Saves,
+                      Subsystem::Menus, Subsystem::Network})
+    EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
+  for (Subsystem s :
+       {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
+        Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
+        Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console})
+    EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
+}
+
+// Connecting twice fills the same seams (a tool's command inside a game
+// connection connects again).
+TEST_F(CompositionRoot, ConnectingAgainChangesNothing) {
+  ConnectGame();
+  ConnectGame();
+  for (const Seam& s : kSeams) EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled) << s.name;
+  DisconnectGame();
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name;
+}
+
+// Tests that run the game install a shell table of their own: the game
+// leaves it (it has none of its own), and fills every other seam as always.
 TEST_F(CompositionRoot, AShellTableInstalledBeforeTheGameStays) {
   struct Own : ShellHooks {
   } own;

@@ -24,7 +24,7 @@ class ConsoleRepliesRun : public apptest::DemoGameRun {
 std::string Last(const std::vector<std::string>& lines) { return lines.empty() ? "(nothing)" : lines.back(); }
 
 TEST_F(ConsoleRepliesRun, CommandsAnswerAndNameThingsOneWay) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   RunFrames(app, 1);
   ASSERT_NE(gConsole, nullptr);

@@ -19,24 +19,7 @@ namespace {
 
 namespace win = plat::window;
 
-// The controller's shell entries and the effect manager (the marks are
-// effects); nothing else of the game's shell.
-class MarkHooks : public WithControllerHooks<ShellHooks> {
- public:
-  void CreateEffectManager() override { ::CreateEffectManager(); }
-  void FreeEffectManager() override { ::FreeEffectManager(); }
-  void ResetEffectManager() override {
-    if (gEffectManager) gEffectManager->Reset();
-  }
-  void ClearEffectFrameFlag() override {
-    if (gEffectManager) gEffectManager->ClearFrameFlag();
-  }
-  void TickEffects(float game, float real) override {
-    if (gEffectManager) gEffectManager->Tick(game, real);
-  }
-};
-
-class ControllerMarksRun : public apptest::DemoShotRunOf<MarkHooks> {
+class ControllerMarksRun : public apptest::DemoShotRun {
  protected:
   // Frames of a fixed real step: the marks spin and the arc's arrows crawl
   // by the real clock.

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
+#include "app/Entry.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -19,6 +22,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "support/DemoFolder.h"
+#include "support/GameRun.h"
 #include "support/TestSupport.h"
 
 namespace apptest {
@@ -28,38 +32,23 @@ class DemoGameRun : public ::testing::Test {
   DemoGameRun(int width, int height, ShellHooks& hooks) : width_(width), height_(height), hooks_(hooks) {}
 
   void SetUp() override {
-    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    KeepEglLoaded();
-    savedConfig_ = gConfig;
-    oldCwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sqtest::DemoFolder().game);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    std::string config = sqtest::ReadFile("Config.sqc");
-    for (auto [key, value] : {std::pair{"ScreenSizeX", width_}, std::pair{"ScreenSizeY", height_}}) {
-      auto at = config.find(key);
-      ASSERT_NE(at, std::string::npos) << key;
-      auto end = config.find('\n', at);
-      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
-    }
-    sqtest::WriteFile("Config.sqc", config);
     std::string why;
-    ASSERT_TRUE(sqtest::NoSightingPauses(why)) << why;
+    ASSERT_TRUE(scope_.Enter(width_, height_, why)) << why;
     SetShellHooks(&hooks_);
   }
 
   void TearDown() override {
     SetShellHooks(nullptr);
     ForgetStartUp();
-    std::filesystem::current_path(oldCwd_);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    gConfig = savedConfig_;
-    GameState = FrameMode::Menus;
-    HUDState = ScreenId::MainMenu;
-    SetGameType(GameKind::None);
+    scope_.Leave();
+  }
+
+  // The game started as the program starts it, with a bare tactical screen:
+  // the HUD only where a test asks for it.
+  GameApplication* StartBareGame() {
+    GameApplication* app = StartUpGame("");
+    ShowHudOnTacticalScreen(false);
+    return app;
   }
 
   // Runs passes of the main loop until `frames` frames were drawn; `frame_`
@@ -70,6 +59,14 @@ class DemoGameRun : public ::testing::Test {
         --frames;
         GrabFrame();
       }
+  }
+
+  // One frame stepped as the main loop steps it, without drawing it (the
+  // headless step): the pictures drawn later are the same.
+  static void StepUndrawn(GameApplication* app) {
+    if (!app->m_Running) return;
+    GameLockGuard lock(gMultiPlayer);
+    StepFrame();
   }
 
   // The back buffer as the last presented frame left it (rows top down, R G B).
@@ -97,8 +94,7 @@ class DemoGameRun : public ::testing::Test {
  private:
   int width_, height_;
   ShellHooks& hooks_;
-  std::filesystem::path oldCwd_;
-  Config savedConfig_;
+  sqtest::GameRunScope scope_;
 };
 
 }  // namespace apptest

@@ -1,17 +1,14 @@
 // The demo level drawn by the real game from a fixed camera and held
 // against golden pictures: the game started headless (320 x 240 unless
 // asked), the level entered at a fixed hour with the squad placed by a fixed
-// seed, the console closed before the picture is taken. The shell's hooks
-// decide what the game draws over the level (the tactical camera's alone, or
-// with the HUD).
+// seed, the console closed before the picture is taken. The tactical screen
+// is bare unless a test shows the HUD (in Started()).
 #pragma once
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DemoGameRun.h"
-#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameState.h"
@@ -23,7 +20,7 @@
 
 namespace apptest {
 
-template <class HooksT = WithControllerHooks<ShellHooks>, int W = 320, int H = 240>
+template <class HooksT = ShellHooks, int W = 320, int H = 240>
 class DemoShotRunOf : public DemoGameRun {
  protected:
   static constexpr int kWidth = W, kHeight = H;
@@ -32,17 +29,12 @@ class DemoShotRunOf : public DemoGameRun {
     testFolder_ = std::filesystem::current_path();
     DemoGameRun::SetUp();
   }
-  void TearDown() override {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    DemoGameRun::TearDown();
-  }
 
   // The game started, DEMO entered at `hour` (as a game of `gameType`
   // unless None); the squad stands by the gate (placement draws on the game's
   // random numbers: seeded).
   GameApplication* StartInDemo(int hour, GameKind gameType = GameKind::None) {
-    GameApplication* app = StartUpGame("");
+    GameApplication* app = StartBareGame();
     if (!app) return nullptr;
     sqtest::KeepGlDriverLoaded();
     Started();
@@ -88,7 +80,7 @@ class DemoShotRunOf : public DemoGameRun {
   // Right after the start-up, before the first frame.
   virtual void Started() {}
 
-  // The game looks at the level through its tactical camera.
+  // The subsystems not built yet, as a test sees them.
   HooksT hooks_;
   std::filesystem::path testFolder_;
   float startStep_ = 0;

@@ -3,13 +3,19 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "game/GameModes.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "render/TextureFont.h"
 #include "support/DemoFolder.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 #include "world/SkyManager.h"
@@ -80,28 +86,8 @@ d3d::Direct3D* MakeFake(std::uint32_t) {
   return g_fake;
 }
 
-// Notes what the device's built objects look like when the seams of the
-// subsystems not built yet run between them.
-struct DeviceHooks : apptest::RecordingHooks {
-  void CreateTacticalCamera() override {
-    Called("CreateTacticalCamera");
-    fontsAtCamera = GetFont(0) != nullptr;
-  }
-  void CreateSmokeRenderer() override {
-    Called("CreateSmokeRenderer");
-    fontsAtSmoke = GetFont(0) != nullptr;
-    skyAtSmoke = gSkyManager != nullptr;
-  }
-  void ReleaseWeaponFireFxObjects() override {
-    Called("ReleaseWeaponFireFxObjects");
-    skyAtRelease = gSkyManager != nullptr;
-  }
-  void RestoreWeaponFireFxObjects() override {
-    Called("RestoreWeaponFireFxObjects");
-    skyAtRestore = gSkyManager != nullptr;
-  }
-  bool fontsAtCamera = true, fontsAtSmoke = false, skyAtSmoke = true, skyAtRelease = false, skyAtRestore = true;
-};
+// Notes the calls into the subsystems not built yet (a save).
+struct DeviceHooks : apptest::RecordingHooks {};
 
 class DeviceFixture : public apptest::AppFixture {
  protected:
@@ -137,10 +123,8 @@ TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_TRUE(plat::window::HasWindow());
   EXPECT_EQ(app->m_BackBufferWidth, 800);
-  // The camera first, then the fonts, then the rest of the device objects.
-  EXPECT_LT(device_.IndexOf("CreateTacticalCamera"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_FALSE(device_.fontsAtCamera);
-  EXPECT_TRUE(device_.fontsAtSmoke);
+  // The camera and the fonts with the device objects.
+  EXPECT_TRUE(HasTacticalCamera());
   EXPECT_NE(GetFont(0), nullptr);
   // The projection: near plane 0.3, far plane 2000, left-handed.
   EXPECT_FLOAT_EQ(app->m_Projection.m[2][3], 1.0f);
@@ -157,13 +141,7 @@ TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
   EXPECT_FALSE(app->CheckDevice());  // still lost: no frame
   EXPECT_TRUE(app->CheckDevice());   // can be reset now
   EXPECT_TRUE(app->m_Running);
-  // The sky goes with the released objects and comes back after the restored ones.
-  EXPECT_LT(device_.IndexOf("ReleaseSmokeRenderer"), device_.IndexOf("ReleaseWeaponFireFxObjects"));
-  EXPECT_LT(device_.IndexOf("ReleaseWeaponFireFxObjects"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_LT(device_.IndexOf("CreateSmokeRenderer"), device_.IndexOf("RestoreWeaponFireFxObjects"));
-  EXPECT_TRUE(device_.skyAtRelease);
-  EXPECT_FALSE(device_.skyAtSmoke);
-  EXPECT_FALSE(device_.skyAtRestore);
+  // The sky goes with the released objects and comes back with the restored ones.
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -177,10 +155,7 @@ TEST_F(DeviceFixture, NewDeviceAfterTheOldIsDeletedMakesTheSkyAgain) {
   app->DeleteDeviceObjects();
   EXPECT_EQ(gSkyManager, nullptr);
   device_.calls.clear();
-  device_.skyAtSmoke = true;
   ASSERT_EQ(app->Create(), 0);
-  // Made after the device objects it draws with.
-  EXPECT_FALSE(device_.skyAtSmoke);
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -235,6 +210,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
     std::vector<int> codes;
   } screen;
   ASSERT_EQ(app->Create(), 0);
+  controller_shell::CreateController();
   ScreenManager::SetCurrent(&screen);
   app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
   app->MsgProc(w::WM_LBUTTONUP, 0, 0);
@@ -242,7 +218,9 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_RBUTTONUP, 0, 0);
   // Key, left click, double click, release, right click.
   EXPECT_EQ(screen.codes, (std::vector<int>{0x41, 1, 515, -1, 2}));
-  EXPECT_EQ(device_.Count("ControllerSetLastKey"), 1);
+  // The controller knows the key held.
+  ASSERT_NE(TheController(), nullptr);
+  EXPECT_EQ(TheController()->m_HeldKey, 0x41);
 
   app->m_RunningCommand = acEnterSector;
   screen.codes.clear();
@@ -260,6 +238,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_DESTROY, 0, 0);
   EXPECT_FALSE(app->m_Running);
   ScreenManager::SetCurrent(nullptr);
+  controller_shell::FreeController();
 }
 
 TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {
@@ -363,6 +342,94 @@ TEST_F(DeviceFixture, FreeTextureMemoryShrinksWithTheDevicesTextures) {
   big->Release();
   ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&after, &estimate));
   EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's entry points on the recording device.
+class FrameOnDevice : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_EQ(app->Create(), 0);
+    app->CreateLevelLists();
+    SetGameType(GameKind::Campaign);
+    EnterEmptyLevel();
+    CreateEffectManager();
+    GameState = FrameMode::Tactical;
+    HUDState = ScreenId::MainHud;
+  }
+  void TearDown() override {
+    FreeEffectManager();
+    DeviceFixture::TearDown();
+  }
+  void Advance(double seconds) { fakeNow += seconds; }
+};
+
+// The headless step runs the level, its actors and its effects and makes no
+// device call at all; the drawing shows what it left, and drawing the same
+// state again shows the same and steps nothing.
+TEST_F(FrameOnDevice, TheHeadlessStepMakesNoDeviceCallAndTheDrawStepsNothing) {
+  apptest::TestActor* a = NewActor(0);
+  EffItem* text = ShowFloatingText(10, 10, "still here", 0xFFFFFFFFu, 0, 5.0f, true);
+  ASSERT_NE(text, nullptr);
+  const auto* floating = static_cast<const FloatingText*>(text->data);
+  Recorder()->ClearLog();
+  apptest::OverlayTexts drawn;
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.05);
+    StepFrame();
+  }
+  EXPECT_TRUE(Recorder()->calls.empty()) << Recorder()->calls.front();
+  EXPECT_TRUE(Recorder()->draws.empty());
+  EXPECT_EQ(a->ticks.size(), 6u) << "the actor's update and its side's pass, three times";
+  EXPECT_TRUE(device_.Has("TickTacticalAi"));
+  // The text's first step waits for the frame after the one that made it.
+  EXPECT_NEAR(floating->left, 5.0f - 0.1f, 1e-4f);
+
+  const float left = floating->left;
+  const std::size_t ticks = a->ticks.size();
+  for (int i = 0; i < 2; ++i) {
+    drawn.Arm();
+    Recorder()->ClearLog();
+    DrawFrame();
+    EXPECT_TRUE(drawn.Has("still here")) << i;
+    EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u) << i;
+    EXPECT_EQ(Recorder()->CountCalls("Present"), 1u) << i;
+  }
+  EXPECT_EQ(floating->left, left) << "drawing steps nothing";
+  EXPECT_EQ(a->ticks.size(), ticks);
+}
+
+// A switch to the map during a tactical frame draws the map in the frame's
+// own scene: one BeginScene, one EndScene, one Present.
+TEST_F(FrameOnDevice, ASwitchToTheMapInsideATacticalFrameOpensOneScene) {
+  struct SwitchingToTheMap : apptest::RecordingHooks {
+    bool IsTacticalAiEnabled() override {
+      Called("IsTacticalAiEnabled");
+      ::SetGameState(ScreenId::StrategicMap, FrameMode::Strategic);
+      return false;
+    }
+  } switching;
+  SetShellHooks(&switching);
+  NewActor(0);
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_TRUE(switching.Has("IsTacticalAiEnabled"));
+  EXPECT_EQ(GameState, FrameMode::Strategic);
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("EndScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  // The next frame is the map's own, again one scene.
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  SetShellHooks(&device_);
 }
 
 }  // namespace

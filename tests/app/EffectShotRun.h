@@ -4,7 +4,6 @@
 // the same frame.
 #pragma once
 #include "DemoShotRun.h"
-#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
@@ -12,9 +11,8 @@
 
 namespace apptest {
 
-// The game's own shell entries, in a table of the test's own: the tactical
-// screen stays without the HUD.
-class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
+// The whole game; the tactical screen stays without the HUD.
+class EffectShotRun : public DemoShotRunOf<ShellHooks> {
  protected:
   EffectShotRun() { startStep_ = 1.0f / 60; }
   void Step(GameApplication* app, int frames = 1, float seconds = 1.0f / 60) {
@@ -23,11 +21,26 @@ class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
       RunFrames(app, 1);
     }
   }
+  // The same steps, none of them drawn (what nobody looks at).
+  void StepHeadless(GameApplication* app, int frames, float seconds = 1.0f / 60) {
+    for (int i = 0; i < frames; ++i) {
+      gTimeManager->ForceNextStep(seconds);
+      StepUndrawn(app);
+    }
+  }
+  // The same steps, only the last one drawn: the picture to compare.
+  void StepToPicture(GameApplication* app, int frames) {
+    StepHeadless(app, frames - 1);
+    Step(app);
+  }
   template <class Done>
-  bool StepUntil(GameApplication* app, Done done, int most = 600) {
+  bool StepUntil(GameApplication* app, Done done, int most = 600, bool drawn = true) {
     for (int i = 0; i < most; ++i) {
       if (done()) return true;
-      Step(app);
+      if (drawn)
+        Step(app);
+      else
+        StepHeadless(app, 1);
     }
     return done();
   }

@@ -28,7 +28,7 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   sqtest::Say("dev_place Rey 6.5 0 -2");
   sqtest::Say("dev_camera 4 2.3 -5.5 20 -8");
   ASSERT_TRUE(Close(app));
-  Step(app, 10);
+  StepHeadless(app, 10);
   Seed();
   // Three rounds a step apart from Rey's position into the stone, his
   // weapon's flash (which lives three steps) with the last.
@@ -51,7 +51,7 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   EXPECT_GT(gEffectManager->Count(etSpark), 0);
   EXPECT_EQ(CompareShot("effects_burst_0_05s"), "");
   app->m_Pauser.SetPause(false);
-  Step(app, 60);
+  StepHeadless(app, 60);
   app->m_Pauser.SetPause(true);
   EXPECT_EQ(gEffectManager->Count(etShootData), 0);
   EXPECT_EQ(gEffectManager->Count(etSpark), 0);

@@ -1,10 +1,12 @@
 #include "AppTestSupport.h"
 #include "app/AppConsoleHost.h"
 #include "app/InputRouting.h"
+#include "audio/Noise.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "rules/Cheats.h"
+#include "tactical/camera/AutoCamera.h"
 #include "ui/KeyBindings.h"
 
 namespace {
@@ -45,13 +47,13 @@ TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
     FrameMode mode;
     GameKind type;
     ScreenId screen;
-    const char* ran;  // a hook only that frame calls
+    const char* ran;  // a hook only that frame calls (the menu frame calls none)
     const char* notRan;
   } cases[] = {
-      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, "GammaPreviewActive", "CheckKeyPlaces"},
-      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, "CheckKeyPlaces", "StrategicTick 0.000000"},
-      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "CheckKeyPlaces"},
-      {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "CheckKeyPlaces", "StrategicTick 0.050000"},
+      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, nullptr, "AutoSaveTick"},
+      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, "AutoSaveTick", "StrategicTick 0.000000"},
+      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "AutoSaveTick"},
+      {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "AutoSaveTick", "StrategicTick 0.050000"},
   };
   hooks.hasStrategicWorld = true;
   for (const Case& c : cases) {
@@ -60,7 +62,8 @@ TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
     HUDState = c.screen;
     SetGameType(c.type);
     Frame(0.05);
-    EXPECT_TRUE(hooks.Has(c.ran)) << int(c.mode) << "/" << int(c.type);
+    if (c.ran) EXPECT_TRUE(hooks.Has(c.ran)) << int(c.mode) << "/" << int(c.type);
+    if (!c.ran) EXPECT_FALSE(hooks.Has("StrategicTick 0.050000"));
     EXPECT_FALSE(hooks.Has(c.notRan)) << int(c.mode) << "/" << int(c.type);
     EXPECT_EQ(GameState, c.mode);
   }
@@ -70,9 +73,10 @@ TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
 // frame runs the level without writing the mode, so a switch inside it stays.
 TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
   struct Switching : apptest::RecordingHooks {
-    void CheckKeyPlaces() override {
-      Called("CheckKeyPlaces");
+    bool IsTacticalAiEnabled() override {
+      Called("IsTacticalAiEnabled");
       ::SetGameState(ScreenId::MainHud, FrameMode::Tactical);
+      return true;
     }
   } switching;
   SetShellHooks(&switching);
@@ -80,7 +84,7 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
   GameState = FrameMode::Strategic;
   HUDState = ScreenId::StrategicMap;
   Frame(0.05);
-  EXPECT_TRUE(switching.Has("CheckKeyPlaces"));
+  EXPECT_TRUE(switching.Has("IsTacticalAiEnabled"));
   EXPECT_EQ(GameState, FrameMode::Tactical);
   EXPECT_EQ(HUDState, ScreenId::MainHud);
   SetShellHooks(&hooks);
@@ -123,12 +127,8 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   EXPECT_EQ(dead->BodyInfo.HP, 0.0f);  // no upkeep for the dead
   EXPECT_TRUE(hooks.Has("TickTacticalAi"));
   EXPECT_TRUE(hooks.Has("AutoSaveTick"));
-  // The simulation comes before the drawing: the camera events and the
-  // cursor picking after the object lists, the autosave at the very end.
-  EXPECT_LT(hooks.IndexOf("TickTacticalAi"), hooks.IndexOf("AutoCameraUpdate"));
-  EXPECT_LT(hooks.IndexOf("AutoCameraUpdate"), hooks.IndexOf("CursorPicking"));
-  EXPECT_LT(hooks.IndexOf("CursorPicking"), hooks.IndexOf("DrawSmoke"));
-  EXPECT_LT(hooks.IndexOf("DrawSmoke"), hooks.IndexOf("AutoSaveTick"));
+  // The simulation comes before the drawing, the autosave at the very end.
+  EXPECT_LT(hooks.IndexOf("TickTacticalAi"), hooks.IndexOf("AutoSaveTick"));
 
   // Order planning in hard pause runs the unpaused branch with a zero step.
   hooks.calls.clear();
@@ -161,8 +161,7 @@ TEST_F(Frames, ALevelChangeStartedByTheStrategicTickEndsTheFrame) {
   TestActor* a = NewActor(0);
   Frame(0.05);
   EXPECT_TRUE(a->ticks.empty());
-  EXPECT_FALSE(hooks.Has("CursorPicking"));
-  EXPECT_FALSE(hooks.Has("DrawSmoke"));
+  EXPECT_FALSE(hooks.Has("AutoSaveTick"));  // nothing drawn
 }
 
 TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
@@ -170,10 +169,22 @@ TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
   NewActor(0, 1);
   TestActor* enemy = NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  for (int i = 0; i < 460; ++i) Frame(0.1);  // 46 s of game time
-  EXPECT_EQ(hooks.Count("AddNoTargetMarker"), 1);
-  EXPECT_EQ(hooks.Count("AutoCameraPost 10 0.000000 6.000000"), 1);
+  int frames = 0;
+  for (; frames < 460 && !app->m_Pauser.m_HardPause; ++frames) Frame(0.1);
+  // The hint: a marker over the enemy and the camera's "Sound" event there.
   EXPECT_TRUE(app->m_Pauser.m_HardPause);
+  ASSERT_EQ(HeardMarkers().size(), 1u);
+  EXPECT_EQ(HeardMarkers()[0].actor, enemy->GUMID);
+  ASSERT_EQ(TheAutoCamera().Queue().size(), 1u);
+  const CameraEvent& hint = TheAutoCamera().Queue().front();
+  EXPECT_EQ(hint.m_Event, ceNewSound);
+  EXPECT_EQ(hint.m_Actor, enemy);
+  // At once, for 6 s, aged by the frame that posted it.
+  EXPECT_NEAR(hint.m_Wait, 0.0f - 0.1f, 1e-4f);
+  EXPECT_NEAR(hint.m_Life, 6.0f - 0.1f, 1e-4f);
+  // Once: the rest of the 46 s of game time brings no second one.
+  for (; frames < 460; ++frames) Frame(0.1);
+  EXPECT_EQ(HeardMarkers().size(), 1u);
   EXPECT_FLOAT_EQ(app->m_NoEnemyTimer, 0.0f);
 
   // Seeing the enemy keeps the timer at zero.
@@ -181,6 +192,8 @@ TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
   enemy->m_Perception.SeenBySide[0] = 1;
   for (int i = 0; i < 10; ++i) Frame(0.1);
   EXPECT_EQ(app->m_NoEnemyTimer, 0.0f);
+  ClearHeardMarkers();
+  TheAutoCamera().ClearQueue();
 }
 
 // The long quiet's hard pause is no silent freeze: the log says why, the
@@ -243,40 +256,45 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
 }
 
 TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
-  struct IdleHooks : apptest::RecordingHooks {
-    int AutoCameraFlags(int) override { return flags; }
-    bool IsHeldByActions(WorldObject*) override { return held; }
-    int flags = 8;  // OutOfActions asks for the pause
-    bool held = false;
-  } idle;
-  SetShellHooks(&idle);
+  int& flags = TheAutoCameraFlags()[ceOutOfActions];
+  const int savedFlags = flags;
+  flags = cfPause;  // OutOfActions asks for the pause
   Tactical();
   gMultiPlayer->m_MatchPhase = 2;
   TestActor* merc = NewActor(0, 1);
   NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  idle.held = true;
+  merc->m_Aim.BulletsInFlight = 1;  // its rounds still fly: not idle yet
   Frame(0.05);
   EXPECT_TRUE(merc->m_Queue.m_MarkedBusy);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
-  idle.held = false;
+  merc->m_Aim.BulletsInFlight = 0;
   Frame(0.05);
   EXPECT_FALSE(merc->m_Queue.m_MarkedBusy);
-  EXPECT_EQ(idle.Count("AutoCameraPost 1 1.000000 3.000000"), 1);
+  // The camera's "out of actions" for it, acting after the wait before the pause.
+  ASSERT_EQ(TheAutoCamera().Queue().size(), 1u);
+  const CameraEvent& out = TheAutoCamera().Queue().front();
+  EXPECT_EQ(out.m_Event, ceOutOfActions);
+  EXPECT_EQ(out.m_Actor, merc);
+  // For 3 s, aged by the frame that posted it.
+  EXPECT_NEAR(out.m_Wait, app->m_TimeBeforeSwitchToPaused - 0.05f, 1e-4f);
+  EXPECT_NEAR(out.m_Life, 3.0f - 0.05f, 1e-4f);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  idle.held = true;
+  merc->m_Aim.BulletsInFlight = 1;
   Frame(0.05);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   // Without the automatic pause the player's own pause stands, whether
   // everyone is busy or no enemy is left.
-  idle.flags = 2;
+  flags = cfMoveCamera;
   app->m_Pauser.RequestPause(true);
   Frame(0.05);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
   gMultiPlayer->SetAttitude(1, 0, atNeutral);
   Frame(0.05);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  SetShellHooks(&hooks);
+  merc->m_Aim.BulletsInFlight = 0;
+  TheAutoCamera().ClearQueue();
+  flags = savedFlags;
 }
 
 TEST_F(Frames, FpsTextInEveryModeAndModalLoopsHoldTheCommands) {

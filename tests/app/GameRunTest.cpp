@@ -79,7 +79,7 @@ class GameRun : public apptest::DemoGameRun {
 };
 
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);

@@ -15,7 +15,7 @@
 
 namespace {
 
-class GroundWindowRun : public apptest::DemoShotRunOf<WithHudHooks<WithControllerHooks<ShellHooks>>, 800, 600> {
+class GroundWindowRun : public apptest::DemoShotRunOf<ShellHooks, 800, 600> {
  protected:
   void Started() override { ShowHudOnTacticalScreen(true); }
   void TearDown() override {

@@ -1,6 +1,7 @@
-// A heard marker over an unseen raider: the demo level paused, a raider the
-// squad does not see makes a noise, and the amber marker stands over him,
-// drawn from a fixed camera behind him and held against a golden picture.
+// A heard marker over an unseen raider: the demo level paused, the squad has
+// looked around, a raider it still does not see makes a noise, and the amber
+// marker stands over him, drawn from a fixed camera behind him and held
+// against a golden picture.
 #include <string>
 
 #include "DemoShotRun.h"
@@ -17,12 +18,13 @@ TEST_F(HeardMarkerRun, AnAmberMarkerOverTheUnseenRaider) {
   GameApplication* app = StartInDemo(12);
   ASSERT_NE(app, nullptr);
   app->m_Pauser.SetPause(true);
-  // Paused as they arrive: nobody has looked yet.
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));
+  // The squad looks (the paused level still updates who sees whom).
+  ASSERT_TRUE(CloseConsole(app));
+  RunFrames(app, 2);
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
-        !a->m_Perception.SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
       unseen = a;
   });
   ASSERT_NE(unseen, nullptr) << "every raider is in sight";
@@ -33,7 +35,9 @@ TEST_F(HeardMarkerRun, AnAmberMarkerOverTheUnseenRaider) {
                   .c_str());
   ASSERT_TRUE(CloseConsole(app));
   RunFrames(app, 2);
-  ASSERT_FALSE(HeardMarkers().empty());
+  // The marker stays while nobody of the squad sees him.
+  ASSERT_FALSE(unseen->m_Perception.SeenBySide[senses::LocalSide()]);
+  ASSERT_EQ(HeardMarkers().size(), 1u);
   EXPECT_EQ(CompareShot("heard_marker"), "");
   ShutDownGame(app);
 }

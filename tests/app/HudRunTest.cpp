@@ -12,7 +12,7 @@
 
 namespace {
 
-class HudRun : public apptest::DemoShotRunOf<WithHudHooks<WithControllerHooks<ShellHooks>>, 800, 600> {
+class HudRun : public apptest::DemoShotRunOf<ShellHooks, 800, 600> {
  protected:
   // The tactical screen is the HUD from the level's entry.
   void Started() override { ShowHudOnTacticalScreen(true); }
@@ -29,9 +29,9 @@ TEST_F(HudRun, PausedSquadWithLogLines) {
   ZMonster* hale = FindMonsterByName("Hale");
   ASSERT_NE(hale, nullptr);
   SelectOnly(hale);
-  Hooks().ShowHudMessage("Quist is wounded", 0xffff0000u);
-  Hooks().ShowHudMessage("Game saved", 0xffffffffu);
-  Hooks().ShowHudMessage("A raider was spotted near the house", 0xffffff00u);
+  hud_shell::ShowHudMessage("Quist is wounded", 0xffff0000u);
+  hud_shell::ShowHudMessage("Game saved", 0xffffffffu);
+  hud_shell::ShowHudMessage("A raider was spotted near the house", 0xffffff00u);
   ASSERT_TRUE(MainHud::Instance()->ClickPauseControl(false));
   sqtest::Say("dev_camera 0 13 -9 0 -50");
   ASSERT_TRUE(CloseConsole(app));
@@ -43,7 +43,7 @@ TEST_F(HudRun, PausedSquadWithLogLines) {
 
 // Half way through a level's loading the bar shows its lower half.
 TEST_F(HudRun, LoadingBarHalfFull) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

@@ -66,7 +66,7 @@ TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
   ASSERT_TRUE(Close(app));
   Seed();
   ASSERT_TRUE(StepUntil(
-      app, [] { return LaidMine() != nullptr; }, 1800))
+      app, [] { return LaidMine() != nullptr; }, 1800, false))
       << "laid";
   EXPECT_EQ(LaidMine()->State, psCounting);
   EXPECT_NEAR(LaidMine()->ActivationTimeLeft, 5.0f, 0.05f) << "the whole fuse";
@@ -79,10 +79,10 @@ TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
         ++frames;
         return LaidMine() && LaidMine()->State == psArmed;
       },
-      600))
+      600, false))
       << "state " << (LaidMine() ? LaidMine()->State : -1);
   EXPECT_GT(frames, 4 * 60) << "armed only once its fuse ran out";
-  Step(app, 120);
+  StepHeadless(app, 120);
   ASSERT_NE(LaidMine(), nullptr) << "nobody stepped on it";
   EXPECT_EQ(LaidMine()->State, psArmed);
   ShutDownGame(app);

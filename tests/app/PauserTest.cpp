@@ -1,55 +1,76 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Loopback.h"
+#include "core/Log.h"
 #include "core/TextReader.h"
 #include "game/GameModes.h"
+#include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "menus/HallOfFame.h"
+#include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/MainHud.h"
 
 namespace {
+
+std::vector<std::string> g_logLines;
+void KeepLogLine(const char* line) { g_logLines.push_back(line); }
 
 class PauseSinglePlayer : public apptest::AppFixture {};
 
 TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
   HUDState = ScreenId::MainHud;
+  SetGameType(GameKind::Tutorial);  // the pause's events are the tutorial's
+  apptest::InterfaceSounds sounds(dir_, {"GUI/Pause1.wav"});
+  apptest::QuestEventLog events({"Game Hard Paused", "Game Hard UnPaused"});
   Pauser& p = app->m_Pauser;
   p.RequestHardPause(true);
   p.RequestHardPause(true);
   EXPECT_TRUE(p.IsPaused());
-  EXPECT_EQ(hooks.Count("PlayUiSound GUI\\Pause1.wav"), 1);
-  EXPECT_EQ(hooks.Count("RaiseTutorialEvent Game Hard Paused"), 1);
+  EXPECT_EQ(sounds.Started(), 1);
+  EXPECT_EQ(events.Count("Game Hard Paused"), 1);
   p.RequestHardPause(false);
   EXPECT_FALSE(p.IsPaused());
-  EXPECT_EQ(hooks.Count("RaiseTutorialEvent Game Hard UnPaused"), 1);
+  EXPECT_EQ(events.Count("Game Hard UnPaused"), 1);
   // A second flag while paused makes no sound.
   p.RequestPause(true);
   p.RequestHardPause(true);
-  EXPECT_EQ(hooks.Count("PlayUiSound GUI\\Pause1.wav"), 2);
+  EXPECT_EQ(sounds.Started(), 2);
 }
 
 // Until the HUD has its pause controls, the pause button does what their
 // click would: it pauses, and ends a pause or a hard pause.
 TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
+  const int pausesBefore = TheGameStats().Pauses;
   HUDState = ScreenId::MainHud;
   Pauser& p = app->m_Pauser;
   p.OnPauseButton();
   EXPECT_TRUE(p.m_Pause);
-  EXPECT_TRUE(hooks.Has("ClickPauseControl"));
   p.OnPauseButton();
   EXPECT_FALSE(p.m_Pause);
   p.RequestHardPause(true);
+  // A camera event that asked for the hard pause goes with it.
+  apptest::TestActor* a = NewActor(0);
+  TheAutoCamera().SetFlag(ceOutOfActions, cfPause);
+  TheAutoCamera().QueueEvent(0, 0, ceOutOfActions, a, nullptr, 3.0f, nullptr);
+  ASSERT_EQ(TheAutoCamera().Queue().size(), 1u);
   p.OnPauseButton();
   EXPECT_FALSE(p.m_HardPause);
   EXPECT_FALSE(p.IsPaused());
-  EXPECT_EQ(hooks.Count("AutoCameraDropPauseEvents"), 1);
-  EXPECT_EQ(hooks.Count("CountPause"), 3);
+  EXPECT_TRUE(TheAutoCamera().Queue().empty());
+  EXPECT_EQ(TheGameStats().Pauses - pausesBefore, 3);
 
-  // A HUD that takes the click acts itself.
-  struct Hud : apptest::RecordingHooks {
-    bool ClickPauseControl(bool) override { return true; }
-  } hud;
-  SetShellHooks(&hud);
-  p.OnPauseButton();
-  EXPECT_FALSE(p.m_Pause);
-  SetShellHooks(&hooks);
+  // The HUD's pause control takes the click: it asks for the hard pause.
+  {
+    MainHud hud;
+    p.OnPauseButton();
+    EXPECT_FALSE(p.m_Pause);
+    EXPECT_TRUE(p.m_HardPause);
+  }
+  TheAutoCamera().ClearQueue();
 }
 
 TEST_F(PauseSinglePlayer, SystemPauseIsHeldWhileFrozenAndLoadsFromItsBit) {
@@ -118,7 +139,7 @@ TEST_F(PauseServer, TheSideComesFromTheSendingPlayer) {
   EXPECT_EQ(p.m_Sides[1].requests, 0);
   // No side plays for player 9, and a short message is refused.
   Request(9, prPause, true);
-  GameMessage* shortMsg = MakeGameMessage(gmPauseRequest);
+  GameMessage* shortMsg = MakeGameMessage(GameMessageKind::kPauseRequest);
   shortMsg->player = 1;
   gMultiPlayer->QueueIncoming(shortMsg);
   gMultiPlayer->ProcessQueue();
@@ -178,6 +199,13 @@ TEST_F(PauseServer, TimeOutWithdrawsTheRequestsAndSkipsAMissingPenaltyItem) {
   ASSERT_FLOAT_EQ(p.m_Sides[0].drainRate, 1.0f);
   PenaltyHooks penalty;
   SetShellHooks(&penalty);
+  // The server's own member carries a doll with empty hands (without the
+  // pocket rules they refuse the grenade, and the log says so).
+  ZMonster* own = Actors().actors[0];
+  own->Inventory = CreatePocketSet(pkMonster);
+  own->Inventory->SetOwner(own);
+  PocketData* hands = own->Inventory->FindPocket(ptHands);
+  ASSERT_NE(hands, nullptr);
   p.UpdateRealTime(30.0f);
   EXPECT_NEAR(p.m_Sides[0].remaining, 30.0f, 1e-3);
   p.UpdateRealTime(31.0f);
@@ -185,13 +213,29 @@ TEST_F(PauseServer, TimeOutWithdrawsTheRequestsAndSkipsAMissingPenaltyItem) {
   gMultiPlayer->ProcessQueue();
   EXPECT_FALSE(p.m_Pause);
   EXPECT_FALSE(p.CanPause());
-  EXPECT_TRUE(penalty.Has("ShowTimedText"));
-  EXPECT_FALSE(penalty.Has("GiveTimeOutPenalty"));  // no such item: skipped
+  // The message log says so.
+  const ConsoleInfo& log = TheConsoleInfo();
+  ASSERT_GT(log.Count(), 0);
+  EXPECT_STREQ(log.Line(log.Count() - 1), "Your pause time is used up");
+  EXPECT_EQ(hands->m_Items, nullptr);  // no such item: skipped
   itemtest::LoadGameItems({{"KeyItems", R"("Defensive Hand Grenade M61" None "Key.sqb" "Key.act" 40 END)"}});
   p.m_Sides[0].remaining = 0.5f;
   p.m_Sides[0].drainRate = 1.0f;
+  g_logLines.clear();
+  const bool verbose = VerboseLogging;
+  VerboseLogging = true;
+  SetLogSink(&KeepLogLine);
   p.UpdateRealTime(1.0f);
-  EXPECT_EQ(penalty.Count("GiveTimeOutPenalty"), 1);
+  SetLogSink(nullptr);
+  VerboseLogging = verbose;
+  EXPECT_EQ(hands->m_Items, nullptr);
+  bool refused = false;
+  for (const std::string& line : g_logLines)
+    refused |= line.find("hands refuse \"Defensive Hand Grenade M61\"") != std::string::npos;
+  EXPECT_TRUE(refused);
+  // The grenade goes with the doll, before its definition.
+  delete own->Inventory;
+  own->Inventory = nullptr;
   FreeItemDefs();
   FreeWeaponInfos();
   SetShellHooks(&hooks);
@@ -214,7 +258,7 @@ TEST_F(PauseServer, ClientWithoutTimeSendsNoRequest) {
   p.RequestPause(true);
   ASSERT_EQ(client->sent.size(), 1u);
   EXPECT_EQ(client->sent[0].route, "server");
-  EXPECT_EQ(client->sent[0].message.type, gmPauseRequest);
+  EXPECT_EQ(client->sent[0].message.type, WireType(GameMessageKind::kPauseRequest));
   p.RequestPause(true);  // already pending
   EXPECT_EQ(client->sent.size(), 1u);
   p.m_PendingPause = false;

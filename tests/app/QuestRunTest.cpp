@@ -34,7 +34,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(QuestRun, DemoQuestRunsInTheGameAndTheClockTicksItsTimers) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

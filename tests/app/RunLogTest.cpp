@@ -26,11 +26,12 @@ std::string ReadLog(const std::string& gameName) {
   return sqtest::ReadFile(path);
 }
 
-// Raises SIGTERM while the application object is made, before its window.
+// Raises SIGTERM while the game is set up (the strategic world is asked for
+// after the window opens, before the first frame).
 class TermDuringStartUp : public ShellHooks {
  public:
   void Called(const char* hook) override {
-    if (std::string(hook) == "CreateGameStats") std::raise(SIGTERM);
+    if (std::string(hook) == "CreateStrategicWorld") std::raise(SIGTERM);
   }
 };
 
@@ -46,7 +47,7 @@ class RunLog : public apptest::DemoGameRun {
 };
 
 TEST_F(RunLog, AHealthyStartSaysWhatItFoundAndTheEndSaysWhy) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 1);

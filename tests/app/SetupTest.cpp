@@ -1,13 +1,24 @@
 #include "AppTestSupport.h"
 #include "app/DebugLineList.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
+#include "audio/Phrases.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "effects/MuzzleFlash.h"
 #include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "tactical/controller/Controller.h"
 #include "ui/Window.h"
 #include "world/LightManager.h"
 #include "world/SkyManager.h"
 
 namespace {
+
+bool EffectsSoundAndControllerMade() {
+  return gEffectManager && TheController() && gMusicStreamPlayer && gSoundManager && gMusicManager;
+}
 
 // Notes which managers already existed when each step of a subsystem not
 // built yet ran: the built ones are made between them in their places.
@@ -15,32 +26,55 @@ struct OrderHooks : apptest::RecordingHooks {
   void CreateStrategicWorld() override {
     Called("CreateStrategicWorld");
     sideTableFirst = gMultiPlayer != nullptr && gDebugLines != nullptr;
+    clockAtWorld = gTimeManager != nullptr;
   }
-  void CreateEffectManager() override {
-    Called("CreateEffectManager");
-    clockBeforeEffects = gTimeManager != nullptr;
+  void LoadSectorMapParams() override {
+    Called("LoadSectorMapParams");
+    clockAtMapParams = gTimeManager != nullptr;
   }
-  void LoadControllerSprites() override {
-    Called("LoadControllerSprites");
-    lightsBeforeSprites = gLightManager != nullptr || gSkyManager != nullptr;
+  void CreateStrategicNameTable() override {
+    Called("CreateStrategicNameTable");
+    // The clock, effects, controller, sound and music, lights and sky, the
+    // sound and phrase tables come before the names; the muzzle flashes after.
+    clockAtNames = gTimeManager != nullptr;
+    managersAtNames = EffectsSoundAndControllerMade() && gLightManager && gSkyManager && gPhraseManager;
+    fireFxAtNames = gWeaponFireFx != nullptr;
   }
-  void SetMessageLogLayout() override {
-    Called("SetMessageLogLayout");
-    lightsAndSkyBeforeLog = gLightManager != nullptr && gSkyManager != nullptr;
+  void CreateAIManager() override {
+    Called("CreateAIManager");
+    fireFxAtAi = gWeaponFireFx != nullptr;
+    menuAtAi = ScreenManager::OpenScreen() == ScreenId::MainMenu;
+    consoleAtAi = HasConsole();
   }
-  void CreateHudOverlayState() override {
-    Called("CreateHudOverlayState");
-    activeBeforeHud = gApp->m_Active;
-    menuBeforeHud = ScreenManager::OpenScreen() == ScreenId::MainMenu;
-    consoleBeforeHud = HasConsole();
+  void ClearStrategicState() override {
+    Called("ClearStrategicState");
+    // The muzzle flashes, controller sprites, sky and lights went first.
+    skyAtClear = gSkyManager != nullptr || gLightManager != nullptr || gWeaponFireFx != nullptr;
   }
-  void FreeWeaponFireFx() override {
-    Called("FreeWeaponFireFx");
-    skyAtEffectsEnd = gSkyManager != nullptr;
+  void FreeStrategicNameTable() override {
+    Called("FreeStrategicNameTable");
+    phrasesAtNames = gPhraseManager != nullptr;
+    effectItemsAtNames = gEffectManager ? gEffectManager->Count(-1) : -1;
   }
-  bool sideTableFirst = false, clockBeforeEffects = false, activeBeforeHud = false;
-  bool lightsBeforeSprites = true, lightsAndSkyBeforeLog = false, menuBeforeHud = false, consoleBeforeHud = true;
-  bool skyAtEffectsEnd = false;
+  void FreeStrategicWorld() override {
+    Called("FreeStrategicWorld");
+    // The effects' items ended before the sides and actors went; the
+    // managers go after the strategic world.
+    effectItemsAtWorld = gEffectManager ? gEffectManager->Count(-1) : -1;
+    sidesAtWorld = gMultiPlayer != nullptr;
+    managersAtWorld = EffectsSoundAndControllerMade();
+  }
+  void FreeSectorMapParams() override {
+    Called("FreeSectorMapParams");
+    managersAtMapParams =
+        gEffectManager || TheController() || gMusicStreamPlayer || gSoundManager || gMusicManager || gTimeManager;
+  }
+  bool sideTableFirst = false, clockAtWorld = true, clockAtMapParams = true;
+  bool clockAtNames = false, managersAtNames = false, fireFxAtNames = true;
+  bool fireFxAtAi = false, menuAtAi = true, consoleAtAi = true;
+  bool skyAtClear = true, phrasesAtNames = true, sidesAtWorld = true, managersAtWorld = false;
+  bool managersAtMapParams = true;
+  int effectItemsAtNames = -1, effectItemsAtWorld = -1;
 };
 
 class Setup : public apptest::AppFixture {
@@ -63,9 +97,7 @@ class Setup : public apptest::AppFixture {
   std::vector<std::string> Steps() const {
     std::vector<std::string> out;
     for (const auto& c : order.calls)
-      if (c != "IsLevelLoaded" && c != "SetLevelSunIndex" && c.rfind("PostMusicEvent", 0) != 0 &&
-          c.rfind("SoundGameState", 0) != 0)
-        out.push_back(c);
+      if (c != "IsLevelLoaded" && c != "SetLevelSunIndex") out.push_back(c);
     return out;
   }
   OrderHooks order;
@@ -76,29 +108,33 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   app->InitGame();
   // The steps of the subsystems not built yet, in their order.
   const std::vector<std::string> expected = {
-      "CreateStrategicWorld",  "LoadSectorMapParams",      "CreateEffectManager",
-      "CreateController",      "ControllerSetMode",        "CreateMusicStreamPlayer",
-      "CreateSoundManager",    "CreateMusicManager",       "LoadHudPictures",
-      "LoadExplosionTextures", "LoadSmokeTextures",        "LoadHandToHandTable",
-      "LoadControllerSprites", "SetMessageLogLayout",      "LoadSoundTables",
-      "LoadPhrases",           "CreateStrategicNameTable", "CreateWeaponFireFx",
-      "CreateAIManager",       "CreateHudOverlayState",    "ResetAmbience",
+      "CreateStrategicWorld",
+      "LoadSectorMapParams",
+      "CreateStrategicNameTable",
+      "CreateAIManager",
   };
   EXPECT_EQ(Steps(), expected);
+  // The side table and the debug lines first, the clock after the sector
+  // map's parameters.
   EXPECT_TRUE(order.sideTableFirst);
-  EXPECT_TRUE(order.clockBeforeEffects);
-  // The light manager and the sky come after the controller's sprites and
-  // before the message log's layout; the main menu opens after the strategic
-  // AI; the console comes last and runs "autoexec".
-  EXPECT_FALSE(order.lightsBeforeSprites);
-  EXPECT_TRUE(order.lightsAndSkyBeforeLog);
-  EXPECT_TRUE(order.activeBeforeHud);
-  EXPECT_TRUE(order.menuBeforeHud);
-  EXPECT_FALSE(order.consoleBeforeHud);
+  EXPECT_FALSE(order.clockAtWorld);
+  EXPECT_FALSE(order.clockAtMapParams);
+  EXPECT_TRUE(order.clockAtNames);
+  EXPECT_TRUE(order.managersAtNames);
+  EXPECT_FALSE(order.fireFxAtNames);
+  // The muzzle flashes before the strategic AI; the main menu after it; the
+  // console comes last and runs "autoexec".
+  EXPECT_TRUE(order.fireFxAtAi);
+  EXPECT_FALSE(order.menuAtAi);
+  EXPECT_FALSE(order.consoleAtAi);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
   EXPECT_TRUE(HasConsole());
+  EXPECT_TRUE(gApp->m_Active);
   EXPECT_EQ(app->m_SetupState, 1);
   EXPECT_EQ(GameComplexity, gcMedium);  // no difficulty file
 
+  // A live effect (a timer) when the game ends.
+  ASSERT_NE(StartEffectTimer(tfNone, 100.0f, nullptr, nullptr, true, false), nullptr);
   order.calls.clear();
   app->FinalCleanup();
   EXPECT_EQ(gMultiPlayer, nullptr);
@@ -106,14 +142,24 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   EXPECT_EQ(gDebugLines, nullptr);
   EXPECT_EQ(gLightManager, nullptr);
   EXPECT_EQ(gSkyManager, nullptr);
+  EXPECT_EQ(gEffectManager, nullptr);
+  EXPECT_EQ(TheController(), nullptr);
+  EXPECT_EQ(gSoundManager, nullptr);
+  EXPECT_EQ(gMusicManager, nullptr);
+  EXPECT_EQ(gMusicStreamPlayer, nullptr);
+  EXPECT_EQ(gWeaponFireFx, nullptr);
   EXPECT_EQ(app->m_SetupState, 0);
-  // The sky goes after the weapon-fire effects and their quest sides.
-  EXPECT_TRUE(order.skyAtEffectsEnd);
-  EXPECT_LT(order.IndexOf("FreeWeaponFireFx"), order.IndexOf("FreeControllerSprites"));
-  EXPECT_LT(order.IndexOf("FreeMusicManager"), order.IndexOf("FreeEffectManager"));
-  // The effects' items end before the sides, actors and item definitions go.
-  EXPECT_LT(order.IndexOf("FreeStrategicNameTable"), order.IndexOf("FreeEffectItems"));
-  EXPECT_LT(order.IndexOf("FreeEffectItems"), order.IndexOf("FreeStrategicWorld"));
+  // The sky, lights and muzzle flashes go before the strategic state; the
+  // phrases before the strategic names.
+  EXPECT_FALSE(order.skyAtClear);
+  EXPECT_FALSE(order.phrasesAtNames);
+  // The effects' items end after the strategic names and before the sides,
+  // actors and item definitions go; the managers after the strategic world.
+  EXPECT_EQ(order.effectItemsAtNames, 1);
+  EXPECT_EQ(order.effectItemsAtWorld, 0);
+  EXPECT_FALSE(order.sidesAtWorld);
+  EXPECT_TRUE(order.managersAtWorld);
+  EXPECT_FALSE(order.managersAtMapParams);
 }
 
 TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
@@ -143,33 +189,34 @@ TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {
 }
 
 TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
-  struct Settling : apptest::RecordingHooks {
-    int changesLeft = 0;
-    bool CompleteEffectsAfterTravel() override {
-      Called("CompleteEffectsAfterTravel");
-      return changesLeft-- > 0;
-    }
-  } settling;
   app->InitGame();
-  SetShellHooks(&settling);
   // An actor who holds a temporary attitude towards the player's side.
   apptest::TestActor* a = NewActor(0);
   gTimeManager->SetVelocity(0.5f);
-  settling.changesLeft = 1;  // a grenade in flight settles in the first pass
   Cheats().immortal = 1;
   a->m_Identity.SavedAttitude = 1;
+  // A blast moving an object settles in the first pass: one more pass follows.
+  ASSERT_NE(StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false), nullptr);
+  order.calls.clear();
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(Cheats().immortal, 0);  // travel ends immortality
-  EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 2);
-  EXPECT_EQ(settling.Count("FinishTravel"), 2);
+  EXPECT_EQ(order.Count("FinishTravel"), 2);
+  EXPECT_EQ(gEffectManager->Count(-1), 0);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);
   EXPECT_EQ(a->m_Identity.SavedAttitude, 3);  // its own attitude is back
 
-  settling.calls.clear();
-  settling.changesLeft = 1000000;  // never comes to rest
+  // A level that never comes to rest is left as it is after 16 passes.
+  struct Restless : apptest::RecordingHooks {
+    void FinishTravel() override {
+      Called("FinishTravel");
+      StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false);
+    }
+  } restless;
+  SetShellHooks(&restless);
   a->m_Identity.SavedAttitude = 1;
+  StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false);
   app->UpdateSidesAfterTravel();
-  EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 16);
+  EXPECT_EQ(restless.Count("FinishTravel"), 16);
   EXPECT_EQ(a->m_Identity.SavedAttitude, 3);
   SetShellHooks(&order);
 }

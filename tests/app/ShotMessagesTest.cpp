@@ -10,31 +10,20 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ShotMessages.h"
 #include "items/ItemFixtures.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 
 namespace {
 
-class ShotMessages : public ::testing::Test {
- protected:
-  ShotMessages() {
+// The item set and the actors' tables, before the soldiers are made.
+struct ShotMessagesStatics {
+  ShotMessagesStatics() {
     itemtest::LoadGameItems();
     InitActorStatics();
-    gMultiPlayer = &manager;
-    manager.AddSide(true);
-    for (int i = 0; i < 2; ++i) {
-      actors[i] = new ZMonster(0, {0, 0, float(10 * i)}, "soldier.act", true);
-      actors[i]->BodyInfo.SetHP(50);
-      actors[i]->BodyInfo.SetPHAll(50);
-      manager.AddMember(i, actors[i]);
-    }
   }
-  ~ShotMessages() override {
-    for (int i = 0; i < 2; ++i) {
-      manager.RemoveMember(i, actors[i]);
-      delete actors[i];
-    }
-    gMultiPlayer = nullptr;
-  }
+};
+
+class ShotMessages : public ::testing::Test {
+ protected:
   ShotMessage Good() const {
     ShotMessage m;
     m.shooter = actors[0]->GUMID;
@@ -63,9 +52,10 @@ class ShotMessages : public ::testing::Test {
     return ok;
   }
 
-  sqtest::SideByteHooks hooks;
-  MultiPlayerManager manager{&hooks};
-  ZMonster* actors[2] = {};
+  ShotMessagesStatics statics;
+  // One side: the target stays off the side table.
+  sqtest::SoldiersOnSides soldiers{{0, 0, 10}, 1};
+  ZMonster* const (&actors)[2] = soldiers.actors;
 };
 
 TEST_F(ShotMessages, AShotRoundTripsWhole) {

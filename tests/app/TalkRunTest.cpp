@@ -11,7 +11,6 @@
 #include "DemoGameRun.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppControllerHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
@@ -71,12 +70,12 @@ class TalkRun : public apptest::DemoGameRun {
     std::filesystem::current_path(game);
     return why;
   }
-  WithControllerHooks<ShellHooks> shell_;
+  ShellHooks shell_;
   std::filesystem::path testFolder_;
 };
 
 TEST_F(TalkRun, KadesQuestionAndHisReplyOverThePausedLevel) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

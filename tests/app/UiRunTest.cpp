@@ -112,7 +112,7 @@ class UiRun : public apptest::DemoGameRun {
 };
 
 TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);

@@ -14,22 +14,12 @@
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
 #include "platform/window/Window.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 
 namespace {
-
-class NamedHooks : public ShellHooks {
- public:
-  void Called(const char* hook) override { calls.push_back(hook); }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (const std::string& c : calls) n += c == name;
-    return n;
-  }
-  std::vector<std::string> calls;
-};
 
 using apptest::PushKey;
 
@@ -47,7 +37,7 @@ class WiringRun : public apptest::DemoGameRun {
   void Pump(GameApplication* app) {
     for (int i = 0; i < 20; ++i) app->RunPass();
   }
-  NamedHooks hooks_;
+  ShellHooks hooks_;
 };
 
 TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
@@ -57,7 +47,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   sqtest::WriteFile("keys.cfg", "\"" + take + "\" \"J\"\r\n\"Mouse Sensitivity\" \"0.0125\"\r\n");
   sqtest::WriteFile("autoexec", "dev_screen 18\r\n");
 
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   // keys.cfg: the binding and the sensitivity.
@@ -67,18 +57,25 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   ASSERT_NE(gConsole, nullptr);
 
-  // Releasing the key bound to -148 on screen 0 clears the hold-to-show flags.
+  // Releasing the key bound to -148 on screen 0 clears the HUD's
+  // hold-to-show flags (its take button); another key leaves them.
+  ShowHudOnTacticalScreen(true);
   gConsole->Close();
   gConsole->Execute("dev_screen 0");
   RunFrames(app, 1);
+  ASSERT_NE(MainHud::Instance(), nullptr);
+  Control* takeButton = MainHud::Instance()->Widget(MainHud::hwTakeBtn);
   PushKey(SDL_SCANCODE_J, true);
   PushKey(SDL_SCANCODE_J, false);
   Pump(app);
-  EXPECT_EQ(hooks_.Count("ClearHoldToShowFlags"), 1);
+  EXPECT_FALSE(takeButton->m_On);
+  EXPECT_FALSE(MainHud::Instance()->m_TakeLatch);
+  takeButton->m_On = 1;
   PushKey(SDL_SCANCODE_K, true);
   PushKey(SDL_SCANCODE_K, false);
   Pump(app);
-  EXPECT_EQ(hooks_.Count("ClearHoldToShowFlags"), 1);
+  EXPECT_TRUE(takeButton->m_On);
+  takeButton->m_On = 0;
 
   // Tab on "dev" completes to the console's own dev_mode: the developer
   // commands stay out of completion.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "DemoGameRun.h"
-#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/Hooks.h"
@@ -37,11 +36,11 @@ class ZonesRun : public apptest::DemoGameRun {
     return n;
   }
   // The game looks at the level through its tactical camera.
-  WithControllerHooks<ShellHooks> hooks_;
+  ShellHooks hooks_;
 };
 
 TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

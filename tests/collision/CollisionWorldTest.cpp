@@ -213,6 +213,7 @@ TEST(CollisionWorldTest, StampsStartOverAfterTheCounterWraps) {
   level.Quad({-3, 0, -3}, {-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, 5);
   CollisionWorld w;
   ASSERT_TRUE(level.Load(w));
+  w.m_WalkCells = true;  // the walk is what reads the triangles' stamps
   SegmentHit hit;
   Vec3 a{0, 1, 0}, b{0, -1, 0};
   ASSERT_TRUE(w.TestSegment(a, b, sqType4, 0, hit));

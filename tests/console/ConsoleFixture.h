@@ -129,6 +129,8 @@ class ConsoleTest : public sqtest::TempFolderTest {
     for (int& flag : ComplexityFlags) flag = 0;
     gConfig.ShowVideo = 1;
     SetConsoleHost(&host_);
+    // The log shows its lines in the console, as the game connects it.
+    SetLogConsoleHook(&ShowLogLineInConsole);
     // The output list and the edit line draw and measure through the
     // interface framework's renderer: 8 pixels a character, 10 a line.
     SetUiRenderer(&ui_);
@@ -136,6 +138,7 @@ class ConsoleTest : public sqtest::TempFolderTest {
   void TearDown() override {
     DestroyConsole();
     SetUiRenderer(nullptr);
+    SetLogConsoleHook(nullptr);
     SetConsoleHost(nullptr);
     ResetConsoleVariables();
     FreeLocalStrings();

@@ -58,7 +58,8 @@ TEST_F(HookTableTest, DefaultsAreLoggedOnceCountedAndListedWithTheirSubsystem) {
   EXPECT_EQ(hooks[0].count, 2);
   EXPECT_EQ(hooks[0].waitsFor, Subsystem::TacticalAi);
   EXPECT_EQ(hooks[1].answer, "false");
-  EXPECT_EQ(IsSubsystemBuilt(hooks[1].waitsFor), true);  // actors: a wiring fault
+  EXPECT_EQ(hooks[1].waitsFor, Subsystem::Actors);
+  EXPECT_STREQ(SubsystemName(hooks[1].waitsFor), "world objects and actors");
 }
 
 TEST_F(HookTableTest, AnInstalledTableAnswersAndNullRestoresTheDefaults) {
@@ -71,6 +72,43 @@ TEST_F(HookTableTest, AnInstalledTableAnswersAndNullRestoresTheDefaults) {
   EXPECT_TRUE(HookSlot<Probe>::IsDefault());
   EXPECT_FALSE(HookSlot<Probe>::Get().CanSee());
   EXPECT_EQ(UnconnectedHooks().size(), 1u);
+}
+
+// Each entry notes itself with its table and subsystem, and an installed
+// table is seen to answer an entry itself or leave it to its default.
+TEST_F(HookTableTest, EntriesAreListedAndAnInstalledTableIsSeenToAnswerThemOrNot) {
+  const HookEntry* spark = nullptr;
+  const HookEntry* canSee = nullptr;
+  const std::vector<HookEntry> entries = HookEntries();
+  for (const HookEntry& e : entries)
+    if (std::string(e.table) == "Probe") (std::string(e.name) == "Spark" ? spark : canSee) = &e;
+  ASSERT_NE(spark, nullptr);
+  ASSERT_NE(canSee, nullptr);
+  EXPECT_EQ(spark->waitsFor, Subsystem::TacticalAi);
+  EXPECT_EQ(canSee->waitsFor, Subsystem::Actors);
+
+  Probe defaults;
+  Connected connected;
+  EXPECT_TRUE(LeavesEntryToDefault(defaults, *spark));
+  EXPECT_TRUE(LeavesEntryToDefault(defaults, *canSee));
+  EXPECT_TRUE(LeavesEntryToDefault(connected, *spark));
+  EXPECT_FALSE(LeavesEntryToDefault(connected, *canSee));
+  // A table of another class answers none of Probe's entries.
+  struct Other : HookTable {
+    Other() : HookTable("Other") {}
+  } other;
+  EXPECT_FALSE(LeavesEntryToDefault(other, *spark));
+
+  // Probe is installed through its slot: listed with the table in use.
+  bool listed = false;
+  HookSlot<Probe>::Set(&connected);
+  for (const InstalledHookTable& t : InstalledHookTables())
+    if (std::string(t.table) == "Probe") {
+      listed = true;
+      EXPECT_EQ(&t.installed(), &connected);
+      EXPECT_FALSE(t.isDefault());
+    }
+  EXPECT_TRUE(listed);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class OptionsTest : public sqtest::TempFolderTest {
     gMusicCalls.clear();
   }
   void TearDown() override {
-    gConfigHooks = {};
+    SetConfigHooks(nullptr);
     ForgetConfigKeyLoans();
     gCivilians = -1;
     TempFolderTest::TearDown();
@@ -147,13 +147,17 @@ TEST_F(OptionsTest, TextureFormatIsWrittenBackAsTheFormatItHolds) {
 }
 
 TEST_F(OptionsTest, MusicSwitchTellsTheMusicOnlyOnAChange) {
-  gConfigHooks.setMusicEnabled = RecordMusic;
+  struct Music : ConfigHooks {
+    void SetMusicEnabled(bool on) override { RecordMusic(on); }
+  } music;
+  SetConfigHooks(&music);
   Config c;
   sqtest::WriteFile("Config.sqc", "MusicEnable 1 MusicEnable 0 MusicEnable 0");
   ASSERT_TRUE(c.Load("Config.sqc"));
   EXPECT_FALSE(c.IsMusicEnabled());
   c.SetMusicEnabled(true);
   EXPECT_EQ(gMusicCalls, (std::vector<bool>{false, true}));
+  SetConfigHooks(nullptr);
 }
 
 TEST_F(OptionsTest, AFailedSaveIsReported) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Random.h"
+#include "platform/msgbox/MessageBox.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -45,12 +46,14 @@ TEST(Utility, VersionTextReplacesTheBuffer) {
 }
 
 std::string g_shown;
-TEST(Utility, TestCallBackGoesThroughTheMessageHook) {
-  TestCallBack();  // logged only
-  SetMessageHook([](const char* text, const char* caption) { g_shown = std::string(text) + "|" + caption; });
+TEST(Utility, TestCallBackShowsItsMessageBox) {
+  // Without a display the box is written as a line and answered OK.
+  plat::msgbox::SetHeadless(true);
+  plat::msgbox::SetLogHook([](const char* line) { g_shown = line; });
   TestCallBack();
-  SetMessageHook(nullptr);
-  EXPECT_EQ(g_shown, "Test callback!|");
+  plat::msgbox::SetLogHook(nullptr);
+  plat::msgbox::SetHeadless(false);
+  EXPECT_NE(g_shown.find("Test callback!"), std::string::npos) << g_shown;
 }
 
 // A seeded event draws from its own seed and leaves the stream one draw on,

@@ -22,13 +22,11 @@ namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel",     "AttachWeaponModel", "IsAiming",
-                                    "CancelAiming",        "CanUseAimKind",     "TakeBlastHit",
-                                    "TakeImpact",          "TakeBulletHit",     "DeviationDraw",
-                                    "RebuildHandModel",    "FireRound",         "ReleaseHandToHand",
-                                    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase",
-                                    "VestVariant",         "RecordShooterHit",  "IsVoiceBusy",
-                                    "PostKilledEnemy",     "Steadiness",        "IsHeldByActions"};
+const char* const kCombatHooks[] = {"AttachHandModel",   "AttachWeaponModel", "IsAiming",          "CancelAiming",
+                                    "CanUseAimKind",     "TakeBlastHit",      "TakeImpact",        "DeviationDraw",
+                                    "RebuildHandModel",  "FireRound",         "ReleaseHandToHand", "RefreshPocket",
+                                    "EjectLauncherCase", "VestVariant",       "IsVoiceBusy",       "PostKilledEnemy",
+                                    "Steadiness"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",

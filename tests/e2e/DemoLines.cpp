@@ -23,6 +23,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "app/CompositionRoot.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "audio/Phrases.h"
@@ -274,8 +275,7 @@ const Line kDemoLines[] = {
        g.Say("dev_timescale 1");
        g.Seconds(1);
        EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
-       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
-                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
+       for (const char* hook : {"CurrentGameState", "IsGamePaused", "RequestBulletTime"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
@@ -851,7 +851,7 @@ const Line kDemoLines[] = {
        g.Frames(2);
        EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Slightly Wounded "));
        EXPECT_EQ(gPhraseManager->Queued(), 0);
-       for (const char* hook : {"TickPhrases", "TickSoundManager", "OpenSoundDevice", "CreateSoundManager"})
+       for (const char* hook : {"TickSoundManager", "OpenSoundDevice"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
@@ -892,8 +892,7 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
        EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
        EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
-       for (const char* hook :
-            {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition", "SetAttachedEffectRunning"})
+       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
@@ -919,13 +918,17 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Say("dev_hooks");
        ASSERT_FALSE(out.empty());
        EXPECT_TRUE(Has(out, "; 0 of a built subsystem.")) << Joined(out);
+       std::vector<std::string> later;
+       for (int s = int(Subsystem::Shell); s <= int(Subsystem::Console); ++s)
+         if (!IsBuiltSubsystem(Subsystem(s))) later.emplace_back(SubsystemName(Subsystem(s)));
        for (const std::string& l : out) {
          EXPECT_EQ(l.find("NOT CONNECTED"), std::string::npos) << l;
          const auto open = l.find(": waits for ");
          if (open == std::string::npos) continue;
-         const auto number = l.find('(', open);
-         ASSERT_NE(number, std::string::npos) << l;
-         EXPECT_GE(std::atoi(l.c_str() + number + 1), 8) << l;
+         const auto end = l.find(';', open);
+         ASSERT_NE(end, std::string::npos) << l;
+         const std::string name = l.substr(open + 12, end - open - 12);
+         EXPECT_NE(std::find(later.begin(), later.end(), name), later.end()) << l;
        }
      }},
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +11,10 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
-#include "app/GameState.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/SoundObject.h"
@@ -24,33 +23,13 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
-#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/msgbox/MessageBox.h"
-#include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 
 namespace e2e {
 namespace {
-
-// The demo folder's Config.sqc at a small back buffer, which keeps the
-// software renderer quick; everything else as shipped.
-bool SmallScreen(std::string& why) {
-  std::string config = sqtest::ReadFile("Config.sqc");
-  for (auto [key, value] : {std::pair{"ScreenSizeX", 320}, std::pair{"ScreenSizeY", 240}}) {
-    const auto at = config.find(key);
-    if (at == std::string::npos) {
-      why = std::string("Config.sqc has no ") + key;
-      return false;
-    }
-    const auto end = config.find('\n', at);
-    config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
-  }
-  sqtest::WriteFile("Config.sqc", config);
-  return true;
-}
 
 // The program's command line after "--data DIR" as RunGame reads it: the
 // level options, and the rest as the game's own command line.
@@ -101,29 +80,12 @@ long CountIn(const std::vector<UnconnectedHook>& list, const UnconnectedHook& h)
 }  // namespace
 
 std::unique_ptr<Game> Game::Start(const std::vector<std::string>& args, std::string& why) {
-  const sqtest::BuiltDemoFolder& demo = sqtest::DemoFolder();
-  if (!demo.ok) {
-    why = "the demo folder was not built: " + demo.error;
-    return nullptr;
-  }
   std::unique_ptr<Game> game(new Game);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  // Nobody answers a system box in a test: "--headless".
-  plat::msgbox::SetHeadless(true);
-  sqtest::KeepGlDriverLoaded();
-  game->savedConfig_ = gConfig;
-  game->oldCwd_ = std::filesystem::current_path();
-  // "--data DIR".
-  if (!plat::fs::ChangeFolder(demo.game.string().c_str())) {
-    why = "cannot enter the demo folder " + demo.game.string();
-    return nullptr;
-  }
-  plat::fs::InvalidateCache();
-  ResetLogFile();
+  if (!game->scope_.Enter(320, 240, why)) return nullptr;
   ForgetUnconnectedHooks();
   PendingLevelEntry() = LevelEntryRequest{};
   std::string commandLine;
-  if (!SmallScreen(why) || !sqtest::NoSightingPauses(why) || !TakeArguments(args, commandLine, why)) return nullptr;
+  if (!TakeArguments(args, commandLine, why)) return nullptr;
   game->app_ = StartUpGame(commandLine);
   if (!game->app_) {
     why = "the game did not start (see " + std::string(GetLogFileName()) + ")";
@@ -136,16 +98,7 @@ std::unique_ptr<Game> Game::Start(const std::vector<std::string>& args, std::str
 Game::~Game() {
   if (app_) ShutDownGame(app_);
   PendingLevelEntry() = LevelEntryRequest{};
-  // The start-up's handlers would end the test program at a later SIGTERM.
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  std::filesystem::current_path(oldCwd_);
-  plat::fs::InvalidateCache();
-  ResetLogFile();
-  gConfig = savedConfig_;
-  GameState = FrameMode::Menus;
-  HUDState = ScreenId::MainMenu;
-  SetGameType(GameKind::None);
+  scope_.Leave();
 }
 
 void Game::Frames(int frames) {
@@ -183,7 +136,7 @@ std::string Game::RunLog() const {
 std::vector<UnconnectedHook> WiringFaults() {
   std::vector<UnconnectedHook> out;
   for (const UnconnectedHook& h : UnconnectedHooks())
-    if (IsSubsystemBuilt(h.waitsFor)) out.push_back(h);
+    if (IsBuiltSubsystem(h.waitsFor)) out.push_back(h);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
 #include "core/Options.h"
+#include "support/GameRun.h"
 
 class GameApplication;
 class WorldObject;
@@ -60,8 +61,7 @@ class Game {
  private:
   Game() = default;
   GameApplication* app_ = nullptr;
-  std::filesystem::path oldCwd_;
-  Config savedConfig_;
+  sqtest::GameRunScope scope_;
 };
 
 // The hooks of built subsystems that answered their default this run: each

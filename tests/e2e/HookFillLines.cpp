@@ -46,8 +46,7 @@ bool HasMarkerOf(const ZMonster* actor) {
 ZMonster* UnseenRaider() {
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
-        !a->m_Perception.SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
       unseen = a;
   });
   return unseen;
@@ -90,7 +89,6 @@ const Line kHookFillLines[] = {
        const ZMonster* marked = FindMonsterByGUMID(HeardMarkers().front().actor, true);
        ASSERT_NE(marked, nullptr);
        EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(marked->SideIndex));
-       EXPECT_FALSE(AnsweredDefault("AddNoTargetMarker"));
        Unpause(g);
      }},
 

@@ -101,11 +101,12 @@ const Line kHudLines[] = {
        ASSERT_EQ(MainSelected(), hale);
        hale->m_Queue.ClearActions(true);
        const Vec3 before = hale->m_Position;
-       // The bare plate beside the pose slider, and the map button's neighbour.
+       // The bare plate beside the pose slider, and the sight overlay's button
+       // on and off (the take-aim button beside it raises the weapon now).
        const Control* plate = hud->Widget(MainHud::hwActionFrame);
        Click(g, plate->m_X + 4, plate->m_Y + plate->m_Height - 6);
-       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
-       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
+       ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
+       ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
        EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "a HUD click reached the level";
        g.Frames(30);
        EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
@@ -255,9 +256,20 @@ const Line kHudLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Say("ConsLines 100");
        EXPECT_FALSE(Has(out, "not built")) << Joined(out);
-       for (int i = 0; i < 60; ++i) Hooks().ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
+       for (int i = 0; i < 60; ++i) hud_shell::ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
        EXPECT_EQ(TheConsoleInfo().Count(), 40);
        EXPECT_STREQ(TheConsoleInfo().Line(39), "line 59");
+       g.Say("ConsLines 8");
+     }},
+
+    {"ConsLines1ShowsTheNewestLine",
+     [](Game& g) {
+       g.Say("ConsLines 1");
+       hud_shell::ShowHudMessage("the older line", 0xffffffffu);
+       hud_shell::ShowHudMessage("the newest line", 0xffffffffu);
+       g.Frames(3);
+       ASSERT_EQ(TheConsoleInfo().Count(), 1);
+       EXPECT_STREQ(TheConsoleInfo().Line(0), "the newest line");
        g.Say("ConsLines 8");
      }},
 
@@ -379,7 +391,7 @@ const Line kHudLines[] = {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
        ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
-       Hooks().AutoCameraPost(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       autocam_shell::Post(ceWounded, 0.0f, quist, 5.0f, nullptr);
        EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
        g.Frames(1);
        EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
@@ -394,9 +406,9 @@ const Line kHudLines[] = {
        ASSERT_FALSE(cam.Queue().empty());
        EXPECT_TRUE(cam.Queue().front().m_Clicked);
        // The pause button drops nothing here (Wounded does not pause); the level's end clears all.
-       Hooks().AutoCameraDropPauseEvents();
+       autocam_shell::DropPauseEvents();
        EXPECT_FALSE(cam.Queue().empty());
-       Hooks().AutoCameraClearQueue();
+       autocam_shell::ClearQueue();
        EXPECT_TRUE(cam.Queue().empty());
        g.Frames(1);
        EXPECT_FALSE(Visible(MainHud::hwEventLink));
@@ -491,7 +503,7 @@ const Line kHudLines[] = {
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "LoadAutoCamera",
              "CurrentTarget",       "TargetHighlight"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";

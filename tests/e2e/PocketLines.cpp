@@ -16,7 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
-#include "app/AppShellHooks.h"
+#include "app/AppPocketHooks.h"
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/ItemMoved.h"
@@ -71,7 +71,6 @@ const char* const kPocketHooks[] = {
     "CentrePanel",
     "WearItems",
     "DrawItemIcon",
-    "GiveTimeOutPenalty",
     "PocketWidget",
     "RefreshPocket",
     "PocketDataType",
@@ -206,7 +205,7 @@ const Line kPocketLines[] = {
        ItemPlace place;
        ASSERT_TRUE(GetItemPlace(*quist->Inventory, held, &place));
        GameMessage m;
-       m.type = gmItemMoved;
+       m.type = WireType(GameMessageKind::kItemMoved);
        ASSERT_TRUE(WriteItemMovedPayload(m.payload, quist->GUMID, place, nullptr));
        ASSERT_TRUE(RouteGameMessage(m));
        EXPECT_EQ(quist->BodyInfo.GetItemInHands(), nullptr) << "taken out";
@@ -225,7 +224,7 @@ const Line kPocketLines[] = {
        ZMonster* brandt = Actor("Brandt");
        ASSERT_NE(brandt, nullptr);
        const int carried = int(brandt->Inventory->CollectItems(false, true).size());
-       AppShellHooks::Instance().GiveTimeOutPenalty(brandt);
+       GiveTimeOutPenalty(brandt);
        const Item* held = brandt->BodyInfo.GetItemInHands();
        ASSERT_NE(held, nullptr);
        EXPECT_EQ(held->This->Name, "Defensive Hand Grenade M61");

@@ -145,7 +145,7 @@ const Line kPortraitLines[] = {
     {"ThePortraitAndPositionHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
-       for (const char* hook : {"HidePortrait", "DrawPortrait", "ShowPortraitAt", "CopySelectedPositionToController"})
+       for (const char* hook : {"HidePortrait", "DrawPortrait", "ShowPortraitAt"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

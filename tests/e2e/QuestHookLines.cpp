@@ -1,7 +1,8 @@
-// The quests' game functions that act on the level, the actors, their pockets
-// and the sound, in the game as "./run --level DEMO" starts it: each reaches
-// the built subsystem through the quest hooks the composition root fills, and
-// none of those hooks answers its default. The lines run in order on one game.
+// The quests' game functions that act on the level, the actors, their pockets,
+// the sound and the HUD, in the game as "./run --level DEMO" starts it: each
+// reaches its subsystem (directly, or through the quest hooks the
+// composition root fills for the HUD), and none of those hooks answers its
+// default. The lines run in order on one game.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,6 +19,7 @@
 #include "items/ItemDefs.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestHooks.h"
+#include "quest/QuestWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/TextList.h"
@@ -30,11 +32,7 @@ namespace {
 using namespace e2e;
 
 // The quest hooks these lines reach.
-const char* const kWiredHooks[] = {
-    "ChangeModel",       "HurtActor",       "ForgetSeenSide", "SpawnWorldObject", "SetLights",
-    "LockDoorsNear",     "GiveItemInHands", "TakeItem",       "HasItem",          "SetHitReaction",
-    "PlayStreamedSound", "StreamLength",    "SetInfoText",    "LoadAutoCamera",
-};
+const char* const kWiredHooks[] = {"SetInfoText", "LoadAutoCamera"};
 
 ScriptValue S(const char* s) {
   ScriptValue v;
@@ -161,8 +159,7 @@ const Line kQuestHookLines[] = {
 
     {"SpeechIsStreamedAndTimed",
      [](Game&) {
-       QuestHooks& h = QuestNeighbours();
-       EXPECT_GT(h.StreamLength("Sounds\\Greetings.wav"), 0.5f);
+       EXPECT_GT(quest_world::StreamLength("Sounds\\Greetings.wav"), 0.5f);
        // 61: on the stream player's speech slot (no answer to look at).
        Call(61, {S("Greetings.wav")});
      }},

@@ -131,8 +131,7 @@ const Line kSoundLines[] = {
        Unpause(g);
        ZMonster* unseen = nullptr;
        senses::ForEachActor([&](ZMonster* a) {
-         if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
-             !a->m_Perception.SeenBySide[senses::LocalSide()])
+         if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
            unseen = a;
        });
        ASSERT_NE(unseen, nullptr) << "every raider is in sight";

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "game/GameModes.h"
+#include "render/Overlay2D.h"
 
 namespace {
 
@@ -219,7 +223,13 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
   for (const Case& c : cases) {
     EffectsWorld w;
     gCalls = 0;
-    w.hooks.planning = c.planning;
+    // The main selected actor plans orders, or nobody is selected.
+    actortest::ActorWorld actors;
+    if (c.planning) {
+      ZMonster* planner = actors.Make("Planner");
+      planner->m_Queue.m_PlanningState = 1;
+      SetMainSelected(planner);
+    }
     EffItem* t = StartEffectTimer(tfMineWatch, c.seconds, &gCalls, &CountCall, false, c.repeat);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(w.m().FindTimerFor(&gCalls), t);
@@ -227,6 +237,7 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
     for (float s : c.steps) w.Frame(s, s);
     EXPECT_EQ(gCalls, c.calls) << c.name;
     EXPECT_EQ(w.m().Contains(t), c.alive) << c.name;
+    SetMainSelected(nullptr);
   }
 }
 
@@ -255,6 +266,37 @@ TEST(FloatingText, FadesOverItsLastSecondsUnlessItIsShort) {
     t->left -= c.after;
     EXPECT_EQ(t->Colour(), c.colour) << c.seconds << " s after " << c.after;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's step changes the effects and queues nothing; the drawing
+// queues what the step left, the same each time, and changes nothing.
+TEST(EffectDrawing, TheStepQueuesNothingAndDrawingTwiceQueuesTheSame) {
+  fxtest::EffectsWorld w;
+  gOverlay.ClearTexts();
+  EffItem* item = ShowFloatingText(10, 20, "Close call", 0x80112233u, 2, 3.0f, true);
+  ASSERT_NE(item, nullptr);
+  auto* t = static_cast<FloatingText*>(item->data);
+  w.Frame(0.1f, 0.1f);  // made before this frame's step: its first step is the next
+  w.Frame(0.1f, 0.1f);
+  EXPECT_TRUE(gOverlay.Texts().empty()) << "the step drew";
+  EXPECT_NEAR(t->left, 2.9f, 1e-5f);
+  w.m().Draw();
+  ASSERT_EQ(gOverlay.Texts().size(), 1u);
+  EXPECT_EQ(gOverlay.Texts()[0].text, "Close call");
+  w.m().Draw();
+  ASSERT_EQ(gOverlay.Texts().size(), 2u);
+  EXPECT_EQ(gOverlay.Texts()[1].text, "Close call");
+  EXPECT_NEAR(t->left, 2.9f, 1e-5f) << "drawing steps nothing";
+  // Ended in its step: nothing more to draw.
+  gOverlay.ClearTexts();
+  w.Frame(5.0f, 5.0f);
+  EXPECT_EQ(w.m().Count(etFloatingText), 0);
+  w.m().Draw();
+  EXPECT_TRUE(gOverlay.Texts().empty());
 }
 
 }  // namespace

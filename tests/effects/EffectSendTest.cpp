@@ -25,8 +25,8 @@ TEST(EffectSend, TheServerSendsAndRecordsOnceOthersOnlyRecord) {
     LoopbackTransport* link = t.get();
     if (mode != nmNone) mp.AttachTransport(std::move(t), mode);
     gMultiPlayer = &mp;
-    SendEffectMessage(kMsgEffectRemoved, {1, 0, 0, 0});
-    EXPECT_EQ(hooks.recorded, std::vector<int>{kMsgEffectRemoved}) << mode;
+    SendEffectMessage(GameMessageKind::kEffectRemoved, {1, 0, 0, 0});
+    EXPECT_EQ(hooks.recorded, std::vector<int>{WireType(GameMessageKind::kEffectRemoved)}) << mode;
     if (mode != nmNone) {
       EXPECT_EQ(link->sent.size(), mode == nmServer ? 1u : 0u) << mode;
     }

@@ -14,38 +14,21 @@ class FakeEffectsHooks : public EffectsHooks {
  public:
   FrameMode gameState = FrameMode::Tactical;
   bool paused = false;
-  bool planning = false;
   int recorder = 0;
   std::vector<float> bulletTimes;
   std::vector<std::string> calls;
   std::vector<EffItem*> modeSubjects;
-  // TakeBulletHit's arguments.
-  struct Hit {
-    ZMonster* target;
-    ZMonster* shooter;
-    int damageKind;
-    float speedFactor;
-    int bodyPart;
-  };
-  std::vector<Hit> hits;
-  float damage = 10;
   int sentArrivals = 0, sentRemovals = 0;
 
   void Called(const char* hook) override { calls.emplace_back(hook); }
   FrameMode CurrentGameState() override { return gameState; }
   bool IsGamePaused() override { return paused; }
-  bool IsMainSelectedPlanning() override { return planning; }
   void RequestBulletTime(float life) override { bulletTimes.push_back(life); }
   int RecorderState() override { return recorder; }
   bool IsModeSubject(EffItem* i) override {
     for (EffItem* m : modeSubjects)
       if (m == i) return true;
     return false;
-  }
-  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int kind, float speedFactor, Item*, int part,
-                      const Vec3&) override {
-    hits.push_back({target, shooter, kind, speedFactor, part});
-    return damage;
   }
   void SendBulletArrived(ShootData*, const ArrivalRecord&) override { ++sentArrivals; }
   void SendEffectRemoved(EffItem*) override { ++sentRemovals; }

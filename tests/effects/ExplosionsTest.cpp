@@ -425,7 +425,8 @@ TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
   std::vector<int> types;
   for (const auto& s : wire->sent) types.push_back(s.message.type);
   // Then the blast's shock to his adrenaline, which the server tells too.
-  ASSERT_EQ(types, (std::vector<int>{kMsgActorPlace, kMsgBlastHitActor, gmActorDamage}));
+  ASSERT_EQ(types, (std::vector<int>{WireType(GameMessageKind::kActorPlace), WireType(GameMessageKind::kBlastHitActor),
+                                     WireType(GameMessageKind::kActorDamage)}));
   ActorPlace place;
   const auto& first = wire->sent[0].message.payload;
   ASSERT_TRUE(ReadActorPlace(first.data(), first.size(), place));

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/Hits.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "collision/CollideTri.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "effects/EffectsFakes.h"
 #include "effects/ShotPayload.h"
@@ -43,21 +47,14 @@ TEST(BulletTracer, HeadAndTailFollowTheBullet) {
   }
 }
 
-// Combat's hit that kills when asked to; the generator as the target's side
-// AI hears of the attack.
+// The generator as the target's side AI hears of the attack.
 struct KillingHooks : fxtest::FakeEffectsHooks {
-  bool kill = false;
   bool voiceBusy = false;
   std::uint32_t stateAtTell = 0;
   bool IsVoiceBusy(ZMonster*) override { return voiceBusy; }
   void TellAttacked(ZMonster*, ZMonster*) override {
     stateAtTell = RandomState();
     calls.emplace_back("TellAttacked");
-  }
-  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int kind, float speedFactor, Item* item, int part,
-                      const Vec3& start) override {
-    if (kill) target->BodyInfo.HP = 0;
-    return FakeEffectsHooks::TakeBulletHit(target, shooter, kind, speedFactor, item, part, start);
   }
 };
 
@@ -69,10 +66,19 @@ class Bullets : public ::testing::Test {
     ASSERT_NE(ball, nullptr);
     SetEffectsHooks(&hooks);
     CreateEffectManager();
+    // The hits the bullets land, worked out by combat's rules.
+    SetHitTrace(&trace);
   }
   void TearDown() override {
+    SetHitTrace(nullptr);
     FreeEffectManager();
     SetEffectsHooks(nullptr);
+  }
+  // The energy of the last hit landed (0: none since the last look).
+  float TakeHitEnergy() {
+    const float e = trace.E0;
+    trace.E0 = 0;
+    return e;
   }
   // Frames of `dt` game time (the first one is the linking frame's).
   void Frames(int n, float dt) {
@@ -95,6 +101,7 @@ class Bullets : public ::testing::Test {
 
   ActorWorld world;
   KillingHooks hooks;
+  HitTrace trace;
   const ItemDef* ball = nullptr;
 };
 
@@ -116,26 +123,36 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   EXPECT_FLOAT_EQ(hooks.bulletTimes[0], 0.21f);
   EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 1);
 
-  // The arrival draws one number of the program's generator and no more.
+  Frames(1, 0.1f);  // linked in this frame: not stepped
+  Frames(1, 0.1f);
+  EXPECT_EQ(TakeHitEnergy(), 0.0f);
+  Frames(1, 0.1f);
+  // The round's energy from where it was fired, at the shot's speed factor.
+  Vec3 centre;
+  target->GetCentrePosition(centre);
+  EXPECT_FLOAT_EQ(TakeHitEnergy(), RoundEnergy(*ball->Ammo(), 0.5f, std::sqrt(LengthSq(centre - t.start))));
+  Frames(3, 0.1f);
+  EXPECT_EQ(TakeHitEnergy(), 0.0f);
+  EXPECT_FALSE(gEffectManager->Contains(item));
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 0);
+}
+
+// Beyond combat's rules for the hit, the arrival draws one number of the
+// program's generator and no more (a hit on the dead is no hit).
+TEST_F(Bullets, TheArrivalDrawsOneNumberOfItsOwn) {
+  ZMonster* shooter = world.Make("Shooter", 0);
+  ZMonster* target = world.Make("Target", ZMonster::kNoSideIndex);
+  target->BodyInfo.HP = 0;
+  BulletTemplate t = Shot(10);
+  t.actorHit = target;
+  ASSERT_NE(CreateBullet(t, shooter, nullptr), nullptr);
   SeedRandom(99);
   RandomNext();
   const std::uint32_t afterOneDraw = RandomState();
   SeedRandom(99);
-  Frames(1, 0.1f);  // linked in this frame: not stepped
-  Frames(1, 0.1f);
-  EXPECT_TRUE(hooks.hits.empty());
-  Frames(1, 0.1f);
-  ASSERT_EQ(hooks.hits.size(), 1u);
-  EXPECT_EQ(RandomState(), afterOneDraw);
-  EXPECT_EQ(hooks.hits[0].target, target);
-  EXPECT_EQ(hooks.hits[0].shooter, shooter);
-  EXPECT_FLOAT_EQ(hooks.hits[0].speedFactor, 0.5f);
-  EXPECT_EQ(hooks.hits[0].damageKind, 2);
-  EXPECT_EQ(hooks.hits[0].bodyPart, 1);
   Frames(3, 0.1f);
-  EXPECT_EQ(hooks.hits.size(), 1u);
-  EXPECT_FALSE(gEffectManager->Contains(item));
   EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 0);
+  EXPECT_EQ(RandomState(), afterOneDraw);
 }
 
 // A bullet's light burns its whole time even when the bullet is over
@@ -219,7 +236,7 @@ TEST_F(Bullets, AServerAndItsClientSendARicochetTheSameWay) {
 
 TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
   struct Case {
-    bool kill;
+    bool dead;
     const char* hook;  // the follow-up that must run
     const char* not_;  // and the one that must not
   };
@@ -227,8 +244,11 @@ TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
        {Case{true, "PostKilledEnemy", "TellAttacked"}, Case{false, "TellAttacked", "PostKilledEnemy"}}) {
     const int enemies = world.AddSide(true, atHostile);
     ZMonster* shooter = world.Make("Shooter", 0);
-    ZMonster* target = world.Make("Target", enemies);
-    hooks.kill = c.kill;
+    // A target that lies dead when the bullet arrives, or one the hit
+    // cannot kill.
+    ZMonster* target = world.Make("Target", enemies, 1e6f);
+    if (c.dead) target->BodyInfo.HP = 0;
+    shooter->StatsInfo->CanCountHit = true;
     hooks.calls.clear();
     BulletTemplate t = Shot(10);
     t.actorHit = target;
@@ -239,7 +259,8 @@ TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
     };
     EXPECT_TRUE(called(c.hook)) << c.hook;
     EXPECT_FALSE(called(c.not_)) << c.not_;
-    EXPECT_TRUE(called("RecordShooterHit"));
+    // The shooter's statistics count a hit on the living.
+    EXPECT_EQ(shooter->StatsInfo->hits, c.dead ? 0 : 1) << c.hook;
   }
 }
 
@@ -248,9 +269,10 @@ TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
 TEST_F(Bullets, TheTargetsBusyVoiceLeavesTheGeneratorInStep) {
   const int enemies = world.AddSide(true, atHostile);
   ZMonster* shooter = world.Make("Shooter", 0);
-  ZMonster* target = world.Make("Target", enemies);
   std::uint32_t states[2] = {};
   for (int busy = 0; busy < 2; ++busy) {
+    // A fresh target each time: the first hit changed the first one.
+    ZMonster* target = world.Make("Target", enemies, 1e6f);
     hooks.voiceBusy = busy != 0;
     BulletTemplate t = Shot(10);
     t.actorHit = target;
@@ -292,13 +314,13 @@ TEST_F(Bullets, AClientsNetworkedBulletWaitsForTheArrivalMessage) {
   auto* b = static_cast<ShootData*>(item->data);
   EXPECT_TRUE(hooks.bulletTimes.empty());  // no bullet time in a network game
   Frames(10, 0.1f);
-  EXPECT_TRUE(hooks.hits.empty());
+  EXPECT_EQ(TakeHitEnergy(), 0.0f);
   EXPECT_TRUE(gEffectManager->Contains(item));  // it waits
   ArrivalRecord record;
   record.stopped = 1;
   BulletArrival(b, &record);
   EXPECT_TRUE(b->stopped);
-  EXPECT_EQ(hooks.hits.size(), 1u);
+  EXPECT_GT(TakeHitEnergy(), 0.0f);
   EXPECT_EQ(item->ID, -1);
   Frames(2, 0.1f);
   EXPECT_FALSE(gEffectManager->Contains(item));
@@ -316,7 +338,7 @@ TEST_F(Bullets, ShooterAndTargetAreForgottenWhenTheyLeave) {
   EXPECT_EQ(b->shooter, nullptr);
   EXPECT_EQ(b->targetActor, nullptr);
   Frames(5, 0.1f);
-  EXPECT_TRUE(hooks.hits.empty());
+  EXPECT_EQ(TakeHitEnergy(), 0.0f);
 }
 
 // ---- the shot payload ----

@@ -21,7 +21,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "support/FuzzSeeds.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 
 namespace {
 
@@ -96,20 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 2, size -= 2;
 
   // Two sides with an actor each (GUMIDs 0 and 1), the second actor lame.
-  sqtest::SideByteHooks hooks;
-  MultiPlayerManager manager(&hooks);
-  gMultiPlayer = &manager;
-  manager.AddSide(true);
-  manager.AddSide(true);
-  if (mode >= 2) manager.AttachTransport(std::make_unique<Nowhere>(), mode);
-  NextGUMID = 0;
-  ZMonster* actors[2];
-  for (int i = 0; i < 2; ++i) {
-    actors[i] = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
-    actors[i]->BodyInfo.SetHP(50);
-    actors[i]->BodyInfo.SetPHAll(50);
-    manager.AddMember(i, actors[i]);
-  }
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, mode >= 2 ? std::make_unique<Nowhere>() : nullptr, mode);
+  ZMonster* const(&actors)[2] = soldiers.actors;
   actors[1]->BodyInfo.m_LegsDamaged = true;
 
   kAppliers[kind](data, size, sender);
@@ -118,12 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
   }
-
-  for (int i = 0; i < 2; ++i) manager.RemoveMember(i, actors[i]);
-  for (ZMonster* a : actors) {
-    FreeActionList(&a->m_Queue.Actions);
-    delete a;
-  }
-  gMultiPlayer = nullptr;
   return 0;
 }

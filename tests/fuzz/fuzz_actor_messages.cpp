@@ -17,7 +17,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "support/FuzzSeeds.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 
 namespace {
 
@@ -104,19 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Two sides, an actor on each (GUMIDs 0 and 1), a ground list with a knife (id 5).
-  sqtest::SideByteHooks hooks;
-  MultiPlayerManager manager(&hooks);
-  gMultiPlayer = &manager;
-  manager.AddSide(true);
-  manager.AddSide(true);
-  NextGUMID = 0;
-  ZMonster* actors[2];
-  for (int i = 0; i < 2; ++i) {
-    actors[i] = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
-    actors[i]->BodyInfo.SetHP(50);
-    actors[i]->BodyInfo.SetPHAll(50);
-    manager.AddMember(i, actors[i]);
-  }
+  sqtest::SoldiersOnSides soldiers({1, 0, 0});
+  ZMonster* const(&actors)[2] = soldiers.actors;
   SafeList ground;
   auto* knife = new WorldObject(5, {0, 1, 0}, "knife.act", true, 0, true);
   ground.PushBack(knife);
@@ -127,10 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || a->BodyInfo.HP > 50) __builtin_trap();
 
   SetLevelObjectLists(nullptr, nullptr, nullptr);
-  for (int i = 0; i < 2; ++i) manager.RemoveMember(i, actors[i]);
-  for (ZMonster* a : actors) delete a;
+  soldiers.Release();  // a knife stuck in a soldier goes with him, before the knife itself
   ground.Clear();
   delete knife;
-  gMultiPlayer = nullptr;
   return 0;
 }

@@ -19,7 +19,7 @@
 #include "app/ShotMessages.h"
 #include "core/Log.h"
 #include "support/FuzzSeeds.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 
 namespace {
 
@@ -83,19 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sender.side = (data[1] & 0x3F) % 3;
   data += 2, size -= 2;
 
-  sqtest::SideByteHooks hooks;
-  MultiPlayerManager manager(&hooks);
-  gMultiPlayer = &manager;
-  manager.AddSide(true);
-  manager.AddSide(true);
-  NextGUMID = 0;
-  ZMonster* actors[2];
-  for (int i = 0; i < 2; ++i) {
-    actors[i] = new ZMonster(0, {0, 0, float(i)}, "soldier.act", true);
-    actors[i]->BodyInfo.SetHP(50);
-    actors[i]->BodyInfo.SetPHAll(50);
-    manager.AddMember(i, actors[i]);
-  }
+  sqtest::SoldiersOnSides soldiers({0, 0, 1});
+  ZMonster* const(&actors)[2] = soldiers.actors;
   QueueHandToHand(*actors[0], actors[1], 0, 5, false);
 
   kAppliers[kind](data, size, sender);
@@ -104,12 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
   }
-
-  for (int i = 0; i < 2; ++i) manager.RemoveMember(i, actors[i]);
-  for (ZMonster* a : actors) {
-    FreeActionList(&a->m_Queue.Actions);
-    delete a;
-  }
-  gMultiPlayer = nullptr;
   return 0;
 }

@@ -23,21 +23,21 @@ std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.beg
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteSeedsIfAsked("fuzz_effect_messages", [](auto& seeds) {
-    std::vector<std::uint8_t> b = {std::uint8_t(kMsgEffectRemoved)};
+    std::vector<std::uint8_t> b = {std::uint8_t(GameMessageKind::kEffectRemoved)};
     WriteEffectRemoved(5, b);
     seeds.push_back({"removed.bin", Bytes(b)});
     ArrivalRecord r;
     r.seed = 1234;
-    b = {std::uint8_t(kMsgBulletHit)};
+    b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
     seeds.push_back({"hit_plain.bin", Bytes(b)});
     r.ricochet = 1;
     r.continuingId = 6;
-    b = {std::uint8_t(kMsgBulletHit)};
+    b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
     seeds.push_back({"hit_ricochet.bin", Bytes(b)});
     r.stopped = 1;
-    b = {std::uint8_t(kMsgBulletHit)};
+    b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
     seeds.push_back({"hit_stopped.bin", Bytes(b)});
     ExplosionRecord x;
@@ -45,27 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.position = Vec3(1, 2, 3);
     x.seed = 99;
     x.firstEffectId = 7;
-    b = {std::uint8_t(kMsgExplosion)};
+    b = {std::uint8_t(GameMessageKind::kExplosion)};
     WriteExplosionPayload(x, b);
     seeds.push_back({"explosion.bin", Bytes(b)});
     BlastHit h;
     h.target = 4;
     h.wave = 7;
     h.seed = 1234;
-    b = {std::uint8_t(kMsgBlastHitActor)};
+    b = {std::uint8_t(GameMessageKind::kBlastHitActor)};
     WriteBlastHit(h, b);
     seeds.push_back({"blast_actor.bin", Bytes(b)});
-    b = {std::uint8_t(kMsgBlastHitObject)};
+    b = {std::uint8_t(GameMessageKind::kBlastHitObject)};
     WriteBlastHit(h, b);
     seeds.push_back({"blast_object.bin", Bytes(b)});
-    b = {std::uint8_t(kMsgLightBroken)};
+    b = {std::uint8_t(GameMessageKind::kLightBroken)};
     WriteLightBroken(2, b);
     seeds.push_back({"light_broken.bin", Bytes(b)});
     ActorPlace place;
     place.gumid = 4;
     place.position = Vec3(1, 0, 2);
     place.angles = Vec3(0, 1.5f, 0);
-    b = {std::uint8_t(kMsgActorPlace)};
+    b = {std::uint8_t(GameMessageKind::kActorPlace)};
     WriteActorPlace(place, b);
     seeds.push_back({"actor_place.bin", Bytes(b)});
   });
@@ -77,17 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.flightTime = t.timeLeft = 0.1f;
   t.direction = Vec3(0, 0, 1);
   CreateShootDataItem(t);
-  if (data[0] == kMsgEffectRemoved)
+  if (data[0] == WireType(GameMessageKind::kEffectRemoved))
     ReceiveEffectRemoved(data + 1, size - 1, true);
-  else if (data[0] == kMsgExplosion)
+  else if (data[0] == WireType(GameMessageKind::kExplosion))
     ReceiveExplosion(data + 1, size - 1, true);
-  else if (data[0] == kMsgBlastHitActor)
+  else if (data[0] == WireType(GameMessageKind::kBlastHitActor))
     ReceiveBlastHitActor(data + 1, size - 1, true);
-  else if (data[0] == kMsgBlastHitObject)
+  else if (data[0] == WireType(GameMessageKind::kBlastHitObject))
     ReceiveBlastHitObject(data + 1, size - 1, true);
-  else if (data[0] == kMsgLightBroken)
+  else if (data[0] == WireType(GameMessageKind::kLightBroken))
     ReceiveLightBroken(data + 1, size - 1, true);
-  else if (data[0] == kMsgActorPlace)
+  else if (data[0] == WireType(GameMessageKind::kActorPlace))
     ReceiveActorPlace(data + 1, size - 1, true);
   else
     ReceiveBulletHit(data + 1, size - 1, true);

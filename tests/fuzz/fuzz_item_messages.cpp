@@ -28,7 +28,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
 #include "support/FuzzSeeds.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 
 namespace {
 
@@ -121,24 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Hands hands;
   SetActorHooks(&hands);
-  sqtest::SideByteHooks sides;
-  MultiPlayerManager manager(&sides);
-  gMultiPlayer = &manager;
-  manager.AddSide(true);
-  manager.AddSide(true);
-  if (head & 0x10) manager.AttachTransport(std::make_unique<NoTransport>(), nmServer);
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, head & 0x10 ? std::make_unique<NoTransport>() : nullptr, nmServer);
+  ZMonster* const(&actors)[2] = soldiers.actors;
   SafeList objects, ground;
   SetLevelObjectLists(&objects, &ground, nullptr);
-  NextGUMID = 0;
   int pockets[2] = {};
-  ZMonster* actors[2];
   const char* held[2] = {"Grenade", "Stim"};
   for (int i = 0; i < 2; ++i) {
-    actors[i] = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
-    actors[i]->BodyInfo.SetHP(50);
-    actors[i]->BodyInfo.SetPHAll(50);
     actors[i]->Inventory = reinterpret_cast<PocketSet*>(&pockets[i]);
-    manager.AddMember(i, actors[i]);
     hands.held[actors[i]->Inventory] = (new Item(0, 0, FindItemDef(held[i]), nullptr, 0))->InitSpecificData(0);
   }
   if (head & 0x20) {
@@ -167,12 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DeleteAllObjects(ground);
   DeleteAllObjects(objects);
   SetLevelObjectLists(nullptr, nullptr, nullptr);
-  for (int i = 0; i < 2; ++i) {
-    manager.RemoveMember(i, actors[i]);
-    actors[i]->Inventory = nullptr;
-    delete actors[i];
-  }
-  gMultiPlayer = nullptr;
+  for (ZMonster* a : actors) a->Inventory = nullptr;
   SetActorHooks(nullptr);
   return 0;
 }

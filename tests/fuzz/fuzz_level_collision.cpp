@@ -1,6 +1,7 @@
 // The collision members of a level package ("VertexPool" and "CollideTri"):
 // levels come with mods. The first four bytes split the input into the two
-// members; a load that succeeds is queried; every load is freed.
+// members; a load that succeeds is queried; every load is freed. Segment
+// answers through the segment tree must be the grid walk's, field by field.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.m_ClipExtent = 39.6f;
   w.m_LowestY = 0;
   if (w.LoadCollision(pool, tris, {})) {
+    static const Vec3 kEnds[][2] = {{{-30, 5, -30}, {30, -1, 30}},
+                                    {{3, 20, -2}, {3, -5, -2}},
+                                    {{-35, 0.5f, 7}, {35, 0.5f, 7}},
+                                    {{20, 1, -33}, {-4, 2, 31}}};
+    for (const auto& e : kEnds)
+      for (std::uint32_t flags : {0xD0BFu, 0x1009Fu, 0x1049Fu, 0x8000u, 0x7FBFFu}) {
+        SegmentHit byTree, byWalk;
+        const bool tree = w.TraceSegmentGrid(e[0], e[1], flags, 0xFFFFFFFFu, byTree);
+        const bool walk = w.TraceSegmentCells(e[0], e[1], flags, 0xFFFFFFFFu, byWalk);
+        if (tree != walk || std::memcmp(&byTree.m_T, &byWalk.m_T, 4) != 0 || byTree.m_Tri != byWalk.m_Tri ||
+            std::memcmp(&byTree.m_Point, &byWalk.m_Point, sizeof(Vec3)) != 0 ||
+            std::memcmp(&byTree.m_Normal, &byWalk.m_Normal, sizeof(Vec3)) != 0)
+          __builtin_trap();
+      }
     Vec3 a{-30, 5, -30}, b{30, -1, 30};
     SegmentHit hit;
     w.TestSegment(a, b, 0xFFFFFFFFu, 0xFFFFFFFFu, hit);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t pos = 0;
   while (pos + 2 <= size) {
     GameMessage m;
-    m.type = gmPauseRequest;
+    m.type = WireType(GameMessageKind::kPauseRequest);
     m.player = int(data[pos]) - 2;
     std::size_t n = data[pos + 1] % 8;
     pos += 2;

@@ -62,7 +62,7 @@ class ActorPockets : public ::testing::Test {
   }
   int Sent() const {
     int n = 0;
-    for (const auto& s : wire_->sent) n += s.message.type == gmItemMoved;
+    for (const auto& s : wire_->sent) n += s.message.type == WireType(GameMessageKind::kItemMoved);
     return n;
   }
   PocketData* Hands() { return actor_->Inventory->FindPocket(ptHands); }

@@ -34,6 +34,10 @@ TEST(InventoryNames, SetsHaveTheirValues) {
     ASSERT_NE(places.FindConstant(e.name), nullptr) << e.name;
     EXPECT_EQ(places.FindConstant(e.name)->i, e.value) << e.name;
   }
+  EXPECT_STREQ(PocketSetKindName(13), "Bag2");
+  EXPECT_STREQ(PocketSetKindName(kPocketSetKindNameCount - 1), "InfoScreen");
+  EXPECT_EQ(PocketSetKindName(kPocketSetKindNameCount), nullptr);
+  EXPECT_EQ(PocketSetKindName(-1), nullptr);
   EXPECT_STREQ(PocketPlaceName(39), "Holster");
   EXPECT_STREQ(PocketPlaceName(kPocketPlaceCount - 1), "AmmoPlace");
   EXPECT_EQ(PocketPlaceName(kPocketPlaceCount), nullptr);

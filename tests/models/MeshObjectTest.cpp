@@ -21,6 +21,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/xfile/XFile.h"
 #include "render/RenderContext.h"
+#include "support/RecordingDeviceScope.h"
 
 using namespace modeltest;
 namespace d3d = plat::d3d;
@@ -34,19 +35,6 @@ class MeshObjectTest : public sqtest::TempFolderTest {
     if (slash != std::string::npos) plat::fs::MakeFolder(path.substr(0, slash));
     ASSERT_TRUE(plat::fs::WriteAtomic(path, text.data(), text.size()));
   }
-};
-
-struct DeviceScope {
-  DeviceScope() : dev(d3d::CreateRecordingDevice(64, 64)) {
-    gRender.device = dev;
-    dev->BeginScene();
-  }
-  ~DeviceScope() {
-    dev->EndScene();
-    gRender.device = nullptr;
-    dev->Release();
-  }
-  d3d::RecordingDevice* dev;
 };
 
 }  // namespace
@@ -230,7 +218,7 @@ TEST(MeshObjectGeometry, DistanceToTheBoxAndTheViewVolume) {
 }
 
 TEST_F(MeshObjectTest, ShaderSubsetDrawFindsItsRangeByAttributeId) {
-  DeviceScope scope;
+  sqtest::RecordingDeviceScope scope(64, 64);
   Write("two.x", TwoMaterialBoxX("", ""));
   MeshObject m;
   m.LoadX(0, nullptr, "two.x", nullptr, nullptr, false, false);
@@ -239,35 +227,35 @@ TEST_F(MeshObjectTest, ShaderSubsetDrawFindsItsRangeByAttributeId) {
   std::vector<d3d::AttributeRange> table = m.mesh->AttributeTable();
   std::swap(table[0], table[1]);
   m.mesh->SetAttributeTable(table.data(), 2);
-  scope.dev->ClearLog();
+  scope.Device()->ClearLog();
   m.DrawSubsetWithShader(0, 0x112, 0);
   m.DrawSubsetWithShader(1, 0x112, 0);
   m.DrawSubsetWithShader(5, 0x112, 0);
-  ASSERT_EQ(scope.dev->draws.size(), 2u);
-  EXPECT_EQ(scope.dev->draws[0].call.startIndex, table[1].FaceStart * 3);
-  EXPECT_EQ(scope.dev->draws[1].call.startIndex, table[0].FaceStart * 3);
+  ASSERT_EQ(scope.Device()->draws.size(), 2u);
+  EXPECT_EQ(scope.Device()->draws[0].call.startIndex, table[1].FaceStart * 3);
+  EXPECT_EQ(scope.Device()->draws[1].call.startIndex, table[0].FaceStart * 3);
   // A gap in the ids: subset 1 absent draws nothing (not another's range).
   table[0].AttribId = 2;
   m.mesh->SetAttributeTable(table.data(), 2);
-  scope.dev->ClearLog();
+  scope.Device()->ClearLog();
   m.DrawSubsetWithShader(1, 0x112, 0);
   m.DrawSubsetWithShader(2, 0x112, 0);
-  ASSERT_EQ(scope.dev->draws.size(), 1u);
-  EXPECT_EQ(scope.dev->draws[0].call.primitiveCount, table[0].FaceCount);
+  ASSERT_EQ(scope.Device()->draws.size(), 1u);
+  EXPECT_EQ(scope.Device()->draws[0].call.primitiveCount, table[0].FaceCount);
 }
 
 TEST_F(MeshObjectTest, RenderDrawsEverySubsetWithItsMaterialAndUntexturedOnesFromTheDiffuseColour) {
-  DeviceScope scope;
+  sqtest::RecordingDeviceScope scope(64, 64);
   Write("two.x", TwoMaterialBoxX("", "wall.tga"));
   MeshObject m;
   m.LoadX(0, nullptr, "two.x", nullptr, nullptr, false, false);
-  scope.dev->ClearLog();
+  scope.Device()->ClearLog();
   m.Render(true);
-  ASSERT_EQ(scope.dev->draws.size(), 2u);
+  ASSERT_EQ(scope.Device()->draws.size(), 2u);
   // The untextured subset draws its diffuse colour alone, and the stage is put back.
-  EXPECT_EQ(scope.dev->draws[0].state.tss[0][d3d::D3DTSS_COLOROP], d3d::D3DTOP_SELECTARG2);
-  EXPECT_EQ(scope.dev->draws[1].state.tss[0][d3d::D3DTSS_COLOROP], d3d::D3DTOP_SELECTARG1);
-  EXPECT_FLOAT_EQ(scope.dev->draws[0].state.material.Diffuse.r, 0.5f);
+  EXPECT_EQ(scope.Device()->draws[0].state.tss[0][d3d::D3DTSS_COLOROP], d3d::D3DTOP_SELECTARG2);
+  EXPECT_EQ(scope.Device()->draws[1].state.tss[0][d3d::D3DTSS_COLOROP], d3d::D3DTOP_SELECTARG1);
+  EXPECT_FLOAT_EQ(scope.Device()->draws[0].state.material.Diffuse.r, 0.5f);
   // One texture set: the texture came with the mesh.
   EXPECT_NE(m.textures[1], nullptr);
   m.ForgetTextures();

@@ -34,12 +34,10 @@ class SceneModelTest : public sqtest::TempFolderTest {
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
     SetModelHooks(&hooks_);
-    savedOps_ = SkinnedBody();
   }
   void TearDown() override {
     SetModelHooks(nullptr);
-    // The body drawing is installed once a process: later tests draw with it.
-    SkinnedBody() = savedOps_;
+    gRender.cameraPosition = Vec3();
     sqtest::TempFolderTest::TearDown();
   }
   // A static model in pack "items" under Actors\Items\NAME.
@@ -59,7 +57,6 @@ class SceneModelTest : public sqtest::TempFolderTest {
     return std::make_unique<SceneModel>(nullptr, "Actors\\Monsters\\small.act", nullptr);
   }
   RecordingModelHooks hooks_;
-  SkinnedBodyOps savedOps_;
   std::vector<std::unique_ptr<PackArchive>> packs_;
   int count_ = 0;
 };
@@ -191,10 +188,8 @@ TEST_F(SceneModelTest, WorldBoxesComeFromEveryCornerOfATurnedModel) {
 TEST_F(SceneModelTest, TextureSetOfAWeaponIsItsCarriersAndDrawingSkipsItemsThatCannotBePicked) {
   auto body = Body();
   auto gun = Static("gun.act", "");
-  SkinnedBody().pickDetail = [](ActorModelInstance&, const SceneModel&, int& set, int& level) {
-    set = 2;
-    level = 1;
-  };
+  // 35 units from the body: its far texture set (2).
+  gRender.cameraPosition = Vec3(0, 0, 35);
   EXPECT_EQ(body->GetTextureSetIndex(), 0);
   EXPECT_EQ(gun->GetTextureSetIndex(), 0);
   body->UpdateBoneMatrices();

@@ -15,6 +15,7 @@
 #include "quest/QuestTeams.h"
 #include "quest/script/Interpreter.h"
 #include "questhost/QuestHostFixture.h"
+#include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
 
 namespace questhost {
@@ -95,15 +96,13 @@ TEST_F(IdCodes, EveryCodeAnswersWithNoArgumentAndWithEleven) {
   }
 }
 
-TEST_F(IdCodes, CodesOfSubsystemsNotBuiltReachTheirHooks) {
+TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
   const struct {
     int id;
     const char* hook;
   } cases[] = {
       {7, "GetMoney"},
       {8, "SetMoney"},
-      {61, "PlayStreamedSound"},
-      {62, "StreamLength"},
       {63, "ShowLastPhrase"},
       {66, "SetInfoText"},
       {67, "BringInSidePatrols"},
@@ -131,32 +130,26 @@ TEST_F(IdCodes, CodesOfSubsystemsNotBuiltReachTheirHooks) {
       {121, "IsSectorDefended"},
       {123, "SetSectorMapPosition"},
       {124, "SquadQuestGroup"},
-      {127, "SetHitReaction"},
-      {128, "SpawnWorldObject"},
       {131, "KillCharacter"},
       {138, "SetAiGroupTarget"},
-      {144, "SetLights"},
-      {145, "LockDoorsNear"},
       {150, "SetRarityLimit"},
       {151, "ChangeShopStock"},
       {152, "ShopValue"},
       {153, "SetShopItem"},
       {154, "ShowOutro"},
       {155, "ShowGameOver"},
-      {156, "PlayDeathVideo"},
-      {157, "ChangeModel"},
-      {161, "GiveItemInHands"},
-      {162, "TakeItem"},
-      {163, "HasItem"},
       {169, "MarkNpcWithSide"},
       {173, "LoadAutoCamera"},
       {180, "GameDate"},
   };
+  // The info text goes to the HUD of the tactical screen only.
+  ScreenManager::Open(ScreenId::MainHud);
   for (const auto& c : cases) {
     quest.calls.clear();
     Call(c.id, std::vector<ScriptValue>(11, S("Hale")));
     EXPECT_TRUE(Reached(c.hook)) << c.id << " " << c.hook;
   }
+  ScreenManager::CloseAll();
 }
 
 TEST_F(IdCodes, ComputationsAndTheirEdges) {

@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "questhost/QuestHostFixture.h"
+#include "ui/ScreenManager.h"
 
 namespace questhost {
 namespace {
@@ -39,13 +43,20 @@ TEST_F(QuestEvents, RaisedEventsRunAtOnceOnlyWhereQuestsPlay) {
       {"recorder screen", GameKind::Campaign, ScreenId::RecorderPanel, false, false},
       {"planning orders", GameKind::Campaign, ScreenId::MainHud, true, false},
   };
+  // The main selected actor, planning orders or not.
+  actortest::ActorWorld world;
+  ZMonster* hale = world.Make("Hale");
+  SetMainSelected(hale);
   for (const Case& c : cases) {
     SetGameType(c.gameType);
-    hooks.screen = c.screen;
-    hooks.planning = c.planning;
+    if (c.screen != ScreenId::MainHud) ScreenManager::Open(c.screen);
+    hale->m_Queue.m_PlanningState = c.planning ? 1 : 0;
     RaiseQuestEvent("A");
     EXPECT_EQ(Take().size(), c.runs ? 1u : 0u) << c.what;
+    ScreenManager::CloseAll();
   }
+  hale->m_Queue.m_PlanningState = 0;
+  SetMainSelected(nullptr);
 }
 
 TEST_F(QuestEvents, HeldEventsRunInOrderAfterTheOutermostFlush) {
@@ -81,9 +92,10 @@ TEST_F(QuestEvents, AFlushedEventThatHoldsAndFlushesAgainRunsItsOwnQueue) {
 TEST_F(QuestEvents, HeldEventsAreCheckedAgainWhenFlushed) {
   HoldQuestEvents();
   RaiseQuestEvent("A");
-  hooks.screen = ScreenId::RecorderPanel;
+  ScreenManager::Open(ScreenId::RecorderPanel);
   FlushQuestEvents();
   EXPECT_TRUE(Take().empty());
+  ScreenManager::CloseAll();
 }
 
 TEST_F(QuestEvents, SuffixedNamesNeedBothPartsAndAreCut) {

@@ -17,8 +17,6 @@ namespace questhost {
 class FakeQuestHooks : public QuestHooks {
  public:
   GameTypeScope gameType{GameKind::Campaign};
-  ScreenId screen = ScreenId::MainHud;
-  bool planning = false;
   bool levelLoaded = true;
   std::string sector = "Base";
   bool playerInSector = true;
@@ -28,8 +26,6 @@ class FakeQuestHooks : public QuestHooks {
   std::vector<std::string> calls;
 
   void Called(const char* hook) override { calls.emplace_back(hook); }
-  ScreenId OpenScreen() override { return screen; }
-  bool IsMainSelectedPlanning() override { return planning; }
   bool IsLevelLoaded() override { return levelLoaded; }
   const char* CurrentSectorName() override { return sector.c_str(); }
   bool IsPlayerInCurrentSector() override { return playerInSector; }

@@ -202,7 +202,6 @@ TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  quest.screen = ScreenId::Talk;
   kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
@@ -210,7 +209,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->m_Queue.Actions, nullptr);
   EXPECT_EQ(kade->m_Queue.m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
-  quest.screen = ScreenId::MainHud;
+  ASSERT_NE(ScreenManager::OpenScreen(), ScreenId::Talk);
   kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");

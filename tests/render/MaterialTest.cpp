@@ -56,12 +56,18 @@ class FakeMesh : public MaterialMesh {
 std::vector<std::string> gBoxes;
 void Box(const char* text, const char* caption) { gBoxes.push_back(std::string(caption) + ": " + text); }
 
+// The frame counter of the render tests, and the message boxes noted.
+struct BoxHooks : TestRenderHooks {
+  void ShowMessageBox(const char* text, const char* caption) override { Box(text, caption); }
+};
+
 class MaterialTest : public RenderTest {
  protected:
+  BoxHooks boxes_;
   void SetUp() override {
     RenderTest::SetUp();
     MaterialShaders::CreateStateBlocks();
-    gRender.messageBox = Box;
+    SetRenderHooks(&boxes_);
     gBoxes.clear();
     WritePicture("bmp\\FX\\sky.tga", Solid(4, 4, 0xFF8080FFu), true);
     WritePicture("bmp\\FX\\Lightning.tga", Solid(4, 4, 0xFFFFFFFFu), true);

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "render/Picture.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "support/RecordingDeviceScope.h"
 #include "support/TestSupport.h"
 
 namespace rtest {
@@ -47,15 +49,20 @@ inline void WriteText(const std::string& gamePath, const std::string& text) {
   ASSERT_TRUE(plat::fs::WriteAtomic(gamePath, text.data(), text.size()));
 }
 
+// The frame counter the test sets (gFrame).
+struct TestRenderHooks : RenderHooks {
+  int FrameCounter() override { return Frame(); }
+};
+
 class RenderTest : public sqtest::TempFolderTest {
  protected:
+  TestRenderHooks clock_;
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
-    device_ = plat::d3d::CreateRecordingDevice(800, 600);
     gRender = RenderContext{};
-    gRender.device = device_;
-    device_->BeginScene();  // drawing is refused outside a scene
-    gRender.frameCounter = &Frame;
+    scope_ = std::make_unique<sqtest::RecordingDeviceScope>(800, 600);
+    device_ = scope_->Device();
+    SetRenderHooks(&clock_);
     gFrame = 0;
     gConfig.SetDefaults();
     gConfig.TextureFormat = fmtA8R8G8B8;
@@ -66,11 +73,10 @@ class RenderTest : public sqtest::TempFolderTest {
   void TearDown() override {
     TextureCache::Free();
     SetLogConsoleHook(nullptr);
+    SetRenderHooks(nullptr);
+    scope_.reset();
+    device_ = nullptr;
     gRender = RenderContext{};
-    if (device_) {
-      device_->EndScene();
-      device_->Release();
-    }
     sqtest::TempFolderTest::TearDown();
   }
   int LogCount(const std::string& part) const {
@@ -78,6 +84,7 @@ class RenderTest : public sqtest::TempFolderTest {
     for (const auto& l : gLogLines) n += l.find(part) != std::string::npos;
     return n;
   }
+  std::unique_ptr<sqtest::RecordingDeviceScope> scope_;
   plat::d3d::RecordingDevice* device_ = nullptr;
 };
 

@@ -423,11 +423,8 @@ TEST_F(TextureTest, HandlesOutliveTheDeviceAndLoadAgainOnTheNext) {
   for (Texture* t : {plain, keyed, anim, anim->frames[0], anim->frames[1]}) EXPECT_EQ(t->deviceTexture, nullptr);
   EXPECT_FALSE(missing->LoadFailed());       // tried again on the next device
   EXPECT_NE(owned->deviceTexture, nullptr);  // made by its owner, released by its owner
-  device_->EndScene();
-  device_->Release();
-  device_ = plat::d3d::CreateRecordingDevice(800, 600);
-  device_->BeginScene();
-  gRender.device = device_;
+  scope_->Reopen(800, 600);
+  device_ = scope_->Device();
   TextureCache::Init();
   EXPECT_TRUE(TextureCache::IsOpen());
 

@@ -54,8 +54,8 @@ planted_graph() {
 # An include between libraries neither of which links the other.
 planted_file MultiPlayer/Planted.cpp '#include "collision/CollisionWorld.h"' \
   '^MultiPlayer/Planted\.cpp:1: sq_multiplayer includes "collision/CollisionWorld\.h" of sq_collision, which it does not link$'
-planted_file tactical/hud/Planted.cpp '#include "tactical/controller/Controller.h"' \
-  '^tactical/hud/Planted\.cpp:1: sq_tactical_hud includes .* of sq_tactical_controller, which it does not link$'
+planted_file tactical/camera/Planted.cpp '#include "effects/EffectManager.h"' \
+  '^tactical/camera/Planted\.cpp:1: sq_tactical_camera includes .* of sq_effects, which it does not link$'
 # An upward include: the included library links the includer.
 planted_file core/Planted.h '#include "app/GameState.h"' \
   '^core/Planted\.h:1: upward include: sq_core includes "app/GameState\.h" of sq_app'

@@ -124,4 +124,30 @@ TEST_F(ConsoleInfoTest, DamagedBlocksKeepWhatFits) {
   EXPECT_EQ(std::strlen(longLine.Line(0)), 127u);
 }
 
+// Counts and offsets from a save reach sums only inside their range: the
+// extremes load to an empty log or a bounded offset and drawing goes on.
+TEST_F(ConsoleInfoTest, ExtremeSavedCountsAndOffsetsStayInRange) {
+  struct Case {
+    const char* text;
+    int count;
+    int offset;
+  };
+  const Case cases[] = {
+      {"ConsoleInfo -2147483648 \"line\" 0", 0, 0},
+      {"ConsoleInfo -1 0.4 -5", 0, -5},
+      {"ConsoleInfo 1 \"line\" 0 0.4 -2147483648", 1, -ConsoleInfo::kMaxScrollBack},
+      {"ConsoleInfo 1 \"line\" 0 0.4 2147483647", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConsoleInfo back;
+    back.Reset(800, 1, 1);
+    LoadFrom(back, c.text);
+    EXPECT_EQ(back.Count(), c.count);
+    EXPECT_EQ(back.ScrollOffset(), c.offset);
+    for (int i = 0; i < 4; ++i) back.Draw(0.4f);
+    EXPECT_GE(back.ScrollOffset(), -ConsoleInfo::kMaxScrollBack - 1);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "tactical/NoGameHost.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 
 namespace {
@@ -39,6 +40,25 @@ TEST(ControllerModes, ALeakedPushDropsTheOldestSavedMode) {
   EXPECT_EQ(c.StackDepth(), Controller::kMaxStack);
   c.Shutdown();
   EXPECT_EQ(c.StackDepth(), 0u);
+}
+
+// The item on the cursor, the carried panels and the graph drag hold the
+// automatic camera still; any other mode lets it act again.
+TEST(ControllerModes, DragsAndTheMenuSwitchTheAutomaticCameraOff) {
+  NoGameHost host;
+  Controller c(host);
+  const struct {
+    int mode;
+    bool enabled;
+  } cases[] = {{kModeMove, true},    {kModeItemOnCursor, false}, {kModeAim, true},  {cmInventoryDrag, false},
+               {kModeControl, true}, {cmGraphDrag, false},       {kModeFrame, true}};
+  for (const auto& k : cases) {
+    c.SetMode(k.mode, nullptr, false);
+    ASSERT_EQ(c.Mode(), k.mode);
+    EXPECT_EQ(TheAutoCamera().Enabled(), k.enabled) << "mode " << k.mode;
+  }
+  c.Shutdown();
+  TheAutoCamera().Enable();
 }
 
 TEST(ControllerModes, ALockedModeRefusesOthers) {

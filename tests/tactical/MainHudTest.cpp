@@ -24,6 +24,7 @@ class RecordingHudHost : public HudHost {
   float TimeScale() override { return scale; }
   void SetTimeScale(float v) override { scale = v; }
   void OpenMainMenu() override { requests.push_back("main menu"); }
+  void ReturnToSavedView() override { requests.push_back("fly back"); }
   bool IsInventoryOpen(ZMonster*) override { return inventory; }
   GameTypeScope gameType;
   bool paused = false, inventory = false;
@@ -230,6 +231,30 @@ TEST_F(MainHudTest, SightAndFireOverlaysExcludeEachOther) {
   EXPECT_TRUE(hud.OnKey(-106));  // fire on: off
   EXPECT_FALSE(fov->m_On);
   EXPECT_FALSE(fof->m_On);
+}
+
+// The saved-view action (Num 0) asks for the flight back to the stored view; the
+// squad keys need a main selected actor and leave the other keys alone.
+TEST_F(MainHudTest, TheSavedViewKeyFliesBackAndSquadKeysWantAnActor) {
+  MainHud hud;
+  EXPECT_TRUE(hud.OnKey(-173));
+  EXPECT_EQ(host_.requests, std::vector<std::string>{"fly back"});
+  host_.requests.clear();
+  EXPECT_TRUE(hud.OnKey(-111));   // raise weapons: nobody to raise
+  EXPECT_FALSE(hud.OnKey(-164));  // drop: goes on to the bindings
+  EXPECT_FALSE(hud.OnKey(-150));  // stop creeping or raise
+  EXPECT_FALSE(hud.OnKey('Z'));   // planning wants a main selected actor
+  EXPECT_TRUE(host_.requests.empty());
+}
+
+// Without a man holding a weapon the aim-point button does not stay on.
+TEST_F(MainHudTest, TheAimPointButtonWithoutAWeaponStaysOff) {
+  MainHud hud;
+  Control* aim = hud.Widget(MainHud::hwAimPointBtn);
+  aim->m_OnPress(aim);
+  aim->m_OnRelease(aim);
+  EXPECT_FALSE(aim->m_On);
+  EXPECT_FALSE(aim->m_PressedLook);
 }
 
 TEST(HudPose, SliderPositionsAndPosesGoBothWays) {

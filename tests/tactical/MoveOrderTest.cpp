@@ -92,4 +92,50 @@ TEST_F(MoveOrders, AnUnreachablePointIsRefusedAndQueuesNothing) {
   c.Shutdown();
 }
 
+// A previewed walk that finds no path waits half a second of real time
+// before it plans again; a point it reaches clears the wait.
+TEST_F(MoveOrders, APreviewWithoutAPathWaitsBeforePlanningAgain) {
+  struct StepHost : OrderHost {
+    using OrderHost::OrderHost;
+    float RealTimeStep() override { return 0.2f; }
+  } host({-3, 3, -3});
+  Controller c(host);
+  c.FollowCursor();
+  c.m_Preview = true;
+  EXPECT_FALSE(c.OrderMove(false));
+  EXPECT_FLOAT_EQ(c.m_PreviewPathDelay, 0.5f) << "the failed plan sets no wait";
+  EXPECT_FALSE(c.OrderMove(false));
+  EXPECT_NEAR(c.m_PreviewPathDelay, 0.3f, 1e-5f) << "the wait does not count down";
+  EXPECT_FALSE(c.OrderMove(false));
+  EXPECT_FALSE(c.OrderMove(false));
+  EXPECT_FLOAT_EQ(c.m_PreviewPathDelay, 0.5f) << "run out, it plans (and fails) again";
+  EXPECT_EQ(host.refused, 0) << "a preview says nothing";
+  c.Shutdown();
+}
+
+// A pose key while walking: the change cuts in before the walk (he crouches
+// at once); while orders are planned it waits behind the walk.
+TEST_F(MoveOrders, APoseChangeCutsInBeforeTheWalkUnlessPlanned) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "planned" : "at once");
+    FreeActionList(&soldier_->m_Queue.Actions);
+    OrderHost host({8, 0, 12});
+    Controller c(host);
+    c.FollowCursor();
+    ASSERT_TRUE(c.OrderMove(false));
+    host.append = append;
+    c.OrderPoseChange(1, 0, false);
+    int poseAt = -1, stepAt = -1, i = 0;
+    for (const QueuedAction* n = soldier_->m_Queue.Actions; n; n = n->next, ++i) {
+      if (n->WType == akPose && poseAt < 0) poseAt = i;
+      if (n->WType == akStep && stepAt < 0) stepAt = i;
+    }
+    ASSERT_GE(poseAt, 0) << "no pose change";
+    ASSERT_GE(stepAt, 0) << "the walk was lost";
+    EXPECT_EQ(poseAt < stepAt, !append);
+    EXPECT_EQ(soldier_->m_Queue.GetQueuedEndPose(), 1);
+    c.Shutdown();
+  }
+}
+
 }  // namespace

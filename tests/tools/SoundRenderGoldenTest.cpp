@@ -89,7 +89,11 @@ class SoundRender : public ::testing::Test {
   std::vector<std::int16_t> Render(const OfflineScene& scene) {
     std::vector<std::int16_t> out;
     std::string why;
+    // The render hears the scene's view of the game, as the tool installs it.
+    OfflineSceneServices services(scene);
+    SetAudioServices(&services);
     EXPECT_TRUE(RenderOffline(scene, out, &why)) << why;
+    SetAudioServices(nullptr);
     EXPECT_FALSE(out.empty());
     return out;
   }
@@ -215,6 +219,24 @@ TEST_F(SoundRender, ALoopingTrackWrapsWithoutAGap) {
   EXPECT_LT(LongestHush(std::vector<std::int16_t>(out.begin() + 2 * kOfflineRate / 2, out.end())), kOfflineRate / 200)
       << "a gap of 5 ms or more";
   ExpectGolden("loop_point", out);
+}
+
+// Without the scene's view of the game installed the render would follow
+// whatever game is connected: it refuses and says why.
+TEST_F(SoundRender, RefusesWithoutTheScenesViewOfTheGame) {
+  const OfflineScene scene = One("Steps\\Stand\\hard_left1.wav", Vec3(3, 0, 0));
+  const OfflineScene other = scene;
+  std::vector<std::int16_t> out;
+  std::string why;
+  EXPECT_FALSE(RenderOffline(scene, out, &why));
+  EXPECT_NE(why.find("not installed"), std::string::npos) << why;
+  OfflineSceneServices services(other);
+  SetAudioServices(&services);
+  why.clear();
+  EXPECT_FALSE(RenderOffline(scene, out, &why));
+  EXPECT_NE(why.find("not installed"), std::string::npos) << why;
+  SetAudioServices(nullptr);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(SoundRenderTool, WritesAWaveAndRefusesBadArguments) {

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "ui/BasicController.h"
 #include "ui/HintPopup.h"
@@ -80,6 +81,18 @@ TEST_F(HintPopupTest, SlidesOutStaysATenthOfASecondPerCharacterAndSlidesBack) {
   // Resting on the same hint does not show it again.
   for (int i = 0; i < 10; ++i) Rest(320, 310, dt);
   EXPECT_EQ(popup_->State(), 4);
+}
+
+// Which side a hint slides from is looks only: showing hints leaves the game's
+// generator where peers and recordings expect it.
+TEST_F(HintPopupTest, ShowingAHintLeavesTheGameGeneratorAlone) {
+  SeedRandom(1234);
+  const std::uint32_t before = RandomState();
+  for (int i = 0; i < 3; ++i) Rest(320, 310);
+  ASSERT_EQ(popup_->State(), 1);
+  popup_->Reset();
+  for (int i = 0; i < 3; ++i) Rest(322, 312);
+  EXPECT_EQ(RandomState(), before);
 }
 
 TEST_F(HintPopupTest, NearTheBottomLeftCornerItComesOutAboveAndRight) {

@@ -141,7 +141,7 @@ TEST_F(LightmapsTest, NightVisionPagesAreGreenOnTheMainScreenOnly) {
   const std::uint32_t t = Texel(green, 0, 0);
   EXPECT_EQ(t & 0x00FF00FFu, 0u);
   EXPECT_NE(t & 0x0000FF00u, 0u);
-  wtest::gScreen = 4;
+  wtest::gScreen = ScreenId::PersonalInfo;
   Texture* normal = GetLightmapTexture(0);
   EXPECT_NE(normal, green);
   EXPECT_EQ(GetNormalLightmapTexture(0), normal);
@@ -156,7 +156,7 @@ TEST_F(LightmapsTest, OverlaysFollowTheMainActorsEyes) {
   static bool lightOn = false;
   static float vision = 0.4f;
   static bool head = false;
-  gWorldEnv.mainActorVision = [](bool* l, float* v, bool* h) {
+  wtest::gTestWorldEnv.vision_ = [](bool* l, float* v, bool* h) {
     *l = lightOn, *v = vision, *h = head;
     return true;
   };
@@ -170,7 +170,7 @@ TEST_F(LightmapsTest, OverlaysFollowTheMainActorsEyes) {
   EXPECT_FALSE(NightVisionMode());
   // Other screens leave the mode as it is.
   head = false;
-  wtest::gScreen = 2;
+  wtest::gScreen = ScreenId::Hire;
   UpdateAlternateLighting();
   EXPECT_FALSE(NightVisionMode());
   EXPECT_EQ(SanitizeLightmapDim(512), 512);

@@ -118,7 +118,7 @@ TEST_F(ShadowMapTest, TheNearestCasterStandsInTheMiddleOfTheMapAtTheFloor) {
     p.model->SetBounds(box);
     casters.push_back(p.model.get());
   }
-  gWorldEnv.collectShadowCasters = [](std::vector<ShadowCasterSource>& out, int) {
+  wtest::gTestWorldEnv.casters_ = [](std::vector<ShadowCasterSource>& out, int) {
     for (SceneModel* m : casters) out.push_back({m, nullptr, m});
   };
   gRender.cameraPosition = {0, 1.7f, 0};
@@ -150,7 +150,7 @@ TEST_F(ShadowMapTest, TheNearestCasterStandsInTheMiddleOfTheMapAtTheFloor) {
     drawn += s->lastFrame == gShadowMap->frame;
   }
   EXPECT_EQ(drawn, 2);
-  gWorldEnv.collectShadowCasters = nullptr;
+  wtest::gTestWorldEnv.casters_ = nullptr;
   ShadowMapRenderer::Destroy();
 }
 

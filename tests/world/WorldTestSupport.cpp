@@ -1,8 +1,8 @@
 #include "world/WorldTestSupport.h"
 
-#include "app/TimeManager.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
+#include "world/SunModel.h"
 
 namespace wtest {
 
@@ -10,7 +10,7 @@ void SetTime(int hour, int minute) {
   gClock = ClockReading{};
   gClock.hour = hour;
   gClock.minute = minute;
-  gClock.sunIndex = TimeManager::SunIndexForMinute(hour * 60 + minute);
+  gClock.sunIndex = TimeSlotForMinute(hour * 60 + minute);
 }
 
 void WritePlaceholder() {

@@ -22,9 +22,17 @@ struct Parser {
 
   Parser(const std::vector<std::uint8_t>& t, const std::string& p) : text(t), path(p), r(t.data(), t.size(), false) {}
 
-  int Line() const {
-    const std::size_t end = std::min<std::size_t>(std::size_t(r.Consumed()), text.size());
-    return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end ? end - 1 : 0), '\n'));
+  // Every block asks its line: counted on from the last answer, not from the
+  // top (a generated level of 8,000 blocks took seconds to read).
+  std::size_t linesTo = 0;
+  int linesBefore = 0;
+  int Line() {
+    const std::size_t consumed = std::min<std::size_t>(std::size_t(r.Consumed()), text.size());
+    const std::size_t end = consumed ? consumed - 1 : 0;
+    if (end < linesTo) linesTo = 0, linesBefore = 0;
+    linesBefore += int(std::count(text.begin() + std::ptrdiff_t(linesTo), text.begin() + std::ptrdiff_t(end), '\n'));
+    linesTo = end;
+    return 1 + linesBefore;
   }
   bool Fail(const std::string& why) {
     if (error.empty()) error = path + ":" + std::to_string(Line()) + ": " + why;

@@ -9,7 +9,6 @@
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
-#include "app/CompositionRoot.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -93,7 +92,7 @@ ActorReading::ActorReading(const std::string& dataDir, long level, long seed, st
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();
-  ConnectGame();
+  game_ = std::make_unique<GameConnection>();
   g_hooks.level = int(level);
   g_hooks.dollPictures.clear();
   SetActorHooks(&g_hooks);
@@ -106,8 +105,8 @@ ActorReading::ActorReading(const std::string& dataDir, long level, long seed, st
 ActorReading::~ActorReading() {
   if (ok_) {
     DeleteAllActors();
-    SetActorHooks(nullptr);
-    DisconnectGame();
+    SetActorHooks(&AppActorHooks::Instance());
+    game_.reset();
     CloseModelPacks();
     SetLogConsoleHook(nullptr);
     g_logLines = nullptr;

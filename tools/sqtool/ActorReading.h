@@ -4,8 +4,11 @@
 #pragma once
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "sqtool/GameConnection.h"
 
 class PocketSet;
 class ZMonster;
@@ -39,6 +42,7 @@ class ActorReading {
 
  private:
   bool ok_ = false;
+  std::unique_ptr<GameConnection> game_;
   std::string oldFolder_;
   bool changedFolder_ = false;
   bool ownsCache_ = false;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "audio/AudioServices.h"
 #include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
 
@@ -22,6 +23,19 @@ int InGameFolder(const std::string& dir, const char* what, std::ostream& err, Bo
   plat::fs::ChangeFolder(old);
   return code;
 }
+
+// The command's view of the game over the game's own while it runs; the
+// game's comes back after.
+class ToolAudioServices {
+ public:
+  explicit ToolAudioServices(AudioServices& services) : before_(GetAudioServices()) { SetAudioServices(&services); }
+  ~ToolAudioServices() { SetAudioServices(&before_); }
+  ToolAudioServices(const ToolAudioServices&) = delete;
+  ToolAudioServices& operator=(const ToolAudioServices&) = delete;
+
+ private:
+  AudioServices& before_;
+};
 
 int SoundRender(const Args& args, std::ostream& out, std::ostream& err);
 int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err);

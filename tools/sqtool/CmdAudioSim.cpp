@@ -113,6 +113,8 @@ int SoundRender(const Args& args, std::ostream& out, std::ostream& err) {
   std::vector<std::int16_t> stereo;
   std::string why;
   const int code = InGameFolder(args[2], "sound render", err, [&] {
+    OfflineSceneServices services(scene);
+    ToolAudioServices installed(services);
     if (!RenderOffline(scene, stereo, &why)) {
       err << "sound render: " << why << "\n";
       return 1;
@@ -234,7 +236,7 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
 
   return InGameFolder(args[2], "music simulate", err, [&] {
-    SetAudioServices(&scene);
+    ToolAudioServices installed(scene);
     SeedSoundRandom(seed);
     int code = 0;
     {
@@ -304,7 +306,6 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
       }
       out << Seconds(seconds) << "  end: " << music.Describe() << "\n";
     }
-    SetAudioServices(nullptr);
     return code;
   });
 }
@@ -402,7 +403,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::stable_sort(said.begin(), said.end(), [](const Said& x, const Said& y) { return x.at < y.at; });
     if (seconds < 0) seconds = (said.empty() ? 0 : said.back().at) + 30;
-    SetAudioServices(&scene);
+    ToolAudioServices installed(scene);
     constexpr float kStep = 0.05f;
     std::size_t next = 0;
     int spoken = 0;
@@ -418,7 +419,6 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
       spoken += int(scene.spoken.size());
       scene.spoken.clear();
     }
-    SetAudioServices(nullptr);
     out << spoken << " of " << said.size() << " spoken, " << m.Queued() << " still waiting\n";
     return 0;
   });

@@ -1,10 +1,8 @@
 #include <fstream>
 #include <ostream>
 
-#include "app/AppModelHooks.h"
 #include "demo/Builder.h"
 #include "demo/Image.h"
-#include "models/ModelHooks.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
@@ -38,11 +36,7 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   }
 
   // The builder loads its models as the game does: their material ids are
-  // the world scene's answer.
-  SetModelHooks(&AppModelHooks::Instance());
-  struct Unhook {
-    ~Unhook() { SetModelHooks(nullptr); }
-  } unhook;
+  // the world scene's answer (the game's connection gives it).
 
   if (args[1] == "build") {
     demo::BuildOptions opt;

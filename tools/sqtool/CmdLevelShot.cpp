@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Monster/actors/ShadowCasters.h"
-#include "app/AppModelHooks.h"
 #include "app/LevelEntry.h"
 #include "app/WorldServices.h"
 #include "core/Maths.h"
@@ -222,14 +221,19 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   d3d::Device* dev = screen.Device();
-  const WorldEnv savedEnv = gWorldEnv;
+  WorldEnv* savedEnv = &GetWorldEnv();
   gRender = RenderContext{};
   gRender.device = dev;
   gRender.screenWidth = a.width;
   gRender.screenHeight = a.height;
   MatrixIdentity(gRender.identity);
   MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, float(a.width) / float(a.height), 0.3f, 2000.0f);
-  gRender.frameCounter = &FrameCount;
+  // The shot's own frame counter.
+  struct ShotFrames : RenderHooks {
+    int FrameCounter() override { return FrameCount(); }
+  } frames;
+  RenderHooks* savedHooks = &GetRenderHooks();
+  SetRenderHooks(&frames);
   gRender.realTimeStep = kShotStep;
   dev->SetTransform(d3d::D3DTS_PROJECTION, &gRender.projection);
   SetDefaultRenderStates(dev);
@@ -242,13 +246,13 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_shotClock.minute = a.minute;
   g_shotClock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
   g_shotClock.realStep = kShotStep;
-  // The game's world services (the physics on the current level among them)
-  // and the models' view of the level scene, with the shot's fixed clock and
-  // casters.
-  ConnectWorldServices();
-  SetModelHooks(&AppModelHooks::Instance());
-  gWorldEnv.readClock = &ShotClock;
-  gWorldEnv.collectShadowCasters = &ShotCasters;
+  // The game's world services (the physics on the current level among them),
+  // with the shot's fixed clock and casters.
+  struct ShotWorldEnv : AppWorldEnv {
+    bool Clock(ClockReading* out) override { return ShotClock(out); }
+    void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override { ShotCasters(out, detail); }
+  } env;
+  SetWorldEnv(&env);
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -374,9 +378,8 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
-  SetModelHooks(nullptr);
-  DisconnectWorldServices();
-  gWorldEnv = savedEnv;
+  SetRenderHooks(savedHooks);
+  SetWorldEnv(savedEnv);
   CloseMediaPackages();
   return code;
 }

@@ -120,6 +120,15 @@ int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err) {
   Vec3 from = q.a, to = q.b;
   SegmentHit hit;
   const bool got = w.TestSegment(from, to, q.flags, q.classMask, hit);
+  // The counts are the grid walk's (the segment tree gives the same answer
+  // without visiting cells): walk it once more for them.
+  {
+    Vec3 a = q.a, b = q.b;
+    SegmentHit again;
+    w.m_WalkCells = true;
+    w.TestSegment(a, b, q.flags, q.classMask, again);
+    w.m_WalkCells = false;
+  }
   std::set<const CollideTri*> tested;
   int cells = 0;
   for (int x = 0; x < 64; ++x)

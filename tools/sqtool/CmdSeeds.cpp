@@ -17,6 +17,7 @@
 #include "core/TextWriter.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "quest/QuestAsm.h"
 #include "quest/RecordingHost.h"
 #include "sqtool/Commands.h"
@@ -54,7 +55,7 @@ struct SeedContext {
     if (!a.Open((game / pack).string())) return;
     for (const PackEntry& e : a.Entries()) {
       if (count <= 0) return;
-      if (e.name.size() < ext.size() || !EndsWithNoCase(e.name, ext) || std::size_t(e.unpackedSize) > limit) continue;
+      if (!plat::text::EndsWithNoCase(e.name, ext) || std::size_t(e.unpackedSize) > limit) continue;
       Bytes bytes;
       if (!a.ReadEntry(e.name, bytes)) continue;
       std::string file = e.name;
@@ -62,13 +63,6 @@ struct SeedContext {
         if (c == '\\' || c == '/') c = '_';
       count -= Write(file, bytes);
     }
-  }
-  static bool EndsWithNoCase(const std::string& s, const std::string& end) {
-    for (std::size_t i = 0; i < end.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[s.size() - end.size() + i])) !=
-          std::tolower(static_cast<unsigned char>(end[i])))
-        return false;
-    return true;
   }
 };
 

@@ -67,9 +67,12 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   g_skyClock.hour = hour;
   g_skyClock.minute = minute;
   g_skyClock.sunIndex = TimeManager::SunIndexForMinute(hour * 60 + minute);
-  const WorldEnv savedEnv = gWorldEnv;
-  gWorldEnv = WorldEnv{};
-  gWorldEnv.readClock = &SkyClock;
+  // The sky alone, on the asked clock.
+  struct SkyOnlyEnv : WorldEnv {
+    bool Clock(ClockReading* out) override { return SkyClock(out); }
+  } env;
+  WorldEnv* savedEnv = &GetWorldEnv();
+  SetWorldEnv(&env);
 
   LightManager lights;
   LightManager* savedLights = gLightManager;
@@ -131,7 +134,7 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   delete sky;
   gSkyManager = savedSky;
   gLightManager = savedLights;
-  gWorldEnv = savedEnv;
+  SetWorldEnv(savedEnv);
   return status;
 }
 

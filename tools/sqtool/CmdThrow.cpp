@@ -14,7 +14,6 @@
 #include "Monster/objects/Shivers.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
-#include "app/AppObjectServices.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/LocalStrings.h"
@@ -126,7 +125,6 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   const std::string model = ItemGroundModelPath(def.ModelName);
 
   OpenModelPacks();
-  SetObjectServices(&AppObjectServices::Instance());
   SetCurrentCollisionWorld(&world);
   LevelPhysics physics(world);
   physics.Install();
@@ -189,7 +187,6 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   ClearTransientRing();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetCurrentCollisionWorld(nullptr);
-  SetObjectServices(nullptr);
   CloseModelPacks();
   ClearFragileMaterials();
 }

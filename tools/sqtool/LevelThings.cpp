@@ -50,7 +50,7 @@ class RecordedWorld {
     ReleaseBatchStateBlocks();
     TextureCache::Free();
     CloseMediaPackages();
-    gWorldEnv = savedEnv_;
+    SetWorldEnv(savedEnv_);
     gRender = savedRender_;
     if (device_) {
       device_->EndScene();
@@ -64,7 +64,7 @@ class RecordedWorld {
     back_ = plat::fs::CurrentFolder();
     if (!plat::fs::ChangeFolder(gameFolder)) back_.clear();
     savedRender_ = gRender;
-    savedEnv_ = gWorldEnv;
+    savedEnv_ = &GetWorldEnv();
     device_ = plat::d3d::CreateRecordingDevice(800, 600);
     gRender = RenderContext{};
     gRender.device = device_;
@@ -72,7 +72,8 @@ class RecordedWorld {
     gRender.screenHeight = 600;
     device_->BeginScene();
     gConfig.SetDefaults();
-    gWorldEnv = WorldEnv{};
+    // The level alone: no clock, no pause, no actors.
+    SetWorldEnv(&bareEnv_);
     OpenMediaPackages();
     TextureCache::Init();
     CreateBatchStateBlocks();
@@ -84,7 +85,8 @@ class RecordedWorld {
   plat::d3d::RecordingDevice* device_ = nullptr;
   World* world_ = nullptr;
   RenderContext savedRender_;
-  WorldEnv savedEnv_;
+  WorldEnv* savedEnv_ = nullptr;
+  WorldEnv bareEnv_;
   std::string back_;
 };
 

@@ -41,7 +41,11 @@ float DaylightAt(int minutes) {
   return DaylightFor(Vec3Normalize(sun).y);
 }
 
-Scene::Scene() : world_(std::make_unique<HeadlessWorld>()) {}
+Scene::Scene() : world_(std::make_unique<HeadlessWorld>()), savedActorHooks_(&ActorNeighbours()) {
+  // The scene's actors stand bare, as the senses see them: no pockets, no
+  // HUD, nothing of the game around them.
+  SetActorHooks(&bareActorHooks_);
+}
 
 Scene::~Scene() {
   FreeSightTable();
@@ -53,6 +57,7 @@ Scene::~Scene() {
     gMultiPlayer = savedSides_;
   }
   if (CurrentCollisionWorld() == world_.get()) SetCurrentCollisionWorld(nullptr);
+  SetActorHooks(savedActorHooks_);
 }
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {

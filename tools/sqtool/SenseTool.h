@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Monster/actors/ActorHooks.h"
 #include "core/MathTypes.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
@@ -36,6 +37,8 @@ class Scene {
 
  private:
   std::unique_ptr<HeadlessWorld> world_;
+  ActorHooks bareActorHooks_;
+  ActorHooks* savedActorHooks_;
   LevelArg level_;
   std::unique_ptr<MultiPlayerManager> sides_;
   MultiPlayerManager* savedSides_ = nullptr;

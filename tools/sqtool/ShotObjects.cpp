@@ -9,8 +9,6 @@
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
-#include "app/AppItemHooks.h"
-#include "app/AppObjectServices.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
@@ -41,23 +39,24 @@ ShotObjects::~ShotObjects() {
   // Run opened the model packs: their cache holds every model given back.
   CloseModelPacks();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
-  SetObjectServices(nullptr);
-  SetItemHooks(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
-  SetObjectServices(&AppObjectServices::Instance());
-  // Items reach their ground objects as in the game.
-  SetItemHooks(&AppItemHooks::Instance());
+  game_ = std::make_unique<GameConnection>();
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.
   LoadLocalStrings();
   LoadItemTables();
   BuildItemDefs();
+  // The command file's console knows the developer commands alone, not
+  // every command of the shell.
+  const ConsoleCommandRegistrar shellCommands = ConsoleExtraCommandsInUse();
+  SetConsoleExtraCommands(nullptr);
   CreateConsole();
+  SetConsoleExtraCommands(shellCommands);
   if (!gConsole) return err << "no console for the command file\n", false;
   RegisterDeveloperCommands(*gConsole);
   const std::uint64_t before = gConsole->LinesAdded();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "sqtool/GameConnection.h"
+
 namespace sqtool {
 
 class ShotObjects {
@@ -19,6 +21,7 @@ class ShotObjects {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::unique_ptr<GameConnection> game_;
 };
 
 }  // namespace sqtool

@@ -4,19 +4,19 @@
 #include <string_view>
 #include <vector>
 
-#include "Monster/senses/SightTable.h"
-#include "collision/CollisionWorld.h"
 #include "core/Log.h"
+#include "platform/d3d/Device.h"
 
 #include "sqtool/Commands.h"
+#include "sqtool/GameConnection.h"
 
 namespace sqtool {
 namespace {
 
 std::vector<std::string> gLogged;
 void KeepLogLine(const char* line) {
-  // A tool runs parts of the game without its composition root: the hooks it
-  // leaves at their defaults are noted by the hook tables, not the command's answer.
+  // A tool runs parts of the game without all of its managers: the hooks
+  // left at their defaults are noted by the hook tables, not the command's answer.
   if (std::strstr(line, " is not connected; answered ")) return;
   if (gLogged.size() < 20) gLogged.emplace_back(line);
 }
@@ -52,7 +52,15 @@ const Command kCommands[] = {
     {"keyplaces", CmdKeyPlaces, "keyplaces GAME [--at X Y Z]  the world's key places; whether a point stands in each"},
     {"talkshot", CmdTalkShot,
      "talkshot GAME ROOM OUT.png [--answer N]...  each step of a conversation, drawn off-screen"},
-    {"hudshot", CmdHudShot, "hudshot GAMEDIR OUT.png [W H] [--seed N] [--exec FILE]  the HUD over a level, paused"},
+    {"hudshot", CmdHudShot,
+     "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
+     "paused"},
+    {"menushot", CmdMenuShot,
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]  a front-end screen, "
+     "off-screen"},
+    {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
+    {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
+    {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
     {"autocamera", CmdAutoCamera, "autocamera [FILE]  the automatic camera's reactions as read (AutoCamera.cfg)"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
@@ -138,10 +146,15 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& c : kCommands)
     if (args[0] == c.name) {
       LogToTool capture;
-      // A door switched by a command makes cached sight lines stale, as in the game.
-      SetSwitchChangedListener(&InvalidateSightTable);
-      int code = c.run(args, out, err);
-      SetSwitchChangedListener(nullptr);
+      int code = 0;
+      {
+        // The command runs the game's code connected as the game connects it;
+        // the device's description stays out of the command's answer (the
+        // device layer reports its errors itself).
+        GameConnection game;
+        plat::d3d::SetLogHook(nullptr);
+        code = c.run(args, out, err);
+      }
       // What the game's code logged and the command did not report itself.
       std::string rest = LoggedReason();
       if (!rest.empty()) err << "sqtool: " << rest << "\n";

@@ -222,26 +222,26 @@ void SendAdrenalineChange(const ZMonster* a, int cause, float amount) {
   if (mode != nmServer && !recording) return;
   std::vector<std::uint8_t> payload;
   WriteAdrenalinePayload(payload, a->GUMID, cause, amount);
-  SendGameMessage(gmActorDamage, payload);
+  SendGameMessage(GameMessageKind::kActorDamage, payload);
 }
 
 void SendCreepState(const ZMonster* a, bool on) {
   if (!a || !IsMultiplayerOrAnyRecording()) return;
   std::vector<std::uint8_t> payload;
   WriteCreepPayload(payload, a->GUMID, on);
-  SendGameMessage(gmCreepState, payload);
+  SendGameMessage(GameMessageKind::kCreepState, payload);
 }
 
 void SendSightingMessage(int side, const std::uint8_t* payload, int size) {
   if (!payload || size <= 0 || size > 255) return;
-  SendGameMessageTo({side}, gmEnemySpotted, std::vector<std::uint8_t>(payload, payload + size), false);
+  SendGameMessageTo({side}, GameMessageKind::kEnemySpotted, std::vector<std::uint8_t>(payload, payload + size), false);
 }
 
 void SendBlockingMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, float duration) {
   if (!walker || !blocker) return;
   std::vector<std::uint8_t> payload;
   WriteBlockingPayload(payload, walker->GUMID, blocker->GUMID, duration);
-  SendGameMessageTo({sideA, sideB}, gmBlockedBySet, payload);
+  SendGameMessageTo({sideA, sideB}, GameMessageKind::kBlockedBySet, payload);
 }
 
 void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, bool removeActions,
@@ -249,17 +249,17 @@ void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMon
   if (!walker || !blocker) return;
   std::vector<std::uint8_t> payload;
   WriteReleasePayload(payload, walker->GUMID, blocker->GUMID, removeActions, force);
-  SendGameMessageTo({sideA, sideB}, gmBlockedByClear, payload);
+  SendGameMessageTo({sideA, sideB}, GameMessageKind::kBlockedByClear, payload);
 }
 
 void InstallActionMessageRoutes() {
-  SetGameMessageRoute(gmActorCommand, RouteActionMessage<ApplyActorCommandPayload>);
-  SetGameMessageRoute(gmBlockedBySet, RouteActionMessage<ApplyBlockingPayload>);
-  SetGameMessageRoute(gmBlockedByClear, RouteActionMessage<ApplyReleasePayload>);
-  SetGameMessageRoute(gmEnemySpotted, RouteActionMessage<ApplySightingPayload>);
-  SetGameMessageRoute(gmActorDamage, RouteActionMessage<ApplyAdrenalinePayload>);
-  SetGameMessageRoute(gmCreepState, CreepRoute);
-  SetGameMessageRoute(gmSeenBy, RouteActionMessage<ApplySpotterMessage>);
+  SetGameMessageRoute(GameMessageKind::kActorCommand, RouteActionMessage<ApplyActorCommandPayload>);
+  SetGameMessageRoute(GameMessageKind::kBlockedBySet, RouteActionMessage<ApplyBlockingPayload>);
+  SetGameMessageRoute(GameMessageKind::kBlockedByClear, RouteActionMessage<ApplyReleasePayload>);
+  SetGameMessageRoute(GameMessageKind::kEnemySpotted, RouteActionMessage<ApplySightingPayload>);
+  SetGameMessageRoute(GameMessageKind::kActorDamage, RouteActionMessage<ApplyAdrenalinePayload>);
+  SetGameMessageRoute(GameMessageKind::kCreepState, CreepRoute);
+  SetGameMessageRoute(GameMessageKind::kSeenBy, RouteActionMessage<ApplySpotterMessage>);
   SetActorCommandRoute(0, ApplyStunCommand);
   SetActorCommandRoute(1, ApplyStepAsideCommand);
   SetActorCommandRoute(2, ApplySeenFlagCommand);
@@ -269,8 +269,9 @@ void InstallActionMessageRoutes() {
 }
 
 void RemoveActionMessageRoutes() {
-  for (int type :
-       {gmActorCommand, gmBlockedBySet, gmBlockedByClear, gmEnemySpotted, gmActorDamage, gmSeenBy, gmCreepState})
+  for (GameMessageKind type : {GameMessageKind::kActorCommand, GameMessageKind::kBlockedBySet,
+                               GameMessageKind::kBlockedByClear, GameMessageKind::kEnemySpotted,
+                               GameMessageKind::kActorDamage, GameMessageKind::kSeenBy, GameMessageKind::kCreepState})
     SetGameMessageRoute(type, nullptr);
   for (int sub : {0, 1, 2, 5}) SetActorCommandRoute(sub, nullptr);
   RemoveThrowMessageRoute();

@@ -10,20 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiPlayer/GameMessage.h"
 #include "core/MathTypes.h"
 
 class ZMonster;
 struct MessageSender;
-
-enum : int {
-  gmActorCommand = 12,
-  gmBlockedBySet = 13,
-  gmBlockedByClear = 14,
-  gmEnemySpotted = 28,
-  gmActorDamage = 42,
-  gmSeenBy = 47,
-  gmCreepState = 50,
-};
 
 // ---- receivers ----
 // 12/0 stun: actor, seconds (0..60, or -1: the actor's own stun time),

@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -93,13 +94,9 @@ void DropStuckKnives(ZMonster& patient) {
 // Every actor this machine moves, on any side.
 template <class Fn>
 void ForEachActorControlledHere(Fn fn) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    GameSide* side = gMultiPlayer->Side(s);
-    if (!side) continue;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && IsControlledHere(a)) fn(*a);
-  }
+  senses::ForEachActor([&](ZMonster* a) {
+    if (IsControlledHere(a)) fn(*a);
+  });
 }
 
 WorldObject* GroundObjectById(int id) {

@@ -11,6 +11,7 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -363,6 +364,14 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
       v.m_Path.OnLadderID = -1;
       v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
     }
+  }
+  // A wounded man of the player's: the automatic camera's Wounded event (the
+  // attacker is the other end of the view it frames).
+  if (damage > 0 && v.IsOnLocalSide() && !v.IsDead()) {
+    constexpr int kCamWounded = 3;
+    ActionHooks& ah = GetActionHooks();
+    ah.AutoCameraPost(kCamWounded, &v, attacker, 5.0f);
+    if (ah.AutoCameraFlags(kCamWounded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
   }
   if (damage > 0) {
     const char* sound = fatal                    ? "bullets\\bullet_flash2(body_throu).wav"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiPlayer/GameMessage.h"
 #include "core/MathTypes.h"
 
 class Item;
@@ -32,7 +33,6 @@ struct ThrowRecord {
 // receiver refuses whole a sender who may not speak for the thrower, a
 // thrower without a grenade in hands, a hand more than 3 from the thrower,
 // an object id in use by anything but that grenade. True when thrown.
-enum : int { gmGrenadeThrow = 33 };
 struct MessageSender;
 void WriteGrenadeThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ThrowRecord& record);
 bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
@@ -45,7 +45,6 @@ void RemoveThrowMessageRoute();
 // Message 52, an item used: user GUMID, the packed place of the item (a
 // one-use medical item with something left in it). Message 51 (an item let
 // go at the actor's feet) is read by the actors' own code.
-enum : int { gmHandItemLaunch = 41, gmItemToGround = 51, gmItemUse = 52 };
 struct ItemPlace;
 struct ObjectState;
 void WriteHandLaunchPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const ObjectState& state);

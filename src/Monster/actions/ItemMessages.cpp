@@ -115,11 +115,13 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
 }
 
 void InstallItemMessageRoutes() {
-  SetGameMessageRoute(gmHandItemLaunch, RouteItemMessage<ApplyHandLaunchPayload>);
-  SetGameMessageRoute(gmItemToGround, RouteItemMessage<ApplyItemToGroundPayload>);
-  SetGameMessageRoute(gmItemUse, RouteItemMessage<ApplyItemUsePayload>);
+  SetGameMessageRoute(GameMessageKind::kHandItemLaunch, RouteItemMessage<ApplyHandLaunchPayload>);
+  SetGameMessageRoute(GameMessageKind::kItemToGround, RouteItemMessage<ApplyItemToGroundPayload>);
+  SetGameMessageRoute(GameMessageKind::kItemUse, RouteItemMessage<ApplyItemUsePayload>);
 }
 
 void RemoveItemMessageRoutes() {
-  for (int type : {gmHandItemLaunch, gmItemToGround, gmItemUse}) SetGameMessageRoute(type, nullptr);
+  for (GameMessageKind type :
+       {GameMessageKind::kHandItemLaunch, GameMessageKind::kItemToGround, GameMessageKind::kItemUse})
+    SetGameMessageRoute(type, nullptr);
 }

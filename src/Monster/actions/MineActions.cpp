@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -132,8 +133,7 @@ void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
         near = m;
     if (!near) continue;
     near->m_Identity.SideType = 1;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (ZMonster* m = AsActor(it.As<WorldObject>())) m->m_Queue.ClearActions(true);
+    senses::ForEachSideActor(side, [](ZMonster* m) { m->m_Queue.ClearActions(true); });
     h.OnAttackQuestHook(near, &actor);
   }
 }

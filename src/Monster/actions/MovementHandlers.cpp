@@ -22,6 +22,7 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "models/MotionData.h"
+#include "world/LightManager.h"
 #include "world/World.h"
 
 namespace {
@@ -186,6 +187,24 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return true;
   }
   h.PlaySoundAt("Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  return true;
+}
+
+// A light switch: the use animation, then the switch's lamps change over
+// (not while rehearsing a plan).
+bool LightSwitchHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kPoseUseStates[P(a)]);
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) {
+    CancelAiming(a, true);
+    return true;
+  }
+  World* world = CurrentWorld();
+  const int index = head.Options.Int();
+  if (!world || index < 0 || index >= int(world->m_SwitchLights.size())) {
+    LogOncePerKey("A light switch order names no switch of the level:", index);
+    return true;
+  }
+  if (gLightManager) gLightManager->AddLights(world->m_SwitchLights[std::size_t(index)]);
   return true;
 }
 
@@ -355,6 +374,7 @@ void InstallMovementHandlers() {
   SetActionKindHandler(akPose, PoseHandler);
   SetActionKindHandler(akWait, WaitHandler);
   SetActionKindHandler(akDoor, DoorHandler);
+  SetActionKindHandler(akLightSwitch, LightSwitchHandler);
   SetActionKindHandler(akLadderClimb, ClimbHandler);
   SetActionKindHandler(akLadderEnd, LadderEndHandler);
   SetActionKindHandler(akPush, PushHandler);

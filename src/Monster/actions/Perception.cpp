@@ -32,14 +32,6 @@ GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
 }
 
-template <class F>
-void ForEachMember(int side, F&& f) {
-  GameSide* s = SideOf(side);
-  if (!s) return;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
-}
-
 bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kAutoCameraPauseFlag) != 0; }
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
@@ -59,7 +51,7 @@ void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
 // Members of side `u` that see A (without the view cone) are shocked.
 void SightShock(ZMonster& a, int u, bool bot) {
   int reaction = 0;
-  ForEachMember(u, [&](ZMonster* w) {
+  senses::ForEachSideActor(SideOf(u), [&](ZMonster* w) {
     if (w == &a || (!bot && w->IsIncapacitated()) || !w->m_Perception.CanSee(&a, false)) return;
     if (bot && AttitudeOf(w->SideIndex, a.SideIndex) == atHostile)
       ActorNeighbours().NotifyAiEvent(w->SideIndex, w->m_Identity.AssignedToGroup, 1, w, &a);
@@ -90,7 +82,7 @@ void BotSideRule(ZMonster& a, int u, float dt) {
   ZMonster*& spotter = a.m_Perception.SpotterSlots[u];
   if (spotter && !spotter->m_Perception.CanSee(&a, true)) spotter = nullptr;
   bool shocked = false;
-  ForEachMember(u, [&](ZMonster* m) {
+  senses::ForEachSideActor(SideOf(u), [&](ZMonster* m) {
     if (shocked || m == &a) return;
     if (!m->m_Perception.CanSee(&a, a.m_Perception.GetSpotter(u) == nullptr)) return;
     spotter = m;
@@ -133,7 +125,7 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
     bool reactionFree = true, done = false;
     for (int v = 0; v < gMultiPlayer->SideCount() && !done; ++v) {
       if (AttitudeOf(u, v) != atAllied) continue;
-      ForEachMember(v, [&](ZMonster* m) {
+      senses::ForEachSideActor(SideOf(v), [&](ZMonster* m) {
         if (done || m == &a || m->IsIncapacitated()) return;
         bool mBlocked = false;
         const bool sees = m->m_Perception.CanSeeActor(&a, true, &mBlocked, false, false);

@@ -66,5 +66,5 @@ bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const 
   return true;
 }
 
-void InstallThrowMessageRoute() { SetGameMessageRoute(gmGrenadeThrow, RouteThrowMessage); }
-void RemoveThrowMessageRoute() { SetGameMessageRoute(gmGrenadeThrow, nullptr); }
+void InstallThrowMessageRoute() { SetGameMessageRoute(GameMessageKind::kGrenadeThrow, RouteThrowMessage); }
+void RemoveThrowMessageRoute() { SetGameMessageRoute(GameMessageKind::kGrenadeThrow, nullptr); }

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
@@ -50,11 +51,7 @@ namespace {
 
 template <class F>
 void ForEachActorAndBody(F&& f) {
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      if (GameSide* side = gMultiPlayer->Side(s))
-        for (SafeListIter it(side->m_Members); it.Next();)
-          if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
+  senses::ForEachActor(f);
   if (SafeList* dead = ActorNeighbours().DeadActors())
     for (SafeListIter it(*dead); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);

@@ -37,15 +37,6 @@ namespace {
 
 constexpr int kPlaceTries = 20;
 
-template <class F>
-void ForEachSideActor(F&& f) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
-}
-
 std::string KillerLabel(const ZMonster* killer) {
   if (!killer) return {};
   if (senses::AttitudeOf(senses::LocalSide(), killer->SideIndex) == atHostile)
@@ -232,7 +223,7 @@ void ZMonster::RefreshSight(int) {
   ActorHooks& h = ActorNeighbours();
   h.DropCameraEvents(this);
   if (IsOnLocalSide()) BuildSightTable();
-  ForEachSideActor([this](ZMonster* other) {
+  senses::ForEachActor([this](ZMonster* other) {
     if (other == this) return;
     if (QueueTargetsActor(*other, *this)) other->m_Queue.ClearActions(true);
     if (SideIndex < kSides && other->m_Perception.SpotterSlots[SideIndex] == this)
@@ -274,7 +265,7 @@ bool ZMonster::IsClearOfActors(const Vec3& p) const {
   if (m_Path.MoveFreely) return true;
   bool clear = true;
   const float ownDiagonal = m_Bounds.diagonal;
-  ForEachSideActor([&](ZMonster* other) {
+  senses::ForEachActor([&](ZMonster* other) {
     if (!clear || other == this || other->m_Path.MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
     if (other->m_Queue.HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;

@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -81,6 +82,9 @@ void SetMainSelected(ZMonster* actor) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
   }
+  // Another man chosen while the old one plans: his plan becomes his queue.
+  if (changed && old && old->m_Queue.IsPlanningOrders())
+    if (QueuedAction* planned = old->m_Queue.EndOrderPlanning()) old->m_Queue.QueueActions(planned);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {
@@ -117,9 +121,7 @@ void SelectOnly(ZMonster* actor) {
   if (!actor || actor->IsDead() || !actor->IsOnLocalSide()) return;
   ZMonster* previous = g_mainSelected;
   if (previous) h.RememberSelectionView(previous);
-  if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
-    for (SafeListIter it(local->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->Deselect();
+  senses::ForEachSideActor(gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr, [](ZMonster* a) { a->Deselect(); });
   actor->Select(actor != previous);
   SetMainSelected(actor);
   h.ClearHoverTarget();

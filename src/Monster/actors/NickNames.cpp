@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 
 namespace {
 
@@ -78,13 +79,6 @@ struct Rules {
 };
 
 Rules g_rules;
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 int StatValue(const int (&stats)[kStatCount], int index) { return index >= 0 && index < kStatCount ? stats[index] : 0; }
 
@@ -186,7 +180,7 @@ bool AppendWord(std::string& nick, const std::string& word, bool spaceBefore) {
 int FindStatName(const char* name) {
   if (!name) return -1;
   for (int i = 0; i < kStatCount; ++i)
-    if (EqualNoCase(name, kStatNames[i])) return i;
+    if (plat::text::EqualNoCase(name, kStatNames[i])) return i;
   return -1;
 }
 
@@ -295,7 +289,7 @@ std::string ComposeNicknameFor(const int (&stats)[kStatCount], bool useSynonyms,
   if (nick.empty()) return {};
   if (useSynonyms) {
     for (const Synonym& syn : g_rules.synonyms) {
-      if (syn.replacements.empty() || !EqualNoCase(syn.nickname, nick)) continue;
+      if (syn.replacements.empty() || !plat::text::EqualNoCase(syn.nickname, nick)) continue;
       std::vector<float> weights;
       for (const Replacement& rep : syn.replacements) weights.push_back(rep.weight);
       nick = syn.replacements[std::size_t(PickWeighted(weights.data(), int(weights.size())))].text;

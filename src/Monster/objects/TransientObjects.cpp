@@ -17,20 +17,18 @@ void EndItem(int slot) {
   }
 }
 
-// A slot never keeps an object that was destroyed elsewhere (purged, or
-// deleted with the level), nor its item.
-void Forget(WorldObject* o) {
+}  // namespace
+
+void ForgetTransientObject(WorldObject* o) {
   for (int i = 0; i < kTransientSlots; ++i)
     if (g_ring[i] == o) {
       g_ring[i] = nullptr;
       EndItem(i);
     }
 }
-}  // namespace
 
 EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect) {
   if (!object) return nullptr;
-  SetObjectDestroyedHook(Forget);
   SafeList* list = LevelLists().objects;
   if (!list) {
     delete object;  // no level to hold it

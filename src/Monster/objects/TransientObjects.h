@@ -18,6 +18,9 @@ constexpr int kTransientSlots = 256;
 EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect);
 // Empties the slots; the objects belong to the level's list.
 void ClearTransientRing();
+// A world object is being destroyed (purged, or deleted with the level): a
+// slot never keeps it, nor its item.
+void ForgetTransientObject(WorldObject* object);
 // The slot the next object takes, and what a slot holds (for tests).
 int TransientCursor();
 WorldObject* TransientSlot(int index);

@@ -6,6 +6,7 @@
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/TransientObjects.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
@@ -21,11 +22,7 @@ float WrapAngle(float a) {
   return a;
 }
 
-ObjectDestroyedHook g_destroyed = nullptr;
-
 }  // namespace
-
-void SetObjectDestroyedHook(ObjectDestroyedHook hook) { g_destroyed = hook; }
 
 bool IsHoldable(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxObjectValue; }
 bool IsHoldable(const Vec3& v) { return IsHoldable(v.x) && IsHoldable(v.y) && IsHoldable(v.z); }
@@ -54,7 +51,8 @@ WorldObject::WorldObject(int id, const Vec3& position, ModelRef* model) {
 }
 
 WorldObject::~WorldObject() {
-  if (g_destroyed) g_destroyed(this);
+  // The ring of transient objects keeps a plain pointer: it forgets this one.
+  ForgetTransientObject(this);
   ReleaseBaseModel();
   delete[] m_DeferredModelName;
 }

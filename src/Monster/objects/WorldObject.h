@@ -193,11 +193,6 @@ class WorldObject {
   bool Advance(float dt, bool& contact, int depth);
 };
 
-// Told of every world object as it is destroyed (holders of plain pointers,
-// such as the ring of transient objects, forget it).
-using ObjectDestroyedHook = void (*)(WorldObject*);
-void SetObjectDestroyedHook(ObjectDestroyedHook hook);
-
 // Values a world object can hold: finite and within a million units (a save
 // or a peer's message with more is refused, so that nothing overflows into
 // infinities while the object moves).

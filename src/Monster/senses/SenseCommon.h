@@ -1,6 +1,7 @@
 // Small look-ups over the side table shared by the senses and path code.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -38,16 +39,34 @@ inline int SideKind(int side) {
 
 inline int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex; }
 
-// Every member of every side, sides in index order, members in list order.
+// The side's seen flag on the actor; false for no side or one out of range.
+inline bool IsSeenBy(const ZMonster& actor, int side) {
+  return side >= 0 && side < ZMonster::kSides && actor.m_Perception.SeenBySide[side] != 0;
+}
+// The local side sees the actor; false without a local side.
+inline bool IsSeenByLocalSide(const ZMonster& actor) { return IsSeenBy(actor, LocalSide()); }
+
+// The walks over the sides' members: every actor of one side in list order
+// (none for a null side), or of every side, sides in index order.
+template <class F>
+void ForEachSideActor(GameSide* side, F&& f) {
+  if (!side) return;
+  for (SafeListIter it(side->m_Members); it.Next();)
+    if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
+}
 template <class F>
 void ForEachActor(F&& f) {
   if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    GameSide* side = gMultiPlayer->Side(s);
-    if (!side) continue;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
-  }
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) ForEachSideActor(gMultiPlayer->Side(s), f);
+}
+// The side's actors in list order (the dead left out when asked): a copy
+// that stays good while the walk changes the side.
+inline std::vector<ZMonster*> SideActors(GameSide* side, bool livingOnly = false) {
+  std::vector<ZMonster*> out;
+  ForEachSideActor(side, [&](ZMonster* a) {
+    if (!livingOnly || !a->IsDead()) out.push_back(a);
+  });
+  return out;
 }
 
 }  // namespace senses

@@ -15,6 +15,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ActorModelInstance.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "models/SkeletonPose.h"
@@ -74,7 +75,7 @@ void UpdateBodyBones(ModelRef* model) {
   if (!s || !s->IsSkinned()) return;
   s->UpdateBoneMatrices();
   s->MarkBonesChanged(true);
-  if (SkinnedBody().skinParts) SkinnedBody().skinParts(*s->skinned, s->combined.data(), *s);
+  s->skinned->SkinParts(s->combined.data(), *s);
 }
 
 bool Reaches(ZMonster& target, const Vec3& p, const Vec3& shooter, bool needClearLine) {

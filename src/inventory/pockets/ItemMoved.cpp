@@ -184,8 +184,8 @@ void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
     LogMessage(4, "Item-moved message not sent: the item's network form does not fit");
     return;
   }
-  SendGameMessage(gmItemMoved, payload);
+  SendGameMessage(GameMessageKind::kItemMoved, payload);
 }
 
-void InstallItemMovedRoute() { SetGameMessageRoute(gmItemMoved, Route); }
-void RemoveItemMovedRoute() { SetGameMessageRoute(gmItemMoved, nullptr); }
+void InstallItemMovedRoute() { SetGameMessageRoute(GameMessageKind::kItemMoved, Route); }
+void RemoveItemMovedRoute() { SetGameMessageRoute(GameMessageKind::kItemMoved, nullptr); }

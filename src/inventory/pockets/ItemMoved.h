@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiPlayer/GameMessage.h"
+
 class Item;
 class PocketData;
 struct ItemPlace;
 struct MessageSender;
-
-inline constexpr int gmItemMoved = 48;
 
 // False (out unchanged) when the item cannot be written.
 bool WriteItemMovedPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, const Item* item);

@@ -13,9 +13,9 @@
 
 namespace {
 
-void SendPlaced(int type, const std::vector<std::uint8_t>& payload, bool toAll) {
+void SendPlaced(GameMessageKind type, const std::vector<std::uint8_t>& payload, bool toAll) {
   if (!gMultiPlayer) {
-    LogMessage(4, "Game message %d not sent: no side table", type);
+    LogMessage(4, "Game message %d not sent: no side table", WireType(type));
     return;
   }
   if (toAll) {
@@ -24,7 +24,7 @@ void SendPlaced(int type, const std::vector<std::uint8_t>& payload, bool toAll) 
   }
   const int side = gMultiPlayer->FindSideByPlayer(0);
   if (side == kNoSide) {
-    LogMessage(4, "Game message %d not sent: no side of player 0", type);
+    LogMessage(4, "Game message %d not sent: no side of player 0", WireType(type));
     return;
   }
   SendGameMessageTo({side}, type, payload, false);
@@ -44,7 +44,7 @@ void SendItemToGroundByPlace(ZMonster* actor, Item* item, int objectId) {
   std::vector<std::uint8_t> payload;
   WriteItemToGroundPayload(payload, actor->GUMID, place, objectId);
   // Only the one who gives the id speaks to everybody.
-  SendPlaced(gmItemToGround, payload, objectId != -1);
+  SendPlaced(GameMessageKind::kItemToGround, payload, objectId != -1);
 }
 
 void SendItemUseByPlace(ZMonster* actor, Item* item, bool toAll) {
@@ -52,5 +52,5 @@ void SendItemUseByPlace(ZMonster* actor, Item* item, bool toAll) {
   if (!PlaceOf(actor, item, &place, "Item-use")) return;
   std::vector<std::uint8_t> payload;
   WriteItemUsePayload(payload, actor->GUMID, place);
-  SendPlaced(gmItemUse, payload, toAll);
+  SendPlaced(GameMessageKind::kItemUse, payload, toAll);
 }

@@ -4,26 +4,9 @@
 #include "items/InventoryNames.h"
 
 static_assert(kPocketTypeCount == kPocketPlaceCount, "pocket types are the pocket places");
+static_assert(kPocketSetKindCount == kPocketSetKindNameCount, "every pocket-set kind has its name");
 
 namespace {
-
-const char* const kKindNames[kPocketSetKindCount] = {
-    "None",
-    "Monster",
-    "Vest",
-    "Vest2",
-    "Belt",
-    "Belt2",
-    "CartoucheLeft",
-    "CartoucheRight",
-    "CartoucheVertLeft",
-    "CartoucheVertRight",
-    "CartoucheSmallLeft",
-    "CartoucheSmallRight",
-    "Bag",
-    "Bag2",
-    "InfoScreen",
-};
 
 constexpr WidgetKind N = WidgetKind::kNone;
 constexpr WidgetKind P = WidgetKind::kPicture;
@@ -131,5 +114,3 @@ const PocketLayout& PocketLayoutOf(int type) {
   static const PocketLayout kEmpty{};
   return IsPocketType(type) ? kLayouts[type] : kEmpty;
 }
-
-const char* PocketSetKindName(int kind) { return IsPocketSetKind(kind) ? kKindNames[kind] : nullptr; }

@@ -77,4 +77,4 @@ enum PocketSetKind : int {
 };
 inline constexpr int kPocketSetKindCount = 15;
 inline bool IsPocketSetKind(int kind) { return kind >= 0 && kind < kPocketSetKindCount; }
-const char* PocketSetKindName(int kind);
+// Their names: PocketSetKindName in items/InventoryNames.h.

@@ -267,5 +267,7 @@ Direct3D* Direct3DCreate8(std::uint32_t sdkVersion);
 // them to its log; by default they go to stderr.
 using LogHook = void (*)(int level, const char* text);
 void SetLogHook(LogHook hook);
+// The hook in use (the layer's own when none was set).
+LogHook LogHookInUse();
 
 }  // namespace plat::d3d

@@ -17,6 +17,7 @@ LogHook g_logHook = DefaultLog;
 }  // namespace
 
 void SetLogHook(LogHook hook) { g_logHook = hook ? hook : DefaultLog; }
+LogHook LogHookInUse() { return g_logHook; }
 
 void LogD3D(int level, const char* format, ...) {
   char buf[1024];

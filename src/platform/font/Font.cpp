@@ -48,6 +48,7 @@ std::string PatternString(FcPattern* p, const char* object) {
 }  // namespace
 
 void SetLogHook(LogHook hook) { gLog = hook ? hook : DefaultLog; }
+LogHook LogHookInUse() { return gLog; }
 
 std::unique_ptr<Face> Face::Open(const std::string& family, int pixelHeight, bool bold, bool italic) {
   if (pixelHeight <= 0 || pixelHeight > 512) {

@@ -54,5 +54,7 @@ class Face {
 // Messages of the layer (level 5 are faults); by default they go to stderr.
 using LogHook = void (*)(int level, const char* text);
 void SetLogHook(LogHook hook);
+// The hook in use (the layer's own when none was set).
+LogHook LogHookInUse();
 
 }  // namespace plat::font

@@ -134,6 +134,7 @@ int ShowWithSdl(const char* text, const char* caption, unsigned flags) {
 }  // namespace
 
 void SetLogHook(LogHook hook) { g_logHook.store(hook); }
+LogHook LogHookInUse() { return g_logHook.load(); }
 void SetHeadless(bool headless) { g_forcedHeadless.store(headless); }
 void SetParentWindow(SDL_Window* window) { g_parent = window; }
 

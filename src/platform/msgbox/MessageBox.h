@@ -34,6 +34,8 @@ int MessageBox(const char* text, const char* caption, unsigned flags);
 // Every box is also written here as one line (Windows-1251), e.g. to the run log.
 using LogHook = void (*)(const char* line);
 void SetLogHook(LogHook hook);
+// The hook in use (null: none).
+LogHook LogHookInUse();
 // Forces the no-display behaviour (a command-line switch, tests).
 void SetHeadless(bool headless);
 // True when boxes cannot be shown: forced, no X11 or Wayland display, or

@@ -77,7 +77,8 @@ struct Decoder::Impl {
     swrFormat = -1;
     if (layout.nb_channels < 1 || layout.nb_channels > 8 || rate < 1000 || rate > 384000) return false;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    AVChannelLayout in;
+    // The copy frees what the destination held first: it must start empty.
+    AVChannelLayout in{};
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
       av_channel_layout_default(&in, layout.nb_channels);
     else if (av_channel_layout_copy(&in, &layout) < 0)

@@ -32,4 +32,18 @@ inline std::string AsciiLower(std::string_view s) {
   return r;
 }
 
+// Case-blind comparisons of the same kind: Latin letters fold, other bytes match as they are.
+constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+constexpr bool StartsWithNoCase(std::string_view s, std::string_view head) {
+  return s.size() >= head.size() && EqualNoCase(s.substr(0, head.size()), head);
+}
+constexpr bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
 }  // namespace plat::text

@@ -39,6 +39,7 @@ std::size_t SatMul(std::size_t a, std::size_t b) {
 }  // namespace
 
 void SetLogHook(LogHook hook) { gLog.store(hook ? hook : DefaultLog); }
+LogHook LogHookInUse() { return gLog.load(); }
 
 void LogX(int level, const char* format, ...) {
   char line[512];

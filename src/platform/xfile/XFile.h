@@ -26,6 +26,8 @@ namespace plat::xfile {
 // writes nothing. The game points it at its log.
 using LogHook = void (*)(int level, const char* text);
 void SetLogHook(LogHook hook);
+// The hook in use (the layer's own when none was set).
+LogHook LogHookInUse();
 
 struct Guid {
   std::uint32_t data1 = 0;

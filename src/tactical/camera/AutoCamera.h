@@ -122,6 +122,7 @@ class AutoCamera {
 
   const std::list<CameraEvent>& Queue() const { return m_Queue; }
   void SetHost(AutoCameraHost* host);
+  AutoCameraHost& Host() const { return *m_Host; }
 
  private:
   bool Has(int event, int flag) const { return (Flags(event) & flag) != 0; }

@@ -1,16 +1,21 @@
 #include "tactical/controller/Controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
+#include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
@@ -18,6 +23,7 @@
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ControllerSprites.h"
@@ -35,7 +41,8 @@ namespace {
 
 Controller* g_controller = nullptr;
 
-constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
+constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionSaveScreen = -126, kActionLoadScreen = -127,
+              kActionFirstSlot = -130, kActionLastSlot = -138;
 
 bool Held(int vk) { return win::IsKeyDown(vk); }
 
@@ -87,6 +94,11 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
   m_Payload = ControllerPayload{};
   if (mode < 0) return;
   m_Mode = mode;
+  // Drags and the context menu hold the automatic camera still.
+  if (mode == kModeItemOnCursor || mode == cmInventoryDrag || mode == cmGraphDrag || mode == kModeMenu)
+    TheAutoCamera().Disable();
+  else
+    TheAutoCamera().Enable();
   if (restore && KeepsPayload(mode)) m_Payload = *restore;
   switch (mode) {
     case kModeTarget:
@@ -149,8 +161,47 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
   SpawnModeMarkers();
 }
 
+void Controller::ShakeCursor(int minX, int minY, int maxX, int maxY) {
+  // Looks only: the game's generator stays in step.
+  const int dx = minX + (maxX > minX ? LooksRandomInt(maxX - minX) : 0);
+  const int dy = minY + (maxY > minY ? LooksRandomInt(maxY - minY) : 0);
+  m_ShakeHomeX = m_CursorX, m_ShakeHomeY = m_CursorY;
+  m_ShakePending = true;
+  m_CursorX += dx, m_CursorY += dy;
+  win::SetCursorPos(m_CursorX, m_CursorY);
+}
+
+void Controller::UndoShake() {
+  if (!m_ShakePending) return;
+  m_ShakePending = false;
+  m_CursorX = m_ShakeHomeX, m_CursorY = m_ShakeHomeY;
+  win::SetCursorPos(m_CursorX, m_CursorY);
+}
+
+void Controller::GlideShakeHome(int* x, int* y) {
+  if (!m_ShakePending) return;
+  const int dx = m_ShakeHomeX - *x, dy = m_ShakeHomeY - *y;
+  // Moved away by the player: the pointer is his again.
+  if (dx * dx + dy * dy > 30 * 30) {
+    *x = m_ShakeHomeX, *y = m_ShakeHomeY;
+    m_ShakePending = false;
+  } else {
+    const float dt = m_Host.RealTimeStep();
+    const auto toward = [dt](int at, int home) {
+      if (at == home) return at;
+      const int d = home - at, n = std::abs(d);
+      const int step = std::min(n, std::max(1, int(10.0f * dt * float(n))));
+      return at + (d > 0 ? step : -step);
+    };
+    *x = toward(*x, m_ShakeHomeX), *y = toward(*y, m_ShakeHomeY);
+    if (*x == m_ShakeHomeX && *y == m_ShakeHomeY) m_ShakePending = false;
+  }
+  win::SetCursorPos(*x, *y);
+}
+
 void Controller::LeaveMode() {
   if (m_Mode == -1) return;
+  UndoShake();
   FreeModeMarkers();
   m_ThrowArc.clear();
   if (m_Mode == kModeControl && ScreenManager::Current()) {
@@ -280,6 +331,8 @@ void Controller::OnLeftButton(bool down) {
     case kModeUseTarget: {
       CursorTarget t;
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
+      if (t.kind == ckLightSwitch) OrderUseLightSwitch(t.point, t.normal, t.value);
+      if (t.kind == ckPassage) OrderPassThrough(t.value);
       break;
     }
     default:
@@ -365,6 +418,7 @@ int Controller::HandleInput(int code) {
   // A right click while the pick-up button is held only lets go of it (or of
   // a fire-trigger panel beside the pointer first).
   if (code == 2 && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
+    m_RightClick = false;  // used up here: no aim mode follows
     if (m_Host.FirePanelMissedAt(m_CursorX, m_CursorY))
       m_Host.HideFirePanel();
     else
@@ -402,6 +456,8 @@ bool Controller::ChooseHoverMode() {
       break;
     }
     case ckSwitch:
+    case ckLightSwitch:
+    case ckPassage:
       mode = kModeUseTarget;
       break;
     case ckFriendlyActor:
@@ -410,10 +466,18 @@ bool Controller::ChooseHoverMode() {
     case ckHostileActor: {
       ZMonster* main = MainSelected();
       if (!main) return false;
-      // Bare hands (or a thing that is no weapon) fight hand to hand.
       Item* hands = main->BodyInfo.GetItemInHands();
-      const bool handToHand = main->m_Aim.CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
-      mode = handToHand ? kModeHandToHand : kModeTarget;
+      const bool knife = hands && ActorHandsType(*main) == ahtKnife;
+      if (knife && main->CurrentPose != 0) {
+        mode = kModeKnife;
+      } else if (hands && hands->GetRounds() > 0 &&
+                 (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher)) {
+        mode = kModeLaunch;
+      } else {
+        // Bare hands (or a thing that is neither weapon nor knife) fight hand to hand.
+        const bool handToHand = main->m_Aim.CursorBurstType == fkBayonet || !hands || (hands->Family() != ifWeapon && !knife);
+        mode = handToHand ? kModeHandToHand : kModeTarget;
+      }
       break;
     }
     default:
@@ -423,6 +487,15 @@ bool Controller::ChooseHoverMode() {
   if (mode == m_Mode) return true;
   Push(mode);
   return true;
+}
+
+bool Controller::PointerOffLevel() {
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (!world) return false;
+  Vec3 p;
+  if (!PickWorldPoint(&p, 0, false)) return true;
+  const float e = world->m_Extent;
+  return e > 0 && (std::fabs(p.x) > e || std::fabs(p.z) > e);
 }
 
 ZMonster* Controller::HostileUnderCursor() {
@@ -516,7 +589,10 @@ int Controller::ModeHandler(int code) {
         // A drag that began here frames, whatever the hover chose meanwhile.
         const bool dragging = m_LeftHeld && m_DragStartX >= 0;
         if (tactical) ChooseHoverMode();
-        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected()) RightClickChoice();
+        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected())
+          RightClickChoice();
+        else if (tactical && m_Mode == kModeMove && MainSelected() && m_Host.TakeButtonOn())
+          Push(kModeUse);  // the take button held: what is under the pointer is taken
         if (dragging) DragTest();
         return 0;
       }
@@ -586,7 +662,8 @@ int Controller::ModeHandler(int code) {
       return 0;
     }
     case kModeAim:
-      if (tactical && code != 1 && code != 2) {
+      // Aiming at a point looks past the hostiles under the pointer.
+      if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
         if (ZMonster* hostile = HostileUnderCursor()) {
           SetMode(kModeTarget, nullptr, false);
           m_Payload.subject = hostile->GUMID;
@@ -598,16 +675,22 @@ int Controller::ModeHandler(int code) {
           Push(kModeControl);
         } else if (m_RightClick) {
           m_RightClick = false;
+          m_AimPointMode = false;
           PopMode();
         }
         return 0;
       }
       if (code == 1 && tactical) {
-        if (Held(win::VK_MENU))
+        if (m_AimPointMode)
+          OrderAimAtPoint();
+        else if (Held(win::VK_MENU))
           OrderCornerShot();
         else
           OrderFire(nullptr);
-        if (!m_Preview) PopMode();
+        if (!m_Preview) {
+          m_AimPointMode = false;
+          PopMode();
+        }
         return 1;
       }
       return 0;
@@ -616,7 +699,8 @@ int Controller::ModeHandler(int code) {
         CursorTarget t;
         if (OverControl())
           Push(kModeControl);
-        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckSwitch)
+        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
+                 (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
           PopMode();
       }
       return code == 1 ? 1 : 0;
@@ -630,9 +714,19 @@ int Controller::ModeHandler(int code) {
       if (code != 1 || !tactical) return 0;
       OrderPlaceItem();
       return 1;
+    case kModeUse:
+      // Mode 13 lasts while the take button is held on.
+      if (code == -1) {
+        if (OverControl())
+          Push(kModeControl);
+        else if (!m_Host.TakeButtonOn() && !PopMode())
+          SetMode(kModeMove, nullptr, false);
+        return 0;
+      }
+      if (code != 1 || !tactical) return 0;
+      return OrderUse() ? 1 : 0;
     case kModePlace:
     case kModeDetonate:
-    case kModeUse:
     case kModeThrow:
     case kModeLaunch:
     case kModeKnife:
@@ -660,10 +754,21 @@ int Controller::ModeHandler(int code) {
           Push(kModeControl);
           return 0;
         }
-        ZMonster* own = OwnActorUnderCursor(m_CursorX, m_CursorY);
-        if (own && own != MainSelected()) {
-          Push(kModeOwnActor);
-          return 0;
+        // Whoever stands against the sky is still pointed at.
+        CursorTarget t;
+        if (tactical && ClassifyUnderCursor(m_CursorX, m_CursorY, &t)) {
+          if (t.kind == ckOwnActor && t.actor != MainSelected()) {
+            Push(kModeOwnActor);
+            return 0;
+          }
+          if (t.kind == ckHostileActor) {
+            Push(kModeTarget);
+            return 0;
+          }
+          if (t.kind == ckFriendlyActor) {
+            Push(kModeTalk);
+            return 0;
+          }
         }
         DragTest();
       }
@@ -711,18 +816,11 @@ int Controller::GlobalAction(int code) {
     return 1;
   }
   if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
-  // The pose keys, until the HUD's key handler takes them first.
-  struct PoseKey {
-    int action, pose, walk;
-  };
-  static constexpr PoseKey kPoseKeys[] = {{-107, 2, 0}, {-108, 1, 0}, {-109, 2, 1},
-                                          {-110, 0, 0}, {-139, 2, 2}, {-140, 1, 2}};
-  if (!m_Host.InMenus() && m_Host.OnTacticalScreen())
-    for (const PoseKey& k : kPoseKeys)
-      if (action == k.action) {
-        OrderPoseChange(k.pose, k.walk, false);
-        return 1;
-      }
+  // F5 and F6: the save and the load screen, from the game.
+  if ((action == kActionSaveScreen || action == kActionLoadScreen) && !m_Host.InMenus()) {
+    ScreenManager::Open(action == kActionSaveScreen ? ScreenId::Save : ScreenId::Load);
+    return 1;
+  }
   return 0;
 }
 
@@ -746,10 +844,11 @@ bool Controller::Screenshot() {
 void Controller::HandleMouse(bool force) {
   int x = m_CursorX, y = m_CursorY;
   win::GetCursorPos(&x, &y);
+  GlideShakeHome(&x, &y);
   const bool moved = force || x != m_CursorX || y != m_CursorY;
   if (m_Captured) return;  // the camera turns; the cursor stays where it was
   // Shift moves the throw's apex, not the pointer.
-  if (moved && !force && m_CursorY >= 0 && ShiftThrowArc(m_CursorY, y)) {
+  if (moved && !force && m_CursorY >= 0 && (ShiftThrowArc(m_CursorY, y) || ShiftAimHeight(m_CursorY, y))) {
     x = m_CursorX, y = m_CursorY;
     win::SetCursorPos(x, y);
   }
@@ -758,8 +857,42 @@ void Controller::HandleMouse(bool force) {
   if (force) return;
   UpdateUnderSelectedMarker();
   switch (m_Mode) {
+    case kModeMove:
+    case kModeAim:
+    case kModePlace:
+    case kModeThrow:
+    case kModeLaunch:
+    case kModeLink:
+      // Pointing past the level's edge: no marker, the default pointer.
+      if (m_Host.OnTacticalScreen() && PointerOffLevel()) {
+        Push(kModeOffLevel);
+        return;
+      }
+      break;
+    case kModeOffLevel:
+      if (!PointerOffLevel() && !OverControl() && !PopMode()) SetMode(kModeMove, nullptr, false);
+      return;
+    default:
+      break;
+  }
+  switch (m_Mode) {
     case kModeOwnActor:
+    case kModeTarget:
+    case kModeHandToHand:
+    case kModeKnife:
+      // The floor cut-away shows the floor of the man the pointer is on.
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
+      break;
+    case kModeAim: {
+      // Nothing to aim with any more (put away, dropped): back to what was before.
+      ZMonster* main = MainSelected();
+      Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+      if ((!hands || hands->Family() != ifWeapon) && !PopMode()) SetMode(kModeMove, nullptr, false);
+      break;
+    }
+    case kModePlace:
+      // The mine was put away or laid: the place mode ends.
+      if (!MineInHands(MainSelected()) && !PopMode()) SetMode(kModeMove, nullptr, false);
       break;
     case kModeDetonate:
       // The detonator put away (or the actor gone): back to what was before.

@@ -19,6 +19,7 @@ class Item;
 class ItemDef;
 class GroundItem;
 class ZMonster;
+class WorldObject;
 class TacticalCamera;
 struct EffItem;
 class CollisionObject;
@@ -69,7 +70,7 @@ enum CursorKind : int {
 
 struct CursorTarget {
   int kind = ckNothing;
-  int value = 0;              // switch index, light group
+  int value = 0;              // switch index, light group, passage (the level's ladder index)
   ZMonster* actor = nullptr;  // kinds 5..8
   Vec3 point, normal;         // where the pick met the level object
 };
@@ -167,6 +168,9 @@ class ControllerHost {
   virtual bool PocketSetPanel(Control* /*control*/, MenuPanel* /*out*/) { return false; }
   // 0 the quick layout, 1 the main one, 2 the panel rides the cursor.
   virtual bool RunPocketSetPanel(Control* /*control*/, int /*what*/) { return false; }
+  // A panel of the HUD is open (the inventory, the fire-trigger panel ...):
+  // an empty weapon is then not reloaded by a click.
+  virtual bool HudPanelOpen() { return false; }
   // The HUD's fire-trigger panel opens, or closes when open (the HUD lies
   // above the controller).
   virtual void ToggleFirePanel() {}
@@ -251,13 +255,20 @@ class Controller : public ControllerLink {
   // Once a frame (force false) and after every SetMode (force true).
   void HandleMouse(bool force);
   void DrawCursor();
+  // The menu buttons kick the pointer by minX + [0, maxX - minX) and
+  // minY + [0, maxY - minY) pixels; it glides back home over the next frames
+  // (at once when the player moves it more than 30 pixels away) and goes
+  // straight home when the mode is left or UndoShake is called.
+  void ShakeCursor(int minX, int minY, int maxX, int maxY);
+  void UndoShake();
+  bool CursorShaken() const { return m_ShakePending; }
 
   // ---- picking ----
   // The world point under the cursor; with absolute its y is `height`,
   // else raised by it. Returns whether a surface was hit.
   bool PickWorldPoint(Vec3* out, float height, bool absolute);
   // Forces a new pick on the next call (the camera's orbit pivot).
-  void ForgetPick() { m_PickStamp = ~0ull; }
+  void ForgetPick() { m_PickStamp = m_ActorRayStamp = ~0ull; }
   Vec3 PickGroundPoint(const Vec3& point, float height);
   bool ScreenRay(int x, int y, Vec3* from, Vec3* direction);
   ZMonster* OwnActorUnderCursor(int x, int y);
@@ -268,6 +279,8 @@ class Controller : public ControllerLink {
   // Another side's actor that the player's side sees or that is visible.
   ZMonster* OtherSideActorUnderCursor(int x, int y, Vec3* hit);
   bool ClassifyUnderCursor(int x, int y, CursorTarget* out);
+  // A ground item under the pixel that the squad may pick up (null: none).
+  WorldObject* UsableObjectUnderCursor(int x, int y);
   // The point on the screen of a world point; false behind the camera.
   bool ProjectToScreen(const Vec3& p, float* x, float* y);
 
@@ -283,17 +296,27 @@ class Controller : public ControllerLink {
   bool OrderMove(bool run);
   // The selected members turn to face the point under the cursor.
   bool OrderTurn();
-  // The selected members with a weapon fire at the actor (or at the point
-  // under the cursor when there is none).
+  // The main selected actor fires at the actor (or at the point under the
+  // cursor when there is none); an empty weapon is reloaded instead.
   bool OrderFire(ZMonster* target);
   // The main selected actor walks up to the door (switch object) and uses it.
   bool OrderUseSwitch(const Vec3& hitNormal, int switchIndex);
+  // The main selected actor walks up to the light switch and works it (its
+  // lamps change over when he gets there).
+  bool OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal, int switchIndex);
+  // Use mode over a passage (a ladder or stair with a mark at each end):
+  // the main selected actor walks to its far end, the one with the longer
+  // path. False when neither end is reached or in a preview.
+  bool OrderPassThrough(int ladder);
   // Alt + click: a side step, a roll or a step back toward the cursor
   // (cornerOnly: only the step round a corner). False when nothing fits.
   bool OrderStanceStep(bool cornerOnly);
   // Aim mode, Alt + click: the step round the corner, then a shot at the
   // point under the cursor. False when no corner step fits.
   bool OrderCornerShot();
+  // Aim-point mode: the main selected actor turns and aims at the point
+  // under the cursor at the aim height; false outside its aiming arc.
+  bool OrderAimAtPoint();
   // The selected (or all) members take the pose and gait.
   void OrderPoseChange(int pose, int walkType, bool allMembers);
   // The item orders of the throw, launch, place, use, medikit,
@@ -409,6 +432,9 @@ class Controller : public ControllerLink {
   float ThrowArcParameter() const { return m_Payload.throwArc; }
 
   bool m_Preview = false;
+  // The HUD's aim-point button is on: a click in modes 4 and 8 aims at the
+  // point instead of firing.
+  bool m_AimPointMode = false;
   float m_PreviewPathDelay = 0;
   int m_HeldKey = -1;
   float m_AimHeight = 0;
@@ -427,6 +453,11 @@ class Controller : public ControllerLink {
   // After a menu action changed the item in place (shared games only).
   void ShareHandsChange(ZMonster* a, Item* item, bool changed);
   bool ChooseHoverMode();
+  // A shaken pointer read from the system moves toward home.
+  void GlideShakeHome(int* x, int* y);
+  // The point under the cursor lies off the level: the pick meets nothing,
+  // or its x or z is beyond the level's extent.
+  bool PointerOffLevel();
   void RightClickChoice();
   ZMonster* HostileUnderCursor();
   void DragTest();
@@ -440,6 +471,9 @@ class Controller : public ControllerLink {
   // Shift with the pointer moved up or down in modes 10 and 16 raises or
   // lowers the throw's apex; true when it did (the pointer then stays).
   bool ShiftThrowArc(int previousY, int y);
+  // Shift with the pointer moved up or down in modes 4, 8 and 17 raises or
+  // lowers the aim height (0..30); true when it did (the pointer then stays).
+  bool ShiftAimHeight(int previousY, int y);
   // Mode 17 without a rifle grenade: the launcher's arc to the point under the cursor.
   void UpdateLaunchArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.
@@ -466,6 +500,8 @@ class Controller : public ControllerLink {
   int m_CursorX = -1, m_CursorY = -1;
   int m_SavedCursorX = -1, m_SavedCursorY = -1;
   int m_DragStartX = -1, m_DragStartY = -1;
+  bool m_ShakePending = false;
+  int m_ShakeHomeX = -1, m_ShakeHomeY = -1;
   bool m_MarkersOnly = false;
   bool m_Captured = false;
   bool m_RightClick = false;
@@ -481,6 +517,14 @@ class Controller : public ControllerLink {
   Vec3 m_PickPoint, m_PickNormal;
   const void* m_PickOwner = nullptr;  // the level object the pick met, or null
   bool m_PickHit = false;
+  // The actor picks' screen ray and how far the level lets it reach, kept
+  // as the world pick is (one cursor position, frame and view).
+  int m_ActorRayX = 10000, m_ActorRayY = 10000;
+  std::uint64_t m_ActorRayStamp = ~0ull;
+  const void* m_ActorRayWorld = nullptr;
+  bool m_ActorRayOk = false;
+  Vec3 m_ActorRayFrom, m_ActorRayDir;
+  float m_ActorRayLimit = 0;
   Vec3 m_GroundIn{1000000, 1000000, 1000000}, m_GroundOut;
   int m_ShotSecond = -1;
   OrderPreview m_LastPreview;

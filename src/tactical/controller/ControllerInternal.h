@@ -16,8 +16,10 @@ constexpr float kQuarterTurn = 1.5704822f;
 // How far above the picked surface a spot marker stands.
 constexpr float kSpotLift = 0.0375f;
 
-// The side's living members in the HUD's slot order (the side's list order).
+// The side's living members in the side's list order, and in the HUD's slot
+// order (ascending GUMID, as the portraits stand).
 std::vector<ZMonster*> SideMembers(int side);
+std::vector<ZMonster*> SlotMembers(int side);
 // The mine in the actor's hands (null: none, or no actor).
 const MineInfo* MineInHands(ZMonster* a);
 bool IsStringMineInHands(ZMonster* a);

@@ -1,16 +1,19 @@
 // The item orders of the controller's modes: throw, launch, place, use,
 // medikit, hand to hand, knife, the drop of an item and talk.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -40,6 +43,19 @@ bool Controller::ShiftThrowArc(int previousY, int y) {
   if (m_Mode == kModeThrow ? !IsHoldingGrenade(*a) : (m_Mode != kModeItemOnCursor || !m_Payload.held.item))
     return false;
   m_Payload.throwArc = RaisedThrowApex(m_Payload.throwArc, previousY, y);
+  return true;
+}
+
+bool Controller::ShiftAimHeight(int previousY, int y) {
+  if (y == previousY || !plat::window::IsKeyDown(plat::window::VK_SHIFT) || m_RightHeld) return false;
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  // Snap shots from the launcher go where the hip points: no height to set.
+  if (m_Mode == kModeLaunch ? a->m_Aim.CursorAimingType == 1 : (m_Mode != kModeAim && m_Mode != kModeSweep)) return false;
+  const float before = m_AimHeight;
+  m_AimHeight = std::clamp(m_AimHeight + float(previousY - y) * 0.005f, 0.0f, 30.0f);
+  // The sweep's line starts as much higher or lower.
+  if (m_Mode == kModeSweep) m_Payload.start.y += m_AimHeight - before;
   return true;
 }
 
@@ -74,13 +90,20 @@ bool Controller::OrderThrow() {
 bool Controller::OrderLaunch() {
   ZMonster* a = MainSelected();
   if (!a) return false;
-  if (!CanFire(*a, false)) {
+  // The rifle grenade on the weapon fires as a shot; else a grenade launcher.
+  const bool addOn = ActorHasRifleGrenadeAddon(a) && ActorWeaponHasRounds(a, fkRifleGrenade);
+  if (!addOn && !CanFire(*a, false)) {
     Refuse(4, a);
     return false;
   }
   Vec3 p;
   if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
-  a->m_Queue.QueueLaunch(p, !m_Host.AppendOrders());
+  if (!IsInAimArc(*a, p)) return false;
+  const bool replace = !m_Host.AppendOrders();
+  if (addOn)
+    a->m_Queue.FireAt(nullptr, p, replace, true, false);
+  else
+    a->m_Queue.QueueLaunch(p, replace);
   if (!m_Preview) {
     PopMode();
     Confirm(4, a, nullptr);
@@ -240,23 +263,35 @@ bool Controller::OrderTalk() {
 
 bool Controller::OrderKnifeThrow() {
   ZMonster* a = MainSelected();
-  CursorTarget t;
-  if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || !t.actor || t.actor == a) return false;
-  const Vec3 offset = t.point - t.actor->m_Position;
-  a->m_Queue.QueueThrowToMonster(t.actor, offset.x, offset.y, offset.z, false);
+  if (!a) return false;
+  // Only at an enemy seen or in sight: a knife is never thrown at a friend.
+  Vec3 hit;
+  ZMonster* target = OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit);
+  if (!target || target == a || !gMultiPlayer || !gMultiPlayer->IsHostileToLocal(target->SideIndex)) return false;
+  const Vec3 offset = hit - target->m_Position;
+  a->m_Queue.QueueThrowToMonster(target, offset.x, offset.y, offset.z, false);
   if (!m_Preview) SetMode(kModeHandToHand, nullptr, false);
   return true;
 }
 
 bool Controller::OrderUse() {
   ZMonster* a = MainSelected();
+  if (!a) return false;
+  // A ground item under the pointer is used where it lies (not while it
+  // still rolls); else the point the pointer picks.
+  WorldObject* object = UsableObjectUnderCursor(m_CursorX, m_CursorY);
   Vec3 p;
-  if (!a || !PickWorldPoint(&p, 0.0375f, false)) return false;
-  a->m_Queue.ClearActions(false);
+  if (object) {
+    if (LengthSq(object->m_Velocity) > 0.4f) return false;
+    p = object->m_Position;
+  } else if (!PickWorldPoint(&p, 0.0375f, false)) {
+    return false;
+  }
   // The ground under the point must be within reach of the hands.
   const Vec3 ground = PickGroundPoint(p + Vec3(0, 0.1f, 0), 0);
   if (std::fabs(ground.y - p.y) > 1.2f) return false;
-  const bool ok = a->m_Queue.GoToAndUse(nullptr, p, a->WalkType());
+  a->m_Queue.ClearActions(false);
+  const bool ok = a->m_Queue.GoToAndUse(object, p, a->WalkType());
   if (ok) Confirm(1, a, &p);
   return ok;
 }

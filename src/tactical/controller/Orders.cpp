@@ -6,27 +6,32 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimOrders.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actions/QueueFitting.h"
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/ActorSounds.h"
+#include "collision/NavMark.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "world/World.h"
 
-// The local side's members in the HUD's slot order (the side's list order).
+// The local side's living members in the side's list order.
 std::vector<ZMonster*> SideMembers(int side) {
-  std::vector<ZMonster*> out;
-  GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !a->IsDead()) out.push_back(a);
-  return out;
+  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(side) : nullptr, true);
 }
 
 namespace {
@@ -44,14 +49,23 @@ constexpr int kWalk = 0, kRun = 1;
 
 }  // namespace
 
+// The HUD's slots: the living members by ascending GUMID, as the portraits
+// stand; the number keys, Tab and the portraits all count this way.
+std::vector<ZMonster*> SlotMembers(int side) {
+  std::vector<ZMonster*> members = SideMembers(side);
+  std::sort(members.begin(), members.end(), [](const ZMonster* a, const ZMonster* b) { return a->GUMID < b->GUMID; });
+  return members;
+}
+
 void Controller::SelectMemberBySlot(int slot) {
-  const std::vector<ZMonster*> members = Members(m_Host.LocalSide());
+  const std::vector<ZMonster*> members = SlotMembers(m_Host.LocalSide());
   if (slot < 1 || slot > int(members.size())) return;
   SelectOnly(members[std::size_t(slot - 1)]);
 }
 
 void Controller::SelectNextMember() {
-  const std::vector<ZMonster*> members = Members(m_Host.LocalSide());
+  if (m_Mode == kModeItemOnCursor) return;
+  const std::vector<ZMonster*> members = SlotMembers(m_Host.LocalSide());
   if (members.empty()) return;
   auto it = std::find(members.begin(), members.end(), MainSelected());
   const std::size_t next = it == members.end() ? 0 : std::size_t(it - members.begin() + 1) % members.size();
@@ -59,22 +73,39 @@ void Controller::SelectNextMember() {
 }
 
 void Controller::SelectInFrame(int x0, int y0, int x1, int y1) {
+  ZMonster* main = MainSelected();
+  if (!main) return;
+  // Ctrl adds to the selection, Alt takes the framed men out of it.
+  const bool add = plat::window::IsKeyDown(plat::window::VK_CONTROL),
+             remove = plat::window::IsKeyDown(plat::window::VK_MENU);
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  std::vector<ZMonster*> inside;
-  for (ZMonster* a : Members(m_Host.LocalSide())) {
+  const std::vector<ZMonster*> members = Members(m_Host.LocalSide());
+  if (!add)
+    for (ZMonster* a : members) a->Deselect();
+  for (ZMonster* a : members) {
+    const BoundBox* box = a->GetCollisionBox();
+    const float half = box ? (box->max.y - box->min.y) * 0.5f : 0.9f;
     float sx = 0, sy = 0;
-    // The body's middle decides.
-    if (ProjectToScreen(a->m_Position + Vec3(0, 0.9f, 0), &sx, &sy) && sx >= float(x0) && sx <= float(x1) &&
-        sy >= float(y0) && sy <= float(y1))
-      inside.push_back(a);
+    if (!ProjectToScreen(a->m_Position + Vec3(0, half, 0), &sx, &sy) || sx < float(x0) || sx > float(x1) ||
+        sy < float(y0) || sy > float(y1))
+      continue;
+    if (remove)
+      a->Deselect();
+    else if (!a->Selected)
+      a->Select(false);
   }
-  if (inside.empty()) return;
-  ZMonster* main = MainSelected();
-  ZMonster* keep = std::find(inside.begin(), inside.end(), main) != inside.end() ? main : inside.front();
-  SelectOnlyKeepView(keep);
-  for (ZMonster* a : inside)
-    if (a != keep) a->Select(false);
+  ZMonster* first = nullptr;
+  for (ZMonster* a : members)
+    if (a->Selected && !first) first = a;
+  if (!first) {
+    // Nobody left: the main man stays selected.
+    main->Select(false);
+    SetMainSelected(main);
+  } else {
+    SetMainSelected(main->Selected ? main : first);
+  }
+  ActorNeighbours().RebuildLinks();
 }
 
 int Controller::TeleportSelected() {
@@ -84,8 +115,10 @@ int Controller::TeleportSelected() {
   for (ZMonster* a : Selected(m_Host.LocalSide())) {
     // Beside each other, a metre apart, round the point.
     const float angle = float(moved) * 1.2566371f;
-    const Vec3 at = moved == 0 ? p : p + Vec3(std::cos(angle), 0, std::sin(angle));
+    // A little above the picked point, so the floor below is found again.
+    const Vec3 at = (moved == 0 ? p : p + Vec3(std::cos(angle), 0, std::sin(angle))) + Vec3(0, 0.15f, 0);
     a->m_Queue.ClearActions(false);
+    CancelAiming(*a, true);
     a->m_Position = at;
     a->UpdateTransform(true);
     ++moved;
@@ -156,8 +189,15 @@ bool Controller::OrderMove(bool run) {
       Refuse(1, a);
       continue;
     }
+    // A previewed walk that found no path plans again only after a while.
+    if (m_Preview && !append) {
+      m_PreviewPathDelay -= m_Host.RealTimeStep();
+      if (m_PreviewPathDelay > 0) return false;
+      m_PreviewPathDelay = 0;
+    }
     const int endPose = a->m_Queue.GetQueuedEndPose();
     const bool ok = append ? a->m_Queue.QueueMoveTo(at, gait, 1) : a->m_Queue.MoveTo(at, gait, 1);
+    if (m_Preview && !append && !ok) m_PreviewPathDelay = 0.5f;
     // A run ordered by a double click ends in the gait the actor had.
     if (ok && gait != current && a->m_Queue.Actions) a->m_Queue.SetPose(endPose, current, false);
     if (ok) {
@@ -223,6 +263,75 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   return true;
 }
 
+bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal, int index) {
+  ZMonster* a = MainSelected();
+  World* w = CurrentWorld();
+  if (!a || !w || index < 0 || index >= int(w->m_SwitchLights.size()) || m_Preview) return false;
+  a->m_Queue.ClearActions(false);
+  Vec3 normal = hitNormal;
+  normal.y = 0;
+  const float len = std::sqrt(LengthSq(normal));
+  normal = len > 1e-4f ? normal * (1.0f / len) : Vec3();
+  const Vec3 approach = PickGroundPoint(hitPoint + normal, 0);
+  Vec3 end;
+  a->m_Queue.GetQueuedEndPosition(end);
+  const float dx = end.x - approach.x, dz = end.z - approach.z;
+  if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
+    if (!a->CanStandAt(approach)) {
+      Refuse(1, a);
+      return false;
+    }
+    const int walk = a->WalkType();
+    QueuedAction* path = a->m_Path.BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+    if (!path) {
+      Refuse(1, a);
+      return false;
+    }
+    a->m_Queue.QueueActions(path);
+  }
+  if (QueuedAction* turn = a->m_Queue.MakeTurnAction(hitPoint, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
+  QueuedAction* use = NewQueuedAction(akLightSwitch);
+  if (!use) return false;
+  use->Origin = use->Destination = hitPoint;
+  use->Options = index;
+  SetActionDuration(a, use);
+  a->m_Queue.QueueActions(use);
+  if (a->m_Queue.GetQueuedEndPose() == 2)
+    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->m_Queue.QueueActions(stand);
+  Confirm(1, a, &hitPoint);
+  return true;
+}
+
+bool Controller::OrderPassThrough(int ladder) {
+  ZMonster* a = MainSelected();
+  CollisionWorld* w = CurrentCollisionWorld();
+  if (!a || !w || m_Preview || ladder < 0 || ladder >= int(w->m_Ladders.size())) return false;
+  const CollisionWorld::Ladder& l = w->m_Ladders[std::size_t(ladder)];
+  if (!l.ends[0] || !l.ends[1]) return false;
+  const BoundBox* box = a->GetCollisionBox();
+  const float diagonal = box ? box->diagonal : 0.85f;
+  const auto standAt = [&](const NavMark* m) { return m->ApproachPoint(diagonal); };
+  // The second search is limited by the cost the first one found.
+  PathRequest request;
+  request.destMark = l.ends[0];
+  QueuedAction* first = a->m_Path.BuildPath(standAt(l.ends[0]), 0, true, 1, &request);
+  request.destMark = l.ends[1];
+  QueuedAction* second = a->m_Path.BuildPath(standAt(l.ends[1]), 0, true, 1, &request);
+  // The longer path leads to the far side; equal counts take the second.
+  const int n1 = CountActions(first), n2 = CountActions(second);
+  QueuedAction* run = n1 > n2 ? first : second;
+  QueuedAction* other = run == first ? second : first;
+  FreeActionList(&other);
+  if (!run) {
+    Refuse(1, a);
+    return false;
+  }
+  a->m_Queue.InsertActions(run);
+  const Vec3 far = standAt(run == first ? l.ends[0] : l.ends[1]);
+  Confirm(1, a, &far);
+  return true;
+}
+
 bool Controller::OrderTurn() {
   Vec3 p;
   if (!PickWorldPoint(&p, 0, false)) return false;
@@ -238,23 +347,57 @@ bool Controller::OrderTurn() {
 }
 
 bool Controller::OrderFire(ZMonster* target) {
+  // The main selected actor fires; the others keep their own orders.
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  if (!m_Preview) {
+    if (a->m_Aim.CursorBurstType == fkRifleGrenade) {
+      if (!ActorHasRifleGrenadeAddon(a) || !ActorWeaponHasRounds(a, fkRifleGrenade)) {
+        Refuse(0, a);
+        return false;
+      }
+    } else if (!CanFire(*a, false)) {
+      // A jam is checked, an empty weapon reloaded; else he says he cannot.
+      bool jammed = false;
+      CanFireEx(*a, false, &jammed);
+      bool queued = false;
+      if (jammed) {
+        a->m_Queue.QueueWeaponCheck(false);
+        queued = true;
+      } else if (!m_Host.HudPanelOpen()) {
+        GetItemUseHooks().AutoReloadBestClip(a);
+        for (const QueuedAction* n = a->m_Queue.Actions; n && !queued; n = n->next) queued = n->WType == akReload;
+      }
+      if (!queued) Refuse(0, a);
+      return false;
+    }
+  }
+  if (target == a) target = nullptr;
   Vec3 p;
-  if (target) {
-    p = target->m_Position + Vec3(0, 1.2f, 0);
-  } else if (PickWorldPoint(&p, 0, false)) {
-    p.y += std::max(m_AimHeight, 1.0f);
+  if (m_Mode == kModeTarget && target) {
+    // The point of the body under the pointer; off the body, the aimed and
+    // optic kinds shoot at the point without a target.
+    Vec3 hit;
+    if (OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit) == target) {
+      p = hit;
+    } else if (a->m_Aim.CursorAimingType == 3 || a->m_Aim.CursorAimingType == 4) {
+      if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
+      target = nullptr;
+    } else {
+      const BoundBox* box = target->GetCollisionBox();
+      p = target->m_Position + Vec3(0, box ? (box->max.y - box->min.y) * 0.5f : 0.9f, 0);
+    }
   } else {
-    return false;
+    if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
+    target = nullptr;
   }
-  std::vector<ZMonster*> who = Selected(m_Host.LocalSide());
-  if (m_Preview) who.assign(MainSelected() ? 1 : 0, MainSelected());
-  const bool replace = !m_Host.AppendOrders();
-  bool any = false;
-  for (ZMonster* a : who) {
-    Item* hands = a->BodyInfo.GetItemInHands();
-    if (!hands || hands->Family() != ifWeapon) continue;
-    a->m_Queue.FireAt(target, p, replace, false, false);
-    any = true;
+  if (!m_Host.OnTacticalScreen() || !IsInAimArc(*a, p)) return false;
+  const bool replace = !(m_Host.AppendOrders() || a->m_Queue.IsPlanningOrders());
+  a->m_Queue.FireAt(target, p, replace, a->m_Aim.CursorBurstType == fkRifleGrenade, plat::window::IsKeyDown(plat::window::VK_MENU));
+  if (!m_Preview && target) {
+    target->HighlightTime = 0.6f;
+    Confirm(0, a, nullptr);
   }
-  return any;
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 2);
+  return true;
 }

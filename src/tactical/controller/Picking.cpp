@@ -6,11 +6,14 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "core/SafeList.h"
 #include "models/MeshObject.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -107,16 +110,27 @@ Vec3 Controller::PickGroundPoint(const Vec3& point, float height) {
 }
 
 ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx, Vec3* hit) {
-  Vec3 from, dir;
-  if (!ScreenRay(x, y, &from, &dir)) return nullptr;
-  // Nothing behind the level's surfaces.
-  float limit = kRayLength;
-  if (CollisionWorld* world = CurrentCollisionWorld()) {
-    Vec3 a = from, b = from + dir * kRayLength;
-    SegmentHit hit;
-    if (world->TestSegment(a, b, kWorldPickFlags, 0xFFFFFFFFu, hit))
-      limit = std::sqrt(LengthSq(hit.m_Point - from)) + 0.3f;
+  // The ray and the level's reach along it hold for one cursor position
+  // within one frame and one view, as the world pick's: a frame's several
+  // asks (hover, mode marks, classification) cast it once.
+  TacticalCamera* cam = m_Host.Camera();
+  const std::uint64_t stamp = (std::uint64_t(m_Host.FrameNumber()) << 32) ^ std::uint64_t(cam ? cam->m_ViewStamp : 0u);
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (x != m_ActorRayX || y != m_ActorRayY || stamp != m_ActorRayStamp || world != m_ActorRayWorld) {
+    m_ActorRayX = x, m_ActorRayY = y, m_ActorRayStamp = stamp, m_ActorRayWorld = world;
+    m_ActorRayOk = ScreenRay(x, y, &m_ActorRayFrom, &m_ActorRayDir);
+    // Nothing behind the level's surfaces.
+    m_ActorRayLimit = kRayLength;
+    if (m_ActorRayOk && world) {
+      Vec3 a = m_ActorRayFrom, b = m_ActorRayFrom + m_ActorRayDir * kRayLength;
+      SegmentHit level;
+      if (world->TestSegment(a, b, kWorldPickFlags, 0xFFFFFFFFu, level))
+        m_ActorRayLimit = std::sqrt(LengthSq(level.m_Point - m_ActorRayFrom)) + 0.3f;
+    }
   }
+  if (!m_ActorRayOk) return nullptr;
+  const Vec3 from = m_ActorRayFrom, dir = m_ActorRayDir;
+  const float limit = m_ActorRayLimit;
   ZMonster* best = nullptr;
   float bestDistance = limit;
   const auto test = [&](ZMonster* a) {
@@ -151,9 +165,7 @@ bool HostileTo(const ZMonster* a, int local) {
          gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
 }
 
-bool SeenOrVisible(const ZMonster* a, int local) {
-  return (local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local]) || a->IsVisible();
-}
+bool SeenOrVisible(const ZMonster* a, int local) { return senses::IsSeenBy(*a, local) || a->IsVisible(); }
 
 }  // namespace
 
@@ -187,22 +199,36 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   *out = CursorTarget{};
   ZMonster* a = ActorUnderCursor(x, y, nullptr, nullptr);
   if (!a) {
-    // The level's objects: light switches, then doors and gates.
+    // The level's objects: light switches, doors and gates, then passages.
     World* w = CurrentWorld();
-    if (!w || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
+    CollisionWorld* cw = CurrentCollisionWorld();
+    if (!cw || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
     const auto* mesh = static_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
     out->point = m_PickPoint;
     out->normal = m_PickNormal;
-    if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
-      out->kind = ckLightSwitch;
-      out->value = light->second;
-      return true;
+    if (w) {
+      if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
+        out->kind = ckLightSwitch;
+        out->value = light->second;
+        return true;
+      }
+      if (const int index = w->TwoStateIndexOf(mesh); index >= 0) {
+        out->kind = ckSwitch;
+        out->value = index;
+        return true;
+      }
     }
-    if (const int index = w->TwoStateIndexOf(mesh); index >= 0) {
-      out->kind = ckSwitch;
-      out->value = index;
-      return true;
+    // A ladder or stair with a mark at each end: the squad passes through.
+    for (std::size_t i = 0; i < cw->m_Ladders.size(); ++i) {
+      const CollisionWorld::Ladder& l = cw->m_Ladders[i];
+      if (l.object && l.object == m_PickOwner && l.ends[0] && l.ends[1]) {
+        out->kind = ckPassage;
+        out->value = int(i);
+        return true;
+      }
     }
+    // Quest objects (kind 9) need an event name on the level's objects,
+    // which the level files as read do not carry.
     *out = CursorTarget{};
     return false;
   }
@@ -219,7 +245,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack));
   const bool hostile = gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
                        gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
-  const bool seen = local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local];
+  const bool seen = senses::IsSeenBy(*a, local);
   if (hostile || force) {
     if (seen || a->IsVisible()) {
       out->kind = ckHostileActor;
@@ -231,4 +257,32 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   }
   *out = CursorTarget{};
   return false;
+}
+
+WorldObject* Controller::UsableObjectUnderCursor(int x, int y) {
+  Vec3 from, dir;
+  if (!ScreenRay(x, y, &from, &dir)) return nullptr;
+  const float len = std::sqrt(LengthSq(dir));
+  if (!(len > 1e-6f)) return nullptr;
+  dir = dir * (1.0f / len);
+  constexpr float kReach = 424.27502f, kItemRadius = 0.35f;
+  // The ground items first: the nearest along the ray whose small box the ray
+  // passes through.
+  WorldObject* best = nullptr;
+  float bestAlong = kReach;
+  SafeList* ground = LevelLists().ground;
+  if (!ground) return nullptr;
+  for (SafeListIter it(*ground); it.Next();) {
+    WorldObject* o = it.As<WorldObject>();
+    GroundItem* g = AsGroundItem(o);
+    if (!g || o->m_Removed || !g->GetItem()) continue;
+    const Vec3 centre = o->m_Position + Vec3(0, 0.15f, 0);
+    const float along = Dot(centre - from, dir);
+    if (along < 0 || along > bestAlong) continue;
+    const Vec3 off = centre - (from + dir * along);
+    if (LengthSq(off) > kItemRadius * kItemRadius) continue;
+    best = o;
+    bestAlong = along;
+  }
+  return best;
 }

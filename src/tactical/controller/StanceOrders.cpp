@@ -10,6 +10,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
@@ -26,6 +27,7 @@
 #include "items/ItemTables.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -352,6 +354,17 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
   return true;  // ahead and the diagonals: nothing to do
 }
 
+bool Controller::OrderAimAtPoint() {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  Vec3 p;
+  if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
+  if (m_Preview) return IsInAimArc(*a, p);
+  if (!AimAt(*a, p)) return false;
+  a->m_Perception.RecordOrderView(p, 2);
+  return true;
+}
+
 bool Controller::OrderCornerShot() {
   ZMonster* a = MainSelected();
   if (!a || !OrderStanceStep(true)) return false;
@@ -370,7 +383,14 @@ void Controller::OrderPoseChange(int pose, int walkType, bool allMembers) {
   if (!main || main->IsStunned()) return;
   const bool turtle = ActorHandsType(*main) == ahtTurtle;
   if (turtle && (walkType == 1 || walkType == 2 || walkType == 6 || walkType == 7)) return;
-  const bool append = m_Host.AppendOrders();
+  // The personal-info screen shows one man: he changes at once.
+  if (ScreenManager::OpenScreen() == ScreenId::PersonalInfo) {
+    main->m_Queue.SetPose(pose, walkType, true);
+    return;
+  }
+  // Planning (Z held, or the main actor's plan) puts the change in line;
+  // otherwise it cuts in before the first move, so R while walking crouches now.
+  const bool append = m_Host.AppendOrders() || main->m_Queue.IsPlanningOrders();
   for (ZMonster* a : SideMembers(m_Host.LocalSide())) {
     if (!allMembers && !a->Selected) continue;
     if (append) {

@@ -24,6 +24,7 @@ bool FullAutomatic(const ZMonster* a) { return a && a->m_Aim.CursorBurstType == 
 bool Controller::BeginSweep() {
   ZMonster* a = MainSelected();
   if (!FullAutomatic(a) || (m_Mode != kModeTarget && m_Mode != kModeAim)) return false;
+  if (m_Mode == kModeAim && m_AimPointMode) return false;  // the press only aims
   Vec3 start;
   ZMonster* target = nullptr;
   if (m_Mode == kModeTarget) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "ui/UiRender.h"
@@ -112,8 +113,13 @@ void ConsoleInfo::Save(TextWriter& w) const {
 
 bool ConsoleInfo::Load(TextReader& r) {
   r.SkipToken();
-  const int saved = r.ReadInt();
+  int saved = r.ReadInt();
   m_Count = 0;
+  // A count from a save is checked before any sum uses it.
+  if (saved < 0) {
+    LogMessage(4, "The saved message log gave %d lines; it starts empty", saved);
+    saved = 0;
+  }
   // More lines than the log holds: the newest stay.
   const int skip = saved > kMaxLines ? saved - kMaxLines : 0;
   for (int i = 0; i < saved && !r.AtEnd(); ++i) {
@@ -129,6 +135,8 @@ bool ConsoleInfo::Load(TextReader& r) {
   if (r.AtEnd()) return !r.Failed();
   m_ScrollTimer = r.ReadFloat();
   if (!(m_ScrollTimer >= 0 && m_ScrollTimer <= 0.4f)) m_ScrollTimer = 0.4f;
-  m_ScrollOffset = std::min(0, r.ReadInt());
+  // The offset only runs down to one line above the screen; a saved one
+  // further up would overflow the scrolling step.
+  m_ScrollOffset = std::clamp(r.ReadInt(), -kMaxScrollBack, 0);
   return !r.Failed();
 }

@@ -12,6 +12,8 @@ class ConsoleInfo {
   static constexpr int kMaxLines = 40;
   static constexpr int kLineSize = 128;  // 127 characters and the end
   static constexpr int kSplitAt = 40;
+  // Deepest scroll offset a save may carry (above any screen's top line).
+  static constexpr int kMaxScrollBack = 4096;
 
   // Limit 8, no lines, the position and line height for the screen size.
   void Reset(int screenWidth, float sx, float sy);

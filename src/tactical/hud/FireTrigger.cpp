@@ -14,6 +14,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
@@ -23,8 +24,6 @@
 #include "ui/UiRender.h"
 
 namespace {
-
-constexpr int kModeAim = 4, kModeTarget = 3, kModeLaunch = 17, kModeThrow = 16;
 
 Texture* Framed(const char* name) { return UiRender().LoadBmpTexture(name, "HUD\\FireTrigger\\"); }
 

@@ -6,10 +6,15 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "platform/window/Window.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
@@ -46,6 +51,8 @@ void PauseRelease(Control* c) {
 
 void EndTurnRelease(Control* c) {
   Control::DefaultRelease(c);
+  // Whoever has nothing to do holds his aim through the turn.
+  hud::QueueAimForIdle();
   TheHudHost().RequestHardPause(false);
   c->m_Hidden = 1;
 }
@@ -53,6 +60,43 @@ void EndTurnRelease(Control* c) {
 void ClearActionRelease(Control* c) {
   Control::DefaultRelease(c);
   if (ZMonster* a = MainSelected()) a->m_Queue.ClearActions(false);
+}
+
+void WaitRelease(Control* c) {
+  Control::DefaultRelease(c);
+  hud::SetAimKindOrder(0);
+}
+
+void TakeAimRelease(Control* c) {
+  Control::DefaultRelease(c);
+  if (ZMonster* a = MainSelected()) hud::TakeAim(*a);
+}
+
+// Only while the button is active (a firearm in hands).
+void ReloadRelease(Control* c) {
+  if (!c->m_Greyed)
+    if (ZMonster* a = MainSelected()) hud::ReloadFromPockets(*a);
+  Control::DefaultRelease(c);
+}
+
+// On: the controller aims the main actor at the next clicked point instead
+// of firing; off: back to the move mode. Without a weapon it stays off.
+void AimPointRelease(Control* c) {
+  Control::DefaultRelease(c);
+  ZMonster* a = MainSelected();
+  Controller* ctl = TheController();
+  Item* hands = a ? a->BodyInfo.GetItemInHands() : nullptr;
+  if (!ctl || !hands || hands->Family() != ifWeapon) {
+    c->m_On = c->m_PressedLook = 0;
+    return;
+  }
+  if (c->m_On) {
+    ctl->m_AimPointMode = true;
+    if (ctl->Mode() != kModeAim) ctl->Push(kModeAim);
+  } else {
+    ctl->m_AimPointMode = false;
+    ctl->SetMode(kModeMove, nullptr, false);
+  }
 }
 
 void TakePress(Control* c) {
@@ -122,33 +166,9 @@ void PoseRelease(Control* c) {
   hud::OrderPose(pose, gait, false);
 }
 
-void LinkRelease(Control* c) {
-  Control::DefaultRelease(c);
-  auto* link = static_cast<LinkButton*>(c);
-  ControllerLink& ctl = UiController();
-  if (!link->HitTest(ctl.CursorX(), ctl.CursorY(), false, true)) return;
-  auto* a = static_cast<ZMonster*>(link->m_Actor);
-  if (!a || a->IsDead() || a->SideIndex != LocalSide()) return;
-  if (TheHudHost().ClickEventIcon(a, ctl.CursorX(), ctl.CursorY())) return;
-  SelectOnly(a);
-  TheHudHost().TutorialEvent("Link Pressed");
-  if (MainHud* h = Hud()) h->RebuildLinks();
-}
-
 void SelectAll() {
   std::vector<ZMonster*> members = hud::LocalMembers();
   for (ZMonster* a : members) a->Selected = 1;
-}
-
-void SelectNextByPortrait() {
-  MainHud* h = Hud();
-  if (!h || h->Links().empty()) return;
-  const auto& links = h->Links();
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < links.size(); ++i)
-    if (links[i]->m_Actor == MainSelected()) next = (i + 1) % links.size();
-  SelectOnly(static_cast<ZMonster*>(links[next]->m_Actor));
-  h->RebuildLinks();
 }
 
 // One step along the pose slider's positions.
@@ -172,12 +192,7 @@ void EventLinkRelease(Control* c) {
 }  // namespace
 
 std::vector<ZMonster*> hud::LocalMembers() {
-  std::vector<ZMonster*> out;
-  GameSide* s = gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !a->IsDead()) out.push_back(a);
-  return out;
+  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr, true);
 }
 
 std::vector<ZMonster*> hud::SelectedMembers(bool all) {
@@ -187,13 +202,46 @@ std::vector<ZMonster*> hud::SelectedMembers(bool all) {
   return out;
 }
 
+// The controller's pose order: the change cuts in at once unless planning.
 void hud::OrderPose(int pose, int walkType, bool all) {
-  for (ZMonster* a : SelectedMembers(all))
-    if (!a->IsIncapacitated()) a->m_Queue.SetPose(pose, walkType, false);
+  if (Controller* c = TheController()) c->OrderPoseChange(pose, walkType, all);
 }
 
-void hud::ClearOrders(bool all) {
-  for (ZMonster* a : SelectedMembers(all)) a->m_Queue.ClearActions(false);
+std::vector<LinkButton*> hud::HostilePortraits() {
+  std::vector<LinkButton*> out;
+  if (!gMultiPlayer) return out;
+  for (int side = 0; side < gMultiPlayer->SideCount(); ++side) {
+    GameSide* s = gMultiPlayer->Side(side);
+    if (!s || !gMultiPlayer->IsHostileToLocal(side)) continue;
+    for (SafeListIter it(s->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && a->PortraitButton && !a->PortraitButton->m_Hidden)
+        out.push_back(a->PortraitButton);
+  }
+  return out;
+}
+
+void hud::PortraitRelease(Control* c) {
+  Control::DefaultRelease(c);
+  auto* link = static_cast<LinkButton*>(c);
+  ControllerLink& ctl = UiController();
+  if (!link->HitTest(ctl.CursorX(), ctl.CursorY(), false, true)) return;
+  auto* a = static_cast<ZMonster*>(link->m_Actor);
+  if (!a || a->IsDead()) return;
+  ZMonster* main = MainSelected();
+  if (a->SideIndex != LocalSide()) {
+    // An enemy's portrait: the camera frames him with the main selected
+    // actor; the click gives no order.
+    if (main && gMultiPlayer && gMultiPlayer->IsHostileToLocal(a->SideIndex)) {
+      const BoundBox* box = a->GetCollisionBox();
+      const float middle = box ? (box->max.y - box->min.y) * 0.5f : 0.9f;
+      main->m_Perception.FrameWith(a->m_Position + Vec3(0, middle, 0), false, a, true);
+    }
+    return;
+  }
+  if (TheHudHost().ClickEventIcon(a, ctl.CursorX(), ctl.CursorY())) return;
+  SelectOnly(a);
+  TheHudHost().TutorialEvent("Link Pressed");
+  if (MainHud* h = Hud()) h->RebuildLinks();
 }
 
 void hud::InstallCallbacks(MainHud& h) {
@@ -203,6 +251,10 @@ void hud::InstallCallbacks(MainHud& h) {
   set(MainHud::hwPause, PauseRelease);
   set(MainHud::hwEndTurnBtn, EndTurnRelease);
   set(MainHud::hwClearActionBtn, ClearActionRelease);
+  set(MainHud::hwWaitBtn, WaitRelease);
+  set(MainHud::hwTakeAimBtn, TakeAimRelease);
+  set(MainHud::hwReloadBtn, ReloadRelease);
+  set(MainHud::hwAimPointBtn, AimPointRelease);
   set(MainHud::hwTakeBtn, TakeRelease);
   set(MainHud::hwInvBtn, InvRelease);
   set(MainHud::hwEventLink, EventLinkRelease);
@@ -216,7 +268,7 @@ void hud::InstallCallbacks(MainHud& h) {
   if (Control* c = h.Widget(MainHud::hwPoseSlider)) c->m_OnPress = Scroller::Grab;
   for (LinkButton* l : h.Links()) {
     l->m_OnPress = Control::DefaultPress;
-    l->m_OnRelease = LinkRelease;
+    l->m_OnRelease = hud::PortraitRelease;
   }
 }
 
@@ -224,8 +276,12 @@ bool MainHud::OnKey(int key) {
   if (Window::OnKey(key)) return true;
   HudHost& host = TheHudHost();
   constexpr int kDoubleClick = 515;
-  if (key == kDoubleClick && host.GroundWindowDoubleClick(UiController().CursorX(), UiController().CursorY()))
-    return true;
+  if (key == kDoubleClick) {
+    const int x = UiController().CursorX(), y = UiController().CursorY();
+    // Over a pocket the double click is the pocket's own (its item's action).
+    if (Control* over = HitTest(x, y, true, false); over && over->m_Pocket) return true;
+    if (host.GroundWindowDoubleClick(x, y)) return true;
+  }
   const bool ctrl = plat::window::IsKeyDown(kVkCtrl);
   if (key >= 'A' && key <= 'Z') {
     char event[] = "? Key Pressed";
@@ -240,9 +296,14 @@ bool MainHud::OnKey(int key) {
     CloseFireTrigger(false);
     return true;
   }
+  ZMonster* main = MainSelected();
+  if ((key == 'Z' || (key == 'R' && plat::window::IsKeyDown(kVkShift))) && main &&
+      UiController().Mode() != cmItemOnCursor) {
+    hud::ToggleOrderPlanning(*main);
+    return true;
+  }
   const int action = KeyBindings::ActionForKey(key);
   const bool all = AllMembersHeld();
-  ZMonster* main = MainSelected();
   switch (action) {
     case kVkEscape:
       if (main && host.IsInventoryOpen(main))
@@ -281,14 +342,26 @@ bool MainHud::OnKey(int key) {
       else
         host.PauseKey();
       return true;
+    case -111:
+      hud::RaiseWeaponsOrder(all);
+      return true;
     case -113:
-      hud::ClearOrders(all);
+      hud::StopOrders(all);
+      return true;
+    case -150:
+      hud::CreepOrRaiseOrder(all);
+      return false;
+    case -164:
+      if (main) main->DropHandsItem();
+      return false;
+    case -173:
+      host.ReturnToSavedView();
       return true;
     case -166:
       if (main) host.HolsterHandsItem(main);
       return false;
     case -114:
-      if (UiController().Mode() != cmItemOnCursor) SelectNextByPortrait();
+      if (Controller* c = TheController()) c->SelectNextMember();
       host.TutorialEvent("TAB Key Pressed");
       return true;
     case -116:

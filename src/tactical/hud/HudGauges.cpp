@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
@@ -28,6 +29,7 @@
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
+#include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
@@ -345,7 +347,33 @@ void MainHud::DrawPoseArrow() {
                         float(m_PoseSlider->m_Y) + float(138 - 25 * p) * UiScaleY());
 }
 
+// While the pause sign shows: a sign beside it when another member who has
+// nothing to do but hold his aim sees a living, able enemy.
+void MainHud::DrawEnemyMarker(Control* c, float) {
+  ZMonster* main = MainSelected();
+  const std::vector<LinkButton*> enemies = hud::HostilePortraits();
+  for (ZMonster* a : hud::LocalMembers()) {
+    if (a == main || a->IsIncapacitated()) continue;
+    if (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHold && a->m_Queue.Actions->WType != akAim) continue;
+    bool sees = false;
+    for (LinkButton* b : enemies) {
+      auto* e = static_cast<ZMonster*>(b->m_Actor);
+      if (e && !e->IsDead() && !e->IsIncapacitated() && a->m_Perception.CanSee(e, false)) {
+        sees = true;
+        break;
+      }
+    }
+    if (!sees) continue;
+    Texture* sign = HudPicture("BMP\\NewController\\NewEnemy.sqb");
+    if (!sign) return;
+    UiRender().DrawSprite(sign, float(c->m_X + c->m_Width),
+                          float(c->m_Y) + float(c->m_Height) * 0.5f - PictureHeight(sign) * 0.5f);
+    return;
+  }
+}
+
 void MainHud::InstallGauges() {
+  m_W[hwPauseMessage]->m_AfterDraw = DrawEnemyMarker;
   m_W[hwAdrenalineBar]->m_AfterDraw = DrawActionState;
   m_W[hwHealthBar]->m_AfterDraw = DrawHealth;
   m_W[hwDamageFigure]->m_AfterDraw = DrawSkills;

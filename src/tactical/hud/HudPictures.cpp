@@ -42,8 +42,6 @@ void LoadHudPictures() {
     if (HudPicture(name)) ++g_loaded;
 }
 
-int HudPictureCount() { return g_loaded; }
-
 LoadingProgress& TheLoadingProgress() {
   static LoadingProgress p;
   return p;

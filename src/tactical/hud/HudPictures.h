@@ -9,8 +9,6 @@ class Texture;
 Texture* HudPicture(const char* name);
 // Loads the shared HUD pictures once (game set-up).
 void LoadHudPictures();
-// The number of shared pictures that loaded (a missing file counts its placeholder).
-int HudPictureCount();
 
 // The level-loading bar: fills upwards with the progress; beyond 1 the
 // "entering" picture cycles through its four frames.
@@ -19,7 +17,6 @@ class LoadingProgress {
   void Init();
   void Show(float p);
   float Last() const { return m_Last; }
-  int EnteringFrame() const { return m_Frame; }
 
  private:
   float m_Last = 0;

@@ -39,6 +39,8 @@ void hud::ShowPortraitAt(ZMonster* actor, float x, float y) {
   if (!b) {
     b = new LinkButton(0, 0, actor);
     b->SetPicture(UiRender().LoadBmpTexture(kEnemyFrame, "HUD\\"));
+    b->m_OnPress = Control::DefaultPress;
+    b->m_OnRelease = hud::PortraitRelease;
   }
   b->m_X = b->m_HomeX = int(x);
   b->m_Y = b->m_HomeY = int(y);

@@ -15,6 +15,7 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudPictures.h"
@@ -281,6 +282,13 @@ void MainHud::UpdateState() {
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
   m_W[hwWaitBtn]->m_Hidden = a->m_Queue.Actions ? 1 : 0;
+  // The aim-point button shows the controller's latch (a shot or a right
+  // click ends it there).
+  Control* aimPoint = m_W[hwAimPointBtn];
+  if (!aimPoint->m_Held) {
+    const Controller* ctl = TheController();
+    aimPoint->m_On = aimPoint->m_PressedLook = ctl && ctl->m_AimPointMode ? 1 : 0;
+  }
 
   const bool open = host.IsInventoryOpen(a);
   Control* fire = m_W[hwFireTriggerBtn];
@@ -418,8 +426,7 @@ void MainHud::DrawMoneyAndTime() {
 void MainHud::DrawPlanningLine() {
   ZMonster* a = MainSelected();
   if (!a || !a->m_Queue.IsPlanningOrders()) return;
-  int n = 0;
-  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) ++n;
+  const int n = hud::PlannedOrderCount(*a);
   std::string text;
   if (n <= 0) {
     text = GetLocalString(973, "No orders planned");
@@ -431,8 +438,35 @@ void MainHud::DrawPlanningLine() {
   UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kArgbYellow, 2);
 }
 
+// The rehearsed batches that hold an order: each ends in a kind-37 marker;
+// the empty first one (planning's own start marker) is no order.
+int hud::PlannedOrderCount(const ZMonster& a) {
+  int n = 0;
+  bool real = false;
+  for (const QueuedAction* q = a.m_Queue.m_PlannedList; q; q = q->next) {
+    if (q->WType != akDeferred) {
+      real = true;
+    } else if (real) {
+      ++n;
+      real = false;
+    }
+  }
+  return n;
+}
+
 Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {
   if (m_Hidden) return nullptr;
   if (!m_Slide.settled) return m_Default;
-  return Window::HitTest(x, y, useMask, boxOnly);
+  if (Control* c = Window::HitTest(x, y, useMask, boxOnly)) return c;
+  // The enemies' column at the right: the last portrait that answers wins.
+  Control* found = nullptr;
+  for (LinkButton* b : hud::HostilePortraits())
+    if (Control* c = b->HitTest(x, y, useMask, boxOnly)) found = c;
+  return found;
+}
+
+bool MainHud::OwnsOutsideControl(const Control* c) const {
+  for (LinkButton* b : hud::HostilePortraits())
+    if (b == c) return true;
+  return false;
 }

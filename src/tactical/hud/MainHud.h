@@ -88,6 +88,8 @@ class HudHost {
   // when one was hit), and the jump to its chosen event (Enter, the event link).
   virtual bool ClickEventIcon(ZMonster*, int /*x*/, int /*y*/) { return false; }
   virtual void JumpToEvent() {}
+  // The camera flies back to its stored view (nothing without one).
+  virtual void ReturnToSavedView() {}
 };
 
 HudHost& TheHudHost();
@@ -148,6 +150,7 @@ class MainHud : public Window {
   bool OnKey(int key) override;
   void Draw(float dt) override;
   Control* HitTest(int x, int y, bool useMask, bool boxOnly) override;
+  bool OwnsOutsideControl(const Control* c) const override;
 
   void UpdateState();
   void RebuildLinks();
@@ -197,8 +200,6 @@ class MainHud : public Window {
   void CursorInfo();
   // The texts it drew last, top to bottom.
   const std::vector<std::string>& CursorLines() const { return m_CursorLines; }
-  // Whether the game-speed text is shown (state 0 hidden .. 3 leaving).
-  int SpeedTextState() const { return m_SpeedState; }
 
   // The HUD's slide record: while unsettled the hit test answers nothing.
   SlidePump m_Slide;
@@ -216,6 +217,7 @@ class MainHud : public Window {
   void DrawSpeedText(float dt);
   void DrawPoseArrow();
   static void DrawActionState(Control* c, float dt);
+  static void DrawEnemyMarker(Control* c, float dt);
   static void DrawSkills(Control* c, float dt);
   static void DrawHealth(Control* c, float dt);
 
@@ -260,7 +262,36 @@ std::vector<ZMonster*> LocalMembers();
 std::vector<ZMonster*> SelectedMembers(bool all);
 // The pose and gait for the selected members.
 void OrderPose(int pose, int walkType, bool all);
-// The selected members' orders cleared but for the running, unbreakable part.
-void ClearOrders(bool all);
+// (HudOrders.cpp) Every selected (all: every) member with a firearm in hands
+// raises it.
+void RaiseWeaponsOrder(bool all);
+// Every member of the local side with nothing to do holds its aim.
+void QueueAimForIdle();
+// The selected members hold or start an aim of the kind (0: the usable one,
+// held while idle; an optic kind the weapon refuses becomes aimed).
+void SetAimKindOrder(int aimKind);
+// The selected (all: every) members stop: orders cleared, aims dropped, the
+// main actor's plan cancelled, the take-aim button off.
+void StopOrders(bool all);
+// A creeping member stands up from the creep, else raises what it holds
+// (false: nothing in hands); for the main selected actor, or every member.
+bool CreepOrRaise(ZMonster& a);
+void CreepOrRaiseOrder(bool all);
+// The take-aim button: the weapon raised, or the aim dropped while creeping;
+// false without a weapon in hands.
+bool TakeAim(ZMonster& a);
+// A reload of the hands weapon from the pockets; true when one was queued.
+bool ReloadFromPockets(ZMonster& a);
+// The planning key: planning starts (the hard pause is asked for), or, while
+// the actor plans, the planned orders become his queue. True when started.
+bool ToggleOrderPlanning(ZMonster& a);
 void InstallCallbacks(MainHud& hud);
+// The orders planned so far by the actor (its rehearsed batches that hold
+// an action).
+int PlannedOrderCount(const ZMonster& a);
+// The shown portraits of the members of sides hostile to the local one.
+std::vector<LinkButton*> HostilePortraits();
+// A portrait's release: a member of the squad is selected; an enemy is
+// framed with the main selected actor.
+void PortraitRelease(Control* c);
 }  // namespace hud

@@ -8,6 +8,8 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "models/ActorModel.h"
+#include "models/ActorModelInstance.h"
 #include "models/ModelRef.h"
 #include "models/PreviewScene.h"
 #include "models/SceneModel.h"
@@ -30,7 +32,8 @@ void Collect(SceneModel* m, std::vector<SceneModel*>& out) {
 // The box a preview frames: a body's vertices, else the box widened by
 // add-ons, else the loaded one.
 void ModelBox(const SceneModel& m, Vec3& min, Vec3& max) {
-  if (m.skinned && SkinnedBody().bounds && SkinnedBody().bounds(*m.skinned, min, max)) {
+  if (m.skinned) {
+    m.skinned->Model().ComputeBounds(min, max);
     return;
   }
   min = m.localMin, max = m.localMax;

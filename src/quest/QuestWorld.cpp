@@ -1,4 +1,4 @@
-#include "app/AppQuestWorld.h"
+#include "quest/QuestWorld.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +18,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "platform/text/Encoding.h"
 #include "world/LightManager.h"
 #include "world/SceneObject.h"
 #include "world/TwoStateEntry.h"
@@ -32,16 +33,9 @@ constexpr const char* kSoundFolder = "Sounds\\";
 // Seen long enough ago that the side takes the actor for gone.
 constexpr float kForgotten = 3.01f;
 
-bool StartsNoCase(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
-      return false;
-  return true;
-}
-
 // `text` without `prefix` (any case) at its start.
 const char* AfterPrefix(const char* text, const char* prefix) {
-  return text && StartsNoCase(text, prefix) ? text + std::strlen(prefix) : text;
+  return text && plat::text::StartsWithNoCase(text, prefix) ? text + std::strlen(prefix) : text;
 }
 
 // A weapon whose magazine holds nothing gets rounds of its calibre, full.
@@ -76,7 +70,8 @@ Item* FindCarried(ZMonster* actor, const char* name) {
 
 void ChangeModel(ZMonster* actor, const char* model) {
   if (!actor || !model || !*model) return;
-  const std::string name = StartsNoCase(model, kModelFolder) ? std::string(model) : kModelFolder + std::string(model);
+  const std::string name =
+      plat::text::StartsWithNoCase(model, kModelFolder) ? std::string(model) : kModelFolder + std::string(model);
   if (actor->m_DeferredModelName) {
     delete[] actor->m_DeferredModelName;
     actor->m_DeferredModelName = DupString(name.c_str());

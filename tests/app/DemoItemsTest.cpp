@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DemoItems.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "items/DemoItems.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
@@ -24,28 +24,6 @@ namespace {
 std::vector<std::string> g_lines;
 
 }  // namespace
-
-namespace itemtest {
-
-DemoFolderItems::DemoFolderItems() {
-  ok = sqtest::DemoFolder().ok;
-  if (!ok) return;
-  oldCwd = std::filesystem::current_path();
-  std::filesystem::current_path(sqtest::DemoFolder().game);
-  plat::fs::InvalidateCache();
-}
-
-DemoFolderItems::~DemoFolderItems() {
-  if (ok) std::filesystem::current_path(oldCwd);
-  plat::fs::InvalidateCache();
-}
-
-int DemoFolderItems::Load() {
-  LoadLocalStrings();
-  return LoadItemTables() + BuildItemDefs();
-}
-
-}  // namespace itemtest
 
 TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
   itemtest::DemoFolderItems folder;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/AppControllerHooks.h"
 #include "app/DemoGameRun.h"
 #include "app/Entry.h"
 #include "app/LevelEntry.h"
 #include "platform/d3d/Device.h"
+#include "platform/window/Window.h"
 #include "render/Texture.h"
 #include "support/GlSupport.h"
 #include "world/SkyManager.h"
@@ -59,11 +61,13 @@ class DeviceRecreation : public apptest::DemoGameRun {
 
 TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   PendingLevelEntry() = LevelEntryRequest{"DEMO", 12, 0, ""};
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(CurrentWorld(), nullptr);
   ASSERT_NE(gSkyManager, nullptr);
+  // The pointer rests in the middle: the camera does not scroll at the edge.
+  plat::window::SetCursorPos(kRecreatedWidth / 2, kRecreatedHeight / 2);
   RunFrames(app, 3);
   ASSERT_TRUE(read_);
   const std::vector<std::uint8_t> first = frame_;
@@ -82,19 +86,26 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   Texture* skyPicture = TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1));
   ASSERT_NE(skyPicture, nullptr);
   ASSERT_NE(skyPicture->deviceTexture, nullptr);
+  // The tactical camera goes with the device and comes back at its start:
+  // it is put back where it looked.
+  Vec3 eye;
+  float yaw = 0, pitch = 0;
+  ASSERT_TRUE(TacticalCameraView(&eye, &yaw, &pitch));
   app->DeleteDeviceObjects();
   EXPECT_FALSE(TextureCache::IsOpen());
   EXPECT_EQ(skyPicture->deviceTexture, nullptr);
   ASSERT_EQ(app->Create(), 0);
   ASSERT_NE(gSkyManager, nullptr);
+  SetTacticalCameraView(eye, yaw, pitch);
   read_ = false;
   RunFrames(app, 3);
   ASSERT_TRUE(read_);
   EXPECT_EQ(TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1)), skyPicture);
   EXPECT_NE(skyPicture->deviceTexture, nullptr);
   // The sky was made again on the new device: its blue stands at the top of
-  // the view again, not the bare clear colour.
-  EXPECT_GT(MeanOfRows(frame_, 0, kRecreatedHeight / 5).b, 100.0);
+  // the view again, as on the first device, not the bare clear colour.
+  EXPECT_GT(MeanOfRows(frame_, 0, kRecreatedHeight / 5).b, 60.0);
+  ExpectNear(MeanOfRows(frame_, 0, kRecreatedHeight / 5), sky, 6.0, "sky on the new device");
   // And the level with it: its meshes and lightmaps came over to the new
   // device, so the ground and walls stand where they stood.
   ExpectNear(MeanOfRows(frame_, kRecreatedHeight / 2, kRecreatedHeight),

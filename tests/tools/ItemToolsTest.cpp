@@ -8,17 +8,15 @@
 #include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-std::string Tool(const sqtool::Args& args, int expectCode = 0) {
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  std::filesystem::current_path(old);
-  plat::fs::InvalidateCache();
-  EXPECT_EQ(code, expectCode) << err.str();
-  return out.str();
+// The command's output, its exit code checked.
+std::string ItemTool(const sqtool::Args& args, int expectCode = 0) {
+  const tooltest::ToolRun run = tooltest::Tool(args);
+  EXPECT_EQ(run.code, expectCode) << run.err;
+  return run.out;
 }
 
 }  // namespace
@@ -26,26 +24,26 @@ std::string Tool(const sqtool::Args& args, int expectCode = 0) {
 TEST(ItemTools, ListDescribeAndCombine) {
   ASSERT_TRUE(sqtest::DemoFolder().ok);
   const std::string game = sqtest::DemoFolder().game.string();
-  const std::string list = Tool({"items", game});
+  const std::string list = ItemTool({"items", game});
   EXPECT_EQ(list.rfind("item table hash ", 0), 0u);
   EXPECT_NE(list.find("72 definitions"), std::string::npos);
   EXPECT_NE(list.find("Falcon AR Folded"), std::string::npos);
   EXPECT_NE(list.find("5x2"), std::string::npos);
 
-  const std::string rifle = Tool({"item", game, "Falcon AR"});
+  const std::string rifle = ItemTool({"item", game, "Falcon AR"});
   EXPECT_NE(rifle.find("combines with: "), std::string::npos);
   EXPECT_NE(rifle.find("Falcon Magazine"), std::string::npos);
   EXPECT_NE(rifle.find("aimed"), std::string::npos);
-  EXPECT_NE(Tool({"item", game, "--spec", R"("Falcon AR" Loaded "5.56 AP" 60)"}).find("Falcon Double Magazine"),
+  EXPECT_NE(ItemTool({"item", game, "--spec", R"("Falcon AR" Loaded "5.56 AP" 60)"}).find("Falcon Double Magazine"),
             std::string::npos);
   const std::filesystem::path block = std::filesystem::temp_directory_path() / "itemtools_block.txt";
   std::ofstream(block) << "0 0 0 9999 SpecificData EndOfSpecificData";
-  EXPECT_NE(Tool({"item", game, "--block", block.string()}, 1).find("refused: definition index 9999"),
+  EXPECT_NE(ItemTool({"item", game, "--block", block.string()}, 1).find("refused: definition index 9999"),
             std::string::npos);
   std::filesystem::remove(block);
-  Tool({"item", game, "No such item"}, 1);
+  ItemTool({"item", game, "No such item"}, 1);
 
-  const std::string combined = Tool({"combine", game, R"("Hawkeye Scope")", R"("Falcon AR")"});
+  const std::string combined = ItemTool({"combine", game, R"("Hawkeye Scope")", R"("Falcon AR")"});
   EXPECT_NE(combined.find("can combine: yes"), std::string::npos);
   EXPECT_NE(combined.find("Hawkeye Scope [add-on]"), std::string::npos);
 }

@@ -1,5 +1,5 @@
-// What the quests' game functions ask of the level, the actors, their
-// pockets and the sound: the built subsystems' side of the quest hooks.
+// What the quests' game functions do to the level, the actors, their pockets
+// and the sound.
 #pragma once
 #include "core/MathTypes.h"
 

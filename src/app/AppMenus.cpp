@@ -1,0 +1,122 @@
+// The front end's hooks: the application's side of the main menu and the
+// campaign's start, and the new game's interim answer until saves exist.
+#include "app/AppMenus.h"
+
+#include <string>
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/SideView.h"
+#include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
+#include "app/GameApplication.h"
+#include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "core/HookTable.h"
+#include "core/Log.h"
+#include "menus/HallOfFame.h"
+#include "menus/MenuHooks.h"
+#include "menus/Menus.h"
+#include "menus/OptionsPages.h"
+#include "rules/Cheats.h"
+#include "ui/ScreenManager.h"
+#include "world/World.h"
+
+namespace {
+
+class AppMenuHooks : public MenuHooks {
+ public:
+  bool IsGameInProgress() override { return gApp && gApp->IsGameInProgress(); }
+  bool IsLevelLoaded() override { return CurrentWorld() != nullptr; }
+  void ResetWorld() override {
+    if (gApp) gApp->ResetWorld();
+  }
+  void UnloadLevel() override {
+    if (gApp) gApp->UnloadLevel();
+  }
+  void ConfirmQuit() override {
+    if (gApp) gApp->ConfirmQuit();
+  }
+  void StartNewGame() override {
+    if (gApp) gApp->StartNewGame();
+  }
+  void ResetEndOfGame() override {
+    if (gApp) gApp->m_VideoAfter = 0;
+  }
+  bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
+  bool LoadGameByName(const char* file) override { return gApp && gApp->LoadGameByName(file); }
+  int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
+  const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
+};
+
+}  // namespace
+
+MenuHooks& GameMenuHooks() {
+  static AppMenuHooks hooks;
+  return hooks;
+}
+
+namespace menus_shell {
+
+// The campaign's first sector is built by the saves' new-game sequence. Until
+// that exists the demo level and its scene stand in, so that a new game
+// reaches a fight; the seam stays listed by dev_hooks as waiting for saves.
+void NewGameWithoutSaves() {
+  NoteUnconnectedHook("ShellHooks", "RunNewGame", Subsystem::Saves, "the DEMO level");
+  if (!EnterLevelWithScene("DEMO")) {
+    LogMessage(5, "The new game could not enter the DEMO level");
+    return;
+  }
+  if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
+}
+
+void ResetGameStats() { TheGameStats() = GameStats{}; }
+void ClearGameStats() { TheGameStats().Clear(); }
+void CountPause() { ++TheGameStats().Pauses; }
+
+}  // namespace menus_shell
+
+void AppActorHooks::CountGameStat(GameStat stat) { TheGameStats().Count(int(stat)); }
+
+namespace {
+
+bool CaptureForHallOfFame(const char* path) {
+  if (!gApp) return false;
+  gApp->CaptureBackBuffer(false, false);
+  return gApp->SaveCaptureBmp(path);
+}
+
+// The hero (GUMID 0), else nobody: the finishing date stands in.
+std::string HallOfFameName() {
+  if (Cheats().used) return "CHEATER";
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->GUMID == 0) return a->Name;
+  return "";
+}
+
+}  // namespace
+
+void menus_shell::FileHallOfFameEntry() {
+  GameStats& s = TheGameStats();
+  if (gTimeManager) s.Update(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime, 0);
+  ::AddHallOfFameEntry(s, HallOfFameName(), FormatLocalDate(true), &CaptureForHallOfFame);
+}
+
+bool AppConsoleHost::ShowGameOver(const char* text) {
+  if (!gApp) return false;
+  gApp->ShowGameOver(text);
+  return true;
+}
+
+namespace menus_shell {
+
+void ShowOutro(int ending) {
+  if (!gApp) return;
+  gApp->m_GameOverText = std::to_string(ending);
+  ScreenManager::Open(ScreenId::Outro);
+}
+
+void ShowGameOver(int ending) {
+  if (gApp) gApp->ShowGameOver(std::to_string(ending).c_str());
+}
+
+}  // namespace menus_shell

@@ -1,0 +1,70 @@
+// Screen 6, the main menu, and screen 7, the new-game menu: buttons nailed to
+// two shooting targets. A press shoots the button (a hole, the shot, a kick
+// of the cursor); greyed buttons are still shot but do nothing else.
+#pragma once
+#include "game/GameModes.h"
+#include "menus/MenuScreenBase.h"
+
+enum MainMenuButton : int {
+  mmNewGame,
+  mmLoadGame,
+  mmSaveGame,
+  mmContinue,
+  mmQuit,
+  mmReplayIntro,
+  mmHallOfFame,
+  mmCredits,
+  mmOptions,
+  kMainMenuButtons
+};
+
+// What the main menu's greying depends on, and what it greys.
+struct MainMenuFacts {
+  bool gameInProgress = false;
+  bool anySave = false;  // a description file in "Saves\" or "Saves\GamePlay\"
+  GameKind gameType = GameKind::None;
+  bool hallOfFameEntries = false;
+};
+struct MainMenuLook {
+  bool continueGreyed = false, saveGreyed = false, loadGreyed = false;
+  bool hallOfFameDisabled = false;
+};
+MainMenuLook MainMenuGreying(const MainMenuFacts& facts);
+// The facts of the running program.
+MainMenuFacts CurrentMainMenuFacts();
+
+class MainMenuScreen : public MenuScreenBase {
+ public:
+  MainMenuScreen();
+  bool OnKey(int key) override;
+  void Draw(float dt) override;
+
+  Control* m_Buttons[kMainMenuButtons] = {};
+};
+
+enum NewGameButton : int {
+  ngTutorial,
+  ngDemo,
+  ngSkirmish,
+  ngBack,
+  ngReplayIntro,
+  ngHallOfFame,
+  ngCredits,
+  ngOptions,
+  kNewGameButtons
+};
+
+class NewGameMenu : public MenuScreenBase {
+ public:
+  NewGameMenu();
+  bool OnKey(int key) override;
+
+  Control* m_Buttons[kNewGameButtons] = {};
+};
+
+// Set by the Demo button's custom-difficulty choice; the Game options page
+// reads it, and the campaign's start clears it.
+bool& CustomDifficultyFromNewGame();
+
+Window* CreateMainMenuScreen();
+Window* CreateNewGameMenu();

@@ -1,0 +1,53 @@
+// What the front-end screens ask of the application above them and of the
+// subsystems not built yet (saves, the recorder). The composition root
+// installs the game's table; tests install recording ones. Defaults answer as
+// a program with no game running would, logged by their names.
+#pragma once
+#include "core/HookTable.h"
+
+class MenuHooks : public HookTable {
+ public:
+  MenuHooks() : HookTable("MenuHooks") {}
+
+  // ---- The application ----
+  SQ_HOOK_R(Shell, bool, IsGameInProgress, (), false)
+  SQ_HOOK_R(Shell, bool, IsLevelLoaded, (), false)
+  // GameApplication::ResetWorld, then UnloadLevel: a new game drops the old one.
+  SQ_HOOK(Shell, ResetWorld, ())
+  SQ_HOOK(Shell, UnloadLevel, ())
+  SQ_HOOK(Shell, ConfirmQuit, ())
+  // GameApplication::StartNewGame: posts the deferred new-game command.
+  SQ_HOOK(Shell, StartNewGame, ())
+  // The end-of-game state (1 after the death video, 2 after the outro) back to 0.
+  SQ_HOOK(Shell, ResetEndOfGame, ())
+  // The end-of-game state: 1 after the death video, 2 after the game-over
+  // outro; and the text the game over was given (its outro's number).
+  SQ_HOOK_R(Shell, int, EndOfGameState, (), 0)
+  SQ_HOOK_R(Shell, const char*, GameOverText, (), "")
+  // GameApplication::LoadGameByName: a save's description file name.
+  SQ_HOOK_R(Shell, bool, LoadGameByName, (const char* /*file*/), false)
+  // The local player's side has members (a game to go back to).
+  SQ_HOOK_R(Shell, bool, LocalSideHasMembers, (), false)
+
+  // ---- Strategic map ----
+  // The display name of the loaded level's sector; null without one.
+  SQ_HOOK_R(Strategic, const char*, CurrentSectorName, (), nullptr)
+
+  // ---- Saves ----
+  // Writes the running game as "Saves\<name>.sav" with its description
+  // (slot kind 3: named, no question of its own); true when written.
+  SQ_HOOK_R(Saves, bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
+
+  // ---- Recorder ----
+  // Plays the recording of that name (under "Saves\GamePlay\").
+  SQ_HOOK(Network, PlayRecording, (const char* /*name*/))
+
+  // ---- Multiplayer ----
+  // The local player is out of the running match.
+  SQ_HOOK_R(Network, bool, IsLocalPlayerOutOfMatch, (), false)
+};
+
+// The hooks in use (never null: the defaults unless replaced).
+MenuHooks& MenuNeighbours();
+// Replaces the hooks (null restores the defaults); the caller keeps ownership.
+void SetMenuHooks(MenuHooks* hooks);

@@ -1,0 +1,107 @@
+// Screen 8, the load screen (saves and recordings on two tabs), and screen 9,
+// the save screen (the saves with a new slot whose name the player types).
+// Reading and writing the saves themselves belongs to the save code; these
+// screens list their description files, show their thumbnails and ask.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "menus/MenuScreenBase.h"
+
+class EditBox;
+class Scroller;
+class TableList;
+
+// A character a save's name may hold: no \ / : * ? " < > | and no control byte.
+bool IsSaveNameCharacter(int c);
+// A name the save code can take: not empty, at most 200 bytes, every
+// character allowed, not made of dots alone.
+bool IsValidSaveName(const std::string& name);
+// "%s_%d" with the first k = 0, 1, ... for which "Saves\%s_%d.sav" does not exist.
+std::string ProposeSaveName(const std::string& base);
+
+// The overwrite order of the save screen: the new set is written first; the
+// old set (its description file name, or empty for the new slot) goes only
+// after the write succeeded and only when the name changed. True when saved.
+bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldName,
+                   const std::string& oldShot);
+
+struct SaveEntry {
+  std::string file;  // the description file's name
+  std::string name;  // the "Save" value
+  std::string shot;  // the thumbnail's game path, or empty
+  Texture* thumbnail = nullptr;
+  bool thumbnailTried = false;
+  bool loadable = true;
+};
+
+class SaveListScreen : public MenuScreenBase {
+ public:
+  explicit SaveListScreen(ScreenId screen);
+  ~SaveListScreen() override;
+  void OnWheel(float delta) override;
+
+  // The first visible row.
+  int FirstRow() const;
+  void ScrollToSelection();
+  void DrawRows(bool editing);
+  void DrawThumbnail(int index);
+  void Leave();
+
+  std::vector<SaveEntry> m_Entries;
+  TableList* m_Table = nullptr;
+  Scroller* m_Scroller = nullptr;
+  Control* m_ListArea = nullptr;
+  Control* m_Delete = nullptr;
+  Control* m_Close = nullptr;
+  Control* m_ShotFrame = nullptr;
+  Texture* m_SlotBack = nullptr;
+  Texture* m_SlotSelected = nullptr;
+  Texture* m_Shade = nullptr;
+  int m_Selected = 0;
+
+ protected:
+  void MakeTable(float rowHeight);
+  void LayOutScroller(int rows);
+};
+
+class LoadScreen : public SaveListScreen {
+ public:
+  LoadScreen();
+  bool OnKey(int key) override;
+  void Draw(float dt) override;
+  void BuildList();
+  void ToggleTab();
+  void LoadSelected();
+  void DeleteSelected();
+
+  bool m_Replays = false;
+  Control* m_Load = nullptr;
+  Control* m_TabsUp[2] = {};  // saves, replays
+  Control* m_TabsDown[2] = {};
+};
+
+class SaveScreen : public SaveListScreen {
+ public:
+  SaveScreen();
+  ~SaveScreen() override;
+  bool OnKey(int key) override;
+  void Draw(float dt) override;
+  void BuildList();
+  void AddNewSlot();
+  void StartEdit();
+  void EndEdit(bool cancel);
+  void DeleteSelected(bool ask);
+  void SaveSelected(bool ask);
+  int NewSlot() const { return int(m_Entries.size()) - 1; }
+  void DropEdit();
+
+  Control* m_Save = nullptr;
+  EditBox* m_Edit = nullptr;
+  bool m_Editing = false;
+  bool m_Typed = false;
+  bool m_ShowsPlaceholder = false;
+};
+
+Window* CreateLoadScreen();
+Window* CreateSaveScreen();

@@ -1,0 +1,362 @@
+// The front end as "./run" shows it (no --level): the game starts on the main
+// menu, and each line drives it with the mouse and keys as a player does.
+// The lines run in order on one game.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "app/GameApplication.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "core/TextWriter.h"
+#include "game/GameModes.h"
+#include "menus/EndScreens.h"
+#include "menus/MainMenu.h"
+#include "menus/OptionsPages.h"
+#include "menus/SaveScreens.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "render/RenderContext.h"
+#include "rules/GameComplexity.h"
+#include "tactical/camera/AutoCamera.h"
+#include "ui/Control.h"
+#include "ui/EditBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
+#include "ui/UiRender.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+
+// A key that types a character: its press, the text it gave, its release.
+void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+  KeyEvent(code, sym, true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = WindowId();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+  KeyEvent(code, sym, false);
+}
+
+MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(ScreenManager::Current()); }
+
+void ClickMenuControl(Game& g, const Control* c) {
+  ASSERT_NE(c, nullptr);
+  Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2);
+}
+
+// The alpha of the picture drawn under a screen point, read from its texture.
+int AlphaUnder(Control* c, int x, int y) {
+  PictureInfo info;
+  UiRenderer& r = UiRender();
+  if (!c->m_Normal || !r.Info(c->m_Normal, &info)) return -1;
+  float tx = float(x - c->m_X) / info.scaleX, ty = float(y - c->m_Y) / info.scaleY;
+  if (info.subPicture) tx += info.originX, ty += info.originY;
+  TexelFormat f;
+  std::uint32_t v = 0;
+  if (!r.ReadTexel(c->m_Normal, int(tx), int(ty), &f, &v)) return -1;
+  return f == TexelFormat::kA8R8G8B8 ? int(v >> 24) : f == TexelFormat::kA4R4G4B4 ? int((v >> 12) & 15) : -1;
+}
+
+void StartsOnTheMainMenu(Game& g) {
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr) << "screen 6 is still the placeholder";
+  // No game yet: Continue and Save are greyed, Quit is not.
+  EXPECT_TRUE(m->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_TRUE(m->m_Buttons[mmSaveGame]->m_Greyed);
+  EXPECT_FALSE(m->m_Buttons[mmQuit]->m_Greyed);
+  EXPECT_NE(m->m_Cursor, nullptr);
+  EXPECT_EQ(UiController().CursorPicture(nullptr, nullptr), m->m_Cursor);
+}
+
+void ATargetShotLeavesAHole(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  Control* t = m->m_Targets[2];
+  const int x = t->m_X + t->m_Width / 2, y = t->m_Y + int(float(t->m_Height) * 0.35f);
+  const int before = AlphaUnder(t, x, y);
+  ASSERT_GT(before, 0) << "the target is not opaque where it is shot";
+  Click(g, x, y);
+  EXPECT_EQ(AlphaUnder(t, x, y), 0) << "no hole where the target was shot";
+  EXPECT_GE(WavesRead("Sounds\\GUI\\5,7.wav"), 1) << "no shot was heard";
+}
+
+void GreyedContinueIsInert(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  Control* cont = m->m_Buttons[mmContinue];
+  const int x = cont->m_X + cont->m_Width / 2, y = cont->m_Y + cont->m_Height / 2;
+  ClickMenuControl(g, cont);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  // The press still shot the plate.
+  EXPECT_EQ(AlphaUnder(cont, x, y), 0);
+}
+
+void NewGameDemoStartsTheCampaign(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  ClickMenuControl(g, m->m_Buttons[mmNewGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
+  auto* ng = dynamic_cast<NewGameMenu*>(ScreenManager::Current());
+  ASSERT_NE(ng, nullptr);
+  // The Demo button asks for the difficulty; Enter takes Medium.
+  const Control* demo = ng->m_Buttons[ngDemo];
+  const int x = demo->m_X + demo->m_Width / 2, y = demo->m_Y + demo->m_Height / 2;
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(1);
+  Button(x, y, false);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the intro does not play";
+  // Two videos of two seconds, then the new game.
+  g.Seconds(6);
+  EXPECT_TRUE(AnsweredDefault("RunNewGame")) << "the new game did not reach the saves' seam";
+  EXPECT_NE(CurrentWorld(), nullptr) << "the interim new game entered no level";
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  EXPECT_NE(Actor("Hale"), nullptr);
+  EXPECT_TRUE(g.App().IsGameInProgress());
+}
+
+void EscapeOpensTheMenuAndContinueReturns(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_FALSE(m->m_Buttons[mmSaveGame]->m_Greyed);
+  ClickMenuControl(g, m->m_Buttons[mmContinue]);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  EXPECT_NE(CurrentWorld(), nullptr);
+}
+
+void OptionsGammaPreviewAndCloseRestores(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::OptionsSystem);
+  auto* page = dynamic_cast<OptionsSystemPage*>(ScreenManager::Current());
+  ASSERT_NE(page, nullptr);
+  const int before = gConfig.GammaValue;
+  const int moved = before > 128 ? 20 : 230;
+  // The slider as a drag leaves it: the page reads it back and the menu
+  // frame sets the ramp.
+  page->m_Sliders[3]->m_Pos = float(moved);
+  g.Frames(3);
+  EXPECT_EQ(gConfig.GammaValue, moved);
+  EXPECT_FALSE(GammaChanged()) << "the menu frame did not set the ramp";
+  plat::d3d::D3DGAMMARAMP ramp{};
+  gRender.device->GetGammaRamp(&ramp);
+  std::uint16_t expected[256];
+  MakeGammaRamp(moved, expected);
+  EXPECT_EQ(ramp.red[128], expected[128]);
+  EXPECT_EQ(ramp.blue[200], expected[200]);
+  ClickMenuControl(g, page->m_Close);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  EXPECT_EQ(gConfig.GammaValue, before) << "Close did not restore the snapshot";
+}
+
+void OptionsApplyWritesTheFiles(Game& g) {
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  auto* page = dynamic_cast<OptionsSystemPage*>(ScreenManager::Current());
+  ASSERT_NE(page, nullptr);
+  page->m_Sliders[3]->m_Pos = 77;
+  g.Frames(2);
+  ClickMenuControl(g, page->m_Apply);
+  ClickMenuControl(g, page->m_Close);
+  EXPECT_EQ(gConfig.GammaValue, 77) << "Close after Apply keeps the applied value";
+  Config read;
+  ASSERT_TRUE(read.Load("Config.sqc"));
+  EXPECT_EQ(read.GammaValue, 77);
+  // The Events page: a toggle acts at once, Apply writes "AutoCamera.cfg".
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ClickMenuControl(g, dynamic_cast<OptionsPage*>(ScreenManager::Current())->m_Tabs[2]);
+  auto* events = dynamic_cast<OptionsEventsPage*>(ScreenManager::Current());
+  ASSERT_NE(events, nullptr);
+  const int wounded = TheAutoCameraFlags()[3];
+  ClickMenuControl(g, events->m_Toggles[2][2]);  // Wounded: Pause
+  EXPECT_EQ(TheAutoCameraFlags()[3], wounded ^ cfPause);
+  ClickMenuControl(g, events->m_Ok);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  int fromFile[13] = {};
+  AutoCamera reader(fromFile);
+  ASSERT_TRUE(reader.Load("AutoCamera.cfg"));
+  EXPECT_EQ(reader.Flags(3), wounded ^ cfPause);
+  // Put it back for the lines that follow.
+  TheAutoCameraFlags()[3] = wounded;
+  WriteAutoCameraFile("AutoCamera.cfg", TheAutoCameraFlags());
+  // The Game page's difficulty is inert while a game runs.
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ClickMenuControl(g, dynamic_cast<OptionsPage*>(ScreenManager::Current())->m_Tabs[1]);
+  auto* game = dynamic_cast<OptionsGamePage*>(ScreenManager::Current());
+  ASSERT_NE(game, nullptr);
+  const int level = GameComplexity;
+  ClickMenuControl(g, game->m_Levels[level == gcHard ? gcEasy : gcHard]);
+  EXPECT_EQ(GameComplexity, level);
+  ClickMenuControl(g, game->m_Close);
+  ClickMenuControl(g, Menu()->m_Buttons[mmContinue]);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+void F5SavesThroughTheSaveScreen(Game& g) {
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  Key(SDL_SCANCODE_F5, SDLK_F5);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
+  auto* s = dynamic_cast<SaveScreen*>(ScreenManager::Current());
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->m_Editing);
+  ASSERT_NE(s->m_Edit, nullptr);
+  // No sector names yet (the strategic map): the proposal is local string 933 numbered.
+  EXPECT_EQ(std::string(s->m_Edit->Text()), std::string(GetLocalString(933)) + "_0");
+  // A letter first replaces the proposal; a slash is refused as typed.
+  TypeKey(SDL_SCANCODE_B, SDLK_b, "b");
+  TypeKey(SDL_SCANCODE_SLASH, SDLK_SLASH, "/");
+  TypeKey(SDL_SCANCODE_X, SDLK_x, "x");
+  g.Frames(2);
+  const std::string typed = s->m_Edit->Text();
+  EXPECT_EQ(typed.size(), 2u) << typed;
+  EXPECT_EQ(typed.find('/'), std::string::npos);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_TRUE(AnsweredDefault("SaveGame")) << "the save did not reach the saves' seam";
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+void F6ListsTheSavesWithThumbnails(Game& g) {
+  // A description as the save code writes it, and its thumbnail.
+  plat::fs::MakeFolder("Saves\\Shots");
+  {
+    TextWriter w("Saves\\Menu_0.dsc", true);
+    w.WriteKey("Save");
+    w.WriteQuoted("Menu_0");
+    w.WriteKey("Time");
+    w.WriteQuoted("1 day 12:00");
+    w.WriteKey("Money");
+    w.WriteInt(100);
+    w.WriteKey("Shot");
+    w.WriteQuoted("Saves\\Shots\\Menu_0.jpg");
+    ASSERT_TRUE(w.Close());
+  }
+  // The save itself, so that loading it reaches the save code.
+  ASSERT_TRUE(plat::fs::WriteAtomic("Saves\\Menu_0.sav", "x", 1));
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(plat::fs::ReadWhole("bmp\\MissingTexture.jpg", jpeg));
+  ASSERT_TRUE(plat::fs::WriteAtomic("Saves\\Shots\\Menu_0.jpg", jpeg.data(), jpeg.size()));
+  plat::fs::InvalidateCache();
+  Key(SDL_SCANCODE_F6, SDLK_F6);
+  g.Frames(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->m_Entries.size(), 1u);
+  EXPECT_EQ(l->m_Entries[0].name, "Menu_0");
+  EXPECT_TRUE(l->m_Entries[0].loadable);
+  EXPECT_NE(l->m_Entries[0].thumbnail, nullptr) << "the thumbnail was not shown";
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+void LoadFromTheMainMenu(Game& g) {
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->m_Buttons[mmLoadGame]->m_Greyed) << "a save is there";
+  ClickMenuControl(g, m->m_Buttons[mmLoadGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(3);
+  EXPECT_TRUE(AnsweredDefault("LoadGame")) << "the load did not reach the saves' seam";
+}
+
+void WinShowsOutroHallOfFameAndCredits(Game& g) {
+  ASSERT_TRUE(g.App().IsGameInProgress());
+  g.Say("win 0");
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Outro);
+  auto* outro = dynamic_cast<OutroScreen*>(ScreenManager::Current());
+  ASSERT_NE(outro, nullptr);
+  ASSERT_NE(outro->m_Outro, nullptr) << "outro 0 was not read";
+  EXPECT_EQ(outro->m_Outro->size(), 3u);
+  EXPECT_EQ(outro->m_Clock->Frame(), 0);
+  EXPECT_NE(outro->m_Picture, nullptr);
+  // The frames follow their delays (six seconds each).
+  g.Seconds(6.5f);
+  EXPECT_EQ(outro->m_Clock->Frame(), 1);
+  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  g.Frames(1);
+  EXPECT_EQ(outro->m_Clock->Frame(), 2);
+  // Space on the last frame finishes into the hall of fame.
+  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::HallOfFame);
+  auto* hof = dynamic_cast<HallOfFameScreen*>(ScreenManager::Current());
+  ASSERT_NE(hof, nullptr);
+  ASSERT_FALSE(hof->m_Hof.entries.empty()) << "the game was not filed";
+  // The hero (GUMID 0) gives the name: the cheat mark of "win" comes after it ran.
+  EXPECT_EQ(hof->m_Hof.entries.front().name, "Hale");
+  EXPECT_TRUE(plat::fs::IsFile("Saves\\HallOfFame\\Shot" + std::to_string(hof->m_Hof.entries.front().shot) + ".bmp"));
+  // Closing plays the outro video, then the credits.
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video);
+  g.Seconds(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
+  auto* credits = dynamic_cast<CreditsScreen*>(ScreenManager::Current());
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(credits->m_Shots.size(), 3u);
+  EXPECT_FALSE(credits->m_Data.elements.empty());
+  g.Seconds(1);
+  EXPECT_LT(credits->m_Scroll, float(UiScreenHeight())) << "the credits do not scroll";
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  // The game is over: nothing to continue.
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_TRUE(Menu()->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_FALSE(Menu()->m_Buttons[mmHallOfFame]->m_Disabled);
+}
+
+void DevHooksNameTheSeams(Game& g) {
+  const std::vector<std::string> lines = g.Say("dev_hooks");
+  // The saves' seams answered (with the demo level for the new game) ...
+  for (const char* seam : {"RunNewGame", "SaveGame", "LoadGame"})
+    EXPECT_TRUE(AnswersDefault(lines, seam)) << seam << "\n" << Joined(lines);
+  // ... and the front end's hooks of the lower layers are connected (the
+  // shell calls the menus directly).
+  for (const char* hook : {"CountGameStat", "ShowOutro", "ShowGameOver"}) EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+}
+
+const Line kMenuLines[] = {
+    {"StartsOnTheMainMenu", StartsOnTheMainMenu},
+    {"ATargetShotLeavesAHole", ATargetShotLeavesAHole},
+    {"GreyedContinueIsInert", GreyedContinueIsInert},
+    {"NewGameDemoStartsTheCampaign", NewGameDemoStartsTheCampaign},
+    {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
+    {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
+    {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
+    {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},
+    {"F6ListsTheSavesWithThumbnails", F6ListsTheSavesWithThumbnails},
+    {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
+    {"LoadFromTheMainMenu", LoadFromTheMainMenu},
+    {"DevHooksNameTheSeams", DevHooksNameTheSeams},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(MenuLines, kMenuLines);
