@@ -187,6 +187,7 @@ void AppActorHooks::ToggleFirePanel() {
 void AppActorHooks::HidePortrait(ZMonster* actor) { hud::HidePortrait(actor); }
 void AppActorHooks::DrawPortrait(ZMonster* actor) { hud::DrawPortrait(actor); }
 void AppActorHooks::ShowPortraitAt(ZMonster* actor, float x, float y) { hud::ShowPortraitAt(actor, x, y); }
+void AppActorHooks::DropActorWidgets(ZMonster* actor) { hud::ForgetPortrait(actor); }
 
 void AppItemHooks::UpdateFireTrigger() {
   if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(MainSelected(), true);

@@ -31,6 +31,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
 #include "world/LightSource.h"
@@ -206,8 +207,8 @@ const Line kControllerKeyLines[] = {
          if (!gMultiPlayer->IsHostileToLocal(s)) continue;
          for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
            if (ZMonster* a = AsActor(it.As<WorldObject>());
-               a && !a->IsDead() && a->PortraitButton && !a->PortraitButton->IsHidden())
-             portrait = a->PortraitButton;
+               a && !a->IsDead() && hud::EnemyPortrait(a) && !hud::EnemyPortrait(a)->IsHidden())
+             portrait = hud::EnemyPortrait(a);
        }
        ASSERT_NE(portrait, nullptr) << "no enemy portrait shows";
        // The camera looks away, up in the sky.

@@ -19,6 +19,7 @@
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "tactical/hud/HudPortraits.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ const Line kHookFillLines[] = {
        AddHeardMarker(*gone);
        AddHeardMarker(*gone);
        const int gumid = gone->GUMID;
+       // The HUD's button for him goes with him.
+       hud::ShowPortraitAt(gone, 0, 0);
+       ASSERT_NE(hud::EnemyPortrait(gone), nullptr);
+       const ZMonster* goneKey = gone;
        g.App().PostCommand(acRemoveActor)->actor = gone;
        // The frame's own pass, without the markers' step (which also drops
        // markers of actors it no longer finds).
@@ -115,6 +120,8 @@ const Line kHookFillLines[] = {
        for (const HeardMarker& m : HeardMarkers()) EXPECT_NE(m.actor, gumid);
        EXPECT_TRUE(HasMarkerOf(other));
        EXPECT_FALSE(AnsweredDefault("DropActorMarkers"));
+       EXPECT_EQ(hud::EnemyPortrait(goneKey), nullptr);
+       EXPECT_FALSE(AnsweredDefault("DropActorWidgets"));
        ClearHeardMarkers();
        g.Frames(1);
      }},

@@ -26,7 +26,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "rules/Cheats.h"
-#include "ui/UiRender.h"
+#include "render/ScreenScale.h"
 
 namespace {
 

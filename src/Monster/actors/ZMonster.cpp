@@ -32,8 +32,7 @@
 #include "models/MotionData.h"
 #include "packages/Package.h"
 #include "rules/Cheats.h"
-#include "ui/LinkButton.h"
-#include "ui/UiRender.h"
+#include "render/ScreenScale.h"
 #include "world/World.h"
 
 int NextGUMID = 0;
@@ -272,12 +271,7 @@ bool ZMonster::ReleaseModel() {
   delete MotionData;
   delete PrevMotionData;
   MotionData = PrevMotionData = nullptr;
-  if (DollWindow) {
-    h.DestroyDollWindow(DollWindow);
-    DollWindow = nullptr;
-  }
-  delete PortraitButton;
-  PortraitButton = nullptr;
+  h.DropActorWidgets(this);
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;

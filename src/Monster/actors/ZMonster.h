@@ -21,9 +21,7 @@
 #include "models/ModelActor.h"
 
 class ActionExecutor;
-class Control;
 class Item;
-class LinkButton;
 class MotionData;
 class MotionLadder;
 class PocketData;
@@ -360,10 +358,6 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_NightHighlight = 0;
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
-  Control* DollWindow = nullptr;
-  // The button on the HUD's enemy column, made the first time the side pass
-  // shows this actor there as a seen enemy; owned.
-  LinkButton* PortraitButton = nullptr;
   char* FaceMapName = nullptr;
   Texture* Face = nullptr;
   Texture* FaceDisabled = nullptr;

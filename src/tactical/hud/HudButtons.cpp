@@ -16,6 +16,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/FireTrigger.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
@@ -214,8 +215,7 @@ std::vector<LinkButton*> hud::HostilePortraits() {
     GameSide* s = gMultiPlayer->Side(side);
     if (!s || !gMultiPlayer->IsHostileToLocal(side)) continue;
     for (SafeListIter it(s->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && a->PortraitButton && !a->PortraitButton->m_Hidden)
-        out.push_back(a->PortraitButton);
+      if (LinkButton* b = EnemyPortrait(AsActor(it.As<WorldObject>())); b && !b->m_Hidden) out.push_back(b);
   }
   return out;
 }
