@@ -78,7 +78,7 @@ class AppAutoCameraHost : public AutoCameraHost {
   void ShowEventLink(int event, ZMonster* a, bool main) override {
     MainHud* h = MainHud::Instance();
     Control* link = h ? h->Widget(MainHud::hwEventLink) : nullptr;
-    Texture* face = a ? (main ? a->Face : a->FaceDisabled) : nullptr;
+    Texture* face = a ? (main ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
     if (!link || !face) return;
     link->SetPicture(Icon(event));
     link->SetVisible(true);

@@ -67,7 +67,7 @@ AppConsoleHost& AppConsoleHost::Instance() {
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
   // The main character's label now reads "CHEATER".
-  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
 }
 
 const char* AppConsoleHost::SkillConstant(int skill) {

@@ -21,7 +21,7 @@ bool AppPortraitHooks::IsSelected(WorldObject* actor) {
 
 Texture* AppPortraitHooks::Face(WorldObject* actor, bool selected) {
   const ZMonster* a = AsActor(actor);
-  return a ? (selected ? a->Face : a->FaceDisabled) : nullptr;
+  return a ? (selected ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
 }
 
 bool AppPortraitHooks::IsDead(WorldObject* actor) {

@@ -130,7 +130,7 @@ void StepEffectList(float game, float real) {
 
 // The main selected actor's name label runs only in a match's playing phase.
 void RunNameLabel(ZMonster* actor, bool running) {
-  EffItem* label = actor->NameLabelEffect;
+  EffItem* label = actor->m_Portraits.NameLabelEffect;
   if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
     label->SetRunning(running);
 }

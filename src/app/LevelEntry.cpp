@@ -335,7 +335,7 @@ bool EnterLevelWithScene(const std::string& name, int hour, int minute) {
   RunCommandFileIfPresent(LevelStartFile(name));
   if (!cheated && Cheats().used) {
     Cheats().used = false;
-    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
   }
   StartLevelQuests();
   return true;

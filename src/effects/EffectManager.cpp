@@ -388,7 +388,7 @@ bool IsActorNameLabel(const EffItem* item) {
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
     if (GameSide* side = gMultiPlayer->Side(s))
       for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+        if (auto* a = it.As<ZMonster>(); a && a->m_Portraits.NameLabelEffect == item) return true;
   return false;
 }
 

@@ -59,7 +59,7 @@ class ActorListTest : public ::testing::Test {
       ZMonster* a = world.Make(name.c_str(), ZMonster::kNoSideIndex);
       a->m_Position = {float(i * 10), 0, 0};
       a->UpdateTransform(true);
-      a->NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
+      a->m_Portraits.NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
       actors.push_back(a);
       list.PushBack(static_cast<WorldObject*>(a));
       ptrs.PushBack(static_cast<WorldObject*>(a));
@@ -67,7 +67,7 @@ class ActorListTest : public ::testing::Test {
   }
   void TearDown() override {
     for (ZMonster* a : actors) {
-      a->NameLabelEffect = nullptr;
+      a->m_Portraits.NameLabelEffect = nullptr;
       FreeActionList(&a->m_Queue.Actions);
     }
     list.Clear();

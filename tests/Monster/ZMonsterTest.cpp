@@ -35,7 +35,7 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->m_Id, 7);
   EXPECT_STREQ(a->ModelName(), "Monsters\\soldier.act");
   EXPECT_NE(a->MotionData, nullptr);
-  EXPECT_EQ(PicturePath(a->CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
   // The soldier is a man's body: the doll is no woman's.
   EXPECT_EQ(a->GetSex(), 0);
   EXPECT_FALSE(actortest::AsFakeSet(a->Inventory)->female);
@@ -67,7 +67,7 @@ TEST(ZMonster, ModelNamesAndDeferredModels) {
   EXPECT_EQ(deferred->m_Model, nullptr);
   EXPECT_EQ(deferred->MotionData, nullptr);
   EXPECT_STREQ(deferred->m_DeferredModelName, "Monsters\\late.act");
-  EXPECT_NE(deferred->CorpseTexture, nullptr);  // looked up under the deferred name
+  EXPECT_NE(deferred->m_Portraits.CorpseTexture, nullptr);  // looked up under the deferred name
   EXPECT_TRUE(deferred->IsDead());              // no model: not alive
   // A model name that climbs out of its folder is refused.
   auto* bad = new ZMonster(0, {}, "..\\..\\etc\\passwd", false);
@@ -93,25 +93,25 @@ TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
   ZMonster* merc = world.Make(nullptr);
   merc->SetName("Hale");
   ASSERT_EQ(world.neighbours.labels.size(), 1u);
-  EXPECT_EQ(world.neighbours.labels[0], merc->NameLabelTexture);
-  EXPECT_STREQ(merc->NameLabelText(), "Hale");
+  EXPECT_EQ(world.neighbours.labels[0], merc->m_Portraits.NameLabelTexture.get());
+  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "Hale");
   merc->SetName("Hale");  // the same name: nothing happens
   EXPECT_EQ(world.neighbours.labels.size(), 1u);
   const int stranger = world.AddSide(false, atNeutral);
   ZMonster* other = world.Make(nullptr, stranger);
   other->SetName("Farmer");
-  EXPECT_EQ(other->NameLabelTexture, nullptr);
+  EXPECT_EQ(other->m_Portraits.NameLabelTexture, nullptr);
   // The main character of a cheated game.
   Cheats().used = true;
   merc->GUMID = 0;
-  merc->RebuildNameLabel();
-  EXPECT_STREQ(merc->NameLabelText(), "CHEATER");
+  merc->m_Portraits.RebuildNameLabel();
+  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "CHEATER");
   EXPECT_EQ(world.neighbours.labels.size(), 2u);
   // Leaving the player's side takes the label down.
   world.mp.RemoveMember(0, merc);
   world.mp.AddMember(stranger, merc);
-  merc->RebuildNameLabel();
-  EXPECT_EQ(merc->NameLabelEffect, nullptr);
+  merc->m_Portraits.RebuildNameLabel();
+  EXPECT_EQ(merc->m_Portraits.NameLabelEffect, nullptr);
   EXPECT_EQ(world.neighbours.liveEffects, 0);
 }
 
@@ -135,25 +135,25 @@ TEST(ZMonster, LabelAndMarkerSizes) {
 TEST(ZMonster, PortraitPaths) {
   ActorWorld world;
   ZMonster* a = world.Make("Brandt");
-  a->LoadFace("Brandt");
-  a->LoadLargeFace("Brandt");
-  a->LoadDummyPicture("Brandt");
-  EXPECT_EQ(PicturePath(a->Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
-  EXPECT_EQ(PicturePath(a->FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
-  EXPECT_EQ(PicturePath(a->LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
+  a->m_Portraits.LoadFace("Brandt");
+  a->m_Portraits.LoadLargeFace("Brandt");
+  a->m_Portraits.LoadDummyPicture("Brandt");
+  EXPECT_EQ(PicturePath(a->m_Portraits.Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Brandt.sqb");
-  EXPECT_STREQ(a->FaceMapName, "Brandt");
-  a->SetPortraits(nullptr, nullptr, nullptr);
-  EXPECT_EQ(a->FaceMapName, nullptr);
+  EXPECT_EQ(a->m_Portraits.FaceMapName, "Brandt");
+  a->m_Portraits.SetPortraits(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(a->m_Portraits.FaceMapName.empty());
   // Names from data that would leave their folder are refused.
-  a->LoadFace("..\\..\\Saves\\x");
-  EXPECT_EQ(a->Face, nullptr);
-  a->LoadLargeFace("C:\\x");
-  EXPECT_EQ(a->LargeFace, nullptr);
-  a->LoadFace("\\abs");
-  a->LoadFace("bad\x01name");
-  EXPECT_EQ(a->Face, nullptr);
-  EXPECT_EQ(a->FaceDisabled, nullptr);
+  a->m_Portraits.LoadFace("..\\..\\Saves\\x");
+  EXPECT_EQ(a->m_Portraits.Face, nullptr);
+  a->m_Portraits.LoadLargeFace("C:\\x");
+  EXPECT_EQ(a->m_Portraits.LargeFace, nullptr);
+  a->m_Portraits.LoadFace("\\abs");
+  a->m_Portraits.LoadFace("bad\x01name");
+  EXPECT_EQ(a->m_Portraits.Face, nullptr);
+  EXPECT_EQ(a->m_Portraits.FaceDisabled, nullptr);
 }
 
 TEST(ZMonster, SafeNames) {
@@ -198,7 +198,7 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     ListAddUnique(b->m_Path.BlockedBy, a);
     a->SetDeathEvent("Lorne died");
     a->SetRoomName("Barn");
-    a->RebuildNameLabel();
+    a->m_Portraits.RebuildNameLabel();
     ASSERT_EQ(world.neighbours.liveEffects, 1);
     world.mp.RemoveMember(0, a);
     delete a;

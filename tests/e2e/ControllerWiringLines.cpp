@@ -352,7 +352,7 @@ const Line kControllerWiringLines[] = {
        // A level change's reset of the effects keeps the mode's marks.
        EffItem* end = c->ModeMarker(Controller::mkMain);
        ASSERT_TRUE(c->IsModeSubject(end));
-       EXPECT_FALSE(c->IsModeSubject(hale->NameLabelEffect));
+       EXPECT_FALSE(c->IsModeSubject(hale->m_Portraits.NameLabelEffect));
        gEffectManager->Reset();
        Hover(g, ground + Vec3(0.5f, 0, 0));
        EXPECT_EQ(c->ModeMarker(Controller::mkMain), end) << "the walk's end went with the level's effects";

@@ -133,7 +133,7 @@ const Line kDemoLines[] = {
        for (ZMonster* a : SideMembers(true))
          if (a->GUMID == 0) main = a;
        ASSERT_NE(main, nullptr);
-       EXPECT_STREQ(main->NameLabelText(), main->Name);
+       EXPECT_STREQ(main->m_Portraits.NameLabelText(), main->Name);
      }},
 
     {"RaidersStandOutOfTheSquadsSight",
@@ -888,10 +888,10 @@ const Line kDemoLines[] = {
        ASSERT_NE(hale, nullptr);
        ASSERT_EQ(MainSelected(), hale);
        g.Frames(2);
-       ASSERT_NE(hale->NameLabelEffect, nullptr);
-       EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
-       EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
-       EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       ASSERT_NE(hale->m_Portraits.NameLabelEffect, nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(hale->m_Portraits.NameLabelEffect));
+       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->type, etSprite);
+       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
        for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},

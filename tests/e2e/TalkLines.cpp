@@ -44,7 +44,7 @@ const Line kTalkLines[] = {
        EXPECT_NEAR(kade->m_Position.z, -26, 0.5);
        ASSERT_NE(kade->m_Identity.RoomName, nullptr);
        EXPECT_STREQ(kade->m_Identity.RoomName, "GuardPost");
-       EXPECT_NE(kade->LargeFace, nullptr);
+       EXPECT_NE(kade->m_Portraits.LargeFace, nullptr);
        QuestGroup* group = FindQuestGroup(GameQuestScript().IntVariable(kKadeGroup));
        ASSERT_NE(group, nullptr);
        EXPECT_TRUE(group->HasMember(kade->GUMID));

@@ -78,7 +78,7 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   out << "model      " << (a->m_Model ? a->ModelName() : "(none)") << "\n";
   out << "at         " << Fixed(a->m_Position.x) << " " << Fixed(a->m_Position.y) << " " << Fixed(a->m_Position.z)
       << "  facing " << Fixed(a->m_Angles.y * 57.29578f + 0.0f, 0) << " deg\n";
-  for (const Texture* t : {a->Face, a->FaceDisabled, a->LargeFace})
+  for (const Texture* t : {a->m_Portraits.Face, a->m_Portraits.FaceDisabled, a->m_Portraits.LargeFace})
     if (t) out << "picture    " << PicturePath(t) << "\n";
   if (a->Inventory) {
     const std::string doll = reading.DollPicture(a->Inventory);

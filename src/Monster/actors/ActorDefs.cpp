@@ -229,9 +229,9 @@ ZMonster* LoadActorDef(TextReader& r, int sideIndex, bool deferModel, int id) {
   ReadOptionalQuoted(r, "Face", face);
   ReadOptionalQuoted(r, "LargeFace", large);
   ReadOptionalQuoted(r, "Body", body);
-  a->LoadFace(face.c_str());
-  a->LoadLargeFace(large.c_str());
-  a->LoadDummyPicture(body.c_str());
+  a->m_Portraits.LoadFace(face.c_str());
+  a->m_Portraits.LoadLargeFace(large.c_str());
+  a->m_Portraits.LoadDummyPicture(body.c_str());
   a->ReadDefinitionTail(r, deferModel);
   a->m_Identity.Value = a->GetCombatRating();
   return a;
@@ -294,15 +294,15 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     const bool hasFace = ReadOptionalQuoted(r, "Face", face);
     const bool hasLarge = ReadOptionalQuoted(r, "LargeFace", large);
     const bool hasBody = ReadOptionalQuoted(r, "Body", body);
-    a->LoadFace(hasFace ? face.c_str() : model.c_str());
+    a->m_Portraits.LoadFace(hasFace ? face.c_str() : model.c_str());
     if (hasLarge)
-      a->LoadLargeFace(large.c_str());
+      a->m_Portraits.LoadLargeFace(large.c_str());
     else if (hasFace)
-      a->LoadLargeFace(face.c_str());
+      a->m_Portraits.LoadLargeFace(face.c_str());
     if (hasBody)
-      a->LoadDummyPicture(body.c_str());
+      a->m_Portraits.LoadDummyPicture(body.c_str());
     else if (hasFace)
-      a->LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
+      a->m_Portraits.LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
     a->ReadDefinitionTail(r, false);
     if (a->m_Identity.DeathEvent && !*a->m_Identity.DeathEvent) a->SetDeathEvent("Enemy death");
     a->m_Identity.Value = a->GetCombatRating();

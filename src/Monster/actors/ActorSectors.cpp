@@ -36,7 +36,7 @@ void ZMonster::Unload(bool save) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  TakeDownNameLabel();
+  m_Portraits.TakeDownNameLabel();
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;
@@ -68,7 +68,7 @@ void ZMonster::Reload(bool restore) {
       SetBodyWorldBox(*body, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
   }
   if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
-  RebuildNameLabel();
+  m_Portraits.RebuildNameLabel();
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
     if (!h.LoadInventoryFromStore(this) && m_Identity.ININame &&
@@ -80,7 +80,7 @@ void ZMonster::Reload(bool restore) {
         ReadInventory(r);
       }
     }
-    if (FaceMapName) LoadDummyPicture(FaceMapName);
+    if (!m_Portraits.FaceMapName.empty()) m_Portraits.LoadDummyPicture(m_Portraits.FaceMapName.c_str());
     if (Inventory) h.WearItems(Inventory, m_Vitals.ResourceDecreaseDuringSleep * 5);
     m_Vitals.ResourceDecreaseDuringSleep = 0;
   } else {

@@ -34,7 +34,7 @@ void ZMonster::Select(bool updateHud) {
     m_NightHighlight = 1;
   }
   if (IsOnLocalSide()) {
-    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
+    m_Portraits.OnSelected();
     Item* inHands = BodyInfo.GetItemInHands();
     if (inHands && inHands->Family() == ifWeapon &&
         !CanUseAimKind(*this, m_Aim.CursorAimingType, m_Aim.CursorBurstType)) {
@@ -57,15 +57,7 @@ void ZMonster::Deselect() {
     if (m_Model) AddModelColour(m_Model, -kNightHighlight);
     m_NightHighlight = 0;
   }
-  if (NameLabelTexture) {
-    if (!NameLabelEffect || !h.IsEffectAlive(NameLabelEffect)) {
-      const Vec3 anchor = m_Position + Vec3(0, GetCollisionBox()->max.y + 0.33f, 0);
-      NameLabelEffect = h.SpawnLabelEffect(anchor, NameLabelTexture, this);
-    }
-    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, false);
-  } else if (IsOnLocalSide()) {
-    RebuildNameLabel();
-  }
+  m_Portraits.OnDeselected();
   Selected = 0;
 }
 

@@ -43,11 +43,6 @@ namespace {
 // The kind of a side run by the computer (scripted and idle sides show unseen).
 
 constexpr const char* kModelFolder = "Monsters\\";
-constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
-// The label floats this far above the top of the collision box when made,
-// and this far above the head point while it follows the actor.
-constexpr float kLabelLift = 0.33f;
-constexpr float kLabelHeadLift = 0.375f;
 
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
@@ -192,9 +187,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   StatsInfo = std::make_unique<::StatsInfo>(this);
   m_Identity.FootstepVariant = RandomInt(10) + 1;
   const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
-  const std::string corpse = "bmp\\hud\\" + loaded + "_Corpse.sqb";
-  CorpseTexture = nullptr;
-  if (!loaded.empty() && ResourceExists(corpse)) CorpseTexture = LoadActorPicture(corpse.c_str());
+  m_Portraits.LoadCorpsePicture(loaded);
 }
 
 ZMonster::~ZMonster() {
@@ -234,7 +227,7 @@ bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
   FreeString(m_Identity.ININame);
   FreeString(m_DeferredModelName);
-  FreeString(FaceMapName);
+  m_Portraits.FaceMapName.clear();
   if (InHandsModel) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
@@ -253,7 +246,7 @@ bool ZMonster::ReleaseModel() {
   FreeBlockingLists(this);
   FreeStuckKnives(this);
   FreeString(Name);
-  TakeDownNameLabel();
+  m_Portraits.TakeDownNameLabel();
   if (m_OwnMarker) {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
@@ -323,7 +316,7 @@ void ZMonster::SetVisible(bool visible) {
 void ZMonster::Tick(float dt) {
   m_Perception.UpdatePerception(dt);
   DrawOrderMarkers(*this);
-  PlaceNameLabel();
+  m_Portraits.PlaceNameLabel();
 }
 
 // The behaviour-graph executor, the action queue and the breathing; orders
@@ -368,7 +361,7 @@ void ZMonster::SetName(const char* name, bool keepLabel) {
   if (name && Name && std::strcmp(name, Name) == 0) return;
   if (!name && !Name) return;
   ReplaceString(Name, name);
-  if (!keepLabel) RebuildNameLabel();
+  if (!keepLabel) m_Portraits.RebuildNameLabel();
 }
 
 void ZMonster::SetDeathEvent(const char* text) { ReplaceString(m_Identity.DeathEvent, text); }
@@ -403,79 +396,10 @@ void OverheadMarkerScale(float d, float& scale, float& lift) {
   }
 }
 
-void ZMonster::TakeDownNameLabel() {
-  ActorHooks& h = ActorNeighbours();
-  if (NameLabelEffect && h.IsEffectAlive(NameLabelEffect)) h.DestroyEffect(NameLabelEffect);
-  NameLabelEffect = nullptr;
-  if (NameLabelTexture || NameLabelMaster) ReleaseTextLabel(NameLabelTexture, NameLabelMaster);
-  NameLabelTexture = NameLabelMaster = nullptr;
-}
-
-void ZMonster::RebuildNameLabel() {
-  const bool qualifies = Name && (m_Identity.QuestSide == kFirstQuestSide || IsOnLocalSide());
-  // A label stays only while its actor qualifies: one that left the player's
-  // side takes its label down instead of leaving it drawn.
-  TakeDownNameLabel();
-  if (!qualifies) return;
-  MakeNameLabel(NameLabelText(), kLabelColour);
-}
-
-const char* ZMonster::NameLabelText() const { return Cheats().used && GUMID == 0 ? "CHEATER" : Name; }
-
-void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
-  ActorHooks& h = ActorNeighbours();
-  TakeDownNameLabel();
-  NameLabelTexture = MakeTextLabel(text, argb, &NameLabelMaster);
-  if (!NameLabelTexture) return;
-  const BoundBox* box = GetCollisionBox();
-  const Vec3 anchor = m_Position + Vec3(0, box->max.y + kLabelLift, 0);
-  NameLabelEffect = h.SpawnLabelEffect(anchor, NameLabelTexture, this);
-}
-
 float ZMonster::GetHeadHeight() const {
   Vec3 head;
   if (m_Model && ModelPointPosition(m_Model, "HEAD", &head)) return head.y;
   return m_Position.y + ActorPoseBoxes[CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2].max.y;
-}
-
-void ZMonster::PlaceNameLabel() {
-  ActorHooks& h = ActorNeighbours();
-  if (!NameLabelEffect) return;
-  if (!h.IsEffectAlive(NameLabelEffect)) {
-    NameLabelEffect = nullptr;
-    return;
-  }
-  h.SetEffectPosition(NameLabelEffect, {m_Position.x, GetHeadHeight() + kLabelHeadLift, m_Position.z});
-  const bool show = IsOnLocalSide() ? Selected != 0 : IsVisible();
-  h.SetEffectRunning(NameLabelEffect, show);
-}
-
-// ---- portraits ----
-
-void ZMonster::LoadFace(const char* name) {
-  ReplaceString(FaceMapName, name);
-  Face = FaceDisabled = nullptr;
-  if (!IsSafeDataName(name, "Portrait")) return;
-  Face = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + ".sqb").c_str());
-  FaceDisabled = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + "_Disabled.sqb").c_str());
-}
-
-void ZMonster::LoadLargeFace(const char* name) {
-  LargeFace = nullptr;
-  if (!IsSafeDataName(name, "Large portrait")) return;
-  LargeFace = LoadActorPicture((std::string("bmp\\hud\\LargeFaces\\") + name + "_big.sqb").c_str());
-}
-
-void ZMonster::LoadDummyPicture(const char* name) {
-  if (!Inventory || !IsSafeDataName(name, "Doll picture")) return;
-  ActorNeighbours().SetDollPicture(Inventory, (std::string("bmp\\hud\\Dummies\\") + name + ".sqb").c_str());
-}
-
-void ZMonster::SetPortraits(Texture* face, Texture* disabled, Texture* large) {
-  Face = face;
-  FaceDisabled = disabled;
-  LargeFace = large;
-  FreeString(FaceMapName);
 }
 
 // ---- state tests ----

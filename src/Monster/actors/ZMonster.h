@@ -12,6 +12,7 @@
 #include "Monster/actors/ActorIdentity.h"
 #include "Monster/actors/ActorPathState.h"
 #include "Monster/actors/ActorPerception.h"
+#include "Monster/actors/ActorPortraits.h"
 #include "Monster/actors/ActorVitals.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/LastLookAtMe.h"
@@ -152,20 +153,6 @@ class ZMonster : public WorldObject, public ModelActor {
   void SetRoomName(const char* text);
   int GetSex();
   bool IsOnLocalSide() const;
-
-  // ---- label and portraits ----
-  void RebuildNameLabel();
-  // What the label shows: the name, or "CHEATER" for the main character of a
-  // cheated game.
-  const char* NameLabelText() const;
-  void MakeNameLabel(const char* text, std::uint32_t argb);
-  void TakeDownNameLabel();
-  // The tick's label step: placed over the head, running or suspended.
-  void PlaceNameLabel();
-  void LoadFace(const char* name);
-  void LoadLargeFace(const char* name);
-  void LoadDummyPicture(const char* name);
-  void SetPortraits(Texture* face, Texture* disabled, Texture* large);
 
   // ---- state tests ----
   bool IsDead() const override;
@@ -327,6 +314,7 @@ class ZMonster : public WorldObject, public ModelActor {
   ActorPerception m_Perception{*this};
   ActorPathState m_Path{*this};
   ActorAim m_Aim{*this};
+  ActorPortraits m_Portraits{*this};
 
   // ---- the actor's own fields ----
   int GUMID = -1;
@@ -358,14 +346,6 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_NightHighlight = 0;
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
-  char* FaceMapName = nullptr;
-  Texture* Face = nullptr;
-  Texture* FaceDisabled = nullptr;
-  Texture* LargeFace = nullptr;
-  Texture* CorpseTexture = nullptr;
-  EffItem* NameLabelEffect = nullptr;
-  Texture* NameLabelTexture = nullptr;
-  Texture* NameLabelMaster = nullptr;
 
  private:
   bool m_DeathPosted = false;

@@ -75,7 +75,7 @@ Texture* TilePicture(const GroundTile& t) {
     case gtKnife:
       return ItemPicture(t.item);
     case gtBody:
-      if (t.body && t.body->CorpseTexture) return t.body->CorpseTexture;
+      if (t.body && t.body->m_Portraits.CorpseTexture) return t.body->m_Portraits.CorpseTexture;
       return UiRender().LoadBmpTexture(kCorpsePicture, "HUD\\");
     case gtCar:
       return t.car ? t.car->Picture() : nullptr;
