@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -221,7 +223,7 @@ void DevThrow(int argc, char** argv) {
   ItemDef* def = FindItemDef(argv[2]);
   Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
-  WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
+  WorldObject* o = a->m_Carried.ThrowItemOut(item, nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
   ConsolePrintf("%s: %s threw %s (object %d).", argv[0], a->Name ? a->Name : "", argv[2], o->m_Id);
 }

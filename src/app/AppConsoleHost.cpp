@@ -1,4 +1,5 @@
 #include "app/AppConsoleHost.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "app/AppPocketHooks.h"
 
 #include <cmath>

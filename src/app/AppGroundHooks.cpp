@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"

@@ -1,6 +1,7 @@
 #include "app/AppItemUseHooks.h"
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "app/DeferredItemWork.h"

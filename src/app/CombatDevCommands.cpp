@@ -13,6 +13,7 @@
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/DevArgs.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/CommandFiles.h"
 #include "app/GameState.h"

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Monster/actions/HandToHand.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"

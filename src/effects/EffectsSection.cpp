@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/WorldObject.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actions/Hits.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"

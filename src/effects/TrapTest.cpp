@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/senses/SenseCommon.h"
@@ -142,7 +143,7 @@ void CheckTrap(WorldObject* trap, float dt) {
         }
         if (own && own->TimeToDiscover <= 0) {
           TripWire::MarkNoticed(s->SeeMeInfo, a);
-          a->SuspectTrap(trap, false);
+          a->m_Carried.SuspectTrap(trap, false);
           return;
         }
       } else if (own) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "console/Console.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"

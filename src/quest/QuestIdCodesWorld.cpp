@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -270,7 +272,7 @@ void GetCurrentPlace(const UserFuncCall& c) {
 }
 void GiveItem(const UserFuncCall& c) {
   const std::string item = c.Str(1);
-  if (ZMonster* a = CharacterOrActor(c.Str(0)); a && !item.empty()) a->GiveNewItem(item.c_str());
+  if (ZMonster* a = CharacterOrActor(c.Str(0)); a && !item.empty()) a->m_Carried.GiveNewItem(item.c_str());
 }
 void PostGuards(const UserFuncCall& c) { c.Return(CreateGuardTeam(c.Int(0), c.Int(1))); }
 void SetKeyPlace(const UserFuncCall& c) {

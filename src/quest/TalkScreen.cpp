@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"

@@ -5,6 +5,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "collision/HeadlessWorld.h"

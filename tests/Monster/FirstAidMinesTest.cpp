@@ -220,7 +220,7 @@ TEST_F(ItemUse, ALiveGrenadeAtTheFeetIsPickedUp) {
   GroundItem* g = DropItemAt(nullptr, actortest::NewItem("Grenade"), {1, 0, 0}, true);
   ASSERT_NE(g, nullptr);
   g->GetItem()->Grenade->ExplosionTimer = &fuse;
-  EXPECT_EQ(a->FindNearestGroundItem(), g);
+  EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), g);
   const QueuedAction* pick = a->m_Queue.Actions;
   while (pick && pick->WType != akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << ::testing::PrintToString(Kinds(a));

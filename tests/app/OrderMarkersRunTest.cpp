@@ -5,6 +5,7 @@
 #include "DemoShotRun.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "game/GameModes.h"
 

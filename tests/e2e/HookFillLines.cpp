@@ -5,6 +5,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/LevelGlass.h"
 #include "Monster/senses/SenseCommon.h"

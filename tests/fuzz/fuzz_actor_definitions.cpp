@@ -10,6 +10,7 @@
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"

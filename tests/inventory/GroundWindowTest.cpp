@@ -459,8 +459,8 @@ TEST_F(GroundWindows, ABodyShowsItsKitAndTheKnivesStuckInIt) {
   // The demo has no knife: any item stuck in the body stands for one.
   GroundItem* stuck = Lay("Kestrel P9", {1, 1, 0});
   Item* blade = stuck->m_Item;
-  body->StickKnife(stuck, body->m_Position);
-  ASSERT_EQ(body->KnifeCount(), 1);
+  body->m_Carried.StickKnife(stuck, body->m_Position);
+  ASSERT_EQ(body->m_Carried.KnifeCount(), 1);
   {
     GroundWindow w;
     w.Layout();
@@ -475,7 +475,7 @@ TEST_F(GroundWindows, ABodyShowsItsKitAndTheKnivesStuckInIt) {
     EXPECT_EQ(sub->m_Shown[0]->item, blade);
     EXPECT_EQ(sub->m_Shown[1]->kind, gtItem);
     EXPECT_EQ(sub->PickTile(sub->m_Shown[0]), blade);
-    EXPECT_EQ(body->KnifeCount(), 0);
+    EXPECT_EQ(body->m_Carried.KnifeCount(), 0);
     EXPECT_EQ(sub->m_Shown.size(), 1u);
   }
   actors_.dead.Clear();

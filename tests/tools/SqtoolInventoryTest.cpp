@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"

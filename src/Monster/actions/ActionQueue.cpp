@@ -12,6 +12,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"

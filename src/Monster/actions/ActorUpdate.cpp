@@ -10,6 +10,7 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -227,7 +228,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (dt > 0) a.PhysicsStep(dt);
   AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
   ActorNeighbours().PlayFootstep(&a);
-  if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
+  if (dt > 0 && (a.BodyInfo.PH > 0 || !a.IsClearOfActors(a.m_Position))) a.BodyInfo.RecoverPH(dt);
   for (int i = 1; i <= 2; ++i) a.m_Perception.HearVisCam[i] = std::min(1.0f, a.m_Perception.HearVisCam[i] + dt * 0.01f);
   if (!a.m_Perception.m_HasFloorRecord) a.m_Perception.UpdateFloor(false);
   if (a.m_Identity.SavedAttitude != 3) {

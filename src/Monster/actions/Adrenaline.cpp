@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"

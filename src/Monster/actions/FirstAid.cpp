@@ -10,6 +10,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
@@ -70,14 +71,14 @@ void ApplyMedikit(ZMonster& patient, Item* kit) {
 
 // Knives stuck in the patient fall out into the world.
 void DropStuckKnives(ZMonster& patient) {
-  if (!patient.Knives) return;
+  if (!patient.m_Carried.Knives) return;
   std::vector<WorldObject*> knives;
-  patient.Knives->ForEach([&](void* value) {
+  patient.m_Carried.Knives->ForEach([&](void* value) {
     if (auto* s = static_cast<StuckKnife*>(value); s && s->object) knives.push_back(s->object);
   });
   for (WorldObject* knife : knives) {
     const Vec3 at = knife->m_Position;
-    Item* item = patient.RemoveKnife(knife);
+    Item* item = patient.m_Carried.RemoveKnife(knife);
     if (!item) continue;
     LaunchRecord launch;
     launch.start = at;
@@ -87,7 +88,7 @@ void DropStuckKnives(ZMonster& patient) {
     Vec3 axis{RandomFloat(), RandomFloat(), RandomFloat()};
     axis = LengthSq(axis) > 1e-12f ? Vec3Normalize(axis) : Vec3{1, 0, 0};
     launch.spinAxis = axis;
-    if (!patient.ThrowItemOutAt(item, NextGroundObjectId(), launch)) delete item;
+    if (!patient.m_Carried.ThrowItemOutAt(item, NextGroundObjectId(), launch)) delete item;
   }
 }
 

@@ -10,6 +10,8 @@
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"

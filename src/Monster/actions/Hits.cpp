@@ -8,6 +8,8 @@
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -264,11 +266,11 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
             break;
           case 2:
             body.m_RightArmDamaged = true;
-            v.DropItemFromHands(nullptr);
+            v.m_Carried.DropItemFromHands(nullptr);
             break;
           case 3:
             body.m_LeftArmDamaged = true;
-            v.DropItemFromHands(nullptr);
+            v.m_Carried.DropItemFromHands(nullptr);
             break;
           case 4:
             if (!body.m_LegsDamaged) {
@@ -314,7 +316,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           CancelAiming(v, true);
           body.SetPH(-0.01f * s * body.InitPH, true);
           if (v.IsIncapacitated()) collapsed = true;
-          v.DropItemFromHands(nullptr);
+          v.m_Carried.DropItemFromHands(nullptr);
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);

@@ -16,6 +16,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/SkillInfo.h"
@@ -249,7 +250,7 @@ WorldObject* ActionQueueState::ReleaseGrenade(const ThrowRecord& r) {
   launch.velocity = r.velocity;
   launch.spinAxis = SpinAxisFor(r.velocity);
   launch.spinRate = r.spin;
-  WorldObject* object = m_Actor.ThrowItemOutAt(item, r.id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, r.id, launch);
   if (!object) {
     LogMessage(4, "%s: the thrown grenade found no place in the world; it is lost",
                m_Actor.Name ? m_Actor.Name : "actor");
@@ -299,7 +300,7 @@ WorldObject* ActionQueueState::ReleaseItem(const Vec3&, PutDownOrder& order) {
   launch.spinAxis = SpinAxisFor(v);
   launch.spinRate = (RandomFloat() - 0.5f) * 5 + 3;
   const int id = order.ArmedId != -1 ? order.ArmedId : NextGroundObjectId();
-  WorldObject* object = m_Actor.ThrowItemOutAt(item, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, id, launch);
   if (!object) {
     delete item;
     return nullptr;
@@ -354,7 +355,7 @@ void ActionQueueState::ThrowAtMonster(ZMonster* target, float x, float y, float 
   launch.spinRate = turns * kTwoPi / t;
   TakeOutOfHands(m_Actor, item);
   const int id = objectId != -1 ? objectId : NextGroundObjectId();
-  WorldObject* object = m_Actor.ThrowItemOutAt(item, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, id, launch);
   if (!object) {
     delete item;
     return;
@@ -457,7 +458,7 @@ bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order
   launch.spinAxis = SpinAxisFor(launch.velocity);
   launch.spinRate = (RandomFloat() - 0.5f) * 0.5f + 25;
   const int id = order->GrenadeId != -1 ? order->GrenadeId : NextGroundObjectId();
-  WorldObject* object = m_Actor.ThrowItemOutAt(x, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(x, id, launch);
   if (!object) {
     delete x;
     return true;

@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"

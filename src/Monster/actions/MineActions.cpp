@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -226,7 +227,7 @@ void ActionQueueState::ExecutePlaceMine(const Vec3& point, int mode, QueuedActio
                  m_Actor.Name ? m_Actor.Name : "actor");
     }
   }
-  if (!planning) m_Actor.SuspectTrap(placed, true);
+  if (!planning) m_Actor.m_Carried.SuspectTrap(placed, true);
   TurnNeutralsHostile(m_Actor, placed->m_Position, placed->m_Position);
 }
 

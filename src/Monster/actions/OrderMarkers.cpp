@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -194,7 +195,7 @@ void CollectOrderMarkers(ZMonster& a, const MarkerView& view, std::vector<OrderM
   const int sign = HeadSign(a, view);
   if (sign < 0) return;
   float scale = 1, lift = 0;
-  AnimBlendWeights(view.cameraDistance, scale, lift);
+  OverheadMarkerScale(view.cameraDistance, scale, lift);
   const bool selected = a.Selected != 0;
   OrderMarker m;
   m.picture = sign;

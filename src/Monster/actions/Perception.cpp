@@ -65,7 +65,7 @@ void SightShock(ZMonster& a, int u, bool bot) {
     }
     w->m_Vitals.ChangeAdrenaline(1, y);
     if (!bot) {
-      w->SaySeesEnemy();
+      w->OnEnemySighted();
       if (PauseFlag(kCamNewEnemy)) reaction = 2;
     }
     w->SkillInfo.Exercise(skReaction, 1.0f);

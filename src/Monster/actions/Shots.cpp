@@ -15,6 +15,8 @@
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"

@@ -8,6 +8,7 @@
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"

@@ -4,6 +4,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"

@@ -5,6 +5,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"

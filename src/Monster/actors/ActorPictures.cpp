@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorPortraits.h"
 #include "Monster/actors/ZMonster.h"

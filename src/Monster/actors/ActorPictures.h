@@ -18,3 +18,8 @@ void DrawPictureRows(Texture* picture, float top, float bottom, float x, float y
 Texture* HealthBarPicture(int which);
 // Height of a picture in rows.
 float PictureRows(const Texture* picture);
+// The overhead marker rule: scale and lift for a camera distance (the lift is
+// left as preset below 2 units).
+void OverheadMarkerScale(float distance, float& scale, float& lift);
+// Edge of the power-of-two label texture for a text extent (at least 16).
+int LabelTextureEdge(int textExtent);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"

@@ -13,9 +13,12 @@
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorPictures.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -464,23 +467,6 @@ ZMonster* FindMonsterByName(const char* name) {
   auto match = [name](ZMonster* a) { return a->Name && std::strcmp(a->Name, name) == 0; };
   if (ZMonster* a = FindOnSides(match)) return a;
   return FindInList(ActorNeighbours().DeadActors(), match);
-}
-
-WorldObject* ZMonster::FindItemObjectById(int id) {
-  struct Search {
-    int id;
-    WorldObject* found;
-  } search{id, nullptr};
-  ActorNeighbours().ForEachSetItem(
-      Inventory,
-      [](Item* item, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (s->found) return;
-        WorldObject* o = ItemGroundObject(item);
-        if (o && o->m_Id == s->id) s->found = o;
-      },
-      &search);
-  return search.found;
 }
 
 // ---- every actor ----

@@ -9,46 +9,26 @@
 
 #include "Monster/actors/ActionQueueState.h"
 #include "Monster/actors/ActorAim.h"
+#include "Monster/actors/ActorCarried.h"
 #include "Monster/actors/ActorIdentity.h"
 #include "Monster/actors/ActorPathState.h"
 #include "Monster/actors/ActorPerception.h"
 #include "Monster/actors/ActorPortraits.h"
 #include "Monster/actors/ActorVitals.h"
 #include "Monster/actors/BodyInfo.h"
-#include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/objects/WorldObject.h"
-#include "Monster/senses/SpotState.h"
 #include "models/ModelActor.h"
 
-class ActionExecutor;
 class Item;
 class MotionData;
 class MotionLadder;
-class PocketData;
 class PocketSet;
-class PtrList;
-class SafeList;
 class StatsInfo;
 class TextReader;
-class TextWriter;
-class Texture;
-class CollisionObject;
-struct BehInfo;
-struct PathRequest;
 struct EffItem;
-struct EmergencyPlan;
-struct NavEdge;
-struct NavMark;
-struct NavNode;
 struct QueuedAction;
 struct SpeechState;
-struct KnifeHitRecord;
-struct LaunchRecord;
-struct ThrowRange;
-struct ThrowRecord;
-struct PutDownOrder;
-struct LaunchOrder;
 
 // The death carried by application command 2 (and the death message).
 struct DeathRecord {
@@ -64,8 +44,6 @@ extern int NextGUMID;
 extern BoundBox ActorPoseBoxes[4];
 // Fills the pose boxes (one-time set-up).
 void InitActorStatics();
-inline void InitStaticBoxes() { InitActorStatics(); }
-inline void InitStaticBoxes(int) { InitActorStatics(); }
 
 class ZMonster : public WorldObject, public ModelActor {
   friend class ActorAim;
@@ -195,7 +173,6 @@ class ZMonster : public WorldObject, public ModelActor {
   // Skills, health, movement factor, inventory (or its skip), "Death",
   // "Room", "Biography".
   void ReadDefinitionTail(TextReader& r, bool skipInventory);
-  void ReadBody(TextReader& r, bool skipInventory) { ReadDefinitionTail(r, skipInventory); }
   // The inventory section after "Inventory".
   void ReadInventory(TextReader& r);
   // The biography line of the actor's definition file (after a save is loaded).
@@ -207,7 +184,6 @@ class ZMonster : public WorldObject, public ModelActor {
 
   // ---- voice reactions ----
   void OnEnemySighted();
-  void SaySeesEnemy() { OnEnemySighted(); }
 
   // ---- death, leaving the side and standing places ----
   void PostDeath(ZMonster* killer, int damageKind);
@@ -220,43 +196,11 @@ class ZMonster : public WorldObject, public ModelActor {
   void LeaveSquads(bool strategic, bool = true);
   void NotifyAiOfRemoval();
   void RefreshSight(int = 0);
-  void RemoveFromSideLists(int flag = 0) { RefreshSight(flag); }
   bool IsClearOfActors(const Vec3& p) const;
-  bool IsNearOtherActor(const Vec3& p) const { return !IsClearOfActors(p); }
   BoundBox GetStandBox() const;
   bool CanStandAt(const Vec3& p) const;
   // Places the actor at a free point of a sector entry area (four corners).
   void PlaceAtEntry(const Vec3 (&corners)[4]);
-
-  // ---- queries over carried items ----
-  WorldObject* FindItemObjectById(int id);
-
-  // ---- items between the actor and the world (ActorItems) ----
-  // Throws an item out (from a matrix, else the box centre; with a launch
-  // record, else a random toss). The ground object, or null on a network
-  // client and during playback (the caller keeps the item then).
-  WorldObject* ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* record);
-  // The world side of a throw (also a received throw message).
-  WorldObject* ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& record);
-  // The item in hands leaves the inventory and is thrown out from the hand.
-  WorldObject* DropItemFromHands(const LaunchRecord* record);
-  // A client asks the server; otherwise DropItemFromHands.
-  void DropHandsItem();
-  // A new item of the named definition forced into the hands (scripts); null
-  // for a name no definition has.
-  Item* GiveNewItem(const char* itemName);
-  // A flying knife meets the actor: true for a hit that does not stick.
-  bool TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record);
-  void ApplyKnifeHit(const KnifeHitRecord& record);
-  void StickKnife(WorldObject* knife, const Vec3& point);
-  // Every stuck knife follows its bone (the animation step).
-  void UpdateKnives();
-  // Takes a knife out: its wound bleeds again, the object goes, its item comes back.
-  Item* RemoveKnife(WorldObject* knife);
-  int KnifeCount() const;
-  // The nearest ground item with a burning fuse; the actor is sent to it.
-  WorldObject* FindNearestGroundItem();
-  void SuspectTrap(WorldObject* tripWire, bool add);
 
   // ---- small services (ActorServices) ----
   // Whether the actor fits at its place in the pose (CurrentPose unchanged).
@@ -264,10 +208,8 @@ class ZMonster : public WorldObject, public ModelActor {
   // How close the state's animation brings a bone to the level; -1 without
   // motions, 1,000,000 when nothing is hit.
   float TestAnimStateClearance(int animState);
-  float GetAnimStateLength(int animState) { return TestAnimStateClearance(animState); }
   // Queues a look to either side and back (breakable).
   void LookAround(float waitTime, float angle);
-  void OnGraphEventNone(int, int, int) {}
   // Faces the first queued walk step.
   void GetQueueStartPose();
   bool CanUseHandsItem() const;
@@ -288,7 +230,6 @@ class ZMonster : public WorldObject, public ModelActor {
   float GetRightHandHeight() const;
   // The bounds from the posed skeleton (world box, also set on the model).
   void UpdateBounds();
-  void TouchModelParts() {}
 
   // Upright and creeping gaits (noSend: a change that came from the network).
   void SetCreeping(bool on, bool noSend);
@@ -315,6 +256,7 @@ class ZMonster : public WorldObject, public ModelActor {
   ActorPathState m_Path{*this};
   ActorAim m_Aim{*this};
   ActorPortraits m_Portraits{*this};
+  ActorCarried m_Carried{*this};
 
   // ---- the actor's own fields ----
   int GUMID = -1;
@@ -325,7 +267,6 @@ class ZMonster : public WorldObject, public ModelActor {
   ::SkillInfo SkillInfo;
   std::unique_ptr<::StatsInfo> StatsInfo;
   std::unique_ptr<::SpeechState> SpeechState;
-  PtrList* Knives = nullptr;
   int CurrentPose = 2;
   int m_CurWalkType = 0;
   // The body model: attachments to refresh, frames forced after a change,
@@ -352,49 +293,6 @@ class ZMonster : public WorldObject, public ModelActor {
   bool m_Died = false;
 };
 
-// Every actor alive, in creation order.
-int LiveActorCount();
-ZMonster* LiveActor(int index);
-// Takes every actor out of the sides and the dead actors and deletes it.
-void DeleteAllActors();
-
-// Any actor that still exists (alive or dead, on a side or not) by GUMID;
-// null when none carries it.
-ZMonster* FindActorByGUMID(int gumid);
-// Look-ups over the side table (and the dead actors).
-ZMonster* FindMonsterByGUMID(int gumid, bool includeDead);
-ZMonster* FindMonsterByName(const char* name);
 // The actor behind a world object, or null.
 ZMonster* AsActor(WorldObject* object);
 const ZMonster* AsActor(const WorldObject* object);
-
-// Actor references of saved data: the GUMID, -1 for none.
-void WriteMonsterRef(TextWriter& w, const ZMonster* actor);
-// Registers the slot to be filled once the whole save is read.
-void ReadMonsterRef(TextReader& r, ZMonster** slot);
-ZMonster* ReadMonsterRefNow(TextReader& r);
-// The record of an actor away from the sector is older than (1 + rnd) days.
-bool IsActorOverdue(const ZMonster* actor);
-
-// The overhead marker rule: scale and lift for a camera distance (the lift is
-// left as preset below 2 units).
-void OverheadMarkerScale(float distance, float& scale, float& lift);
-inline void AnimBlendWeights(float distance, float& scale, float& lift) { OverheadMarkerScale(distance, scale, lift); }
-// Edge of the power-of-two label texture for a text extent (at least 16).
-int LabelTextureEdge(int textExtent);
-
-// Whether a name from data, saves or peers may become part of a game path:
-// not empty, no "..", no root or drive, no control byte. A refusal is logged
-// with `what`.
-bool IsSafeDataName(const char* name, const char* what);
-
-// Controlled on this machine: a local game, the local player's side, or a
-// bot side on the server.
-bool IsControlledHere(const ZMonster* actor);
-// Network helpers: a client, a playback.
-bool IsNetworkClient();
-bool IsPlayingBack();
-// A multiplayer game, or a recording being made: actors' changes go out as messages.
-bool IsMultiplayerOrRecording();
-// The player name of a side; "" for none.
-const char* SidePlayerName(int sideIndex);

@@ -164,7 +164,6 @@ void ActionQueueState::BeginOrderPlanning() {
   m_SavedPosition = m_Actor.m_Position;
   m_SavedPose = m_Actor.CurrentPose;
   m_SavedWalkType = m_Actor.m_CurWalkType;
-  m_Actor.TouchModelParts();
 }
 
 QueuedAction* ActionQueueState::TakePlannedActions(QueuedAction* list) {

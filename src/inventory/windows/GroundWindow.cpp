@@ -599,7 +599,7 @@ Item* GroundWindow::PickTile(GroundTile* tile) {
     c->item->Stuff->RemoveItem(item);
   } else if (c && c->kind == gtBody && c->body) {
     if (tile->kind == gtKnife) {
-      item = c->body->RemoveKnife(tile->knife);
+      item = c->body->m_Carried.RemoveKnife(tile->knife);
       if (!item) return nullptr;
     } else if (c->body->Inventory) {
       c->body->Inventory->RemoveItem(item);
@@ -721,8 +721,8 @@ void GroundWindow::FillSub() {
     t->locked = c->locked;
     Push(t);
   }
-  if (c->kind == gtBody && c->body && c->body->Knives)
-    c->body->Knives->ForEach([&](void* v) {
+  if (c->kind == gtBody && c->body && c->body->m_Carried.Knives)
+    c->body->m_Carried.Knives->ForEach([&](void* v) {
       auto* stuck = static_cast<StuckKnife*>(v);
       GroundItem* g = AsGroundItem(stuck ? stuck->object : nullptr);
       if (!g || !g->m_Item) return;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"

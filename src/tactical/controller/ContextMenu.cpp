@@ -415,7 +415,7 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
       }
       return false;
     case maDropHands:
-      if (!a->m_Queue.IsPlanningOrders() && inHands) a->DropHandsItem();
+      if (!a->m_Queue.IsPlanningOrders() && inHands) a->m_Carried.DropHandsItem();
       return true;
     case maArmGrenade:
       return ArmGrenade(a, item);

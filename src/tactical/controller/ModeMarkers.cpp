@@ -10,6 +10,7 @@
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "effects/EffectManager.h"

@@ -5,6 +5,7 @@
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "render/RenderBatch.h"

@@ -352,7 +352,7 @@ bool MainHud::OnKey(int key) {
       hud::CreepOrRaiseOrder(all);
       return false;
     case -164:
-      if (main) main->DropHandsItem();
+      if (main) main->m_Carried.DropHandsItem();
       return false;
     case -173:
       host.ReturnToSavedView();
