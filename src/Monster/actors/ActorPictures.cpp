@@ -37,11 +37,6 @@ Texture* MakeTextLabel(const char* text, std::uint32_t argb, Texture** master) {
   return Texture::CreateSubPicture(blank, 0, float(w), 0, float(h));
 }
 
-void ReleaseTextLabel(Texture* sub, Texture* master) {
-  delete sub;
-  delete master;
-}
-
 void DrawPictureRows(Texture* picture, float top, float bottom, float x, float y, float width, float yScale) {
   if (!picture || bottom <= top || picture->displayWidth <= 0) return;
   const TexRect rect{0, picture->displayWidth, top, bottom};
