@@ -154,7 +154,8 @@ ZMonster* AppQuestHooks::FindCharacterByFile(const char* file) {
   if (GameType() == GameKind::Tutorial && plat::text::AsciiUpper(file) != "MAIN") return nullptr;
   const std::string wanted = plat::text::AsciiUpper(file);
   for (const auto& e : GMList())
-    if (e->actor && e->actor->ININame && plat::text::AsciiUpper(e->actor->ININame) == wanted) return e->actor;
+    if (e->actor && e->actor->m_Identity.ININame && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == wanted)
+      return e->actor;
   return nullptr;
 }
 

@@ -83,12 +83,13 @@ void CharacterEntry::LeaveSector(bool save) {
     if (playerThere) {
       actor->ResetState(true, save);
     } else if (actor->SideIndex != ZMonster::kNoSideIndex) {
-      sectorRecords.insert(sectorRecords.begin(), SectorData{left, actor->AssignedToGroup, int(actor->SideIndex)});
+      sectorRecords.insert(sectorRecords.begin(),
+                           SectorData{left, actor->m_Identity.AssignedToGroup, int(actor->SideIndex)});
     }
   }
   sector = -1;
   if (actor) {
-    actor->AssignedToGroup = -1;
+    actor->m_Identity.AssignedToGroup = -1;
     actor->SideIndex = ZMonster::kNoSideIndex;
     if (!playerThere) StrategicNeighbours().RefreshStoredRecord(actor);
   }
@@ -154,8 +155,8 @@ CharacterEntry* LoadCharacterFromIni(const char* name) {
   }
   ZMonster* a = LoadActorDef(r, ZMonster::kNoSideIndex, true, 0);
   if (!a) return nullptr;
-  delete[] a->ININame;
-  a->ININame = DupString(name);
+  delete[] a->m_Identity.ININame;
+  a->m_Identity.ININame = DupString(name);
   g_characters.insert(g_characters.begin(), std::make_unique<CharacterEntry>(a->GUMID, sector, a, true));
   return g_characters.front().get();
 }
@@ -183,8 +184,8 @@ bool IsPlayerInSector(int sector) { return sector >= 0 && sector == CurrentSecto
 DeadMonsterRecord::DeadMonsterRecord(const ZMonster& a)
     : GUMID(a.GUMID),
       Name(CutName(a.Name)),
-      ININame(CutName(a.ININame)),
-      FaceMapName(CutName(a.FaceMapName)),
+      ININame(CutName(a.m_Identity.ININame)),
+      FaceMapName(CutName(a.m_Portraits.FaceMapName.c_str())),
       SectorID(CurrentSector()) {}
 
 void DeadMonsterRecord::Save(TextWriter& w) const {

@@ -389,7 +389,7 @@ bool SectorInfo::CanLeave() {
   // first character keep the squad in.
   ZMonster* player = nullptr;
   for (const auto& e : GMList())
-    if (e->actor && e->actor->QuestSide == kFirstQuestSideId) {
+    if (e->actor && e->actor->m_Identity.QuestSide == kFirstQuestSideId) {
       player = e->actor;
       break;
     }

@@ -70,13 +70,13 @@ TEST_F(CharacterList, LeavingASectorElsewhereKeepsWhatWasLeftThere) {
     // Away from the level the actor is on no side's list, its side byte kept.
     CharacterEntry* e = Add(c.what, ZMonster::kNoSideIndex, 1);
     e->actor->SideIndex = std::uint8_t(c.side);
-    e->actor->AssignedToGroup = 3;
+    e->actor->m_Identity.AssignedToGroup = 3;
     e->SetOwnedEntryZone(CreateSectorZone({{0, 0, 0}, 1}));
     hooks_.refreshed.clear();
     e->LeaveSector(true);
     EXPECT_EQ(e->sector, -1);
     EXPECT_EQ(e->EntryZone(), nullptr);
-    EXPECT_EQ(e->actor->AssignedToGroup, -1);
+    EXPECT_EQ(e->actor->m_Identity.AssignedToGroup, -1);
     EXPECT_EQ(e->actor->SideIndex, ZMonster::kNoSideIndex);
     ASSERT_EQ(e->sectorRecords.size(), c.recordKept ? 1u : 0u);
     if (c.recordKept) {
@@ -110,7 +110,7 @@ TEST_F(CharacterList, SetIntoASectorElsewhereTheZoneIsKeptForLater) {
 
 TEST_F(CharacterList, TravelIsAsTheSectorAllowsAndOnlyAllowedSelectionsStick) {
   CharacterEntry* player = Add("Hale", 0, 0);
-  player->actor->QuestSide = 1001;
+  player->actor->m_Identity.QuestSide = 1001;
   struct Case {
     const char* what;
     int sector;
@@ -159,8 +159,8 @@ TEST_F(CharacterList, EntriesAreFoundByGumidNameAndActorAndRemoved) {
 TEST_F(CharacterList, DeadRecordsRoundTripAndAreFoundByFile) {
   ZMonster* a = actors_.Make("Venn", 0);
   a->GUMID = 77;
-  delete[] a->ININame;
-  a->ININame = DupString("Squad\\Venn");
+  delete[] a->m_Identity.ININame;
+  a->m_Identity.ININame = DupString("Squad\\Venn");
   AddDeadMonsterRecord(*a);
   ASSERT_EQ(DeadMonsterList().size(), 1u);
   const DeadMonsterRecord& d = DeadMonsterList().front();
