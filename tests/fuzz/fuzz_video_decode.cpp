@@ -1,5 +1,6 @@
-// A video from any bytes: probed, its frames decoded (bounded) to pixels,
-// rewound and decoded a little again, as the video screen's player does.
+// A video from any bytes: probed, its frames decoded (bounded) to planes as
+// the video screen's player takes them, rewound and decoded a little again
+// to colour pixels.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)v->Duration();
   (void)v->FrameCount();
   plat::video::Frame f;
-  for (int i = 0; i < 64 && v->Next(f); ++i) {
+  for (int i = 0; i < 64 && v->NextPlanar(f); ++i) {
   }
   if (v->Rewind())
     for (int i = 0; i < 2 && v->Next(f); ++i) {
