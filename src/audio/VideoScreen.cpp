@@ -177,7 +177,7 @@ void VideoScreen::Finish() {
   if (done) done();
 }
 
-bool VideoScreen::OnKey(int) {
+bool VideoScreen::OnKey(InputCode) {
   Finish();
   return true;
 }
