@@ -297,7 +297,10 @@ void CopyToTexture(const plat::video::Frame& f, std::vector<std::uint8_t>& textu
   const std::size_t row = std::size_t(f.width) * (f.planar ? 1 : 4);
   const std::size_t rows = std::size_t(f.planar ? f.height + f.height / 2 : f.height);
   texture.resize(row * rows);
-  for (std::size_t y = 0; y < rows; ++y) std::memcpy(texture.data() + y * row, f.pixels.data() + y * row, row);
+  if (f.planar)
+    f.CopyPlanarTo(texture.data(), row);
+  else
+    for (std::size_t y = 0; y < rows; ++y) std::memcpy(texture.data() + y * row, f.pixels.data() + y * row, row);
   benchmark::DoNotOptimize(texture.data());
 }
 

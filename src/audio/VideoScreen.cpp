@@ -117,14 +117,19 @@ void BinkPlayer::CopyFrame(float dt, int alpha) {
   if (!t) return;
   d3d::D3DLOCKED_RECT locked{};
   if (d3d::Failed(t->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return;
-  // A planar picture's chroma rows follow its luma rows, a row as wide.
-  const std::size_t row = std::size_t(f->width) * (f->planar ? 1 : 4);
-  const int rows = f->planar ? f->height + f->height / 2 : f->height;
-  if (f->planar != texturePlanar_ || f->pixels.size() < row * std::size_t(rows)) {
+  if (f->planar != texturePlanar_ || f->width != width_ || f->height != height_ ||
+      (!f->planar && f->pixels.size() < std::size_t(f->width) * std::size_t(f->height) * 4)) {
     t->UnlockRect(0);
     return;
   }
-  for (int y = 0; y < rows; ++y)
+  if (f->planar) {
+    // The decoder's planes straight into the texture's rows.
+    f->CopyPlanarTo(static_cast<std::uint8_t*>(locked.pBits), std::size_t(locked.Pitch));
+    t->UnlockRect(0);
+    return;
+  }
+  const std::size_t row = std::size_t(f->width) * 4;
+  for (int y = 0; y < f->height; ++y)
     std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch,
                 f->pixels.data() + std::size_t(y) * row, row);
   t->UnlockRect(0);

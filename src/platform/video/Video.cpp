@@ -220,10 +220,22 @@ bool VideoFile::Next(Frame& out, std::uint8_t alpha) {
   if (rows != m.height) return m.Broken();
   SetAlpha(out.pixels.data(), out.pixels.size() / 4, alpha);
   out.planar = false;
+  out.held.reset();
   out.index = m.nextIndex++;
   // Frames follow one another at the frame rate, whatever their stamps say.
   out.time = double(out.index) / m.rate;
   return true;
+}
+
+void Frame::CopyPlanarTo(std::uint8_t* dst, std::size_t dstPitch) const {
+  if (!planar || !plane[0] || !plane[1] || !plane[2]) return;
+  const std::size_t w = std::size_t(width), h = std::size_t(height);
+  for (std::size_t y = 0; y < h; ++y) std::memcpy(dst + y * dstPitch, plane[0] + y * std::size_t(pitch[0]), w);
+  std::uint8_t* chroma = dst + h * dstPitch;
+  for (std::size_t y = 0; y < h / 2; ++y) {
+    std::memcpy(chroma + y * dstPitch, plane[1] + y * std::size_t(pitch[1]), w / 2);
+    std::memcpy(chroma + y * dstPitch + w / 2, plane[2] + y * std::size_t(pitch[2]), w / 2);
+  }
 }
 
 bool VideoFile::NextPlanar(Frame& out) {
@@ -239,18 +251,29 @@ bool VideoFile::NextPlanar(Frame& out) {
   const std::size_t w = std::size_t(m.width), h = std::size_t(m.height);
   out.width = m.width;
   out.height = m.height;
-  out.pixels.resize(w * h + w * (h / 2));
-  std::uint8_t* luma = out.pixels.data();
-  std::uint8_t* chroma = luma + w * h;
-  if (f.format == AV_PIX_FMT_YUV420P && f.width == m.width && f.height == m.height && f.linesize[0] > 0 &&
-      f.linesize[1] > 0 && f.linesize[2] > 0) {
-    // The decoder's own planes, as they are.
-    for (std::size_t y = 0; y < h; ++y) std::memcpy(luma + y * w, f.data[0] + y * std::size_t(f.linesize[0]), w);
-    for (std::size_t y = 0; y < h / 2; ++y) {
-      std::memcpy(chroma + y * w, f.data[1] + y * std::size_t(f.linesize[1]), w / 2);
-      std::memcpy(chroma + y * w + w / 2, f.data[2] + y * std::size_t(f.linesize[2]), w / 2);
+  if (f.format == AV_PIX_FMT_YUV420P && f.width == m.width && f.height == m.height && f.linesize[0] >= m.width &&
+      f.linesize[1] >= m.width / 2 && f.linesize[2] >= m.width / 2) {
+    // The decoder's own planes, kept as they are (reference counted: the
+    // decoder never writes a picture still held).
+    AVFrame* keep = av_frame_alloc();
+    if (!keep) {
+      av_frame_unref(m.frame);
+      return m.Broken();
+    }
+    av_frame_move_ref(keep, m.frame);
+    out.held = std::shared_ptr<const void>(keep, [](const void* p) {
+      auto* held = static_cast<AVFrame*>(const_cast<void*>(p));
+      av_frame_free(&held);
+    });
+    for (int k = 0; k < 3; ++k) {
+      out.plane[k] = keep->data[k];
+      out.pitch[k] = keep->linesize[k];
     }
   } else {
+    out.held.reset();
+    out.pixels.resize(w * h + w * (h / 2));
+    std::uint8_t* luma = out.pixels.data();
+    std::uint8_t* chroma = luma + w * h;
     // Another sampling, depth or size: scaled into the same planes.
     m.swsPlanar = sws_getCachedContext(m.swsPlanar, f.width, f.height, AVPixelFormat(f.format), m.width, m.height,
                                        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -261,12 +284,13 @@ bool VideoFile::NextPlanar(Frame& out) {
     std::uint8_t* dst[4] = {luma, chroma, chroma + w / 2, nullptr};
     const int pitch[4] = {m.width, m.width, m.width, 0};
     const int rows = sws_scale(m.swsPlanar, f.data, f.linesize, 0, f.height, dst, pitch);
-    if (rows != m.height) {
-      av_frame_unref(m.frame);
-      return m.Broken();
+    av_frame_unref(m.frame);
+    if (rows != m.height) return m.Broken();
+    for (int k = 0; k < 3; ++k) {
+      out.plane[k] = dst[k];
+      out.pitch[k] = pitch[k];
     }
   }
-  av_frame_unref(m.frame);
   out.planar = true;
   out.index = m.nextIndex++;
   out.time = double(out.index) / m.rate;

@@ -19,15 +19,30 @@ namespace plat::video {
 constexpr int kMaxSide = 4096;
 
 struct Frame {
+  Frame() = default;
+  // Moved, never copied: a planar frame's planes may point into its pixels.
+  Frame(Frame&&) = default;
+  Frame& operator=(Frame&&) = default;
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
   int index = -1;   // counted from 0 in decoding order
   double time = 0;  // seconds from the start
   int width = 0, height = 0;
-  // Rows top-down. Either width * height * 4 bytes of B, G, R, A, or when
-  // `planar` a 4:2:0 picture: width * height bytes of luma, then height / 2
-  // rows of width bytes, each a U row (width / 2) and a V row (width / 2);
-  // the device's D3DFMT_PLANAR420 layout, converted to colour when drawn.
+  // Colour frames: width * height * 4 bytes of B, G, R, A, rows top-down.
   std::vector<std::uint8_t> pixels;
+  // Planar frames: the 4:2:0 planes Y (width x height), U and V (width / 2
+  // x height / 2), rows top-down, with their row pitches; in the decoder's
+  // own picture, which `held` keeps, or in `pixels` when it was converted.
   bool planar = false;
+  const std::uint8_t* plane[3] = {};
+  int pitch[3] = {};
+  std::shared_ptr<const void> held;
+
+  // A planar frame in the device's D3DFMT_PLANAR420 layout at `dst` (rows
+  // `dstPitch` bytes apart): the luma rows, then height / 2 rows each of a
+  // U row and a V row.
+  void CopyPlanarTo(std::uint8_t* dst, std::size_t dstPitch) const;
 };
 
 class VideoFile {
