@@ -99,6 +99,27 @@ void RemoveFromAiGroup(ZMonster* actor) {
   actor->AssignedToGroup = -1;
 }
 
+void RebuildSidesFromAi() {
+  if (!gMultiPlayer) return;
+  for (int side = 0; side < SideCountForAi(); ++side) {
+    GameSide* gs = gMultiPlayer->Side(side);
+    if (!gs || !gs->m_Counted) continue;
+    std::vector<ZMonster*> loose;
+    for (SafeListIter it(gs->m_Members); it.Next();) {
+      ZMonster* m = AsActor(it.As<WorldObject>());
+      if (!m) continue;
+      AiGroup* g = FindAiGroup(side, m->AssignedToGroup);
+      if (!g || !FindUnitRecord(g->m_Units, m)) {
+        // A group number of another side's table (or none): the member
+        // gets a group of this side below.
+        m->AssignedToGroup = -1;
+        loose.push_back(m);
+      }
+    }
+    if (!loose.empty()) AddAiGroup(side, loose, 3, 2);
+  }
+}
+
 bool SideHasEnemies(int side) {
   if (!gMultiPlayer || side < 0 || side >= kMaxSides) return false;
   for (int i = 0; i < gMultiPlayer->SideCount(); ++i) {

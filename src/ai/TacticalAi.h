@@ -49,6 +49,10 @@ void ResetTacticalAi();
 void FreeTacticalAi();
 void RemoveSideAi(int side);
 void MoveSideAi(int from, int to);
+// After the sides were rebuilt: no group is shared between two counted
+// sides, and the members of each counted side without a group of it form
+// a new group there.
+void RebuildSidesFromAi();
 // An actor leaves its group (the side table takes it off a side).
 void RemoveFromAiGroup(ZMonster* actor);
 

@@ -10,6 +10,12 @@
 class AppActorHooks : public ActorHooks {
  public:
   static AppActorHooks& Instance();
+  // The tactical AI's groups (AppAiHooks.cpp).
+  int CreateAiGroup(int side, ZMonster* const* actors, int count, int behaviour, int aiLevel, const Vec3* checkpoints,
+                    int pointCount) override;
+  int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) override;
+  BehInfo* CopyGroupBehInfo(int side, int group) override;
+  void DestroyBehInfo(BehInfo* info) override;
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 

@@ -6,6 +6,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
@@ -43,6 +44,9 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // The tactical AI: the sides are rebuilt, its groups start afresh on them.
+  void FreeTacticalAI() override { ResetTacticalAi(); }
+  void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }

@@ -12,7 +12,9 @@
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
+#include "app/AppAiHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
@@ -133,6 +135,9 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
+  // The tactical AI (9): the shell runs its tick; its tasks reach its plans.
+  SetShellHooks(&AppShellHooks::Instance());
+  ConnectTacticalAi();
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.
@@ -236,6 +241,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);

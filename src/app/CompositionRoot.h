@@ -14,8 +14,8 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
-//                                                              saves, menus, multiplayer
+//   ShellHooks        app -> tactical AI                       trade, strategic map, saves, menus,
+//                                                              multiplayer
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
@@ -95,7 +95,7 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"ShellHooks", true},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
     {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},

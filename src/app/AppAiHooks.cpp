@@ -1,0 +1,88 @@
+#include "app/AppAiHooks.h"
+
+#include <vector>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "ai/AiGroup.h"
+#include "ai/TacticalAi.h"
+#include "collision/NavMark.h"
+#include "core/SmallBlockPool.h"
+
+AppShellHooks& AppShellHooks::Instance() {
+  static AppShellHooks hooks;
+  return hooks;
+}
+
+bool AppShellHooks::IsTacticalAiEnabled() { return !TheTacticalAi().m_Disabled; }
+
+bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AnyEnemiesPresent(); }
+
+void AppShellHooks::TickTacticalAi(float game) {
+  if (HUDState == ScreenId::RecorderPanel) return;
+  if (const ZMonster* main = MainSelected(); main && main->m_PlanningState != 0) return;
+  ::TickTacticalAi(game);
+}
+
+void AppShellHooks::FreeTacticalAi() {
+  // While a sector is entered the actors keep their group numbers (their
+  // groups are made again from them).
+  TheTacticalAi().m_EnteringSector = gApp && gApp->m_RunningCommand == acEnterSector;
+  ::FreeTacticalAi();
+  TheTacticalAi().m_EnteringSector = false;
+}
+
+// ---- actors ----
+
+int AppActorHooks::CreateAiGroup(int side, ZMonster* const* actors, int count, int behaviour, int aiLevel,
+                                 const Vec3* checkpoints, int pointCount) {
+  if (!actors || count <= 0) return -1;
+  std::vector<ZMonster*> list(actors, actors + count);
+  RateAiUnits(list);
+  const int index = AddAiGroup(side, list, behaviour, aiLevel);
+  AiGroup* group = FindAiGroup(side, index);
+  if (group && behaviour == 2 && checkpoints && pointCount > 0) {
+    // The route's points, owned by the behaviour info, in the given order.
+    CPList** tail = &group->m_BehInfo->m_Checkpoints;
+    for (int i = 0; i < pointCount; ++i) {
+      auto* point = new NavMark;
+      point->position = checkpoints[i];
+      *tail = PoolNew<CPList>(point, nullptr);
+      tail = &(*tail)->next;
+    }
+  }
+  return index;
+}
+
+int AppActorHooks::AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) {
+  if (!actor || !AiSide(side)) {
+    delete info;
+    return -1;
+  }
+  std::vector<ZMonster*> one{actor};
+  const int index = AddAiGroup(side, one, info ? info->m_Type : 3, 2);
+  if (AiGroup* group = FindAiGroup(side, index))
+    group->SetBehInfo(info);
+  else
+    delete info;
+  return index;
+}
+
+BehInfo* AppActorHooks::CopyGroupBehInfo(int side, int group) {
+  AiGroup* g = FindAiGroup(side, group);
+  return g && g->m_BehInfo ? g->m_BehInfo->Clone() : nullptr;
+}
+
+void AppActorHooks::DestroyBehInfo(BehInfo* info) { delete info; }
+
+// ---- the side table ----
+
+void AppMultiPlayerHooks::RemoveFromAiGroup(WorldObject* a) { ::RemoveFromAiGroup(AsActor(a)); }
+
+void AppMultiPlayerHooks::OnSideRemovedFromAi(int side) { RemoveSideAi(side); }
+
+void AppMultiPlayerHooks::MoveSideAi(int from, int to) { ::MoveSideAi(from, to); }
