@@ -322,6 +322,7 @@ namespace {
 // The type number of the record ahead, without consuming it.
 int PeekRecordType(TextReader& r) {
   const std::string token = r.PeekToken();
+  r.Rewind();
   char* end = nullptr;
   const long v = std::strtol(token.c_str(), &end, 10);
   if (token.empty() || !end || *end) return 0;
