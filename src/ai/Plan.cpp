@@ -285,7 +285,7 @@ void SubPlan::Save(TextWriter& w) {
 
 void SubPlan::Load(TextReader& r) {
   m_Type = r.ReadInt();
-  m_Delay = r.ReadFloat();
+  m_Delay = FiniteOrZero(r.ReadFloat());
   FreeUnitList(&m_Units);
   m_Units = LoadUnitList(r);
 }

@@ -175,7 +175,7 @@ void LoadTaskData(TextReader& r, AiTask* t) {
     case utWatchPoint: {
       auto p = std::make_unique<WatchPayload>();
       p->aimKind = r.ReadInt();
-      p->time = r.ReadFloat();
+      p->time = FiniteOrZero(r.ReadFloat());
       t->Block = std::move(p);
       return;
     }
@@ -191,6 +191,8 @@ void LoadTaskData(TextReader& r, AiTask* t) {
       auto p = std::make_unique<ZoneFirePayload>();
       r.ReadVector(&p->from);
       r.ReadVector(&p->to);
+      p->from = FiniteOrZero(p->from);
+      p->to = FiniteOrZero(p->to);
       p->done = r.ReadBool();
       p->aimingOnly = r.IsKeyword("AimingOnly", true);
       t->Block = std::move(p);
@@ -207,18 +209,22 @@ void LoadTaskData(TextReader& r, AiTask* t) {
     case utPickUpItem: {
       auto p = std::make_unique<ItemPlacePayload>();
       r.ReadVector(&p->position);
+      p->position = FiniteOrZero(p->position);
       t->Block = std::move(p);
       return;
     }
     case utLeaveSector: {
       auto p = std::make_unique<ExitZonePayload>();
-      for (Vec3& c : p->corners) r.ReadVector(&c);
+      for (Vec3& c : p->corners) {
+        r.ReadVector(&c);
+        c = FiniteOrZero(c);
+      }
       t->Block = std::move(p);
       return;
     }
     case utCalmIdle: {
       auto p = std::make_unique<CalmIdlePayload>();
-      p->alarm = r.ReadFloat();
+      p->alarm = FiniteOrZero(r.ReadFloat());
       p->suspectId = ReadActorId(r);
       p->warned = r.ReadBool();
       t->Block = std::move(p);
@@ -494,6 +500,10 @@ AiTask* NewStayDownTask(ZMonster* actor) {
 
 // ---- saved form ----
 
+float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+Vec3 FiniteOrZero(const Vec3& v) { return {FiniteOrZero(v.x), FiniteOrZero(v.y), FiniteOrZero(v.z)}; }
+
 void SaveUnitTask(TextWriter& w, const AiTask* task) {
   w.WriteKey("PP");
   w.WriteInt(task->Type);
@@ -509,8 +519,7 @@ void LoadUnitTask(TextReader& r, AiTask* task) {
   r.SkipKeyword("PP");
   task->Init(r.ReadInt(), nullptr, 0, nullptr);
   r.ReadVector(&task->Point);
-  if (!std::isfinite(task->Point.x) || !std::isfinite(task->Point.y) || !std::isfinite(task->Point.z))
-    task->Point = Vec3();
+  task->Point = FiniteOrZero(task->Point);
   if (task->LoadData) task->LoadData(r, task);
 }
 

@@ -189,5 +189,8 @@ void SaveUnitTasks(TextWriter& w, const AiTask* head);
 void LoadUnitTask(TextReader& r, AiTask* task);
 // Reads records while the next token is "PP" (at most kMaxLoadedRecords).
 AiTask* LoadUnitTasks(TextReader& r);
+// A number read from a save: NaN and infinities become 0.
+float FiniteOrZero(float v);
+Vec3 FiniteOrZero(const Vec3& v);
 // The longest list a reader keeps (units, tasks, warnings); the rest is skipped.
 inline constexpr int kMaxLoadedRecords = 4096;

@@ -88,7 +88,7 @@ AiUnit* LoadUnitList(TextReader& r) {
     u->m_Role = r.ReadInt();
     u->m_State = r.ReadInt();
     u->m_Mark = r.ReadInt();
-    u->m_Timer = r.ReadFloat();
+    u->m_Timer = FiniteOrZero(r.ReadFloat());
     u->m_Tasks = LoadUnitTasks(r);
     const int gumid = r.ReadInt();
     ZMonster* actor = gumid == -1 ? nullptr : FindActorByGUMID(gumid);
