@@ -9,6 +9,10 @@
 class AppActionHooks : public ActionHooks {
  public:
   static AppActionHooks& Instance();
+  // The tactical AI (AppAiHooks.cpp): the graph of the group's plan, the
+  // actor's danger channel.
+  NavGraph* GetGroupPlanArea(const ZMonster* a) override;
+  void SetOccupiedZone(ZMonster* a, int zone) override;
 
   // The explosives (AppExplosiveHooks.cpp): a thrown one armed, the watchers
   // of a placed one and its per-frame test.

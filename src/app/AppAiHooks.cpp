@@ -4,11 +4,14 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "ai/AiGroup.h"
+#include "ai/Plan.h"
+#include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "collision/NavMark.h"
 #include "core/SmallBlockPool.h"
@@ -86,3 +89,12 @@ void AppMultiPlayerHooks::RemoveFromAiGroup(WorldObject* a) { ::RemoveFromAiGrou
 void AppMultiPlayerHooks::OnSideRemovedFromAi(int side) { RemoveSideAi(side); }
 
 void AppMultiPlayerHooks::MoveSideAi(int from, int to) { ::MoveSideAi(from, to); }
+
+// ---- actions ----
+
+NavGraph* AppActionHooks::GetGroupPlanArea(const ZMonster* a) {
+  AiGroup* g = GroupOfActor(a);
+  return g && g->m_Plans ? g->m_Plans->GetNavGraph() : nullptr;
+}
+
+void AppActionHooks::SetOccupiedZone(ZMonster* a, int zone) { ::SetOccupiedZone(a, zone); }

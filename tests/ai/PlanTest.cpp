@@ -111,7 +111,9 @@ TEST_F(Plans, AddingAUnitTwiceKeepsOneAndAimsOnce) {
   EXPECT_LT(timer, 4.0f);
   const std::vector<int> once = QueuedKinds(a);
   ASSERT_FALSE(once.empty());
-  if (once.front() == akHold) EXPECT_FLOAT_EQ(a->Actions->Time, timer);
+  if (once.front() == akHold) {
+    EXPECT_FLOAT_EQ(a->Actions->Time, timer);
+  }
   s->AddUnit(a);
   EXPECT_EQ(CountUnits(s->m_Units), 1);
   EXPECT_EQ(QueuedKinds(a), once);
