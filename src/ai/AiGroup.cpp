@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
@@ -281,6 +282,9 @@ int AddAiGroup(int side, std::vector<ZMonster*>& actors, int behaviourType, int 
     g->m_Zone = zone;
     if (hostile) ChooseDefaultPlan(g, &zone, share);
   }
+  // Who can see whom changes with the sides' members.
+  FreeSightTable();
+  BuildSightTable();
   return slot;
 }
 

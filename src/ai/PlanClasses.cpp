@@ -65,3 +65,8 @@ AiTask* BuildLauncherTask(ZMonster*, const Vec3&) {
   NoteUnconnectedHook("TacticalAi", "BuildLauncherTask", Subsystem::TacticalAi, "null");
   return nullptr;
 }
+
+AiTask* BuildZoneFireTask(ZMonster*, const Vec3&) {
+  NoteUnconnectedHook("TacticalAi", "BuildZoneFireTask", Subsystem::TacticalAi, "null");
+  return nullptr;
+}

@@ -31,3 +31,5 @@ Plan* NewScriptedPlan(AiGroup* group, int param);                             //
 // sight), and the grenade launcher's task: null until they are built.
 AiTask* ChooseAttack(ZMonster* unit, AiUnit* enemies, int mode);
 AiTask* BuildLauncherTask(ZMonster* unit, const Vec3& target);
+// A burst along a line at the point (the watch and aim tasks): null until built.
+AiTask* BuildZoneFireTask(ZMonster* unit, const Vec3& point);

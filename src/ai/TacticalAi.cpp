@@ -5,6 +5,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/Emergency.h"
 #include "ai/GroupMaintenance.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
@@ -50,6 +51,7 @@ int SideCountForAi() { return gMultiPlayer ? std::min(gMultiPlayer->SideCount(),
 
 void ResetTacticalAi() {
   TacticalAiState& ai = TheTacticalAi();
+  FreeGlobalWarnings();
   FreeUnitList(&ai.m_UnknownDeads);
   ai.m_PlayerHasEnemies = false;
   ai.m_SideHasEnemies = false;
@@ -72,6 +74,7 @@ void FreeTacticalAi() {
     RemoveSideAi(side);
   }
   FreeUnitList(&ai.m_UnknownDeads);
+  FreeGlobalWarnings();
 }
 
 void RemoveSideAi(int side) {
@@ -315,8 +318,17 @@ void TickTacticalAi(float dt) {
   TacticalAiState& ai = TheTacticalAi();
   if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient || ai.m_Disabled) return;
   ai.m_PlayerHasEnemies = PlayerSideHasEnemies();
-  // Warnings and emergency plans of every bot side's members come with
-  // their own step; what runs of them is the unit check.
+  // Every bot side's members test the warnings and step their emergency plans.
+  for (int side = 0; side < SideCountForAi(); ++side) {
+    GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
+    if (!gs) continue;
+    for (SafeListIter it(gs->m_Members); it.Next();) {
+      if (ZMonster* m = AsActor(it.As<WorldObject>())) {
+        CheckWarnings(m);
+        StepEmergencyPlan(m, dt);
+      }
+    }
+  }
   for (int side = 0; side < SideCountForAi(); ++side) {
     if (!IsBotSide(side)) continue;
     GameSide* gs = gMultiPlayer->Side(side);
@@ -327,6 +339,7 @@ void TickTacticalAi(float dt) {
     else if (gs->m_Kind == 2)
       TickScriptedSide(side, dt);
   }
+  if (dt > 0) AgeGlobalWarnings(dt);
 }
 
 namespace {

@@ -16,6 +16,9 @@ class AppActorHooks : public ActorHooks {
   int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) override;
   BehInfo* CopyGroupBehInfo(int side, int group) override;
   void DestroyBehInfo(BehInfo* info) override;
+  void DestroyEmergencyPlan(EmergencyPlan* plan) override;
+  // A hand-to-hand attacker: the actor attacks on sight.
+  void StartEmergencyPlan(ZMonster* a, ZMonster* attacker) override;
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 

@@ -6,10 +6,12 @@
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "ai/AiGroup.h"
+#include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
@@ -82,6 +84,10 @@ BehInfo* AppActorHooks::CopyGroupBehInfo(int side, int group) {
 
 void AppActorHooks::DestroyBehInfo(BehInfo* info) { delete info; }
 
+void AppActorHooks::DestroyEmergencyPlan(EmergencyPlan* plan) { delete plan; }
+
+void AppActorHooks::StartEmergencyPlan(ZMonster* a, ZMonster* attacker) { AttackOnSight(a, attacker); }
+
 // ---- the side table ----
 
 void AppMultiPlayerHooks::RemoveFromAiGroup(WorldObject* a) { ::RemoveFromAiGroup(AsActor(a)); }
@@ -98,3 +104,12 @@ NavGraph* AppActionHooks::GetGroupPlanArea(const ZMonster* a) {
 }
 
 void AppActionHooks::SetOccupiedZone(ZMonster* a, int zone) { ::SetOccupiedZone(a, zone); }
+
+void AppActionHooks::AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
+                                      float seconds) {
+  ::AddGlobalWarning(kind, side, at, point, destination, seconds);
+}
+
+void AppItemUseHooks::AddPointWarning(int side, int kind, float seconds, const Vec3& origin, const Vec3& end) {
+  ::AddPointWarning(kind, side, origin, end, seconds);
+}

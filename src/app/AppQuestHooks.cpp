@@ -6,8 +6,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "ai/Emergency.h"
 #include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
+#include "world/SectorZones.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
@@ -47,6 +49,19 @@ class AppQuestHooks : public QuestHooks {
   // The tactical AI: the sides are rebuilt, its groups start afresh on them.
   void FreeTacticalAI() override { ResetTacticalAi(); }
   void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }
+  // The actor leaves the sector by its nearest exit zone.
+  void ResetEmergencyPlan(ZMonster* actor) override {
+    if (!actor) return;
+    const SectorZone* best = nullptr;
+    float bestD = 0;
+    for (const auto& z : SectorZonesOf(CurrentSector())) {
+      if (!z) continue;
+      const Vec3 c = (z->corners[0] + z->corners[2]) * 0.5f;
+      const float d = LengthSq(c - actor->m_Position);
+      if (!best || d < bestD) best = z.get(), bestD = d;
+    }
+    ::ResetEmergencyPlan(actor, best ? &best->corners : nullptr);
+  }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }

@@ -498,6 +498,26 @@ AiTask* NewStayDownTask(ZMonster* actor) {
   return NewAiTask(utStayDown, nullptr, 0, nullptr);
 }
 
+AiTask* NewApproachActorTask(ZMonster* target) {
+  return target ? NewAiTask(utApproachActor, nullptr, target->GUMID, nullptr) : nullptr;
+}
+
+AiTask* NewGoToTask(const Vec3& point, int doorMode, AiTask* next) { return NewAiTask(utGoTo, &point, doorMode, next); }
+
+AiTask* NewGoToAvoidingTask(const Vec3& point, int doorMode, AiTask* next) {
+  return NewAiTask(utGoToAvoiding, &point, doorMode, next);
+}
+
+AiTask* NewWatchPointTask(const Vec3& point) { return NewAiTask(utWatchPoint, &point, 0, nullptr); }
+
+AiTask* NewLeaveSectorTask(const Vec3 (&corners)[4]) {
+  AiTask* t = NewAiTask(utLeaveSector, nullptr, 0, nullptr);
+  auto zone = std::make_unique<ExitZonePayload>();
+  for (int i = 0; i < 4; ++i) zone->corners[i] = corners[i];
+  t->Block = std::move(zone);
+  return t;
+}
+
 // ---- saved form ----
 
 float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }

@@ -181,6 +181,13 @@ AiTask* NewHoldDelayTask(ZMonster* enemy);
 AiTask* NewWaitTask(float seconds);
 AiTask* NewTimeLimitTask(float seconds, bool clearActions, AiTask* next);
 AiTask* NewStayDownTask(ZMonster* actor);
+// Records of the movement and watch types (their runs come with their
+// behaviours): null without a target.
+AiTask* NewApproachActorTask(ZMonster* target);
+AiTask* NewGoToTask(const Vec3& point, int doorMode, AiTask* next);
+AiTask* NewGoToAvoidingTask(const Vec3& point, int doorMode, AiTask* next);
+AiTask* NewWatchPointTask(const Vec3& point);
+AiTask* NewLeaveSectorTask(const Vec3 (&corners)[4]);
 
 // Saved form: "PP" records.
 void SaveUnitTask(TextWriter& w, const AiTask* task);
