@@ -1,6 +1,7 @@
 // The computer sides in the running demo: the raiders form a group with a
 // plan when they are placed, the AI ticks every frame while enemies are
 // about, noises reach it, and the actors' group entries answer.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
+#include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/TacticalAi.h"
+#include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "core/SafeList.h"
 
@@ -67,6 +70,60 @@ const Line kAiLines[] = {
        const std::vector<std::string> said = g.Say("dev_noise 30 Hale");
        g.Frames(1);
        EXPECT_EQ(g.RunLog().find("NotifyNoise: the tactical AI is not built yet"), std::string::npos) << Joined(said);
+     }},
+
+    // Hale lobs a grenade at a raider's feet: the computer's units are
+    // warned of the point, and one that sees it may run for cover.
+    {"AThrownGrenadeWarnsTheComputersUnits",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       const std::vector<ZMonster*> raiders = Raiders();
+       ASSERT_TRUE(hale && !raiders.empty());
+       ZMonster* raider = raiders.front();
+       // Away from Sergeant Kade: a grenade near a neutral turns his side
+       // and the sides are made anew (the AI's tables with them).
+       Vec3 away(0, 0, 1);
+       if (ZMonster* kade = Actor("Kade")) {
+         const Vec3 d = hale->m_Position - kade->m_Position;
+         const float len = std::sqrt(d.x * d.x + d.z * d.z);
+         if (len > 0) away = Vec3(d.x / len, 0, d.z / len);
+       }
+       const Vec3 spot = hale->m_Position + away * 9.0f;
+       PutActorAt(raider, Vec3(spot.x, GroundBelow(spot + Vec3(0, 1, 0)), spot.z));
+       std::vector<std::string> out = g.Say("dev_give Hale \"Defensive Hand Grenade M61\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       out = g.Say("dev_lob Hale " + PointWords(raider->m_Position + Vec3(1, 0, 0)));
+       ASSERT_TRUE(Has(out, "throws")) << Joined(out);
+       const std::size_t lying = GroundItemsOf("Defensive Hand Grenade M61").size();
+       bool warned = false;
+       for (int i = 0; i < 30 * 4 && !warned; ++i) {
+         g.Frames(1);
+         for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next)
+           warned = warned || (w->m_Kind == wkDangerPoint && w->m_Side == hale->SideIndex);
+       }
+       EXPECT_TRUE(warned) << "no danger point was announced; Hale's queue " << (hale->Actions ? hale->Actions->WType : -1)
+                           << " paused " << g.App().m_Pauser.m_HardPause << " grenades " << lying << " -> "
+                           << GroundItemsOf("Defensive Hand Grenade M61").size() << " warnings "
+                           << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);
+       EXPECT_FALSE(AnsweredDefault("AddPointWarning"));
+       g.Seconds(4);
+     }},
+
+    // A blow by hand makes the one struck answer: his emergency plan is the
+    // attack chosen on sight (none while the attack choice waits to be built).
+    {"ABlowByHandStartsTheVictimsAnswer",
+     [](Game& g) {
+       const std::vector<ZMonster*> raiders = Raiders();
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale && !raiders.empty());
+       ZMonster* raider = raiders.back();
+       PutActorAt(raider, hale->m_Position + Vec3(1.2f, 0, 0));
+       hale->SpotterSlots[raider->SideIndex] = raider;
+       const std::vector<std::string> out = g.Say(std::string("dev_h2h Hale \"") + raider->Name + "\"");
+       ASSERT_TRUE(Has(out, "goes for")) << Joined(out);
+       EXPECT_FALSE(AnsweredDefault("StartEmergencyPlan"));
+       g.Frames(5);
      }},
 
     // The side table takes a raider out of its group; a copy of the group's
