@@ -6,6 +6,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/Emergency.h"
+#include "ai/EventIntake.h"
 #include "ai/GroupMaintenance.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
@@ -75,6 +76,7 @@ void FreeTacticalAi() {
   }
   FreeUnitList(&ai.m_UnknownDeads);
   FreeGlobalWarnings();
+  FreeAllPendingLists();
 }
 
 void RemoveSideAi(int side) {
@@ -338,6 +340,13 @@ void TickTacticalAi(float dt) {
       TickComputerSide(side, dt);
     else if (gs->m_Kind == 2)
       TickScriptedSide(side, dt);
+  }
+  // Pending records go once an actor has worked off its queue.
+  for (int side = 0; side < SideCountForAi(); ++side) {
+    GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
+    if (!gs) continue;
+    for (SafeListIter it(gs->m_Members); it.Next();)
+      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && !m->Actions) FreePendingList(m);
   }
   if (dt > 0) AgeGlobalWarnings(dt);
 }

@@ -19,6 +19,9 @@ class AppActorHooks : public ActorHooks {
   void DestroyEmergencyPlan(EmergencyPlan* plan) override;
   // A hand-to-hand attacker: the actor attacks on sight.
   void StartEmergencyPlan(ZMonster* a, ZMonster* attacker) override;
+  // Notices of sightings and losses, kept out while no level is ready and
+  // during a recording's playback.
+  void NotifyAiEvent(int side, int group, int kind, ZMonster* a, ZMonster* other) override;
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 

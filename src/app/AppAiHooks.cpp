@@ -3,15 +3,18 @@
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "ai/AiGroup.h"
 #include "ai/Emergency.h"
+#include "ai/EventIntake.h"
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
@@ -87,6 +90,24 @@ void AppActorHooks::DestroyBehInfo(BehInfo* info) { delete info; }
 void AppActorHooks::DestroyEmergencyPlan(EmergencyPlan* plan) { delete plan; }
 
 void AppActorHooks::StartEmergencyPlan(ZMonster* a, ZMonster* attacker) { AttackOnSight(a, attacker); }
+
+namespace {
+
+// Notices reach the AI only while a level is ready and no recording plays back.
+bool AiTakesNotices() {
+  const int recorder = Hooks().RecorderState();
+  return IsLevelLoaded() && recorder != 2 && recorder != 3;
+}
+
+}  // namespace
+
+void AppActorHooks::NotifyAiEvent(int side, int group, int kind, ZMonster* a, ZMonster* other) {
+  if (AiTakesNotices()) ::NotifyAiEvent(side, group, kind, a, other);
+}
+
+void AppEffectsHooks::TellAttacked(ZMonster* target, ZMonster* shooter) {
+  if (target && AiTakesNotices()) ::NotifyAiEvent(target->SideIndex, target->AssignedToGroup, tnUnderFire, target, shooter);
+}
 
 // ---- the side table ----
 
