@@ -133,11 +133,12 @@ void FreeGlobalWarnings() {
 
 void SaveWarnings(TextWriter& w) {
   for (const GlobalWarning* g = WarningList(); g; g = g->m_Next) {
-    w.WriteKey("Warning");
+    w.WriteKey("GlobalWarning");
     w.WriteInt(g->m_Kind);
     w.WriteInt(g->m_Side);
     w.WriteVector(g->m_Origin);
     w.WriteVector(g->m_End);
+    w.WriteKey("Dest2", false);
     w.WriteVector(g->m_Dest2);
     w.WriteFloat(g->m_TimeLeft);
   }
@@ -147,17 +148,20 @@ void LoadWarnings(TextReader& r) {
   FreeGlobalWarnings();
   GlobalWarning** tail = &WarningList();
   int kept = 0;
-  while (!r.Failed() && !r.AtEnd() && r.IsKeyword("Warning", true)) {
+  while (!r.Failed() && !r.AtEnd() && r.IsKeyword("GlobalWarning", true)) {
     auto* g = new GlobalWarning;
     g->m_Kind = r.ReadInt();
     const int side = r.ReadInt();
     g->m_Side = std::uint8_t(side >= 0 && side < 256 ? side : 255);
     r.ReadVector(&g->m_Origin);
     r.ReadVector(&g->m_End);
-    r.ReadVector(&g->m_Dest2);
     g->m_Origin = FiniteOrZero(g->m_Origin);
     g->m_End = FiniteOrZero(g->m_End);
-    g->m_Dest2 = FiniteOrZero(g->m_Dest2);
+    g->m_Dest2 = g->m_End;
+    if (r.IsKeyword("Dest2", true)) {
+      r.ReadVector(&g->m_Dest2);
+      g->m_Dest2 = FiniteOrZero(g->m_Dest2);
+    }
     g->m_TimeLeft = FiniteOrZero(r.ReadFloat());
     if (kept >= kMaxLoadedRecords) {
       LogMessage(5, "AI warning dropped (line %llu): more than %d", static_cast<unsigned long long>(r.Line()),

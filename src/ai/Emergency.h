@@ -45,7 +45,7 @@ void AddPointWarning(int kind, int side, const Vec3& origin, const Vec3& end, fl
 void AgeGlobalWarnings(float dt);
 void FreeGlobalWarnings();
 void SaveWarnings(TextWriter& w);
-// Reads "Warning" records (at most 4,096) in saved order.
+// "GlobalWarning" records, read (at most 4,096) in saved order.
 void LoadWarnings(TextReader& r);
 
 void CheckWarnings(ZMonster* unit);
