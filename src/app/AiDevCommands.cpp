@@ -96,11 +96,18 @@ void DevAiLoad(int argc, char** argv) {
   if ((argc != 2 && !stored) || !IsPlainAiFileName(argv[1]))
     return ConsolePrint("Usage: dev_aiload FILE [stored]   (a plain file name)");
   TextReader r;
-  if (!r.Open(argv[1], true)) return ConsolePrintf("%s: %s could not be read.", argv[0], argv[1]);
+  if (!r.Open(argv[1], false)) return ConsolePrintf("%s: %s could not be read.", argv[0], argv[1]);
   LoadAiSection(r, stored);
+  // A save's actors bring their group numbers in their own records; here the
+  // actors stay, so they take them from the groups read.
   int groups = 0;
   for (const SideAi& s : TheTacticalAi().sides)
-    for (const auto& g : s.m_Groups) groups += g ? 1 : 0;
+    for (const auto& g : s.m_Groups) {
+      if (!g) continue;
+      ++groups;
+      for (AiUnit* u = g->m_Units; u; u = u->m_Next)
+        if (ZMonster* a = u->Actor()) a->AssignedToGroup = g->m_Index;
+    }
   ConsolePrintf("%s: %d groups read%s.", argv[0], groups, stored ? " (a stored sector: no plans)" : "");
 }
 

@@ -2,6 +2,8 @@
 // plan when they are placed, the AI ticks every frame while enemies are
 // about, noises reach it, and the actors' group entries answer.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ std::vector<ZMonster*> Raiders() {
       if (ZMonster* a = AsActor(it.As<WorldObject>())) out.push_back(a);
   }
   return out;
+}
+
+std::string FileText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const Line kAiLines[] = {
@@ -153,6 +160,37 @@ const Line kAiLines[] = {
        for (const char* hook :
             {"CopyGroupBehInfo", "RemoveFromAiGroup", "AdoptBehInfo", "DestroyBehInfo", "OnSideRemovedFromAi"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+       g.Frames(2);
+     }},
+
+    // dev_ai shows what each computer actor thinks; dev_report hands a
+    // group a report; the AI's section goes to a file and back unchanged.
+    {"TheConsoleShowsSavesAndLoadsTheAi",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_ai 1");
+       ASSERT_TRUE(Has(out, "computer actors")) << Joined(out);
+       EXPECT_TRUE(Has(out, "plans [")) << Joined(out);
+       const std::vector<ZMonster*> raiders = Raiders();
+       ASSERT_FALSE(raiders.empty());
+       out = g.Say(std::string("dev_report \"") + raiders.front()->Name + "\" Hale");
+       EXPECT_TRUE(Has(out, "hears of Hale")) << Joined(out);
+       out = g.Say("dev_aisave aisection.txt");
+       ASSERT_TRUE(Has(out, "is in aisection.txt")) << Joined(out);
+       out = g.Say("dev_aiload aisection.txt");
+       ASSERT_TRUE(Has(out, "groups read")) << Joined(out);
+       out = g.Say("dev_aisave aisection2.txt");
+       ASSERT_TRUE(Has(out, "is in aisection2.txt")) << Joined(out);
+       const std::string first = FileText("aisection.txt"), second = FileText("aisection2.txt");
+       EXPECT_FALSE(first.empty());
+       EXPECT_EQ(first, second) << "the section changed on its way through the file";
+       out = g.Say("dev_aiload aisection.txt stored");
+       EXPECT_TRUE(Has(out, "stored sector")) << Joined(out);
+       EXPECT_FALSE(Has(out, " 0 groups")) << Joined(out);
+       for (ZMonster* r : Raiders()) EXPECT_NE(GroupOfActor(r), nullptr) << r->Name;
+       out = g.Say("dev_ai off");
+       EXPECT_FALSE(Hooks().IsTacticalAiEnabled());
+       g.Say("dev_ai 1");
+       EXPECT_TRUE(Hooks().IsTacticalAiEnabled());
        g.Frames(2);
      }},
 
