@@ -199,8 +199,7 @@ void LoadAiSection(TextReader& r, bool storedSector) {
   FreeTacticalAi();
   ResetTacticalAi();
   if (!storedSector) {
-    if (!r.IsKeyword("AISection", true))
-      LogMessage(5, "AI section: no \"AISection\" key (line %llu)", LineOf(r));
+    if (!r.IsKeyword("AISection", true)) LogMessage(5, "AI section: no \"AISection\" key (line %llu)", LineOf(r));
     const int sides = SavedSideCount();
     for (int side = 0; !r.Failed() && r.IsKeyword("Side", true); ++side) {
       AiUnit* reports = LoadUnitList(r);

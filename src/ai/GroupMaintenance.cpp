@@ -222,8 +222,7 @@ void MaintainGroups(int side) {
       }
     }
     g = GroupOfActor(m);
-    if (!g || m->AssignedToGroup == s->m_NoWeaponGroup || m->AssignedToGroup == s->m_RetreatGroup ||
-        g->BehType() == 0)
+    if (!g || m->AssignedToGroup == s->m_NoWeaponGroup || m->AssignedToGroup == s->m_RetreatGroup || g->BehType() == 0)
       continue;
     if (NeedsNoWeaponGroup(m)) MoveIntoSpecialGroup(m, side, &SideAi::m_NoWeaponGroup, 11);
   }

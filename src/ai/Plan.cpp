@@ -109,8 +109,8 @@ void Plan::Load(TextReader& r) {
     // Only a slot already filled by the reader counts.
     m_Group = FindAiGroup(side, index);
     if (!m_Group)
-      LogMessage(5, "AI plan of type %d names group %d of side %d, which does not exist (line %llu): no group",
-                 m_Type, index, side, static_cast<unsigned long long>(r.Line()));
+      LogMessage(5, "AI plan of type %d names group %d of side %d, which does not exist (line %llu): no group", m_Type,
+                 index, side, static_cast<unsigned long long>(r.Line()));
   }
   while (SubPlan* s = m_SubPlans) {
     m_SubPlans = s->m_Next;

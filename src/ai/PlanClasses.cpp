@@ -9,11 +9,11 @@ namespace {
 
 // The report names of the stand-ins, literals as the unconnected list wants.
 const char* const kPlanClassNames[19] = {
-    "Plan0",  "IdlePlan",      "RoutePlan",    "ZonePlan",      "ZonePlan4",   "ZonePlan5",   "Plan6",
-    "Plan7",  "Plan8",         "CombatPlan",   "AdvancePlan",   "AdvancePlan11", "AdvancePlan12",
-    "BodyFoundPlan", "ReactionPlan", "Plan15",  "CalmPlan",      "RetreatPlan", "ScriptedPlan",
+    "Plan0",        "IdlePlan", "RoutePlan",  "ZonePlan",    "ZonePlan4",     "ZonePlan5",     "Plan6",
+    "Plan7",        "Plan8",    "CombatPlan", "AdvancePlan", "AdvancePlan11", "AdvancePlan12", "BodyFoundPlan",
+    "ReactionPlan", "Plan15",   "CalmPlan",   "RetreatPlan", "ScriptedPlan",
 };
-const char* const kSubPlanClassNames[6] = {"SubPlan0",       "CoverPairSubPlan", "AttackSubPlan",
+const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
                                            "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
 
 bool IsPlanClassType(int type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 18 && type != 15); }

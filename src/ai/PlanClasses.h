@@ -19,13 +19,13 @@ Plan* NewPlanOfType(int type, AiGroup* group);
 SubPlan* NewSubPlanOfType(int type, Plan* owner);
 
 // The plans the groups and the manager push.
-Plan* NewIdlePlan(AiGroup* group);                                            // 1
-Plan* NewRoutePlan(AiGroup* group);                                           // 2
-Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share);      // 3, 4, 5
-Plan* NewCalmPlan(AiGroup* group);                                            // 16
-Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch);               // 9, 14
+Plan* NewIdlePlan(AiGroup* group);                                                         // 1
+Plan* NewRoutePlan(AiGroup* group);                                                        // 2
+Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share);                   // 3, 4, 5
+Plan* NewCalmPlan(AiGroup* group);                                                         // 16
+Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch);                            // 9, 14
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder);  // 13
-Plan* NewScriptedPlan(AiGroup* group, int param);                             // 18
+Plan* NewScriptedPlan(AiGroup* group, int param);                                          // 18
 
 // The attack a unit chooses against an enemy list (mode 1: one enemy, on
 // sight), and the grenade launcher's task: null until they are built.

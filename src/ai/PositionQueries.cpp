@@ -55,8 +55,8 @@ void ForEachHostile(const ZMonster* actor, Fn fn) {
 }
 
 // What one threat adds to a mark's scores; zero-length directions add nothing.
-void ScoreThreat(const Vec3& from, const Vec3& threat, const Vec3& u, const Vec3& toMark, float awayWeight,
-                 float& away, float& danger) {
+void ScoreThreat(const Vec3& from, const Vec3& threat, const Vec3& u, const Vec3& toMark, float awayWeight, float& away,
+                 float& danger) {
   const Vec3 d = threat - from;
   const float len = std::sqrt(Dot(d, d));
   if (!(len > 0)) return;

@@ -351,6 +351,40 @@ void TickTacticalAi(float dt) {
   if (dt > 0) AgeGlobalWarnings(dt);
 }
 
+bool FinishScriptTask(ZMonster* actor) {
+  if (!actor || !gMultiPlayer) return false;
+  bool found = false;
+  for (int side = 0; side < SideCountForAi(); ++side) {
+    GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
+    if (!gs || gs->m_Kind != 2) continue;
+    SideAi* s = AiSide(side);
+    for (int i = 0; i < s->GroupCount(); ++i) {
+      AiGroup* g = s->Group(i);
+      for (AiUnit* u = g ? g->m_Units : nullptr; u; u = u->m_Next) {
+        if (!u->Is(actor) || !u->m_Tasks) continue;
+        found = true;
+        AiTask* calm = u->m_Tasks->Type == utCalmIdle                             ? u->m_Tasks
+                       : u->m_Tasks->Next && u->m_Tasks->Next->Type == utCalmIdle ? u->m_Tasks->Next
+                                                                                  : nullptr;
+        if (!calm) continue;
+        actor->ClearActions(false);
+        // The calm task's timer runs out: it walks on at its next run.
+        if (auto* c = calm->BlockAs<CalmIdlePayload>()) c->timer = 0;
+        return true;
+      }
+    }
+  }
+  return found;
+}
+
+void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members) {
+  if (!target) return;
+  for (ZMonster* m : members) {
+    // A group told twice keeps one report.
+    if (m && m->AssignedToGroup >= 0) NotifyAiEvent(m->SideIndex, m->AssignedToGroup, tnReport, nullptr, target);
+  }
+}
+
 namespace {
 
 void RethinkStandIn(ZMonster* actor, AiTask**) {

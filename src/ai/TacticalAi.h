@@ -68,5 +68,13 @@ void TickScriptedSide(int side, float dt);
 // Marks of the zone tree's root list + 1 over the side's group count.
 int ZoneShare(int side);
 
+// An actor's scripted action ended: true when a unit of a scripted side's
+// group is this actor with tasks (the caller runs the next AI tick at the
+// next frame); its calm idle task, first or second, walks on at its next run.
+bool FinishScriptTask(ZMonster* actor);
+// A report of the target (kind 5) to the group of each listed actor, once
+// per group.
+void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members);
+
 // Installs the tasks' upward calls (re-think, enemy values).
 void ConnectTacticalAi();

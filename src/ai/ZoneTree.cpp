@@ -46,8 +46,8 @@ void BuildZone(ZoneNode* node, bool recurse, const std::vector<NavMark*>& from, 
     child->maxX = xs[(c & 1) + 1];
     child->minZ = zs[c >> 1];
     child->maxZ = zs[(c >> 1) + 1];
-    const bool shrinks = child->maxX - child->minX < node->maxX - node->minX ||
-                         child->maxZ - child->minZ < node->maxZ - node->minZ;
+    const bool shrinks =
+        child->maxX - child->minX < node->maxX - node->minX || child->maxZ - child->minZ < node->maxZ - node->minZ;
     BuildZone(child, shrinks, node->marks, nextId);
     if (!child->centre) {
       delete child;

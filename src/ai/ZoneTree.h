@@ -10,10 +10,10 @@ struct NavMark;
 
 struct ZoneNode {
   int id = 0;
-  NavMark* centre = nullptr;        // null for a zone without marks
-  std::vector<NavMark*> marks;      // the other marks of the rectangle (not owned)
+  NavMark* centre = nullptr;    // null for a zone without marks
+  std::vector<NavMark*> marks;  // the other marks of the rectangle (not owned)
   ZoneNode* parent = nullptr;
-  ZoneNode* children[4] = {};       // south-west, south-east, north-west, north-east
+  ZoneNode* children[4] = {};  // south-west, south-east, north-west, north-east
   float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
   int Count() const { return int(marks.size()); }
 };

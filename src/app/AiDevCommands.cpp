@@ -42,9 +42,9 @@ void PrintAiActor(ZMonster* a) {
   if (g)
     for (Plan* p = g->m_Plans; p; p = p->m_Next) plans += (plans.empty() ? "" : ",") + std::to_string(p->m_Type);
   const AiUnit* unit = g ? FindUnitRecord(g->m_Units, a) : nullptr;
-  ConsolePrintf("%s: side %d group %d (behaviour %d, mode %d) plans [%s] role %d tasks %s emergency %s",
-                a->Name ? a->Name : "?", int(a->SideIndex), a->AssignedToGroup, g ? g->BehType() : -1,
-                g ? g->m_Mode : -1, plans.c_str(), unit ? unit->m_Role : -1,
+  ConsolePrintf("%s: side %d group %d (%d units, behaviour %d, mode %d) plans [%s] role %d tasks %s emergency %s",
+                a->Name ? a->Name : "?", int(a->SideIndex), a->AssignedToGroup, g ? CountUnits(g->m_Units) : 0,
+                g ? g->BehType() : -1, g ? g->m_Mode : -1, plans.c_str(), unit ? unit->m_Role : -1,
                 unit ? TaskNames(unit->m_Tasks).c_str() : "none",
                 a->m_EmergencyPlan ? TaskNames(a->m_EmergencyPlan->m_Tasks).c_str() : "none");
 }

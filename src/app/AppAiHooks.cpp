@@ -3,8 +3,15 @@
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectModels.h"
+#include "MultiPlayer/Manager.h"
+#include "ai/AiGroup.h"
+#include "ai/Emergency.h"
+#include "ai/EventIntake.h"
+#include "ai/Plan.h"
+#include "ai/PositionQueries.h"
+#include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
@@ -12,12 +19,6 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "ai/AiGroup.h"
-#include "ai/Emergency.h"
-#include "ai/EventIntake.h"
-#include "ai/Plan.h"
-#include "ai/PositionQueries.h"
-#include "ai/TacticalAi.h"
 #include "collision/NavMark.h"
 #include "core/SmallBlockPool.h"
 
@@ -26,7 +27,11 @@ AppShellHooks& AppShellHooks::Instance() {
   return hooks;
 }
 
-bool AppShellHooks::IsTacticalAiEnabled() { return !TheTacticalAi().m_Disabled; }
+// A network client takes the server's word for the computer sides: its
+// countdown neither runs nor draws from the game's generator.
+bool AppShellHooks::IsTacticalAiEnabled() {
+  return !TheTacticalAi().m_Disabled && !(gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient);
+}
 
 bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AnyEnemiesPresent(); }
 
@@ -106,7 +111,8 @@ void AppActorHooks::NotifyAiEvent(int side, int group, int kind, ZMonster* a, ZM
 }
 
 void AppEffectsHooks::TellAttacked(ZMonster* target, ZMonster* shooter) {
-  if (target && AiTakesNotices()) ::NotifyAiEvent(target->SideIndex, target->AssignedToGroup, tnUnderFire, target, shooter);
+  if (target && AiTakesNotices())
+    ::NotifyAiEvent(target->SideIndex, target->AssignedToGroup, tnUnderFire, target, shooter);
 }
 
 // ---- the side table ----
@@ -133,4 +139,8 @@ void AppActionHooks::AddGlobalWarning(int kind, int side, const Vec3& at, const 
 
 void AppItemUseHooks::AddPointWarning(int side, int kind, float seconds, const Vec3& origin, const Vec3& end) {
   ::AddPointWarning(kind, side, origin, end, seconds);
+}
+
+void AppItemUseHooks::FinishScriptTask(ZMonster* a) {
+  if (::FinishScriptTask(a) && gApp) gApp->m_TacticalAiTimer = -1.0f;
 }

@@ -9,7 +9,6 @@
 #include "ai/Emergency.h"
 #include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
-#include "world/SectorZones.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
@@ -36,6 +35,7 @@
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
+#include "world/SectorZones.h"
 
 namespace {
 
@@ -49,6 +49,17 @@ class AppQuestHooks : public QuestHooks {
   // The tactical AI: the sides are rebuilt, its groups start afresh on them.
   void FreeTacticalAI() override { ResetTacticalAi(); }
   void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }
+  // The quest group's members (or the one named) report the target to their groups.
+  void SetAiGroupTarget(ZMonster* target, int questGroup, ZMonster* member) override {
+    std::vector<ZMonster*> members;
+    if (member) {
+      members.push_back(member);
+    } else if (const QuestGroup* g = FindQuestGroup(questGroup)) {
+      for (int gumid : g->members)
+        if (ZMonster* a = FindActorByGUMID(gumid)) members.push_back(a);
+    }
+    ::SetAiGroupTarget(target, members);
+  }
   // The actor leaves the sector by its nearest exit zone.
   void ResetEmergencyPlan(ZMonster* actor) override {
     if (!actor) return;

@@ -119,11 +119,11 @@ TEST_F(Groups, TheDefaultPlanFollowsBehaviourModeAndEnemies) {
     int units;
     int plan;  // 0: none
   } cases[] = {
-      {3, 0, true, false, false, 1, 3},  {3, 1, true, false, false, 1, 4},  {3, 2, true, false, false, 2, 5},
-      {3, 2, true, false, false, 1, 4},  {3, 5, true, false, false, 1, 0},  {3, 1, true, true, false, 1, 3},
+      {3, 0, true, false, false, 1, 3},   {3, 1, true, false, false, 1, 4},  {3, 2, true, false, false, 2, 5},
+      {3, 2, true, false, false, 1, 4},   {3, 5, true, false, false, 1, 0},  {3, 1, true, true, false, 1, 3},
       {3, 0, false, false, false, 1, 16}, {6, 1, false, false, false, 1, 4}, {7, 0, false, false, false, 1, 16},
-      {3, 0, true, false, true, 1, 1},   {3, 0, false, false, true, 1, 16}, {2, 1, true, false, false, 1, 2},
-      {2, 4, true, false, false, 1, 0},  {2, 4, true, true, false, 1, 2},   {0, 0, false, false, false, 1, 1},
+      {3, 0, true, false, true, 1, 1},    {3, 0, false, false, true, 1, 16}, {2, 1, true, false, false, 1, 2},
+      {2, 4, true, false, false, 1, 0},   {2, 4, true, true, false, 1, 2},   {0, 0, false, false, false, 1, 1},
       {1, 0, true, false, false, 1, 1},
   };
   const int savedFlag = ComplexityFlags[9];

@@ -2,6 +2,7 @@
 // undiscovered dead, and the gates.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ai/EventIntake.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
+#include "ai/tasks/AiTask.h"
 
 namespace {
 
@@ -130,6 +132,38 @@ TEST_F(Intake, AUnitFiredAtByAnUnseenShooterAlertsItsMatesNearby) {
   NotifyAiEvent(bots, g, tnUnderFire, all[0], shooter);
   EXPECT_EQ(all[0]->m_EmergencyPlan, nullptr);
   EXPECT_EQ(all[1]->m_EmergencyPlan, nullptr);
+}
+
+TEST_F(Intake, AQuestTargetIsReportedOnceToEachGroupOfTheMembers) {
+  ThreeGroups();
+  ZMonster* target = Player("T");
+  // Two members in group 0 (one named twice), one in group 2, one without a group.
+  std::vector<ZMonster*> second{Bot("U0b")};
+  MoveUnitsToGroup(second, FindAiGroup(bots, 0));
+  SetAiGroupTarget(target, {units[0], FindAiGroup(bots, 0)->m_Units->Actor(), units[0], units[2], units[1]});
+  EXPECT_EQ(ReportGroups(), (std::multiset<int>{0, 2}));
+  SetAiGroupTarget(nullptr, {units[0]});
+  EXPECT_EQ(ReportGroups().size(), 2u);
+}
+
+TEST_F(Intake, AScriptedUnitsFinishedTaskCallsTheNextTick) {
+  ThreeGroups();
+  AiUnit* unit = FindUnitRecord(FindAiGroup(bots, 0)->m_Units, units[0]);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_FALSE(FinishScriptTask(units[0])) << "a computer side's unit is no scripted one";
+  world.mp.Side(bots)->m_Kind = 2;
+  EXPECT_FALSE(FinishScriptTask(units[0])) << "a unit without tasks";
+  unit->m_Tasks = NewWaitTask(1);
+  auto calm = std::make_unique<CalmIdlePayload>();
+  calm->timer = 9;
+  CalmIdlePayload* kept = calm.get();
+  unit->m_Tasks->Next = NewAiTask(utCalmIdle, nullptr, 0, nullptr);
+  unit->m_Tasks->Next->Block = std::move(calm);
+  QueueIdleHold(units[0], 5, 0);
+  EXPECT_TRUE(FinishScriptTask(units[0]));
+  EXPECT_EQ(kept->timer, 0);
+  EXPECT_EQ(units[0]->Actions, nullptr) << "the hold was cleared for the walk on";
+  world.mp.Side(bots)->m_Kind = 1;
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ TEST_F(Plans, EachTypeStartsWithItsLevelAndFlags) {
     int type, level;
     bool levelGraph, flag, managerReacts, takesReports;
   } cases[] = {
-      {0, 0, true, true, true, false},    {1, 0, true, true, true, false},   {5, 0, true, true, true, false},
-      {7, 0, true, true, true, false},    {9, 1, false, true, false, true},  {10, 2, false, false, false, true},
-      {12, 2, false, false, false, true}, {13, 1, true, true, false, true},  {14, 1, true, true, false, true},
+      {0, 0, true, true, true, false},    {1, 0, true, true, true, false},    {5, 0, true, true, true, false},
+      {7, 0, true, true, true, false},    {9, 1, false, true, false, true},   {10, 2, false, false, false, true},
+      {12, 2, false, false, false, true}, {13, 1, true, true, false, true},   {14, 1, true, true, false, true},
       {16, 0, true, true, true, false},   {17, 3, true, false, false, false}, {18, 3, true, false, true, false},
       {99, 0, true, true, true, false},
   };

@@ -103,14 +103,17 @@ TEST_F(Section, DamagedSectionsKeepWhatIsSound) {
     int retreat;
   } cases[] = {
       {"sound", "AISection Side Side Groups Side 0 Side 2 " + group + "Dead RetreatGroup 0", {true, false}, 0},
-      {"a special group on a dead slot", "AISection Side Side Groups Side 0 Side 2 " + group + "Dead RetreatGroup 1",
-       {true, false}, -1},
+      {"a special group on a dead slot",
+       "AISection Side Side Groups Side 0 Side 2 " + group + "Dead RetreatGroup 1",
+       {true, false},
+       -1},
       {"a special group past the table", "AISection Groups Side 0 Side 1 " + group + "NoWeaponGroup 9", {true}, -1},
       {"too many groups", "AISection Groups Side 0 Side 100000 " + group, {}, -1},
       {"a negative count", "AISection Groups Side 0 Side -4 " + group, {}, -1},
-      {"more sides than the game", "AISection Groups Side 0 Side 1 " + group + "Side 1 " + group + "Side 1 " + group +
-                                       "Side 1 " + group,
-       {true}, -1},
+      {"more sides than the game",
+       "AISection Groups Side 0 Side 1 " + group + "Side 1 " + group + "Side 1 " + group + "Side 1 " + group,
+       {true},
+       -1},
       {"the data ends in a group", "AISection Groups Side 0 Side 3 0 1", {false, false, false}, -1},
       {"nothing", "", {}, -1},
   };

@@ -109,10 +109,10 @@ const Line kAiLines[] = {
          for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next)
            warned = warned || (w->m_Kind == wkDangerPoint && w->m_Side == hale->SideIndex);
        }
-       EXPECT_TRUE(warned) << "no danger point was announced; Hale's queue " << (hale->Actions ? hale->Actions->WType : -1)
-                           << " paused " << g.App().m_Pauser.m_HardPause << " grenades " << lying << " -> "
-                           << GroundItemsOf("Defensive Hand Grenade M61").size() << " warnings "
-                           << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);
+       EXPECT_TRUE(warned) << "no danger point was announced; Hale's queue "
+                           << (hale->Actions ? hale->Actions->WType : -1) << " paused " << g.App().m_Pauser.m_HardPause
+                           << " grenades " << lying << " -> " << GroundItemsOf("Defensive Hand Grenade M61").size()
+                           << " warnings " << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);
        EXPECT_FALSE(AnsweredDefault("AddPointWarning"));
        g.Seconds(4);
      }},

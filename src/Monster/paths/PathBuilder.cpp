@@ -196,8 +196,7 @@ float NavEdgeCostOpen(NavNode* node, NavNode* goal, const BoundBox& box, ZMonste
   return h;
 }
 
-bool FindActorPath(NavGraph& g, NavNode* start, NavNode* goal, ZMonster* actor, const BoundBox& box,
-                   float legLimit) {
+bool FindActorPath(NavGraph& g, NavNode* start, NavNode* goal, ZMonster* actor, const BoundBox& box, float legLimit) {
   if (!actor || !start || !goal) return false;
   SearchParams params{box, actor};
   ActorSearcher searcher(actor, params);

@@ -484,7 +484,9 @@ AiTask* NewSetPoseTask(ZMonster* actor, int pose, AiTask* next) {
   return NewAiTask(utSetPose, nullptr, pose, next);
 }
 
-AiTask* NewHoldDelayTask(ZMonster* enemy) { return NewAiTask(utHoldDelay, nullptr, enemy ? enemy->GUMID : -1, nullptr); }
+AiTask* NewHoldDelayTask(ZMonster* enemy) {
+  return NewAiTask(utHoldDelay, nullptr, enemy ? enemy->GUMID : -1, nullptr);
+}
 
 AiTask* NewWaitTask(float seconds) { return NewAiTask(utWait, nullptr, int(seconds * 1000.0f), nullptr); }
 
