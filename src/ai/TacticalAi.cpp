@@ -18,8 +18,10 @@
 #include "core/SafeList.h"
 
 TacticalAiState& TheTacticalAi() {
-  static TacticalAiState state;
-  return state;
+  // Never destroyed: groups left at exit would look their actors up in
+  // tables already gone.
+  static TacticalAiState* state = new TacticalAiState;
+  return *state;
 }
 
 SideAi* AiSide(int side) { return side >= 0 && side < kAiSides ? &TheTacticalAi().sides[side] : nullptr; }

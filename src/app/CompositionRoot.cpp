@@ -136,7 +136,8 @@ void ConnectGame() {
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // The tactical AI (9): the shell runs its tick; its tasks reach its plans.
-  SetShellHooks(&AppShellHooks::Instance());
+  // A shell table a test installed first stays (it stands in for the game's).
+  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   ConnectTacticalAi();
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
@@ -241,7 +242,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
-  SetShellHooks(nullptr);
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);
