@@ -94,11 +94,12 @@ void SaveGroups(TextWriter& w) {
       }
       SaveGroup(w, *s.Group(i));
     }
-    if (s.Group(s.m_RetreatGroup)) {
+    // A special group written as "Dead" reads back as none: it is not named.
+    if (!IsGroupDead(side, s.m_RetreatGroup)) {
       w.WriteKey("RetreatGroup");
       w.WriteInt(s.m_RetreatGroup);
     }
-    if (s.Group(s.m_NoWeaponGroup)) {
+    if (!IsGroupDead(side, s.m_NoWeaponGroup)) {
       w.WriteKey("NoWeaponGroup");
       w.WriteInt(s.m_NoWeaponGroup);
     }

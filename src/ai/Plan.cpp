@@ -319,14 +319,12 @@ void SavePlanStack(TextWriter& w, Plan* top) {
 
 namespace {
 
-// The type number of the record ahead, without consuming it.
+// The type number of the record ahead, read as the record's own reader
+// reads it, without consuming it.
 int PeekRecordType(TextReader& r) {
-  const std::string token = r.PeekToken();
+  const int type = r.PeekInt();
   r.Rewind();
-  char* end = nullptr;
-  const long v = std::strtol(token.c_str(), &end, 10);
-  if (token.empty() || !end || *end) return 0;
-  return v < -1000000 || v > 1000000 ? 0 : int(v);
+  return type;
 }
 
 }  // namespace

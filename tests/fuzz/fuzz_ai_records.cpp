@@ -18,6 +18,10 @@
 
 namespace {
 
+// The actors live as long as the program (a plain array stays reachable to
+// the leak check at exit).
+ZMonster* g_aiRecordActors[3] = {};
+
 // Actors with GUMIDs 0..2 and one group of side 1 holding them.
 void World() {
   static const bool made = [] {
@@ -28,6 +32,7 @@ void World() {
       auto* a = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
       a->GUMID = i;
       a->SideIndex = 1;
+      g_aiRecordActors[i] = a;
       actors.push_back(a);
     }
     AddAiGroup(1, actors, 3, 0);
