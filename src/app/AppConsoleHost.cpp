@@ -1,4 +1,5 @@
 #include "app/AppConsoleHost.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "app/AppPocketHooks.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ AppConsoleHost& AppConsoleHost::Instance() {
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
   // The main character's label now reads "CHEATER".
-  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
 }
 
 const char* AppConsoleHost::SkillConstant(int skill) {
@@ -114,12 +115,12 @@ bool AppConsoleHost::KnockOutMainActor() {
 bool AppConsoleHost::ShockMainActor() {
   ZMonster* a = MainSelected();
   if (!a) return false;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   QueuedAction* shock = NewQueuedAction(akHitReaction);
   if (!shock) return false;
   shock->Time = shock->InitTime = 10.0f;
   shock->Origin = shock->Destination = a->m_Position;
-  a->QueueActions(shock);
+  a->m_Queue.QueueActions(shock);
   return true;
 }
 
@@ -178,7 +179,7 @@ void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
 
-int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
+NetworkRole AppConsoleHost::NetworkMode() { return CurrentNetworkRole(); }
 
 bool AppConsoleHost::AddPauseTime(float seconds) {
   if (!gApp || !IsMultiplayerGame() || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return false;

@@ -4,7 +4,6 @@
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "ai/Emergency.h"
 #include "ai/TacticalAi.h"
@@ -19,6 +18,7 @@
 #include "app/TimeManager.h"
 #include "audio/VideoScreen.h"
 #include "game/GameModes.h"
+#include "objects/ObjectModels.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
 #include "quest/NpcTeams.h"
@@ -84,7 +84,7 @@ class AppQuestHooks : public QuestHooks {
   bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
   // White, as the script's other lines.
   void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
-    if (a && text) ::ShowLastPhrase(a->Face, text, seconds, std::uint32_t(colour), a->Name);
+    if (a && text) ::ShowLastPhrase(a->m_Portraits.Face, text, seconds, std::uint32_t(colour), a->Name);
   }
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
   void SetInfoText(const char* text, int colour) override {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -233,7 +234,7 @@ void GameApplication::StartNewGame() {
   hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
-  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
 }
 
 bool GameApplication::LoadGameByName(const char* name) {

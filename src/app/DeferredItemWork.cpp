@@ -8,13 +8,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "core/Log.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
 #include "tactical/controller/Controller.h"
 
 namespace {
@@ -74,7 +74,7 @@ bool AutoReloadBestClip(ZMonster* actor) {
   }
   if (Controller* c = TheController()) c->HandleMouse(true);
   ZMonster* main = MainSelected();
-  if (main && main->IsPlanningOrders()) {
+  if (main && main->m_Queue.IsPlanningOrders()) {
     QueuedAction* again = MakeQueuedAction(actor, akDeferred, actor->m_Position, actor->m_Position, 0);
     if (again) again->Options = 1;
   }

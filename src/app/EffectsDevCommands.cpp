@@ -8,8 +8,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -27,6 +25,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -196,7 +196,7 @@ void DevFlash(int argc, char** argv) {
   const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
   if (!w) return ConsolePrintf("dev_flash: %s holds no weapon.", a->Name ? a->Name : "the actor");
   Vec3 muzzle;
-  a->GetMuzzlePosition(muzzle, false);
+  a->m_Aim.GetMuzzlePosition(muzzle, false);
   if (!CreateShotEffect(a, w, muzzle))
     return ConsolePrintf("dev_flash: the %s shows no flash (kind %d).", w->Name.c_str(), w->FlashKind);
   ConsolePrintf("dev_flash: a flash of kind %d at the muzzle of %s's %s.", w->FlashKind, a->Name ? a->Name : "",

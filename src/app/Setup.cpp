@@ -5,11 +5,10 @@
 
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
@@ -51,6 +50,8 @@
 #include "items/ItemTables.h"
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
+#include "objects/ObjectList.h"
+#include "objects/ObjectLists.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -91,7 +92,7 @@ void ClearObjectIds() {
 // own back once the squad has travelled.
 void RestoreAttitudes() {
   for (int i = 0; ZMonster* a = LiveActor(i); ++i)
-    if (a->SavedAttitude != 3) a->RestoreAttitude();
+    if (a->m_Identity.SavedAttitude != 3) a->RestoreAttitude();
 }
 
 // What a game leaves in the program's own records, which the next game must
@@ -148,8 +149,7 @@ void GameApplication::FreeLevelLists() {
 }
 
 bool GameApplication::IsGameInProgress() const {
-  if (IsMultiplayerGame())
-    return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
+  if (IsMultiplayerGame()) return CurrentNetworkRole() != NetworkRole::None && gMultiPlayer->m_MatchPhase == 2;
   return m_GameInProgress;
 }
 

@@ -6,8 +6,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ShadowCasters.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/Shivers.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
@@ -24,6 +22,8 @@
 #include "effects/EffectManager.h"
 #include "models/MeshObject.h"
 #include "models/ModelHooks.h"
+#include "objects/LevelPhysics.h"
+#include "objects/Shivers.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
@@ -52,7 +52,7 @@ bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
   ZMonster* actor = MainSelected();
   if (!actor) return false;
   *lightOn = actor->GetNightVision(false, true) != nullptr;
-  *vision = actor->HearVisCam[2];
+  *vision = actor->m_Perception.HearVisCam[2];
   *headDamaged = actor->BodyInfo.m_HeadDamaged;
   return true;
 }

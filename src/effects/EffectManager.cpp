@@ -1,7 +1,7 @@
 #include "effects/EffectManager.h"
 
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -15,13 +15,14 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
+#include "objects/ExplosionWave.h"
 
 #include <vector>
 
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
 #include "game/GameModes.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
@@ -472,7 +473,7 @@ bool IsActorNameLabel(const EffItem* item) {
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
     if (GameSide* side = gMultiPlayer->Side(s))
       for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+        if (auto* a = it.As<ZMonster>(); a && a->m_Portraits.NameLabelEffect == item) return true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "effects/EffectMessages.h"
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
@@ -122,7 +123,7 @@ namespace {
 
 bool FromServer(const GameMessage& m) {
   if (m.player < 0) return true;
-  return !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
+  return !IsNetworkServer();
 }
 
 }  // namespace
@@ -159,7 +160,7 @@ void RemoveEffectMessageRoutes() {
 
 void SendEffectMessage(GameMessageKind type, const std::vector<std::uint8_t>& payload) {
   // A client only records: the server decides effects.
-  if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient)
+  if (IsNetworkClient())
     RecordGameMessage(WireType(type), payload);
   else
     SendGameMessage(type, payload);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -97,18 +98,18 @@ TEST_F(BodyTest, ADeathIsPostedOnceWithTheCauseOfTheWound) {
 }
 
 TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
-  world.SetNetworkMode(nmClient);
+  world.SetNetworkMode(NetworkRole::Client);
   Body().AddWound(nullptr, 1, bpBody, 500, kNoBleed);
   Body().Update(0.1f);
   EXPECT_FLOAT_EQ(Body().HP, 100);
   EXPECT_TRUE(world.neighbours.deaths.empty());
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
 }
 
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   QueuedAction* wait = NewQueuedAction(akWait);
   wait->Time = wait->InitTime = 5;
-  actor->Actions = wait;
+  actor->m_Queue.Actions = wait;
   Body().AddWound(nullptr, 1, bpBody, 95, kNoBleed);
   Body().Update(0.1f);
   EXPECT_TRUE(actor->IsIncapacitated());
@@ -116,7 +117,7 @@ TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   Body().Update(15);  // nothing left to strike again
   EXPECT_TRUE(world.neighbours.deaths.empty());
   // Going down was announced and the actor stopped.
-  EXPECT_EQ(actor->Actions, nullptr);
+  EXPECT_EQ(actor->m_Queue.Actions, nullptr);
   ASSERT_FALSE(world.neighbours.hud.empty());
   EXPECT_EQ(world.neighbours.hud.back().second, 0xFFFF0000u);
 }
@@ -188,7 +189,7 @@ TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
 TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   SetGameType(GameKind::Multiplayer);
   Body().SetPHAll(100);
-  world.SetNetworkMode(nmServer);
+  world.SetNetworkMode(NetworkRole::Server);
   Body().SetPH(95, false);  // crosses nothing
   EXPECT_FLOAT_EQ(Body().PH, 95);
   EXPECT_FLOAT_EQ(Body().m_AnnouncedPH, 100);
@@ -196,10 +197,10 @@ TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   EXPECT_FLOAT_EQ(Body().m_AnnouncedPH, 40);
   ASSERT_EQ(world.neighbours.staminaSent.size(), 1u);
   EXPECT_FLOAT_EQ(world.neighbours.staminaSent[0].second, 40);
-  world.SetNetworkMode(nmClient);
+  world.SetNetworkMode(NetworkRole::Client);
   Body().SetPH(-5, false);  // crosses 0: the server decides
   EXPECT_FLOAT_EQ(Body().PH, 40);
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
   SetGameType(GameKind::Campaign);
   Body().SetPH(-5, false);
   EXPECT_FLOAT_EQ(Body().PH, -5);
@@ -212,10 +213,10 @@ TEST_F(BodyTest, StaminaRecovery) {
   EXPECT_FLOAT_EQ(Body().PH, -100);  // at minus full it does not recover
   Body().PH = 60;
   Body().MaxPH = 80;
-  actor->Exhausted = 1;
+  actor->m_Vitals.Exhausted = 1;
   Body().RecoverPH(30);
   EXPECT_FLOAT_EQ(Body().PH, 80);
-  EXPECT_EQ(actor->Exhausted, 0);
+  EXPECT_EQ(actor->m_Vitals.Exhausted, 0);
   Body().HP = 50;
   Body().RecoverPH(1);
   EXPECT_FLOAT_EQ(Body().PH, 50);
@@ -226,10 +227,10 @@ TEST_F(BodyTest, PulseAndMarks) {
   EXPECT_FLOAT_EQ(Body().GetPulse(), 60);
   Body().PH = 20;  // tired: 60 + 32.8 x 0.6
   EXPECT_NEAR(Body().GetPulse(), 60 + 32.8f * 0.6f, 1e-4);
-  actor->Adrenaline[0] = 60;
+  actor->m_Vitals.Adrenaline[0] = 60;
   EXPECT_FLOAT_EQ(Body().GetPulse(), 142);
   Body().HP = 5;
-  actor->Adrenaline[0] = 0;
+  actor->m_Vitals.Adrenaline[0] = 0;
   EXPECT_NEAR(Body().GetPulse(), 28 + 32 * 0.6f * 0.8f, 1e-4);
   Body().InitPH = 0;  // divides by at least 1
   EXPECT_TRUE(std::isfinite(Body().GetPulse()));
@@ -277,14 +278,14 @@ TEST_F(BodyTest, HandsModelFollowsTheItem) {
   objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
   actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
-  actor->m_AimKind = 2;
+  actor->m_Aim.m_AimKind = 2;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
-  EXPECT_EQ(actor->m_AimKind, 2);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, 2);
   EXPECT_NE(actor->InHandsModel, nullptr);
   Body().UpdateHandsModel(nullptr);
-  EXPECT_EQ(actor->m_AimKind, 0);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, 0);
   EXPECT_EQ(actor->InHandsModel, nullptr);
-  EXPECT_FLOAT_EQ(actor->HandsWeightFactor, 1.0f);
+  EXPECT_FLOAT_EQ(actor->m_Vitals.HandsWeightFactor, 1.0f);
 }
 
 TEST_F(BodyTest, SaveBlockRoundTripsWithOptionalKeysMissing) {

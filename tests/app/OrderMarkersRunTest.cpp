@@ -5,16 +5,29 @@
 #include "DemoShotRun.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/TimeManager.h"
 #include "game/GameModes.h"
 
 namespace {
 
+// A clock that moves on a sixtieth of a second each time the frame reads
+// it: the soldiers' animations reach the same frame on any machine.
+double g_orderMarkersClock = 0;
+double SteppingClock() { return g_orderMarkersClock += 1.0 / 60; }
+
 class OrderMarkersRun : public apptest::DemoShotRun {
  protected:
+  void SetUp() override {
+    g_orderMarkersClock = 0;
+    TimeManager::SetClock(&SteppingClock);
+    DemoShotRun::SetUp();
+  }
   void TearDown() override {
     ShowActionSigns(false);
     DemoShotRun::TearDown();
+    TimeManager::SetClock(nullptr);
   }
 };
 
@@ -43,8 +56,8 @@ TEST_F(OrderMarkersRun, FootprintsEndMarkTurnArrowAndSigns) {
   sqtest::Say("dev_pose Lorne stand");
   sqtest::Say("dev_stun Quist 5");
   sqtest::Say("dev_camera 0 13 -9 0 -50");
-  EXPECT_GE(CountActions(hale->Actions), 1);
-  EXPECT_GE(CountActions(venn->Actions), 1);
+  EXPECT_GE(CountActions(hale->m_Queue.Actions), 1);
+  EXPECT_GE(CountActions(venn->m_Queue.Actions), 1);
   ASSERT_TRUE(CloseConsole(app));
   RunFrames(app, 2);
   EXPECT_EQ(CompareShot("order_markers"), "");

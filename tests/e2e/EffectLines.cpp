@@ -8,8 +8,6 @@
 #include "E2eGame.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
 #include "core/Maths.h"
@@ -25,6 +23,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "world/Fragile.h"
 #include "world/SceneObject.h"
 #include "world/World.h"
@@ -216,7 +216,7 @@ const Line kEffectLines[] = {
        const auto out = g.Say(line);
        ASSERT_TRUE(Printed(out, "dev_explode")) << (out.empty() ? "" : out.back());
        EXPECT_EQ(gEffectManager->Count(etFlashLight), 1);
-       EXPECT_LT(raider->HearVisCam[1], 0.01f) << "deafened within half the radius";
+       EXPECT_LT(raider->m_Perception.HearVisCam[1], 0.01f) << "deafened within half the radius";
        g.Seconds(1.5f);
        EXPECT_EQ(gEffectManager->Count(etFlashLight), 0) << "the flash burns a second";
      }},

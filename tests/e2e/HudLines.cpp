@@ -20,12 +20,15 @@
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/Maths.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
+#include "render/RenderContext.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -38,6 +41,7 @@
 #include "ui/TableList.h"
 #include "ui/UiRender.h"
 #include "world/SectorZones.h"
+#include "world/View.h"
 #include "world/World.h"
 
 namespace {
@@ -99,7 +103,7 @@ const Line kHudLines[] = {
        MainHud* hud = MainHud::Instance();
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        const Vec3 before = hale->m_Position;
        // The bare plate beside the pose slider, and the sight overlay's button
        // on and off (the take-aim button beside it raises the weapon now).
@@ -107,7 +111,7 @@ const Line kHudLines[] = {
        Click(g, plate->m_X + 4, plate->m_Y + plate->m_Height - 6);
        ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
        ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
-       EXPECT_EQ(hale->Actions, nullptr) << "a HUD click reached the level";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "a HUD click reached the level";
        g.Frames(30);
        EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
      }},
@@ -132,10 +136,10 @@ const Line kHudLines[] = {
        EXPECT_NE(hud->FireCellHint(x, y), nullptr);
        Click(g, x, y);
        g.Frames(2);
-       EXPECT_EQ(shooter->CursorAimingType, panel.m_RowAim[0]);
-       EXPECT_EQ(shooter->CursorBurstType, 0);
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, panel.m_RowAim[0]);
+       EXPECT_EQ(shooter->m_Aim.CursorBurstType, 0);
        EXPECT_FALSE(hud->IsFireTriggerOpen());
-       EXPECT_EQ(shooter->Actions, nullptr) << "a click on the panel reached the level";
+       EXPECT_EQ(shooter->m_Queue.Actions, nullptr) << "a click on the panel reached the level";
        SelectOnly(Actor("Hale"));
        g.Frames(2);
      }},
@@ -158,12 +162,12 @@ const Line kHudLines[] = {
          hud->CloseFireTrigger(false);
        }
        SetBurstLength(*shooter, burst);
-       const int aim = shooter->CursorAimingType, fire = shooter->CursorBurstType;
-       shooter->CursorAimingType = 5;
+       const int aim = shooter->m_Aim.CursorAimingType, fire = shooter->m_Aim.CursorBurstType;
+       shooter->m_Aim.CursorAimingType = 5;
        ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
        ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
-       EXPECT_EQ(shooter->CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
-       EXPECT_TRUE(CanUseAimKind(*shooter, shooter->CursorAimingType, shooter->CursorBurstType));
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
+       EXPECT_TRUE(CanUseAimKind(*shooter, shooter->m_Aim.CursorAimingType, shooter->m_Aim.CursorBurstType));
        // A rifle that fires neither single shots nor bursts allows no pair.
        auto* rules = const_cast<WeaponInfo*>(rifle->WeaponInfoOf());
        ASSERT_NE(rules, nullptr);
@@ -173,10 +177,10 @@ const Line kHudLines[] = {
        rules->Single = single;
        rules->Burst = bursts;
        EXPECT_EQ(hud->FireTable().Count(), 0);
-       EXPECT_EQ(shooter->CursorAimingType, -1);
-       EXPECT_EQ(shooter->CursorBurstType, -1);
-       shooter->CursorAimingType = aim;
-       shooter->CursorBurstType = fire;
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, -1);
+       EXPECT_EQ(shooter->m_Aim.CursorBurstType, -1);
+       shooter->m_Aim.CursorAimingType = aim;
+       shooter->m_Aim.CursorBurstType = fire;
        hud->UpdateFireTrigger(shooter, true);
        SelectOnly(Actor("Hale"));
        g.Frames(2);
@@ -236,7 +240,7 @@ const Line kHudLines[] = {
        ASSERT_TRUE(g.App().m_Pauser.IsPaused());
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        LookAtTheSquad(g);
        Controller* c = TheController();
        ASSERT_NE(c, nullptr);
@@ -244,7 +248,7 @@ const Line kHudLines[] = {
        ASSERT_TRUE(c->ProjectToScreen(hale->m_Position + Vec3(0, 0, 4), &x, &y));
        ASSERT_EQ(MainHud::Instance()->HitTest(int(x), int(y), true, true), nullptr) << "the point lies under the HUD";
        Click(g, int(x), int(y));
-       EXPECT_NE(hale->Actions, nullptr) << "no walk was queued";
+       EXPECT_NE(hale->m_Queue.Actions, nullptr) << "no walk was queued";
        // Space again: the end-turn button goes, the game goes on.
        Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
        g.Frames(2);
@@ -278,14 +282,14 @@ const Line kHudLines[] = {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
        PortraitHooks& h = GetPortraitHooks();
-       hale->m_MarkedBusy = 1;
+       hale->m_Queue.m_MarkedBusy = 1;
        EXPECT_FALSE(h.IsMarkedIdle(hale));
-       hale->m_MarkedBusy = 0;
+       hale->m_Queue.m_MarkedBusy = 0;
        EXPECT_TRUE(h.IsMarkedIdle(hale));
        EXPECT_EQ(h.PendingActions(hale), 0);
-       hale->m_PlannedOrderCount = 2;
+       hale->m_Queue.m_PlannedOrderCount = 2;
        EXPECT_EQ(h.PendingActions(hale), 2);
-       hale->m_PlannedOrderCount = 0;
+       hale->m_Queue.m_PlannedOrderCount = 0;
      }},
 
     {"TheInventoryKeyOpensTheDollAndItsCloseButtonShutsIt",
@@ -370,11 +374,11 @@ const Line kHudLines[] = {
        EXPECT_EQ(b[DollPocketSet::kLaser]->m_On != 0, laser);
        ClickControl(g, b[DollPocketSet::kLaser]);
        EXPECT_EQ(weapon->IsLaserOn(), !laser) << "the laser switch did not switch";
-       shooter->ClearActions(true);
+       shooter->m_Queue.ClearActions(true);
        // The painted reload button covers the shutter's place, so it is pressed as a click on it would.
        UiController().ClickWidget(b[DollPocketSet::kShutter]);
-       EXPECT_NE(shooter->Actions, nullptr) << "the shutter queued no weapon check";
-       shooter->ClearActions(true);
+       EXPECT_NE(shooter->m_Queue.Actions, nullptr) << "the shutter queued no weapon check";
+       shooter->m_Queue.ClearActions(true);
        weapon->Weapon()->Jammed = false;
        g.Frames(2);
        EXPECT_TRUE(b[DollPocketSet::kShutter]->IsHidden());
@@ -493,18 +497,82 @@ const Line kHudLines[] = {
        EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
      }},
 
+    {"APointOfTheLevelUnderAHudButtonIsOutOfView",
+     [](Game& g) {
+       g.Frames(2);
+       const MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       const Control* pause = hud->Widget(MainHud::hwPause);
+       ASSERT_NE(pause, nullptr);
+       // A pixel the pause button shows, and one in the middle of the screen.
+       int bx = -1, by = -1;
+       for (int y = pause->m_Y; y < pause->m_Y + pause->m_Height && bx < 0; ++y)
+         for (int x = pause->m_X; x < pause->m_X + pause->m_Width && bx < 0; ++x)
+           if (hud->Covers(x, y)) bx = x, by = y;
+       ASSERT_GE(bx, 0) << "the pause button shows no pixel";
+       const int mx = gRender.screenWidth / 2, my = gRender.screenHeight / 2;
+       ASSERT_FALSE(hud->Covers(mx, my));
+       // The screen pixel's point halfway into the depth range, back through the camera.
+       Matrix4 toWorld;
+       ASSERT_TRUE(MatrixInverse(toWorld, nullptr, gRender.identity * gRender.view * gRender.projection));
+       auto pointAt = [&](int x, int y) {
+         const Vec3 ndc{2 * (float(x) + 0.5f) / float(gRender.screenWidth) - 1,
+                        1 - 2 * (float(y) + 0.5f) / float(gRender.screenHeight), 0.5f};
+         Vec3 p;
+         Vec3TransformCoord(p, ndc, toWorld);
+         return p;
+       };
+       const Vec3 under = pointAt(bx, by), open = pointAt(mx, my);
+       EXPECT_TRUE(IsPointInView(under, nullptr, false, false));
+       EXPECT_FALSE(IsPointInView(under, nullptr, true, false)) << "the HUD's test did not hide the point";
+       EXPECT_TRUE(IsPointInView(open, nullptr, true, false));
+     }},
+
+    {"ShiftHeldIsWhatTheItemsAskFor",
+     [](Game& g) {
+       // The trade screen's take-to-desk and no-combining read it.
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       EXPECT_TRUE(GetItemHooks().IsShiftDown());
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       EXPECT_FALSE(GetItemHooks().IsShiftDown());
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
-       for (const char* hook :
-            {"ShowPauseSigns",      "ClickPauseControl",     "HasOpenHudPanel",      "ShowHudMessage",
-             "SetMessageLogLayout", "LoadHudPictures",       "DrawLoadingScreen",    "HudMessage",
-             "HasMainHud",          "RebuildLinks",          "AddLinkButton",        "ShowSlowMotionSign",
-             "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
-             "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
-             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "LoadAutoCamera",
-             "CurrentTarget",       "TargetHighlight"})
+       for (const char* hook : {"ShowPauseSigns",
+                                "ClickPauseControl",
+                                "HasOpenHudPanel",
+                                "ShowHudMessage",
+                                "SetMessageLogLayout",
+                                "LoadHudPictures",
+                                "DrawLoadingScreen",
+                                "HudMessage",
+                                "HasMainHud",
+                                "RebuildLinks",
+                                "AddLinkButton",
+                                "ShowSlowMotionSign",
+                                "UpdateFireTrigger",
+                                "ShowTargetInfo",
+                                "ClickHudPanel",
+                                "QueueOf",
+                                "PendingActions",
+                                "IsMarkedIdle",
+                                "HasInventoryWindow",
+                                "IsDollOpen",
+                                "SetDollOpen",
+                                "DetachInventoryWindow",
+                                "RefreshPocketSet",
+                                "DrawEventIcons",
+                                "EventIconAt",
+                                "AutoCameraUpdate",
+                                "AutoCameraClearQueue",
+                                "LoadAutoCamera",
+                                "CurrentTarget",
+                                "TargetHighlight",
+                                "HudHitTest"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

@@ -96,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 2, size -= 2;
 
   // Two sides with an actor each (GUMIDs 0 and 1), the second actor lame.
-  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, mode >= 2 ? std::make_unique<Nowhere>() : nullptr, mode);
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, mode >= 2 ? std::make_unique<Nowhere>() : nullptr, NetworkRole(mode));
   ZMonster* const(&actors)[2] = soldiers.actors;
   actors[1]->BodyInfo.m_LegsDamaged = true;
 
   kAppliers[kind](data, size, sender);
   for (ZMonster* a : actors) {
-    if (!std::isfinite(a->Adrenaline[0]) || std::fabs(a->Adrenaline[0]) > 1000) __builtin_trap();
-    for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (!std::isfinite(a->m_Vitals.Adrenaline[0]) || std::fabs(a->m_Vitals.Adrenaline[0]) > 1000) __builtin_trap();
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
   }
   return 0;

@@ -16,7 +16,7 @@ namespace sqtest {
 struct SoldiersOnSides {
   // A transport, when given, is attached before the soldiers join their sides.
   explicit SoldiersOnSides(const Vec3& apart, int sides = 2, std::unique_ptr<NetTransport> transport = nullptr,
-                           int mode = 0) {
+                           NetworkRole mode = NetworkRole::None) {
     gMultiPlayer = &manager;
     for (int s = 0; s < sides; ++s) manager.AddSide(true);
     if (transport) manager.AttachTransport(std::move(transport), mode);
@@ -35,7 +35,7 @@ struct SoldiersOnSides {
     for (int i = 0; i < 2; ++i) {
       if (!actors[i]) continue;
       manager.RemoveMember(i, actors[i]);
-      FreeActionList(&actors[i]->Actions);
+      FreeActionList(&actors[i]->m_Queue.Actions);
       delete actors[i];
       actors[i] = nullptr;
     }

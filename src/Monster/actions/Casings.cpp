@@ -6,14 +6,14 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/SceneModel.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& orig
   o->m_SpinAxis = direction * t + Vec3(0, 1, 0);
   o->m_Pivot = o->m_Centre;
   o->StartFalling();
-  o->SetVisible(shooter.IsOnLocalSide() || shooter.GetLocalSideSpotter() != nullptr);
+  o->SetVisible(shooter.IsOnLocalSide() || shooter.m_Perception.GetLocalSideSpotter() != nullptr);
   AddTransientObject(&shooter, o, false);
   return o;
 }

@@ -8,11 +8,9 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -20,6 +18,9 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool RouteItemMessage(const GameMessage& m) {
 // This machine answers for everybody: the server, or a game being recorded.
 bool AnswersForAll() {
   if (IsNetworkClient() || IsPlayingBack()) return false;
-  return (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || ActorNeighbours().RecorderState() == 1;
+  return (IsNetworkServer()) || ActorNeighbours().RecorderState() == 1;
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
   if (!IsOneUseMedical(item)) return Refuse(kWhat, "not an item used up in one go");
   // Everybody else hears it from here, while the item is still where it was.
   if (AnswersForAll()) h.SendItemUse(actor, item, true);
-  actor->UseMedikitOnSelf(item);
+  actor->m_Queue.UseMedikitOnSelf(item);
   return true;
 }
 

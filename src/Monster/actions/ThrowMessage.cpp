@@ -8,9 +8,8 @@
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/Log.h"
@@ -18,6 +17,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const 
   SafeList* ground = LevelLists().ground;
   const bool ownId = armed && armed->m_Id == r.id;
   if (r.id < 0 || (!ownId && ground && FindObjectById(*ground, r.id))) return RefuseThrow("the object id is taken");
-  actor->ReleaseGrenade(r);
+  actor->m_Queue.ReleaseGrenade(r);
   return true;
 }
 

@@ -8,12 +8,11 @@
 
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
@@ -25,8 +24,10 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectServices.h"
+#include "render/ScreenScale.h"
 #include "rules/Cheats.h"
-#include "ui/UiRender.h"
 
 namespace {
 
@@ -118,9 +119,9 @@ void BodyInfo::SetPH(float value, bool immediate) {
     PH = value;
     return;
   }
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmClient) return;  // the server's message sets it
-  if (mode == nmServer || recording) {
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::Client) return;  // the server's message sets it
+  if (mode == NetworkRole::Server || recording) {
     h.SendStamina(owner ? owner->GUMID : -1, value);
     SetPH(value, true);
   }
@@ -128,15 +129,16 @@ void BodyInfo::SetPH(float value, bool immediate) {
 
 void BodyInfo::SetHealth(float hp, float ph) {
   ActorHooks& h = ActorNeighbours();
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (owner && (mode == nmServer || (h.RecorderState() == 1 && mode != nmClient)))
+  const NetworkRole mode = CurrentNetworkRole();
+  if (owner && (mode == NetworkRole::Server || (h.RecorderState() == 1 && mode != NetworkRole::Client)))
     h.SendHealth(owner, hp, ph, m_LegsDamaged);
   HP = hp;
   PH = ph;
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
-  if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
-    owner->ClearActions(true);
+  if (mode == NetworkRole::None || mode == NetworkRole::Local || owner->IsOnLocalSide() ||
+      (mode == NetworkRole::Server && side && side->m_Counted)) {
+    owner->m_Queue.ClearActions(true);
     CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;
   }
@@ -356,7 +358,7 @@ void BodyInfo::RecoverPH(float dt) {
   if (!std::isfinite(dt) || PH <= -InitPH) return;
   SetPH(PH + InitPH * dt * 0.01f, false);
   if (PH > 0.7f * InitPH && owner) {
-    owner->Exhausted = 0;
+    owner->m_Vitals.Exhausted = 0;
     if (owner->SpeechState) owner->SpeechState->exhausted = 0;
   }
   if (PH > InitPH) SetPH(InitPH, false);
@@ -441,7 +443,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
     owner->InHandsModel = nullptr;
   }
   if (!newItem) {
-    owner->HandsWeightFactor = 1.0f;
+    owner->m_Vitals.HandsWeightFactor = 1.0f;
   } else {
     ClearItemGroundObject(newItem);
     const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
@@ -492,7 +494,7 @@ float BodyInfo::GetArmourRating() const {
 }
 
 float BodyInfo::GetPulse() const {
-  const float a = owner ? owner->Adrenaline[0] / 6 : 0.0f;
+  const float a = owner ? owner->m_Vitals.Adrenaline[0] / 6 : 0.0f;
   const float r = std::max((PH / Divisor(InitPH) + 1) * 0.5f, 0.0f);
   float pulse;
   if (owner && owner->IsIncapacitated()) {

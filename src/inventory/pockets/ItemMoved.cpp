@@ -4,6 +4,7 @@
 
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
@@ -81,7 +82,7 @@ PocketData* PlacePocket(const PocketSet& doll, const ItemPlace& place) {
 // The server passes a player's change on to the players other than the
 // actor's own and the sender, and records it.
 void Relay(const GameMessage& m, const MessageSender& sender, const ZMonster* actor) {
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return;
+  if (!IsNetworkServer() || sender.local) return;
   RelayGameMessage(m, sender.side, actor->SideIndex);
   RecordGameMessage(m);
 }
@@ -171,7 +172,7 @@ bool ApplyItemMovedPayload(const std::uint8_t* data, std::size_t size, const Mes
 void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
   if (g_applying || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return;
   ZMonster* actor = pocket.OwnerActor();
-  if (!actor || !actor->Inventory || actor->IsPlanningOrders() || !IsControlledHere(actor)) return;
+  if (!actor || !actor->Inventory || actor->m_Queue.IsPlanningOrders() || !IsControlledHere(actor)) return;
   const bool armed = IsArmed(item) || HoldsArmed(pocket);
   if (!IsMultiplayerGame() && !gMultiPlayer->Hooks().IsRecording() && !armed) return;
   if (!IsSeenType(pocket.m_Type) && !armed) return;

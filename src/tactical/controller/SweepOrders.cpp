@@ -5,6 +5,7 @@
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "render/RenderBatch.h"
@@ -17,7 +18,7 @@ constexpr float kTargetKept = 1.0f;  // past this the line leaves its target
 constexpr std::uint32_t kLineColour = 0xA0FF0000u;
 constexpr int kLineList = 2;
 
-bool FullAutomatic(const ZMonster* a) { return a && a->CursorBurstType == kFullAutomatic; }
+bool FullAutomatic(const ZMonster* a) { return a && a->m_Aim.CursorBurstType == kFullAutomatic; }
 
 }  // namespace
 
@@ -45,8 +46,8 @@ bool Controller::BeginSweep() {
   return true;
 }
 
-int Controller::SweepMode(int code) {
-  if (code == -1) {
+int Controller::SweepMode(InputCode code) {
+  if (code == InputCode::ButtonRelease) {
     ZMonster* a = MainSelected();
     if (OverControl()) {
       Push(kModeControl);
@@ -58,7 +59,7 @@ int Controller::SweepMode(int code) {
     }
     return 0;
   }
-  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  if (code != InputCode::LeftClick || !m_Host.OnTacticalScreen()) return 0;
   OrderFireSweep();
   if (!m_Preview && m_Mode == kModeSweep && !PopMode()) SetMode(kModeAim, nullptr, false);
   return 1;
