@@ -69,7 +69,7 @@ AiGroup::~AiGroup() {
   while (AiUnit* u = m_Units) {
     m_Units = u->m_Next;
     if (!entering)
-      if (ZMonster* a = u->Actor()) a->AssignedToGroup = -1;
+      if (ZMonster* a = u->Actor()) a->m_Identity.AssignedToGroup = -1;
     ReleaseAiUnit(u);
   }
   FreePlans();
@@ -79,7 +79,7 @@ AiGroup::~AiGroup() {
 void AiGroup::AddUnit(int role, ZMonster* actor) {
   if (actor) {
     m_Units = NewAiUnit(role, actor, m_Units);
-    actor->AssignedToGroup = m_Index;
+    actor->m_Identity.AssignedToGroup = m_Index;
   }
   for (Plan* p = m_Plans; p; p = p->m_Next) p->OnUnitJoined(actor);
 }
@@ -148,15 +148,15 @@ void RateAiUnits(const std::vector<ZMonster*>& actors) {
   float bestExp = 1;
   for (ZMonster* a : actors) {
     if (!a) continue;
-    a->Value = a->GetCombatRating();
-    best = std::max(best, a->Value);
+    a->m_Identity.Value = a->GetCombatRating();
+    best = std::max(best, a->m_Identity.Value);
     bestExp = std::max(bestExp, float(a->SkillInfo.Get(skExperience)) + 1);
   }
   for (ZMonster* a : actors) {
     if (!a) continue;
     // Nobody rated above 0: everyone counts as the best (no 0/0).
-    a->Value = best > 0 ? a->Value / best : 1.0f;
-    a->Experience = (float(a->SkillInfo.Get(skExperience)) + 1) / bestExp;
+    a->m_Identity.Value = best > 0 ? a->m_Identity.Value / best : 1.0f;
+    a->m_Identity.Experience = (float(a->SkillInfo.Get(skExperience)) + 1) / bestExp;
   }
 }
 
@@ -181,10 +181,10 @@ float RoleScore(int role, ZMonster* actor) {
       const float h = actor->BodyInfo.GetHeadArmourValue();
       const float v = actor->SkillInfo.GetMoveFactor();
       return (f + 0.01f) * std::pow(1.0f / (p + 0.01f), 1.5f) * std::pow(h + 0.01f, 1.2f) * v /
-             std::pow(actor->Value + 0.01f, 1.2f);
+             std::pow(actor->m_Identity.Value + 0.01f, 1.2f);
     }
     case 1:
-      return std::pow(actor->Experience + 0.01f, 1.5f) * std::pow(WeaponFitForRole(1, actor) + 0.01f, 1.2f) *
+      return std::pow(actor->m_Identity.Experience + 0.01f, 1.5f) * std::pow(WeaponFitForRole(1, actor) + 0.01f, 1.2f) *
              (actor->BodyInfo.GetHeadArmourValue() + 0.01f);
     case 2:
       return 1.0f;
@@ -210,7 +210,7 @@ ZMonster* BestUngroupedForRole(const std::vector<ZMonster*>& actors, int role) {
   ZMonster* best = nullptr;
   float bestScore = -1.0f;
   for (ZMonster* a : actors) {
-    if (!a || a->AssignedToGroup != -1) continue;
+    if (!a || a->m_Identity.AssignedToGroup != -1) continue;
     const float s = RoleScore(role, a);
     if (s > bestScore) {
       best = a;
@@ -261,10 +261,10 @@ int AddAiGroup(int side, std::vector<ZMonster*>& actors, int behaviourType, int 
   s->m_Groups[std::size_t(slot)] = std::make_unique<AiGroup>(slot, 1, mode, nullptr);
   AiGroup* group = s->Group(slot);
   for (ZMonster* a : actors)
-    if (a) a->AssignedToGroup = -1;
+    if (a) a->m_Identity.AssignedToGroup = -1;
   FillGroupRoles(group, actors);
   for (ZMonster* a : actors)
-    if (a && a->AssignedToGroup == -1) group->AddUnit(1, a);
+    if (a && a->m_Identity.AssignedToGroup == -1) group->AddUnit(1, a);
   for (ZMonster* a : actors)
     if (a && gMultiPlayer && !gMultiPlayer->Side(side)->HasMember(a)) gMultiPlayer->AddMember(side, a);
   actors.clear();
@@ -295,7 +295,7 @@ int MoveUnitsToGroup(std::vector<ZMonster*>& actors, AiGroup* target) {
     for (ZMonster* a : actors) {
       if (!a) continue;
       if (AiGroup* g = GroupOfActor(a)) g->RemoveUnit(a);
-      a->ClearActions(false);
+      a->m_Queue.ClearActions(false);
       target->AddUnit(1, a);
     }
     actors.clear();
@@ -311,7 +311,7 @@ int MoveUnitsToGroup(std::vector<ZMonster*>& actors, AiGroup* target) {
       type = g->BehType();
       mode = g->m_Mode;
     }
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     if (gMultiPlayer && a->SideIndex < gMultiPlayer->SideCount()) gMultiPlayer->RemoveMember(a->SideIndex, a);
     moved.push_back(a);
   }
@@ -334,10 +334,11 @@ int JoinNearestGroup(ZMonster* actor) {
   float bestD = 1000000.0f;
   for (SafeListIter it(gs->m_Members); it.Next();) {
     ZMonster* m = AsActor(it.As<WorldObject>());
-    if (!m || m == actor || m->IsIncapacitated() || m->AssignedToGroup == -1) continue;
-    if (m->AssignedToGroup == actor->AssignedToGroup) continue;
-    if (m->AssignedToGroup == s->m_NoWeaponGroup || m->AssignedToGroup == s->m_RetreatGroup) continue;
-    AiGroup* g = s->Group(m->AssignedToGroup);
+    if (!m || m == actor || m->IsIncapacitated() || m->m_Identity.AssignedToGroup == -1) continue;
+    if (m->m_Identity.AssignedToGroup == actor->m_Identity.AssignedToGroup) continue;
+    if (m->m_Identity.AssignedToGroup == s->m_NoWeaponGroup || m->m_Identity.AssignedToGroup == s->m_RetreatGroup)
+      continue;
+    AiGroup* g = s->Group(m->m_Identity.AssignedToGroup);
     if (!g) continue;
     const float d = Vec3Distance(m->m_Position, actor->m_Position);
     if (d < bestD) {
@@ -362,7 +363,7 @@ bool IsGroupMostlyIndoors(const AiGroup* group) {
     ZMonster* a = u->Actor();
     if (!a || a->IsIncapacitated()) continue;
     ++conscious;
-    if (a->m_Building != -1) ++inside;
+    if (a->m_Perception.m_Building != -1) ++inside;
   }
   return inside * 2 > conscious;
 }

@@ -37,7 +37,7 @@ EmergencyPlan* NewPlanFor(ZMonster* unit, AiTask* tasks, float seconds) {
   auto* plan = new EmergencyPlan;
   plan->m_Tasks = tasks;
   plan->m_TimeLeft = seconds;
-  unit->m_EmergencyPlan = plan;
+  unit->m_Path.m_EmergencyPlan = plan;
   return plan;
 }
 
@@ -70,9 +70,9 @@ void EmergencyPlan::Load(TextReader& r) {
 }
 
 void FreeEmergencyPlan(ZMonster* unit) {
-  if (!unit || !unit->m_EmergencyPlan) return;
-  delete unit->m_EmergencyPlan;
-  unit->m_EmergencyPlan = nullptr;
+  if (!unit || !unit->m_Path.m_EmergencyPlan) return;
+  delete unit->m_Path.m_EmergencyPlan;
+  unit->m_Path.m_EmergencyPlan = nullptr;
 }
 
 // ---- warnings ----
@@ -181,12 +181,12 @@ void CheckWarnings(ZMonster* unit) {
     // A reaction may free the plan; the warning list itself stays.
     switch (w->m_Kind) {
       case wkDangerPoint:
-        if (!unit->m_EmergencyPlan && Vec3Distance(unit->m_Position, w->m_End) < 12.0f &&
-            unit->CanSeePoint(w->m_End, true, nullptr))
+        if (!unit->m_Path.m_EmergencyPlan && Vec3Distance(unit->m_Position, w->m_End) < 12.0f &&
+            unit->m_Perception.CanSeePoint(w->m_End, true, nullptr))
           DodgeDanger(unit, *w);
         break;
       case wkLineOfFire: {
-        if (AttitudeOfSides(unit->SideIndex, w->m_Side) != atHostile || unit->m_EmergencyPlan) break;
+        if (AttitudeOfSides(unit->SideIndex, w->m_Side) != atHostile || unit->m_Path.m_EmergencyPlan) break;
         const Vec3& u = unit->m_Position;
         float t1 = 0, t2 = 0;
         const float d1 = PointSegmentDistSq(u, w->m_Origin, w->m_End - w->m_Origin, &t1);
@@ -198,8 +198,8 @@ void CheckWarnings(ZMonster* unit) {
         break;
       }
       case wkDangerArea:
-        if (!unit->m_EmergencyPlan && Vec3Distance(unit->m_Position, w->m_End) < 30.0f &&
-            unit->CanSeePoint(w->m_End, true, nullptr))
+        if (!unit->m_Path.m_EmergencyPlan && Vec3Distance(unit->m_Position, w->m_End) < 30.0f &&
+            unit->m_Perception.CanSeePoint(w->m_End, true, nullptr))
           LookAwayFromDanger(unit, *w);
         break;
       default:
@@ -209,7 +209,7 @@ void CheckWarnings(ZMonster* unit) {
 }
 
 void StepEmergencyPlan(ZMonster* unit, float dt) {
-  EmergencyPlan* plan = unit ? unit->m_EmergencyPlan : nullptr;
+  EmergencyPlan* plan = unit ? unit->m_Path.m_EmergencyPlan : nullptr;
   if (!plan) return;
   if (plan->m_Tasks) RunUnitTasks(unit, &plan->m_Tasks, 0, dt);
   plan->m_TimeLeft -= dt;
@@ -226,10 +226,10 @@ void DodgeDanger(ZMonster* unit, const GlobalWarning& warning) {
   if (!cover) return;
   float delay = 0;
   const bool fromPlayer = warning.m_Side == LocalSide();
-  if (fromPlayer && !unit->IsInViewCone(warning.m_Origin)) {
-    if (unit->CanSeePoint((warning.m_Origin + warning.m_End) * 0.5f, true, nullptr))
+  if (fromPlayer && !unit->m_Perception.IsInViewCone(warning.m_Origin)) {
+    if (unit->m_Perception.CanSeePoint((warning.m_Origin + warning.m_End) * 0.5f, true, nullptr))
       delay = 1.5f;
-    else if (unit->CanSeePoint(warning.m_End, true, nullptr))
+    else if (unit->m_Perception.CanSeePoint(warning.m_End, true, nullptr))
       delay = 3;
     else
       return;
@@ -257,7 +257,7 @@ void HitTheGround(ZMonster* unit, const Vec3& origin, float seconds) {
   if (cls == wcSniper || cls == wcMachinegun) return;
   if (Vec3Distance(unit->m_Position, origin) <= 20.0f || !unit->CanTakePose(0)) return;
   FreeEmergencyPlan(unit);
-  unit->ClearActions(false);
+  unit->m_Queue.ClearActions(false);
   const bool legsWereFree = !unit->BodyInfo.m_LegsDamaged;
   AiTask* tasks = NewAiTask(utSetPose, nullptr, 0, NewStayDownTask(unit));
   EmergencyPlan* plan = NewPlanFor(unit, tasks, seconds + 2);
@@ -268,7 +268,8 @@ void HitTheGround(ZMonster* unit, const Vec3& origin, float seconds) {
 void EndHitTheGround(ZMonster* unit) {
   unit->BodyInfo.m_LegsHold = true;
   unit->BodyInfo.m_LegsDamaged = false;
-  if (unit->Actions && (unit->Actions->WType == akStep || unit->Actions->WType == akTurn)) unit->ClearActions(false);
+  if (unit->m_Queue.Actions && (unit->m_Queue.Actions->WType == akStep || unit->m_Queue.Actions->WType == akTurn))
+    unit->m_Queue.ClearActions(false);
 }
 
 bool IsAimPointClear(ZMonster* unit, const Vec3& point) {
@@ -285,8 +286,8 @@ bool IsAimPointClear(ZMonster* unit, const Vec3& point) {
 }
 
 void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
-  if (!unit || !enemy || unit->m_EmergencyPlan) return;
-  unit->ClearActions(true);
+  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan) return;
+  unit->m_Queue.ClearActions(true);
   const float d = Vec3Distance(unit->m_Position, enemy->m_Position);
   Vec3 p = enemy->m_Position;
   // x first, then z: the draws are part of the game's stream.
@@ -313,7 +314,7 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
     const float len = std::sqrt(LengthSq(toward));
     const Vec3 ahead = len > 0 ? unit->m_Position + toward * (5.0f / len) : unit->m_Position;
     if (NavMark* cover = FindCoverMark(ahead, unit)) {
-      unit->ClearActions(true);
+      unit->m_Queue.ClearActions(true);
       AiTask* run = NewAiTask(utSetPose, nullptr, 2, NewGoToAvoidingTask(CoverPoint(cover, unit), 0, nullptr));
       plan = NewPlanFor(unit, run, 8.0f);
     }
@@ -339,8 +340,8 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
 }
 
 void AttackOnSight(ZMonster* unit, ZMonster* enemy) {
-  if (!unit || !enemy || unit->m_EmergencyPlan) return;
-  unit->ClearActions(true);
+  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan) return;
+  unit->m_Queue.ClearActions(true);
   AiUnit* enemies = NewAiUnit(0, enemy, nullptr);
   AiTask* tasks = ChooseAttack(unit, enemies, 1);
   FreeUnitList(&enemies);
@@ -352,7 +353,7 @@ namespace {
 
 void GivePlan(ZMonster* actor, AiTask* task) {
   FreeEmergencyPlan(actor);
-  actor->ClearActions(true);
+  actor->m_Queue.ClearActions(true);
   if (task) NewPlanFor(actor, task, 1000000.0f);
 }
 

@@ -24,7 +24,7 @@ std::map<int, std::set<std::pair<int, int>>>& PendingLists() {
 }
 
 bool InSightOf(const ZMonster* a, int side) {
-  return side >= 0 && side < ZMonster::kSides && a->LastTimeSinceIWasSeen[side] <= 0;
+  return side >= 0 && side < ZMonster::kSides && a->m_Perception.LastTimeSinceIWasSeen[side] <= 0;
 }
 
 bool Down(const ZMonster* a) { return a->IsDead() || a->IsIncapacitated(); }
@@ -52,7 +52,8 @@ bool IsFirstSighting(int side, ZMonster* watcher, ZMonster* enemy) {
       if (ZMonster* m = AsActor(it.As<WorldObject>()); m && m != enemy && InSightOf(m, side)) return false;
   if (GameSide* ours = gMultiPlayer->Side(side))
     for (SafeListIter it(ours->m_Members); it.Next();)
-      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && m != watcher && m->CanSee(enemy, true)) return false;
+      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && m != watcher && m->m_Perception.CanSee(enemy, true))
+        return false;
   return true;
 }
 
@@ -75,21 +76,22 @@ void TellAllies(int side, ZMonster* enemy) {
             chosen = m;
           }
         }
-    if (chosen && chosen->AssignedToGroup != -1) AddReport(i, chosen->AssignedToGroup, enemy);
+    if (chosen && chosen->m_Identity.AssignedToGroup != -1) AddReport(i, chosen->m_Identity.AssignedToGroup, enemy);
   }
 }
 
 void EnemySeen(int side, int group, ZMonster* a, ZMonster* e) {
   if (Down(e) || Down(a) || a->BodyInfo.PH <= 0) return;
   const bool easier = ComplexityFlags[8] != 0;
-  if (!InSightOf(e, side) && !easier && AddPendingEvent(a, 0, e)) a->ClearActions(false);
+  if (!InSightOf(e, side) && !easier && AddPendingEvent(a, 0, e)) a->m_Queue.ClearActions(false);
   if (IsFirstSighting(side, a, e)) {
-    if (!a->m_EmergencyPlan && InSightOf(e, side)) AttackOnSight(a, e);
-    if (a->m_EmergencyPlan && a->m_EmergencyPlan->m_Tasks && a->m_EmergencyPlan->m_TimeLeft > 1.0f) return;
+    if (!a->m_Path.m_EmergencyPlan && InSightOf(e, side)) AttackOnSight(a, e);
+    if (a->m_Path.m_EmergencyPlan && a->m_Path.m_EmergencyPlan->m_Tasks && a->m_Path.m_EmergencyPlan->m_TimeLeft > 1.0f)
+      return;
   }
-  if (!easier && a->Actions && a->Actions->WType == akHold && InSightOf(a, e->SideIndex) &&
-      Vec3Distance(a->m_Position, e->m_Position) < 15.0f && a->CanSee(e, false))
-    a->ClearActions(false);
+  if (!easier && a->m_Queue.Actions && a->m_Queue.Actions->WType == akHold && InSightOf(a, e->SideIndex) &&
+      Vec3Distance(a->m_Position, e->m_Position) < 15.0f && a->m_Perception.CanSee(e, false))
+    a->m_Queue.ClearActions(false);
   SideAi* s = AiSide(side);
   if (group != -1 && !HasReport(s->m_Reports, e, group)) {
     AddReport(side, group, e);
@@ -114,7 +116,7 @@ void UnitLost(int side, ZMonster* a) {
   for (int g = 0; g < s->GroupCount(); ++g)
     if (AiGroup* group = s->Group(g))
       for (Plan* p = group->m_Plans; p; p = p->m_Next) p->OnUnitDown(a);
-  AiGroup* own = s->Group(a->AssignedToGroup);
+  AiGroup* own = s->Group(a->m_Identity.AssignedToGroup);
   if (!own) return;
   own->RemoveUnit(a);
   if (own->m_Plans && own->m_Plans->m_Level == plReaction) return;
@@ -130,18 +132,19 @@ void AlertGroup(int side, int k, ZMonster* a, ZMonster* e) {
   std::vector<ZMonster*> near;
   for (AiUnit* u = g->m_Units; u; u = u->m_Next) {
     ZMonster* m = u->Actor();
-    if (m && m != a && !m->m_EmergencyPlan && LengthSq(m->m_Position - a->m_Position) < 1000.0f) near.push_back(m);
+    if (m && m != a && !m->m_Path.m_EmergencyPlan && LengthSq(m->m_Position - a->m_Position) < 1000.0f)
+      near.push_back(m);
   }
   for (ZMonster* m : near) ReactToEnemy(m, e);
 }
 
 void UnderFire(int side, int group, ZMonster* a, ZMonster* e) {
   if (!a || !e) return;
-  if (InSightOf(e, side) || a->CanSee(e, true)) {
+  if (InSightOf(e, side) || a->m_Perception.CanSee(e, true)) {
     EnemySeen(side, group, a, e);
     return;
   }
-  if (!a->m_EmergencyPlan) {
+  if (!a->m_Path.m_EmergencyPlan) {
     if (group == -1) return;
     AiGroup* g = FindAiGroup(side, group);
     if (g && (!g->m_Plans || g->m_Plans->m_Level == plRoutine)) ReactToEnemy(a, e);
@@ -155,10 +158,10 @@ void UnderFire(int side, int group, ZMonster* a, ZMonster* e) {
 }  // namespace
 
 void NotifyAiEvent(int side, int groupIndex, int kind, ZMonster* actor, ZMonster* other) {
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient) return;
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == NetworkRole::Client) return;
   if (!AiSide(side) || kind < 1 || kind > 7 || kind == 3) return;
   // A lost actor is told to its enemies whether it had a group or not.
-  if (kind != tnReport && kind != tnEnemyLost && (!actor || actor->AssignedToGroup == -1)) return;
+  if (kind != tnReport && kind != tnEnemyLost && (!actor || actor->m_Identity.AssignedToGroup == -1)) return;
   switch (kind) {
     case tnEnemySeen:
       if (other) EnemySeen(side, groupIndex, actor, other);

@@ -52,8 +52,8 @@ bool KeepsSpareWeapon(ZMonster*) {
 }
 
 bool NeedsNoWeaponGroup(ZMonster* m) {
-  const bool hears = m->HearVisCam[2] >= 0.5f;
-  if (hears && (m->PerformIdleChecks < 0 || CanFire(*m, false))) return false;
+  const bool hears = m->m_Perception.HearVisCam[2] >= 0.5f;
+  if (hears && (m->m_Queue.PerformIdleChecks < 0 || CanFire(*m, false))) return false;
   if (!hears) return true;
   return !KeepsSpareWeapon(m);
 }
@@ -110,7 +110,7 @@ void SplitGroups(int side) {
 bool PlayerSpottedBySide(int side) {
   if (!gMultiPlayer) return false;
   for (ZMonster* m : SideMembers(gMultiPlayer->LocalSideIndex()))
-    if (m->GetSpotter(side)) return true;
+    if (m->m_Perception.GetSpotter(side)) return true;
   return false;
 }
 
@@ -173,7 +173,7 @@ void DropFallen(int side) {
       if (ZMonster* a = u->Actor(); a && IsDown(a)) fallen.push_back(a);
     for (ZMonster* a : fallen) {
       g->RemoveUnit(a);
-      a->AssignedToGroup = -1;
+      a->m_Identity.AssignedToGroup = -1;
     }
     // Records of deleted actors go too.
     for (AiUnit** p = &g->m_Units; *p;) {
@@ -194,7 +194,7 @@ float NearestPlayerDistSq(const ZMonster* actor) {
   float best = kFarSq;
   if (!actor || !gMultiPlayer) return best;
   for (ZMonster* m : SideMembers(gMultiPlayer->LocalSideIndex())) {
-    if (actor->m_Building != -1 && m->m_Building != actor->m_Building) continue;
+    if (actor->m_Perception.m_Building != -1 && m->m_Perception.m_Building != actor->m_Perception.m_Building) continue;
     if (!(m->m_Position.y > actor->m_Position.y - 4.0f)) continue;
     const Vec3 d = m->m_Position - actor->m_Position;
     best = std::min(best, d.x * d.x + d.y * d.y + d.z * d.z);
@@ -207,14 +207,14 @@ void MaintainGroups(int side) {
   if (!s || s->m_Groups.empty()) return;
   const bool enemies = SideHasEnemies(side);
   for (ZMonster* m : SideMembers(side)) {
-    if (m->AssignedToGroup == -1) {
+    if (m->m_Identity.AssignedToGroup == -1) {
       if (!IsDown(m)) JoinNearestGroup(m);
       continue;
     }
     if (IsDown(m) || !enemies) continue;
     AiGroup* g = GroupOfActor(m);
     if (!g) continue;
-    if (m->AssignedToGroup != s->m_RetreatGroup && g->BehType() != 0) {
+    if (m->m_Identity.AssignedToGroup != s->m_RetreatGroup && g->BehType() != 0) {
       const bool legs = m->BodyInfo.m_LegsDamaged && m->BodyInfo.m_LegsHold;
       if (legs || m->BodyInfo.HP < 0.3f * m->BodyInfo.InitHP) {
         MoveIntoSpecialGroup(m, side, &SideAi::m_RetreatGroup, 10);
@@ -222,7 +222,8 @@ void MaintainGroups(int side) {
       }
     }
     g = GroupOfActor(m);
-    if (!g || m->AssignedToGroup == s->m_NoWeaponGroup || m->AssignedToGroup == s->m_RetreatGroup || g->BehType() == 0)
+    if (!g || m->m_Identity.AssignedToGroup == s->m_NoWeaponGroup ||
+        m->m_Identity.AssignedToGroup == s->m_RetreatGroup || g->BehType() == 0)
       continue;
     if (NeedsNoWeaponGroup(m)) MoveIntoSpecialGroup(m, side, &SideAi::m_NoWeaponGroup, 11);
   }

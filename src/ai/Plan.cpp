@@ -190,9 +190,10 @@ void SubPlan::AddUnit(ZMonster* actor) {
   AiUnit* u = NewAiUnit(0, actor, m_Units);
   m_Units = u;
   u->m_Timer = (RandomFloat() + 1) * 2;
-  if (!actor->Actions) {
+  if (!actor->m_Queue.Actions) {
     QueueAim(*actor);
-    if (actor->Actions && actor->Actions->WType == akHold) actor->Actions->Time = actor->Actions->InitTime = u->m_Timer;
+    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == akHold)
+      actor->m_Queue.Actions->Time = actor->m_Queue.Actions->InitTime = u->m_Timer;
   }
 }
 
@@ -202,7 +203,7 @@ void SubPlan::RemoveUnit(ZMonster* actor) {
       AiUnit* u = *p;
       *p = u->m_Next;
       ReleaseAiUnit(u);
-      actor->ClearActions(false);
+      actor->m_Queue.ClearActions(false);
       return;
     }
   }
@@ -220,15 +221,15 @@ bool SubPlan::Step(float dt, AiUnit** freed) {
       continue;
     }
     if (u->m_Tasks) {
-      QueuedAction* old = actor->Actions;
-      actor->Actions = nullptr;
+      QueuedAction* old = actor->m_Queue.Actions;
+      actor->m_Queue.Actions = nullptr;
       RunUnitTasks(actor, &u->m_Tasks, 0, dt);
-      if (!actor->Actions)
-        actor->Actions = old;
+      if (!actor->m_Queue.Actions)
+        actor->m_Queue.Actions = old;
       else
         FreeActionList(&old);
     }
-    if (!actor->Actions) {
+    if (!actor->m_Queue.Actions) {
       *p = u->m_Next;
       u->m_Next = freed ? *freed : nullptr;
       if (freed)
@@ -247,8 +248,9 @@ void SubPlan::OnEnemySeen(ZMonster* enemy) {
     ZMonster* actor = u->Actor();
     if (!actor) continue;
     if (u->m_Tasks && u->m_Tasks->OnEnemySeen) u->m_Tasks->OnEnemySeen(actor, u->m_Tasks, enemy);
-    if (actor->Actions && actor->Actions->WType == akHold && enemy && actor->CanSee(enemy, false)) {
-      actor->ClearActions(false);
+    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == akHold && enemy &&
+        actor->m_Perception.CanSee(enemy, false)) {
+      actor->m_Queue.ClearActions(false);
       u->m_Timer = 0;
     }
   }
@@ -389,7 +391,7 @@ void NotifyNoise(ZMonster* maker, float loudness) {
   const int makerSide = maker->SideIndex;
   for (int side = 0; side < gMultiPlayer->SideCount() && side < kAiSides; ++side) {
     if (!IsBotSide(side) || gMultiPlayer->Attitude(side, makerSide) == atAllied) continue;
-    if (maker->GetSpotter(side)) continue;
+    if (maker->m_Perception.GetSpotter(side)) continue;
     // A plan's noise may change the table: re-read the count each time.
     for (int g = 0; g < AiSide(side)->GroupCount(); ++g) {
       AiGroup* group = FindAiGroup(side, g);

@@ -242,9 +242,10 @@ void SetOccupiedZone(ZMonster* actor, int channel) {
   if (!actor) return;
   CollisionWorld* level = CurrentCollisionWorld();
   NavGraph* g = level ? level->m_Graph : nullptr;
-  if (g && actor->m_NavSlot > 0 && actor->m_NavSlot < kNavSlots) --g->m_SlotUsers[actor->m_NavSlot];
-  actor->m_NavSlot = channel >= 0 && channel < kNavSlots ? channel : 0;
-  if (g && actor->m_NavSlot > 0) ++g->m_SlotUsers[actor->m_NavSlot];
+  if (g && actor->m_Path.m_NavSlot > 0 && actor->m_Path.m_NavSlot < kNavSlots)
+    --g->m_SlotUsers[actor->m_Path.m_NavSlot];
+  actor->m_Path.m_NavSlot = channel >= 0 && channel < kNavSlots ? channel : 0;
+  if (g && actor->m_Path.m_NavSlot > 0) ++g->m_SlotUsers[actor->m_Path.m_NavSlot];
 }
 
 void ClearDangerChannel(AiUnit* units) {
@@ -252,9 +253,9 @@ void ClearDangerChannel(AiUnit* units) {
     ZMonster* a = u->Actor();
     if (!a) continue;
     SetOccupiedZone(a, 0);
-    a->m_NavBlockTest = nullptr;
-    a->m_NavRouteTest = nullptr;
-    a->m_NavBlockTestData = nullptr;
+    a->m_Path.m_NavBlockTest = nullptr;
+    a->m_Path.m_NavRouteTest = nullptr;
+    a->m_Path.m_NavBlockTestData = nullptr;
   }
 }
 
@@ -276,9 +277,9 @@ int MarkDangerousEdges(AiUnit* units, NavEdgeTestFn edgeTest, NavNodeTestFn node
     ZMonster* a = u->Actor();
     if (!a) continue;
     SetOccupiedZone(a, channel);
-    a->m_NavBlockTest = edgeTest;
-    a->m_NavRouteTest = nodeTest;
-    a->m_NavBlockTestData = context;
+    a->m_Path.m_NavBlockTest = edgeTest;
+    a->m_Path.m_NavRouteTest = nodeTest;
+    a->m_Path.m_NavBlockTestData = context;
   }
   ChannelSlot slot(channel);
   g->ResetSlot(&slot);
@@ -289,7 +290,7 @@ void ZeroTimerWhenIdle(AiUnit* units, float* timer) {
   if (!timer) return;
   for (AiUnit* u = units; u; u = u->m_Next) {
     ZMonster* a = u->Actor();
-    if (a && !a->Actions && !a->IsDead() && !a->IsIncapacitated()) {
+    if (a && !a->m_Queue.Actions && !a->IsDead() && !a->IsIncapacitated()) {
       *timer = 0;
       return;
     }

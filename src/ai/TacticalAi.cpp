@@ -32,7 +32,9 @@ AiGroup* FindAiGroup(int side, int index) {
 }
 
 AiGroup* GroupOfActor(const ZMonster* actor) {
-  return actor && actor->AssignedToGroup >= 0 ? FindAiGroup(actor->SideIndex, actor->AssignedToGroup) : nullptr;
+  return actor && actor->m_Identity.AssignedToGroup >= 0
+             ? FindAiGroup(actor->SideIndex, actor->m_Identity.AssignedToGroup)
+             : nullptr;
 }
 
 namespace {
@@ -103,7 +105,7 @@ void MoveSideAi(int from, int to) {
 void RemoveFromAiGroup(ZMonster* actor) {
   if (!actor) return;
   if (AiGroup* g = GroupOfActor(actor)) g->RemoveUnit(actor);
-  actor->AssignedToGroup = -1;
+  actor->m_Identity.AssignedToGroup = -1;
 }
 
 void RebuildSidesFromAi() {
@@ -115,11 +117,11 @@ void RebuildSidesFromAi() {
     for (SafeListIter it(gs->m_Members); it.Next();) {
       ZMonster* m = AsActor(it.As<WorldObject>());
       if (!m) continue;
-      AiGroup* g = FindAiGroup(side, m->AssignedToGroup);
+      AiGroup* g = FindAiGroup(side, m->m_Identity.AssignedToGroup);
       if (!g || !FindUnitRecord(g->m_Units, m)) {
         // A group number of another side's table (or none): the member
         // gets a group of this side below.
-        m->AssignedToGroup = -1;
+        m->m_Identity.AssignedToGroup = -1;
         loose.push_back(m);
       }
     }
@@ -209,7 +211,7 @@ void AnswerReports(int side) {
     } else if (group->m_Plans->m_ManagerReacts) {
       ReactToReports(group, batch);
       if (ZMonster* first = group->m_Units ? group->m_Units->Actor() : nullptr) {
-        const std::string event = "Start Attack " + std::to_string(first->QuestSide);
+        const std::string event = "Start Attack " + std::to_string(first->m_Identity.QuestSide);
         ActorNeighbours().RaiseQuestEvent(event.c_str());
       }
     } else if (group->m_Plans->m_TakesReports) {
@@ -250,7 +252,7 @@ void SearchUnknownDeads(int side, float dt) {
           ZMonster* m = AsActor(it.As<WorldObject>());
           if (!m || m->IsIncapacitated()) continue;
           const float d = Vec3Distance(m->m_Position, dead->m_Position);
-          if (d < bestD && m->CanSeePoint(dead->m_Position, true, nullptr)) {
+          if (d < bestD && m->m_Perception.CanSeePoint(dead->m_Position, true, nullptr)) {
             bestD = d;
             finder = m;
           }
@@ -320,7 +322,7 @@ void TickScriptedSide(int side, float dt) {
 
 void TickTacticalAi(float dt) {
   TacticalAiState& ai = TheTacticalAi();
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient || ai.m_Disabled) return;
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == NetworkRole::Client || ai.m_Disabled) return;
   ai.m_PlayerHasEnemies = PlayerSideHasEnemies();
   // Every bot side's members test the warnings and step their emergency plans.
   for (int side = 0; side < SideCountForAi(); ++side) {
@@ -348,7 +350,7 @@ void TickTacticalAi(float dt) {
     GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
     if (!gs) continue;
     for (SafeListIter it(gs->m_Members); it.Next();)
-      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && !m->Actions) FreePendingList(m);
+      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && !m->m_Queue.Actions) FreePendingList(m);
   }
   if (dt > 0) AgeGlobalWarnings(dt);
 }
@@ -369,7 +371,7 @@ bool FinishScriptTask(ZMonster* actor) {
                        : u->m_Tasks->Next && u->m_Tasks->Next->Type == utCalmIdle ? u->m_Tasks->Next
                                                                                   : nullptr;
         if (!calm) continue;
-        actor->ClearActions(false);
+        actor->m_Queue.ClearActions(false);
         // The calm task's timer runs out: it walks on at its next run.
         if (auto* c = calm->BlockAs<CalmIdlePayload>()) c->timer = 0;
         return true;
@@ -383,7 +385,8 @@ void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members) {
   if (!target) return;
   for (ZMonster* m : members) {
     // A group told twice keeps one report.
-    if (m && m->AssignedToGroup >= 0) NotifyAiEvent(m->SideIndex, m->AssignedToGroup, tnReport, nullptr, target);
+    if (m && m->m_Identity.AssignedToGroup >= 0)
+      NotifyAiEvent(m->SideIndex, m->m_Identity.AssignedToGroup, tnReport, nullptr, target);
   }
 }
 
@@ -391,7 +394,7 @@ namespace {
 
 void RethinkStandIn(ZMonster* actor, AiTask**) {
   NoteUnconnectedHook("TacticalAi", "RethinkUnitWeapon", Subsystem::TacticalAi, "timer restarted");
-  actor->PerformIdleChecks = 3 + 8 * RandomFloat();
+  actor->m_Queue.PerformIdleChecks = 3 + 8 * RandomFloat();
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ void PrintAiActor(ZMonster* a) {
     for (Plan* p = g->m_Plans; p; p = p->m_Next) plans += (plans.empty() ? "" : ",") + std::to_string(p->m_Type);
   const AiUnit* unit = g ? FindUnitRecord(g->m_Units, a) : nullptr;
   ConsolePrintf("%s: side %d group %d (%d units, behaviour %d, mode %d) plans [%s] role %d tasks %s emergency %s",
-                a->Name ? a->Name : "?", int(a->SideIndex), a->AssignedToGroup, g ? CountUnits(g->m_Units) : 0,
-                g ? g->BehType() : -1, g ? g->m_Mode : -1, plans.c_str(), unit ? unit->m_Role : -1,
-                unit ? TaskNames(unit->m_Tasks).c_str() : "none",
-                a->m_EmergencyPlan ? TaskNames(a->m_EmergencyPlan->m_Tasks).c_str() : "none");
+                a->Name ? a->Name : "?", int(a->SideIndex), a->m_Identity.AssignedToGroup,
+                g ? CountUnits(g->m_Units) : 0, g ? g->BehType() : -1, g ? g->m_Mode : -1, plans.c_str(),
+                unit ? unit->m_Role : -1, unit ? TaskNames(unit->m_Tasks).c_str() : "none",
+                a->m_Path.m_EmergencyPlan ? TaskNames(a->m_Path.m_EmergencyPlan->m_Tasks).c_str() : "none");
 }
 
 void DevAi(int argc, char** argv) {
@@ -78,9 +78,10 @@ void DevReport(int argc, char** argv) {
   ZMonster* a = FindMonsterByName(argv[1]);
   ZMonster* e = FindMonsterByName(argv[2]);
   if (!a || !e) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], a ? argv[2] : argv[1]);
-  if (a->AssignedToGroup < 0) return ConsolePrintf("%s: %s has no group.", argv[0], argv[1]);
-  NotifyAiEvent(a->SideIndex, a->AssignedToGroup, tnReport, nullptr, e);
-  ConsolePrintf("%s: group %d of side %d hears of %s.", argv[0], a->AssignedToGroup, int(a->SideIndex), argv[2]);
+  if (a->m_Identity.AssignedToGroup < 0) return ConsolePrintf("%s: %s has no group.", argv[0], argv[1]);
+  NotifyAiEvent(a->SideIndex, a->m_Identity.AssignedToGroup, tnReport, nullptr, e);
+  ConsolePrintf("%s: group %d of side %d hears of %s.", argv[0], a->m_Identity.AssignedToGroup, int(a->SideIndex),
+                argv[2]);
 }
 
 void DevAiSave(int argc, char** argv) {
@@ -106,7 +107,7 @@ void DevAiLoad(int argc, char** argv) {
       if (!g) continue;
       ++groups;
       for (AiUnit* u = g->m_Units; u; u = u->m_Next)
-        if (ZMonster* a = u->Actor()) a->AssignedToGroup = g->m_Index;
+        if (ZMonster* a = u->Actor()) a->m_Identity.AssignedToGroup = g->m_Index;
     }
   ConsolePrintf("%s: %d groups read%s.", argv[0], groups, stored ? " (a stored sector: no plans)" : "");
 }

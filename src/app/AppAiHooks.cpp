@@ -4,7 +4,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
 #include "ai/Emergency.h"
@@ -21,6 +20,7 @@
 #include "app/GameState.h"
 #include "collision/NavMark.h"
 #include "core/SmallBlockPool.h"
+#include "objects/ObjectModels.h"
 
 AppShellHooks& AppShellHooks::Instance() {
   static AppShellHooks hooks;
@@ -30,14 +30,14 @@ AppShellHooks& AppShellHooks::Instance() {
 // A network client takes the server's word for the computer sides: its
 // countdown neither runs nor draws from the game's generator.
 bool AppShellHooks::IsTacticalAiEnabled() {
-  return !TheTacticalAi().m_Disabled && !(gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient);
+  return !TheTacticalAi().m_Disabled && !(gMultiPlayer && gMultiPlayer->NetworkMode() == NetworkRole::Client);
 }
 
 bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AnyEnemiesPresent(); }
 
 void AppShellHooks::TickTacticalAi(float game) {
   if (HUDState == ScreenId::RecorderPanel) return;
-  if (const ZMonster* main = MainSelected(); main && main->m_PlanningState != 0) return;
+  if (const ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState != 0) return;
   ::TickTacticalAi(game);
 }
 
@@ -112,7 +112,7 @@ void AppActorHooks::NotifyAiEvent(int side, int group, int kind, ZMonster* a, ZM
 
 void AppEffectsHooks::TellAttacked(ZMonster* target, ZMonster* shooter) {
   if (target && AiTakesNotices())
-    ::NotifyAiEvent(target->SideIndex, target->AssignedToGroup, tnUnderFire, target, shooter);
+    ::NotifyAiEvent(target->SideIndex, target->m_Identity.AssignedToGroup, tnUnderFire, target, shooter);
 }
 
 // ---- the side table ----

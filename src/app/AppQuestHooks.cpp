@@ -2,6 +2,7 @@
 #include "app/AppMenus.h"
 
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"

@@ -43,7 +43,7 @@ void DevHandToHand(int argc, char** argv) {
     if (a == target) continue;
     const bool queued = QueueHandToHand(*a, target, kind, 5, true);
     // The one attacked answers once the blow is on its way.
-    if (queued) target->ReactToMeleeAttack(a);
+    if (queued) target->m_Queue.ReactToMeleeAttack(a);
     ConsolePrintf("%s: %s %s %s (kind %d).", argv[0], a->Name ? a->Name : "?", queued ? "goes for" : "cannot reach",
                   argv[2], kind);
   }

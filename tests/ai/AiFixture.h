@@ -19,7 +19,7 @@ namespace aitest {
 // The kinds of an actor's queued actions, in order.
 inline std::vector<int> QueuedKinds(const ZMonster* a) {
   std::vector<int> out;
-  for (const QueuedAction* q = a->Actions; q; q = q->next) out.push_back(q->WType);
+  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) out.push_back(q->WType);
   return out;
 }
 

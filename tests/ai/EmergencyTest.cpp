@@ -36,8 +36,8 @@ class Emergencies : public ::testing::Test {
 
 std::vector<int> PlanTypes(const ZMonster* a) {
   std::vector<int> out;
-  if (a->m_EmergencyPlan)
-    for (const AiTask* t = a->m_EmergencyPlan->m_Tasks; t; t = t->Next) out.push_back(t->Type);
+  if (a->m_Path.m_EmergencyPlan)
+    for (const AiTask* t = a->m_Path.m_EmergencyPlan->m_Tasks; t; t = t->Next) out.push_back(t->Type);
   return out;
 }
 
@@ -66,11 +66,11 @@ TEST_F(Emergencies, ABurstsLineOfFireSendsUnitsBetweenItsLinesToTheGround) {
     ZMonster* unit = w.Make("Unit", bots, c.at);
     AddGlobalWarning(wkLineOfFire, 0, shooter, aim, outer, 1.0f);
     CheckWarnings(unit);
-    EXPECT_EQ(unit->m_EmergencyPlan != nullptr, c.lies) << c.what;
+    EXPECT_EQ(unit->m_Path.m_EmergencyPlan != nullptr, c.lies) << c.what;
     if (c.lies) {
       EXPECT_EQ(PlanTypes(unit), (std::vector<int>{utSetPose, utStayDown})) << c.what;
-      EXPECT_FLOAT_EQ(unit->m_EmergencyPlan->m_TimeLeft, 3.0f) << c.what;
-      EXPECT_FALSE(unit->m_EmergencyPlan->m_EndWhenDone);
+      EXPECT_FLOAT_EQ(unit->m_Path.m_EmergencyPlan->m_TimeLeft, 3.0f) << c.what;
+      EXPECT_FALSE(unit->m_Path.m_EmergencyPlan->m_EndWhenDone);
     }
     FreeEmergencyPlan(unit);
     w.actors.mp.RemoveMember(unit->SideIndex, unit);
@@ -79,18 +79,18 @@ TEST_F(Emergencies, ABurstsLineOfFireSendsUnitsBetweenItsLinesToTheGround) {
 
 TEST_F(Emergencies, HittingTheGroundEndsOnlyByTimeAndRestoresTheLegs) {
   ZMonster* unit = w.Make("Unit", bots, Vec3(-17, 0, 0));
-  unit->PerformIdleChecks = 100;
+  unit->m_Queue.PerformIdleChecks = 100;
   HitTheGround(unit, Vec3(-20, 0, -25), 1.0f);
-  ASSERT_NE(unit->m_EmergencyPlan, nullptr);
+  ASSERT_NE(unit->m_Path.m_EmergencyPlan, nullptr);
   for (int i = 0; i < 20; ++i) {
-    unit->ClearActions(true);  // the pose change played at once
+    unit->m_Queue.ClearActions(true);  // the pose change played at once
     unit->CurrentPose = 0;
     StepEmergencyPlan(unit, 0.1f);
   }
-  ASSERT_NE(unit->m_EmergencyPlan, nullptr) << "ended before its time";
+  ASSERT_NE(unit->m_Path.m_EmergencyPlan, nullptr) << "ended before its time";
   EXPECT_TRUE(unit->BodyInfo.m_LegsDamaged) << "the stay-down task keeps it down";
   for (int i = 0; i < 12; ++i) StepEmergencyPlan(unit, 0.1f);
-  EXPECT_EQ(unit->m_EmergencyPlan, nullptr);
+  EXPECT_EQ(unit->m_Path.m_EmergencyPlan, nullptr);
   EXPECT_FALSE(unit->BodyInfo.m_LegsDamaged);
   EXPECT_TRUE(unit->BodyInfo.m_LegsHold);
 }
@@ -139,13 +139,13 @@ TEST_F(Emergencies, AGrenadeSeenSendsTheUnitToCoverAfterADelayForThePlayersThrow
       DodgeDanger(unit, warning);
       EXPECT_EQ(RandomState(), StateAfterDraws(seed, c.draws)) << c.what;
     }
-    ASSERT_NE(unit->m_EmergencyPlan, nullptr) << c.what;
+    ASSERT_NE(unit->m_Path.m_EmergencyPlan, nullptr) << c.what;
     const std::vector<int> types = PlanTypes(unit);
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(types.back(), utGoToAvoiding) << c.what;
     EXPECT_EQ(types.front() == utTimeLimit, c.delayed) << c.what;
     if (c.delayed) {
-      EXPECT_LE(unit->m_EmergencyPlan->m_Tasks->Point.x, 2.0f) << "a seen thrower waits at most 2 s";
+      EXPECT_LE(unit->m_Path.m_EmergencyPlan->m_Tasks->Point.x, 2.0f) << "a seen thrower waits at most 2 s";
     }
   }
 }
@@ -157,7 +157,7 @@ TEST_F(Emergencies, AGrenadeOutOfSightOrRangeIsIgnored) {
   // 13 away in the open.
   AddPointWarning(wkDangerPoint, 0, Vec3(0, 0, 40), Vec3(13, 0, 20), 3);
   CheckWarnings(unit);
-  EXPECT_EQ(unit->m_EmergencyPlan, nullptr);
+  EXPECT_EQ(unit->m_Path.m_EmergencyPlan, nullptr);
 }
 
 TEST_F(Emergencies, ReactingToAnEnemyDrawsTwiceAndLastsEightSeconds) {
@@ -169,8 +169,8 @@ TEST_F(Emergencies, ReactingToAnEnemyDrawsTwiceAndLastsEightSeconds) {
     ReactToEnemy(unit, enemy);
     EXPECT_EQ(RandomState(), StateAfterDraws(seed, 2));
   }
-  ASSERT_NE(unit->m_EmergencyPlan, nullptr);
-  EXPECT_FLOAT_EQ(unit->m_EmergencyPlan->m_TimeLeft, 8.0f);
+  ASSERT_NE(unit->m_Path.m_EmergencyPlan, nullptr);
+  EXPECT_FLOAT_EQ(unit->m_Path.m_EmergencyPlan->m_TimeLeft, 8.0f);
   // A unit that already has a plan keeps it and draws nothing.
   const std::vector<int> before = PlanTypes(unit);
   {

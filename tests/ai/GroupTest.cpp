@@ -50,7 +50,7 @@ TEST_F(Groups, RolesAreFilledFromTheBestScorersThenTheRestJoin) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(Roles(g), c.roles) << c.actors << " actors";
     for (ZMonster* a : all) {
-      EXPECT_EQ(a->AssignedToGroup, index);
+      EXPECT_EQ(a->m_Identity.AssignedToGroup, index);
       EXPECT_TRUE(world.mp.Side(bots)->HasMember(a));
     }
     EXPECT_EQ(g->LowestRoleUnit()->m_Role, c.actors >= 4 ? 0 : 1);
@@ -80,24 +80,24 @@ TEST_F(Groups, ASlotOfALostGroupIsReusedUnlessItIsSpecial) {
 TEST_F(Groups, RatingsAreRelativeToTheBestAndNeverDivideByZero) {
   ZMonster* a = Bot("A");
   RateAiUnits({a});
-  EXPECT_FLOAT_EQ(a->Value, 1);
-  EXPECT_FLOAT_EQ(a->Experience, 1);
+  EXPECT_FLOAT_EQ(a->m_Identity.Value, 1);
+  EXPECT_FLOAT_EQ(a->m_Identity.Experience, 1);
   ZMonster* b = Bot("B");
   ZMonster* c = Bot("C");
   b->SkillInfo.Set(skExperience, 9);
   c->SkillInfo.Set(skExperience, 4);
   b->SkillInfo.Set(skReaction, c->SkillInfo.Get(skReaction) + 10);
   RateAiUnits({b, c});
-  EXPECT_FLOAT_EQ(b->Value, 1);
-  EXPECT_LT(c->Value, 1);
-  EXPECT_FLOAT_EQ(c->Experience, 0.5f);
+  EXPECT_FLOAT_EQ(b->m_Identity.Value, 1);
+  EXPECT_LT(c->m_Identity.Value, 1);
+  EXPECT_FLOAT_EQ(c->m_Identity.Experience, 0.5f);
   // Nobody rated above 0: each counts as 1 (no 0/0 in a save).
   for (ZMonster* z : {b, c})
     for (int s = 0; s < 26; ++s) z->SkillInfo.Set(s, 0);
   b->BodyInfo.HP = c->BodyInfo.HP = 0;
   RateAiUnits({b, c});
-  EXPECT_FLOAT_EQ(b->Value, 1);
-  EXPECT_FLOAT_EQ(c->Value, 1);
+  EXPECT_FLOAT_EQ(b->m_Identity.Value, 1);
+  EXPECT_FLOAT_EQ(c->m_Identity.Value, 1);
 }
 
 TEST_F(Groups, AGroupDestroyedWhileASectorIsEnteredLeavesTheActorsGroupNumbers) {
@@ -108,7 +108,7 @@ TEST_F(Groups, AGroupDestroyedWhileASectorIsEnteredLeavesTheActorsGroupNumbers) 
     TheTacticalAi().m_EnteringSector = entering;
     RemoveSideAi(bots);
     TheTacticalAi().m_EnteringSector = false;
-    EXPECT_EQ(a->AssignedToGroup, entering ? index : -1) << entering;
+    EXPECT_EQ(a->m_Identity.AssignedToGroup, entering ? index : -1) << entering;
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(Groups, TheDefaultPlanFollowsBehaviourModeAndEnemies) {
     AiGroup g(0, 1, c.mode, new BehInfo(c.behaviour));
     for (int i = 0; i < c.units; ++i) {
       ZMonster* a = Bot("U");
-      a->m_Building = c.indoors ? 2 : -1;
+      a->m_Perception.m_Building = c.indoors ? 2 : -1;
       g.m_Units = NewAiUnit(1, a, g.m_Units);
     }
     ChooseDefaultPlan(&g, nullptr, 1);
@@ -153,7 +153,7 @@ TEST_F(Groups, MovingActorsKeepsOrMakesGroups) {
   const int gb = AddAiGroup(bots, b, 3, 0);
   // Into a group: role 1.
   EXPECT_EQ(MoveUnitToGroup(lone, FindAiGroup(bots, ga)), ga);
-  EXPECT_EQ(lone->AssignedToGroup, ga);
+  EXPECT_EQ(lone->m_Identity.AssignedToGroup, ga);
   EXPECT_TRUE(IsGroupDead(bots, gb));
   // Out into a new group that keeps the old group's behaviour and mode.
   const int made = MoveUnitToGroup(firsts[0], nullptr);
@@ -162,7 +162,7 @@ TEST_F(Groups, MovingActorsKeepsOrMakesGroups) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->BehType(), 4);
   EXPECT_EQ(g->m_Mode, 1);
-  EXPECT_EQ(firsts[0]->AssignedToGroup, made);
+  EXPECT_EQ(firsts[0]->m_Identity.AssignedToGroup, made);
   EXPECT_TRUE(world.mp.Side(bots)->HasMember(firsts[0]));
 }
 
@@ -184,7 +184,7 @@ TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   EXPECT_EQ(CountUnits(retreat->m_Units), 2);
   ASSERT_NE(retreat->m_Plans, nullptr);
   EXPECT_EQ(retreat->m_Plans->m_Type, 10);
-  EXPECT_EQ(all[2]->AssignedToGroup, index);
+  EXPECT_EQ(all[2]->m_Identity.AssignedToGroup, index);
   // Behaviour 0 never gives units away.
   std::vector<ZMonster*> calm{Bot("D")};
   ZMonster* d = calm.front();
@@ -192,7 +192,7 @@ TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   d->BodyInfo.InitHP = 100;
   d->BodyInfo.HP = 25;
   MaintainGroups(bots);
-  EXPECT_EQ(d->AssignedToGroup, calmGroup);
+  EXPECT_EQ(d->m_Identity.AssignedToGroup, calmGroup);
 }
 
 TEST_F(Groups, ALargeRoutineGroupSplitsInHalves) {

@@ -28,7 +28,7 @@ class Intake : public AiTest {
       AddAiGroup(bots, one, 3, 0);
     }
     FindAiGroup(bots, 1)->RemoveUnit(units[1]);
-    units[1]->AssignedToGroup = -1;
+    units[1]->m_Identity.AssignedToGroup = -1;
   }
   std::multiset<int> ReportGroups() const {
     std::multiset<int> out;
@@ -53,7 +53,7 @@ class NotingPlan : public Plan {
 TEST_F(Intake, ASightingReportsToTheWatchersGroupAndEveryOtherGroupWithUnits) {
   ThreeGroups();
   ZMonster* enemy = Player("E", Vec3(0, 0, 20));
-  enemy->LastTimeSinceIWasSeen[bots] = 0;
+  enemy->m_Perception.LastTimeSinceIWasSeen[bots] = 0;
   NotifyAiEvent(bots, 0, tnEnemySeen, units[0], enemy);
   EXPECT_EQ(ReportGroups(), (std::multiset<int>{0, 2}));
   for (AiUnit* r = AiSide(bots)->m_Reports; r; r = r->m_Next) {
@@ -75,10 +75,10 @@ TEST_F(Intake, NoticesAreIgnoredWithoutAGroupOrOnANetworkClient) {
   for (int kind : {0, 3, 8, -1}) NotifyAiEvent(bots, 0, kind, units[0], enemy);
   NotifyAiEvent(40, 0, tnEnemySeen, units[0], enemy);
   EXPECT_TRUE(ReportGroups().empty());
-  world.SetNetworkMode(nmClient);
+  world.SetNetworkMode(NetworkRole::Client);
   NotifyAiEvent(bots, 0, tnEnemySeen, units[0], enemy);
   EXPECT_TRUE(ReportGroups().empty());
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
 }
 
 TEST_F(Intake, ALostMercReachesTheEnemyPlansWithoutAGroup) {
@@ -86,7 +86,7 @@ TEST_F(Intake, ALostMercReachesTheEnemyPlansWithoutAGroup) {
   auto* noting = new NotingPlan(FindAiGroup(bots, 0));
   FindAiGroup(bots, 0)->PushPlan(noting);
   ZMonster* merc = Player("Merc", Vec3(5, 0, 5));
-  ASSERT_EQ(merc->AssignedToGroup, -1);
+  ASSERT_EQ(merc->m_Identity.AssignedToGroup, -1);
   NotifyAiEvent(local, -1, tnEnemyLost, merc, merc);
   EXPECT_EQ(noting->enemiesDown, (std::vector<ZMonster*>{merc}));
 }
@@ -119,19 +119,19 @@ TEST_F(Intake, AUnitFiredAtByAnUnseenShooterAlertsItsMatesNearby) {
   const std::vector<ZMonster*> all = group;
   const int g = AddAiGroup(bots, group, 3, 0);
   ZMonster* shooter = Player("Shooter", Vec3(0, 0, -150));
-  shooter->LastTimeSinceIWasSeen[bots] = 5;
-  ASSERT_FALSE(all[0]->CanSee(shooter, true)) << "the fixture's shooter is in sight";
+  shooter->m_Perception.LastTimeSinceIWasSeen[bots] = 5;
+  ASSERT_FALSE(all[0]->m_Perception.CanSee(shooter, true)) << "the fixture's shooter is in sight";
   NotifyAiEvent(bots, g, tnUnderFire, all[0], shooter);
-  EXPECT_NE(all[0]->m_EmergencyPlan, nullptr) << "the unit hit reacts";
-  EXPECT_NE(all[1]->m_EmergencyPlan, nullptr) << "a mate 20 away reacts";
-  EXPECT_EQ(all[2]->m_EmergencyPlan, nullptr) << "a mate 40 away does not";
+  EXPECT_NE(all[0]->m_Path.m_EmergencyPlan, nullptr) << "the unit hit reacts";
+  EXPECT_NE(all[1]->m_Path.m_EmergencyPlan, nullptr) << "a mate 20 away reacts";
+  EXPECT_EQ(all[2]->m_Path.m_EmergencyPlan, nullptr) << "a mate 40 away does not";
   for (ZMonster* a : all) FreeEmergencyPlan(a);
   // A group that runs a reaction plan keeps its mates' plans.
   AiGroup* grp = FindAiGroup(bots, g);
   grp->PushPlan(NewPlanOfType(9, grp));
   NotifyAiEvent(bots, g, tnUnderFire, all[0], shooter);
-  EXPECT_EQ(all[0]->m_EmergencyPlan, nullptr);
-  EXPECT_EQ(all[1]->m_EmergencyPlan, nullptr);
+  EXPECT_EQ(all[0]->m_Path.m_EmergencyPlan, nullptr);
+  EXPECT_EQ(all[1]->m_Path.m_EmergencyPlan, nullptr);
 }
 
 TEST_F(Intake, AQuestTargetIsReportedOnceToEachGroupOfTheMembers) {
@@ -162,7 +162,7 @@ TEST_F(Intake, AScriptedUnitsFinishedTaskCallsTheNextTick) {
   QueueIdleHold(units[0], 5, 0);
   EXPECT_TRUE(FinishScriptTask(units[0]));
   EXPECT_EQ(kept->timer, 0);
-  EXPECT_EQ(units[0]->Actions, nullptr) << "the hold was cleared for the walk on";
+  EXPECT_EQ(units[0]->m_Queue.Actions, nullptr) << "the hold was cleared for the walk on";
   world.mp.Side(bots)->m_Kind = 1;
 }
 

@@ -112,7 +112,7 @@ TEST_F(Plans, AddingAUnitTwiceKeepsOneAndAimsOnce) {
   const std::vector<int> once = QueuedKinds(a);
   ASSERT_FALSE(once.empty());
   if (once.front() == akHold) {
-    EXPECT_FLOAT_EQ(a->Actions->Time, timer);
+    EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, timer);
   }
   s->AddUnit(a);
   EXPECT_EQ(CountUnits(s->m_Units), 1);
@@ -124,7 +124,7 @@ TEST_F(Plans, AddingAUnitTwiceKeepsOneAndAimsOnce) {
 TEST_F(Plans, AStepFreesUnitsWhoseActorsAreIdle) {
   ZMonster* idle = Bot("Idle");
   ZMonster* busy = Bot("Busy");
-  idle->PerformIdleChecks = busy->PerformIdleChecks = 10;
+  idle->m_Queue.PerformIdleChecks = busy->m_Queue.PerformIdleChecks = 10;
   Plan p(nullptr);
   auto* s = new SubPlan(&p);
   p.AppendSubPlan(s);
@@ -203,10 +203,10 @@ TEST_F(Plans, NotifyNoiseSkipsSidesThatSpotTheMaker) {
   auto* s = new SubPlan(g->m_Plans);
   g->m_Plans->AppendSubPlan(s);
   s->m_Units = NewAiUnit(0, g->m_Units->Actor(), nullptr);
-  maker->SpotterSlots[bots] = s->m_Units->Actor();
+  maker->m_Perception.SpotterSlots[bots] = s->m_Units->Actor();
   NotifyNoise(maker, 10);
   EXPECT_EQ(s->m_Units->m_Tasks, nullptr) << "a side that sees the maker heard it";
-  maker->SpotterSlots[bots] = nullptr;
+  maker->m_Perception.SpotterSlots[bots] = nullptr;
   NotifyNoise(maker, 10);
   EXPECT_NE(s->m_Units->m_Tasks, nullptr);
 }

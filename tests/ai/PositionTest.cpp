@@ -116,21 +116,21 @@ TEST_F(Positions, DangerChannelsAreHandedOutUntilThirteenAreTaken) {
   int context = 0;
   const int first = MarkDangerousEdges(units, &NoEdge, nullptr, &context);
   EXPECT_EQ(first, 1);
-  EXPECT_EQ(a->m_NavSlot, 1);
-  EXPECT_EQ(b->m_NavSlot, 1);
+  EXPECT_EQ(a->m_Path.m_NavSlot, 1);
+  EXPECT_EQ(b->m_Path.m_NavSlot, 1);
   EXPECT_EQ(g->m_SlotUsers[1], 2);
-  EXPECT_EQ(a->m_NavBlockTestData, &context);
+  EXPECT_EQ(a->m_Path.m_NavBlockTestData, &context);
   // Marking again moves them off their old channel first.
   EXPECT_EQ(MarkDangerousEdges(units, &NoEdge, nullptr, &context), 1);
   EXPECT_EQ(g->m_SlotUsers[1], 2);
   for (int i = 2; i <= 13; ++i) g->m_SlotUsers[i] = 1;
   AiUnit* others = NewAiUnit(0, w.Make("C", bots, Vec3(3, 0, 1)), nullptr);
   EXPECT_EQ(MarkDangerousEdges(others, &NoEdge, nullptr, &context), 0) << "every channel is taken";
-  EXPECT_EQ(others->Actor()->m_NavSlot, 0);
-  EXPECT_EQ(others->Actor()->m_NavBlockTest, nullptr);
+  EXPECT_EQ(others->Actor()->m_Path.m_NavSlot, 0);
+  EXPECT_EQ(others->Actor()->m_Path.m_NavBlockTest, nullptr);
   ClearDangerChannel(units);
   EXPECT_EQ(g->m_SlotUsers[1], 0);
-  EXPECT_EQ(a->m_NavBlockTest, nullptr);
+  EXPECT_EQ(a->m_Path.m_NavBlockTest, nullptr);
   for (int i = 2; i <= 13; ++i) g->m_SlotUsers[i] = 0;
   FreeUnitList(&units);
   FreeUnitList(&others);

@@ -78,7 +78,7 @@ TEST_F(Section, AStoredSectorKeepsItsGroupsWithoutPlans) {
   Fill();
   const std::string text = Save();
   ZMonster* a = units[0];
-  a->m_EmergencyPlan = new EmergencyPlan;
+  a->m_Path.m_EmergencyPlan = new EmergencyPlan;
   Load(text, true);
   SideAi* s = AiSide(bots);
   ASSERT_EQ(s->GroupCount(), 3);
@@ -89,7 +89,7 @@ TEST_F(Section, AStoredSectorKeepsItsGroupsWithoutPlans) {
   }
   EXPECT_EQ(s->m_Reports, nullptr);
   EXPECT_EQ(GlobalWarnings(), nullptr);
-  EXPECT_EQ(a->m_EmergencyPlan, nullptr);
+  EXPECT_EQ(a->m_Path.m_EmergencyPlan, nullptr);
 }
 
 TEST_F(Section, DamagedSectionsKeepWhatIsSound) {

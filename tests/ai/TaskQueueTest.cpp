@@ -42,30 +42,30 @@ AiTask* Queue(std::initializer_list<int> types) {
 TEST_F(TaskQueue, BusyActorRunsNothingAndKeepsItsTimer) {
   ZMonster* a = Bot("A");
   QueueIdleHold(a, 5, 0);
-  a->PerformIdleChecks = 2;
+  a->m_Queue.PerformIdleChecks = 2;
   AiTask* q = NewAiTask(utAttack, nullptr, -1, nullptr);
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0.1f));
-  EXPECT_EQ(a->PerformIdleChecks, 2);
+  EXPECT_EQ(a->m_Queue.PerformIdleChecks, 2);
   EXPECT_EQ(TypesOf(q), (std::vector<int>{utAttack}));
   FreeUnitTasks(&q);
 }
 
 TEST_F(TaskQueue, IdleActorWhoseTimerRanOutRethinksEvenWithoutTasks) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 0;
+  a->m_Queue.PerformIdleChecks = 0;
   AiTask* q = nullptr;
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0.1f));
-  EXPECT_GE(a->PerformIdleChecks, 3.0f);
-  EXPECT_LT(a->PerformIdleChecks, 11.0f);
+  EXPECT_GE(a->m_Queue.PerformIdleChecks, 3.0f);
+  EXPECT_LT(a->m_Queue.PerformIdleChecks, 11.0f);
   // The next step counts the timer down and finds nothing to run.
-  const float before = a->PerformIdleChecks;
+  const float before = a->m_Queue.PerformIdleChecks;
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0.25f));
-  EXPECT_FLOAT_EQ(a->PerformIdleChecks, before - 0.25f);
+  EXPECT_FLOAT_EQ(a->m_Queue.PerformIdleChecks, before - 0.25f);
 }
 
 TEST_F(TaskQueue, TasksThatFinishAtOnceAllRunInOneStep) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   // Stay-down finishes at its first run, type 10 has no work; the time
   // limit keeps going.
   AiTask* q = Queue({utStayDown, utUnused10, utTimeLimit});
@@ -79,7 +79,7 @@ TEST_F(TaskQueue, TasksThatFinishAtOnceAllRunInOneStep) {
 
 TEST_F(TaskQueue, TimeLimitRunsUnderQueuedActionsAndClearsThemWhenItEnds) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   QueueIdleHold(a, 30, 0);
   AiTask* q = NewTimeLimitTask(0.5f, true, NewAiTask(utWait, nullptr, 1000, nullptr));
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0.3f));
@@ -99,31 +99,31 @@ TEST_F(TaskQueue, TimeLimitRunsUnderQueuedActionsAndClearsThemWhenItEnds) {
 
 TEST_F(TaskQueue, WaitQueuesTwoPickUpsThenAHoldThenFinishes) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   AiTask* q = NewWaitTask(1.5f);
   EXPECT_EQ(q->Data, 1500);
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0));
   // Two pick-up nodes without an object (the queue may fit a pose change before them).
   EXPECT_EQ(PickUpsQueued(a), 2);
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     if (n->WType != akPickUp) continue;
     EXPECT_EQ(n->Options.Int(), -1);
     EXPECT_EQ(n->Options1.Int(), -1);
   }
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0));
   ASSERT_EQ(QueuedKinds(a), (std::vector<int>{akHold}));
-  EXPECT_FLOAT_EQ(a->Actions->Time, 1.5f);
-  EXPECT_EQ(a->Actions->Options.Int(), -1);
-  a->ClearActions(true);
+  EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 1.5f);
+  EXPECT_EQ(a->m_Queue.Actions->Options.Int(), -1);
+  a->m_Queue.ClearActions(true);
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
   EXPECT_EQ(q, nullptr);
 }
 
 TEST_F(TaskQueue, SetPoseBuilderSkipsWhatNeedsNoTask) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
-  ASSERT_EQ(a->GetQueuedEndPose(), 2);
+  a->m_Queue.PerformIdleChecks = 10;
+  ASSERT_EQ(a->m_Queue.GetQueuedEndPose(), 2);
   AiTask* next = NewAiTask(utWait, nullptr, 1000, nullptr);
   struct Case {
     const char* what;
@@ -160,11 +160,11 @@ TEST_F(TaskQueue, SetPoseBuilderSkipsWhatNeedsNoTask) {
 
 TEST_F(TaskQueue, SetPoseRunsUntilThePoseIsReached) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   AiTask* q = NewAiTask(utSetPose, nullptr, 1, nullptr);
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0));
   EXPECT_FALSE(QueuedKinds(a).empty()) << "no pose change was queued";
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   a->CurrentPose = 1;
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
   // A pose outside 0..2 finishes at once.
@@ -175,7 +175,7 @@ TEST_F(TaskQueue, SetPoseRunsUntilThePoseIsReached) {
 
 TEST_F(TaskQueue, StayDownKeepsTheLegsFlagItFound) {
   ZMonster* a = Bot("A");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   for (bool before : {false, true}) {
     a->BodyInfo.m_LegsDamaged = before;
     a->BodyInfo.m_LegsHold = !before;
@@ -189,18 +189,18 @@ TEST_F(TaskQueue, StayDownKeepsTheLegsFlagItFound) {
 TEST_F(TaskQueue, HoldDelayDrawsADelayOnceTheActorIsIdle) {
   ZMonster* a = Bot("A");
   ZMonster* enemy = Player("E");
-  a->PerformIdleChecks = 10;
+  a->m_Queue.PerformIdleChecks = 10;
   AiTask* q = NewHoldDelayTask(enemy);
   EXPECT_EQ(q->DataActor(), enemy);
   QueueIdleHold(a, 1, 0);
   // Under queued actions (no clearing limit) nothing runs.
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
   ASSERT_EQ(QueuedKinds(a), (std::vector<int>{akHold}));
-  EXPECT_GE(a->Actions->Time, 1.0f);
-  EXPECT_LT(a->Actions->Time, 5.0f);
-  EXPECT_EQ(a->Actions->Options.Int(), -1);
+  EXPECT_GE(a->m_Queue.Actions->Time, 1.0f);
+  EXPECT_LT(a->m_Queue.Actions->Time, 5.0f);
+  EXPECT_EQ(a->m_Queue.Actions->Options.Int(), -1);
 }
 
 TEST_F(TaskQueue, ReservedAndUnusedTypesLoadAsTheRunnerTreatsThem) {

@@ -49,12 +49,12 @@ const Line kAiLines[] = {
        ASSERT_FALSE(raiders.empty());
        for (ZMonster* a : raiders) {
          AiGroup* group = GroupOfActor(a);
-         ASSERT_NE(group, nullptr) << a->Name << " has no group (" << a->AssignedToGroup << ")";
+         ASSERT_NE(group, nullptr) << a->Name << " has no group (" << a->m_Identity.AssignedToGroup << ")";
          EXPECT_NE(FindUnitRecord(group->m_Units, a), nullptr) << a->Name;
          ASSERT_NE(group->m_Plans, nullptr) << a->Name << "'s group has no plan";
          EXPECT_GT(group->m_Plans->m_Type, 0);
-         EXPECT_GT(a->Value, 0.0f) << a->Name;
-         EXPECT_LE(a->Value, 1.0f) << a->Name;
+         EXPECT_GT(a->m_Identity.Value, 0.0f) << a->Name;
+         EXPECT_LE(a->m_Identity.Value, 1.0f) << a->Name;
        }
        EXPECT_FALSE(AnsweredDefault("CreateAiGroup"));
      }},
@@ -110,9 +110,10 @@ const Line kAiLines[] = {
            warned = warned || (w->m_Kind == wkDangerPoint && w->m_Side == hale->SideIndex);
        }
        EXPECT_TRUE(warned) << "no danger point was announced; Hale's queue "
-                           << (hale->Actions ? hale->Actions->WType : -1) << " paused " << g.App().m_Pauser.m_HardPause
-                           << " grenades " << lying << " -> " << GroundItemsOf("Defensive Hand Grenade M61").size()
-                           << " warnings " << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);
+                           << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1) << " paused "
+                           << g.App().m_Pauser.m_HardPause << " grenades " << lying << " -> "
+                           << GroundItemsOf("Defensive Hand Grenade M61").size() << " warnings "
+                           << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);
        EXPECT_FALSE(AnsweredDefault("AddPointWarning"));
        g.Seconds(4);
      }},
@@ -126,7 +127,7 @@ const Line kAiLines[] = {
        ASSERT_TRUE(hale && !raiders.empty());
        ZMonster* raider = raiders.back();
        PutActorAt(raider, hale->m_Position + Vec3(1.2f, 0, 0));
-       hale->SpotterSlots[raider->SideIndex] = raider;
+       hale->m_Perception.SpotterSlots[raider->SideIndex] = raider;
        const std::vector<std::string> out = g.Say(std::string("dev_h2h Hale \"") + raider->Name + "\"");
        ASSERT_TRUE(Has(out, "goes for")) << Joined(out);
        EXPECT_FALSE(AnsweredDefault("StartEmergencyPlan"));
@@ -144,16 +145,16 @@ const Line kAiLines[] = {
        const int side = a->SideIndex;
        AiGroup* before = GroupOfActor(a);
        ASSERT_NE(before, nullptr);
-       BehInfo* copy = ActorNeighbours().CopyGroupBehInfo(side, a->AssignedToGroup);
+       BehInfo* copy = ActorNeighbours().CopyGroupBehInfo(side, a->m_Identity.AssignedToGroup);
        ASSERT_NE(copy, nullptr);
        EXPECT_EQ(copy->m_Type, before->BehType());
        GetMultiPlayerHooks().RemoveFromAiGroup(a);
-       EXPECT_EQ(a->AssignedToGroup, -1);
+       EXPECT_EQ(a->m_Identity.AssignedToGroup, -1);
        EXPECT_EQ(FindUnitRecord(before->m_Units, a), nullptr);
        const int type = copy->m_Type;
        const int index = ActorNeighbours().AdoptBehInfo(side, a, copy);
        ASSERT_GE(index, 0);
-       EXPECT_EQ(a->AssignedToGroup, index);
+       EXPECT_EQ(a->m_Identity.AssignedToGroup, index);
        ASSERT_NE(FindAiGroup(side, index), nullptr);
        EXPECT_EQ(FindAiGroup(side, index)->BehType(), type);
        ActorNeighbours().DestroyBehInfo(ActorNeighbours().CopyGroupBehInfo(side, index));

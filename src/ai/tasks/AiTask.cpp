@@ -5,6 +5,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiUnit.h"
 #include "core/Log.h"
@@ -242,12 +243,12 @@ bool LegsFlag(const ZMonster* a) { return a->BodyInfo.m_LegsDamaged; }
 bool RunSetPoseTask(ZMonster* actor, AiTask* task, int) {
   const int pose = task->Data;
   if (pose < 0 || pose > 2 || pose == actor->CurrentPose || LegsFlag(actor)) return false;
-  actor->SetPose(pose, 0, true);
+  actor->m_Queue.SetPose(pose, 0, true);
   return true;
 }
 
 bool RunHoldDelayTask(ZMonster* actor, AiTask* task, int) {
-  if (actor->Actions) return true;
+  if (actor->m_Queue.Actions) return true;
   ZMonster* enemy = task->DataActor();
   float d = TaskEnemyValue(actor, enemy);
   if (d < 0.5f) {
@@ -277,7 +278,7 @@ bool RunWaitTask(ZMonster* actor, AiTask* task, int) {
       SetActionDuration(actor, n);
     }
     first->next = second;
-    actor->QueueActions(first);
+    actor->m_Queue.QueueActions(first);
     return true;
   }
   QueueIdleHold(actor, -s, -1);
@@ -290,7 +291,7 @@ bool RunTimeLimitTask(ZMonster* actor, AiTask* task, int) {
     task->Point.x -= RunnerStep();
     return true;
   }
-  if (task->Data) actor->ClearActions(true);
+  if (task->Data) actor->m_Queue.ClearActions(true);
   return false;
 }
 
@@ -371,7 +372,7 @@ void RethinkUnit(ZMonster* actor, AiTask** queue) {
     TaskUpcalls().rethink(actor, queue);
     return;
   }
-  actor->PerformIdleChecks = 3 + 8 * RandomFloat();
+  actor->m_Queue.PerformIdleChecks = 3 + 8 * RandomFloat();
 }
 
 float TaskEnemyValue(ZMonster* unit, ZMonster* enemy) {
@@ -387,15 +388,15 @@ void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value) {
 bool RunUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt) {
   if (!actor || !queue) return false;
   RunnerStep() = dt;
-  if (actor->Actions) {
+  if (actor->m_Queue.Actions) {
     // Only a time limit that clears the actions runs under queued actions.
     AiTask* head = *queue;
     if (!head || head->Type != utTimeLimit || head->Data == 0) return false;
-  } else if (actor->PerformIdleChecks <= 0) {
+  } else if (actor->m_Queue.PerformIdleChecks <= 0) {
     RethinkUnit(actor, queue);
     return true;
   } else {
-    actor->PerformIdleChecks -= dt;
+    actor->m_Queue.PerformIdleChecks -= dt;
   }
   while (AiTask* head = *queue) {
     if (head->Run && head->Run(actor, head, flag)) return true;
@@ -461,7 +462,7 @@ void CountTaskAttackers(AiUnit* units, AiUnit* enemies) {
 
 bool HasHitReaction(const ZMonster* actor) {
   if (!actor) return false;
-  for (const QueuedAction* a = actor->Actions; a; a = a->next)
+  for (const QueuedAction* a = actor->m_Queue.Actions; a; a = a->next)
     if (a->WType == akHitReaction) return true;
   return false;
 }
@@ -473,14 +474,14 @@ void QueueIdleHold(ZMonster* actor, float seconds, int options) {
   hold->Destination = hold->Origin = actor->m_Position;
   hold->Options = options;
   hold->Options1 = 0;
-  actor->QueueActions(hold);
+  actor->m_Queue.QueueActions(hold);
 }
 
 // ---- builders ----
 
 AiTask* NewSetPoseTask(ZMonster* actor, int pose, AiTask* next) {
   if (next && next->Type == utSetPose) return next;
-  if (actor && (pose == actor->GetQueuedEndPose() || LegsFlag(actor) || !actor->CanTakePose(pose))) return next;
+  if (actor && (pose == actor->m_Queue.GetQueuedEndPose() || LegsFlag(actor) || !actor->CanTakePose(pose))) return next;
   return NewAiTask(utSetPose, nullptr, pose, next);
 }
 

@@ -1,5 +1,6 @@
 #include "ai/tasks/AiUnit.h"
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiTask.h"
 #include "core/Log.h"
