@@ -286,6 +286,7 @@ void MultiPlayerManager::MoveSide(int from, int to) {
   m_Sides[from] = nullptr;
   s->m_Index = to;
   Hooks().CopyPauseSideSlot(from, to);
+  Hooks().MoveSideAi(from, to);
   for (WorldObject* a : MembersOf(*s)) Hooks().SetActorSide(a, to);
   Hooks().RenumberDeadActors(from, to);
 }

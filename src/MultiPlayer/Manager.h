@@ -107,6 +107,8 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK(Shell, RenumberDeadActors, (int /*from*/, int /*to*/))
   // Tactical AI.
   SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
+  // A side moved down a slot: its groups go with it.
+  SQ_HOOK(TacticalAi, MoveSideAi, (int /*from*/, int /*to*/))
   // The game and its pause record.
   SQ_HOOK(Shell, CopyPauseSideSlot, (int /*from*/, int /*to*/))
   // A side slot fell empty: whatever was kept for it must not pass to the next side there.

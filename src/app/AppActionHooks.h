@@ -9,6 +9,12 @@
 class AppActionHooks : public ActionHooks {
  public:
   static AppActionHooks& Instance();
+  // The tactical AI (AppAiHooks.cpp): the graph of the group's plan, the
+  // actor's danger channel.
+  NavGraph* GetGroupPlanArea(const ZMonster* a) override;
+  void SetOccupiedZone(ZMonster* a, int zone) override;
+  void AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
+                        float seconds) override;
 
   // The explosives (AppExplosiveHooks.cpp): a thrown one armed, the watchers
   // of a placed one and its per-frame test.

@@ -10,6 +10,18 @@
 class AppActorHooks : public ActorHooks {
  public:
   static AppActorHooks& Instance();
+  // The tactical AI's groups (AppAiHooks.cpp).
+  int CreateAiGroup(int side, ZMonster* const* actors, int count, int behaviour, int aiLevel, const Vec3* checkpoints,
+                    int pointCount) override;
+  int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) override;
+  BehInfo* CopyGroupBehInfo(int side, int group) override;
+  void DestroyBehInfo(BehInfo* info) override;
+  void DestroyEmergencyPlan(EmergencyPlan* plan) override;
+  // A hand-to-hand attacker: the actor attacks on sight.
+  void StartEmergencyPlan(ZMonster* a, ZMonster* attacker) override;
+  // Notices of sightings and losses, kept out while no level is ready and
+  // during a recording's playback.
+  void NotifyAiEvent(int side, int group, int kind, ZMonster* a, ZMonster* other) override;
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 

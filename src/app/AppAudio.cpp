@@ -14,6 +14,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/Plan.h"
 #include "app/AppHudHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/GameApplication.h"
@@ -93,6 +94,8 @@ class AppAudioServices : public AudioServices {
   }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
+  // The computer sides' plans hear it.
+  void NotifyNoise(ZMonster* actor, float noiseRadius) override { ::NotifyNoise(actor, noiseRadius); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
     autocam_shell::QueueEvent(0, 0, 10, hearer, nullptr, 3, &point);

@@ -15,6 +15,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/AiDevCommands.h"
 #include "app/AppGroundHooks.h"
 #include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
@@ -55,6 +56,7 @@ void RegisterShellCommands(Console& console) {
   RegisterSmokeDevCommands(console);
   RegisterItemActionDevCommands(console);
   RegisterCombatDevCommands(console);
+  RegisterAiDevCommands(console);
 }
 
 void EnsureConsole() {

@@ -9,6 +9,8 @@
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
+  // A hit's report to the tactical AI (AppAiHooks.cpp).
+  void TellAttacked(ZMonster* target, ZMonster* shooter) override;
 
   FrameMode CurrentGameState() override;
   ScreenId CurrentHudState() override;

@@ -8,6 +8,10 @@
 class AppItemUseHooks : public ItemUseHooks {
  public:
   static AppItemUseHooks& Instance();
+  // A thrown grenade's danger for the computer's units (AppAiHooks.cpp).
+  void AddPointWarning(int side, int kind, float seconds, const Vec3& origin, const Vec3& end) override;
+  // A scripted unit's task ended: the AI ticks at the next frame.
+  void FinishScriptTask(ZMonster* a) override;
 
   bool PopControllerMode() override;
   void ContextAction(ZMonster* actor, const ContextActionOrder* order) override;

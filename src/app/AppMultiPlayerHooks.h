@@ -1,6 +1,6 @@
 // The side table's calls into the game: the actors it puts on sides, the
 // pause record, the game type, the dead-actor list and the player's name.
-// The tactical AI, the network code and the recorder keep their seams.
+// The network code and the recorder keep their seams.
 #pragma once
 #include "MultiPlayer/Manager.h"
 
@@ -18,6 +18,10 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void ClearSlomoRule() override;
   std::string LastPlayerName() override;
   std::string DefaultPlayerName() override;
+  // The tactical AI (AppAiHooks.cpp): an actor leaves its group, a side's groups go.
+  void RemoveFromAiGroup(WorldObject* a) override;
+  void OnSideRemovedFromAi(int side) override;
+  void MoveSideAi(int from, int to) override;
   // Pause requests are the pause record's; the others wait for the network code.
   void DispatchMessage(GameMessage& m) override;
 };

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/Emergency.h"
+#include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
@@ -43,6 +46,7 @@
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
+#include "world/SectorZones.h"
 
 namespace {
 
@@ -53,6 +57,33 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // The tactical AI: the sides are rebuilt, its groups start afresh on them.
+  void FreeTacticalAI() override { ResetTacticalAi(); }
+  void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }
+  // The quest group's members (or the one named) report the target to their groups.
+  void SetAiGroupTarget(ZMonster* target, int questGroup, ZMonster* member) override {
+    std::vector<ZMonster*> members;
+    if (member) {
+      members.push_back(member);
+    } else if (const QuestGroup* g = FindQuestGroup(questGroup)) {
+      for (int gumid : g->members)
+        if (ZMonster* a = FindActorByGUMID(gumid)) members.push_back(a);
+    }
+    ::SetAiGroupTarget(target, members);
+  }
+  // The actor leaves the sector by its nearest exit zone.
+  void ResetEmergencyPlan(ZMonster* actor) override {
+    if (!actor) return;
+    const SectorZone* best = nullptr;
+    float bestD = 0;
+    for (const auto& z : SectorZonesOf(CurrentSector())) {
+      if (!z) continue;
+      const Vec3 c = (z->corners[0] + z->corners[2]) * 0.5f;
+      const float d = LengthSq(c - actor->m_Position);
+      if (!best || d < bestD) best = z.get(), bestD = d;
+    }
+    ::ResetEmergencyPlan(actor, best ? &best->corners : nullptr);
+  }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }

@@ -42,6 +42,8 @@ void DevHandToHand(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (a == target) continue;
     const bool queued = QueueHandToHand(*a, target, kind, 5, true);
+    // The one attacked answers once the blow is on its way.
+    if (queued) target->m_Queue.ReactToMeleeAttack(a);
     ConsolePrintf("%s: %s %s %s (kind %d).", argv[0], a->Name ? a->Name : "?", queued ? "goes for" : "cannot reach",
                   argv[2], kind);
   }

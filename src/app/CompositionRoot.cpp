@@ -9,8 +9,10 @@
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAiHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
@@ -135,6 +137,10 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
+  // The tactical AI (9): the shell runs its tick; its tasks reach its plans.
+  // A shell table a test installed first stays (it stands in for the game's).
+  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
+  ConnectTacticalAi();
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.
@@ -241,6 +247,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);

@@ -14,8 +14,8 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
-//                                                              saves, menus, multiplayer
+//   ShellHooks        app -> tactical AI                       trade, strategic map, saves, menus,
+//                                                              multiplayer
 //   StrategicHooks    (none: no game table)                   saves
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
@@ -96,7 +96,7 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
     {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},

@@ -24,8 +24,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, TickTacticalAi, (float /*game*/))
   SQ_HOOK(TacticalAi, FreeTacticalAi, ())
   SQ_HOOK(TacticalAi, PauseActionExecutor, (bool /*paused*/))
-  SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
-  SQ_HOOK(TacticalAi, RemoveFromAiGroup, (WorldObject*))
 
   // ---- Trade and the economy ----
   SQ_HOOK(Trade, EconomyUpdate, (float /*game*/))

@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/CommandFiles.h"
@@ -294,6 +295,8 @@ bool EnterLevel(const std::string& name) {
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
   BuildSightTable();
+  // The computer sides start afresh on the level's marks.
+  ResetTacticalAi();
   // A level entered on its own is played as a skirmish, or as a campaign
   // when the game folder holds a quest program: its clock runs either way.
   if (GameType() == GameKind::None) SetGameType(QuestProgramPresent() ? GameKind::Campaign : GameKind::Skirmish);

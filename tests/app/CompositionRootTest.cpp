@@ -118,7 +118,7 @@ TEST_F(CompositionRoot, ConnectingAgainChangesNothing) {
 }
 
 // Tests that run the game install a shell table of their own: the game
-// leaves it (it has none of its own), and fills every other seam as always.
+// leaves it (in place of its own), and fills every other seam as always.
 TEST_F(CompositionRoot, AShellTableInstalledBeforeTheGameStays) {
   struct Own : ShellHooks {
   } own;

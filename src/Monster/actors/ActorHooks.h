@@ -225,6 +225,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Strategic, SetOutOfSector, (void* /*entry*/, bool))
   SQ_HOOK(Strategic, RemoveFromStratSquads, (ZMonster*, void* /*entry*/))
   SQ_HOOK(Strategic, AddFallenCharacter, (ZMonster*))
+  // The actor's squad link hears that its group started a fight with the player.
+  SQ_HOOK(Strategic, OnCombatStarted, (ZMonster*))
   SQ_HOOK(Strategic, RemoveCharacterEntry, (int /*gumid*/))
   SQ_HOOK(Strategic, LeaveSquadLinks, (ZMonster*, bool /*strategic*/))
   // The player's strategic squad that holds the sleeping actor wakes its

@@ -196,6 +196,20 @@ float NavEdgeCostOpen(NavNode* node, NavNode* goal, const BoundBox& box, ZMonste
   return h;
 }
 
+bool FindActorPath(NavGraph& g, NavNode* start, NavNode* goal, ZMonster* actor, const BoundBox& box, float legLimit) {
+  if (!actor || !start || !goal) return false;
+  SearchParams params{box, actor};
+  ActorSearcher searcher(actor, params);
+  const void* oldParams = g.m_PathParams;
+  NavSearcher* oldSearcher = g.m_Searcher;
+  g.m_PathParams = &params;
+  g.m_Searcher = &searcher;
+  const bool ok = legLimit > 0 ? g.FindPathVia(start, goal, legLimit) : g.FindPath(start, goal);
+  g.m_PathParams = oldParams;
+  g.m_Searcher = oldSearcher;
+  return ok;
+}
+
 bool NavEdgeCostBlocked(NavLegContext& c) {
   const auto* params = static_cast<const SearchParams*>(c.pathParams);
   if (!params || !c.node || !c.previous || !c.edge || !c.node->mark || !c.previous->mark) return false;

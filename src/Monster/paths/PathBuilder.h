@@ -11,6 +11,7 @@
 
 #include "core/MathTypes.h"
 
+class NavGraph;
 class ZMonster;
 struct NavLegContext;
 struct NavMark;
@@ -52,6 +53,11 @@ BoundBox MakePathBox(int pose);
 Vec3 MarkPoint(const NavMark* mark, float diagonal);
 
 float NavEdgeCostOpen(NavNode* node, NavNode* goal, const BoundBox& box, ZMonster* searcher);
+// A search over the graph with the actor's checks on each edge (its danger
+// slot and edge test included); legLimit > 0 caps every leg. The way is
+// left on the nodes for NavGraph::StepPath.
+bool FindActorPath(NavGraph& graph, NavNode* start, NavNode* goal, ZMonster* actor, const BoundBox& box,
+                   float legLimit);
 bool NavEdgeCostBlocked(NavLegContext& context);
 int NavEdgeCostWatched(NavNode* node, NavNode* previous, ZMonster* searcher, const BoundBox& box);
 

@@ -1,0 +1,72 @@
+#include "ai/PlanClasses.h"
+
+#include "ai/AiGroup.h"
+#include "ai/Plan.h"
+#include "ai/tasks/AiUnit.h"
+#include "core/HookTable.h"
+
+namespace {
+
+// The report names of the stand-ins, literals as the unconnected list wants.
+const char* const kPlanClassNames[19] = {
+    "Plan0",        "IdlePlan", "RoutePlan",  "ZonePlan",    "ZonePlan4",     "ZonePlan5",     "Plan6",
+    "Plan7",        "Plan8",    "CombatPlan", "AdvancePlan", "AdvancePlan11", "AdvancePlan12", "BodyFoundPlan",
+    "ReactionPlan", "Plan15",   "CalmPlan",   "RetreatPlan", "ScriptedPlan",
+};
+const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
+                                           "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
+
+bool IsPlanClassType(int type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 18 && type != 15); }
+
+// A base plan standing in for the class of the type.
+Plan* StandInPlan(int type, AiGroup* group) {
+  if (IsPlanClassType(type))
+    NoteUnconnectedHook("TacticalAi", kPlanClassNames[type], Subsystem::TacticalAi, "a base plan");
+  auto* p = new Plan(group);
+  p->SetTypeDefaults(type);
+  return p;
+}
+
+}  // namespace
+
+Plan* NewPlanOfType(int type, AiGroup* group) {
+  if (type == 15) return nullptr;
+  // 6, 7, 8 and unknown numbers are base plans by design.
+  return StandInPlan(type, group);
+}
+
+SubPlan* NewSubPlanOfType(int type, Plan* owner) {
+  auto* s = new SubPlan(owner);
+  if (type >= 1 && type <= 5)
+    NoteUnconnectedHook("TacticalAi", kSubPlanClassNames[type], Subsystem::TacticalAi, "a base sub-plan");
+  s->m_Type = type >= 1 && type <= 5 ? type : 0;
+  return s;
+}
+
+Plan* NewIdlePlan(AiGroup* group) { return StandInPlan(1, group); }
+Plan* NewRoutePlan(AiGroup* group) { return StandInPlan(2, group); }
+Plan* NewZonePlan(int type, AiGroup* group, ZoneNode**, int) { return StandInPlan(type, group); }
+Plan* NewCalmPlan(AiGroup* group) { return StandInPlan(16, group); }
+
+Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
+  FreeUnitList(&batch);
+  return StandInPlan(type, group);
+}
+
+Plan* NewBodyFoundPlan(AiGroup* group, const Vec3&, ZMonster*, ZMonster*) { return StandInPlan(13, group); }
+Plan* NewScriptedPlan(AiGroup* group, int) { return StandInPlan(18, group); }
+
+AiTask* ChooseAttack(ZMonster*, AiUnit*, int) {
+  NoteUnconnectedHook("TacticalAi", "ChooseAttack", Subsystem::TacticalAi, "null");
+  return nullptr;
+}
+
+AiTask* BuildLauncherTask(ZMonster*, const Vec3&) {
+  NoteUnconnectedHook("TacticalAi", "BuildLauncherTask", Subsystem::TacticalAi, "null");
+  return nullptr;
+}
+
+AiTask* BuildZoneFireTask(ZMonster*, const Vec3&) {
+  NoteUnconnectedHook("TacticalAi", "BuildZoneFireTask", Subsystem::TacticalAi, "null");
+  return nullptr;
+}

@@ -1,0 +1,80 @@
+// The state of the tactical AI while a level is loaded: per side the table
+// of groups, the retreat and no-weapon groups and the enemy reports; the
+// undiscovered dead, the warnings and the zone tree; and the per-frame tick
+// of the computer sides.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "ai/AiGroup.h"
+
+class ZMonster;
+struct ZoneNode;
+
+inline constexpr int kAiSides = 16;
+
+struct SideAi {
+  AiUnit* m_Reports = nullptr;
+  std::vector<std::unique_ptr<AiGroup>> m_Groups;
+  int m_RetreatGroup = -1;
+  int m_NoWeaponGroup = -1;
+
+  int GroupCount() const { return int(m_Groups.size()); }
+  AiGroup* Group(int index) const {
+    return index >= 0 && index < GroupCount() ? m_Groups[std::size_t(index)].get() : nullptr;
+  }
+};
+
+struct TacticalAiState {
+  SideAi sides[kAiSides];
+  AiUnit* m_UnknownDeads = nullptr;
+  ZoneNode* m_ZoneRoot = nullptr;
+  bool m_PlayerHasEnemies = false;
+  bool m_SideHasEnemies = false;
+  // Set while the sector's entry command runs: destroyed groups leave their
+  // actors' group numbers alone.
+  bool m_EnteringSector = false;
+  // `dev_ai off` skips the tick.
+  bool m_Disabled = false;
+};
+
+TacticalAiState& TheTacticalAi();
+// The side's state; null outside 0..15.
+SideAi* AiSide(int side);
+AiGroup* FindAiGroup(int side, int index);
+// The group of an actor (by its side and group number), or null.
+AiGroup* GroupOfActor(const ZMonster* actor);
+
+void ResetTacticalAi();
+void FreeTacticalAi();
+void RemoveSideAi(int side);
+void MoveSideAi(int from, int to);
+// After the sides were rebuilt: no group is shared between two counted
+// sides, and the members of each counted side without a group of it form
+// a new group there.
+void RebuildSidesFromAi();
+// An actor leaves its group (the side table takes it off a side).
+void RemoveFromAiGroup(ZMonster* actor);
+
+bool PlayerSideHasEnemies();
+bool SideHasEnemies(int side);
+bool AnyEnemiesPresent();
+
+// The step of every bot side (the caller skips it on the recorder screen and
+// while orders are rehearsed in hard pause; a network client skips it here).
+void TickTacticalAi(float dt);
+void TickComputerSide(int side, float dt);
+void TickScriptedSide(int side, float dt);
+// Marks of the zone tree's root list + 1 over the side's group count.
+int ZoneShare(int side);
+
+// An actor's scripted action ended: true when a unit of a scripted side's
+// group is this actor with tasks (the caller runs the next AI tick at the
+// next frame); its calm idle task, first or second, walks on at its next run.
+bool FinishScriptTask(ZMonster* actor);
+// A report of the target (kind 5) to the group of each listed actor, once
+// per group.
+void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members);
+
+// Installs the tasks' upward calls (re-think, enemy values).
+void ConnectTacticalAi();

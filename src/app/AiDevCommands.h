@@ -1,0 +1,8 @@
+// The tactical AI's developer commands: dev_ai (what each computer actor
+// thinks, or off), dev_report (a report of an enemy to an actor's side),
+// dev_aisave and dev_aiload (the AI's part of a save, and back).
+#pragma once
+
+class Console;
+
+void RegisterAiDevCommands(Console& console);

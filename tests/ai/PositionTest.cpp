@@ -1,0 +1,163 @@
+// The position queries over the senses tests' baked yard (marks a unit
+// apart): cover away from danger, routes over the marks, danger channels
+// and unit references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/senses/SenseFixture.h"
+#include "ai/PositionQueries.h"
+#include "ai/TacticalAi.h"
+#include "ai/tasks/AiUnit.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+namespace {
+
+class Positions : public ::testing::Test {
+ protected:
+  Positions() {
+    w.Level();
+    bots = w.AddSide(true, atHostile);
+  }
+  ~Positions() override { FreeTacticalAi(); }
+  sensetest::SenseWorld w;
+  int bots = 1;
+};
+
+float Dist(const Vec3& a, const Vec3& b) { return std::sqrt(LengthSq(a - b)); }
+
+TEST_F(Positions, CoverLiesAwayFromTheDangerWithinReach) {
+  ZMonster* unit = w.Make("Unit", bots, Vec3(0, 0, -5));
+  struct Case {
+    const char* what;
+    Vec3 danger;
+    Vec3 hostile;
+  } cases[] = {
+      {"danger north", Vec3(0, 0, 5), Vec3(-25, 0, 25)},
+      {"danger east", Vec3(8, 0, -5), Vec3(25, 0, -25)},
+      // A hostile standing on the unit itself gives no direction.
+      {"hostile on the unit", Vec3(-3, 0, -5), Vec3(0, 0, -5)},
+  };
+  for (const Case& c : cases) {
+    ZMonster* h = w.Make("Hostile", 0, c.hostile);
+    NavMark* m = FindCoverMark(c.danger, unit);
+    ASSERT_NE(m, nullptr) << c.what;
+    const float d = Dist(m->position, unit->m_Position);
+    EXPECT_GE(d, 10.0f) << c.what;
+    EXPECT_LE(d, 100.0f) << c.what;
+    EXPECT_LE(Dot(m->position - unit->m_Position, c.danger - unit->m_Position), 0.0f) << c.what;
+    EXPECT_TRUE(std::isfinite(m->position.x)) << c.what;
+    w.actors.mp.RemoveMember(h->SideIndex, h);
+  }
+}
+
+TEST_F(Positions, NoCoverWhenEveryMarkIsOutOfRange) {
+  // Far outside the yard every mark lies more than 100 away.
+  ZMonster* unit = w.Make("Unit", bots, Vec3(200, 0, 200));
+  EXPECT_EQ(FindCoverMark(Vec3(210, 0, 200), unit), nullptr);
+}
+
+TEST_F(Positions, MarksForAnActorLieUnderIt) {
+  ZMonster* unit = w.Make("Unit", bots, Vec3(6.2f, 0, -12.3f));
+  for (bool wide : {false, true}) {
+    NavMark* m = FindMarkForActor(unit, wide);
+    ASSERT_NE(m, nullptr) << wide;
+    EXPECT_LT(Dist(MarkAnchorPoint(m, unit), unit->m_Position), 1.5f) << wide;
+  }
+  EXPECT_TRUE(IsStraightRouteClear(unit, Vec3(6, 0, -6)));
+  EXPECT_FALSE(IsStraightRouteClear(unit, Vec3(6, 0, 16))) << "through the yard wall";
+}
+
+TEST_F(Positions, ARouteOverTheMarksRunsFromTheActorToTheGoal) {
+  ZMonster* unit = w.Make("Unit", bots, Vec3(-6, 0, 6));
+  const Vec3 goal(6, 0, 16);
+  QueuedAction* route = FindMarkRoute(unit, goal, 0);
+  ASSERT_NE(route, nullptr);
+  EXPECT_LT(Dist(route->Origin, unit->m_Position), 1.0f);
+  const QueuedAction* last = route;
+  int steps = 0;
+  for (const QueuedAction* a = route; a; a = a->next, ++steps) {
+    EXPECT_EQ(a->WType, akStep);
+    if (a->next) {
+      EXPECT_LT(Dist(a->Destination, a->next->Origin), 0.01f);
+    }
+    last = a;
+  }
+  EXPECT_LT(Dist(last->Destination, goal), 0.01f);
+  EXPECT_GT(steps, 2);
+  // Only the walk steps are kept.
+  QueuedAction* hold = NewQueuedAction(akHold);
+  hold->next = route->next;
+  route->next = hold;
+  KeepMoveSteps(&route);
+  int after = 0;
+  for (const QueuedAction* a = route; a; a = a->next, ++after) EXPECT_EQ(a->WType, akStep);
+  EXPECT_EQ(after, steps);
+  FreeActionList(&route);
+  // The temporary nodes are gone again.
+  NavGraph* g = CurrentCollisionWorld()->m_Graph;
+  EXPECT_EQ(g->Node(g->StartSlot()), nullptr);
+  EXPECT_EQ(g->Node(g->GoalSlot()), nullptr);
+}
+
+bool NoEdge(void*, const NavNode*, const NavEdge*) { return false; }
+
+TEST_F(Positions, DangerChannelsAreHandedOutUntilThirteenAreTaken) {
+  NavGraph* g = CurrentCollisionWorld()->m_Graph;
+  ASSERT_NE(g, nullptr);
+  ZMonster* a = w.Make("A", bots, Vec3(1, 0, 1));
+  ZMonster* b = w.Make("B", bots, Vec3(2, 0, 1));
+  AiUnit* units = NewAiUnit(0, a, NewAiUnit(0, b, nullptr));
+  int context = 0;
+  const int first = MarkDangerousEdges(units, &NoEdge, nullptr, &context);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(a->m_Path.m_NavSlot, 1);
+  EXPECT_EQ(b->m_Path.m_NavSlot, 1);
+  EXPECT_EQ(g->m_SlotUsers[1], 2);
+  EXPECT_EQ(a->m_Path.m_NavBlockTestData, &context);
+  // Marking again moves them off their old channel first.
+  EXPECT_EQ(MarkDangerousEdges(units, &NoEdge, nullptr, &context), 1);
+  EXPECT_EQ(g->m_SlotUsers[1], 2);
+  for (int i = 2; i <= 13; ++i) g->m_SlotUsers[i] = 1;
+  AiUnit* others = NewAiUnit(0, w.Make("C", bots, Vec3(3, 0, 1)), nullptr);
+  EXPECT_EQ(MarkDangerousEdges(others, &NoEdge, nullptr, &context), 0) << "every channel is taken";
+  EXPECT_EQ(others->Actor()->m_Path.m_NavSlot, 0);
+  EXPECT_EQ(others->Actor()->m_Path.m_NavBlockTest, nullptr);
+  ClearDangerChannel(units);
+  EXPECT_EQ(g->m_SlotUsers[1], 0);
+  EXPECT_EQ(a->m_Path.m_NavBlockTest, nullptr);
+  for (int i = 2; i <= 13; ++i) g->m_SlotUsers[i] = 0;
+  FreeUnitList(&units);
+  FreeUnitList(&others);
+}
+
+TEST_F(Positions, UnitReferencesAreTheirPlaceInTheList) {
+  ZMonster* a = w.Make("A", bots, Vec3(1, 0, 1));
+  AiUnit* list = NewAiUnit(0, a, NewAiUnit(0, a, NewAiUnit(0, a, nullptr)));
+  AiUnit* third = list->m_Next->m_Next;
+  std::string text;
+  {
+    TextWriter out(&text);
+    WriteUnitRef(out, list, third);
+    WriteUnitRef(out, list, nullptr);
+    WriteUnitRef(out, list, list);
+    out.Close();
+  }
+  text += " 3 -1 7";
+  TextReader r(text.data(), text.size(), false);
+  EXPECT_EQ(ReadUnitRef(r, list), third);
+  EXPECT_EQ(ReadUnitRef(r, list), nullptr);
+  EXPECT_EQ(ReadUnitRef(r, list), list);
+  for (int beyond = 0; beyond < 3; ++beyond) EXPECT_EQ(ReadUnitRef(r, list), nullptr);
+  float timer = 5;
+  ZeroTimerWhenIdle(list, &timer);
+  EXPECT_EQ(timer, 0) << "an idle able unit zeroes the timer";
+  FreeUnitList(&list);
+}
+
+}  // namespace
