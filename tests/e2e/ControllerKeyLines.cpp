@@ -31,6 +31,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
 #include "world/LightSource.h"
@@ -443,6 +444,69 @@ const Line kControllerKeyLines[] = {
        hale->ClearActions(false);
        PutActorAt(hale, home);
        g.Frames(1);
+       MoveMouse(5, 300);
+       g.Frames(3);
+     }},
+
+    // The demo's supply crate is a quest object: over it the pointer offers
+    // its use; a click from across the yard does nothing, a click with Hale
+    // beside it searches it and the quest reports what it holds.
+    {"AClickOnTheSupplyCrateBesideHaleSearchesIt",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_EQ(w->m_QuestEventOf.size(), 1u) << "the demo level has one quest object";
+       const MeshObject* crate = w->m_QuestEventOf.begin()->first;
+       EXPECT_EQ(w->m_QuestEventOf.begin()->second, "Demo crate searched");
+       const Vec3 centre = crate->boxCentre;
+       const Vec3 home = hale->m_Position;
+       TacticalCamera& cam = TheTacticalCamera();
+       Controller* c = TheController();
+       // The camera a few metres south of the crate, looking down at it.
+       const Vec3 eye = centre + Vec3(0, 2.5f, -4.0f);
+       Vec3 d = centre - eye;
+       d = d * (1.0f / std::sqrt(Vec3LengthSq(d)));
+       cam.SetPosition(eye, false);
+       CameraAngles angles;
+       angles.yaw = std::atan2(-d.x, d.z);
+       angles.pitch = std::asin(d.y);
+       cam.SetAngles(angles);
+       const auto hasLine = [](const char* text) {
+         const ConsoleInfo& log = TheConsoleInfo();
+         for (int i = 0; i < log.Count(); ++i)
+           if (std::string(log.Line(i)).find(text) != std::string::npos) return true;
+         return false;
+       };
+       const char* kFound = "The crate holds field rations";
+       ASSERT_FALSE(hasLine(kFound));
+       // Far off: the pointer offers the crate, the click changes nothing.
+       PutActorAt(hale, Vec3(centre.x + 8, GroundBelow(centre + Vec3(8, 0, 0)), centre.z - 6));
+       int x = 0, y = 0;
+       g.Frames(1);
+       ASSERT_TRUE(Pixel(centre + Vec3(0, 0.3f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeUseTarget) << "the pointer over the crate offers no use";
+       CursorTarget under;
+       ASSERT_TRUE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_EQ(under.kind, ckQuestObject);
+       EXPECT_EQ(under.event, "Demo crate searched");
+       Click(g, x, y);
+       g.Frames(2);
+       EXPECT_FALSE(hasLine(kFound)) << "searched from across the yard";
+       // Beside it, on the camera's side: the search is reported.
+       const Vec3 stand = centre + Vec3(1.2f, 0, -1.2f);
+       PutActorAt(hale, Vec3(stand.x, GroundBelow(stand), stand.z));
+       g.Frames(2);
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeUseTarget);
+       Click(g, x, y);
+       g.Frames(3);
+       EXPECT_TRUE(hasLine(kFound)) << "the search raised no quest event";
+       PutActorAt(hale, home);
        MoveMouse(5, 300);
        g.Frames(3);
      }},

@@ -44,6 +44,8 @@ TEST(BakerTest, DescriptionErrorsNameTheirLine) {
       {"Frobnicate\n", "x.txt:1: unknown word \"Frobnicate\""},
       {"Building 0\n Floor Min 0 0 Max one 1 End\nEnd\n", "x.txt:2: \"one\" is not a number"},
       {"Mark 0 0 0\nLink 0 4\n", "x.txt: Link 0 4 names a mark that is not placed"},
+      {"Building 0\n  Wall From 0 0 To 1 0 Event \"Knock\" End\nEnd\n", "x.txt:2: unknown word \"Event\" in Wall"},
+      {"Building 0\n  Box Min 0 0 0 Max 1 1 1 Event \"\" End\nEnd\n", "x.txt:2: an Event name is 1..99 characters"},
   };
   for (const auto& c : cases) {
     level::LevelDesc d;

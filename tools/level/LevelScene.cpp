@@ -252,6 +252,7 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
       if (m.tree) rec += " TREE";
       const Vec3 size = m.boxMax - m.boxMin;
       if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + FloatText(kSmallLod);
+      if (!b.event.empty()) rec += " EVENT \"" + b.event + "\"";
       const std::string meshName = "o" + std::to_string(i);
       rec += " " + meshName;
       const int material = MeshMaterial(m);
