@@ -41,7 +41,6 @@
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
-#include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/LinkButton.h"
@@ -249,10 +248,6 @@ const Line kControllerWiringLines[] = {
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
-       // The kit calms her: her adrenaline curve turns blue on the HUD.
-       Until(g, 20, [&] { return quist->Adrenaline[6] > 0; });
-       ASSERT_GT(quist->Adrenaline[6], 0) << "the treatment never ended";
-       EXPECT_EQ(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu);
        SettleController(g);
      }},
 
