@@ -41,6 +41,7 @@
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
+#include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/LinkButton.h"
@@ -249,6 +250,40 @@ const Line kControllerWiringLines[] = {
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
        SettleController(g);
+     }},
+
+    // Beside her, a click with the kit treats Quist at once; the kit's
+    // calming shows as her adrenaline curve turning blue on the HUD.
+    {"AKitsTreatmentTurnsThePatientsAdrenalineCurveBlue",
+     [](Game& g) {
+       ZMonster* hale = HaleAloneAt(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       ASSERT_TRUE(hale->IsHoldingUsableMedikit()) << Joined(out);
+       PutActorAt(quist, hale->m_Position + Vec3(-1.1f, 0, 0));
+       quist->Adrenaline[5] = quist->Adrenaline[6] = 0;
+       g.Frames(2);
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(TheController()->Mode(), kModeMedikitAim);
+       Hover(g, Middle(quist));
+       ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
+       ClickAt(g, Middle(quist));
+       ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
+       Until(g, 3, [&] { return quist->Adrenaline[6] > 0; });
+       ASSERT_GT(quist->Adrenaline[6], 0) << "the kit did not calm her";
+       SettleController(g);
+       SelectOnly(quist);
+       g.Frames(2);
+       EXPECT_EQ(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu) << "her curve is not blue";
+       // The calming runs out and the curve has its own colour again.
+       Until(g, 12, [&] { return !(quist->Adrenaline[6] > 0); });
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu);
+       hale->ClearActions(false);
+       SelectOnly(hale);
+       g.Frames(2);
      }},
 
     {"BareHandsOverARaiderFightHandToHandWithHimAsTheTarget",
