@@ -511,6 +511,56 @@ const Line kControllerKeyLines[] = {
        g.Frames(3);
      }},
 
+    // A raider behind the north wall that no man of the squad has seen is no
+    // target under the pointer, though the camera shows him; once Hale sees
+    // him he is (kind 6, the target mode).
+    {"ARaiderNotYetSeenIsNoTargetUnderThePointer",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(pike, nullptr);
+       const int own = senses::LocalSide();
+       const Vec3 haleWas = hale->m_Position, pikeWas = pike->m_Position;
+       const Vec3 beyond(0, GroundBelow(Vec3(0, 1, 36)), 36);
+       PutActorAt(pike, beyond);
+       pike->ClearActions(false);
+       // As a raider is made: hidden until the squad sees him.
+       pike->SetVisible(false);
+       g.Say("dev_camera 0 14 20 0 -42");
+       g.Frames(3);
+       ASSERT_FALSE(pike->SeenBySide[own]) << "the squad sees through the north wall";
+       ASSERT_FALSE(pike->IsVisible());
+       Controller* c = TheController();
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(pike->m_Position + Vec3(0, 1.0f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       CursorTarget under;
+       EXPECT_FALSE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_NE(under.kind, ckHostileActor);
+       EXPECT_EQ(under.actor, nullptr);
+       EXPECT_NE(c->Mode(), kModeTarget) << "the pointer aims at a man nobody has seen";
+       // Hale beyond the wall, facing him: seen, and a target.
+       const Vec3 stand(0, GroundBelow(Vec3(0, 1, 32)), 32);
+       PutActorAt(hale, stand);
+       hale->SetAngles({0, 0, 0});
+       hale->UpdateTransform();
+       for (int i = 0; i < 60 && !pike->SeenBySide[own]; ++i) g.Frames(1);
+       ASSERT_TRUE(pike->SeenBySide[own]) << "Hale does not see Pike 4 m ahead";
+       MoveMouse(x + 1, y);
+       g.Frames(3);
+       ASSERT_TRUE(c->ClassifyUnderCursor(x + 1, y, &under));
+       EXPECT_EQ(under.kind, ckHostileActor);
+       EXPECT_EQ(under.actor, pike);
+       pike->ClearActions(false);
+       hale->ClearActions(false);
+       PutActorAt(pike, pikeWas);
+       PutActorAt(hale, haleWas);
+       MoveMouse(5, 300);
+       g.Frames(3);
+     }},
+
     // A blow wounds Hale out of the camera's sight: the Wounded event waits
     // beside his portrait, and Enter flies the camera to him.
     {"EnterFliesTheAutomaticCameraToAWoundedMan",
