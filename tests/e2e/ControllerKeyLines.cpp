@@ -628,6 +628,7 @@ const Line kControllerKeyLines[] = {
        ASSERT_NE(hale, nullptr);
        g.Say("dev_camera 0 30 -80 180 10");
        g.Frames(2);
+       const Vec3 before = TheTacticalCamera().m_Position;
        Vec3 head;
        hale->GetHeadPosition(head);
        ASSERT_GT(Vec3Distance(TheTacticalCamera().m_Position, head), 20.0f);
@@ -636,6 +637,10 @@ const Line kControllerKeyLines[] = {
        EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, head), 0.5f) << "the camera is not at his eyes";
        EXPECT_LT(std::fabs(std::remainder(TheTacticalCamera().m_Angles.yaw - hale->m_Angles.y, 6.2831853f)), 0.05f)
            << "the camera does not look along his heading";
+       // The saved-view key brings back the view from before the flight.
+       KeyLinesNumPadKey(SDL_SCANCODE_KP_0, SDLK_KP_0);
+       g.Seconds(4);
+       EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, before), 0.2f) << "Num 0 did not fly back";
      }},
 
     // His number once selects him and leaves the camera; twice quickly, the
