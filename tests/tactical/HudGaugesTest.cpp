@@ -4,6 +4,7 @@
 // notes, and last phrases queueing one after another.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -90,7 +91,7 @@ TEST(HudFigures, CurveColourFollowsAMedikitsCalming) {
       {nan, nan, nan, 0xffffffffu, "damaged numbers draw white"},
   };
   for (const Case& c : cases) {
-    float block[7] = {c.level, 0, 0, 0, 0, c.elapsed, c.length};
+    const std::array<float, 7> block = {c.level, 0, 0, 0, 0, c.elapsed, c.length};
     EXPECT_EQ(hud::AdrenalineCurveColour(block), c.colour) << c.why;
   }
 }
