@@ -525,12 +525,12 @@ const Line kControllerKeyLines[] = {
        const Vec3 haleWas = hale->m_Position, pikeWas = pike->m_Position;
        const Vec3 beyond(0, GroundBelow(Vec3(0, 1, 36)), 36);
        PutActorAt(pike, beyond);
-       pike->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
        // As a raider is made: hidden until the squad sees him.
        pike->SetVisible(false);
        g.Say("dev_camera 0 14 20 0 -42");
        g.Frames(3);
-       ASSERT_FALSE(pike->SeenBySide[own]) << "the squad sees through the north wall";
+       ASSERT_FALSE(pike->m_Perception.SeenBySide[own]) << "the squad sees through the north wall";
        ASSERT_FALSE(pike->IsVisible());
        Controller* c = TheController();
        int x = 0, y = 0;
@@ -547,15 +547,15 @@ const Line kControllerKeyLines[] = {
        PutActorAt(hale, stand);
        hale->SetAngles({0, 0, 0});
        hale->UpdateTransform();
-       for (int i = 0; i < 60 && !pike->SeenBySide[own]; ++i) g.Frames(1);
-       ASSERT_TRUE(pike->SeenBySide[own]) << "Hale does not see Pike 4 m ahead";
+       for (int i = 0; i < 60 && !pike->m_Perception.SeenBySide[own]; ++i) g.Frames(1);
+       ASSERT_TRUE(pike->m_Perception.SeenBySide[own]) << "Hale does not see Pike 4 m ahead";
        MoveMouse(x + 1, y);
        g.Frames(3);
        ASSERT_TRUE(c->ClassifyUnderCursor(x + 1, y, &under));
        EXPECT_EQ(under.kind, ckHostileActor);
        EXPECT_EQ(under.actor, pike);
-       pike->ClearActions(false);
-       hale->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        PutActorAt(pike, pikeWas);
        PutActorAt(hale, haleWas);
        MoveMouse(5, 300);

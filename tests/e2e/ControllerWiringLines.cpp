@@ -261,27 +261,27 @@ const Line kControllerWiringLines[] = {
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
        const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
-       ASSERT_TRUE(hale->IsHoldingUsableMedikit()) << Joined(out);
+       ASSERT_TRUE(hale->m_Queue.IsHoldingUsableMedikit()) << Joined(out);
        PutActorAt(quist, hale->m_Position + Vec3(-1.1f, 0, 0));
-       quist->Adrenaline[5] = quist->Adrenaline[6] = 0;
+       quist->m_Vitals.Adrenaline[5] = quist->m_Vitals.Adrenaline[6] = 0;
        g.Frames(2);
-       EXPECT_NE(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu);
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu);
        RightClickAhead(g, hale, 2);
        ASSERT_EQ(TheController()->Mode(), kModeMedikitAim);
        Hover(g, Middle(quist));
        ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
        ClickAt(g, Middle(quist));
        ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
-       Until(g, 3, [&] { return quist->Adrenaline[6] > 0; });
-       ASSERT_GT(quist->Adrenaline[6], 0) << "the kit did not calm her";
+       Until(g, 3, [&] { return quist->m_Vitals.Adrenaline[6] > 0; });
+       ASSERT_GT(quist->m_Vitals.Adrenaline[6], 0) << "the kit did not calm her";
        SettleController(g);
        SelectOnly(quist);
        g.Frames(2);
-       EXPECT_EQ(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu) << "her curve is not blue";
+       EXPECT_EQ(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu) << "her curve is not blue";
        // The calming runs out and the curve has its own colour again.
-       Until(g, 12, [&] { return !(quist->Adrenaline[6] > 0); });
-       EXPECT_NE(hud::AdrenalineCurveColour(quist->Adrenaline), 0xff0000ffu);
-       hale->ClearActions(false);
+       Until(g, 12, [&] { return !(quist->m_Vitals.Adrenaline[6] > 0); });
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu);
+       hale->m_Queue.ClearActions(false);
        SelectOnly(hale);
        g.Frames(2);
      }},

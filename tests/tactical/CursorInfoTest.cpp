@@ -131,7 +131,7 @@ TEST_F(CursorInfoTest, AShotAtAPartShowsItsChanceUnderTheBurstBesideThePoint) {
 // finite and the texts stay on the screen.
 TEST_F(CursorInfoTest, AnAimPointAtTheCameraKeepsTheTextsOnTheScreen) {
   ComplexityFlags[6] = 1;
-  shooter_->CursorBurstType = 2;
+  shooter_->m_Aim.CursorBurstType = 2;
   auto where = [&](float distance) {
     host_.preview.CameraDistance = distance;
     const std::vector<DrawCall> t = Drawn();

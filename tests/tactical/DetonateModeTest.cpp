@@ -161,7 +161,7 @@ TEST_F(DetonateMode, AThrowWithoutAnArcQueuesNothing) {
   ASSERT_EQ(c.Mode(), kModeThrow);
   auto count = [&](int kind) {
     int n = 0;
-    for (const QueuedAction* q = soldier_->Actions; q; q = q->next) n += q->WType == kind;
+    for (const QueuedAction* q = soldier_->m_Queue.Actions; q; q = q->next) n += q->WType == kind;
     return n;
   };
   MakeQueuedAction(soldier_, akWait, soldier_->m_Position, soldier_->m_Position, 5.0f);
@@ -177,7 +177,7 @@ TEST_F(DetonateMode, AThrowWithoutAnArcQueuesNothing) {
   c.ForgetPick();
   ASSERT_TRUE(c.OrderThrow()) << "no arc over the block level";
   EXPECT_EQ(count(akThrow), 1);
-  soldier_->ClearActions(true);
+  soldier_->m_Queue.ClearActions(true);
   c.Shutdown();
 }
 

@@ -310,7 +310,7 @@ bool Controller::UseQuestObject(const CursorTarget& t) {
   if (!a || t.kind != ckQuestObject || t.event.empty() || m_Preview) return false;
   // The man must be at the object and see the spot the pointer is on.
   if (Vec3LengthSq(t.point - a->m_Position) > kQuestObjectReach * kQuestObjectReach) return false;
-  if (!a->CanSeePoint(t.point, false, t.object)) return false;
+  if (!a->m_Perception.CanSeePoint(t.point, false, t.object)) return false;
   RaiseQuestEvent(t.event.c_str());
   return true;
 }
