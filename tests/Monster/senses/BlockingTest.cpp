@@ -185,7 +185,8 @@ TEST_F(Blocking, AMedicWalksUpToAStandingPatientAndTreatsHim) {
     ASSERT_NE(kit->Usage(), nullptr);
     // A treatment's start counts one use of the kit.
     const auto uses = [&] { return kit->Usage()->NumOfUsages; };
-    patient->BodyInfo.AddWound(nullptr, 1, 2, 2.5f, kNoBleed);
+    // A bleeding wound: only a treatment stops it.
+    patient->BodyInfo.AddWound(nullptr, 1, 2, 0, 2.0f);
     // As the order builds it: a walk to 0.27 m short of him beyond reach,
     // then the treatment.
     Vec3 point = at;
@@ -209,10 +210,9 @@ TEST_F(Blocking, AMedicWalksUpToAStandingPatientAndTreatsHim) {
     EXPECT_EQ(uses(), c.treated ? 1.0f : 0.0f) << c.what;
     EXPECT_EQ(medic->m_Queue.Actions, nullptr) << c.what;
     const float apart = std::hypot(medic->m_Position.x - at.x, medic->m_Position.z - at.z);
-    if (c.treated) {
-      EXPECT_LT(apart, 1.5f) << c.what;
-      EXPECT_EQ(patient->BodyInfo.wounds->pendingDamage, 0) << c.what;
-    }
+    if (c.treated) EXPECT_LT(apart, 1.5f) << c.what;
+    ASSERT_NE(patient->BodyInfo.wounds, nullptr) << c.what;
+    EXPECT_EQ(patient->BodyInfo.wounds->bleed == 0, c.treated) << c.what << ": " << patient->BodyInfo.wounds->bleed;
     EXPECT_NEAR(patient->m_Position.z, at.z, 1e-4f) << c.what;
     // Out of the way of the next case.
     for (ZMonster* gone : {patient, medic, other}) {
