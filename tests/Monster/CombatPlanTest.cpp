@@ -95,6 +95,13 @@ TEST(Sweeps, TheTargetsPlaceAlongTheSweepIsItsStart) {
   for (const Case& c : cases) EXPECT_NEAR(SweepStart(c.from, c.to, c.target, c.T), c.D, 1e-5f);
 }
 
+// Moves the actor there at once, his body and box with him.
+void StandAt(ZMonster* a, const Vec3& p) {
+  a->m_Position = p;
+  a->UpdateTransform(true);
+  a->UpdateBounds();
+}
+
 class Plans : public ::testing::Test {
  protected:
   ~Plans() override {
@@ -135,10 +142,71 @@ TEST(AimPointsToward, ATargetCloseByAlwaysCounts) {
   EXPECT_TRUE(IsPointTowardTarget(*a, nullptr, Vec3(10, 0, 20))) << "no target";
 }
 
+TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
+  struct Case {
+    const char* name;
+    int aimKind;
+    Vec3 offset;      // the rounds' point relative to the target
+    bool withTarget;  // the order and its rounds name the enemy
+    bool frozen;
+  } cases[] = {
+      {"aimed at the target", 3, Vec3(0, 1, 0), true, false},
+      {"optic, well beside", 4, Vec3(10, 1, 0), true, true},
+      {"aimed, well beside", 3, Vec3(-10, 1, 0), true, true},
+      {"rough: the middle", 2, Vec3(10, 1, 0), true, false},
+      {"no target", 3, Vec3(10, 1, 0), false, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Rifleman(10);
+    ZMonster* enemy = world.Make("Raider", 1);
+    StandAt(enemy, Vec3(0, 0, 20));
+    Vec3 lo, hi;
+    enemy->GetBounds(lo, hi);
+    const Vec3 centre = (lo + hi) * 0.5f;
+    QueuedAction* aim = NewQueuedAction(akAim);
+    auto* order = NewPayload<AimOrder>();
+    ASSERT_TRUE(aim && order);
+    order->Absolute = 0;
+    order->AimKind = c.aimKind;
+    order->Target = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
+    order->Point = c.offset;
+    aim->Options = OwnedWord(order);
+    aim->Destination = c.offset;
+    aim->Origin = a->m_Position;
+    aim->Time = aim->InitTime = 0.05f;
+    QueuedAction** tail = &aim->next;
+    for (int i = 0; i < 2; ++i) {
+      QueuedAction* shot = NewQueuedAction(akShot);
+      shot->Options = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
+      shot->Destination = shot->Origin = c.offset;
+      shot->Time = shot->InitTime = 0.1f;
+      *tail = shot;
+      tail = &shot->next;
+    }
+    a->QueueActions(aim);
+    ASSERT_EQ(a->Actions, aim) << c.name;
+    EXPECT_EQ(order->Absolute, c.frozen || !c.withTarget ? 1 : 0) << c.name;
+    EXPECT_EQ(order->Target.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
+    int shots = 0;
+    for (const QueuedAction* q = aim->next; q; q = q->next) {
+      ASSERT_EQ(q->WType, akShot) << c.name;
+      ++shots;
+      EXPECT_EQ(q->Options.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
+      EXPECT_LT(Vec3Distance(q->Destination, c.frozen ? centre : c.offset), 1e-5f) << c.name;
+    }
+    EXPECT_EQ(shots, 2) << c.name;
+    if (c.frozen) {
+      EXPECT_LT(Vec3Distance(aim->Destination, centre), 1e-5f) << c.name;
+      EXPECT_LT(Vec3Distance(order->Point, centre), 1e-5f) << c.name;
+    }
+    a->ClearActions(true);
+  }
+}
+
 TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
-  enemy->m_Position = Vec3(4, 0, 20);
+  StandAt(enemy, Vec3(4, 0, 20));
   a->CursorBurstType = 1;
   a->CursorAimingType = 2;
   a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
@@ -157,7 +225,9 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
     // never both; a round whose line met nothing keeps neither.
     const int marks = n->Options1.Int() & 0xC;
     EXPECT_NE(marks, 0xC);
-    EXPECT_EQ(n->Options1.Int() & 0x3, 1) << "the fire mode stays";
+    // A planned miss (0xA) shares bit 1 with the fire modes; a planned hit
+    // (0x5) shares bit 0, which the cut-off mode sets anyway.
+    EXPECT_EQ(n->Options1.Int() & 0x3, marks == 0x8 ? 0x3 : 0x1) << "the fire mode stays";
     if (marks == 0x4) {
       EXPECT_NE(n->Options.AsActor(), nullptr);
     }
@@ -165,13 +235,6 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
     ++rounds;
   }
   EXPECT_EQ(rounds, 3);
-}
-
-// Moves the actor there at once, his body and box with him.
-void StandAt(ZMonster* a, const Vec3& p) {
-  a->m_Position = p;
-  a->UpdateTransform(true);
-  a->UpdateBounds();
 }
 
 // The shooter's heading and his model's forward axis against the flat
@@ -220,7 +283,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
 TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
-  enemy->m_Position = Vec3(0, 0, 20);
+  StandAt(enemy, Vec3(0, 0, 20));
   a->CursorBurstType = 0;
   a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);

@@ -22,6 +22,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 
 namespace {
 
@@ -157,6 +159,50 @@ TEST_F(ItemActions, ARocketFliesNearlyFlat) {
     EXPECT_FLOAT_EQ(flying->m_GravityScale, c.gravity) << "type " << c.grenadeType;
   }
   grenade->GrenadeType = type;
+}
+
+// The round shown in the launcher leaves from where it is shown and turned
+// as it is shown there, whatever the model's scale.
+TEST_F(ItemActions, ALaunchedRoundLeavesAsTheRoundShownInTheLauncher) {
+  for (float scale : {1.0f, 2.0f}) {
+    ZMonster* a = Make("Hale");
+    a->m_Angles = {0, 0.3f, 0};
+    Item* rifle = actortest::NewItem("Rifle");
+    ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
+    Item* round = actortest::NewItem("HE");
+    round->SetRounds(1);
+    if (!round->Grenade) round->Grenade = new GrenadeState;
+    Matrix4 turned;
+    MatrixRotationY(turned, 1.1f);
+    Vec3 want;
+    MatrixToEuler(turned, want);
+    Matrix4 placed = turned;
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) placed.m[row][col] *= scale;
+    placed.m[3][0] = 1.0f;
+    placed.m[3][1] = 1.5f;
+    placed.m[3][2] = 2.0f;
+    auto* shown = new ModelRef;
+    shown->Load("launcher round that no pack has", 0, 0, true, false);
+    ASSERT_NE(shown->Model(), nullptr);
+    shown->Model()->SetWorldMatrix(&placed);
+    round->Grenade->Model = shown;
+    rifle->FindAddon(apILauncher)->Addon()->Loaded = round;
+    Hold(a, rifle);
+    LaunchOrder order;
+    order.Angle = 0.2f;
+    const int before = GroundCount();
+    EXPECT_TRUE(a->ExecuteLaunch({0, 0, 30}, &order));
+    ASSERT_EQ(GroundCount(), before + 1);
+    WorldObject* flying = nullptr;
+    for (SafeListIter it(ground); it.Next();) flying = it.As<WorldObject>();
+    ASSERT_NE(flying, nullptr);
+    EXPECT_EQ(round->Grenade->Model, nullptr) << "the shown round is let go";
+    EXPECT_NEAR(flying->m_Angles.x, want.x, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(flying->m_Angles.y, want.y, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(flying->m_Angles.z, want.z, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(Vec3Distance(flying->m_Position, Vec3(1.0f, 1.5f, 2.0f)), 0, 1e-3f) << "scale " << scale;
+  }
 }
 
 TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {

@@ -9,6 +9,7 @@
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
+#include "world/World.h"
 
 namespace {
 
@@ -73,6 +74,36 @@ const Line kActionLines[] = {
        g.Say("dev_stop Hale");
        g.Say("dev_signs off");
        g.Frames(1);
+     }},
+
+    // A raider goes into the house through its locked front door (switch
+    // 1): he opens it, walks on and shuts it behind him; the lock stays.
+    {"ARaiderShutsALockedDoorBehindHim",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(pike, nullptr);
+       if (w->SwitchState(1)) g.Say("dev_door 1");
+       ASSERT_EQ(w->SwitchState(1), 0);
+       w->m_TwoStates[1].blocked = 1;
+       Vec3 lo, hi;
+       ASSERT_TRUE(w->SwitchObjectBox(1, lo, hi));
+       const float doorZ = (lo.z + hi.z) / 2;
+       const Vec3 yard((lo.x + hi.x) / 2, 0, doorZ - 4), room((lo.x + hi.x) / 2 + 0.5f, 0, doorZ + 2.5f);
+       PutActorAt(pike, Vec3(yard.x, GroundBelow(yard + Vec3(0, 1, 0)), yard.z));
+       g.Frames(1);
+       ASSERT_TRUE(pike->MoveTo(Vec3(room.x, GroundBelow(room + Vec3(0, 1, 0)), room.z), 0, 1));
+       bool opened = false;
+       for (int i = 0; i < 30 * 30 && !(opened && !w->SwitchState(1) && !pike->Actions); ++i) {
+         g.Frames(1);
+         opened = opened || w->SwitchState(1) != 0;
+       }
+       EXPECT_TRUE(opened) << "Pike never opened the door";
+       EXPECT_EQ(w->SwitchState(1), 0) << "the door stays open behind Pike";
+       EXPECT_GT(pike->m_Position.z, doorZ) << "Pike stands at " << At(pike);
+       EXPECT_EQ(w->m_TwoStates[1].blocked, 1);
+       w->m_TwoStates[1].blocked = 0;
      }},
 };
 

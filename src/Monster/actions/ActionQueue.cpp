@@ -18,6 +18,8 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 
 namespace {
 
@@ -293,6 +295,9 @@ bool ZMonster::CanHandleItems() const {
   if (IsPlanningOrders()) return true;
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
   if (OnLadderID >= 0) return false;
+  // An item on its way to another man's hands is not to be touched.
+  for (const QueuedAction* n = Actions; n; n = n->next)
+    if (n->WType == akThrowToActor) return false;
   if (BodyInfo.IsSleepingNow) return false;
   if (GetActionHooks().ControllerInputLocked()) return false;
   if (h.IsPaused()) {
@@ -440,6 +445,14 @@ QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& de
   a->Origin = origin;
   a->Destination = destination;
   a->next = next;
+  // A launcher is always brought up as one, unfolded or not as it is now.
+  if (const Item* held = BodyInfo.GetItemInHands()) {
+    const WeaponInfo* w = held->WeaponInfoOf();
+    if (w && w->Class == wcLauncher) {
+      a->Options = 5;
+      a->Options1 = held->AltMode != 0 ? 1 : 0;
+    }
+  }
   SetActionDuration(this, a);
   return a;
 }

@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
@@ -158,6 +159,8 @@ int g_updateDepth = 0;
 }  // namespace
 
 bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
+  // Nothing to aim with: no aim is held.
+  if (a.m_AimKind != 0 && !GetHeldWeaponInfo(a)) CancelAiming(a, true);
   if (a.IsDead() || a.IsIncapacitated()) {
     Fall(a);
     return false;

@@ -399,6 +399,18 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
 
 // ---- the launcher ----
 
+// The angles of a placed model's matrix, its scale taken out first.
+static Vec3 LaunchAnglesOfMatrix(Matrix4 m) {
+  for (int row = 0; row < 3; ++row) {
+    const float len = std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
+    if (len > 1e-6f && std::isfinite(len))
+      for (int col = 0; col < 3; ++col) m.m[row][col] /= len;
+  }
+  Vec3 angles;
+  MatrixToEuler(m, angles);
+  return angles;
+}
+
 bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (!order) return false;
   Item* held = BodyInfo.GetItemInHands();
@@ -423,11 +435,22 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (order->Ricochet) speed *= 0.31f;
   if (!(speed > 0) || !std::isfinite(speed)) return false;
 
-  // The launch point: the launcher's own point, else the right hand's.
+  // The launch point and the way the round leaves: the round shown in the
+  // launcher, else the launcher's own point, else the right hand's.
   Vec3 point;
-  if (addon) {
+  Matrix4 launchMatrix;
+  bool oriented = false;
+  const SceneModel* shown = x->Grenade && x->Grenade->Model ? x->Grenade->Model->Model() : nullptr;
+  if (shown && shown->worldMatrix) {
+    launchMatrix = *shown->worldMatrix;
+    point = {launchMatrix.m[3][0], launchMatrix.m[3][1], launchMatrix.m[3][2]};
+    oriented = true;
+  } else if (!addon && InHandsModel && ModelPointWorldMatrix(InHandsModel, "LAUNCHER", &launchMatrix)) {
+    point = {launchMatrix.m[3][0], launchMatrix.m[3][1], launchMatrix.m[3][2]};
+    oriented = true;
+  } else if (addon) {
     if (!GetMuzzlePosition(point, true)) point = HandPoint(*this);
-  } else if (!InHandsModel || !ModelPointPosition(InHandsModel, "LAUNCHER", &point)) {
+  } else {
     point = HandPoint(*this);
   }
   if (x->Grenade) x->Grenade->ReleaseModel();
@@ -476,6 +499,7 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   LaunchRecord launch;
   launch.start = point;
   launch.angles = m_Angles;
+  if (oriented) launch.angles = LaunchAnglesOfMatrix(launchMatrix);
   launch.velocity = dir * speed;
   launch.spinAxis = SpinAxisFor(launch.velocity);
   launch.spinRate = (RandomFloat() - 0.5f) * 0.5f + 25;

@@ -214,6 +214,31 @@ bool WaitHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   return false;
 }
 
+// The opened door stays the head; one more second of the walk follows it,
+// then a turn back to the door and its closing, none of which may be cut
+// short; the rest of the old orders come after.
+void CloseDoorBehind(ZMonster& a, int index) {
+  QueuedAction* door = a.Actions;
+  a.Actions = door->next;
+  door->next = nullptr;
+  QueuedAction *firstSecond = nullptr, *later = nullptr;
+  a.SplitActionsAt(1.0f, firstSecond, later);
+  a.Actions = door;
+  a.QueueActions(firstSecond);
+  Vec3 lo, hi;
+  if (CurrentWorld()->SwitchObjectBox(index, lo, hi)) a.TurnTo((lo + hi) * 0.5f, a.GetQueuedEndWalkType(), false);
+  if (QueuedAction* shut = NewQueuedAction(akDoor)) {
+    shut->Options = index;
+    shut->Options1 = 1;
+    a.GetQueuedEndPosition(shut->Origin);
+    shut->Destination = shut->Origin;
+    SetActionDuration(&a, shut);
+    a.QueueActions(shut);
+  }
+  for (QueuedAction* n = a.Actions; n; n = n->next) n->Breakable = n->Deletable = 0;
+  a.QueueActions(later);
+}
+
 bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   World* world = CurrentWorld();
   const int index = head.Options.Int();
@@ -245,7 +270,11 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const bool opened = world->SwitchState(index) != 0;
   const char* sound = GetActionHooks().PickEventSound(opened ? kDoorOpenSounds : kDoorCloseSounds);
   h.PlaySoundAt(sound && *sound ? sound : "Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
-  if (opened) GetActionHooks().BehaviourEvent(&a, kAiEventDoorOpened);
+  if (opened) {
+    GetActionHooks().BehaviourEvent(&a, kAiEventDoorOpened);
+    // Others shut a locked door behind them; the player's men leave it open.
+    if (!a.IsOnLocalSide() && world->SwitchLocked(index) && a.Actions == &head) CloseDoorBehind(a, index);
+  }
   return true;
 }
 

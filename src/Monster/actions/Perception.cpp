@@ -15,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
 
 namespace {
@@ -228,3 +229,36 @@ void ZMonster::OnEnemySpotted(ZMonster* seen, int flags) {
   if (flags & 4) h.AutoCameraQueueEvent(0, 0, kCamNewEnemy, this, seen, d, nullptr);
   if (flags & 8) h.AutoCameraQueueEvent(0, 0, kCamOldEnemy, this, seen, d, nullptr);
 }
+
+// ---- the computer sides' bookkeeping ----
+
+int ZMonster::GetGroupUnitValue() const {
+  if (!IsBotSide(SideIndex)) return -1;
+  return GetActionHooks().GroupUnitValue(this);
+}
+
+bool ZMonster::AddPendingEvent(int key, ZMonster* source) {
+  if (!IsBotSide(SideIndex)) return false;
+  for (const PendingEvent* e = m_PendingEvents; e; e = e->next)
+    if (e->key == key) return false;
+  auto* e = PoolNew<PendingEvent>();
+  e->key = key;
+  e->source = source;
+  e->next = m_PendingEvents;
+  m_PendingEvents = e;
+  return true;
+}
+
+void ZMonster::FreePendingList() {
+  if (Actions) return;
+  while (PendingEvent* e = m_PendingEvents) {
+    m_PendingEvents = e->next;
+    PoolDelete(e);
+  }
+}
+
+void ZMonster::SetOccupiedZone(int index) {
+  GetActionHooks().MoveZoneOccupant(this, m_OccupiedZone, index);
+  m_OccupiedZone = index;
+}
+

@@ -68,6 +68,16 @@ int GraceKillsLeft = 0;
 
 // ---- the fire order ----
 
+int DoubleMagazineCut(const Item* weapon, int rounds, int n) {
+  const WeaponData* w = weapon ? weapon->Weapon() : nullptr;
+  const ClipInfo* clip = w && w->Clip ? w->Clip->ClipInfoOf() : nullptr;
+  if (!clip || (clip->PairedBy < 0 && !clip->ForceDouble)) return -1;
+  // The burst stops where the first half runs dry; the flip comes next.
+  const int threshold = w->Clip->GetCapacity() / 2 + 1;
+  if (rounds >= threshold && rounds - n < threshold) return rounds - threshold + 1;
+  return -1;
+}
+
 int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) {
   if (rifleGrenade) return 1;
   const WeaponInfo* w = GetHeldWeaponInfo(a);
@@ -113,7 +123,9 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) CursorAimingType = 1;
   const int fireMode = CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
-  const int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
+  int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
+  const int flipAt = rifleGrenade ? -1 : DoubleMagazineCut(held, rounds, n);
+  if (flipAt >= 0) n = flipAt;
   Vec3 point = given;
   bool absolute = !target || (!replace && !CanSee(target, false));
   if (!absolute) {
@@ -137,6 +149,13 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
     SetActionDuration(this, r);
     *tail = r;
     tail = &r->next;
+  }
+  if (flipAt >= 0) {
+    if (QueuedAction* flip = NewQueuedAction(akReload)) {
+      flip->Origin = flip->Destination = m_Position;
+      SetActionDuration(this, flip);
+      *tail = flip;
+    }
   }
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) {

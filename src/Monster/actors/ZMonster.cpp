@@ -220,6 +220,8 @@ ZMonster::~ZMonster() {
       }
     }
     if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
+    for (PendingEvent* e = other->m_PendingEvents; e; e = e->next)
+      if (e->source == this) e->source = nullptr;
     for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
       other->m_SeenEnemies.RemoveAt(i);
   }
@@ -229,6 +231,10 @@ ZMonster::~ZMonster() {
   ReleaseModel();
   BodyInfo.ClearWounds();
   SpotState.ClearSpottedBy();
+  while (PendingEvent* e = m_PendingEvents) {
+    m_PendingEvents = e->next;
+    PoolDelete(e);
+  }
 }
 
 // ---- release ----
