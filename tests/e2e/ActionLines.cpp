@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ZMonster.h"
@@ -103,6 +104,36 @@ const Line kActionLines[] = {
        EXPECT_EQ(w->SwitchState(1), 0) << "the door stays open behind Pike";
        EXPECT_GT(pike->m_Position.z, doorZ) << "Pike stands at " << At(pike);
        EXPECT_EQ(w->m_TwoStates[1].blocked, 1);
+       w->m_TwoStates[1].blocked = 0;
+     }},
+
+    // Hale tries the same locked door: it stays shut and what he had
+    // queued after it is dropped.
+    {"ALockedDoorStopsTheSquadsOrders",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       if (w->SwitchState(1)) g.Say("dev_door 1");
+       w->m_TwoStates[1].blocked = 1;
+       Vec3 lo, hi;
+       ASSERT_TRUE(w->SwitchObjectBox(1, lo, hi));
+       const Vec3 before((lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2 - 1.2f);
+       PutActorAt(hale, Vec3(before.x, GroundBelow(before + Vec3(0, 1, 0)), before.z));
+       g.Frames(1);
+       g.Say("dev_use Hale 1");
+       ASSERT_NE(hale->Actions, nullptr);
+       QueuedAction* wait = NewQueuedAction(akWait);
+       ASSERT_NE(wait, nullptr);
+       wait->Time = wait->InitTime = 8.0f;
+       wait->Origin = wait->Destination = hale->m_Position;
+       hale->QueueActions(wait);
+       float waited = 0;
+       for (; waited < 6 && hale->Actions; waited += kFrameSeconds) g.Frames(1);
+       EXPECT_EQ(hale->Actions, nullptr) << "the wait after the locked door was kept";
+       EXPECT_LT(waited, 6.0f);
+       EXPECT_EQ(w->SwitchState(1), 0) << "the locked door opened for the player's man";
        w->m_TwoStates[1].blocked = 0;
      }},
 };
