@@ -550,6 +550,28 @@ TEST_F(ActionOps, AMemberMovingBetweenZonesTellsItsGroupWhereFrom) {
   EXPECT_EQ(a->m_OccupiedZone, -1);
 }
 
+// A recording notes every queue the dispatcher runs and every action that
+// ends; a playback leaves finished actions to the recorded stream.
+TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
+  struct Case {
+    int recorder;
+    bool noted, popped;
+  } cases[] = {{0, false, true}, {1, true, true}, {2, false, false}, {3, false, false}};
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    world.neighbours.recorder = c.recorder;
+    world.neighbours.calls.clear();
+    QueuedAction* wait = Node(akWait, 0.01f);
+    a->QueueActions(wait);
+    a->Update(1.0f / 30, 1.0f / 30);
+    EXPECT_EQ(world.neighbours.Count("RecordQueuedActions") > 0, c.noted) << "recorder " << c.recorder;
+    EXPECT_EQ(world.neighbours.Count("RecordFinishedAction"), c.noted ? 1 : 0) << "recorder " << c.recorder;
+    EXPECT_EQ(a->Actions == nullptr, c.popped) << "recorder " << c.recorder;
+    a->ClearActions(true);
+  }
+  world.neighbours.recorder = 0;
+}
+
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
   ZMonster* a = Actor();
   ZMonster* other = Actor("Quist");

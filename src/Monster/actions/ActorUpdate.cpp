@@ -135,7 +135,9 @@ bool FinishHead(ZMonster& a, QueuedAction* head) {
     if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
     return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
   }
-  const int recorder = ActorNeighbours().RecorderState();
+  ActorHooks& h = ActorNeighbours();
+  const int recorder = h.RecorderState();
+  if (recorder == 1) h.RecordFinishedAction(&a, head);
   if (recorder == 2 || recorder == 3) return true;
   a.PopAction();
   return false;
@@ -198,6 +200,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (!a.Actions || a.Actions->WType != akStep) return false;
     step *= 0.5f;
   }
+  if (ActorNeighbours().RecorderState() == 1) ActorNeighbours().RecordQueuedActions(&a);
   bool answer = true;
   if (QueuedAction* head = a.Actions) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {
