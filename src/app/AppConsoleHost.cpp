@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -33,7 +34,9 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "game/GameModes.h"
+#include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
@@ -118,6 +121,38 @@ bool AppConsoleHost::ShockMainActor() {
   shock->Time = shock->InitTime = 10.0f;
   shock->Origin = shock->Destination = a->m_Position;
   a->QueueActions(shock);
+  return true;
+}
+
+bool AppConsoleHost::ReattachMainHandModel(bool dropAttachment) {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  // Either way the model goes and comes back from the item in hands; a
+  // reset lets the add-ons' attachments go first.
+  if (dropAttachment) AttachHandModel(*a, nullptr);
+  RebuildHandModel(*a);
+  return true;
+}
+
+bool AppConsoleHost::WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) {
+  ZMonster* a = MainSelected();
+  if (!a || !a->InHandsModel || a->InHandsModel->Name().empty()) return false;
+  // The model's own name: without its folder and its extension.
+  std::string name = a->InHandsModel->Name();
+  if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  const std::string path = "ACTORS\\" + name + ".att";
+  TextWriter w(path, false);
+  w.WriteKey("Rotation", false);
+  w.WriteVector(Vec3(rotation[0], rotation[1], rotation[2]));
+  w.WriteKey("Offset");
+  w.WriteVector(Vec3(offset[0], offset[1], offset[2]));
+  w.NewLine();
+  if (!w.Close() || w.Failed()) {
+    LogMessage(4, "%s could not be written", path.c_str());
+    return false;
+  }
+  if (file) *file = path;
   return true;
 }
 

@@ -8,8 +8,10 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
+#include "platform/fs/FileSystem.h"
 #include "world/World.h"
 
 namespace {
@@ -135,6 +137,39 @@ const Line kActionLines[] = {
        EXPECT_LT(waited, 6.0f);
        EXPECT_EQ(w->SwitchState(1), 0) << "the locked door opened for the player's man";
        w->m_TwoStates[1].blocked = 0;
+     }},
+
+    // The console's hand-attachment tuning: each change attaches the model
+    // in Hale's hands again, GEN writes the tuning to the model's .att file.
+    {"TheAttachCommandTunesAndWritesTheHandModel",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_select Hale");
+       ASSERT_NE(hale->InHandsModel, nullptr) << "Hale holds nothing to attach";
+       // Taken off here, the model comes back only by the command.
+       AttachHandModel(*hale, nullptr);
+       ASSERT_EQ(hale->InHandsModel, nullptr);
+       const std::vector<std::string> tuned = g.Say("attach angle x 90");
+       EXPECT_FALSE(Has(tuned, "not available")) << Joined(tuned);
+       ASSERT_NE(hale->InHandsModel, nullptr) << "the hand model was not attached again";
+       g.Say("attach pos yy 0.25");
+       const std::vector<std::string> out = g.Say("attach gen");
+       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       const std::string line = out.back();
+       const std::size_t at = line.find("ACTORS");
+       ASSERT_NE(at, std::string::npos) << line;
+       const std::string file = line.substr(at, line.find(" written") - at);
+       std::vector<std::uint8_t> bytes;
+       ASSERT_TRUE(plat::fs::ReadWhole(file, bytes)) << file;
+       const std::string text(bytes.begin(), bytes.end());
+       EXPECT_NE(text.find("1.5708"), std::string::npos) << text;
+       EXPECT_NE(text.find("0.25"), std::string::npos) << text;
+       EXPECT_LT(text.find("1.5708"), text.find("0.25")) << "rotation first, then the offset";
+       plat::fs::Remove(file);
+       g.Say("attach reset");
+       EXPECT_NE(hale->InHandsModel, nullptr);
+       EXPECT_TRUE(Has(g.Say("attach"), "Usage: attach"));
      }},
 };
 
