@@ -38,6 +38,7 @@
 #include "game/GameModes.h"
 #include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
@@ -137,15 +138,18 @@ bool AppConsoleHost::ReattachMainHandModel(bool dropAttachment) {
 bool AppConsoleHost::WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) {
   ZMonster* a = MainSelected();
   if (!a || !a->InHandsModel || a->InHandsModel->Name().empty()) return false;
-  // The model's own name: without its folder and its extension.
+  // The file the model's attachment is read from: the model's name (an
+  // extension dropped) under ACTORS, the two vectors on a line each.
   std::string name = a->InHandsModel->Name();
-  if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  const std::size_t slash = name.find_last_of("\\/");
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+    name.erase(dot);
   const std::string path = "ACTORS\\" + name + ".att";
+  if (const std::size_t folder = name.find_last_of("\\/"); folder != std::string::npos)
+    plat::fs::MakeFolder("ACTORS\\" + name.substr(0, folder));
   TextWriter w(path, false);
-  w.WriteKey("Rotation", false);
   w.WriteVector(Vec3(rotation[0], rotation[1], rotation[2]));
-  w.WriteKey("Offset");
+  w.NewLine();
   w.WriteVector(Vec3(offset[0], offset[1], offset[2]));
   w.NewLine();
   if (!w.Close() || w.Failed()) {
