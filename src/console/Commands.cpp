@@ -53,6 +53,7 @@ constexpr const char* kNoHud = "the HUD is not built";
 constexpr const char* kNoSoundCache = "the sound cache is not built";
 constexpr const char* kNoMusic = "music streams are not built";
 constexpr const char* kNoController = "the tactical controller is not built";
+constexpr const char* kNoCharacterList = "the strategic map's list of characters is not built";
 
 // Names typed for files of the game's own folders (saves, recordings).
 bool CheckFileName(const char* command, const std::string& name) {
@@ -389,7 +390,9 @@ void CmdWin(int argc, char** argv) {
   if (!GetConsoleHost().ShowGameOver(argv[1])) NotYet(argv[0], kNoOutro);
 }
 
-void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoActors); }
+// The main character stands in the strategic map's list of the characters
+// outside the sector; without that list there is nobody to walk to.
+void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoCharacterList); }
 
 void CmdDisplayMercPhrase(int argc, char** argv) {
   if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");

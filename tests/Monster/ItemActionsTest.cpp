@@ -205,6 +205,36 @@ TEST_F(ItemActions, ALaunchedRoundLeavesAsTheRoundShownInTheLauncher) {
   }
 }
 
+// A put-down queued before its item was known takes the item in use when
+// it runs; one that has let its item go takes nothing more.
+TEST_F(ItemActions, APutDownWithoutItsItemTakesThePendingOne) {
+  struct Case {
+    std::int32_t itemId;  // in the order when it runs
+    bool pending;         // an item is in use
+    bool takes;
+  } cases[] = {{-1, true, true}, {-1, false, false}, {kPutDownReleased, true, false}, {77, true, false}};
+  for (const Case& c : cases) {
+    ZMonster* a = Make("Hale");
+    Item* kit = actortest::NewItem("Medkit");
+    kit->m_Id = 4242;
+    a->SetPendingUse(c.pending ? kit : nullptr, nullptr);
+    QueuedAction* n = NewQueuedAction(akPutDown);
+    auto* order = NewPayload<PutDownOrder>();
+    ASSERT_TRUE(n && order);
+    order->ItemId = c.itemId;
+    n->Options = OwnedWord(order);
+    n->Time = n->InitTime = 1.0f;
+    n->Origin = n->Destination = a->m_Position;
+    a->Actions = n;
+    DispatchHeadAction(*a, 0.01f, false);
+    EXPECT_EQ(order->ItemId, c.takes ? 4242 : c.itemId) << "id " << c.itemId << (c.pending ? " with" : " without");
+    EXPECT_EQ(order->ArmedId, -1) << "a medkit is never armed";
+    a->ClearActions(true);
+    a->SetPendingUse(nullptr, nullptr);
+    delete kit;
+  }
+}
+
 TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {
   ZMonster* a = Make("Hale");
   Item* grenade = actortest::NewItem("Grenade");
@@ -258,7 +288,7 @@ TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
     WorldObject* o = a->ReleaseItem({0, 0, 3}, order);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(RandomState(), before) << "the put-down draws in its own guard";
-    EXPECT_EQ(order.ItemId, -1);
+    EXPECT_EQ(order.ItemId, kPutDownReleased) << "let go once";
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
     spin = o->m_SpinRate;
   }

@@ -14,10 +14,14 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/WorldObject.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/ChooseMotions.h"
 #include "models/MotionData.h"
@@ -160,7 +164,23 @@ int g_updateDepth = 0;
 
 }  // namespace
 
+namespace {
+
+// A put-down ordered before its item was known takes the item the actor
+// has in use now, and the armed object that goes with it.
+void TakePendingItemForPutDown(ZMonster& a, QueuedAction& head) {
+  auto* order = head.WType == akPutDown ? head.Options.AsRecord<PutDownOrder>() : nullptr;
+  auto* use = static_cast<PendingUse*>(a.m_PendingUse);
+  if (!order || order->ItemId != -1 || !use || !use->item) return;
+  order->ItemId = use->item->m_Id;
+  WorldObject* armed = IsItemArmed(use->item, true) ? ItemGroundObject(use->item) : nullptr;
+  if (armed) order->ArmedId = armed->m_Id;
+}
+
+}  // namespace
+
 bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
+  if (a.Actions) TakePendingItemForPutDown(a, *a.Actions);
   // Nothing to aim with: no aim is held.
   if (a.m_AimKind != 0 && !GetHeldWeaponInfo(a)) CancelAiming(a, true);
   if (a.IsDead() || a.IsIncapacitated()) {

@@ -266,7 +266,7 @@ WorldObject* ZMonster::ReleaseGrenade(const ThrowRecord& r) {
 WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
   const int itemId = order.ItemId;
   if (itemId <= 0) return nullptr;
-  order.ItemId = -1;
+  order.ItemId = kPutDownReleased;
   Item* item = FindItemById(itemId);
   if (!item) {
     LogMessage(4, "%s: the item to put down (id %d) is gone; nothing is put down", Name ? Name : "actor", itemId);
