@@ -11,6 +11,8 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
 #include "world/World.h"
 
@@ -170,6 +172,43 @@ const Line kActionLines[] = {
        g.Say("attach reset");
        EXPECT_NE(hale->InHandsModel, nullptr);
        EXPECT_TRUE(Has(g.Say("attach"), "Usage: attach"));
+     }},
+
+    // A taped double magazine of 32 rounds: a three-round burst stops after
+    // two, where the first half (31 and up) runs dry, and the magazine is
+    // flipped.
+    {"ADoubleMagazineIsFlippedWhereItsFirstHalfRunsDry",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_TRUE(rifle && rifle->Weapon() && rifle->Weapon()->Clip) << "Hale holds no loaded rifle";
+       ItemDef* doubled = FindItemDef("Falcon Double Magazine");
+       ItemDef* ball = FindItemDef("5.56 Ball");
+       ASSERT_TRUE(doubled && ball);
+       Item* mag = (new Item(0, 0, doubled, nullptr, 0))->InitSpecificData(0);
+       mag->SetRounds(0);
+       mag->AddRound(ball);
+       mag->SetRounds(32);
+       ASSERT_EQ(mag->GetRounds(), 32);
+       Item* old = rifle->Weapon()->Clip;
+       rifle->Weapon()->Clip = mag;
+       delete old;
+       hale->ClearActions(true);
+       hale->CursorBurstType = 1;
+       hale->CursorAimingType = 2;
+       const Vec3 ahead = hale->m_Position + HeadingDirection(hale->m_Angles.y) * 15.0f + Vec3(0, 1.2f, 0);
+       hale->FireAt(nullptr, ahead, true, false, false);
+       int shots = 0, flips = 0;
+       for (const QueuedAction* n = hale->Actions; n; n = n->next) {
+         shots += n->WType == akShot;
+         flips += n->WType == akReload;
+       }
+       EXPECT_EQ(shots, 2);
+       EXPECT_EQ(flips, 1);
+       for (int i = 0; i < 30 * 10 && hale->Actions; ++i) g.Frames(1);
+       EXPECT_EQ(hale->Actions, nullptr) << "the burst never ended";
+       EXPECT_EQ(rifle->GetRounds(), 30) << "the burst ran past the first half";
      }},
 };
 
