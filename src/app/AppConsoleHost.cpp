@@ -142,7 +142,8 @@ bool AppConsoleHost::WriteHandAttachFile(const float rotation[3], const float of
   // extension dropped) under ACTORS, the two vectors on a line each.
   std::string name = a->InHandsModel->Name();
   const std::size_t slash = name.find_last_of("\\/");
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+  if (const std::size_t dot = name.rfind('.');
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
     name.erase(dot);
   const std::string path = "ACTORS\\" + name + ".att";
   if (const std::size_t folder = name.find_last_of("\\/"); folder != std::string::npos)
@@ -215,7 +216,7 @@ void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
 
-int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
+NetworkRole AppConsoleHost::NetworkMode() { return CurrentNetworkRole(); }
 
 bool AppConsoleHost::AddPauseTime(float seconds) {
   if (!gApp || !IsMultiplayerGame() || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return false;

@@ -150,10 +150,8 @@ TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
     bool withTarget;  // the order and its rounds name the enemy
     bool frozen;
   } cases[] = {
-      {"aimed at the target", 3, Vec3(0, 1, 0), true, false},
-      {"optic, well beside", 4, Vec3(10, 1, 0), true, true},
-      {"aimed, well beside", 3, Vec3(-10, 1, 0), true, true},
-      {"rough: the middle", 2, Vec3(10, 1, 0), true, false},
+      {"aimed at the target", 3, Vec3(0, 1, 0), true, false}, {"optic, well beside", 4, Vec3(10, 1, 0), true, true},
+      {"aimed, well beside", 3, Vec3(-10, 1, 0), true, true}, {"rough: the middle", 2, Vec3(10, 1, 0), true, false},
       {"no target", 3, Vec3(10, 1, 0), false, false},
   };
   for (const Case& c : cases) {

@@ -498,7 +498,7 @@ TEST_F(Firing, ADoubleMagazineBurstStopsWhereItsFirstHalfRunsDryAndAFlipFollows)
     bool doubled;
     int rounds, burst, want;  // -1: no flip
   } cases[] = {
-      {true, 17, 5, 2},  {true, 17, 3, 2}, {true, 16, 1, 1},  {true, 18, 3, 3},  {true, 15, 3, -1},
+      {true, 17, 5, 2},   {true, 17, 3, 2},  {true, 16, 1, 1},   {true, 18, 3, 3},   {true, 15, 3, -1},
       {true, 30, 10, -1}, {true, 20, 4, -1}, {false, 17, 5, -1}, {false, 16, 1, -1},
   };
   for (const Case& c : cases) {
@@ -533,7 +533,8 @@ TEST_F(Firing, ALauncherIsRaisedAsALauncherInTheFormItHasNow) {
   struct Case {
     int weaponClass, altMode, aimKind, wantKind, wantForm;
   } cases[] = {
-      {cls, 0, 2, 2, 0}, {cls, 1, 3, 3, 0}, {wcLauncher, 0, 2, 5, 0}, {wcLauncher, 1, 1, 5, 1}, {wcLauncher, 1, 5, 5, 1},
+      {cls, 0, 2, 2, 0},        {cls, 1, 3, 3, 0},        {wcLauncher, 0, 2, 5, 0},
+      {wcLauncher, 1, 1, 5, 1}, {wcLauncher, 1, 5, 5, 1},
   };
   for (const Case& c : cases) {
     info->Class = c.weaponClass;

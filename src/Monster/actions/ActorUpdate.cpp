@@ -14,8 +14,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -26,6 +24,8 @@
 #include "models/ChooseMotions.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/WorldObject.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (IsMultiplayerGame()) {
     if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
-    return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
+    return IsNetworkClient();
   }
   ActorHooks& h = ActorNeighbours();
   const int recorder = h.RecorderState();
