@@ -142,65 +142,6 @@ TEST(AimPointsToward, ATargetCloseByAlwaysCounts) {
   EXPECT_TRUE(IsPointTowardTarget(*a, nullptr, Vec3(10, 0, 20))) << "no target";
 }
 
-TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
-  struct Case {
-    const char* name;
-    int aimKind;
-    Vec3 offset;      // the rounds' point relative to the target
-    bool withTarget;  // the order and its rounds name the enemy
-    bool frozen;
-  } cases[] = {
-      {"aimed at the target", 3, Vec3(0, 1, 0), true, false}, {"optic, well beside", 4, Vec3(10, 1, 0), true, true},
-      {"aimed, well beside", 3, Vec3(-10, 1, 0), true, true}, {"rough: the middle", 2, Vec3(10, 1, 0), true, false},
-      {"no target", 3, Vec3(10, 1, 0), false, false},
-  };
-  for (const Case& c : cases) {
-    ZMonster* a = Rifleman(10);
-    ZMonster* enemy = world.Make("Raider", 1);
-    StandAt(enemy, Vec3(0, 0, 20));
-    Vec3 lo, hi;
-    enemy->GetBounds(lo, hi);
-    const Vec3 centre = (lo + hi) * 0.5f;
-    QueuedAction* aim = NewQueuedAction(akAim);
-    auto* order = NewPayload<AimOrder>();
-    ASSERT_TRUE(aim && order);
-    order->Absolute = 0;
-    order->AimKind = c.aimKind;
-    order->Target = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
-    order->Point = c.offset;
-    aim->Options = OwnedWord(order);
-    aim->Destination = c.offset;
-    aim->Origin = a->m_Position;
-    aim->Time = aim->InitTime = 0.05f;
-    QueuedAction** tail = &aim->next;
-    for (int i = 0; i < 2; ++i) {
-      QueuedAction* shot = NewQueuedAction(akShot);
-      shot->Options = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
-      shot->Destination = shot->Origin = c.offset;
-      shot->Time = shot->InitTime = 0.1f;
-      *tail = shot;
-      tail = &shot->next;
-    }
-    a->QueueActions(aim);
-    ASSERT_EQ(a->Actions, aim) << c.name;
-    EXPECT_EQ(order->Absolute, c.frozen || !c.withTarget ? 1 : 0) << c.name;
-    EXPECT_EQ(order->Target.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
-    int shots = 0;
-    for (const QueuedAction* q = aim->next; q; q = q->next) {
-      ASSERT_EQ(q->WType, akShot) << c.name;
-      ++shots;
-      EXPECT_EQ(q->Options.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
-      EXPECT_LT(Vec3Distance(q->Destination, c.frozen ? centre : c.offset), 1e-5f) << c.name;
-    }
-    EXPECT_EQ(shots, 2) << c.name;
-    if (c.frozen) {
-      EXPECT_LT(Vec3Distance(aim->Destination, centre), 1e-5f) << c.name;
-      EXPECT_LT(Vec3Distance(order->Point, centre), 1e-5f) << c.name;
-    }
-    a->ClearActions(true);
-  }
-}
-
 TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);

@@ -226,7 +226,7 @@ void CloseDoorBehind(ZMonster& a, int index) {
   a.Actions = door;
   a.QueueActions(firstSecond);
   Vec3 lo, hi;
-  if (CurrentWorld()->SwitchObjectBox(index, lo, hi)) a.TurnTo((lo + hi) * 0.5f, a.GetQueuedEndWalkType(), false);
+  if (CurrentCollisionWorld()->SwitchObjectBox(index, lo, hi)) a.TurnTo((lo + hi) * 0.5f, a.GetQueuedEndWalkType(), false);
   if (QueuedAction* shut = NewQueuedAction(akDoor)) {
     shut->Options = index;
     shut->Options1 = 1;
@@ -240,7 +240,8 @@ void CloseDoorBehind(ZMonster& a, int index) {
 }
 
 bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  World* world = CurrentWorld();
+  // The level's switch table: the game's scene, or the tools' bare level.
+  CollisionWorld* world = CurrentCollisionWorld();
   const int index = head.Options.Int();
   if (!world || index < 0 || index >= world->SwitchCount()) {
     LogOncePerKey("A door order names no door of the level:", index);
