@@ -21,7 +21,7 @@ namespace {
 using namespace e2e;
 
 bool Arrived(const ZMonster* a, const Vec3& p) {
-  return !a->Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.3f;
+  return !a->m_Queue.Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.3f;
 }
 
 std::string At(const ZMonster* a) { return std::to_string(a->m_Position.x) + " " + std::to_string(a->m_Position.z); }
@@ -98,9 +98,9 @@ const Line kActionLines[] = {
        const Vec3 yard((lo.x + hi.x) / 2, 0, doorZ - 4), room((lo.x + hi.x) / 2 + 0.5f, 0, doorZ + 2.5f);
        PutActorAt(pike, Vec3(yard.x, GroundBelow(yard + Vec3(0, 1, 0)), yard.z));
        g.Frames(1);
-       ASSERT_TRUE(pike->MoveTo(Vec3(room.x, GroundBelow(room + Vec3(0, 1, 0)), room.z), 0, 1));
+       ASSERT_TRUE(pike->m_Queue.MoveTo(Vec3(room.x, GroundBelow(room + Vec3(0, 1, 0)), room.z), 0, 1));
        bool opened = false;
-       for (int i = 0; i < 30 * 30 && !(opened && !w->SwitchState(1) && !pike->Actions); ++i) {
+       for (int i = 0; i < 30 * 30 && !(opened && !w->SwitchState(1) && !pike->m_Queue.Actions); ++i) {
          g.Frames(1);
          opened = opened || w->SwitchState(1) != 0;
        }
@@ -127,15 +127,15 @@ const Line kActionLines[] = {
        PutActorAt(hale, Vec3(before.x, GroundBelow(before + Vec3(0, 1, 0)), before.z));
        g.Frames(1);
        g.Say("dev_use Hale 1");
-       ASSERT_NE(hale->Actions, nullptr);
+       ASSERT_NE(hale->m_Queue.Actions, nullptr);
        QueuedAction* wait = NewQueuedAction(akWait);
        ASSERT_NE(wait, nullptr);
        wait->Time = wait->InitTime = 8.0f;
        wait->Origin = wait->Destination = hale->m_Position;
-       hale->QueueActions(wait);
+       hale->m_Queue.QueueActions(wait);
        float waited = 0;
-       for (; waited < 6 && hale->Actions; waited += kFrameSeconds) g.Frames(1);
-       EXPECT_EQ(hale->Actions, nullptr) << "the wait after the locked door was kept";
+       for (; waited < 6 && hale->m_Queue.Actions; waited += kFrameSeconds) g.Frames(1);
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the wait after the locked door was kept";
        EXPECT_LT(waited, 6.0f);
        EXPECT_EQ(w->SwitchState(1), 0) << "the locked door opened for the player's man";
        w->m_TwoStates[1].blocked = 0;
@@ -194,20 +194,20 @@ const Line kActionLines[] = {
        Item* old = rifle->Weapon()->Clip;
        rifle->Weapon()->Clip = mag;
        delete old;
-       hale->ClearActions(true);
-       hale->CursorBurstType = 1;
-       hale->CursorAimingType = 2;
+       hale->m_Queue.ClearActions(true);
+       hale->m_Aim.CursorBurstType = 1;
+       hale->m_Aim.CursorAimingType = 2;
        const Vec3 ahead = hale->m_Position + HeadingDirection(hale->m_Angles.y) * 15.0f + Vec3(0, 1.2f, 0);
-       hale->FireAt(nullptr, ahead, true, false, false);
+       hale->m_Queue.FireAt(nullptr, ahead, true, false, false);
        int shots = 0, flips = 0;
-       for (const QueuedAction* n = hale->Actions; n; n = n->next) {
+       for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) {
          shots += n->WType == akShot;
          flips += n->WType == akReload;
        }
        EXPECT_EQ(shots, 2);
        EXPECT_EQ(flips, 1);
-       for (int i = 0; i < 30 * 10 && hale->Actions; ++i) g.Frames(1);
-       EXPECT_EQ(hale->Actions, nullptr) << "the burst never ended";
+       for (int i = 0; i < 30 * 10 && hale->m_Queue.Actions; ++i) g.Frames(1);
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the burst never ended";
        EXPECT_EQ(rifle->GetRounds(), 30) << "the burst ran past the first half";
      }},
 };
