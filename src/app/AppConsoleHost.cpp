@@ -9,6 +9,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -35,8 +36,11 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "game/GameModes.h"
+#include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
@@ -121,6 +125,42 @@ bool AppConsoleHost::ShockMainActor() {
   shock->Time = shock->InitTime = 10.0f;
   shock->Origin = shock->Destination = a->m_Position;
   a->m_Queue.QueueActions(shock);
+  return true;
+}
+
+bool AppConsoleHost::ReattachMainHandModel(bool dropAttachment) {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  // Either way the model goes and comes back from the item in hands; a
+  // reset lets the add-ons' attachments go first.
+  if (dropAttachment) AttachHandModel(*a, nullptr);
+  RebuildHandModel(*a);
+  return true;
+}
+
+bool AppConsoleHost::WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) {
+  ZMonster* a = MainSelected();
+  if (!a || !a->InHandsModel || a->InHandsModel->Name().empty()) return false;
+  // The file the model's attachment is read from: the model's name (an
+  // extension dropped) under ACTORS, the two vectors on a line each.
+  std::string name = a->InHandsModel->Name();
+  const std::size_t slash = name.find_last_of("\\/");
+  if (const std::size_t dot = name.rfind('.');
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+    name.erase(dot);
+  const std::string path = "ACTORS\\" + name + ".att";
+  if (const std::size_t folder = name.find_last_of("\\/"); folder != std::string::npos)
+    plat::fs::MakeFolder("ACTORS\\" + name.substr(0, folder));
+  TextWriter w(path, false);
+  w.WriteVector(Vec3(rotation[0], rotation[1], rotation[2]));
+  w.NewLine();
+  w.WriteVector(Vec3(offset[0], offset[1], offset[2]));
+  w.NewLine();
+  if (!w.Close() || w.Failed()) {
+    LogMessage(4, "%s could not be written", path.c_str());
+    return false;
+  }
+  if (file) *file = path;
   return true;
 }
 

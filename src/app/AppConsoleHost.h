@@ -32,6 +32,8 @@ class AppConsoleHost : public ConsoleHost {
   bool ChangeMainActorModel(const char* model) override;
   bool KnockOutMainActor() override;
   bool ShockMainActor() override;
+  bool ReattachMainHandModel(bool dropAttachment) override;
+  bool WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) override;
   int KillAllHostiles() override;
   int LoadActorGroupFile(const char* file, int* placed) override;
   int RemoveSide(int side) override;

@@ -140,6 +140,10 @@ class CollisionWorld {
   }
   // The world box of the object a switch index names; false when unknown.
   virtual bool SwitchObjectBox(int /*index*/, Vec3& /*min*/, Vec3& /*max*/) const { return false; }
+  // Switches the object to its other state (moveActors: actors standing in
+  // it are moved out); false, and nothing changes, for an unknown index or,
+  // with respectLocks, a locked object that is shut.
+  virtual bool SwitchObjectState(int /*index*/, bool /*moveActors*/, bool /*respectLocks*/) { return false; }
   // Lightmap page size of the "Dim" member (256 without it) and its DOUBLE flag.
   int m_LightmapDim = 256;
   bool m_DoubleLightmaps = false;

@@ -152,6 +152,12 @@ bool HeadlessWorld::SwitchDoor(int index) {
   return true;
 }
 
+bool HeadlessWorld::SwitchObjectState(int index, bool, bool respectLocks) {
+  if (index < 0 || index >= SwitchCount()) return false;
+  if (respectLocks && SwitchLocked(index) && SwitchState(index) == 0) return false;
+  return SwitchDoor(index);
+}
+
 bool HeadlessWorld::SwitchObjectBox(int index, Vec3& min, Vec3& max) const {
   if (index < 0 || std::size_t(index) >= m_Doors.size() || !m_Doors[std::size_t(index)]) return false;
   min = m_Doors[std::size_t(index)]->m_BoxMin;

@@ -40,6 +40,9 @@ class HeadlessWorld : public CollisionWorld {
   // and the other state's come back. False for an unknown index.
   bool SwitchDoor(int index);
   bool SwitchObjectBox(int index, Vec3& min, Vec3& max) const override;
+  // A locked door stays shut when asked to respect the locks; nobody stands
+  // in a door here to be moved.
+  bool SwitchObjectState(int index, bool moveActors, bool respectLocks) override;
   // The first-state object of each switch index.
   std::vector<StandInObject*> m_Doors;
   std::vector<StandInObject*> Objects() const;

@@ -42,7 +42,6 @@ constexpr const char* kNoHudLog = "the HUD message log is not built";
 constexpr const char* kNoSaves = "save games are not built";
 constexpr const char* kNoTextureCache = "the texture cache is not open";
 constexpr const char* kNoActors = "actors are not built";
-constexpr const char* kNoActions = "actor actions are not built";
 constexpr const char* kNoEconomy = "the economy is not built";
 constexpr const char* kNoTacticalAi = "the tactical AI is not built";
 constexpr const char* kNoHireScreen = "the hire screen is not built";
@@ -54,6 +53,7 @@ constexpr const char* kNoHud = "the HUD is not built";
 constexpr const char* kNoSoundCache = "the sound cache is not built";
 constexpr const char* kNoMusic = "music streams are not built";
 constexpr const char* kNoController = "the tactical controller is not built";
+constexpr const char* kNoCharacterList = "the strategic map's list of characters is not built";
 
 // Names typed for files of the game's own folders (saves, recordings).
 bool CheckFileName(const char* command, const std::string& name) {
@@ -325,14 +325,35 @@ void CmdUnloadGroup(int, char** argv) {
   ConsolePrintf("%s: side %d and its %d actors removed.", argv[0], g_lastGroupSide, removed);
 }
 
+// The hand-attachment tuning of the attach command: rotation (radians) and
+// offset. Only GEN reads them back; the attachment itself does not.
+float g_attachRotation[3] = {};
+float g_attachOffset[3] = {};
+
 void CmdAttach(int argc, char** argv) {
   const char* usage = "Usage: attach ANGLE <axis> <degrees> | POS <axis> <value> | RESET | GEN";
   if (argc < 2) return Say(usage);
   for (char* p = argv[1]; *p; ++p) *p = plat::text::AsciiUpper(*p);
-  bool tune = std::strcmp(argv[1], "ANGLE") == 0 || std::strcmp(argv[1], "POS") == 0;
-  bool other = std::strcmp(argv[1], "RESET") == 0 || std::strcmp(argv[1], "GEN") == 0;
-  if ((tune && argc < 4) || (!tune && !other)) return Say(usage);
-  NotYet(argv[0], kNoActions);
+  const bool angle = std::strcmp(argv[1], "ANGLE") == 0, pos = std::strcmp(argv[1], "POS") == 0;
+  const bool reset = std::strcmp(argv[1], "RESET") == 0, gen = std::strcmp(argv[1], "GEN") == 0;
+  if (((angle || pos) && argc < 4) || (!angle && !pos && !reset && !gen)) return Say(usage);
+  ConsoleHost& host = GetConsoleHost();
+  if (gen) {
+    std::string file;
+    if (!host.WriteHandAttachFile(g_attachRotation, g_attachOffset, &file))
+      return ConsolePrintf("%s: no hand model of a selected actor to write for.", argv[0]);
+    return ConsolePrintf("%s: %s written.", argv[0], file.c_str());
+  }
+  if (reset) {
+    for (int i = 0; i < 3; ++i) g_attachRotation[i] = g_attachOffset[i] = 0;
+  } else {
+    for (char* p = argv[2]; *p; ++p) *p = plat::text::AsciiUpper(*p);
+    const int axis = std::strchr(argv[2], 'X') ? 0 : std::strchr(argv[2], 'Y') ? 1 : 2;
+    const float value = float(std::atof(argv[3]));
+    if (!std::isfinite(value)) return Say(usage);
+    (angle ? g_attachRotation : g_attachOffset)[axis] = angle ? value * 0.017453293f : value;
+  }
+  if (!host.ReattachMainHandModel(reset)) ConsolePrintf("%s: no actor is selected.", argv[0]);
 }
 
 void CmdSky(int argc, char** argv) {
@@ -369,7 +390,9 @@ void CmdWin(int argc, char** argv) {
   if (!GetConsoleHost().ShowGameOver(argv[1])) NotYet(argv[0], kNoOutro);
 }
 
-void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoActors); }
+// The main character stands in the strategic map's list of the characters
+// outside the sector; without that list there is nobody to walk to.
+void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoCharacterList); }
 
 void CmdDisplayMercPhrase(int argc, char** argv) {
   if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");

@@ -5,6 +5,7 @@
 // recording one.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "game/GameModes.h"
 
 class ConsoleHost {
@@ -72,6 +73,16 @@ class ConsoleHost {
   // The main selected actor's queue cleared and a ten-second hurt reaction
   // queued; false without a main selected actor.
   virtual bool ShockMainActor() { return false; }
+  // The main selected actor's hand model attached again (dropAttachment:
+  // its present attachment let go first); false without a main selected
+  // actor.
+  virtual bool ReattachMainHandModel(bool /*dropAttachment*/) { return false; }
+  // "ACTORS\" + the main selected actor's hand model name + ".att" with the
+  // tuned rotation (radians) and then the offset; the file name written in
+  // *file. False without a hand model or when the file cannot be written.
+  virtual bool WriteHandAttachFile(const float /*rotation*/[3], const float /*offset*/[3], std::string* /*file*/) {
+    return false;
+  }
   // Every member of the sides hostile to the player's takes a fatal hit:
   // how many were struck, -1 without actors.
   virtual int KillAllHostiles() { return -1; }

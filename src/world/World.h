@@ -122,7 +122,7 @@ class World : public CollisionWorld {
   ViewArea m_ViewArea;
 
   // ---- switching (two-state objects: doors, gates, breakables) ----
-  bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
+  bool SwitchObjectState(int index, bool moveActors, bool respectBlocked) override;
   // The save game's two-state bytes: each entry's state, then the key
   // "BlockedDoorsInfo" and each entry's blocked byte.
   void SaveTwoStates(TextWriter& w) const;

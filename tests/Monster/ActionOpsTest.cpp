@@ -483,6 +483,125 @@ TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
   EXPECT_EQ(a->m_Queue.LastPerformedAction, akStep);
 }
 
+TEST_F(ActionOps, AnAimIsLetGoOnlyWhenTheHandsHoldNoWeapon) {
+  struct Case {
+    const char* item;  // in hands, or nothing
+    int aimAfter;
+  } cases[] = {{nullptr, 0}, {"Medkit", 0}, {"Rifle", 3}};
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    a->Inventory = world.neighbours.CreateDollPocketSet(a);
+    if (c.item) actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = actortest::NewItem(c.item);
+    a->m_Aim.m_AimKind = 3;
+    a->m_Queue.QueueActions(Node(akWait, 0.5f));
+    a->Update(1.0f / 60, 1.0f / 60);
+    EXPECT_EQ(a->m_Aim.m_AimKind, c.aimAfter) << (c.item ? c.item : "empty hands");
+    a->m_Queue.ClearActions(true);
+  }
+}
+
+TEST_F(ActionOps, ItemsAreHandledOnlyWhenTheActorIsFreeForThem) {
+  struct Case {
+    const char* name;
+    int head;  // kind at the head, -1 none
+    bool breakable;
+    int later;  // kind queued behind, -1 none
+    int ladder;
+    bool asleep;
+    bool can;
+  } cases[] = {
+      {"nothing to do", -1, false, -1, -1, false, true},
+      {"a breakable walk", akStep, true, -1, -1, false, true},
+      {"an unbreakable pose change", akPose, false, -1, -1, false, false},
+      {"inventory work", akInventory, false, -1, -1, false, true},
+      {"a pocket transfer", akPocketTransfer, false, -1, -1, false, true},
+      {"on a ladder", -1, false, -1, 0, false, false},
+      {"asleep", -1, false, -1, -1, true, false},
+      {"a hand-over behind a walk", akStep, true, akThrowToActor, -1, false, false},
+      {"a hand-over at the head", akThrowToActor, true, -1, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    if (c.head >= 0) {
+      QueuedAction* n = Node(c.head);
+      n->Breakable = c.breakable ? 1 : 0;
+      Append(a, n);
+    }
+    if (c.later >= 0) Append(a, Node(c.later));
+    a->m_Path.OnLadderID = c.ladder;
+    a->BodyInfo.IsSleepingNow = c.asleep;
+    EXPECT_EQ(a->m_Queue.CanHandleItems(), c.can) << c.name;
+    a->m_Path.OnLadderID = -1;
+    a->BodyInfo.IsSleepingNow = false;
+    FreeActionList(&a->m_Queue.Actions);
+  }
+}
+
+// A computer-side member answers an event key once until its queue next
+// runs empty, whoever raised it; the player's men keep no such list.
+TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
+  ZMonster* bot = Actor("Raider");
+  ZMonster* quist = Actor("Quist");
+  const int side = world.AddSide(false, atHostile);
+  ZMonster* raider = world.Make("Pike", side);
+  world.mp.Side(side)->m_Player.ai = true;
+  EXPECT_FALSE(bot->m_Perception.AddPendingEvent(3, quist)) << "the player's side";
+  EXPECT_EQ(bot->m_Perception.GetGroupUnitValue(), -1);
+  EXPECT_TRUE(raider->m_Perception.AddPendingEvent(3, quist));
+  EXPECT_FALSE(raider->m_Perception.AddPendingEvent(3, bot)) << "the same key from another source";
+  EXPECT_TRUE(raider->m_Perception.AddPendingEvent(4, bot));
+  ASSERT_NE(raider->m_Perception.m_PendingEvents, nullptr);
+  EXPECT_EQ(raider->m_Perception.m_PendingEvents->key, 4) << "newest first";
+  raider->m_Queue.QueueActions(Node(akWait, 1));
+  raider->m_Perception.FreePendingList();
+  EXPECT_FALSE(raider->m_Perception.AddPendingEvent(3, quist)) << "kept while the queue runs";
+  raider->m_Queue.ClearActions(true);
+  raider->m_Perception.FreePendingList();
+  EXPECT_EQ(raider->m_Perception.m_PendingEvents, nullptr);
+  EXPECT_TRUE(raider->m_Perception.AddPendingEvent(3, quist)) << "accepted again once the queue ran empty";
+  // A source that leaves the world leaves no dangling name behind.
+  world.actors.erase(std::find(world.actors.begin(), world.actors.end(), quist));
+  world.mp.RemoveMember(quist->SideIndex, quist);
+  delete quist;
+  ASSERT_NE(raider->m_Perception.m_PendingEvents, nullptr);
+  EXPECT_EQ(raider->m_Perception.m_PendingEvents->source, nullptr);
+}
+
+TEST_F(ActionOps, AMemberMovingBetweenZonesTellsItsGroupWhereFrom) {
+  struct ZoneRecorder : actortest::RecordingActions {
+    std::vector<std::pair<int, int>> moves;
+    void MoveZoneOccupant(ZMonster*, int from, int to) override { moves.emplace_back(from, to); }
+  } recorder;
+  ZMonster* a = Actor();
+  a->m_Perception.SetOccupiedZone(2);
+  a->m_Perception.SetOccupiedZone(5);
+  a->m_Perception.SetOccupiedZone(-1);
+  EXPECT_EQ(recorder.moves, (std::vector<std::pair<int, int>>{{-1, 2}, {2, 5}, {5, -1}}));
+  EXPECT_EQ(a->m_Perception.m_OccupiedZone, -1);
+}
+
+// A recording notes every queue the dispatcher runs and every action that
+// ends; a playback leaves finished actions to the recorded stream.
+TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
+  struct Case {
+    int recorder;
+    bool noted, popped;
+  } cases[] = {{0, false, true}, {1, true, true}, {2, false, false}, {3, false, false}};
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    world.neighbours.recorder = c.recorder;
+    world.neighbours.calls.clear();
+    QueuedAction* wait = Node(akWait, 0.01f);
+    a->m_Queue.QueueActions(wait);
+    a->Update(1.0f / 30, 1.0f / 30);
+    EXPECT_EQ(world.neighbours.Count("RecordQueuedActions") > 0, c.noted) << "recorder " << c.recorder;
+    EXPECT_EQ(world.neighbours.Count("RecordFinishedAction"), c.noted ? 1 : 0) << "recorder " << c.recorder;
+    EXPECT_EQ(a->m_Queue.Actions == nullptr, c.popped) << "recorder " << c.recorder;
+    a->m_Queue.ClearActions(true);
+  }
+  world.neighbours.recorder = 0;
+}
+
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
   ZMonster* a = Actor();
   ZMonster* other = Actor("Quist");

@@ -95,6 +95,13 @@ TEST(Sweeps, TheTargetsPlaceAlongTheSweepIsItsStart) {
   for (const Case& c : cases) EXPECT_NEAR(SweepStart(c.from, c.to, c.target, c.T), c.D, 1e-5f);
 }
 
+// Moves the actor there at once, his body and box with him.
+void StandAt(ZMonster* a, const Vec3& p) {
+  a->m_Position = p;
+  a->UpdateTransform(true);
+  a->UpdateBounds();
+}
+
 class Plans : public ::testing::Test {
  protected:
   ~Plans() override {
@@ -157,7 +164,9 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
     // never both; a round whose line met nothing keeps neither.
     const int marks = n->Options1.Int() & 0xC;
     EXPECT_NE(marks, 0xC);
-    EXPECT_EQ(n->Options1.Int() & 0x3, 1) << "the fire mode stays";
+    // A planned miss (0xA) shares bit 1 with the fire modes; a planned hit
+    // (0x5) shares bit 0, which the cut-off mode sets anyway.
+    EXPECT_EQ(n->Options1.Int() & 0x3, marks == 0x8 ? 0x3 : 0x1) << "the fire mode stays";
     if (marks == 0x4) {
       EXPECT_NE(n->Options.AsActor(), nullptr);
     }
@@ -165,13 +174,6 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
     ++rounds;
   }
   EXPECT_EQ(rounds, 3);
-}
-
-// Moves the actor there at once, his body and box with him.
-void StandAt(ZMonster* a, const Vec3& p) {
-  a->m_Position = p;
-  a->UpdateTransform(true);
-  a->UpdateBounds();
 }
 
 // The shooter's heading and his model's forward axis against the flat

@@ -488,6 +488,70 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   a->m_Queue.ClearActions(true);
 }
 
+TEST_F(Firing, ADoubleMagazineBurstStopsWhereItsFirstHalfRunsDryAndAFlipFollows) {
+  ZMonster* a = Rifleman(30);
+  Item* mag = Held(a)->Weapon()->Clip;
+  ASSERT_NE(mag, nullptr);
+  auto* clip = const_cast<ClipInfo*>(mag->ClipInfoOf());
+  ASSERT_EQ(clip->Capacity, 30);
+  const bool forced = clip->ForceDouble;
+  struct Case {
+    bool doubled;
+    int rounds, burst, want;  // -1: no flip
+  } cases[] = {
+      {true, 17, 5, 2},   {true, 17, 3, 2},  {true, 16, 1, 1},   {true, 18, 3, 3},   {true, 15, 3, -1},
+      {true, 30, 10, -1}, {true, 20, 4, -1}, {false, 17, 5, -1}, {false, 16, 1, -1},
+  };
+  for (const Case& c : cases) {
+    clip->ForceDouble = c.doubled;
+    EXPECT_EQ(DoubleMagazineCut(Held(a), c.rounds, c.burst), c.want)
+        << (c.doubled ? "double " : "single ") << c.rounds << " rounds, burst " << c.burst;
+  }
+  // The order: three rounds of a cut-off burst become two, then the flip.
+  clip->ForceDouble = true;
+  Held(a)->SetRounds(17);
+  a->m_Aim.CursorAimingType = 2;
+  a->m_Aim.CursorBurstType = 1;
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  const std::vector<int> kinds = Kinds(a);
+  EXPECT_EQ(Count(a, akShot), 2);
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), akReload) << "the flip follows the last round";
+  a->m_Queue.ClearActions(true);
+  a->m_Aim.CursorBurstType = 1;
+  Held(a)->SetRounds(17);
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, true, false);
+  EXPECT_EQ(Count(a, akReload), 0) << "a rifle grenade is no magazine round";
+  a->m_Queue.ClearActions(true);
+  clip->ForceDouble = forced;
+}
+
+TEST_F(Firing, ALauncherIsRaisedAsALauncherInTheFormItHasNow) {
+  ZMonster* a = Rifleman(10);
+  auto* info = const_cast<WeaponInfo*>(Held(a)->WeaponInfoOf());
+  ASSERT_NE(info, nullptr);
+  const int cls = info->Class;
+  struct Case {
+    int weaponClass, altMode, aimKind, wantKind, wantForm;
+  } cases[] = {
+      {cls, 0, 2, 2, 0},        {cls, 1, 3, 3, 0},        {wcLauncher, 0, 2, 5, 0},
+      {wcLauncher, 1, 1, 5, 1}, {wcLauncher, 1, 5, 5, 1},
+  };
+  for (const Case& c : cases) {
+    info->Class = c.weaponClass;
+    Held(a)->AltMode = c.altMode;
+    QueuedAction* n =
+        a->m_Queue.MakePrepareFireAction(a->m_Position, a->m_Position + Vec3(0, 1, 10), c.aimKind, nullptr);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->WType, akPrepareFire);
+    EXPECT_EQ(n->Options.Int(), c.wantKind) << "class " << c.weaponClass << " aim " << c.aimKind;
+    EXPECT_EQ(n->Options1.Int(), c.wantForm) << "class " << c.weaponClass << " form " << c.altMode;
+    DestroyQueuedAction(n, true);
+  }
+  info->Class = cls;
+  Held(a)->AltMode = 0;
+}
+
 TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   ZMonster* a = Rifleman(10);
   Vec3 muzzle;

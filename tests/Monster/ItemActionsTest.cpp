@@ -19,6 +19,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "objects/WorldObject.h"
@@ -159,6 +161,80 @@ TEST_F(ItemActions, ARocketFliesNearlyFlat) {
   grenade->GrenadeType = type;
 }
 
+// The round shown in the launcher leaves from where it is shown and turned
+// as it is shown there, whatever the model's scale.
+TEST_F(ItemActions, ALaunchedRoundLeavesAsTheRoundShownInTheLauncher) {
+  for (float scale : {1.0f, 2.0f}) {
+    ZMonster* a = Make("Hale");
+    a->m_Angles = {0, 0.3f, 0};
+    Item* rifle = actortest::NewItem("Rifle");
+    ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
+    Item* round = actortest::NewItem("HE");
+    round->SetRounds(1);
+    if (!round->Grenade) round->Grenade = new GrenadeState;
+    Matrix4 turned;
+    MatrixRotationY(turned, 1.1f);
+    Vec3 want;
+    MatrixToEuler(turned, want);
+    Matrix4 placed = turned;
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) placed.m[row][col] *= scale;
+    placed.m[3][0] = 1.0f;
+    placed.m[3][1] = 1.5f;
+    placed.m[3][2] = 2.0f;
+    auto* shown = new ModelRef;
+    shown->Load("launcher round that no pack has", 0, 0, true, false);
+    ASSERT_NE(shown->Model(), nullptr);
+    shown->Model()->SetWorldMatrix(&placed);
+    round->Grenade->Model = shown;
+    rifle->FindAddon(apILauncher)->Addon()->Loaded = round;
+    Hold(a, rifle);
+    LaunchOrder order;
+    order.Angle = 0.2f;
+    const int before = GroundCount();
+    EXPECT_TRUE(a->m_Queue.ExecuteLaunch({0, 0, 30}, &order));
+    ASSERT_EQ(GroundCount(), before + 1);
+    WorldObject* flying = nullptr;
+    for (SafeListIter it(ground); it.Next();) flying = it.As<WorldObject>();
+    ASSERT_NE(flying, nullptr);
+    EXPECT_EQ(round->Grenade->Model, nullptr) << "the shown round is let go";
+    EXPECT_NEAR(flying->m_Angles.x, want.x, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(flying->m_Angles.y, want.y, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(flying->m_Angles.z, want.z, 1e-4f) << "scale " << scale;
+    EXPECT_NEAR(Vec3Distance(flying->m_Position, Vec3(1.0f, 1.5f, 2.0f)), 0, 1e-3f) << "scale " << scale;
+  }
+}
+
+// A put-down queued before its item was known takes the item in use when
+// it runs; one that has let its item go takes nothing more.
+TEST_F(ItemActions, APutDownWithoutItsItemTakesThePendingOne) {
+  struct Case {
+    std::int32_t itemId;  // in the order when it runs
+    bool pending;         // an item is in use
+    bool takes;
+  } cases[] = {{-1, true, true}, {-1, false, false}, {kPutDownReleased, true, false}, {77, true, false}};
+  for (const Case& c : cases) {
+    ZMonster* a = Make("Hale");
+    Item* kit = actortest::NewItem("Medkit");
+    kit->m_Id = 4242;
+    a->m_Queue.SetPendingUse(c.pending ? kit : nullptr, nullptr);
+    QueuedAction* n = NewQueuedAction(akPutDown);
+    auto* order = NewPayload<PutDownOrder>();
+    ASSERT_TRUE(n && order);
+    order->ItemId = c.itemId;
+    n->Options = OwnedWord(order);
+    n->Time = n->InitTime = 1.0f;
+    n->Origin = n->Destination = a->m_Position;
+    a->m_Queue.Actions = n;
+    DispatchHeadAction(*a, 0.01f, false);
+    EXPECT_EQ(order->ItemId, c.takes ? 4242 : c.itemId) << "id " << c.itemId << (c.pending ? " with" : " without");
+    EXPECT_EQ(order->ArmedId, -1) << "a medkit is never armed";
+    a->m_Queue.ClearActions(true);
+    a->m_Queue.SetPendingUse(nullptr, nullptr);
+    delete kit;
+  }
+}
+
 TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {
   ZMonster* a = Make("Hale");
   Item* grenade = actortest::NewItem("Grenade");
@@ -212,7 +288,7 @@ TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
     WorldObject* o = a->m_Queue.ReleaseItem({0, 0, 3}, order);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(RandomState(), before) << "the put-down draws in its own guard";
-    EXPECT_EQ(order.ItemId, -1);
+    EXPECT_EQ(order.ItemId, kPutDownReleased) << "let go once";
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
     spin = o->m_SpinRate;
   }

@@ -50,6 +50,40 @@ TEST_F(SqtoolWalkTest, WalksArriveGoRoundOrFindNoWay) {
   }
 }
 
+// The yard into the house: the walk opens the shut door on its way, as the
+// planned path (sqtool actorpath) says it will; a raider opens it locked
+// and shuts it behind him.
+TEST_F(SqtoolWalkTest, TheWalkOpensTheDoorItsPathNames) {
+  const std::vector<std::string> points{"-6", "0", "-10", "11", "0", "9"};
+  std::vector<std::string> path{"actorpath", game_, "DEMO"};
+  path.insert(path.end(), points.begin(), points.end());
+  const ToolRun planned = Tool(path);
+  ASSERT_EQ(planned.code, 0) << planned.out << planned.err;
+  ASSERT_NE(planned.out.find("door 1"), std::string::npos) << planned.out;
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;
+    std::vector<const char*> shows;  // in this order
+  } cases[] = {
+      {"a man of the squad", {}, {"door 1\n", "door 1 opens", "0.15 from the target"}},
+      {"a raider, the door locked",
+       {"--bot", "--lock", "1"},
+       {"door 1\n", "door 1 opens", "door 1\n", "door 1 shuts", "0.15 from the target"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = points;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const ToolRun r = Walk(args);
+    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.out << r.err;
+    std::size_t at = 0;
+    for (const char* text : c.shows) {
+      const std::size_t found = r.out.find(text, at);
+      ASSERT_NE(found, std::string::npos) << c.what << ": no \"" << text << "\" after " << at << "\n" << r.out;
+      at = found + 1;
+    }
+  }
+}
+
 TEST_F(SqtoolWalkTest, SavedRecordsAreReadOrRefused) {
   InitActorStatics();
   auto* actor = new ZMonster(0, {}, "soldier.act", true);

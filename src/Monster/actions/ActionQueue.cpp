@@ -19,6 +19,8 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 
 namespace {
 
@@ -294,6 +296,9 @@ bool ActionQueueState::CanHandleItems() const {
   if (IsPlanningOrders()) return true;
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
   if (m_Actor.m_Path.OnLadderID >= 0) return false;
+  // An item on its way to another man's hands is not to be touched.
+  for (const QueuedAction* n = Actions; n; n = n->next)
+    if (n->WType == akThrowToActor) return false;
   if (m_Actor.BodyInfo.IsSleepingNow) return false;
   if (GetActionHooks().ControllerInputLocked()) return false;
   if (h.IsPaused()) {
@@ -441,6 +446,14 @@ QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const 
   a->Origin = origin;
   a->Destination = destination;
   a->next = next;
+  // A launcher is always brought up as one, unfolded or not as it is now.
+  if (const Item* held = m_Actor.BodyInfo.GetItemInHands()) {
+    const WeaponInfo* w = held->WeaponInfoOf();
+    if (w && w->Class == wcLauncher) {
+      a->Options = 5;
+      a->Options1 = held->AltMode != 0 ? 1 : 0;
+    }
+  }
   SetActionDuration(&m_Actor, a);
   return a;
 }

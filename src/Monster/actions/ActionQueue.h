@@ -67,8 +67,9 @@ struct LaunchOrder {
 };
 
 // Kind 16.
+inline constexpr std::int32_t kPutDownReleased = -2;
 struct PutDownOrder {
-  std::int32_t ItemId = -1;  // the item to put down; none once released
+  std::int32_t ItemId = -1;  // the item to put down: -1 none yet (the pending item's), kPutDownReleased once let go
   Vec3 Point;                // launch velocity
   std::int32_t ArmedId = -1;
   QueuedAction* Owner = nullptr;

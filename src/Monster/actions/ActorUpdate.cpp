@@ -9,19 +9,24 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/ChooseMotions.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/WorldObject.h"
 
 namespace {
 
@@ -135,7 +140,9 @@ bool FinishHead(ZMonster& a, QueuedAction* head) {
     if (ActorNeighbours().SyncActionQueue(&a, head) && a.m_Queue.Actions == head) a.m_Queue.PopAction();
     return IsNetworkClient();
   }
-  const int recorder = ActorNeighbours().RecorderState();
+  ActorHooks& h = ActorNeighbours();
+  const int recorder = h.RecorderState();
+  if (recorder == 1) h.RecordFinishedAction(&a, head);
   if (recorder == 2 || recorder == 3) return true;
   a.m_Queue.PopAction();
   return false;
@@ -158,7 +165,25 @@ int g_updateDepth = 0;
 
 }  // namespace
 
+namespace {
+
+// A put-down ordered before its item was known takes the item the actor
+// has in use now, and the armed object that goes with it.
+void TakePendingItemForPutDown(ZMonster& a, QueuedAction& head) {
+  auto* order = head.WType == akPutDown ? head.Options.AsRecord<PutDownOrder>() : nullptr;
+  auto* use = static_cast<PendingUse*>(a.m_Queue.m_PendingUse);
+  if (!order || order->ItemId != -1 || !use || !use->item) return;
+  order->ItemId = use->item->m_Id;
+  WorldObject* armed = IsItemArmed(use->item, true) ? ItemGroundObject(use->item) : nullptr;
+  if (armed) order->ArmedId = armed->m_Id;
+}
+
+}  // namespace
+
 bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
+  if (a.m_Queue.Actions) TakePendingItemForPutDown(a, *a.m_Queue.Actions);
+  // Nothing to aim with: no aim is held.
+  if (a.m_Aim.m_AimKind != 0 && !GetHeldWeaponInfo(a)) CancelAiming(a, true);
   if (a.IsDead() || a.IsIncapacitated()) {
     Fall(a);
     return false;
@@ -196,6 +221,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
   }
+  if (ActorNeighbours().RecorderState() == 1) ActorNeighbours().RecordQueuedActions(&a);
   bool answer = true;
   if (QueuedAction* head = a.m_Queue.Actions) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {

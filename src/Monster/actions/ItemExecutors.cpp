@@ -269,7 +269,7 @@ WorldObject* ActionQueueState::ReleaseGrenade(const ThrowRecord& r) {
 WorldObject* ActionQueueState::ReleaseItem(const Vec3&, PutDownOrder& order) {
   const int itemId = order.ItemId;
   if (itemId <= 0) return nullptr;
-  order.ItemId = -1;
+  order.ItemId = kPutDownReleased;
   Item* item = FindItemById(itemId);
   if (!item) {
     LogMessage(4, "%s: the item to put down (id %d) is gone; nothing is put down",
@@ -404,6 +404,18 @@ void ActionQueueState::ThrowAtMonster(ZMonster* target, float x, float y, float 
 
 // ---- the launcher ----
 
+// The angles of a placed model's matrix, its scale taken out first.
+static Vec3 LaunchAnglesOfMatrix(Matrix4 m) {
+  for (int row = 0; row < 3; ++row) {
+    const float len = std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
+    if (len > 1e-6f && std::isfinite(len))
+      for (int col = 0; col < 3; ++col) m.m[row][col] /= len;
+  }
+  Vec3 angles;
+  MatrixToEuler(m, angles);
+  return angles;
+}
+
 bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (!order) return false;
   Item* held = m_Actor.BodyInfo.GetItemInHands();
@@ -428,11 +440,22 @@ bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order
   if (order->Ricochet) speed *= 0.31f;
   if (!(speed > 0) || !std::isfinite(speed)) return false;
 
-  // The launch point: the launcher's own point, else the right hand's.
+  // The launch point and the way the round leaves: the round shown in the
+  // launcher, else the launcher's own point, else the right hand's.
   Vec3 point;
-  if (addon) {
+  Matrix4 launchMatrix;
+  bool oriented = false;
+  const SceneModel* shown = x->Grenade && x->Grenade->Model ? x->Grenade->Model->Model() : nullptr;
+  if (shown && shown->worldMatrix) {
+    launchMatrix = *shown->worldMatrix;
+    point = {launchMatrix.m[3][0], launchMatrix.m[3][1], launchMatrix.m[3][2]};
+    oriented = true;
+  } else if (!addon && m_Actor.InHandsModel && ModelPointWorldMatrix(m_Actor.InHandsModel, "LAUNCHER", &launchMatrix)) {
+    point = {launchMatrix.m[3][0], launchMatrix.m[3][1], launchMatrix.m[3][2]};
+    oriented = true;
+  } else if (addon) {
     if (!m_Actor.m_Aim.GetMuzzlePosition(point, true)) point = HandPoint(m_Actor);
-  } else if (!m_Actor.InHandsModel || !ModelPointPosition(m_Actor.InHandsModel, "LAUNCHER", &point)) {
+  } else {
     point = HandPoint(m_Actor);
   }
   if (x->Grenade) x->Grenade->ReleaseModel();
@@ -482,6 +505,7 @@ bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order
   LaunchRecord launch;
   launch.start = point;
   launch.angles = m_Actor.m_Angles;
+  if (oriented) launch.angles = LaunchAnglesOfMatrix(launchMatrix);
   launch.velocity = dir * speed;
   launch.spinAxis = SpinAxisFor(launch.velocity);
   launch.spinRate = (RandomFloat() - 0.5f) * 0.5f + 25;

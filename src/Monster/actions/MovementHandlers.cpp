@@ -217,8 +217,35 @@ bool WaitHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   return false;
 }
 
+// The opened door stays the head; one more second of the walk follows it,
+// then a turn back to the door and its closing, none of which may be cut
+// short; the rest of the old orders come after.
+void CloseDoorBehind(ZMonster& a, int index) {
+  QueuedAction* door = a.m_Queue.Actions;
+  a.m_Queue.Actions = door->next;
+  door->next = nullptr;
+  QueuedAction *firstSecond = nullptr, *later = nullptr;
+  a.m_Queue.SplitActionsAt(1.0f, firstSecond, later);
+  a.m_Queue.Actions = door;
+  a.m_Queue.QueueActions(firstSecond);
+  Vec3 lo, hi;
+  if (CurrentCollisionWorld()->SwitchObjectBox(index, lo, hi))
+    a.m_Queue.TurnTo((lo + hi) * 0.5f, a.m_Queue.GetQueuedEndWalkType(), false);
+  if (QueuedAction* shut = NewQueuedAction(akDoor)) {
+    shut->Options = index;
+    shut->Options1 = 1;
+    a.m_Queue.GetQueuedEndPosition(shut->Origin);
+    shut->Destination = shut->Origin;
+    SetActionDuration(&a, shut);
+    a.m_Queue.QueueActions(shut);
+  }
+  for (QueuedAction* n = a.m_Queue.Actions; n; n = n->next) n->Breakable = n->Deletable = 0;
+  a.m_Queue.QueueActions(later);
+}
+
 bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  World* world = CurrentWorld();
+  // The level's switch table: the game's scene, or the tools' bare level.
+  CollisionWorld* world = CurrentCollisionWorld();
   const int index = head.Options.Int();
   if (!world || index < 0 || index >= world->SwitchCount()) {
     LogOncePerKey("A door order names no door of the level:", index);
@@ -248,7 +275,11 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const bool opened = world->SwitchState(index) != 0;
   const char* sound = GetActionHooks().PickEventSound(opened ? kDoorOpenSounds : kDoorCloseSounds);
   h.PlaySoundAt(sound && *sound ? sound : "Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
-  if (opened) GetActionHooks().BehaviourEvent(&a, kAiEventDoorOpened);
+  if (opened) {
+    GetActionHooks().BehaviourEvent(&a, kAiEventDoorOpened);
+    // Others shut a locked door behind them; the player's men leave it open.
+    if (!a.IsOnLocalSide() && world->SwitchLocked(index) && a.m_Queue.Actions == &head) CloseDoorBehind(a, index);
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
 #include "objects/ObjectModels.h"
 
@@ -229,4 +230,40 @@ void ActorPerception::OnEnemySpotted(ZMonster* seen, int flags) {
   const float d = m_Actor.SkillInfo.GetReactionTime();
   if (flags & 4) h.AutoCameraQueueEvent(0, 0, kCamNewEnemy, &m_Actor, seen, d, nullptr);
   if (flags & 8) h.AutoCameraQueueEvent(0, 0, kCamOldEnemy, &m_Actor, seen, d, nullptr);
+}
+
+// ---- the computer sides' bookkeeping ----
+
+int ActorPerception::GetGroupUnitValue() const {
+  if (!IsBotSide(m_Actor.SideIndex)) return -1;
+  return GetActionHooks().GroupUnitValue(&m_Actor);
+}
+
+bool ActorPerception::AddPendingEvent(int key, ZMonster* source) {
+  if (!IsBotSide(m_Actor.SideIndex)) return false;
+  for (const PendingEvent* e = m_PendingEvents; e; e = e->next)
+    if (e->key == key) return false;
+  auto* e = PoolNew<PendingEvent>();
+  e->key = key;
+  e->source = source;
+  e->next = m_PendingEvents;
+  m_PendingEvents = e;
+  return true;
+}
+
+void ActorPerception::FreePendingList() {
+  if (m_Actor.m_Queue.Actions) return;
+  ReleasePendingEvents();
+}
+
+void ActorPerception::ReleasePendingEvents() {
+  while (PendingEvent* e = m_PendingEvents) {
+    m_PendingEvents = e->next;
+    PoolDelete(e);
+  }
+}
+
+void ActorPerception::SetOccupiedZone(int index) {
+  GetActionHooks().MoveZoneOccupant(&m_Actor, m_OccupiedZone, index);
+  m_OccupiedZone = index;
 }

@@ -72,6 +72,16 @@ int GraceKillsLeft = 0;
 
 // ---- the fire order ----
 
+int DoubleMagazineCut(const Item* weapon, int rounds, int n) {
+  const WeaponData* w = weapon ? weapon->Weapon() : nullptr;
+  const ClipInfo* clip = w && w->Clip ? w->Clip->ClipInfoOf() : nullptr;
+  if (!clip || (clip->PairedBy < 0 && !clip->ForceDouble)) return -1;
+  // The burst stops where the first half runs dry; the flip comes next.
+  const int threshold = w->Clip->GetCapacity() / 2 + 1;
+  if (rounds >= threshold && rounds - n < threshold) return rounds - threshold + 1;
+  return -1;
+}
+
 int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) {
   if (rifleGrenade) return 1;
   const WeaponInfo* w = GetHeldWeaponInfo(a);
@@ -117,7 +127,9 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Actor.m_Aim.CursorAimingType = WeaponAim::Snap;
   const int fireMode = m_Actor.m_Aim.CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
-  const int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
+  int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
+  const int flipAt = rifleGrenade ? -1 : DoubleMagazineCut(held, rounds, n);
+  if (flipAt >= 0) n = flipAt;
   Vec3 point = given;
   bool absolute = !target || (!replace && !m_Actor.m_Perception.CanSee(target, false));
   if (!absolute) {
@@ -141,6 +153,13 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
     SetActionDuration(&m_Actor, r);
     *tail = r;
     tail = &r->next;
+  }
+  if (flipAt >= 0) {
+    if (QueuedAction* flip = NewQueuedAction(akReload)) {
+      flip->Origin = flip->Destination = m_Actor.m_Position;
+      SetActionDuration(&m_Actor, flip);
+      *tail = flip;
+    }
   }
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) {

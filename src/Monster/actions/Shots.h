@@ -74,6 +74,10 @@ extern int GraceKillsLeft;
 // The rounds of one pull of the trigger by fire mode (0 single, 1 cut-off,
 // 2 short burst, 3 automatic), at most the rounds left.
 int CountRounds(const ZMonster& actor, int fireMode, int rounds, bool rifleGrenade);
+// A double magazine (a taped pair, or one marked so) is fired down to its
+// first half's last round: the rounds to fire when the burst would cross
+// into the second half, else -1.
+int DoubleMagazineCut(const Item* weapon, int rounds, int burst);
 // The chance that the weapon misfires (worn weapons only; its magazine's
 // wear adds a little).
 float MisfireChance(const Item& weapon);

@@ -246,9 +246,10 @@ ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous, const ZMonste
       const float s = PointSegmentDistSq(p, previous, q, &t);
       return t > 0.999f && s < c * c;
     };
-    if (m->m_Path.OnLadderID != -1) {
-      CollisionWorld* w = CurrentCollisionWorld();
-      if (!w || m->m_Path.OnLadderID < 0 || m->m_Path.OnLadderID >= int(w->m_Ladders.size())) return;
+    CollisionWorld* w = CurrentCollisionWorld();
+    // A ladder id the level does not have: he is where he stands.
+    if (m->m_Path.OnLadderID != -1 && w && m->m_Path.OnLadderID >= 0 &&
+        m->m_Path.OnLadderID < int(w->m_Ladders.size())) {
       // Foot first, then top.
       const CollisionWorld::Ladder& l = w->m_Ladders[std::size_t(m->m_Path.OnLadderID)];
       NavMark* ends[2] = {l.ends[0], l.ends[1]};

@@ -270,6 +270,10 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Network, bool, SyncActionQueue, (ZMonster*, QueuedAction* /*head*/), true)
   // Sends a position sync when the actor drifted too far; false holds it.
   SQ_HOOK_R(Network, bool, SyncPosition, (ZMonster*), true)
+  // While recording: the actor's queue as the dispatcher is about to run it,
+  // and each action that finished.
+  SQ_HOOK(Network, RecordQueuedActions, (ZMonster*))
+  SQ_HOOK(Network, RecordFinishedAction, (ZMonster*, const QueuedAction* /*head*/))
   // The recorder panel's switch that shows every actor during a playback.
   SQ_HOOK_R(Network, bool, RecorderShowsAll, (), false)
 

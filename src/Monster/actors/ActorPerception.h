@@ -79,6 +79,22 @@ class ActorPerception {
   // reactions to a new or returning enemy.
   void UpdatePerception(float dt);
   void OnEnemySpotted(ZMonster* seen, int flags);
+  // The computer sides' bookkeeping of a member: its role in its group's
+  // plan (-1 off a bot side), the events it has already answered since its
+  // queue last ran empty, and the zone of its group's map it stands in.
+  int GetGroupUnitValue() const;
+  bool AddPendingEvent(int key, ZMonster* source);
+  void FreePendingList();
+  void SetOccupiedZone(int index);
+  // Every pending record is freed, whatever the queue holds (the actor goes).
+  void ReleasePendingEvents();
+  struct PendingEvent {
+    std::int32_t key = 0;
+    ZMonster* source = nullptr;
+    PendingEvent* next = nullptr;
+  };
+  PendingEvent* m_PendingEvents = nullptr;  // newest first
+  int m_OccupiedZone = -1;
 
   // The camera (actions/CameraFraming.cpp).
   bool IsSeenByCamera(bool extraTest);

@@ -211,6 +211,8 @@ ZMonster::~ZMonster() {
     }
     if (other->m_Perception.SpotState.observerUnderTest == this)
       other->m_Perception.SpotState.observerUnderTest = nullptr;
+    for (ActorPerception::PendingEvent* e = other->m_Perception.m_PendingEvents; e; e = e->next)
+      if (e->source == this) e->source = nullptr;
     for (int i = other->m_Perception.m_SeenEnemies.Find(this); i >= 0; i = other->m_Perception.m_SeenEnemies.Find(this))
       other->m_Perception.m_SeenEnemies.RemoveAt(i);
   }
@@ -220,6 +222,7 @@ ZMonster::~ZMonster() {
   ReleaseModel();
   BodyInfo.ClearWounds();
   m_Perception.SpotState.ClearSpottedBy();
+  m_Perception.ReleasePendingEvents();
 }
 
 // ---- release ----

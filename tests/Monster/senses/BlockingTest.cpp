@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
 #include "items/Item.h"
@@ -66,6 +67,18 @@ TEST_F(Blocking, TheBlockerFoundIsAtTheEndOfTheStepAndNotHandled) {
   FreeActorLinks(a->m_Path.HandlingBlocker);
   b->BodyInfo.PH = 0;
   EXPECT_EQ(FindBlockingActor(a, {-10, 0, -5}), nullptr);
+}
+
+TEST_F(Blocking, AMemberOnALadderTheLevelDoesNotHaveBlocksWhereHeStands) {
+  ZMonster* a = w.Make("Hale", 0, {-10, 0, -4.9f});
+  ZMonster* b = w.Make("Quist", 0, {-10, 0, -4.5f});
+  CollisionWorld* level = CurrentCollisionWorld();
+  ASSERT_NE(level, nullptr);
+  for (int id : {-1, -7, int(level->m_Ladders.size()), 100000}) {
+    b->m_Path.OnLadderID = id;
+    EXPECT_EQ(FindBlockingActor(a, {-10, 0, -5}), b) << "ladder id " << id;
+  }
+  b->m_Path.OnLadderID = -1;
 }
 
 // The player's walker whose walk ends right at a standing friend stops.
