@@ -1,7 +1,5 @@
 #include "ai/EventIntake.h"
 
-#include <map>
-#include <set>
 #include <utility>
 
 #include "Monster/actions/ActionHooks.h"
@@ -16,12 +14,6 @@
 #include "rules/GameComplexity.h"
 
 namespace {
-
-// Pending records by the keeper's GUMID: (key, the other's GUMID).
-std::map<int, std::set<std::pair<int, int>>>& PendingLists() {
-  static std::map<int, std::set<std::pair<int, int>>> lists;
-  return lists;
-}
 
 bool InSightOf(const ZMonster* a, int side) {
   return side >= 0 && side < ZMonster::kSides && a->m_Perception.LastTimeSinceIWasSeen[side] <= 0;
@@ -83,7 +75,7 @@ void TellAllies(int side, ZMonster* enemy) {
 void EnemySeen(int side, int group, ZMonster* a, ZMonster* e) {
   if (Down(e) || Down(a) || a->BodyInfo.PH <= 0) return;
   const bool easier = ComplexityFlags[8] != 0;
-  if (!InSightOf(e, side) && !easier && AddPendingEvent(a, 0, e)) a->m_Queue.ClearActions(false);
+  if (!InSightOf(e, side) && !easier && a->m_Perception.AddPendingEvent(0, e)) a->m_Queue.ClearActions(false);
   if (IsFirstSighting(side, a, e)) {
     if (!a->m_Path.m_EmergencyPlan && InSightOf(e, side)) AttackOnSight(a, e);
     if (a->m_Path.m_EmergencyPlan && a->m_Path.m_EmergencyPlan->m_Tasks && a->m_Path.m_EmergencyPlan->m_TimeLeft > 1.0f)
@@ -186,13 +178,3 @@ void NotifyAiEvent(int side, int groupIndex, int kind, ZMonster* actor, ZMonster
   }
 }
 
-bool AddPendingEvent(ZMonster* actor, int key, const ZMonster* about) {
-  if (!actor || actor->GUMID < 0) return false;
-  return PendingLists()[actor->GUMID].insert({key, about ? about->GUMID : -1}).second;
-}
-
-void FreePendingList(ZMonster* actor) {
-  if (actor) PendingLists().erase(actor->GUMID);
-}
-
-void FreeAllPendingLists() { PendingLists().clear(); }

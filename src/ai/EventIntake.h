@@ -20,8 +20,3 @@ enum AiNotice : int {
 // recording plays back; a network client's are dropped here.
 void NotifyAiEvent(int side, int groupIndex, int kind, ZMonster* actor, ZMonster* other);
 
-// Records about another actor an actor keeps until its action queue runs
-// empty: false when one of that key about it is already kept.
-bool AddPendingEvent(ZMonster* actor, int key, const ZMonster* about);
-void FreePendingList(ZMonster* actor);
-void FreeAllPendingLists();

@@ -237,22 +237,11 @@ void KeepMoveSteps(QueuedAction** list) {
   }
 }
 
-// Moves the actor's count from its old channel to the new one.
-void SetOccupiedZone(ZMonster* actor, int channel) {
-  if (!actor) return;
-  CollisionWorld* level = CurrentCollisionWorld();
-  NavGraph* g = level ? level->m_Graph : nullptr;
-  if (g && actor->m_Path.m_NavSlot > 0 && actor->m_Path.m_NavSlot < kNavSlots)
-    --g->m_SlotUsers[actor->m_Path.m_NavSlot];
-  actor->m_Path.m_NavSlot = channel >= 0 && channel < kNavSlots ? channel : 0;
-  if (g && actor->m_Path.m_NavSlot > 0) ++g->m_SlotUsers[actor->m_Path.m_NavSlot];
-}
-
 void ClearDangerChannel(AiUnit* units) {
   for (AiUnit* u = units; u; u = u->m_Next) {
     ZMonster* a = u->Actor();
     if (!a) continue;
-    SetOccupiedZone(a, 0);
+    a->m_Perception.SetOccupiedZone(0);
     a->m_Path.m_NavBlockTest = nullptr;
     a->m_Path.m_NavRouteTest = nullptr;
     a->m_Path.m_NavBlockTestData = nullptr;
@@ -276,7 +265,7 @@ int MarkDangerousEdges(AiUnit* units, NavEdgeTestFn edgeTest, NavNodeTestFn node
   for (AiUnit* u = units; u; u = u->m_Next) {
     ZMonster* a = u->Actor();
     if (!a) continue;
-    SetOccupiedZone(a, channel);
+    a->m_Perception.SetOccupiedZone(channel);
     a->m_Path.m_NavBlockTest = edgeTest;
     a->m_Path.m_NavRouteTest = nodeTest;
     a->m_Path.m_NavBlockTestData = context;

@@ -39,7 +39,6 @@ void KeepMoveSteps(QueuedAction** list);
 using NavEdgeTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
 using NavNodeTestFn = bool (*)(void* data, const NavMark* start, const NavMark* destination, float cost);
 // The actor's danger channel; the level graph's counts follow.
-void SetOccupiedZone(ZMonster* actor, int channel);
 int MarkDangerousEdges(AiUnit* units, NavEdgeTestFn edgeTest, NavNodeTestFn nodeTest, void* context);
 void ClearDangerChannel(AiUnit* units);
 // *timer = 0 when some unit's actor stands idle and able.

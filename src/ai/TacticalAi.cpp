@@ -80,7 +80,6 @@ void FreeTacticalAi() {
   }
   FreeUnitList(&ai.m_UnknownDeads);
   FreeGlobalWarnings();
-  FreeAllPendingLists();
 }
 
 void RemoveSideAi(int side) {
@@ -350,7 +349,7 @@ void TickTacticalAi(float dt) {
     GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
     if (!gs) continue;
     for (SafeListIter it(gs->m_Members); it.Next();)
-      if (ZMonster* m = AsActor(it.As<WorldObject>()); m && !m->m_Queue.Actions) FreePendingList(m);
+      if (ZMonster* m = AsActor(it.As<WorldObject>()); m) m->m_Perception.FreePendingList();
   }
   if (dt > 0) AgeGlobalWarnings(dt);
 }

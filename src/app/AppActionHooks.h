@@ -12,7 +12,6 @@ class AppActionHooks : public ActionHooks {
   // The tactical AI (AppAiHooks.cpp): the graph of the group's plan, the
   // actor's danger channel.
   NavGraph* GetGroupPlanArea(const ZMonster* a) override;
-  void SetOccupiedZone(ZMonster* a, int zone) override;
   void AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
                         float seconds) override;
 

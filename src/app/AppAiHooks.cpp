@@ -130,7 +130,6 @@ NavGraph* AppActionHooks::GetGroupPlanArea(const ZMonster* a) {
   return g && g->m_Plans ? g->m_Plans->GetNavGraph() : nullptr;
 }
 
-void AppActionHooks::SetOccupiedZone(ZMonster* a, int zone) { ::SetOccupiedZone(a, zone); }
 
 void AppActionHooks::AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
                                       float seconds) {

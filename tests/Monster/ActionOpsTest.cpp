@@ -15,6 +15,7 @@
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actors/AnimStates.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
@@ -567,17 +568,28 @@ TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
   EXPECT_EQ(raider->m_Perception.m_PendingEvents->source, nullptr);
 }
 
-TEST_F(ActionOps, AMemberMovingBetweenZonesTellsItsGroupWhereFrom) {
-  struct ZoneRecorder : actortest::RecordingActions {
-    std::vector<std::pair<int, int>> moves;
-    void MoveZoneOccupant(ZMonster*, int from, int to) override { moves.emplace_back(from, to); }
-  } recorder;
+// The level graph counts the members on each danger channel; a count that
+// is already 0 stays 0 when a member leaves it.
+TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
+  CollisionWorld level;
+  NavGraph graph;
+  level.m_Graph = &graph;
+  CollisionWorld* before = CurrentCollisionWorld();
+  SetCurrentCollisionWorld(&level);
   ZMonster* a = Actor();
   a->m_Perception.SetOccupiedZone(2);
+  EXPECT_EQ(graph.m_SlotUsers[2], 1);
   a->m_Perception.SetOccupiedZone(5);
-  a->m_Perception.SetOccupiedZone(-1);
-  EXPECT_EQ(recorder.moves, (std::vector<std::pair<int, int>>{{-1, 2}, {2, 5}, {5, -1}}));
-  EXPECT_EQ(a->m_Perception.m_OccupiedZone, -1);
+  EXPECT_EQ(graph.m_SlotUsers[2], 0);
+  EXPECT_EQ(graph.m_SlotUsers[5], 1);
+  graph.m_SlotUsers[5] = 0;
+  a->m_Perception.SetOccupiedZone(0);
+  EXPECT_EQ(graph.m_SlotUsers[5], 0) << "never below 0";
+  EXPECT_EQ(a->m_Path.m_NavSlot, 0);
+  a->m_Perception.SetOccupiedZone(99);
+  EXPECT_EQ(a->m_Path.m_NavSlot, 0) << "a channel the graph does not have";
+  level.m_Graph = nullptr;
+  SetCurrentCollisionWorld(before);
 }
 
 // A recording notes every queue the dispatcher runs and every action that

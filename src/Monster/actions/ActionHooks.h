@@ -178,9 +178,6 @@ class ActionHooks : public HookTable {
   // The role of the actor in its AI group's plan (-1 off a bot side, 0
   // without a group).
   SQ_HOOK_R(TacticalAi, int, GroupUnitValue, (const ZMonster*), -1)
-  // An actor moved from one zone of its group's map to another (-1 none);
-  // the zones count their occupants, never below 0.
-  SQ_HOOK(TacticalAi, MoveZoneOccupant, (ZMonster*, int /*from*/, int /*to*/))
 
   // ---- the explosives ----
   // The explosive of an item let go (if it has one) is armed, the actor its owner.

@@ -12,6 +12,8 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
@@ -264,6 +266,10 @@ void ActorPerception::ReleasePendingEvents() {
 }
 
 void ActorPerception::SetOccupiedZone(int index) {
-  GetActionHooks().MoveZoneOccupant(&m_Actor, m_OccupiedZone, index);
-  m_OccupiedZone = index;
+  CollisionWorld* level = CurrentCollisionWorld();
+  NavGraph* g = level ? level->m_Graph : nullptr;
+  int& slot = m_Actor.m_Path.m_NavSlot;
+  if (g && slot > 0 && slot < kNavSlots && --g->m_SlotUsers[slot] < 0) g->m_SlotUsers[slot] = 0;
+  slot = index >= 0 && index < kNavSlots ? index : 0;
+  if (g && slot > 0) ++g->m_SlotUsers[slot];
 }

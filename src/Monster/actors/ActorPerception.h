@@ -94,7 +94,6 @@ class ActorPerception {
     PendingEvent* next = nullptr;
   };
   PendingEvent* m_PendingEvents = nullptr;  // newest first
-  int m_OccupiedZone = -1;
 
   // The camera (actions/CameraFraming.cpp).
   bool IsSeenByCamera(bool extraTest);
