@@ -29,6 +29,7 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "save/PendingRefs.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -43,6 +44,10 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // The slot's character is found by name once the save's actors are read.
+  void RegisterPendingTeamMonster(int slot, const char* name) override {
+    ThePendingRefs().Add(slot, nullptr, "TeamMonster", nullptr, name ? name : "");
+  }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
