@@ -17,10 +17,10 @@
 #include "models/ModelRef.h"
 #include "quest/QuestEvents.h"
 #include "render/Texture.h"
+#include "save/PendingRefs.h"
 #include "ui/ControllerLink.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
-#include "save/PendingRefs.h"
 
 AppItemHooks& AppItemHooks::Instance() {
   static AppItemHooks hooks;

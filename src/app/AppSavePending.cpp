@@ -97,7 +97,9 @@ void* GamePendingLookups::DeadActor(int gumid) {
 
 void* GamePendingLookups::Actor(int gumid) { return FindMonsterByGUMID(gumid, true); }
 
-void* GamePendingLookups::EffectItem(int geiid) { return gEffectManager ? gEffectManager->FindByGEIID(geiid) : nullptr; }
+void* GamePendingLookups::EffectItem(int geiid) {
+  return gEffectManager ? gEffectManager->FindByGEIID(geiid) : nullptr;
+}
 
 void* GamePendingLookups::Mine(int id) {
   SafeList* mines = LevelLists().mines;

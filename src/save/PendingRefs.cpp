@@ -100,7 +100,8 @@ PendingRefList& ThePendingRefs() {
 }
 
 PendingLoadScope::PendingLoadScope() {
-  if (!ThePendingRefs().Empty()) LogMessage(3, "Save references: %zu left from before dropped", ThePendingRefs().Size());
+  if (!ThePendingRefs().Empty())
+    LogMessage(3, "Save references: %zu left from before dropped", ThePendingRefs().Size());
   ThePendingRefs().Clear();
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct SaveSetFile {
-  std::string target;              // game path
+  std::string target;               // game path
   std::vector<std::uint8_t> bytes;  // as they go to the disk (scrambled already)
   // Written by the caller into `temp` (the quest-state file): bytes unused.
   bool writtenByCaller = false;
@@ -66,7 +66,7 @@ class SaveSet {
 // The journal's text for renames (temporary, target) and deletions; the
 // reader refuses anything else (a damaged journal is dropped, never obeyed).
 struct SaveJournalStep {
-  std::string temp;    // empty: delete the target
+  std::string temp;  // empty: delete the target
   std::string target;
 };
 struct SaveJournal {

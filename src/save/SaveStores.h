@@ -32,7 +32,7 @@ std::vector<SaveToken> BareSaveTokens(std::string_view text, std::size_t limit =
 std::size_t FindBareMarker(std::string_view text, std::string_view word, std::size_t from = 0);
 
 struct SplitSave {
-  std::string_view main;    // the sections, up to the first marker
+  std::string_view main;     // the sections, up to the first marker
   std::string_view sectors;  // after "OtherWorlds", its blank first
   std::string_view actors;   // after "SavedMonsters", its blank first
   bool hasSectors = false, hasActors = false;

@@ -78,17 +78,26 @@ TEST(PendingRefs, EachKindLooksInItsOwnPlace) {
   f.nodes[{12, 0}] = 9;
   int executor = 0;
   const KindCase cases[] = {
-      {"GroundObjects", 7, 1, "ground"},    {"GroundObjects", 70, -1, "ground"},
-      {"GrenadeID", 8, 2, "grenade"},        {"Side 1", 30, 3, "side 1"},
-      {"Side 1", 31, 4, "side 1"},           // not in the side: the dead list
-      {"Side 2", 30, -1, "dead"},            // index = side count: no side list asked
-      {"Side -1", 30, -1, "dead"},           {"Side 1x", 30, -1, "dead"},
-      {"Side 99999999999", 30, -1, "dead"},  {"Monster", 32, 5, "actor"},
-      {"MonsterGUMID", 32, 5, "actor"},      {"MonsterGUMID", -1, -1, ""},
-      {"EffItem", 9, 6, "effect"},           {"MineID", 10, 7, "mine"},
-      {"ResultReceiver", 11, 8, "node inner"}, {"StandartAction", 11, 8, "node inner"},
-      {"FailedAction", 11, 8, "node inner"}, {"FailedSubAction", 12, 9, "node"},
-      {"ActionList", 12, 9, "node"},         {"monster", 32, -2, ""},  // kinds are case-sensitive: untouched
+      {"GroundObjects", 7, 1, "ground"},
+      {"GroundObjects", 70, -1, "ground"},
+      {"GrenadeID", 8, 2, "grenade"},
+      {"Side 1", 30, 3, "side 1"},
+      {"Side 1", 31, 4, "side 1"},  // not in the side: the dead list
+      {"Side 2", 30, -1, "dead"},   // index = side count: no side list asked
+      {"Side -1", 30, -1, "dead"},
+      {"Side 1x", 30, -1, "dead"},
+      {"Side 99999999999", 30, -1, "dead"},
+      {"Monster", 32, 5, "actor"},
+      {"MonsterGUMID", 32, 5, "actor"},
+      {"MonsterGUMID", -1, -1, ""},
+      {"EffItem", 9, 6, "effect"},
+      {"MineID", 10, 7, "mine"},
+      {"ResultReceiver", 11, 8, "node inner"},
+      {"StandartAction", 11, 8, "node inner"},
+      {"FailedAction", 11, 8, "node inner"},
+      {"FailedSubAction", 12, 9, "node"},
+      {"ActionList", 12, 9, "node"},
+      {"monster", 32, -2, ""},  // kinds are case-sensitive: untouched
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.id));
@@ -176,7 +185,7 @@ TEST(PendingRefs, TheLoadScopeEmptiesTheListAtBothEnds) {
 }
 
 TEST(PendingRefs, SideIndexParsing) {
-  const std::pair<const char*, int> cases[] = {{"Side 0", 0},  {"Side 63", 63}, {"Side", -1},   {"Side ", -1},
+  const std::pair<const char*, int> cases[] = {{"Side 0", 0},   {"Side 63", 63}, {"Side", -1},     {"Side ", -1},
                                                {"Side -2", -1}, {"Side 3 ", -1}, {"Sidekick", -1}, {"Side 2a", -1}};
   for (const auto& [kind, index] : cases) EXPECT_EQ(PendingSideIndex(kind), index) << kind;
 }

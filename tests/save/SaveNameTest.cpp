@@ -44,9 +44,15 @@ TEST(SaveName, OneCheckForEveryName) {
 
 TEST(SaveName, TheListedNameLosesOnlyItsSaveEnding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"demo", "demo"},         {"demo.dsc", "demo"},  {"demo.DSC", "demo"}, {"demo.sav", "demo"},
-      {"Emergency.sav.sav", "Emergency.sav"},         {"demo.txt", "demo.txt"}, {"abcd", "abcd"},
-      {".dsc", ""},             {"x", "x"},
+      {"demo", "demo"},
+      {"demo.dsc", "demo"},
+      {"demo.DSC", "demo"},
+      {"demo.sav", "demo"},
+      {"Emergency.sav.sav", "Emergency.sav"},
+      {"demo.txt", "demo.txt"},
+      {"abcd", "abcd"},
+      {".dsc", ""},
+      {"x", "x"},
   };
   for (const auto& [listed, name] : cases) EXPECT_EQ(SaveNameFromListed(listed), name) << listed;
 }

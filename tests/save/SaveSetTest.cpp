@@ -78,9 +78,7 @@ TEST_F(SaveSetTest, AStoppedCommitRecoversToTheOldOrTheNewSetWhole) {
   const std::pair<SaveSetStep, char> cases[] = {
       {SaveSetStep::kTemporaries, 'A'},  // before the journal: the old set
       {SaveSetStep::kJournal, 'B'},      // the journal stands: the new set
-      {SaveSetStep::kRenamed, 'B'},
-      {SaveSetStep::kDescription, 'B'},
-      {SaveSetStep::kDone, 'B'},
+      {SaveSetStep::kRenamed, 'B'},     {SaveSetStep::kDescription, 'B'}, {SaveSetStep::kDone, 'B'},
   };
   for (const auto& [step, expected] : cases) {
     SCOPED_TRACE(int(step));
@@ -169,8 +167,8 @@ TEST(SaveJournal, OnlyAWholeJournalInsideTheFolderIsObeyed) {
 
 TEST(SaveJournal, TemporaryNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.sav.tmp1_0", true},  {"a.qst.tmp77_12.qst", true}, {"a.tmp1_0.sav", false}, {".tmp1_2", false},
-      {"a.sav.tmp_1", false},  {"a.sav.tmp1_", false},       {"a.sav.tmp1_2x", false}, {"tmp1_2", false},
+      {"a.sav.tmp1_0", true}, {"a.qst.tmp77_12.qst", true}, {"a.tmp1_0.sav", false},  {".tmp1_2", false},
+      {"a.sav.tmp_1", false}, {"a.sav.tmp1_", false},       {"a.sav.tmp1_2x", false}, {"tmp1_2", false},
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(IsSaveTemporaryName(name), ok) << name;
 }

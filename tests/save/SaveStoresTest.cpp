@@ -17,15 +17,16 @@ struct SplitCase {
 
 TEST(SaveSplit, TakesTheFirstBareMarkers) {
   const SplitCase cases[] = {
-      {"plain", "\nVersion  \"DEMO 6.02\"\nMainSelected  3OtherWorlds \nWorldName  \"A1\"SavedMonsters \nMonster  GUMID  4",
+      {"plain",
+       "\nVersion  \"DEMO 6.02\"\nMainSelected  3OtherWorlds \nWorldName  \"A1\"SavedMonsters \nMonster  GUMID  4",
        "\nVersion  \"DEMO 6.02\"\nMainSelected  3", " \nWorldName  \"A1\"", " \nMonster  GUMID  4", true, true},
       {"empty stores", "\nX  1OtherWorlds SavedMonsters ", "\nX  1", " ", " ", true, true},
       {"a name holding the words", "\nFullName  \"OtherWorlds SavedMonsters\"OtherWorlds a SavedMonsters b",
        "\nFullName  \"OtherWorlds SavedMonsters\"", " a ", " b", true, true},
       {"a comment holding them", "// OtherWorlds\n/* SavedMonsters */ X OtherWorlds s SavedMonsters m",
        "// OtherWorlds\n/* SavedMonsters */ X ", " s ", " m", true, true},
-      {"SavedMonsters before OtherWorlds is no store", "A SavedMonsters B OtherWorlds C", "A SavedMonsters B ", " C", "",
-       true, false},
+      {"SavedMonsters before OtherWorlds is no store", "A SavedMonsters B OtherWorlds C", "A SavedMonsters B ", " C",
+       "", true, false},
       {"no marker", "A B C", "A B C", "", "", false, false},
       {"an unclosed quote hides the rest", "A \"OtherWorlds SavedMonsters", "A \"OtherWorlds SavedMonsters", "", "",
        false, false},
