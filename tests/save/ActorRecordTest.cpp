@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "save/ActorStore.h"
+#include "save/PendingRefs.h"
+#include "save/SaveStores.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct ActorDeleter {
+  void operator()(ZMonster* a) const { delete a; }
+};
+using ActorPtr = std::unique_ptr<ZMonster, ActorDeleter>;
+
+ActorPtr MakeRecordActor() {
+  static const bool statics = (InitActorStatics(), true);
+  (void)statics;
+  return ActorPtr(new ZMonster(0, {}, "soldier.act", true));
+}
+
+std::string RecordOf(ZMonster& a, bool detailed) {
+  std::string text;
+  TextWriter w(&text);
+  a.SaveRecord(w, detailed);
+  w.Close();
+  return text;
+}
+
+// Reads a record as the level reader does: "GUMID", the id, the model name,
+// then the actor's own reader.
+ActorPtr ReadRecord(const std::string& text, bool summaryOnly, bool* ok = nullptr, std::string* rest = nullptr) {
+  TextReader r(text.data(), text.size(), false);
+  r.SkipKeyword("GUMID");
+  r.ReadInt();
+  r.ReadQuoted();
+  ActorPtr a = MakeRecordActor();
+  const bool read = a->LoadRecord(r, summaryOnly);
+  if (ok) *ok = read;
+  if (rest) *rest = r.ReadToken();
+  return a;
+}
+
+// A soldier with something in every part of the record the tests look at.
+ActorPtr MakeRey() {
+  ActorPtr a = MakeRecordActor();
+  a->GUMID = 12;
+  a->m_Id = 40;
+  a->SetName("Rey");
+  a->SideIndex = 1;
+  a->QuestSide = 1003;
+  a->Attitudes[2] = 0;
+  a->BodyInfo.HP = 61;
+  a->BodyInfo.InitHP = 80;
+  // Wounds A, B, C: the list holds the newest first.
+  a->BodyInfo.AddWound(nullptr, 1, 4, 30, 5);
+  a->BodyInfo.AddWound(nullptr, 2, 2, 10, 1);
+  a->BodyInfo.AddWound(nullptr, 3, 1, 5, 0.5f);
+  for (int k = 0; k < kSkillCount; ++k) a->SkillInfo.values[k] = 20 + k;
+  a->Value = 1500;
+  a->Experience = 12.5f;
+  a->SetDeathEvent("Rey died");
+  a->SetRoomName("Shed");
+  a->LastAnimationState = 3;
+  for (int i = 0; i < 3; ++i) {
+    auto* p = new WeaponAdoption;
+    p->weapon = 10 + i;
+    p->value = 0.5f * i;
+    p->next = a->WeaponAdoptationList;
+    a->WeaponAdoptationList = p;
+  }
+  a->IsFemale = 1;
+  a->CurrentPose = 1;
+  a->m_CurWalkType = 2;
+  a->Adrenaline[3] = 0.75f;
+  a->PerformIdleChecks = 4;
+  a->OverdueStamp = 123.5f;
+  QueuedAction* event = NewQueuedAction(akQuestEvent);
+  event->Time = 9;
+  a->Actions = event;
+  return a;
+}
+
+std::vector<int> WoundParts(const ZMonster& a) {
+  std::vector<int> parts;
+  for (const Wound* w = a.BodyInfo.wounds; w; w = w->next) parts.push_back(w->bodyPart);
+  return parts;
+}
+
+std::vector<int> Adoptions(const ZMonster& a) {
+  std::vector<int> out;
+  for (const WeaponAdoption* p = a.WeaponAdoptationList; p; p = p->next) out.push_back(p->weapon);
+  return out;
+}
+
+TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
+  ThePendingRefs().Clear();
+  ActorPtr rey = MakeRey();
+  const std::string first = RecordOf(*rey, true);
+  bool ok = false;
+  std::string rest;
+  ActorPtr back = ReadRecord(first + "\nNext", false, &ok, &rest);
+  ASSERT_TRUE(ok) << first;
+  EXPECT_EQ(rest, "Next") << "the reader stops right after \"EndOfZMonster\"";
+  EXPECT_STREQ(back->Name, "Rey");
+  EXPECT_EQ(back->GUMID, 12);
+  EXPECT_EQ(back->m_Id, 40);
+  EXPECT_EQ(back->SideIndex, 1);
+  EXPECT_EQ(back->QuestSide, 1003);
+  EXPECT_EQ(back->Attitudes[2], 0);
+  EXPECT_FLOAT_EQ(back->BodyInfo.HP, 61);
+  EXPECT_EQ(WoundParts(*back), WoundParts(*rey)) << "the reversal of the writer and the reader's front insert cancel";
+  EXPECT_EQ(Adoptions(*back), Adoptions(*rey));
+  EXPECT_FLOAT_EQ(back->Value, 1500);
+  EXPECT_STREQ(back->DeathEvent, "Rey died");
+  EXPECT_STREQ(back->RoomName, "Shed");
+  EXPECT_EQ(back->IsFemale, 1);
+  EXPECT_EQ(back->CurrentPose, 1);
+  EXPECT_FLOAT_EQ(back->Adrenaline[3], 0.75f);
+  EXPECT_FLOAT_EQ(back->OverdueStamp, 123.5f);
+  ASSERT_NE(back->Actions, nullptr);
+  EXPECT_EQ(back->Actions->WType, akQuestEvent);
+  EXPECT_EQ(RecordOf(*back, true), first) << "save, load, save: the same bytes";
+  ThePendingRefs().Clear();
+}
+
+TEST(ActorRecord, SummaryAndDetailCombinations) {
+  ThePendingRefs().Clear();
+  ActorPtr rey = MakeRey();
+  struct Case {
+    const char* name;
+    bool detailed, summaryOnly, expectActions;
+  } cases[] = {
+      {"detailed read whole", true, false, true},
+      {"detailed read as summary", true, true, false},
+      {"summary read whole", false, false, false},
+      {"summary read as summary", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = false;
+    std::string rest;
+    ActorPtr back = ReadRecord(RecordOf(*rey, c.detailed) + "\nMonster", c.summaryOnly, &ok, &rest);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(rest, "Monster");
+    EXPECT_EQ(back->Actions != nullptr, c.expectActions);
+    // The summary keeps body, skills and name in every case.
+    EXPECT_STREQ(back->Name, "Rey");
+    EXPECT_FLOAT_EQ(back->BodyInfo.HP, 61);
+    EXPECT_EQ(back->BodyInfo.WoundCount(), 3);
+    for (int k = 0; k < kSkillCount; ++k) EXPECT_EQ(back->SkillInfo.Get(k), rey->SkillInfo.Get(k)) << k;
+  }
+  ThePendingRefs().Clear();
+}
+
+TEST(ActorRecord, DamagedRecordsAreRefused) {
+  ThePendingRefs().Clear();
+  ActorPtr rey = MakeRey();
+  const std::string good = RecordOf(*rey, true);
+  for (const char* cut : {"\nm_Id", "\nAttitudes", "\nName", "\nSkillInfo", "\nCurrentPose", "EndOfZMonster"}) {
+    SCOPED_TRACE(cut);
+    const std::size_t at = good.find(cut);
+    ASSERT_NE(at, std::string::npos);
+    bool ok = true;
+    ReadRecord(good.substr(0, at), false, &ok);
+    EXPECT_FALSE(ok);
+  }
+  ThePendingRefs().Clear();
+}
+
+class ActorStoreTest : public sqtest::TempFolderTest {};
+
+TEST_F(ActorStoreTest, OneRecordPerCharacter) {
+  std::filesystem::create_directories("Saves");
+  ActorPtr rey = MakeRey();
+  ActorPtr other = MakeRecordActor();
+  other->GUMID = 13;
+  other->SetName("Hale");
+  EXPECT_FALSE(FindMonsterRecord(kActorStorePath, 12));
+  EXPECT_FALSE(RemoveMonsterRecord(kActorStorePath, 12)) << "a missing store holds nothing";
+  ASSERT_TRUE(StoreToActorsSav(*rey, kActorStorePath));
+  ASSERT_TRUE(StoreToActorsSav(*other, kActorStorePath));
+  rey->BodyInfo.HP = 20;
+  ASSERT_TRUE(StoreToActorsSav(*rey, kActorStorePath));
+  const std::string store = ReadStore(kActorStorePath);
+  const auto records = StoreRecords(store);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].gumid, 13);
+  EXPECT_EQ(records[1].gumid, 12);
+  EXPECT_EQ(store.find("DetailedInformation"), std::string::npos) << "the store holds summaries";
+  TextReader r(store.data() + records[1].begin, records[1].end - records[1].begin, false);
+  ASSERT_TRUE(r.IsKeyword("Monster", true));
+  r.SkipKeyword("GUMID");
+  r.ReadInt();
+  r.ReadQuoted();
+  ActorPtr back = MakeRecordActor();
+  ASSERT_TRUE(back->LoadRecord(r, true));
+  EXPECT_FLOAT_EQ(back->BodyInfo.HP, 20) << "the later record replaced the earlier";
+  EXPECT_TRUE(RemoveMonsterRecord(kActorStorePath, 12));
+  EXPECT_FALSE(FindMonsterRecord(kActorStorePath, 12));
+  EXPECT_TRUE(FindMonsterRecord(kActorStorePath, 13));
+}
+
+}  // namespace
