@@ -30,6 +30,7 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -133,6 +134,8 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
+  // The shell's upward calls: the saves.
+  SetShellHooks(&AppShellHooks::Instance());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.
@@ -236,6 +239,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);

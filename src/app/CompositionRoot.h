@@ -14,7 +14,7 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
+//   ShellHooks        app -> the saves                        tactical AI, trade, strategic map,
 //                                                              saves, menus, multiplayer
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
@@ -95,7 +95,7 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
     {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},

@@ -272,7 +272,7 @@ void ZMonster::SaveDetails(TextWriter& w) {
 
 bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   auto refuse = [&](const char* what) {
-    LogMessage(2, "Actor record of GUMID %d refused at %s (line %llu)", GUMID, what,
+    LogMessage(5, "Actor record of GUMID %d refused at %s (line %llu)", GUMID, what,
                static_cast<unsigned long long>(r.Line()));
     return false;
   };
@@ -390,7 +390,7 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
 
 bool ZMonster::LoadDetails(TextReader& r) {
   auto refuse = [&](const char* what) {
-    LogMessage(2, "Actor record of GUMID %d: details refused at %s (line %llu)", GUMID, what,
+    LogMessage(5, "Actor record of GUMID %d: details refused at %s (line %llu)", GUMID, what,
                static_cast<unsigned long long>(r.Line()));
     return false;
   };

@@ -44,6 +44,6 @@ bool LoadInventoryFromStore(ZMonster& actor, std::string_view store) {
   std::string error;
   const bool ok = actor.Inventory->Load(r, &error) && r.IsKeyword("EndOfInventory", true);
   actor.Inventory->SetOwner(&actor);
-  if (!ok) LogMessage(2, "Actor store: the pockets of GUMID %d refused: %s", actor.GUMID, error.c_str());
+  if (!ok) LogMessage(5, "Actor store: the pockets of GUMID %d refused: %s", actor.GUMID, error.c_str());
   return ok;
 }

@@ -90,7 +90,7 @@ std::size_t PendingRefList::Resolve(PendingLookups& lookups, bool deferSectorOwn
       ++unresolved;
   }
   refs_ = std::move(kept);
-  if (unresolved) LogMessage(3, "Save references: %zu resolved, %zu named nothing", resolved, unresolved);
+  if (unresolved) LogMessage(4, "Save references: %zu resolved, %zu named nothing", resolved, unresolved);
   return resolved;
 }
 
@@ -101,7 +101,7 @@ PendingRefList& ThePendingRefs() {
 
 PendingLoadScope::PendingLoadScope() {
   if (!ThePendingRefs().Empty())
-    LogMessage(3, "Save references: %zu left from before dropped", ThePendingRefs().Size());
+    LogMessage(4, "Save references: %zu left from before dropped", ThePendingRefs().Size());
   ThePendingRefs().Clear();
 }
 

@@ -155,13 +155,20 @@ SaveSetFile& SaveSet::Add(std::string target, std::vector<std::uint8_t> bytes) {
   return files_.back();
 }
 
-std::string SaveSet::AddWrittenByCaller(std::string target) {
+std::string SaveSet::CallerTempFor(const std::string& target) { return plat::fs::TempNameFor(target) + ".qst"; }
+
+void SaveSet::AddWrittenFile(std::string target, std::string temp) {
   SaveSetFile file;
   file.target = std::move(target);
   file.writtenByCaller = true;
-  file.temp = plat::fs::TempNameFor(file.target) + ".qst";
+  file.temp = std::move(temp);
   files_.push_back(std::move(file));
-  return files_.back().temp;
+}
+
+std::string SaveSet::AddWrittenByCaller(std::string target) {
+  std::string temp = CallerTempFor(target);
+  AddWrittenFile(std::move(target), temp);
+  return temp;
 }
 
 void SaveSet::DeleteTemporaries() {
@@ -183,7 +190,7 @@ bool SaveSet::Commit(SaveSetStep stopAfter) {
       bytes_ += f.bytes.size();
     }
     if (!ok) {
-      LogMessage(2, "Save \"%s\": \"%s\" could not be written; the old save is kept", descriptionPath_.c_str(),
+      LogMessage(5, "Save \"%s\": \"%s\" could not be written; the old save is kept", descriptionPath_.c_str(),
                  f.target.c_str());
       DeleteTemporaries();
       return false;
@@ -191,7 +198,7 @@ bool SaveSet::Commit(SaveSetStep stopAfter) {
   }
   descriptionTemp_ = plat::fs::TempNameFor(descriptionPath_);
   if (!WriteSyncedSaveFile(descriptionTemp_, description_)) {
-    LogMessage(2, "Save \"%s\": the description could not be written; the old save is kept", descriptionPath_.c_str());
+    LogMessage(5, "Save \"%s\": the description could not be written; the old save is kept", descriptionPath_.c_str());
     DeleteTemporaries();
     return false;
   }
@@ -205,7 +212,7 @@ bool SaveSet::Commit(SaveSetStep stopAfter) {
   journal.steps.push_back({descriptionTemp_, descriptionPath_});
   const std::string text = FormatSaveJournal(journal);
   if (!plat::fs::WriteAtomic(journal_, text.data(), text.size())) {
-    LogMessage(2, "Save \"%s\": the journal could not be written; the old save is kept", descriptionPath_.c_str());
+    LogMessage(5, "Save \"%s\": the journal could not be written; the old save is kept", descriptionPath_.c_str());
     DeleteTemporaries();
     return false;
   }
@@ -224,7 +231,7 @@ bool SaveSet::Commit(SaveSetStep stopAfter) {
     }
     if (!ok) {
       // The journal stays: the next listing or load finishes the set.
-      LogMessage(2, "Save \"%s\": \"%s\" could not be put in place", descriptionPath_.c_str(), s.target.c_str());
+      LogMessage(5, "Save \"%s\": \"%s\" could not be put in place", descriptionPath_.c_str(), s.target.c_str());
       return false;
     }
   }
@@ -241,7 +248,7 @@ void FinishSaveJournal(const std::string& path, std::string_view folder) {
   SaveJournal journal;
   if (!plat::fs::ReadWhole(path, bytes) ||
       !ParseSaveJournal(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), folder, journal)) {
-    LogMessage(2, "Save journal \"%s\" is damaged; dropped (the old save stays)", path.c_str());
+    LogMessage(5, "Save journal \"%s\" is damaged; dropped (the old save stays)", path.c_str());
     plat::fs::Remove(path);
     return;
   }
@@ -251,7 +258,7 @@ void FinishSaveJournal(const std::string& path, std::string_view folder) {
       if (plat::fs::Exists(s.target)) plat::fs::Remove(s.target);
     } else if (plat::fs::Exists(s.temp)) {
       if (!plat::fs::ReplaceFile(s.temp, s.target)) {
-        LogMessage(2, "Save journal \"%s\": \"%s\" could not be put in place; kept for later", path.c_str(),
+        LogMessage(5, "Save journal \"%s\": \"%s\" could not be put in place; kept for later", path.c_str(),
                    s.target.c_str());
         return;
       }
@@ -260,7 +267,7 @@ void FinishSaveJournal(const std::string& path, std::string_view folder) {
   }
   plat::fs::Remove(path);
   plat::fs::SyncFolderOf(path);
-  LogMessage(3, "Save journal \"%s\" finished (%d files put in place)", path.c_str(), done);
+  LogMessage(4, "Save journal \"%s\" finished (%d files put in place)", path.c_str(), done);
 }
 
 std::string JoinSavePath(std::string_view folder, std::string_view name) {

@@ -36,6 +36,10 @@ class SaveSet {
   SaveSetFile& Add(std::string target, std::vector<std::uint8_t> bytes);
   // A file the caller writes itself into the returned temporary path.
   std::string AddWrittenByCaller(std::string target);
+  // The same with the temporary named first (CallerTempFor), for a writer
+  // that may end up writing nothing: then nothing is added.
+  static std::string CallerTempFor(const std::string& target);
+  void AddWrittenFile(std::string target, std::string temp);
   // Old files of the set that the new set has not (a missing thumbnail or
   // quest-state file): deleted in the same commit.
   void Drop(std::string target) { drops_.push_back(std::move(target)); }

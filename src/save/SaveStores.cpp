@@ -143,7 +143,7 @@ std::string ReadStore(std::string_view path) {
 bool WriteStore(std::string_view path, std::string_view text) {
   const std::vector<std::uint8_t> bytes = ScrambledSaveBytes(text);
   if (plat::fs::WriteAtomic(path, bytes.data(), bytes.size())) return true;
-  LogMessage(2, "Store \"%.*s\" could not be written; it stays as it was", int(path.size()), path.data());
+  LogMessage(5, "Store \"%.*s\" could not be written; it stays as it was", int(path.size()), path.data());
   return false;
 }
 

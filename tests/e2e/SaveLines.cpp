@@ -1,0 +1,129 @@
+// Saving and loading in the running demo: a named save taken, the game
+// changed, the save loaded back; names the check refuses and saves that
+// cannot be read leave everything as it was.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/GameApplication.h"
+#include "app/TimeManager.h"
+#include "core/Maths.h"
+#include "platform/fs/FileSystem.h"
+#include "save/SaveStores.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* kSaveName = "e2e_save_lines";
+
+void DropTestSave() {
+  for (const char* ext : {".sav", ".dsc", ".qst"})
+    fs::remove(plat::fs::Resolve(std::string("Saves\\") + kSaveName + ext));
+  plat::fs::InvalidateCache();
+}
+
+struct Snapshot {
+  Vec3 hale;
+  float reyHp = 0;
+  int reyWounds = 0;
+  int hour = 0, minute = 0;
+  int door = 0;
+  int selected = -1;
+};
+
+Snapshot Take() {
+  Snapshot s;
+  ZMonster* hale = Actor("Hale");
+  ZMonster* rey = Actor("Rey");
+  if (hale) s.hale = hale->m_Position;
+  if (rey) {
+    s.reyHp = rey->BodyInfo.HP;
+    s.reyWounds = rey->BodyInfo.WoundCount();
+  }
+  if (gTimeManager) {
+    s.hour = gTimeManager->m_Hour;
+    s.minute = gTimeManager->m_Minute;
+  }
+  if (World* w = CurrentWorld(); w && !w->m_TwoStates.empty()) s.door = w->m_TwoStates[0].state;
+  s.selected = MainSelected() ? MainSelected()->GUMID : -1;
+  return s;
+}
+
+const Line kSaveLines[] = {
+    // DoSave writes the set and says so; the game changed afterwards comes
+    // back whole with LoadSave, in hard pause.
+    {"DoSaveThenLoadSaveRestores",
+     [](Game& g) {
+       DropTestSave();
+       g.Frames(2);
+       const Snapshot before = Take();
+       ASSERT_NE(Actor("Rey"), nullptr);
+       const std::vector<std::string> said = g.Say(std::string("DoSave ") + kSaveName);
+       EXPECT_TRUE(plat::fs::IsFile(std::string("Saves\\") + kSaveName + ".sav")) << Joined(said);
+       EXPECT_TRUE(plat::fs::IsFile(std::string("Saves\\") + kSaveName + ".dsc"));
+       EXPECT_NE(g.RunLog().find(std::string("Save Saves\\") + kSaveName + ".sav"), std::string::npos);
+       // Change the game.
+       ASSERT_TRUE(Has(g.Say("dev_wound Rey 4 30 5"), "Rey takes"));
+       g.Say("dev_time 20 00");
+       g.Say("dev_door 0");
+       PutActorAt(Actor("Hale"), Actor("Hale")->m_Position + Vec3(4, 0, 4));
+       g.Frames(2);
+       const Snapshot changed = Take();
+       ASSERT_NE(changed.reyWounds, before.reyWounds);
+       // Load it back.
+       const std::vector<std::string> loaded = g.Say(std::string("LoadSave ") + kSaveName);
+       ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
+       g.Frames(3);
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       EXPECT_NEAR(after.reyHp, before.reyHp, 0.01f);
+       EXPECT_EQ(after.hour, before.hour);
+       EXPECT_EQ(after.minute, before.minute);
+       EXPECT_EQ(after.door, before.door);
+       EXPECT_NEAR(after.hale.x, before.hale.x, 0.05f);
+       EXPECT_NEAR(after.hale.z, before.hale.z, 0.05f);
+       EXPECT_EQ(after.selected, before.selected);
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "a loaded game starts in hard pause";
+       Unpause(g);
+       DropTestSave();
+     }},
+
+    // Names the one check refuses write nothing; a save that cannot be read
+    // leaves the running game as it was.
+    {"RefusedNamesAndDamagedSavesChangeNothing",
+     [](Game& g) {
+       DropTestSave();
+       for (const char* bad : {"DoSave ...", "DoSave a..b"}) {
+         g.Say(bad);
+         EXPECT_FALSE(plat::fs::IsFile("Saves\\....sav")) << bad;
+         EXPECT_FALSE(plat::fs::IsFile("Saves\\a..b.sav")) << bad;
+       }
+       const Snapshot before = Take();
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       // Not a save at all: its version is not there.
+       const std::string garbage = "this is no save";
+       const std::vector<std::uint8_t> bytes = ScrambledSaveBytes(garbage);
+       ASSERT_TRUE(plat::fs::WriteAtomic(std::string("Saves\\") + kSaveName + ".sav", bytes.data(), bytes.size()));
+       const std::vector<std::string> said = g.Say(std::string("LoadSave ") + kSaveName);
+       g.Frames(3);
+       EXPECT_EQ(Actor("Rey"), rey) << "the running game was not replaced";
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       const std::string log = g.RunLog();
+       EXPECT_NE(log.find("no save"), std::string::npos)
+           << Joined(said) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+       DropTestSave();
+     }},
+};
+
+SQ_E2E_LINES(SaveLines, kSaveLines, "--level", "DEMO");
+
+}  // namespace
