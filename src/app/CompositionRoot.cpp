@@ -134,8 +134,9 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
-  // The shell's upward calls: the saves.
-  SetShellHooks(&AppShellHooks::Instance());
+  // The shell's upward calls: the saves (a shell table a test or tool put
+  // in before stays theirs).
+  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.
@@ -239,7 +240,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
-  SetShellHooks(nullptr);
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);
