@@ -103,10 +103,7 @@ const LineCase kLineCases[] = {
      {Grey(">ca ..\\..\\x"), Text("ca: \"..\\..\\x\" is not a path inside the game folder.")},
      true},
     // Without a game the save command saves nothing and says so.
-    {"SaveWithoutAGame",
-     {"DoSave quick"},
-     {Grey(">DoSave quick"), Text("DoSave: the game was not saved.")},
-     false},
+    {"SaveWithoutAGame", {"DoSave quick"}, {Grey(">DoSave quick"), Text("DoSave: the game was not saved.")}, false},
     // Commands whose part of the game is not there yet.
     {"CheatNotBuiltYet",
      {"KillAll"},
