@@ -56,6 +56,16 @@ Snapshot Take() {
   return s;
 }
 
+std::string LevelSectionOf(const std::string& file) {
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(file, bytes)) return {};
+  const std::string text = DescrambledSaveText(bytes);
+  const std::size_t from = text.find("\nSavedLevel");
+  const std::size_t to = text.find("EndOfLevel", from == std::string::npos ? 0 : from);
+  if (from == std::string::npos || to == std::string::npos) return {};
+  return text.substr(from, to - from);
+}
+
 const Line kSaveLines[] = {
     // DoSave writes the set and says so; the game changed afterwards comes
     // back whole with LoadSave, in hard pause.
@@ -120,6 +130,35 @@ const Line kSaveLines[] = {
        const std::string log = g.RunLog();
        EXPECT_NE(log.find("no save"), std::string::npos)
            << Joined(said) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+       DropTestSave();
+     }},
+    // Save, load, save, load, save: what a load restores saves again byte
+    // for byte (the level section: actors, effects, ground items, mines,
+    // objects, lights, doors), each save one frame after its load.
+    {"SaveLoadSaveKeepsTheLevelSection",
+     [](Game& g) {
+       DropTestSave();
+       auto saveAndLoad = [&g](const std::string& name) {
+         g.Say("DoSave " + name);
+         const std::string section = LevelSectionOf("Saves\\" + name + ".sav");
+         EXPECT_TRUE(Has(g.Say("LoadSave " + name), "loading")) << name;
+         g.Frames(1);
+         return section;
+       };
+       saveAndLoad(kSaveName);
+       const std::string second = saveAndLoad("e2e_save_lines_2");
+       const std::string third = saveAndLoad("e2e_save_lines_3");
+       ASSERT_FALSE(second.empty());
+       EXPECT_EQ(third.size(), second.size());
+       std::size_t at = 0;
+       while (at < second.size() && at < third.size() && second[at] == third[at]) ++at;
+       EXPECT_EQ(at, second.size()) << "first difference:\n"
+                                    << second.substr(at > 200 ? at - 200 : 0, 400) << "\n----\n"
+                                    << third.substr(at > 200 ? at - 200 : 0, 400);
+       for (const char* name : {"e2e_save_lines_2", "e2e_save_lines_3"})
+         for (const char* ext : {".sav", ".dsc", ".qst"})
+           fs::remove(plat::fs::Resolve(std::string("Saves\\") + name + ext));
+       Unpause(g);
        DropTestSave();
      }},
 };
