@@ -13,6 +13,7 @@
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "platform/fs/FileSystem.h"
+#include "save/ActorStore.h"
 #include "save/SaveStores.h"
 #include "world/World.h"
 
@@ -160,6 +161,49 @@ const Line kSaveLines[] = {
            fs::remove(plat::fs::Resolve(std::string("Saves\\") + name + ext));
        Unpause(g);
        DropTestSave();
+     }},
+    // The emergency save after a lost device keeps its own extension and
+    // loads back through the load command.
+    {"EmergencySaveLoads",
+     [](Game& g) {
+       std::string path;
+       ASSERT_TRUE(g.App().EmergencySave(path));
+       EXPECT_EQ(path, "Emergency.sav");
+       EXPECT_TRUE(plat::fs::IsFile("Saves\\Emergency.sav.sav"));
+       EXPECT_TRUE(plat::fs::IsFile("Saves\\Emergency.sav.dsc"));
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       const float hp = rey->BodyInfo.HP;
+       ASSERT_TRUE(Has(g.Say("LoadSave Emergency.sav.sav"), "loading"));
+       g.Frames(2);
+       ASSERT_NE(Actor("Rey"), nullptr);
+       EXPECT_NEAR(Actor("Rey")->BodyInfo.HP, hp, 0.01f);
+       for (const char* ext : {".sav", ".dsc", ".qst"})
+         fs::remove(plat::fs::Resolve(std::string("Saves\\Emergency.sav") + ext));
+       Unpause(g);
+     }},
+
+    // A character's record in the actor store goes when he dies.
+    {"DeathCutsTheStoredRecord",
+     [](Game& g) {
+       ZMonster* boss = Actor("Raider Boss");
+       ASSERT_NE(boss, nullptr);
+       ASSERT_TRUE(StoreToActorsSav(*boss, kActorStorePath));
+       ASSERT_TRUE(FindMonsterRecord(kActorStorePath, boss->GUMID));
+       const int gumid = boss->GUMID;
+       ASSERT_TRUE(Has(g.Say("dev_kill \"Raider Boss\""), "is dead"));
+       g.Frames(3);
+       EXPECT_FALSE(FindMonsterRecord(kActorStorePath, gumid));
+     }},
+
+    // Last: the saves' entries answer for themselves.
+    {"SaveHooksAnswer",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
+                                "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
+                                "RemoveMonsterRecord", "LoadInventoryFromStore"})
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };
 
