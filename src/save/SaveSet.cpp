@@ -165,11 +165,6 @@ void SaveSet::AddWrittenFile(std::string target, std::string temp) {
   files_.push_back(std::move(file));
 }
 
-std::string SaveSet::AddWrittenByCaller(std::string target) {
-  std::string temp = CallerTempFor(target);
-  AddWrittenFile(std::move(target), temp);
-  return temp;
-}
 
 void SaveSet::DeleteTemporaries() {
   for (const SaveSetFile& f : files_)

@@ -34,10 +34,8 @@ class SaveSet {
   explicit SaveSet(std::string descriptionPath);
   // A file of the set. Add order is rename order; the description comes last anyway.
   SaveSetFile& Add(std::string target, std::vector<std::uint8_t> bytes);
-  // A file the caller writes itself into the returned temporary path.
-  std::string AddWrittenByCaller(std::string target);
-  // The same with the temporary named first (CallerTempFor), for a writer
-  // that may end up writing nothing: then nothing is added.
+  // A file the caller writes itself into a temporary named first
+  // (CallerTempFor); a writer that ends up writing nothing adds nothing.
   static std::string CallerTempFor(const std::string& target);
   void AddWrittenFile(std::string target, std::string temp);
   // Old files of the set that the new set has not (a missing thumbnail or
@@ -52,7 +50,6 @@ class SaveSet {
   bool Commit(SaveSetStep stopAfter = SaveSetStep::kDone);
   // The bytes written, every file together.
   std::uint64_t Bytes() const { return bytes_; }
-  const std::string& JournalPath() const { return journal_; }
   const std::vector<SaveSetFile>& Files() const { return files_; }
 
  private:

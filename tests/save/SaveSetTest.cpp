@@ -27,7 +27,8 @@ bool CommitSetState(char letter, SaveSetStep stop = SaveSetStep::kDone) {
   SaveSet set("Saves\\k.dsc");
   set.SetDescription(Bytes(std::string("dsc ") + letter));
   set.Add("Saves\\k.sav", Bytes(std::string(5000, letter)));
-  const std::string qst = set.AddWrittenByCaller("Saves\\k.qst");
+  const std::string qst = SaveSet::CallerTempFor("Saves\\k.qst");
+  set.AddWrittenFile("Saves\\k.qst", qst);
   sqtest::WriteFile(plat::fs::Resolve(qst), std::string("qst ") + letter);
   if (letter == 'A')
     set.Add("Saves\\Shots\\k.jpg", Bytes(std::string("jpg ") + letter));
