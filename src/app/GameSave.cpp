@@ -29,6 +29,7 @@
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
 #include "items/Item.h"
+#include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -431,7 +432,13 @@ bool GameApplication::LoadLevel(TextReader& r) {
     SettleNextEIUID(hasNext, hasNext ? r.ReadInt() : 0);
   }
   if (r.IsKeyword("GroundObjects", true) && m_GroundObjects) LoadGroundObjects(r, *m_GroundObjects);
-  if (r.IsKeyword("Mines", true) && m_Mines) LoadGroundObjects(r, *m_Mines);
+  if (r.IsKeyword("Mines", true) && m_Mines) {
+    // The explosive rules' list is built again from the loaded mines.
+    GetItemHooks().ClearPlacedExplosives();
+    LoadGroundObjects(r, *m_Mines);
+    for (SafeListIter it(*m_Mines); it.Next();)
+      if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
+  }
   // The small covers and the level's loose objects are the level's own again.
   r.FindKeyword("EndOfLevel", true);
   ResolveGamePendingRefs(true);

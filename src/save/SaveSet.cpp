@@ -165,7 +165,6 @@ void SaveSet::AddWrittenFile(std::string target, std::string temp) {
   files_.push_back(std::move(file));
 }
 
-
 void SaveSet::DeleteTemporaries() {
   for (const SaveSetFile& f : files_)
     if (plat::fs::Exists(f.temp)) plat::fs::Remove(f.temp);
