@@ -8,11 +8,6 @@
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
-#include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
@@ -29,6 +24,11 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "objects/ExplosionWave.h"
+#include "objects/GroundItem.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "world/Fragile.h"
 #include "world/SceneObject.h"
 #include "world/World.h"
