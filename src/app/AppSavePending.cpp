@@ -2,8 +2,8 @@
 
 #include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "core/HookTable.h"

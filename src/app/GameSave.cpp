@@ -10,8 +10,8 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppSavePending.h"
