@@ -9,11 +9,9 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "objects/GroundItem.h"
-#include "objects/ObjectLists.h"
-#include "objects/ObjectServices.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "inventory/pockets/PocketSet.h"
@@ -22,6 +20,9 @@
 #include "models/ModelRef.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectServices.h"
 #include "quest/KeyPlaces.h"
 #include "save/ActorRecord.h"
 #include "save/PendingRefs.h"
@@ -71,7 +72,9 @@ bool ReadBlockers(TextReader& r, const char* key, ActorLink*& list) {
     if (!r.IsKeyword("Blocker", true)) return false;
     const std::string side = r.ReadQuoted();
     const int gumid = r.ReadInt();
-    auto* link = new ActorLink;
+    // The links come from the pool the blocking lists free them to.
+    ActorLink* link = PoolNew<ActorLink>();
+    if (!link) return false;
     *tail = link;
     tail = &link->next;
     Services().RegisterPendingRef(gumid, reinterpret_cast<void**>(&link->actor), side.c_str());
@@ -85,7 +88,7 @@ void DropEmptyBlockers(ActorLink*& list) {
     if (!(*l)->actor) {
       ActorLink* gone = *l;
       *l = gone->next;
-      delete gone;
+      PoolDelete(gone);
     } else {
       l = &(*l)->next;
     }

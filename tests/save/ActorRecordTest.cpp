@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "objects/ObjectServices.h"
+#include "save/ActorRecord.h"
 #include "save/ActorStore.h"
 #include "save/PendingRefs.h"
 #include "save/SaveStores.h"
@@ -173,6 +176,61 @@ TEST(ActorRecord, DamagedRecordsAreRefused) {
     ReadRecord(good.substr(0, at), false, &ok);
     EXPECT_FALSE(ok);
   }
+  ThePendingRefs().Clear();
+}
+
+// Blockers come back through the pending pass, linked in the actor's own
+// list (whose nodes the blocking code frees to its pool); one whose actor
+// is gone by then is dropped.
+TEST(ActorRecord, BlockersAreLinkedAfterThePendingPass) {
+  ThePendingRefs().Clear();
+  // The readers record their references as the game's services do.
+  struct RecordingServices : ObjectServices {
+    void RegisterPendingRef(int id, void** slot, const char* kind) override { ThePendingRefs().Add(id, slot, kind); }
+  } services;
+  SetObjectServices(&services);
+  struct ServicesBack {
+    ~ServicesBack() { SetObjectServices(nullptr); }
+  } servicesBack;
+  ActorPtr rey = MakeRey();
+  ActorPtr hale = MakeRecordActor();
+  hale->GUMID = 13;
+  hale->SideIndex = 1;
+  ActorPtr gone = MakeRecordActor();
+  gone->GUMID = 14;
+  gone->SideIndex = 0;
+  ListAddUnique(rey->BlockedBy, hale.get());
+  ListAddUnique(rey->BlockedBy, gone.get());
+  const std::string text = RecordOf(*rey, true);
+  EXPECT_NE(text.find("Blocker  \"Side 1\""), std::string::npos) << text;
+  FreeActorLinks(rey->BlockedBy);
+  bool ok = false;
+  ActorPtr back = ReadRecord(text, false, &ok);
+  ASSERT_TRUE(ok);
+  struct OnlyHale : PendingLookups {
+    ZMonster* hale;
+    void* GroundObject(int) override { return nullptr; }
+    void* CarriedGrenade(int) override { return nullptr; }
+    int SideCount() override { return 2; }
+    void* ActorInSide(int side, int gumid) override { return side == 1 && gumid == 13 ? hale : nullptr; }
+    void* DeadActor(int) override { return nullptr; }
+    void* Actor(int) override { return nullptr; }
+    void* EffectItem(int) override { return nullptr; }
+    void* Mine(int) override { return nullptr; }
+    void* TeamMember(const std::string&) override { return nullptr; }
+    void SetTeamSlot(int, void*) override {}
+    void* Animation(int, const std::string&) override { return nullptr; }
+    void UpdateAnimation(int) override {}
+    void SetObjectData(void*) override {}
+    void* GraphNode(void*, int, bool) override { return nullptr; }
+    void SetSectorOwner(void*, int) override {}
+  } lookups;
+  lookups.hale = hale.get();
+  ThePendingRefs().Resolve(lookups, false);
+  SettleLoadedActor(*back);
+  ASSERT_NE(back->BlockedBy, nullptr);
+  EXPECT_EQ(back->BlockedBy->actor, hale.get());
+  EXPECT_EQ(back->BlockedBy->next, nullptr) << "the blocker found nowhere is dropped";
   ThePendingRefs().Clear();
 }
 
