@@ -2,8 +2,6 @@
 
 #include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ZMonster.h"
-#include "objects/GroundItem.h"
-#include "objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "core/HookTable.h"
@@ -12,6 +10,8 @@
 #include "effects/EffectManager.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

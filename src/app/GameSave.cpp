@@ -10,8 +10,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "objects/GroundItem.h"
-#include "objects/ObjectLists.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppSavePending.h"
@@ -31,6 +29,8 @@
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "quest/QuestSides.h"
