@@ -332,7 +332,8 @@ const Line kPocketLines[] = {
        EXPECT_NE(UiController().Mode(), cmItemOnCursor);
        for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);
        EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
-           << "Hale put it down; his queue starts with kind " << (hale->Actions ? hale->Actions->WType : -1);
+           << "Hale put it down; his queue starts with kind "
+           << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1);
      }},
 
     // After the scenario, dev_hooks names none of them.

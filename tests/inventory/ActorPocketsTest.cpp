@@ -92,10 +92,10 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
   EXPECT_EQ(Sent(), 1);
   // Planning changes only the rehearsal.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
   EXPECT_EQ(Sent(), 1);
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
   EXPECT_EQ(Sent(), 2);
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
@@ -117,7 +117,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   ASSERT_NE(leg, nullptr);
   auto transfers = [&]() {
     std::vector<PocketTransfer> out;
-    for (const QueuedAction* q = actor_->Actions; q; q = q->next)
+    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next)
       if (const auto* t = q->WType == akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
         out.push_back(*t);
     return out;
@@ -128,9 +128,9 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   for (bool planning : {false, true}) {
     Item* magazine = NewItem("Falcon Magazine");
     ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
-    actor_->m_PlanningState = planning ? 1 : 0;
+    actor_->m_Queue.m_PlanningState = planning ? 1 : 0;
     ASSERT_TRUE(leg->Take(magazine)) << planning;
-    actor_->m_PlanningState = 0;
+    actor_->m_Queue.m_PlanningState = 0;
     const std::vector<PocketTransfer> queued = transfers();
     if (!planning) {
       EXPECT_TRUE(queued.empty());
@@ -143,7 +143,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
     }
     delete magazine;
   }
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   SetMainSelected(nullptr);
 }
 
@@ -157,7 +157,7 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   SetMainSelected(actor_);
   ASSERT_EQ(MainSelected(), actor_);
   DollNightVisionRelease(button);
-  EXPECT_EQ(actor_->NightVision, 0) << "no goggles";
+  EXPECT_EQ(actor_->m_Perception.NightVision, 0) << "no goggles";
   Item* goggles = NewItem("Night Vision Goggles");
   PocketData* face = actor_->Inventory->FindPocket(ptFace);
   ASSERT_EQ(face->PlaceItem(goggles, 0, 0, false), goggles);
@@ -165,10 +165,10 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   const bool before = goggles->Usage()->Enabled;
   DollNightVisionRelease(button);
   EXPECT_NE(goggles->Usage()->Enabled, before);
-  EXPECT_EQ(actor_->NightVision != 0, goggles->Usage()->Enabled);
+  EXPECT_EQ(actor_->m_Perception.NightVision != 0, goggles->Usage()->Enabled);
   DollNightVisionRelease(button);
   EXPECT_EQ(goggles->Usage()->Enabled, before);
-  EXPECT_EQ(actor_->NightVision != 0, before);
+  EXPECT_EQ(actor_->m_Perception.NightVision != 0, before);
   SetMainSelected(nullptr);
 }
 
@@ -182,12 +182,12 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
   const int before = info->Class;
   info->Class = wcLauncher;  // the demo has no launcher of its own
   for (int alt : {0, 1}) {
-    FreeActionList(&actor_->Actions);
+    FreeActionList(&actor_->m_Queue.Actions);
     actor_->CurrentPose = 0;
     actor_->m_CurWalkType = 2;
     tube->AltMode = std::uint8_t(alt);
     ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
-    const QueuedAction* head = actor_->Actions;
+    const QueuedAction* head = actor_->m_Queue.Actions;
     const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
     if (alt) {
       ASSERT_NE(sit, nullptr);
@@ -200,7 +200,7 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
     ASSERT_EQ(Hands()->RemoveItem(tube), tube);
   }
   info->Class = before;
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   delete tube;
 }
 
@@ -260,7 +260,7 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   QueuedAction* climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  actor_->Actions = climb;
+  actor_->m_Queue.Actions = climb;
   EXPECT_FALSE(leg->Take(magazine));
   EXPECT_TRUE(leg->Contains(magazine));
   // Nor does anything go in, nor does a pinned container come off.
@@ -276,21 +276,21 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   ASSERT_EQ(vestPin->PlaceItem(vest, 0, 0, false), vest);
   EXPECT_FALSE(vestPin->Take(vest));
   // Down again: it goes in, and the move costs him the pocket's time.
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   EXPECT_TRUE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
   EXPECT_EQ(cursor.Mode(), cmUserInterface);
-  ASSERT_NE(actor_->Actions, nullptr);
-  EXPECT_EQ(actor_->Actions->WType, akInventory);
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
   climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  climb->next = actor_->Actions;
-  actor_->Actions = climb;
+  climb->next = actor_->m_Queue.Actions;
+  actor_->m_Queue.Actions = climb;
   // Planning works on a copy: anything goes.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   EXPECT_TRUE(leg->Take(magazine));
-  actor_->m_PlanningState = 0;
-  FreeActionList(&actor_->Actions);
+  actor_->m_Queue.m_PlanningState = 0;
+  FreeActionList(&actor_->m_Queue.Actions);
   delete magazine;
 }
 
