@@ -1,6 +1,7 @@
 #include "app/AppSavePending.h"
 
 #include "Monster/actors/ActorLists.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
@@ -56,11 +57,11 @@ void* GamePendingLookups::GroundObject(int id) {
     if (WorldObject* o = FindObjectById(*ground, id)) return o;
   WorldObject* found = nullptr;
   ForEachPendingActor([&](ZMonster* a) {
-    if (!found) found = a->FindItemObjectById(id);
+    if (!found) found = a->m_Carried.FindItemObjectById(id);
   });
   if (!found)
     ForEachPendingDeadActor([&](ZMonster* a) {
-      if (!found) found = a->FindItemObjectById(id);
+      if (!found) found = a->m_Carried.FindItemObjectById(id);
     });
   return found;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
@@ -241,7 +242,7 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   }
   if (m_Objects) PurgeRemovedObjects(*m_Objects);
   if (m_GroundObjects) PurgeRemovedObjects(*m_GroundObjects);
-  if (ZMonster* main = MainSelected(); main && main->m_PlanningState) main->EndOrderPlanning();
+  if (ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState) main->m_Queue.EndOrderPlanning();
 
   plat::fs::MakeFolder("Saves");
   const bool level = CurrentWorld() != nullptr;

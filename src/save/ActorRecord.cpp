@@ -3,6 +3,7 @@
 // ZMonster's record is written here, with the save code, because it gathers
 // the parts of every neighbour an actor carries (pockets, key places).
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Monster/actions/ActionSave.h"
@@ -98,8 +99,8 @@ void DropEmptyBlockers(ActorLink*& list) {
 void WriteKnives(TextWriter& w, ZMonster& a) {
   w.WriteKey("Knives");
   SafeList knives;
-  if (a.Knives)
-    for (int i = 0; i < a.Knives->Count(); ++i) knives.PushBack(a.Knives->At(i));
+  if (a.m_Carried.Knives)
+    for (int i = 0; i < a.m_Carried.Knives->Count(); ++i) knives.PushBack(a.m_Carried.Knives->At(i));
   SaveObjectList(w, knives, false);
   knives.Clear();
 }
@@ -108,9 +109,9 @@ bool ReadKnives(TextReader& r, ZMonster& a) {
   if (!r.IsKeyword("Knives", true)) return true;
   SafeList knives;
   if (!LoadGroundObjects(r, knives)) return false;
-  if (!a.Knives) a.Knives = new PtrList;
+  if (!a.m_Carried.Knives) a.m_Carried.Knives = new PtrList;
   for (SafeListIter it(knives); it.Next();)
-    if (it.Value()) a.Knives->PushBack(it.Value());
+    if (it.Value()) a.m_Carried.Knives->PushBack(it.Value());
   knives.Clear();
   return true;
 }
@@ -135,85 +136,85 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
   w.WriteKey("SideIndex");
   w.WriteInt(SideIndex);
   w.WriteKey("SideType");
-  w.WriteInt(SideType);
+  w.WriteInt(m_Identity.SideType);
   w.WriteKey("InitialSideType");
-  w.WriteInt(InitialSideType);
-  w.WriteKey("TempNPC");
-  w.WriteByte(TempNPC);
+  w.WriteInt(m_Identity.InitialSideType);
+  w.WriteKey("m_Identity.TempNPC");
+  w.WriteByte(m_Identity.TempNPC);
   w.WriteKey("QuestSide");
-  w.WriteInt(QuestSide);
+  w.WriteInt(m_Identity.QuestSide);
   w.WriteKey("IsNPCWithSide");
-  w.WriteByte(IsNPCWithSide);
+  w.WriteByte(m_Identity.IsNPCWithSide);
   w.WriteKey("Attitudes");
-  for (int i = 0; i < kSavedAttitudes; ++i) w.WriteInt(Attitudes ? Attitudes[i] : 3);
+  for (int i = 0; i < kSavedAttitudes; ++i) w.WriteInt(m_Identity.Attitudes[std::size_t(i)]);
   w.WriteKey("BodyInfo");
   BodyInfo.Save(w);
   w.WriteKey("DeathAnim");
-  w.WriteInt(DeathAnim);
+  w.WriteInt(m_Vitals.DeathAnim);
   w.WriteKey("Inventory");
   if (Inventory) Inventory->Save(w);
   w.WriteKey("EndOfInventory");
   w.WriteKey("AssignedToGroup");
-  w.WriteInt(AssignedToGroup);
+  w.WriteInt(m_Identity.AssignedToGroup);
   w.WriteKey("Name");
   w.WriteQuoted(Name ? Name : "");
   w.WriteKey("IsAimingPoint");
-  w.WriteByte(IsAimingPoint);
+  w.WriteByte(m_Aim.IsAimingPoint);
   w.WriteKey("CursorAimingType");
-  w.WriteInt(CursorAimingType);
+  w.WriteInt(m_Aim.CursorAimingType);
   w.WriteKey("CursorBurstType");
-  w.WriteInt(CursorBurstType);
+  w.WriteInt(m_Aim.CursorBurstType);
   // The aiming record.
   w.WriteKey("AimingType");
-  w.WriteInt(m_AimKind);
+  w.WriteInt(m_Aim.m_AimKind);
   w.WriteKey("BurstType");
-  w.WriteInt(m_BurstType);
+  w.WriteInt(m_Aim.m_BurstType);
   w.WriteKey("AimingDest");
-  w.WriteVector(m_AimPoint);
+  w.WriteVector(m_Aim.m_AimPoint);
   w.WriteKey("AimingFixDest");
-  w.WriteVector(m_Aiming.targetPoint);
+  w.WriteVector(m_Aim.m_Aiming.targetPoint);
   w.WriteKey("AimingDistance");
-  w.WriteFloat(m_AimingDistance);
+  w.WriteFloat(m_Aim.m_AimingDistance);
   w.WriteKey("AimingTime");
-  w.WriteFloat(m_AimingTime);
+  w.WriteFloat(m_Aim.m_AimingTime);
   w.WriteKey("AimedInfo");
-  w.WriteByte(m_AimedInfo);
+  w.WriteByte(m_Aim.m_AimedInfo);
   w.WriteKey("SkillInfo");
   SkillInfo.Save(w);
   w.WriteKey("HearVisCam");
-  for (float v : HearVisCam) w.WriteFloat(v);
+  for (float v : m_Perception.HearVisCam) w.WriteFloat(v);
   if (StatsInfo) {
     w.WriteKey("StatsInfo");
     StatsInfo->Save(w);
   }
   w.WriteKey("Value");
-  w.WriteFloat(Value);
+  w.WriteFloat(m_Identity.Value);
   w.WriteKey("Experience");
-  w.WriteFloat(Experience);
-  WriteOptionalQuoted(w, "DeathEvent", DeathEvent);
-  WriteOptionalQuoted(w, "RoomName", RoomName);
+  w.WriteFloat(m_Identity.Experience);
+  WriteOptionalQuoted(w, "DeathEvent", m_Identity.DeathEvent);
+  WriteOptionalQuoted(w, "RoomName", m_Identity.RoomName);
   w.WriteKey("LastAnimationState");
   w.WriteInt(LastAnimationState);
-  WriteOptionalQuoted(w, "FaceMapName", FaceMapName);
-  WriteOptionalQuoted(w, "ININame", ININame);
+  WriteOptionalQuoted(w, "FaceMapName", m_Portraits.FaceMapName.c_str());
+  WriteOptionalQuoted(w, "ININame", m_Identity.ININame);
   w.WriteKey("Selected");
   w.WriteByte(Selected);
   w.WriteKey("ResourceDecreaseDuringSleep");
-  w.WriteFloat(ResourceDecreaseDuringSleep);
+  w.WriteFloat(m_Vitals.ResourceDecreaseDuringSleep);
   w.WriteKey("WeaponAdoptationList");
   // Written last first: the reader puts each pair in front, so the list
   // comes back in its own order.
   std::vector<const WeaponAdoption*> adoptions;
-  for (const WeaponAdoption* p = WeaponAdoptationList; p; p = p->next) adoptions.push_back(p);
+  for (const WeaponAdoption* p = m_Aim.WeaponAdoptationList; p; p = p->next) adoptions.push_back(p);
   for (auto it = adoptions.rbegin(); it != adoptions.rend(); ++it) {
     w.WriteInt((*it)->weapon);
     w.WriteFloat((*it)->value);
   }
   w.WriteKey("END_WAL");
-  w.WriteInt(IsFemale);
+  w.WriteInt(m_Identity.IsFemale);
   if (detailed) SaveDetails(w);
   w.NewLine();
-  w.WriteFloat(OverdueStamp);
+  w.WriteFloat(m_Identity.OverdueStamp);
   w.WriteKey("EndOfZMonster");
 }
 
@@ -223,40 +224,40 @@ void ZMonster::SaveDetails(TextWriter& w) {
   // nothing yet: the key alone.
   w.WriteKey("ActionGraph");
   w.WriteKey("OnLadderID");
-  w.WriteInt(OnLadderID);
+  w.WriteInt(m_Path.OnLadderID);
   w.WriteKey("CurrentPose");
   w.WriteInt(CurrentPose);
   w.WriteKey("m_CurWalkType");
   w.WriteInt(m_CurWalkType);
   w.WriteKey("MoveFreely");
-  w.WriteByte(MoveFreely);
+  w.WriteByte(m_Path.MoveFreely);
   w.WriteKey("Adrenaline");
-  for (float v : Adrenaline) w.WriteFloat(v);
+  for (float v : m_Vitals.Adrenaline) w.WriteFloat(v);
   WriteActionQueue(w, *this);
   w.WriteKey("LastTimeSinceIWasSeen");
-  for (float v : LastTimeSinceIWasSeen) w.WriteFloat(v);
-  WriteBlockers(w, "BlockedBy", BlockedBy);
-  WriteBlockers(w, "HandlingBlocker", HandlingBlocker);
+  for (float v : m_Perception.LastTimeSinceIWasSeen) w.WriteFloat(v);
+  WriteBlockers(w, "BlockedBy", m_Path.BlockedBy);
+  WriteBlockers(w, "HandlingBlocker", m_Path.HandlingBlocker);
   w.WriteKey("PerformIdleChecks");
-  w.WriteFloat(PerformIdleChecks);
-  if (CurPlace) WriteOptionalQuoted(w, "CurPlace", static_cast<KeyPlace*>(CurPlace)->name.c_str());
+  w.WriteFloat(m_Queue.PerformIdleChecks);
+  if (m_Path.CurPlace) WriteOptionalQuoted(w, "CurPlace", static_cast<KeyPlace*>(m_Path.CurPlace)->name.c_str());
   w.WriteKey("ExplDistance");
-  w.WriteFloat(BlastShock);
-  LastLookAtMe.Save(w);
+  w.WriteFloat(m_Vitals.BlastShock);
+  m_Perception.LastLookAtMe.Save(w);
   w.WriteKey("TimeIAmDead");
-  w.WriteFloat(TimeIAmDead);
-  SpotState.Save(w);
+  w.WriteFloat(m_Vitals.TimeIAmDead);
+  m_Perception.SpotState.Save(w);
   // The floor search state; the attachments are recomputed and the
   // attitude timer starts afresh on reading.
   w.NewLine();
-  w.WriteVector(m_FloorSearchPos);
-  w.WriteInt(m_Building);
-  w.WriteInt(m_Storey);
+  w.WriteVector(m_Perception.m_FloorSearchPos);
+  w.WriteInt(m_Perception.m_Building);
+  w.WriteInt(m_Perception.m_Storey);
   w.WriteByte(AttachDirty);
-  w.WriteFloat(AttitudeTimer);
-  w.WriteVector(m_FloorPoint);
+  w.WriteFloat(m_Identity.AttitudeTimer);
+  w.WriteVector(m_Perception.m_FloorPoint);
   w.WriteKey("MyFTBurstLen");
-  w.WriteInt(m_BurstRecord ? m_BurstRecord->MyFTBurstLen : 0);
+  w.WriteInt(m_Aim.m_BurstRecord.MyFTBurstLen);
   if (m_Model && m_Model->Model()) {
     w.WriteKey("UserFlags");
     w.WriteInt(m_Model->Model()->modelFlags);
@@ -289,19 +290,19 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   const int side = r.ReadInt();
   SideIndex = static_cast<std::uint8_t>(side >= 0 && side < 256 ? side : kNoSideIndex);
   if (!key("SideType")) return refuse("\"SideType\"");
-  SideType = r.ReadInt();
-  if (key("InitialSideType")) InitialSideType = r.ReadInt();
-  if (key("TempNPC")) TempNPC = r.ReadBool();
+  m_Identity.SideType = r.ReadInt();
+  if (key("InitialSideType")) m_Identity.InitialSideType = r.ReadInt();
+  if (key("m_Identity.TempNPC")) m_Identity.TempNPC = r.ReadBool();
   if (!key("QuestSide")) return refuse("\"QuestSide\"");
-  QuestSide = r.ReadInt();
-  if (key("IsNPCWithSide")) IsNPCWithSide = r.ReadBool();
+  m_Identity.QuestSide = r.ReadInt();
+  if (key("IsNPCWithSide")) m_Identity.IsNPCWithSide = r.ReadBool();
   if (!key("Attitudes")) return refuse("\"Attitudes\"");
   for (int i = 0; i < kSavedAttitudes; ++i) {
     const int v = r.ReadInt();
-    if (Attitudes) Attitudes[i] = static_cast<std::uint8_t>(v >= 0 && v < 256 ? v : 3);
+    m_Identity.Attitudes[std::size_t(i)] = static_cast<std::uint8_t>(v >= 0 && v < 256 ? v : 3);
   }
   if (!key("BodyInfo") || !BodyInfo.Load(r)) return refuse("\"BodyInfo\"");
-  if (key("DeathAnim")) DeathAnim = r.ReadInt();
+  if (key("DeathAnim")) m_Vitals.DeathAnim = r.ReadInt();
   if (!key("Inventory")) return refuse("\"Inventory\"");
   if (summaryOnly || !Inventory) {
     if (!r.FindKeyword("EndOfInventory", true)) return refuse("\"EndOfInventory\"");
@@ -314,71 +315,71 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
     if (!key("EndOfInventory")) return refuse("\"EndOfInventory\"");
   }
   if (!key("AssignedToGroup")) return refuse("\"AssignedToGroup\"");
-  AssignedToGroup = r.ReadInt();
+  m_Identity.AssignedToGroup = r.ReadInt();
   if (!key("Name")) return refuse("\"Name\"");
   SetName(r.ReadQuoted().c_str());
   if (!key("IsAimingPoint")) return refuse("\"IsAimingPoint\"");
-  IsAimingPoint = r.ReadBool();
+  m_Aim.IsAimingPoint = r.ReadBool();
   if (!key("CursorAimingType")) return refuse("\"CursorAimingType\"");
-  CursorAimingType = r.ReadInt();
+  m_Aim.CursorAimingType = r.ReadInt();
   if (!key("CursorBurstType")) return refuse("\"CursorBurstType\"");
-  CursorBurstType = r.ReadInt();
+  m_Aim.CursorBurstType = r.ReadInt();
   if (!key("AimingType")) return refuse("\"AimingType\"");
-  m_AimKind = r.ReadInt();
+  m_Aim.m_AimKind = r.ReadInt();
   if (!key("BurstType")) return refuse("\"BurstType\"");
-  m_BurstType = r.ReadInt();
+  m_Aim.m_BurstType = r.ReadInt();
   if (!key("AimingDest")) return refuse("\"AimingDest\"");
-  r.ReadVector(&m_AimPoint);
-  if (key("AimingFixDest")) r.ReadVector(&m_Aiming.targetPoint);
+  r.ReadVector(&m_Aim.m_AimPoint);
+  if (key("AimingFixDest")) r.ReadVector(&m_Aim.m_Aiming.targetPoint);
   if (!key("AimingDistance")) return refuse("\"AimingDistance\"");
-  m_AimingDistance = FiniteRecordFloat(r, 0);
+  m_Aim.m_AimingDistance = FiniteRecordFloat(r, 0);
   if (!key("AimingTime")) return refuse("\"AimingTime\"");
-  m_AimingTime = FiniteRecordFloat(r, 0);
-  m_AimedInfo = key("AimedInfo") ? r.ReadBool() : 0;
+  m_Aim.m_AimingTime = FiniteRecordFloat(r, 0);
+  m_Aim.m_AimedInfo = key("AimedInfo") ? r.ReadBool() : 0;
   if (!key("SkillInfo")) return refuse("\"SkillInfo\"");
   SkillInfo.Load(r);
   if (key("HearVisCam"))
-    for (float& v : HearVisCam) v = FiniteRecordFloat(r, 1);
+    for (float& v : m_Perception.HearVisCam) v = FiniteRecordFloat(r, 1);
   if (key("StatsInfo")) {
-    if (!StatsInfo) StatsInfo = new ::StatsInfo(this);
+    if (!StatsInfo) StatsInfo = std::make_unique<::StatsInfo>(this);
     if (!StatsInfo->Load(r)) return refuse("\"StatsInfo\"");
   }
   if (!key("Value")) return refuse("\"Value\"");
-  Value = FiniteRecordFloat(r, 0);
+  m_Identity.Value = FiniteRecordFloat(r, 0);
   if (!key("Experience")) return refuse("\"Experience\"");
-  Experience = FiniteRecordFloat(r, 0);
+  m_Identity.Experience = FiniteRecordFloat(r, 0);
   if (key("DeathEvent")) SetDeathEvent(r.ReadQuoted().c_str());
   if (key("RoomName")) SetRoomName(r.ReadQuoted().c_str());
   if (!key("LastAnimationState")) return refuse("\"LastAnimationState\"");
   LastAnimationState = r.ReadInt();
   if (key("FaceMapName")) {
     const std::string face = r.ReadQuoted();
-    LoadFace(face.c_str());
-    LoadLargeFace(face.c_str());
-    LoadDummyPicture(face.c_str());
+    m_Portraits.LoadFace(face.c_str());
+    m_Portraits.LoadLargeFace(face.c_str());
+    m_Portraits.LoadDummyPicture(face.c_str());
   }
   if (key("ININame")) {
     const std::string ini = r.ReadQuoted();
-    delete[] ININame;
-    ININame = new char[ini.size() + 1];
-    ini.copy(ININame, ini.size());
-    ININame[ini.size()] = 0;
+    delete[] m_Identity.ININame;
+    m_Identity.ININame = new char[ini.size() + 1];
+    ini.copy(m_Identity.ININame, ini.size());
+    m_Identity.ININame[ini.size()] = 0;
   }
   if (!key("Selected")) return refuse("\"Selected\"");
   const bool selected = r.ReadBool();
-  ResourceDecreaseDuringSleep = key("ResourceDecreaseDuringSleep") ? FiniteRecordFloat(r, 0) : 0;
+  m_Vitals.ResourceDecreaseDuringSleep = key("ResourceDecreaseDuringSleep") ? FiniteRecordFloat(r, 0) : 0;
   if (key("WeaponAdoptationList")) {
     for (int n = 0; !r.IsKeyword("END_WAL", false); ++n) {
       if (n >= kMaxSavedAdoptions || r.AtEnd()) return refuse("\"WeaponAdoptationList\"");
       auto* p = new WeaponAdoption;
       p->weapon = r.ReadInt();
       p->value = FiniteRecordFloat(r, 0);
-      p->next = WeaponAdoptationList;
-      WeaponAdoptationList = p;
+      p->next = m_Aim.WeaponAdoptationList;
+      m_Aim.WeaponAdoptationList = p;
     }
     r.SkipKeyword("END_WAL");
   }
-  IsFemale = r.ReadInt() != 0 ? 1 : 0;
+  m_Identity.IsFemale = r.ReadInt() != 0 ? 1 : 0;
   if (summaryOnly) {
     Selected = 0;
     if (!r.FindKeyword("EndOfZMonster", true)) return refuse("\"EndOfZMonster\"");
@@ -386,7 +387,7 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   }
   if (selected) Select(false);
   if (key("DetailedInformation") && !LoadDetails(r)) return false;
-  OverdueStamp = FiniteRecordFloat(r, -1);
+  m_Identity.OverdueStamp = FiniteRecordFloat(r, -1);
   if (!key("EndOfZMonster")) return refuse("\"EndOfZMonster\"");
   return true;
 }
@@ -399,46 +400,46 @@ bool ZMonster::LoadDetails(TextReader& r) {
   };
   auto key = [&](const char* k) { return r.IsKeyword(k, true); };
   if (!key("ActionGraph")) return refuse("\"ActionGraph\"");
-  if (key("OnLadderID")) OnLadderID = r.ReadInt();
+  if (key("OnLadderID")) m_Path.OnLadderID = r.ReadInt();
   if (!key("CurrentPose")) return refuse("\"CurrentPose\"");
   CurrentPose = r.ReadInt();
   if (!key("m_CurWalkType")) return refuse("\"m_CurWalkType\"");
   m_CurWalkType = r.ReadInt();
   if (key("DrawNameThisFrame")) r.ReadInt();
   if (!key("MoveFreely")) return refuse("\"MoveFreely\"");
-  MoveFreely = r.ReadBool();
-  ClearActions(true);
+  m_Path.MoveFreely = r.ReadBool();
+  m_Queue.ClearActions(true);
   if (key("Adrenaline"))
-    for (float& v : Adrenaline) v = FiniteRecordFloat(r, 0);
+    for (float& v : m_Vitals.Adrenaline) v = FiniteRecordFloat(r, 0);
   if (!ReadActionQueue(r, *this)) return refuse("\"Actions\"");
   if (!key("LastTimeSinceIWasSeen")) return refuse("\"LastTimeSinceIWasSeen\"");
   for (int i = 0; i < kSavedSeenSides; ++i) {
     const float v = FiniteRecordFloat(r, 0);
-    if (i < kSides) LastTimeSinceIWasSeen[i] = v;
+    if (i < kSides) m_Perception.LastTimeSinceIWasSeen[i] = v;
   }
-  for (std::uint8_t& seen : SeenBySide) seen = 0;
-  if (!ReadBlockers(r, "BlockedBy", BlockedBy)) return refuse("\"BlockedBy\"");
-  if (!ReadBlockers(r, "HandlingBlocker", HandlingBlocker)) return refuse("\"HandlingBlocker\"");
+  for (std::uint8_t& seen : m_Perception.SeenBySide) seen = 0;
+  if (!ReadBlockers(r, "BlockedBy", m_Path.BlockedBy)) return refuse("\"BlockedBy\"");
+  if (!ReadBlockers(r, "HandlingBlocker", m_Path.HandlingBlocker)) return refuse("\"HandlingBlocker\"");
   if (!key("PerformIdleChecks")) return refuse("\"PerformIdleChecks\"");
-  PerformIdleChecks = FiniteRecordFloat(r, 0);
-  CurPlace = nullptr;
-  if (key("CurPlace")) CurPlace = FindKeyPlace(r.ReadQuoted().c_str());
+  m_Queue.PerformIdleChecks = FiniteRecordFloat(r, 0);
+  m_Path.CurPlace = nullptr;
+  if (key("CurPlace")) m_Path.CurPlace = FindKeyPlace(r.ReadQuoted().c_str());
   if (!key("ExplDistance")) return refuse("\"ExplDistance\"");
-  BlastShock = FiniteRecordFloat(r, 0);
-  if (!LastLookAtMe.Load(r)) return refuse("\"LastLookAtMe\"");
-  if (key("TimeIAmDead")) TimeIAmDead = FiniteRecordFloat(r, 0);
-  if (!SpotState.Load(r)) return refuse("\"SeeMeInfo\"");
-  r.ReadVector(&m_FloorSearchPos);
-  m_Building = r.ReadInt();
-  m_Storey = r.ReadInt();
+  m_Vitals.BlastShock = FiniteRecordFloat(r, 0);
+  if (!m_Perception.LastLookAtMe.Load(r)) return refuse("\"LastLookAtMe\"");
+  if (key("TimeIAmDead")) m_Vitals.TimeIAmDead = FiniteRecordFloat(r, 0);
+  if (!m_Perception.SpotState.Load(r)) return refuse("\"SeeMeInfo\"");
+  r.ReadVector(&m_Perception.m_FloorSearchPos);
+  m_Perception.m_Building = r.ReadInt();
+  m_Perception.m_Storey = r.ReadInt();
   r.ReadInt();
   AttachDirty = 1;
   r.ReadFloat();
-  AttitudeTimer = -1;
-  r.ReadVector(&m_FloorPoint);
+  m_Identity.AttitudeTimer = -1;
+  r.ReadVector(&m_Perception.m_FloorPoint);
   if (key("MyFTBurstLen")) {
     const int burst = r.ReadInt();
-    if (m_BurstRecord) m_BurstRecord->MyFTBurstLen = burst;
+    m_Aim.m_BurstRecord.MyFTBurstLen = burst;
   }
   if (m_Model && m_Model->Model()) {
     if (key("UserFlags")) m_Model->Model()->modelFlags = r.ReadInt();
@@ -471,7 +472,7 @@ bool ZMonster::LoadDetails(TextReader& r) {
 }
 
 void SettleLoadedActor(ZMonster& actor) {
-  DropEmptyBlockers(actor.BlockedBy);
-  DropEmptyBlockers(actor.HandlingBlocker);
-  actor.SpotState.ResolveObservers();
+  DropEmptyBlockers(actor.m_Path.BlockedBy);
+  DropEmptyBlockers(actor.m_Path.HandlingBlocker);
+  actor.m_Perception.SpotState.ResolveObservers();
 }

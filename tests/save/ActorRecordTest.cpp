@@ -59,8 +59,8 @@ ActorPtr MakeRey() {
   a->m_Id = 40;
   a->SetName("Rey");
   a->SideIndex = 1;
-  a->QuestSide = 1003;
-  a->Attitudes[2] = 0;
+  a->m_Identity.QuestSide = 1003;
+  a->m_Identity.Attitudes[2] = 0;
   a->BodyInfo.HP = 61;
   a->BodyInfo.InitHP = 80;
   // Wounds A, B, C: the list holds the newest first.
@@ -68,8 +68,8 @@ ActorPtr MakeRey() {
   a->BodyInfo.AddWound(nullptr, 2, 2, 10, 1);
   a->BodyInfo.AddWound(nullptr, 3, 1, 5, 0.5f);
   for (int k = 0; k < kSkillCount; ++k) a->SkillInfo.values[k] = 20 + k;
-  a->Value = 1500;
-  a->Experience = 12.5f;
+  a->m_Identity.Value = 1500;
+  a->m_Identity.Experience = 12.5f;
   a->SetDeathEvent("Rey died");
   a->SetRoomName("Shed");
   a->LastAnimationState = 3;
@@ -77,18 +77,18 @@ ActorPtr MakeRey() {
     auto* p = new WeaponAdoption;
     p->weapon = 10 + i;
     p->value = 0.5f * i;
-    p->next = a->WeaponAdoptationList;
-    a->WeaponAdoptationList = p;
+    p->next = a->m_Aim.WeaponAdoptationList;
+    a->m_Aim.WeaponAdoptationList = p;
   }
-  a->IsFemale = 1;
+  a->m_Identity.IsFemale = 1;
   a->CurrentPose = 1;
   a->m_CurWalkType = 2;
-  a->Adrenaline[3] = 0.75f;
-  a->PerformIdleChecks = 4;
-  a->OverdueStamp = 123.5f;
+  a->m_Vitals.Adrenaline[3] = 0.75f;
+  a->m_Queue.PerformIdleChecks = 4;
+  a->m_Identity.OverdueStamp = 123.5f;
   QueuedAction* event = NewQueuedAction(akQuestEvent);
   event->Time = 9;
-  a->Actions = event;
+  a->m_Queue.Actions = event;
   return a;
 }
 
@@ -100,7 +100,7 @@ std::vector<int> WoundParts(const ZMonster& a) {
 
 std::vector<int> Adoptions(const ZMonster& a) {
   std::vector<int> out;
-  for (const WeaponAdoption* p = a.WeaponAdoptationList; p; p = p->next) out.push_back(p->weapon);
+  for (const WeaponAdoption* p = a.m_Aim.WeaponAdoptationList; p; p = p->next) out.push_back(p->weapon);
   return out;
 }
 
@@ -117,20 +117,20 @@ TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
   EXPECT_EQ(back->GUMID, 12);
   EXPECT_EQ(back->m_Id, 40);
   EXPECT_EQ(back->SideIndex, 1);
-  EXPECT_EQ(back->QuestSide, 1003);
-  EXPECT_EQ(back->Attitudes[2], 0);
+  EXPECT_EQ(back->m_Identity.QuestSide, 1003);
+  EXPECT_EQ(back->m_Identity.Attitudes[2], 0);
   EXPECT_FLOAT_EQ(back->BodyInfo.HP, 61);
   EXPECT_EQ(WoundParts(*back), WoundParts(*rey)) << "the reversal of the writer and the reader's front insert cancel";
   EXPECT_EQ(Adoptions(*back), Adoptions(*rey));
-  EXPECT_FLOAT_EQ(back->Value, 1500);
-  EXPECT_STREQ(back->DeathEvent, "Rey died");
-  EXPECT_STREQ(back->RoomName, "Shed");
-  EXPECT_EQ(back->IsFemale, 1);
+  EXPECT_FLOAT_EQ(back->m_Identity.Value, 1500);
+  EXPECT_STREQ(back->m_Identity.DeathEvent, "Rey died");
+  EXPECT_STREQ(back->m_Identity.RoomName, "Shed");
+  EXPECT_EQ(back->m_Identity.IsFemale, 1);
   EXPECT_EQ(back->CurrentPose, 1);
-  EXPECT_FLOAT_EQ(back->Adrenaline[3], 0.75f);
-  EXPECT_FLOAT_EQ(back->OverdueStamp, 123.5f);
-  ASSERT_NE(back->Actions, nullptr);
-  EXPECT_EQ(back->Actions->WType, akQuestEvent);
+  EXPECT_FLOAT_EQ(back->m_Vitals.Adrenaline[3], 0.75f);
+  EXPECT_FLOAT_EQ(back->m_Identity.OverdueStamp, 123.5f);
+  ASSERT_NE(back->m_Queue.Actions, nullptr);
+  EXPECT_EQ(back->m_Queue.Actions->WType, akQuestEvent);
   EXPECT_EQ(RecordOf(*back, true), first) << "save, load, save: the same bytes";
   ThePendingRefs().Clear();
 }
@@ -154,7 +154,7 @@ TEST(ActorRecord, SummaryAndDetailCombinations) {
     ActorPtr back = ReadRecord(RecordOf(*rey, c.detailed) + "\nMonster", c.summaryOnly, &ok, &rest);
     ASSERT_TRUE(ok);
     EXPECT_EQ(rest, "Monster");
-    EXPECT_EQ(back->Actions != nullptr, c.expectActions);
+    EXPECT_EQ(back->m_Queue.Actions != nullptr, c.expectActions);
     // The summary keeps body, skills and name in every case.
     EXPECT_STREQ(back->Name, "Rey");
     EXPECT_FLOAT_EQ(back->BodyInfo.HP, 61);
@@ -199,11 +199,11 @@ TEST(ActorRecord, BlockersAreLinkedAfterThePendingPass) {
   ActorPtr gone = MakeRecordActor();
   gone->GUMID = 14;
   gone->SideIndex = 0;
-  ListAddUnique(rey->BlockedBy, hale.get());
-  ListAddUnique(rey->BlockedBy, gone.get());
+  ListAddUnique(rey->m_Path.BlockedBy, hale.get());
+  ListAddUnique(rey->m_Path.BlockedBy, gone.get());
   const std::string text = RecordOf(*rey, true);
   EXPECT_NE(text.find("Blocker  \"Side 1\""), std::string::npos) << text;
-  FreeActorLinks(rey->BlockedBy);
+  FreeActorLinks(rey->m_Path.BlockedBy);
   bool ok = false;
   ActorPtr back = ReadRecord(text, false, &ok);
   ASSERT_TRUE(ok);
@@ -228,9 +228,9 @@ TEST(ActorRecord, BlockersAreLinkedAfterThePendingPass) {
   lookups.hale = hale.get();
   ThePendingRefs().Resolve(lookups, false);
   SettleLoadedActor(*back);
-  ASSERT_NE(back->BlockedBy, nullptr);
-  EXPECT_EQ(back->BlockedBy->actor, hale.get());
-  EXPECT_EQ(back->BlockedBy->next, nullptr) << "the blocker found nowhere is dropped";
+  ASSERT_NE(back->m_Path.BlockedBy, nullptr);
+  EXPECT_EQ(back->m_Path.BlockedBy->actor, hale.get());
+  EXPECT_EQ(back->m_Path.BlockedBy->next, nullptr) << "the blocker found nowhere is dropped";
   ThePendingRefs().Clear();
 }
 
