@@ -5,6 +5,8 @@
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "game/GameModes.h"
+#include "save/ActorStore.h"
+#include "save/SaveStores.h"
 
 AppActorHooks& AppActorHooks::Instance() {
   static AppActorHooks hooks;
@@ -32,3 +34,13 @@ void AppActorHooks::PostDeathCommand(int gumid, DeathRecord* record) {
 }
 
 SafeList* AppActorHooks::DeadActors() { return gApp ? gApp->m_DeadActors : nullptr; }
+
+bool AppActorHooks::StoreToActorsSav(ZMonster* actor) { return actor && ::StoreToActorsSav(*actor, kActorStorePath); }
+
+void AppActorHooks::RemoveMonsterRecord(ZMonster* actor) {
+  if (actor) ::RemoveMonsterRecord(kActorStorePath, actor->GUMID);
+}
+
+bool AppActorHooks::LoadInventoryFromStore(ZMonster* actor) {
+  return actor && ::LoadInventoryFromStore(*actor, kActorStorePath);
+}

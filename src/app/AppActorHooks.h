@@ -159,4 +159,8 @@ class AppActorHooks : public ActorHooks {
   float PocketDataAccessTime(PocketData* pocket) override;
   void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
+  // The actor store.
+  bool StoreToActorsSav(ZMonster* actor) override;
+  void RemoveMonsterRecord(ZMonster* actor) override;
+  bool LoadInventoryFromStore(ZMonster* actor) override;
 };

@@ -1,4 +1,4 @@
-#include "app/AppAiHooks.h"
+#include "app/AppShellHooks.h"
 
 #include <vector>
 
@@ -21,11 +21,6 @@
 #include "collision/NavMark.h"
 #include "core/SmallBlockPool.h"
 #include "objects/ObjectModels.h"
-
-AppShellHooks& AppShellHooks::Instance() {
-  static AppShellHooks hooks;
-  return hooks;
-}
 
 // A network client takes the server's word for the computer sides: its
 // countdown neither runs nor draws from the game's generator.

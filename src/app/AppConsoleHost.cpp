@@ -241,6 +241,15 @@ bool AppConsoleHost::SetMouseSensitivity(float value) {
 
 void AppConsoleHost::PlayUiSound(const char* name) { ::PlayUiSound(name); }
 
+bool AppConsoleHost::SaveGameAs(const char* name) {
+  if (!gApp) return false;
+  // With a name: that save, no question; without: the autosave rotation.
+  if (name && *name) return gApp->SaveGame(name, nullptr, 0, false) == 1;
+  return gApp->SaveGame("ConsoleSave", nullptr, 1, false) == 1;
+}
+
+bool AppConsoleHost::LoadGameNamed(const char* name) { return gApp && gApp->LoadGameByName(name); }
+
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;
   if (!device) return false;

@@ -14,6 +14,8 @@ class AppConsoleHost : public ConsoleHost {
   NetworkRole NetworkMode() override;
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
+  bool SaveGameAs(const char* name) override;
+  bool LoadGameNamed(const char* name) override;
   void PlayUiSound(const char* name) override;
   // Videos (defined in AppVideo.cpp).
   bool ShowVideo(const char* path, const char* text, ScreenId after) override;

@@ -20,6 +20,7 @@
 #include "platform/window/Window.h"
 #include "quest/QuestEvents.h"
 #include "render/Texture.h"
+#include "save/PendingRefs.h"
 #include "ui/ControllerLink.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
@@ -115,3 +116,7 @@ float AppItemHooks::ActorDistanceTo(ZMonster* actor, WorldObject* object) {
 float AppItemHooks::ActorSightValue(ZMonster* actor) { return actor ? float(actor->SkillInfo.Get(skEyeSight)) : 0.0f; }
 
 ZMonster* AppItemHooks::ActorByGUMID(int gumid) { return gumid == -1 ? nullptr : FindMonsterByGUMID(gumid, true); }
+
+void AppItemHooks::RegisterPendingEffect(int id, void** slot) { ThePendingRefs().Add(id, slot, "EffItem"); }
+
+void AppItemHooks::RegisterPendingObjectData(Item* item) { ThePendingRefs().Add(0, nullptr, "SetObjectData", item); }

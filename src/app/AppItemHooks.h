@@ -71,6 +71,9 @@ class AppItemHooks : public ItemHooks {
   int WorldObjectId(const WorldObject* object) override;
   WorldObject* LoadGrenadeObject(TextReader& r, Item* item) override;
   bool LoadWorldObjectBlock(WorldObject* object, TextReader& r) override;
+  // The save reader's references to effects and grenade objects.
+  void RegisterPendingEffect(int id, void** slot) override;
+  void RegisterPendingObjectData(Item* item) override;
 
   // A container's own pockets and the actors' pockets (AppItemPockets.cpp).
   PocketSet* CreatePocketSet(int kind, Item* owner) override;

@@ -45,6 +45,10 @@ class AppMenuHooks : public MenuHooks {
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
   bool LoadGameByName(const char* file) override { return gApp && gApp->LoadGameByName(file); }
+  // The save screen asked its question already: slot kind 3 writes without one.
+  bool SaveGame(const char* name, int slotKind) override {
+    return gApp && gApp->SaveGame(name, nullptr, slotKind, false) == 1;
+  }
   int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
 };

@@ -14,6 +14,7 @@
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "inventory/windows/GroundWindow.h"
+#include "save/PendingRefs.h"
 
 AppObjectServices& AppObjectServices::Instance() {
   static AppObjectServices services;
@@ -67,4 +68,8 @@ void AppObjectServices::EndTransientEffect(EffItem* item) { ::EndTransientEffect
 
 void AppObjectServices::GroundItemGone(GroundItem* ground) {
   if (GroundWindow* w = TheGroundWindow()) w->RemoveGroundItem(ground);
+}
+
+void AppObjectServices::RegisterPendingRef(int savedId, void** slot, const char* kind) {
+  ThePendingRefs().Add(savedId, slot, kind ? kind : "");
 }

@@ -27,4 +27,6 @@ class AppObjectServices : public ObjectServices {
   void EndTransientEffect(EffItem* item) override;
   // The ground window.
   void GroundItemGone(GroundItem* ground) override;
+  // The save reader's references, filled once every section is read.
+  void RegisterPendingRef(int savedId, void** slot, const char* kind) override;
 };

@@ -42,6 +42,7 @@
 #include "quest/script/Interpreter.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
+#include "save/PendingRefs.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -83,6 +84,10 @@ class AppQuestHooks : public QuestHooks {
       if (!best || d < bestD) best = z.get(), bestD = d;
     }
     ::ResetEmergencyPlan(actor, best ? &best->corners : nullptr);
+  }
+  // The slot's character is found by name once the save's actors are read.
+  void RegisterPendingTeamMonster(int slot, const char* name) override {
+    ThePendingRefs().Add(slot, nullptr, "TeamMonster", nullptr, name ? name : "");
   }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.

@@ -25,6 +25,7 @@
 #include "quest/QuestEvents.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
+#include "save/SaveName.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -178,19 +179,23 @@ void GameApplication::ProcessCommands() {
         m_HideLevel = true;
         RunLoadingPump(0);
         m_HideLevel = false;
+        if (cmd->type == acLoadGame) {
+          // The save is read and its version answered first: a save that
+          // cannot be loaded leaves the running game as it was.
+          h.LoadGame(cmd->text.c_str());
+          endPass = true;
+          break;
+        }
         UnloadLevel();
         if (cmd->type == acEnterSector) {
           h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
-        } else if (cmd->type == acNewGame) {
+        } else {
           ResetWorld();
           // Until saves build the new game, the demo level stands in.
           if (HookSlot<ShellHooks>::IsDefault())
             menus_shell::NewGameWithoutSaves();
           else
             h.RunNewGame();
-        } else {
-          ResetWorld();
-          h.LoadGame(cmd->text.c_str());
         }
         endPass = true;
         break;
@@ -239,14 +244,15 @@ void GameApplication::StartNewGame() {
 }
 
 bool GameApplication::LoadGameByName(const char* name) {
-  std::string n = name ? name : "";
-  // The name comes from a list of saves: a bare file name, never a path.
-  bool bad = n.size() < 4 || n.find_first_of("\\/:") != std::string::npos || n.find("..") != std::string::npos;
-  if (bad) {
-    LogMessage(5, "Load refused: \"%s\" is not a save name", n.c_str());
+  // The name comes from a list of saves or the console: its ".dsc" or
+  // ".sav" is dropped, and what is left passes the one save-name check.
+  const std::string n = SaveNameFromListed(name ? name : "");
+  std::string why;
+  if (!IsValidSaveName(n, &why)) {
+    LogMessage(5, "Load refused: \"%s\" is not a save name (%s)", name ? name : "", why.c_str());
     return false;
   }
-  std::string path = "Saves\\" + n.substr(0, n.size() - 4) + ".sav";
+  std::string path = "Saves\\" + n + ".sav";
   if (path.size() >= kSavePathCapacity) {
     LogMessage(5, "Load refused: save name of %zu bytes is too long", n.size());
     return false;

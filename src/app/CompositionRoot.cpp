@@ -12,7 +12,6 @@
 #include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
-#include "app/AppAiHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
@@ -29,6 +28,7 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -137,8 +137,8 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
-  // The tactical AI (9): the shell runs its tick; its tasks reach its plans.
-  // A shell table a test installed first stays (it stands in for the game's).
+  // The shell's upward calls: the tactical AI's tick and the saves (a shell
+  // table a test or tool put in before stays theirs).
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   ConnectTacticalAi();
   SetConfigHooks(&GameConfigHooks());

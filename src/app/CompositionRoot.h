@@ -14,7 +14,7 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        app -> tactical AI                       trade, strategic map, saves, menus,
+//   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
 //   StrategicHooks    (none: no game table)                   saves
 //   TradeHooks        (none: no game table)                   trade

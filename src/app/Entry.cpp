@@ -29,6 +29,7 @@
 #include "platform/msgbox/MessageBox.h"
 #include "platform/time/Time.h"
 #include "platform/window/Window.h"
+#include "save/SaveSet.h"
 
 namespace mb = plat::msgbox;
 
@@ -178,6 +179,8 @@ GameApplication* StartUpGame(const std::string& commandLine) {
        {"Saves\\Temp.sav", "Saves\\Actors.sav", "Log\\Action_Log.txt", "Log\\ServerTrace.", "Log\\ClientTrace.",
         "Log\\ServerStats.txt", "Log\\ClientStats.txt", "Log.txt", "Log\\Trace."})
     plat::fs::Remove(stale);
+  // A save a kill interrupted is finished, or the old one kept.
+  RecoverSaveFolder("Saves");
 
   auto* app = new GameApplication;
   if (app->Create() != 0) {

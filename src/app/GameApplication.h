@@ -14,6 +14,8 @@
 #include "platform/window/Messages.h"
 
 class SafeList;
+class TextReader;
+class TextWriter;
 struct CameraPath;
 struct DeviceSettings;
 class WorldObject;
@@ -148,6 +150,19 @@ class GameApplication {
   void EnterSector(int sector, bool flag);
   void StartNewGame();
   bool LoadGameByName(const char* name);
+
+  // ---- saves ----
+  // The save writer: 0 when nothing was saved (no game, a refused name, a
+  // failed write: the old save stays), 2 when the overwrite was declined, 1
+  // when saved. kind: 0 named, 1 autosave, 2 fast save, 3 named without asking.
+  char SaveGame(const char* name, const char* special, int kind, bool askOverwrite);
+  // Reads a save into the running game (between frames); a save that cannot
+  // be read or whose version the player refuses leaves the game as it was.
+  void LoadGame(const char* path);
+  void SaveLevel(TextWriter& w);
+  void SaveActors(TextWriter& w, std::string& actorStore);
+  bool LoadLevel(TextReader& r);
+  bool LoadActors(TextReader& r);
   std::size_t CommandCount() const { return m_Commands.size(); }
   const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
 

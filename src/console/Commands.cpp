@@ -39,7 +39,6 @@ constexpr const char* kNoRecorder = "the gameplay recorder is not built";
 constexpr const char* kNoChat = "multiplayer chat is not built";
 constexpr const char* kNoNetMessages = "multiplayer messages are not built";
 constexpr const char* kNoHudLog = "the HUD message log is not built";
-constexpr const char* kNoSaves = "save games are not built";
 constexpr const char* kNoTextureCache = "the texture cache is not open";
 constexpr const char* kNoActors = "actors are not built";
 constexpr const char* kNoEconomy = "the economy is not built";
@@ -146,12 +145,16 @@ void CmdConsLines(int argc, char** argv) {
 void CmdLoadSave(int argc, char** argv) {
   if (argc < 2) return Say("Usage: LoadSave <save name>");
   if (!CheckFileName(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoSaves);
+  if (GetConsoleHost().LoadGameNamed(argv[1]))
+    ConsolePrintf("%s: loading %s.", argv[0], argv[1]);
+  else
+    ConsolePrintf("%s: %s could not be loaded.", argv[0], argv[1]);
 }
 
 void CmdDoSave(int argc, char** argv) {
   if (argc >= 2 && !CheckFileName(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoSaves);
+  if (!GetConsoleHost().SaveGameAs(argc >= 2 ? argv[1] : nullptr))
+    ConsolePrintf("%s: the game was not saved.", argv[0]);
 }
 
 void CmdSensitivity(int argc, char** argv) {

@@ -23,6 +23,13 @@ class ConsoleHost {
   virtual NetworkRole NetworkMode() { return NetworkRole::None; }
   // Adds pause time to every side of a multiplayer match; false when there is no match.
   virtual bool AddPauseTime(float /*seconds*/) { return false; }
+  // The console's save command: a named save (ssNamed, no question), or
+  // without a name the autosave rotation titled "ConsoleSave". False when
+  // nothing was saved (no game, a refused name, a failed write).
+  virtual bool SaveGameAs(const char* /*name*/) { return false; }
+  // Posts the load of "Saves\NAME.sav" (a trailing ".dsc" or ".sav" is
+  // dropped); false for a refused name or a missing save.
+  virtual bool LoadGameNamed(const char* /*name*/) { return false; }
   // False when there is no application to take the value.
   virtual bool SetMouseSensitivity(float /*value*/) { return false; }
   // The selected mercenaries stand under the cursor; -1 without a tactical

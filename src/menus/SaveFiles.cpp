@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
+#include "save/SaveSet.h"
 
 bool CompareFileTimes(std::uint64_t a, std::uint64_t b, bool flip) { return flip ? b < a : a < b; }
 
@@ -41,6 +42,8 @@ std::vector<std::string> OrderSaveFiles(const std::vector<SaveFileEntry>& found,
 
 std::vector<std::string> ListSaveFiles(int maxCount, const char* folder, bool oldestFirst) {
   const std::string dir = folder ? folder : "";
+  // A set a kill interrupted is finished (or dropped) before anything is listed.
+  if (!dir.empty()) RecoverSaveFolder(dir);
   std::vector<SaveFileEntry> found;
   for (const plat::fs::FoundEntry& f : plat::fs::Find(dir + "*.dsc")) {
     if (f.folder) continue;

@@ -9,6 +9,7 @@
 #include "menus/MenuHooks.h"
 #include "menus/SaveFiles.h"
 #include "platform/fs/FileSystem.h"
+#include "save/SaveName.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -131,12 +132,9 @@ bool IsSaveNameCharacter(int c) {
   return true;
 }
 
+// Every save name passes the saves' one check; the screen's field holds 200 bytes.
 bool IsValidSaveName(const std::string& name) {
-  if (name.empty() || name.size() > 200) return false;
-  if (name.find_first_not_of('.') == std::string::npos) return false;
-  for (char ch : name)
-    if (!IsSaveNameCharacter(static_cast<unsigned char>(ch))) return false;
-  return true;
+  return name.size() <= 200 && ::IsValidSaveName(std::string_view(name), nullptr);
 }
 
 std::string ProposeSaveName(const std::string& base) {

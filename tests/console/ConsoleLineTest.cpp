@@ -102,11 +102,9 @@ const LineCase kLineCases[] = {
      {"ca ..\\..\\x"},
      {Grey(">ca ..\\..\\x"), Text("ca: \"..\\..\\x\" is not a path inside the game folder.")},
      true},
+    // Without a game the save command saves nothing and says so.
+    {"SaveWithoutAGame", {"DoSave quick"}, {Grey(">DoSave quick"), Text("DoSave: the game was not saved.")}, false},
     // Commands whose part of the game is not there yet.
-    {"SaveNotBuiltYet",
-     {"DoSave quick"},
-     {Grey(">DoSave quick"), Text("DoSave is not available yet: save games are not built.")},
-     false},
     {"CheatNotBuiltYet",
      {"KillAll"},
      {Grey(">KillAll"), Text("KillAll is not available yet: actors are not built.")},

@@ -320,7 +320,9 @@ void F5SavesThroughTheSaveScreen(Game& g) {
   EXPECT_EQ(typed.find('/'), std::string::npos);
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(2);
-  EXPECT_TRUE(AnsweredDefault("SaveGame")) << "the save did not reach the saves' seam";
+  EXPECT_FALSE(AnsweredDefault("SaveGame")) << "the saves answer for themselves";
+  EXPECT_TRUE(plat::fs::IsFile("Saves\\" + typed + ".sav")) << "the save was not written";
+  EXPECT_TRUE(plat::fs::IsFile("Saves\\" + typed + ".dsc"));
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
@@ -350,10 +352,12 @@ void F6ListsTheSavesWithThumbnails(Game& g) {
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
   auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
   ASSERT_NE(l, nullptr);
-  ASSERT_EQ(l->m_Entries.size(), 1u);
+  // The save F5 wrote is listed too, older than this one.
+  ASSERT_EQ(l->m_Entries.size(), 2u);
   EXPECT_EQ(l->m_Entries[0].name, "Menu_0");
   EXPECT_TRUE(l->m_Entries[0].loadable);
   EXPECT_NE(l->m_Entries[0].thumbnail, nullptr) << "the thumbnail was not shown";
+  EXPECT_EQ(l->m_Entries[1].thumbnail, nullptr) << "the game holds no screen capture for its saves";
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
@@ -368,7 +372,10 @@ void LoadFromTheMainMenu(Game& g) {
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(3);
-  EXPECT_TRUE(AnsweredDefault("LoadGame")) << "the load did not reach the saves' seam";
+  EXPECT_FALSE(AnsweredDefault("LoadGame")) << "the saves answer for themselves";
+  // The newest listed save (Menu_0, one byte long) is no save: the load
+  // says so and changes nothing.
+  EXPECT_NE(g.RunLog().find("Load Saves\\Menu_0.sav: no save"), std::string::npos);
 }
 
 void WinShowsOutroHallOfFameAndCredits(Game& g) {
@@ -421,9 +428,11 @@ void WinShowsOutroHallOfFameAndCredits(Game& g) {
 
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
-  // The saves' seams answered (with the demo level for the new game) ...
-  for (const char* seam : {"RunNewGame", "SaveGame", "LoadGame"})
-    EXPECT_TRUE(AnswersDefault(lines, seam)) << seam << "\n" << Joined(lines);
+  // The new game's seam answered with the demo level (it waits for the
+  // strategic map); saving and loading answer for themselves ...
+  EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
+  for (const char* hook : {"SaveGame", "LoadGame"})
+    EXPECT_FALSE(AnswersDefault(lines, hook)) << hook << "\n" << Joined(lines);
   // ... and the front end's hooks of the lower layers are connected (the
   // shell calls the menus directly).
   for (const char* hook : {"CountGameStat", "ShowOutro", "ShowGameOver"}) EXPECT_FALSE(AnsweredDefault(hook)) << hook;

@@ -1,4 +1,5 @@
-// An actor's blocks of a save (health and wounds, skills, statistics) and the
+// An actor's record of a save, whole, and its blocks (health and wounds,
+// skills, statistics) and the
 // packed skill record of network and scenario messages, from untrusted bytes.
 // A block that reads must leave numbers; the packed record takes exactly its
 // size or nothing.
@@ -13,6 +14,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "save/PendingRefs.h"
 
 namespace {
 void Quiet(const char*, std::uint32_t) {}
@@ -40,6 +43,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     TextReader r(data, size, false);
     if (a->StatsInfo->Load(r)) a->StatsInfo->ComposeNickname(false);
+  }
+  // The whole actor record, read in full and as a summary: a record that
+  // reads leaves a finite body, and writing it back reads again.
+  for (bool summaryOnly : {false, true}) {
+    auto* whole = new ZMonster(0, {}, "soldier.act", true);
+    TextReader r(data, size, false);
+    const bool read = whole->LoadRecord(r, summaryOnly);
+    if (read && !std::isfinite(whole->BodyInfo.HP)) __builtin_trap();
+    if (read) {
+      std::string again;
+      {
+        TextWriter w(&again);
+        whole->SaveRecord(w, !summaryOnly);
+        w.Close();
+      }
+      TextReader back(again.data(), again.size(), false);
+      back.SkipKeyword("GUMID");
+      back.ReadInt();
+      back.ReadQuoted();
+      auto* copy = new ZMonster(0, {}, "soldier.act", true);
+      if (!copy->LoadRecord(back, summaryOnly)) __builtin_trap();
+      delete copy;
+    }
+    ThePendingRefs().Clear();
+    delete whole;
   }
   const std::size_t taken = a->SkillInfo.Unpack(data, size);
   if (taken != 0 && taken != SkillInfo::kPackedSize && taken != SkillInfo::kPackedWithProgressSize) __builtin_trap();

@@ -1,10 +1,12 @@
 // A save's description file and its phrase block on any bytes: saves come
-// from other machines and from players' hands.
+// from other machines and from players' hands. The name it holds passes the
+// save-name check before it may name a file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/TextReader.h"
+#include "save/SaveName.h"
 #include "ui/TableList.h"
 #include "ui/TextList.h"
 #include "ui/UiRender.h"
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.AddSaveFileRow(description, "fuzz.dsc", &name, &shot);
   // A picture name gets through only inside the saves' picture folder.
   if (!shot.empty() && (shot.rfind("Saves\\Shots\\", 0) != 0 || !IsPlainFileName(shot.substr(12)))) __builtin_trap();
+  // A description's "Save" reused as a name passes the one save-name check:
+  // what passes names a plain file of the saves folder.
+  if (IsValidSaveName(name) && (name.find_first_of("\\/:*?\"<>|") != std::string::npos ||
+                                name.find("..") != std::string::npos || name.size() > kMaxSaveNameBytes))
+    __builtin_trap();
+  if (SaveNameFromListed(name).size() > name.size()) __builtin_trap();
 
   TextList phrases(200, 100, 0, 0, 0);
   TextReader block(data, size, false);

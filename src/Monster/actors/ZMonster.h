@@ -128,6 +128,14 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t GetAttitude(int questSide) const;
   void SetName(const char* name, bool keepLabel = false);
   void SetDeathEvent(const char* text);
+  // The actor record of saves and stores, after the caller's "Monster":
+  // the summary, and the details for the sector the actor stands in. The
+  // reader runs after the caller read "GUMID", the id and the model name and
+  // made the actor; false (logged) for a damaged record.
+  void SaveRecord(TextWriter& w, bool detailed);
+  bool LoadRecord(TextReader& r, bool summaryOnly);
+  void SaveDetails(TextWriter& w);
+  bool LoadDetails(TextReader& r);
   void SetRoomName(const char* text);
   int GetSex();
   bool IsOnLocalSide() const;

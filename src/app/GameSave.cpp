@@ -1,0 +1,581 @@
+// The save writer and the save reader of the running game: the game-wide
+// sections in their fixed order, the current level's section, and the two
+// stores behind their markers, written as one save set; read back between
+// frames into a reset game that starts in hard pause.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
+#include "MultiPlayer/Manager.h"
+#include "app/AppSavePending.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/LevelEntry.h"
+#include "app/Questions.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "effects/EffectsSection.h"
+#include "items/Item.h"
+#include "items/ItemHooks.h"
+#include "menus/HallOfFame.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "quest/QuestSides.h"
+#include "quest/QuestState.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
+#include "save/ActorRecord.h"
+#include "save/ActorStore.h"
+#include "save/PendingRefs.h"
+#include "save/SaveName.h"
+#include "save/SaveSet.h"
+#include "save/SaveStores.h"
+#include "tactical/camera/CameraSave.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/SkillNotes.h"
+#include "ui/ScreenManager.h"
+#include "world/Fragile.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
+#include "world/SceneObject.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr const char* kSaveVersion = "DEMO 6.02";
+constexpr int kMaxSavedActorsPerList = 65536;
+
+std::string SaveFolderPath(const std::string& name) { return "Saves\\" + name + ".sav"; }
+
+std::string DescriptionPathOf(const std::string& savePath) {
+  // The last "sav" becomes "dsc" ("Emergency.sav.sav" -> "Emergency.sav.dsc").
+  return savePath.substr(0, savePath.size() - 3) + "dsc";
+}
+
+// The slot of a fast save or an autosave: the first missing, else the oldest.
+std::string PickSaveSlot(const char* stem) {
+  std::string oldest;
+  std::filesystem::file_time_type oldestTime = std::filesystem::file_time_type::max();
+  for (int i = 1; i <= 3; ++i) {
+    const std::string path = "Saves\\" + std::string(stem) + std::to_string(i) + ".sav";
+    if (!plat::fs::IsFile(path)) return path;
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(plat::fs::Resolve(path), ec);
+    if (!ec && t < oldestTime) {
+      oldestTime = t;
+      oldest = path;
+    }
+  }
+  return oldest.empty() ? "Saves\\" + std::string(stem) + "1.sav" : oldest;
+}
+
+std::string SaveTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  static const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+  char text[128];
+  std::snprintf(text, sizeof text, "%d %s, %d, %.2d:%.2d", local.tm_mday,
+                GetLocalString(682 + local.tm_mon, kMonths[local.tm_mon]), local.tm_year + 1900, local.tm_hour,
+                local.tm_min);
+  return text;
+}
+
+void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
+  std::vector<ZMonster*> actors;
+  for (SafeListIter it(list); it.Next();)
+    if (ZMonster* a = AsActor(it.As<WorldObject>())) actors.push_back(a);
+  ShellHooks& h = Hooks();
+  std::vector<ZMonster*> inSave;
+  for (ZMonster* a : actors) {
+    // A tracked character goes to the actor store; without a store (the
+    // dead list) it stays in the save, and "RealCount" counts it.
+    if (actorStore && h.IsInCharacterList(a)) {
+      CutStoreRecord(*actorStore, a->GUMID);
+      *actorStore += ActorRecordText(*a, true);
+    } else {
+      inSave.push_back(a);
+    }
+  }
+  w.WriteKey("Count");
+  w.WriteInt(int(actors.size()));
+  w.WriteKey("RealCount");
+  w.WriteInt(int(inSave.size()));
+  for (ZMonster* a : inSave) {
+    w.WriteKey("Monster");
+    a->SaveRecord(w, true);
+  }
+}
+
+// "Monster", "GUMID", the id, the model name, the actor and its record.
+ZMonster* ReadSavedActor(TextReader& r) {
+  if (!r.IsKeyword("Monster", true) || !r.IsKeyword("GUMID", true)) return nullptr;
+  r.ReadInt();
+  const std::string model = r.ReadQuoted();
+  auto* a = new ZMonster(0, {}, model.c_str(), false);
+  if (!a->LoadRecord(r, false)) {
+    delete a;
+    return nullptr;
+  }
+  return a;
+}
+
+bool ReadActorList(TextReader& r, SafeList* list, int side) {
+  if (!r.IsKeyword("Count", true)) return false;
+  r.ReadInt();
+  if (!r.IsKeyword("RealCount", true)) return false;
+  const int n = r.ReadInt();
+  if (n < 0 || n > kMaxSavedActorsPerList) return false;
+  for (int i = 0; i < n; ++i) {
+    ZMonster* a = ReadSavedActor(r);
+    if (!a) return false;
+    if (side >= 0 && gMultiPlayer && side < gMultiPlayer->SideCount())
+      gMultiPlayer->AddMember(side, a);
+    else if (list)
+      list->PushBack(static_cast<WorldObject*>(a));
+  }
+  return true;
+}
+
+// The saves' questions and messages; with "--headless" nobody could answer:
+// they are logged and take the safe answer.
+bool AskSaveQuestion(const char* text) {
+  if (plat::msgbox::IsHeadless()) {
+    LogMessage(4, "Headless: answering No to \"%s\"", text);
+    return false;
+  }
+  return AskYesNo(text);
+}
+
+void ShowSaveProblem(const char* text, const std::string& path) {
+  if (plat::msgbox::IsHeadless()) {
+    LogMessage(4, "Headless: %s %s", text, path.c_str());
+    return;
+  }
+  ShowMessage(text, path.c_str());
+}
+
+void ShowSaveMessage(const char* text) {
+  TheConsoleInfo().AddText(text, 0xFFFFFFFFu);
+  ConsolePrint(text, 0xFFFFFF00u);
+}
+
+}  // namespace
+
+void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
+  const int sides = gMultiPlayer ? gMultiPlayer->SideCount() : 0;
+  for (int s = 0; s < sides; ++s) {
+    GameSide* side = gMultiPlayer->Side(s);
+    SafeList empty;
+    WriteActorList(w, side ? side->m_Members : empty, &actorStore);
+  }
+  w.WriteKey("DeadActors");
+  SafeList noDead;
+  WriteActorList(w, m_DeadActors ? *m_DeadActors : noDead, nullptr);
+  // The character list belongs to the strategic map: none of its entries stands here yet.
+  w.WriteKey("NPCsInCurrentSector");
+  w.WriteKey("EndOfNPCsInCurrentSector");
+}
+
+void GameApplication::SaveLevel(TextWriter& w) {
+  World* world = CurrentWorld();
+  if (!world) return;
+  const int sector = Hooks().CurrentSector();
+  w.WriteKey("WorldName");
+  w.WriteQuoted(world->m_LevelName + std::to_string(sector));
+  w.WriteKey("SectorID");
+  w.WriteInt(sector);
+  WriteLightSources(w);
+  SaveFragileObjects(world->m_Fragile, w);
+  if (gLightManager) gLightManager->WriteLightFlags(world->m_Lights, w);
+  world->SaveTwoStates(w);
+  w.WriteKey("Cursor");
+  w.WriteKey("Pos.x");
+  w.WriteInt(0);
+  w.WriteKey("Pos.y");
+  w.WriteInt(0);
+  w.WriteKey("MPManager");
+  if (gMultiPlayer) gMultiPlayer->Save(w);
+}
+
+char GameApplication::SaveGame(const char* nameArg, const char* special, int kind, bool askOverwrite) {
+  const auto started = std::chrono::steady_clock::now();
+  if (!IsGameInProgress()) return 0;
+  const std::string name = nameArg ? nameArg : "";
+  const bool hasSpecial = special && *special;
+  if (kind != 1 && kind != 2) {
+    std::string why;
+    if (!IsValidSaveName(name, &why)) {
+      LogMessage(5, "Save \"%s\" refused: %s", name.c_str(), why.c_str());
+      ConsolePrintf("Cannot save as \"%s\": %s.", name.c_str(), why.c_str());
+      return 0;
+    }
+  }
+  std::string savePath;
+  std::string shotName = name;
+  if (kind == 1 || kind == 2) {
+    const char* stem = kind == 2 ? "FastSave" : "AutoSave";
+    savePath = PickSaveSlot(stem);
+    shotName = savePath.substr(6, savePath.size() - 10) + "Shot";
+  } else {
+    savePath = SaveFolderPath(name);
+  }
+  // The question comes first: No changes nothing.
+  if (kind == 0 && !hasSpecial && askOverwrite && plat::fs::IsFile(savePath)) {
+    if (!AskSaveQuestion(GetLocalString(519, "A save of this name exists. Overwrite it?"))) return 2;
+  }
+  if (m_Objects) PurgeRemovedObjects(*m_Objects);
+  if (m_GroundObjects) PurgeRemovedObjects(*m_GroundObjects);
+  if (ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState) main->m_Queue.EndOrderPlanning();
+
+  plat::fs::MakeFolder("Saves");
+  const bool level = CurrentWorld() != nullptr;
+  std::string actorStore = ReadStore(kActorStorePath);
+  const std::string questTemp = SaveSet::CallerTempFor(savePath.substr(0, savePath.size() - 3) + "qst");
+  bool questWritten = true;
+  std::string main;
+  {
+    TextWriter w(&main);
+    w.WriteKey("Version");
+    w.WriteQuoted(kSaveVersion);
+    if (Cheats().used) w.WriteKey("WasDirtyCheat");
+    w.WriteKey("GameType");
+    w.WriteInt(int(GameType()));
+    w.WriteKey("GameComplexity");
+    for (int f : ComplexityFlags) w.WriteInt(f);
+    w.WriteKey("GCType");
+    w.WriteInt(GameComplexity);
+    w.WriteKey("CurrentGameLevel");
+    w.WriteInt(TheQuestFlags().CurrentGameLevel);
+    w.WriteKey("CombatSquadID");
+    w.WriteInt(TheQuestFlags().CombatSquadID);
+    w.WriteKey("CanLeaveCurrentSector");
+    w.WriteInt(TheQuestFlags().CanLeaveCurrentSector);
+    w.WriteKey("GameState");
+    w.WriteInt(int(GameState));
+    w.WriteKey("HUDState");
+    w.WriteInt(int(HUDState));
+    w.WriteKey("Pauser");
+    m_Pauser.Save(w);
+    w.WriteKey("TimeManager");
+    if (gTimeManager) gTimeManager->Save(w);
+    w.WriteKey("TimeBeforeSwitchToPaused");
+    w.WriteFloat(m_TimeBeforeSwitchToPaused);
+    w.WriteKey("DoFlash");
+    w.WriteByte(m_DoFlash ? 1 : 0);
+    // A camera flight in progress is not kept: the loaded game starts still.
+    w.WriteKey("AutoMovement");
+    w.WriteByte(0);
+    if (level && HasTacticalCamera()) {
+      w.WriteKey("Camera");
+      SaveTacticalCamera(TheTacticalCamera(), w);
+    }
+    // The quest-state file goes to its temporary: the reader's path rule
+    // ("qst" for the last three characters) names it from a ".sav" path.
+    questWritten = SaveQuestState(w, !hasSpecial || std::string(special) != "Start_Playing",
+                                  questTemp.substr(0, questTemp.size() - 3) + "sav");
+    SaveGlobalSides(w);
+    w.WriteKey("ConsoleInfo");
+    TheConsoleInfo().Save(w);
+    w.WriteKey("AllMonsters");
+    w.WriteKey("AllDeadMonsters");
+    if (level) {
+      w.WriteKey("SavedLevel");
+      SaveLevel(w);
+      SaveActors(w, actorStore);
+      w.WriteKey("EffectManager");
+      SaveEffectsSection(w);
+      w.WriteKey("GroundObjects");
+      if (m_GroundObjects) SaveObjectList(w, *m_GroundObjects, true);
+      w.WriteKey("Mines");
+      if (m_Mines) SaveObjectList(w, *m_Mines, false);
+      w.WriteKey("SmallCovers");
+      SaveSceneObjects(w);
+      w.WriteKey("m_Objects");
+      if (m_Objects) SaveObjectList(w, *m_Objects, false);
+      w.WriteKey("CameraQueueNotSaved");
+      w.WriteKey("AISection");
+      w.WriteKey("EndOfLevel");
+    }
+    w.WriteKey("NextGUMID");
+    w.WriteInt(NextGUMID);
+    w.WriteKey("NextOtherGUID");
+    w.WriteInt(NextOtherGUID);
+    if (GameType() != GameKind::Multiplayer) {
+      GameStats& stats = TheGameStats();
+      ++stats.Saves;
+      w.WriteKey("GameStats");
+      stats.Save(w);
+    }
+    SaveMainCharacter(w);
+    w.WriteKey("SkillHighlighter");
+    TheSkillHighlighter().Save(w);
+    if (level) {
+      w.WriteKey("MainSelected");
+      w.WriteInt(MainSelected() ? MainSelected()->GUMID : -1);
+    }
+    if (hasSpecial) {
+      w.WriteKey("Special");
+      w.WriteKey(special, false);
+    }
+    w.Close();
+  }
+  const std::string text = ComposeSaveText(main, ReadStore(kSectorStorePath), actorStore);
+
+  std::string description;
+  {
+    TextWriter w(&description);
+    w.WriteKey("Save");
+    w.WriteQuoted(kind == 2 ? "Fast Save" : name);
+    w.WriteKey("Time");
+    w.WriteQuoted(SaveTimeText());
+    w.WriteKey("Money");
+    // The economy (trade) keeps no money yet.
+    w.WriteInt(0);
+    w.Close();
+  }
+
+  const std::string dscPath = DescriptionPathOf(savePath);
+  const std::string qstPath = savePath.substr(0, savePath.size() - 3) + "qst";
+  SaveSet set(dscPath);
+  set.Add(savePath, ScrambledSaveBytes(text));
+  if (plat::fs::IsFile(questTemp))
+    set.AddWrittenFile(qstPath, questTemp);
+  else
+    set.Drop(qstPath);
+  // No screen capture is held by this game: an old thumbnail goes with the old set.
+  set.Drop("Saves\\Shots\\" + shotName + ".jpg");
+  set.SetDescription(ScrambledSaveBytes(description));
+  bool ok = questWritten && set.Commit();
+  if (!questWritten && plat::fs::IsFile(questTemp)) plat::fs::Remove(questTemp);
+  if (ok && !WriteStore(kActorStorePath, actorStore)) ok = false;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (ok)
+    LogInfo("Save %s: %llu bytes, %.1f ms, saved", savePath.c_str(), static_cast<unsigned long long>(set.Bytes()), ms);
+  else
+    LogMessage(5, "Save %s: %llu bytes, %.1f ms, failed; the old save is kept", savePath.c_str(),
+               static_cast<unsigned long long>(set.Bytes()), ms);
+  if (!ok) {
+    ConsolePrintf("The game could not be saved to %s.", savePath.c_str());
+    return 0;
+  }
+  if (!hasSpecial) ShowSaveMessage(GetLocalString(520, "Game saved."));
+  return 1;
+}
+
+bool GameApplication::LoadActors(TextReader& r) {
+  const int sides = gMultiPlayer ? gMultiPlayer->SideCount() : 0;
+  for (int s = 0; s < sides; ++s)
+    if (!ReadActorList(r, nullptr, s)) return false;
+  if (!r.IsKeyword("DeadActors", true) || !ReadActorList(r, m_DeadActors, -1)) return false;
+  if (!r.IsKeyword("NPCsInCurrentSector", true)) return false;
+  for (int n = 0; !r.IsKeyword("EndOfNPCsInCurrentSector", true); ++n) {
+    if (r.AtEnd() || n >= kMaxSavedActorsPerList) return false;
+    r.ReadInt();
+  }
+  return true;
+}
+
+bool GameApplication::LoadLevel(TextReader& r) {
+  if (!r.IsKeyword("WorldName", true)) return false;
+  const std::string worldName = r.ReadQuoted();
+  const int sector = r.IsKeyword("SectorID", true) ? r.ReadInt() : -1;
+  // Until the strategic map names the sectors' levels, the block names its
+  // package: "Media.pack\" + a plain package name + the sector's index.
+  std::string pack = worldName;
+  const std::string prefix = "Media.pack\\";
+  const std::string index = std::to_string(sector);
+  if (pack.compare(0, prefix.size(), prefix) != 0 || pack.size() <= prefix.size() + index.size() ||
+      pack.compare(pack.size() - index.size(), index.size(), index) != 0) {
+    LogMessage(5, "Saved level \"%s\" names no level package", worldName.c_str());
+    return false;
+  }
+  pack = pack.substr(prefix.size(), pack.size() - prefix.size() - index.size());
+  if (!EnterLevel(pack)) {
+    LogMessage(5, "Saved level %s could not be entered", pack.c_str());
+    return false;
+  }
+  World* world = CurrentWorld();
+  ReadLightSources(r);
+  LoadFragileObjects(world->m_Fragile, r);
+  if (gLightManager) gLightManager->ReadLightFlags(world->m_Lights, r);
+  world->LoadTwoStates(r);
+  if (r.IsKeyword("Cursor", true)) {
+    r.SkipKeyword("Pos.x");
+    r.ReadInt();
+    r.SkipKeyword("Pos.y");
+    r.ReadInt();
+  }
+  if (!r.IsKeyword("MPManager", true) || !gMultiPlayer || !gMultiPlayer->Load(r)) return false;
+  if (!LoadActors(r)) {
+    LogMessage(5, "Saved level: its actors could not be read");
+    return false;
+  }
+  if (r.IsKeyword("EffectManager", true)) {
+    LoadEffectsSection(r);
+    const bool hasNext = r.IsKeyword("NextEIUID", true);
+    SettleNextEIUID(hasNext, hasNext ? r.ReadInt() : 0);
+  }
+  if (r.IsKeyword("GroundObjects", true) && m_GroundObjects) LoadGroundObjects(r, *m_GroundObjects);
+  if (r.IsKeyword("Mines", true) && m_Mines) {
+    // The explosive rules' list is built again from the loaded mines.
+    GetItemHooks().ClearPlacedExplosives();
+    LoadGroundObjects(r, *m_Mines);
+    for (SafeListIter it(*m_Mines); it.Next();)
+      if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
+  }
+  // The small covers and the level's loose objects are the level's own again.
+  r.FindKeyword("EndOfLevel", true);
+  ResolveGamePendingRefs(true);
+  BuildSightTable();
+  return true;
+}
+
+void GameApplication::LoadGame(const char* pathArg) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::string path = pathArg ? pathArg : "";
+  RecoverSaveFolder("Saves");
+  std::vector<std::uint8_t> bytes;
+  if (path.empty() || !plat::fs::ReadWhole(path, bytes)) {
+    LogMessage(5, "Load %s: unreadable", path.c_str());
+    ShowSaveProblem(GetLocalString(948, "The save could not be read."), path);
+    return;
+  }
+  const std::string text = DescrambledSaveText(bytes);
+  const SplitSave split = SplitSaveText(text);
+  {
+    // The version is answered before anything changes.
+    TextReader peek(split.main.data(), split.main.size(), false);
+    if (!peek.IsKeyword("Version", true)) {
+      LogMessage(5, "Load %s: no save", path.c_str());
+      ShowSaveProblem(GetLocalString(948, "The save could not be read."), path);
+      return;
+    }
+    const std::string version = peek.ReadQuoted();
+    if (version != kSaveVersion) {
+      const std::string question = std::string(GetLocalString(513, "The save was made by version")) + " " + version +
+                                   ".\n" + GetLocalString(514, "This is version") + " " + kSaveVersion + ".\n" +
+                                   GetLocalString(515, "Load it anyway?");
+      if (!AskSaveQuestion(question.c_str())) {
+        LogMessage(5, "Load %s: version \"%s\" refused; the game goes on", path.c_str(), version.c_str());
+        return;
+      }
+    }
+  }
+  WriteStore(kSectorStorePath, split.sectors);
+  WriteStore(kActorStorePath, split.actors);
+  UnloadLevel();
+  ResetWorld();
+  PendingLoadScope pending;
+  TextReader r(split.main.data(), split.main.size(), false);
+  r.NameMemory(path);
+  r.SkipKeyword("Version");
+  r.ReadQuoted();
+  Cheats().used = r.IsKeyword("WasDirtyCheat", true);
+  r.SkipKeyword("GameType");
+  GameKind kindRead = GameKind::Campaign;
+  if (!GameKindFromNumber(r.ReadInt(), &kindRead)) kindRead = GameKind::Campaign;
+  if (kindRead == GameKind::Multiplayer) kindRead = GameKind::Campaign;
+  SetGameType(kindRead);
+  if (r.IsKeyword("GameComplexity", true))
+    for (int& f : ComplexityFlags) f = r.ReadInt() != 0;
+  if (r.IsKeyword("GCType", true)) {
+    const int gc = r.ReadInt();
+    if (gc >= 0 && gc <= 3) GameComplexity = gc;
+  }
+  if (r.IsKeyword("CurrentGameLevel", true)) TheQuestFlags().CurrentGameLevel = r.ReadInt();
+  if (r.IsKeyword("MaxCivilians", true)) r.ReadInt();
+  if (r.IsKeyword("CombatSquadID", true)) TheQuestFlags().CombatSquadID = r.ReadInt();
+  if (r.IsKeyword("CanLeaveCurrentSector", true)) TheQuestFlags().CanLeaveCurrentSector = r.ReadInt();
+  r.SkipKeyword("GameState");
+  const int frame = r.ReadInt();
+  r.SkipKeyword("HUDState");
+  const int screen = r.ReadInt();
+  if (r.IsKeyword("Pauser", true)) m_Pauser.Load(r);
+  if (r.IsKeyword("TimeManager", true) && gTimeManager) gTimeManager->Load(r);
+  if (r.IsKeyword("TimeBeforeSwitchToPaused", true)) m_TimeBeforeSwitchToPaused = r.ReadFloat();
+  if (r.IsKeyword("DoFlash", true)) m_DoFlash = r.ReadInt() != 0;
+  if (r.IsKeyword("AutoMovement", true) && r.ReadInt() == 1)
+    LogMessage(4, "Load %s: the saved camera flight is not played again", path.c_str());
+  Vec3 cameraPos;
+  bool hasCamera = false;
+  std::string cameraBlock;
+  if (r.IsKeyword("Camera", true)) {
+    // Read once the level (and with it the camera's bounds) stands.
+    const std::uint64_t from = r.Consumed();
+    TacticalCamera scratch = TheTacticalCamera();
+    LoadTacticalCamera(scratch, r);
+    cameraBlock.assign(split.main.substr(from, r.Consumed() - from));
+    hasCamera = true;
+  }
+  (void)cameraPos;
+  LoadQuestState(r, path);
+  if (r.IsKeyword("GlobalSides", false)) LoadGlobalSides(r);
+  if (r.IsKeyword("ConsoleInfo", true)) TheConsoleInfo().Load(r);
+  // The character lists belong to the strategic map; what a save holds of them is passed over.
+  if (r.IsKeyword("AllMonsters", true))
+    while (r.IsKeyword("GMList", false) && !r.AtEnd()) r.FindKeyword("AllDeadMonsters", false);
+  if (r.IsKeyword("AllDeadMonsters", true))
+    while (!r.AtEnd() && !r.IsKeyword("SavedLevel", false) && !r.IsKeyword("NextGUMID", false)) r.SkipToken();
+  bool levelOk = true;
+  if (r.IsKeyword("SavedLevel", true)) levelOk = LoadLevel(r);
+  if (!levelOk) {
+    LogMessage(5, "Load %s: its level section is damaged; the game ends here", path.c_str());
+    ShowSaveProblem(GetLocalString(948, "The save could not be read."), path);
+    UnloadLevel();
+    ResetWorld();
+    ScreenManager::Open(ScreenId::MainMenu);
+    return;
+  }
+  if (hasCamera && HasTacticalCamera()) {
+    TextReader cam(cameraBlock.data(), cameraBlock.size(), false);
+    LoadTacticalCamera(TheTacticalCamera(), cam);
+  }
+  if (r.IsKeyword("NextGUMID", true)) NextGUMID = r.ReadInt();
+  if (r.IsKeyword("NextOtherGUID", true)) NextOtherGUID = r.ReadInt();
+  ResolveGamePendingRefs(false);
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) SettleLoadedActor(*a);
+  if (r.IsKeyword("GameStats", true)) {
+    TheGameStats().Load(r);
+    ++TheGameStats().LoadsCount;
+  }
+  LoadMainCharacter(r);
+  if (r.IsKeyword("SkillHighlighter", true)) TheSkillHighlighter().Load(r);
+  ZMonster* selected = nullptr;
+  if (r.IsKeyword("MainSelected", true)) selected = FindMonsterByGUMID(r.ReadInt(), true);
+  if (!selected && gMultiPlayer && gMultiPlayer->SideCount() > 0)
+    if (GameSide* s = gMultiPlayer->Side(0))
+      if (s->m_Members.Head()) selected = AsActor(static_cast<WorldObject*>(s->m_Members.Head()->value));
+  if (selected) {
+    SetMainSelected(selected);
+    selected->Select(true);
+  }
+  if (r.IsKeyword("Special", true)) r.ReadToken();
+  SetGameInProgress();
+  m_SetupState = 2;
+  if (frame == int(FrameMode::Tactical) && (screen == 0 || screen == 5 || screen == 9) && CurrentWorld())
+    SetGameState(ScreenId::MainHud, FrameMode::Tactical);
+  // A loaded game starts in hard pause.
+  m_Pauser.SetPause(false);
+  m_Pauser.SetSystemPause(false);
+  m_Pauser.SetHardPause(true);
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->UpdateTransform(true);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  LogInfo("Load %s: %zu bytes, %.1f ms, loaded", path.c_str(), bytes.size(), ms);
+}

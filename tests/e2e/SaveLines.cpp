@@ -1,0 +1,212 @@
+// Saving and loading in the running demo: a named save taken, the game
+// changed, the save loaded back; names the check refuses and saves that
+// cannot be read leave everything as it was.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/GameApplication.h"
+#include "app/TimeManager.h"
+#include "core/Maths.h"
+#include "platform/fs/FileSystem.h"
+#include "save/ActorStore.h"
+#include "save/SaveStores.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* kSaveName = "e2e_save_lines";
+
+void DropTestSave() {
+  for (const char* ext : {".sav", ".dsc", ".qst"})
+    fs::remove(plat::fs::Resolve(std::string("Saves\\") + kSaveName + ext));
+  plat::fs::InvalidateCache();
+}
+
+struct Snapshot {
+  Vec3 hale;
+  float reyHp = 0;
+  int reyWounds = 0;
+  int hour = 0, minute = 0;
+  int door = 0;
+  int selected = -1;
+};
+
+Snapshot Take() {
+  Snapshot s;
+  ZMonster* hale = Actor("Hale");
+  ZMonster* rey = Actor("Rey");
+  if (hale) s.hale = hale->m_Position;
+  if (rey) {
+    s.reyHp = rey->BodyInfo.HP;
+    s.reyWounds = rey->BodyInfo.WoundCount();
+  }
+  if (gTimeManager) {
+    s.hour = gTimeManager->m_Hour;
+    s.minute = gTimeManager->m_Minute;
+  }
+  if (World* w = CurrentWorld(); w && !w->m_TwoStates.empty()) s.door = w->m_TwoStates[0].state;
+  s.selected = MainSelected() ? MainSelected()->GUMID : -1;
+  return s;
+}
+
+std::string LevelSectionOf(const std::string& file) {
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(file, bytes)) return {};
+  const std::string text = DescrambledSaveText(bytes);
+  const std::size_t from = text.find("\nSavedLevel");
+  const std::size_t to = text.find("EndOfLevel", from == std::string::npos ? 0 : from);
+  if (from == std::string::npos || to == std::string::npos) return {};
+  return text.substr(from, to - from);
+}
+
+const Line kSaveLines[] = {
+    // DoSave writes the set and says so; the game changed afterwards comes
+    // back whole with LoadSave, in hard pause.
+    {"DoSaveThenLoadSaveRestores",
+     [](Game& g) {
+       DropTestSave();
+       g.Frames(2);
+       const Snapshot before = Take();
+       ASSERT_NE(Actor("Rey"), nullptr);
+       const std::vector<std::string> said = g.Say(std::string("DoSave ") + kSaveName);
+       EXPECT_TRUE(plat::fs::IsFile(std::string("Saves\\") + kSaveName + ".sav")) << Joined(said);
+       EXPECT_TRUE(plat::fs::IsFile(std::string("Saves\\") + kSaveName + ".dsc"));
+       EXPECT_NE(g.RunLog().find(std::string("Save Saves\\") + kSaveName + ".sav"), std::string::npos);
+       // Change the game.
+       ASSERT_TRUE(Has(g.Say("dev_wound Rey 4 30 5"), "Rey takes"));
+       g.Say("dev_time 20 00");
+       g.Say("dev_door 0");
+       PutActorAt(Actor("Hale"), Actor("Hale")->m_Position + Vec3(4, 0, 4));
+       g.Frames(2);
+       const Snapshot changed = Take();
+       ASSERT_NE(changed.reyWounds, before.reyWounds);
+       // Load it back.
+       const std::vector<std::string> loaded = g.Say(std::string("LoadSave ") + kSaveName);
+       ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
+       g.Frames(3);
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       EXPECT_NEAR(after.reyHp, before.reyHp, 0.01f);
+       EXPECT_EQ(after.hour, before.hour);
+       EXPECT_EQ(after.minute, before.minute);
+       EXPECT_EQ(after.door, before.door);
+       EXPECT_NEAR(after.hale.x, before.hale.x, 0.05f);
+       EXPECT_NEAR(after.hale.z, before.hale.z, 0.05f);
+       EXPECT_EQ(after.selected, before.selected);
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "a loaded game starts in hard pause";
+       Unpause(g);
+       DropTestSave();
+     }},
+
+    // Names the one check refuses write nothing; a save that cannot be read
+    // leaves the running game as it was.
+    {"RefusedNamesAndDamagedSavesChangeNothing",
+     [](Game& g) {
+       DropTestSave();
+       for (const char* bad : {"DoSave ...", "DoSave a..b"}) {
+         g.Say(bad);
+         EXPECT_FALSE(plat::fs::IsFile("Saves\\....sav")) << bad;
+         EXPECT_FALSE(plat::fs::IsFile("Saves\\a..b.sav")) << bad;
+       }
+       const Snapshot before = Take();
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       // Not a save at all: its version is not there.
+       const std::string garbage = "this is no save";
+       const std::vector<std::uint8_t> bytes = ScrambledSaveBytes(garbage);
+       ASSERT_TRUE(plat::fs::WriteAtomic(std::string("Saves\\") + kSaveName + ".sav", bytes.data(), bytes.size()));
+       const std::vector<std::string> said = g.Say(std::string("LoadSave ") + kSaveName);
+       g.Frames(3);
+       EXPECT_EQ(Actor("Rey"), rey) << "the running game was not replaced";
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       const std::string log = g.RunLog();
+       EXPECT_NE(log.find("no save"), std::string::npos)
+           << Joined(said) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+       DropTestSave();
+     }},
+    // Save, load, save, load, save: what a load restores saves again byte
+    // for byte (the level section: actors, effects, ground items, mines,
+    // objects, lights, doors), each save one frame after its load.
+    {"SaveLoadSaveKeepsTheLevelSection",
+     [](Game& g) {
+       DropTestSave();
+       auto saveAndLoad = [&g](const std::string& name) {
+         g.Say("DoSave " + name);
+         const std::string section = LevelSectionOf("Saves\\" + name + ".sav");
+         EXPECT_TRUE(Has(g.Say("LoadSave " + name), "loading")) << name;
+         g.Frames(1);
+         return section;
+       };
+       saveAndLoad(kSaveName);
+       const std::string second = saveAndLoad("e2e_save_lines_2");
+       const std::string third = saveAndLoad("e2e_save_lines_3");
+       ASSERT_FALSE(second.empty());
+       EXPECT_EQ(third.size(), second.size());
+       std::size_t at = 0;
+       while (at < second.size() && at < third.size() && second[at] == third[at]) ++at;
+       EXPECT_EQ(at, second.size()) << "first difference:\n"
+                                    << second.substr(at > 200 ? at - 200 : 0, 400) << "\n----\n"
+                                    << third.substr(at > 200 ? at - 200 : 0, 400);
+       for (const char* name : {"e2e_save_lines_2", "e2e_save_lines_3"})
+         for (const char* ext : {".sav", ".dsc", ".qst"})
+           fs::remove(plat::fs::Resolve(std::string("Saves\\") + name + ext));
+       Unpause(g);
+       DropTestSave();
+     }},
+    // The emergency save after a lost device keeps its own extension and
+    // loads back through the load command.
+    {"EmergencySaveLoads",
+     [](Game& g) {
+       std::string path;
+       ASSERT_TRUE(g.App().EmergencySave(path));
+       EXPECT_EQ(path, "Emergency.sav");
+       EXPECT_TRUE(plat::fs::IsFile("Saves\\Emergency.sav.sav"));
+       EXPECT_TRUE(plat::fs::IsFile("Saves\\Emergency.sav.dsc"));
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       const float hp = rey->BodyInfo.HP;
+       ASSERT_TRUE(Has(g.Say("LoadSave Emergency.sav.sav"), "loading"));
+       g.Frames(2);
+       ASSERT_NE(Actor("Rey"), nullptr);
+       EXPECT_NEAR(Actor("Rey")->BodyInfo.HP, hp, 0.01f);
+       for (const char* ext : {".sav", ".dsc", ".qst"})
+         fs::remove(plat::fs::Resolve(std::string("Saves\\Emergency.sav") + ext));
+       Unpause(g);
+     }},
+
+    // A character's record in the actor store goes when he dies.
+    {"DeathCutsTheStoredRecord",
+     [](Game& g) {
+       ZMonster* boss = Actor("Raider Boss");
+       ASSERT_NE(boss, nullptr);
+       ASSERT_TRUE(StoreToActorsSav(*boss, kActorStorePath));
+       ASSERT_TRUE(FindMonsterRecord(kActorStorePath, boss->GUMID));
+       const int gumid = boss->GUMID;
+       ASSERT_TRUE(Has(g.Say("dev_kill \"Raider Boss\""), "is dead"));
+       g.Frames(3);
+       EXPECT_FALSE(FindMonsterRecord(kActorStorePath, gumid));
+     }},
+
+    // Last: the saves' entries answer for themselves.
+    {"SaveHooksAnswer",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
+                                "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
+                                "RemoveMonsterRecord", "LoadInventoryFromStore"})
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
+     }},
+};
+
+SQ_E2E_LINES(SaveLines, kSaveLines, "--level", "DEMO");
+
+}  // namespace
