@@ -33,6 +33,8 @@
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "platform/msgbox/MessageBox.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -106,7 +108,7 @@ void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
   for (ZMonster* a : actors) {
     // A tracked character goes to the actor store; without a store (the
     // dead list) it stays in the save, and "RealCount" counts it.
-    if (actorStore && h.IsInCharacterList(a)) {
+    if (actorStore && FindCharacterByActor(a)) {
       CutStoreRecord(*actorStore, a->GUMID);
       *actorStore += ActorRecordText(*a, true);
     } else {
@@ -196,7 +198,7 @@ void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
 void GameApplication::SaveLevel(TextWriter& w) {
   World* world = CurrentWorld();
   if (!world) return;
-  const int sector = Hooks().CurrentSector();
+  const int sector = CurrentSector();
   w.WriteKey("WorldName");
   w.WriteQuoted(world->m_LevelName + std::to_string(sector));
   w.WriteKey("SectorID");

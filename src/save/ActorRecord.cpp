@@ -161,12 +161,12 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
   w.WriteKey("IsAimingPoint");
   w.WriteByte(m_Aim.IsAimingPoint);
   w.WriteKey("CursorAimingType");
-  w.WriteInt(m_Aim.CursorAimingType);
+  w.WriteInt(int(m_Aim.CursorAimingType));
   w.WriteKey("CursorBurstType");
   w.WriteInt(m_Aim.CursorBurstType);
   // The aiming record.
   w.WriteKey("AimingType");
-  w.WriteInt(m_Aim.m_AimKind);
+  w.WriteInt(int(m_Aim.m_AimKind));
   w.WriteKey("BurstType");
   w.WriteInt(m_Aim.m_BurstType);
   w.WriteKey("AimingDest");
@@ -321,11 +321,11 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   if (!key("IsAimingPoint")) return refuse("\"IsAimingPoint\"");
   m_Aim.IsAimingPoint = r.ReadBool();
   if (!key("CursorAimingType")) return refuse("\"CursorAimingType\"");
-  m_Aim.CursorAimingType = r.ReadInt();
+  m_Aim.CursorAimingType = WeaponAimOr(r.ReadInt(), WeaponAim::None);
   if (!key("CursorBurstType")) return refuse("\"CursorBurstType\"");
   m_Aim.CursorBurstType = r.ReadInt();
   if (!key("AimingType")) return refuse("\"AimingType\"");
-  m_Aim.m_AimKind = r.ReadInt();
+  m_Aim.m_AimKind = WeaponAimOr(r.ReadInt(), WeaponAim::None);
   if (!key("BurstType")) return refuse("\"BurstType\"");
   m_Aim.m_BurstType = r.ReadInt();
   if (!key("AimingDest")) return refuse("\"AimingDest\"");

@@ -487,13 +487,13 @@ TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
 TEST_F(ActionOps, AnAimIsLetGoOnlyWhenTheHandsHoldNoWeapon) {
   struct Case {
     const char* item;  // in hands, or nothing
-    int aimAfter;
-  } cases[] = {{nullptr, 0}, {"Medkit", 0}, {"Rifle", 3}};
+    WeaponAim aimAfter;
+  } cases[] = {{nullptr, WeaponAim::None}, {"Medkit", WeaponAim::None}, {"Rifle", WeaponAim::Aimed}};
   for (const Case& c : cases) {
     ZMonster* a = Actor();
     a->Inventory = world.neighbours.CreateDollPocketSet(a);
     if (c.item) actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = actortest::NewItem(c.item);
-    a->m_Aim.m_AimKind = 3;
+    a->m_Aim.m_AimKind = WeaponAim::Aimed;
     a->m_Queue.QueueActions(Node(akWait, 0.5f));
     a->Update(1.0f / 60, 1.0f / 60);
     EXPECT_EQ(a->m_Aim.m_AimKind, c.aimAfter) << (c.item ? c.item : "empty hands");
@@ -572,7 +572,7 @@ TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
 // is already 0 stays 0 when a member leaves it.
 TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
   CollisionWorld level;
-  NavGraph graph;
+  NavGraph graph(0);
   level.m_Graph = &graph;
   CollisionWorld* before = CurrentCollisionWorld();
   SetCurrentCollisionWorld(&level);

@@ -510,7 +510,7 @@ TEST_F(Firing, ADoubleMagazineBurstStopsWhereItsFirstHalfRunsDryAndAFlipFollows)
   // The order: three rounds of a cut-off burst become two, then the flip.
   clip->ForceDouble = true;
   Held(a)->SetRounds(17);
-  a->m_Aim.CursorAimingType = 2;
+  a->m_Aim.CursorAimingType = WeaponAim::Rough;
   a->m_Aim.CursorBurstType = 1;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   const std::vector<int> kinds = Kinds(a);
@@ -541,7 +541,7 @@ TEST_F(Firing, ALauncherIsRaisedAsALauncherInTheFormItHasNow) {
     info->Class = c.weaponClass;
     Held(a)->AltMode = c.altMode;
     QueuedAction* n =
-        a->m_Queue.MakePrepareFireAction(a->m_Position, a->m_Position + Vec3(0, 1, 10), c.aimKind, nullptr);
+        a->m_Queue.MakePrepareFireAction(a->m_Position, a->m_Position + Vec3(0, 1, 10), WeaponAim(c.aimKind), nullptr);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->WType, akPrepareFire);
     EXPECT_EQ(n->Options.Int(), c.wantKind) << "class " << c.weaponClass << " aim " << c.aimKind;

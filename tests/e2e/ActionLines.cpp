@@ -196,7 +196,7 @@ const Line kActionLines[] = {
        delete old;
        hale->m_Queue.ClearActions(true);
        hale->m_Aim.CursorBurstType = 1;
-       hale->m_Aim.CursorAimingType = 2;
+       hale->m_Aim.CursorAimingType = WeaponAim::Rough;
        const Vec3 ahead = hale->m_Position + HeadingDirection(hale->m_Angles.y) * 15.0f + Vec3(0, 1.2f, 0);
        hale->m_Queue.FireAt(nullptr, ahead, true, false, false);
        int shots = 0, flips = 0;

@@ -183,7 +183,7 @@ void TakePendingItemForPutDown(ZMonster& a, QueuedAction& head) {
 bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
   if (a.m_Queue.Actions) TakePendingItemForPutDown(a, *a.m_Queue.Actions);
   // Nothing to aim with: no aim is held.
-  if (a.m_Aim.m_AimKind != 0 && !GetHeldWeaponInfo(a)) CancelAiming(a, true);
+  if (a.m_Aim.m_AimKind != WeaponAim::None && !GetHeldWeaponInfo(a)) CancelAiming(a, true);
   if (a.IsDead() || a.IsIncapacitated()) {
     Fall(a);
     return false;
