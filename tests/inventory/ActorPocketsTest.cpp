@@ -137,12 +137,34 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
     } else {
       ASSERT_EQ(queued.size(), 1u);
       EXPECT_EQ(queued[0].Take, 1);
+      EXPECT_EQ(queued[0].SetKind, pkMonster);
       EXPECT_EQ(queued[0].PocketId, ptLegLeft);
       EXPECT_EQ(queued[0].X, 0);
       EXPECT_EQ(queued[0].Y, 0);
     }
     delete magazine;
   }
+  FreeActionList(&actor_->Actions);
+  // A take from a worn vest's pocket names the vest's set.
+  Item* vest = NewItem("Assault Vest");
+  PocketData* pin = actor_->Inventory->FindPocket(ptVestPin);
+  ASSERT_NE(pin, nullptr);
+  ASSERT_EQ(pin->PlaceItem(vest, 0, 0, false), vest);
+  PocketData* main = actor_->Inventory->FindPocket(ptVestPocketMain);
+  ASSERT_NE(main, nullptr);
+  Item* magazine = NewItem("Falcon Magazine");
+  ASSERT_EQ(main->PlaceItem(magazine, 1, 0, false), magazine);
+  actor_->m_PlanningState = 1;
+  ASSERT_TRUE(main->Take(magazine));
+  actor_->m_PlanningState = 0;
+  const std::vector<PocketTransfer> fromVest = transfers();
+  ASSERT_EQ(fromVest.size(), 1u);
+  EXPECT_EQ(fromVest[0].SetKind, pkVest);
+  EXPECT_EQ(fromVest[0].PocketId, ptVestPocketMain);
+  EXPECT_EQ(fromVest[0].X, 1);
+  delete magazine;
+  ASSERT_EQ(pin->RemoveItem(vest), vest);
+  delete vest;
   FreeActionList(&actor_->Actions);
   SetMainSelected(nullptr);
 }
@@ -173,8 +195,8 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
 }
 
 // A launcher put into the hands in its firing form: the lying man sits up
-// first (a pose change at the head of his queue) and stops running; another
-// weapon, or the launcher in its carrying form, changes nothing.
+// first (a pose change at the head of his queue), stops running and raises
+// it; another weapon, or the launcher in its carrying form, changes nothing.
 TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
   Item* tube = NewItem("Falcon AR");
   auto* info = const_cast<WeaponInfo*>(tube->WeaponInfoOf());
@@ -187,12 +209,17 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
     actor_->m_CurWalkType = 2;
     tube->AltMode = std::uint8_t(alt);
     ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
+    // He sits up first, then the weapon comes up.
     const QueuedAction* head = actor_->Actions;
     const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
+    bool raised = false;
+    for (const QueuedAction* a = head; a; a = a->next) raised |= a->WType == akPrepareFire;
+    EXPECT_EQ(raised, alt != 0) << "the weapon comes up only in the firing form";
     if (alt) {
       ASSERT_NE(sit, nullptr);
       EXPECT_EQ(sit->Pose, 1);
-      EXPECT_EQ(actor_->m_CurWalkType, 0);
+      // Off the run, then the raise puts him into the creeping walk.
+      EXPECT_EQ(actor_->m_CurWalkType, 6);
     } else {
       EXPECT_EQ(sit, nullptr);
       EXPECT_EQ(actor_->m_CurWalkType, 2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -465,16 +466,19 @@ void PocketData::Put(Item* item, bool placed, int x, int y) {
   if (actor && m_Type == ptHands) {
     actor->BodyInfo.UpdateHandsModel(item);
     const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
-    // A launcher taken up in its firing form: a lying man sits up and nobody
-    // runs with it. (Its raising waits for the aiming orders' form of it.)
+    // A launcher taken up in its firing form: a lying man sits up, nobody
+    // runs with it, and the one played here brings it up to aim.
     if (placed && w && w->Class == wcLauncher && item->AltMode != 0) {
       const bool here = IsControlledHere(actor);
-      if (here && actor->CurrentPose == 0)
-        if (QueuedAction* sit = NewPoseChange(actor, 1, actor->m_CurWalkType)) {
-          sit->next = actor->Actions;
-          actor->Actions = sit;
-        }
+      QueuedAction* sit = here && actor->CurrentPose == 0 ? NewPoseChange(actor, 1, actor->m_CurWalkType) : nullptr;
       if (actor->m_CurWalkType == 1 || actor->m_CurWalkType == 2) actor->m_CurWalkType = 0;
+      if (here) RaiseWeapon(*actor);
+      // The sit goes in front of the raise (queued after it, the raise's
+      // fitting would take it out again).
+      if (sit) {
+        sit->next = actor->Actions;
+        actor->Actions = sit;
+      }
     }
   }
   if (item) item->SetStuffOwner(actor);
