@@ -252,6 +252,7 @@ void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken) {
     t->X = x;
     t->Y = y;
     t->Take = taken ? 1 : 0;
+    t->SetKind = p.m_Owner ? p.m_Owner->m_Kind : 0;
     t->PocketId = p.m_Type;
     n->Options = OwnedWord(t);
   }
