@@ -150,5 +150,8 @@ class DollPocketSet : public PocketSet {
 
 // A new set of the kind (a doll for kind Monster); null for kind None or a kind outside 0..14.
 PocketSet* CreatePocketSet(int kind);
+// What an empty set of the kind weighs, in grams (a container item's own
+// weight: the item itself weighs nothing); 0 outside 0..14.
+float PocketSetKindWeight(int kind);
 // The set's items as a tree, one line each ("Hands: Falcon AR (3,5) 3400 g").
 std::string DescribePocketSet(const PocketSet& set, int indent = 0);
