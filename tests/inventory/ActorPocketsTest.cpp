@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
@@ -37,6 +38,8 @@ struct MatchHooks : pockettest::DollActorHooks {
   // A controller exists only for the tests that select an actor.
   bool controller = false;
   bool HasController() override { return controller; }
+  std::vector<std::string> events;
+  void RaiseQuestEvent(const char* text) override { events.emplace_back(text ? text : ""); }
 };
 
 class ActorPockets : public ::testing::Test {
@@ -319,6 +322,59 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   actor_->m_PlanningState = 0;
   FreeActionList(&actor_->Actions);
   delete magazine;
+}
+
+// A drop is charged once, for the pocket it goes into, whether the item is
+// placed or swapped with the one in the way (which then rides the cursor);
+// a key item dropped raises its quest event once for each drop.
+TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
+  BasicController& cursor = GetBasicController();
+  cursor.SetMode(cmUserInterface, nullptr, false);
+  PocketData* left = actor_->Inventory->FindPocket(ptLegLeft);
+  PocketData* right = actor_->Inventory->FindPocket(ptLegRight);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  auto charges = [&]() {
+    int n = 0;
+    for (const QueuedAction* q = actor_->Actions; q; q = q->next) n += q->WType == akInventory;
+    return n;
+  };
+  const std::vector<std::string> told = {"Player has in inventory key item Depot Key"};
+  Item* key = NewItem("Depot Key");
+  ASSERT_NE(key, nullptr);
+  for (int drop = 0; drop < 2; ++drop) {
+    FreeActionList(&actor_->Actions);
+    actors_.events.clear();
+    cursor.TakeItem(key, (drop == 0 ? left : right)->m_Widget);
+    PocketData* into = drop == 0 ? right : left;
+    // Let go over the pocket, as the controller's drop does; or at a cell.
+    if (drop == 0)
+      ASSERT_TRUE(into->DropHeld());
+    else
+      ASSERT_TRUE(into->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+    EXPECT_TRUE(into->Contains(key));
+    EXPECT_EQ(charges(), 1) << drop;
+    EXPECT_EQ(actors_.events, told) << drop;
+    ASSERT_EQ(into->RemoveItem(key), key);
+  }
+  // A weapon onto the hands that hold another: the two change places.
+  FreeActionList(&actor_->Actions);
+  actors_.events.clear();
+  Item* rifle = NewItem("Falcon AR");
+  Item* sniper = NewItem("Longbow SR");
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  FreeActionList(&actor_->Actions);
+  cursor.TakeItem(sniper, left->m_Widget);
+  ASSERT_TRUE(Hands()->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+  EXPECT_EQ(Hands()->m_Items, sniper);
+  ASSERT_NE(cursor.CursorItem(), nullptr);
+  EXPECT_EQ(cursor.CursorItem()->item, rifle);
+  EXPECT_EQ(charges(), 1);
+  EXPECT_TRUE(actors_.events.empty()) << "no key item";
+  cursor.SetMode(cmUserInterface, nullptr, false);
+  FreeActionList(&actor_->Actions);
+  delete rifle;
+  delete key;
 }
 
 }  // namespace

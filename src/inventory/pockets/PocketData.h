@@ -101,11 +101,9 @@ class PocketData : public ControlAttachment {
   // many pockets: nothing in a drop opens or shuts it).
   bool DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly,
                   bool trade);
-  // Let go over the pocket's widget (the controller's drop); the pocket it
-  // came from charges its owner too.
+  // Let go over the pocket's widget (the controller's drop); the move is
+  // charged once, by the drop, for this pocket.
   bool DropHeld() override;
-  // The owner of the pocket an item was taken from is charged the time
-  // unless it went back into the same pocket.
   // Deep copies of the items and the widget's place, kept to be restored.
   void Snapshot(bool withItems);
   void Restore(bool withItems);
