@@ -485,6 +485,14 @@ void PocketData::Put(Item* item, bool placed, int x, int y) {
   SendItemMoved(*this, item, x, y);
 }
 
+void PocketData::SnapToCell(const Control* c, int x, int y, int cols, int rows, int* cellX, int* cellY) const {
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  const float fx = float(x - (c ? c->m_X : 0)) - (float(c ? c->m_Width : 0) - float(m_Cols) * cw) * 0.5f;
+  const float fy = float(y - (c ? c->m_Y : 0)) - (float(c ? c->m_Height : 0) - float(m_Rows) * ch) * 0.5f;
+  *cellX = std::min(std::max(int(std::floor(fx / cw + 0.5f)), 0), m_Cols - cols);
+  *cellY = std::min(std::max(int(std::floor(fy / ch + 0.5f)), 0), m_Rows - rows);
+}
+
 Item* PocketData::ItemAt(int x, int y) const {
   const Control* c = CurrentWidget();
   if (!c) return nullptr;
@@ -781,10 +789,8 @@ void PocketData::DrawDropMark(Control* c, int inset) {
     x0 = float(c->m_X + inset), y0 = float(c->m_Y + inset);
     w = float(c->m_Width - 2 * inset), hgt = float(c->m_Height - 2 * inset);
   } else {
-    const float fx = float(mx + h->offsetX - c->m_X) - (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
-    const float fy = float(my + h->offsetY - c->m_Y) - (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
-    int cx = std::min(std::max(int(std::floor(fx / cw + 0.5f)), 0), m_Cols - cols);
-    int cy = std::min(std::max(int(std::floor(fy / ch + 0.5f)), 0), m_Rows - rows);
+    int cx, cy;
+    SnapToCell(c, mx + h->offsetX, my + h->offsetY, cols, rows, &cx, &cy);
     x0 = float(c->m_X + inset) + float(cx) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
     y0 = float(c->m_Y + inset) + float(cy) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
     w = float(cols) * cw, hgt = float(rows) * ch;

@@ -80,6 +80,10 @@ class PocketData : public ControlAttachment {
   Item* RemoveItem(Item* item);
   // The item under a screen point in the current layout.
   Item* ItemAt(int x, int y) const;
+  // The cell a held picture whose top-left corner is at (x, y) goes to over
+  // the control: the nearest cell (halves up), kept so that an item of
+  // cols x rows stays inside the grid.
+  void SnapToCell(const Control* c, int x, int y, int cols, int rows, int* cellX, int* cellY) const;
   // Where the item's picture is drawn (its top-left corner) in the current layout.
   void ItemPictureAt(const Item* item, int* x, int* y) const;
   void SetHint(const char* text);
