@@ -694,45 +694,45 @@ bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
 }
 
 void PocketData::ItemPictureAt(const Item* i, int* px, int* py) const {
-  const Control* c = CurrentWidget();
-  *px = *py = 0;
-  if (!c || !i) return;
-  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  const int inset = int(2 * UiScaleX());
-  Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
-  int cols, rows;
-  ItemCells(i, &cols, &rows);
-  if (m_SingleItem) {
-    const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
-    *px = int(float(c->m_X) + (float(c->m_Width) - pw) * 0.5f);
-    *py = int(float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f);
-    return;
-  }
-  *px = int(float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f);
-  *py = int(float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f);
+  float x = 0, y = 0;
+  ItemPictureCorner(CurrentWidget(), i, &x, &y);
+  *px = int(x);
+  *py = int(y);
 }
 
-void PocketData::DrawItems(Control* c, int inset) {
-  UiRenderer& r = UiRender();
+// Where an item's picture goes on the control: centred in a single-item
+// pocket, else at its cell from the centred grid (plus the inset).
+void PocketData::ItemPictureCorner(const Control* c, const Item* i, float* x, float* y) const {
+  *x = *y = 0;
+  if (!c || !i) return;
   const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  for (Item* i = m_Items; i; i = i->next) {
+  if (m_SingleItem) {
     Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
     int cols, rows;
     ItemCells(i, &cols, &rows);
+    const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
+    *x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
+    *y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
+    return;
+  }
+  const int inset = int(2 * UiScaleX());
+  *x = float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
+  *y = float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
+}
+
+void PocketData::DrawItems(Control* c) {
+  UiRenderer& r = UiRender();
+  for (Item* i = m_Items; i; i = i->next) {
+    Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
     float x, y;
+    ItemPictureCorner(c, i, &x, &y);
+    if (pic) r.DrawSprite(pic, x, y);
     if (m_SingleItem) {
-      const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
-      x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
-      y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
-      if (pic) r.DrawSprite(pic, x, y);
       const bool hud = m_Type == ptHands && m_Owner && m_Owner->m_AltLayout;
       if (!m_NoOverlay) DrawItemIcon(i, int(x), int(y), 1, 1, hud);
-      continue;
+    } else {
+      DrawItemIcon(i, int(x), int(y), 1, 1, false);
     }
-    x = float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
-    y = float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
-    if (pic) r.DrawSprite(pic, x, y);
-    DrawItemIcon(i, int(x), int(y), 1, 1, false);
   }
 }
 
@@ -753,7 +753,7 @@ void PocketData::Draw(float dt) {
     }
   }
   DrawDropMark(c, inset);
-  DrawItems(c, inset);
+  DrawItems(c);
   // A busy owner's pockets are shaded (not the name frame's): he may not
   // reach into them now.
   if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->CanHandleItems())

@@ -159,7 +159,8 @@ class PocketData : public ControlAttachment {
   std::uint64_t TakenCells(const Item* skip) const;
   bool TakenCellsKept() const;
   void KeepTakenCells() const;
-  void DrawItems(Control* c, int inset);
+  void DrawItems(Control* c);
+  void ItemPictureCorner(const Control* c, const Item* item, float* x, float* y) const;
   void DrawDropMark(Control* c, int inset);
 
  private:
