@@ -10,9 +10,11 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
@@ -375,6 +377,51 @@ TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
   FreeActionList(&actor_->Actions);
   delete rifle;
   delete key;
+}
+
+// A planned move from a leg pocket into the vest replays as planned: the
+// take leaves the magazine pending and the put drops that magazine at the
+// planned cell; the rifle in the hands stays there.
+TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
+  InstallDeferredActionHandlers();
+  Item* vest = NewItem("Assault Vest");
+  ASSERT_EQ(actor_->Inventory->FindPocket(ptVestPin)->PlaceItem(vest, 0, 0, false), vest);
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  PocketData* main = actor_->Inventory->FindPocket(ptVestPocketMain);
+  ASSERT_NE(main, nullptr);
+  Item* magazine = NewItem("Falcon Magazine");
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  FreeActionList(&actor_->Actions);
+  auto transfer = [&](bool take, int type, int x) {
+    QueuedAction* n = NewQueuedAction(akPocketTransfer);
+    auto* t = NewPayload<PocketTransfer>();
+    t->X = x;
+    t->Take = take ? 1 : 0;
+    t->PocketId = type;
+    n->Options = OwnedWord(t);
+    return n;
+  };
+  actor_->Actions = transfer(true, ptLegLeft, 0);
+  actor_->Actions->next = transfer(false, ptVestPocketMain, 1);
+  for (int step = 0; step < 2 && actor_->Actions && actor_->Actions->WType == akPocketTransfer; ++step) {
+    QueuedAction* head = actor_->Actions;
+    EXPECT_FALSE(GetActionKindHandler(head->WType)(*actor_, *head, 0, false)) << step;
+  }
+  // Both nodes ran; the drop charged the move (an inventory action).
+  ASSERT_NE(actor_->Actions, nullptr);
+  EXPECT_EQ(actor_->Actions->WType, akInventory);
+  EXPECT_EQ(actor_->Actions->next, nullptr);
+  EXPECT_EQ(actor_->m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_PendingUse)->item, true);
+  FreeActionList(&actor_->Actions);
+  EXPECT_FALSE(leg->Contains(magazine));
+  ASSERT_TRUE(main->Contains(magazine)) << "the magazine went into the vest";
+  EXPECT_EQ(magazine->CellX, 1);
+  EXPECT_EQ(Hands()->m_Items, rifle) << "the hands keep the rifle";
+  EXPECT_FALSE(main->Contains(rifle));
+  ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
+  delete rifle;
 }
 
 }  // namespace
