@@ -607,6 +607,12 @@ TEST_F(Pockets, SetsAttachOnTheirScreensAndWhileTheLevelChanges) {
     EXPECT_EQ(FindControlNode(screen.m_Controls, view->m_MainPanel) != nullptr, c.attached)
         << int(c.open) << (c.changing ? " changing" : "");
   }
+  // A drag of its panel ends with the set on the screen again.
+  RemoveControl(screen.m_Controls, view->m_MainPanel, true);
+  actors.open = ScreenId::MainHud;
+  ui.changing = false;
+  view->EndPanelDrag();
+  EXPECT_NE(FindControlNode(screen.m_Controls, view->m_MainPanel), nullptr) << "back after the drag";
   // Switching the layout while the level changes keeps it listed, once.
   actors.open = ScreenId::None;
   ui.changing = true;

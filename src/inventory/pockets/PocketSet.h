@@ -31,6 +31,8 @@ class PocketSet : public ControlAttachment {
   // cell for it takes it there.
   bool AutoPut(ControllerLink* controller);
   bool DropHeld() override;
+  // The drag of its panel ended: the set goes on the screen again.
+  void EndPanelDrag() override { AttachAll(); }
   // The main panel and the nested sets' panels ride the cursor (mode 11);
   // they stay on the screen meanwhile.
   void BeginDrag(ControllerLink* controller);
