@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/CompositionRoot.h"
@@ -18,6 +17,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -28,16 +28,16 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/Shivers.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/SafeList.h"
 #include "level/LevelBaker.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectLists.h"
+#include "objects/Shivers.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {

@@ -17,9 +17,16 @@ bool IsBotSide(int side) {
   return s && s->m_Player.ai;
 }
 
+NetworkRole CurrentNetworkRole() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : NetworkRole::None; }
+
 bool IsNetworkSession() {
-  return gMultiPlayer && (gMultiPlayer->NetworkMode() == nmClient || gMultiPlayer->NetworkMode() == nmServer);
+  const NetworkRole role = CurrentNetworkRole();
+  return role == NetworkRole::Client || role == NetworkRole::Server;
 }
+
+bool IsNetworkServer() { return CurrentNetworkRole() == NetworkRole::Server; }
+
+bool IsNetworkClient() { return CurrentNetworkRole() == NetworkRole::Client; }
 
 // ---- messages ----
 
@@ -364,7 +371,7 @@ void MultiPlayerManager::RemoveSideByScript() {
 void MultiPlayerManager::RemoveSideNetwork(int index) {
   GameSide* s = Side(index);
   if (!s) return;
-  bool network = m_NetworkMode == nmClient || m_NetworkMode == nmServer;
+  bool network = m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server;
   if (network && s->m_Player.playerId != -1) {
     Hooks().KickPlayer(s->m_Player.playerNumber);
     return;
@@ -434,7 +441,7 @@ bool MultiPlayerManager::Save(TextWriter& w) const {
 }
 
 bool MultiPlayerManager::Load(TextReader& r) {
-  SetNetworkMode(nmLocal);
+  SetNetworkMode(NetworkRole::Local);
   ClearSides();
   auto refuse = [this](const char* why, int value) {
     LogMessage(5, "Saved side table refused: %s %d", why, value);
@@ -477,19 +484,19 @@ bool MultiPlayerManager::Load(TextReader& r) {
 
 // ---- network ----
 
-HRESULT MultiPlayerManager::SetNetworkMode(int mode) {
-  if (mode != nmNone) CloseSession();
+HRESULT MultiPlayerManager::SetNetworkMode(NetworkRole mode) {
+  if (mode != NetworkRole::None) CloseSession();
   m_MatchPhase = 0;
   m_MatchField1 = m_MatchField2 = 0;
   switch (mode) {
-    case nmLocal:
-      m_NetworkMode = nmLocal;
+    case NetworkRole::Local:
+      m_NetworkMode = NetworkRole::Local;
       return kNetOk;
-    case nmClient:
-    case nmServer: {
+    case NetworkRole::Client:
+    case NetworkRole::Server: {
       std::unique_ptr<NetTransport> t = Hooks().CreateTransport(mode);
       if (!t) {
-        LogMessage(5, "Network mode %d: no network connection could be made", mode);
+        LogMessage(5, "Network mode %d: no network connection could be made", int(mode));
         return kNetFail;
       }
       AttachTransport(std::move(t), mode);
@@ -500,10 +507,10 @@ HRESULT MultiPlayerManager::SetNetworkMode(int mode) {
   }
 }
 
-void MultiPlayerManager::AttachTransport(std::unique_ptr<NetTransport> t, int mode) {
+void MultiPlayerManager::AttachTransport(std::unique_ptr<NetTransport> t, NetworkRole mode) {
   if (m_Transport) m_Transport->Close();
   m_Transport = std::move(t);
-  m_NetworkMode = m_Transport ? mode : nmNone;
+  m_NetworkMode = m_Transport ? mode : NetworkRole::None;
 }
 
 HRESULT MultiPlayerManager::CloseSession() {
@@ -515,7 +522,7 @@ HRESULT MultiPlayerManager::CloseSession() {
   }
   EmptyQueue();
   m_Transport.reset();
-  m_NetworkMode = nmNone;
+  m_NetworkMode = NetworkRole::None;
   ClearSides();
   CreateLocalSide();
   Hooks().ClearSlomoRule();
@@ -525,9 +532,9 @@ HRESULT MultiPlayerManager::CloseSession() {
 void MultiPlayerManager::Send(GameMessage* m, bool freeAfter, bool queueLocally) {
   if (!m) return;
   if (m->side == kNoSide) m->side = LocalSideIndex();
-  if (m_NetworkMode == nmClient && m_Transport) {
+  if (m_NetworkMode == NetworkRole::Client && m_Transport) {
     m_Transport->SendToServer(*m);
-  } else if (m_NetworkMode == nmServer && m_Transport) {
+  } else if (m_NetworkMode == NetworkRole::Server && m_Transport) {
     m_Transport->SendToAll(*m);
   }
   if (queueLocally) QueueIncoming(CopyGameMessage(*m));
@@ -541,8 +548,9 @@ void MultiPlayerManager::SendTo(int side, GameMessage* m, bool freeAfter) {
   GameSide* target = Side(side);
   if (!target) {
     LogMessage(5, "SendTo: no side %d; message %d dropped", side, m->type);
-  } else if ((m_NetworkMode == nmClient || m_NetworkMode == nmServer) && m_Transport && target != m_LocalSide) {
-    if (m_NetworkMode == nmServer && !target->m_Player.ai && target->m_Player.playerNumber != kNoPlayer)
+  } else if ((m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server) && m_Transport &&
+             target != m_LocalSide) {
+    if (m_NetworkMode == NetworkRole::Server && !target->m_Player.ai && target->m_Player.playerNumber != kNoPlayer)
       m_Transport->SendToPlayer(target->m_Player.playerNumber, *m);
     else
       m_Transport->RelayToSide(side, *m);
@@ -585,7 +593,7 @@ void RecordGameMessage(const GameMessage& m) {
 }
 
 void RelayGameMessage(const GameMessage& m, int senderSide, int skipSide) {
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer) return;
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != NetworkRole::Server) return;
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
     const GameSide* side = gMultiPlayer->Side(s);
     if (!side || side == gMultiPlayer->LocalSide() || s == senderSide || s == skipSide || side->m_Player.ai ||
@@ -641,7 +649,7 @@ void MultiPlayerManager::Tick(float realStep) {
   if (IsMultiplayerGame() && m_MatchPhase == 2) {
     Hooks().UpdatePauseRealTime(realStep);
     Hooks().MatchTimers(realStep);
-    if (m_NetworkMode == nmServer) {
+    if (m_NetworkMode == NetworkRole::Server) {
       if (GameMessage* sync = Hooks().MakeSyncMessageIfDue(realStep)) Send(sync, true, true);
     }
   }

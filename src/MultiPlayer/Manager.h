@@ -19,6 +19,7 @@
 #include "MultiPlayer/Sides.h"
 #include "core/HookTable.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 
 // Actors are kept as their world-object base, as every object list keeps them.
 class WorldObject;
@@ -34,9 +35,6 @@ constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors
 constexpr int kPlayerNameLength = 34;  // longest saved player name
 
 enum : std::uint8_t { atAllied = 0, atHostile = 1, atNeutral = 2 };
-
-// Network modes.
-enum : int { nmNone = 0, nmLocal = 1, nmClient = 2, nmServer = 3 };
 
 // The player record of a side (saved as ManID, PlayerName, AI, Type, AssignedToRole).
 struct PlayerRecord {
@@ -126,7 +124,7 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK(Network, RecorderTick, (float /*real*/))
   SQ_HOOK(Network, KickPlayer, (int /*playerNumber*/))
   // The DirectPlay-style client (mode 2) or server (mode 3); none until the network code exists.
-  SQ_HOOK_R(Network, std::unique_ptr<NetTransport>, CreateTransport, (int /*mode*/), nullptr)
+  SQ_HOOK_R(Network, std::unique_ptr<NetTransport>, CreateTransport, (NetworkRole /*mode*/), nullptr)
   SQ_HOOK_R(Network, int, FacePortraitCount, (), 0)
 };
 
@@ -193,11 +191,11 @@ class MultiPlayerManager {
   bool Load(TextReader& r);
 
   // Network.
-  HRESULT SetNetworkMode(int mode);
+  HRESULT SetNetworkMode(NetworkRole mode);
   HRESULT CloseSession();
-  int NetworkMode() const { return m_NetworkMode; }
+  NetworkRole NetworkMode() const { return m_NetworkMode; }
   // The network code (or a test) hands over the client or server it made.
-  void AttachTransport(std::unique_ptr<NetTransport> t, int mode);
+  void AttachTransport(std::unique_ptr<NetTransport> t, NetworkRole mode);
   NetTransport* Transport() const { return m_Transport.get(); }
   void Send(GameMessage* m, bool freeAfter, bool queueLocally);
   void SendTo(int side, GameMessage* m, bool freeAfter);
@@ -229,15 +227,21 @@ class MultiPlayerManager {
   GameSide* m_LocalSide = nullptr;
   int m_SideCount = 0;
   int m_NextPlayerNumber = 1;
-  int m_NetworkMode = nmNone;
+  NetworkRole m_NetworkMode = NetworkRole::None;
   std::unique_ptr<NetTransport> m_Transport;
 };
 
 extern MultiPlayerManager* gMultiPlayer;
 
-// This machine is a network client or server (whatever the game type: a
-// multiplayer match played on one machine is no network session).
+// The one answer to "is this a network game" and "which end is this": the
+// role of this machine (None without a manager), whatever the game type (a
+// multiplayer match played on one machine is no network session; the game
+// type says whether it is a match: IsMultiplayerGame).
+NetworkRole CurrentNetworkRole();
+// A network client or server.
 bool IsNetworkSession();
+bool IsNetworkServer();
+bool IsNetworkClient();
 // The side is played by the computer (a bot side); false without a manager or side.
 bool IsBotSide(int side);
 

@@ -176,7 +176,7 @@ void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
 
-int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
+NetworkRole AppConsoleHost::NetworkMode() { return CurrentNetworkRole(); }
 
 bool AppConsoleHost::AddPauseTime(float seconds) {
   if (!gApp || !IsMultiplayerGame() || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return false;

@@ -11,7 +11,7 @@ class AppConsoleHost : public ConsoleHost {
 
   void MarkGameCheated() override;
   void SetShowFps(bool on) override;
-  int NetworkMode() override;
+  NetworkRole NetworkMode() override;
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;

@@ -455,5 +455,5 @@ int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->Tel
 // Ground items show highlighted while the take key is held or a use mode runs.
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
-  return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
+  return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(BoundAction::Take));
 }

@@ -6,8 +6,6 @@
 #include <cstdio>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
@@ -21,6 +19,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 

@@ -7,12 +7,12 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "app/AppActorHooks.h"
 #include "console/Console.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
 
 // ---- the actors' entries ----
 

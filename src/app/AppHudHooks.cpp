@@ -120,6 +120,11 @@ void FlyToStoredView() {
 
 // ---- the shell's entries ----
 
+bool hud_shell::PointUnderHud(int x, int y) {
+  const MainHud* hud = MainHud::Instance();
+  return hud && hud->Covers(x, y);
+}
+
 void hud_shell::ClearHoldToShowFlags() {
   if (MainHud* h = MainHud::Instance()) {
     Control* take = h->Widget(MainHud::hwTakeBtn);

@@ -23,6 +23,9 @@ void SetMessageLogLayout();
 void ResetLoadingScreen();
 void DrawLoadingScreen(float progress);
 float LoadingScreenProgress();
+// The world's view test: whether the HUD, when it exists, shows a control
+// at the pixel (a point of the level there counts as hidden).
+bool PointUnderHud(int x, int y);
 // The view-area overlay (AppViewAreaHooks.cpp).
 void CreateHudOverlayState();
 void ResetHudOverlayState();

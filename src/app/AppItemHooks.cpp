@@ -15,6 +15,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Window.h"
 #include "quest/QuestEvents.h"
 #include "render/Texture.h"
 #include "ui/ControllerLink.h"
@@ -27,6 +29,8 @@ AppItemHooks& AppItemHooks::Instance() {
 }
 
 ScreenId AppItemHooks::CurrentScreen() { return HUDState; }
+
+bool AppItemHooks::IsShiftDown() { return plat::window::IsKeyDown(plat::window::VK_SHIFT); }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { ::PlayUiSound(name); }
 void AppItemHooks::PlayAtSelectedActor(const char* name) { PlayAtActor(MainSelected(), name); }

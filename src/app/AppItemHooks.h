@@ -12,6 +12,8 @@ class AppItemHooks : public ItemHooks {
  public:
   static AppItemHooks& Instance();
   ScreenId CurrentScreen() override;
+  // Shift held (the trade screen's take-to-desk and no-combining).
+  bool IsShiftDown() override;
   void PlayInterfaceSound(const char* name) override;
   // Item sounds (magazines, add-ons) at the main selected or a given actor,
   // heard as its noise.

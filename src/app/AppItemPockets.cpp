@@ -1,13 +1,13 @@
 // The items' ground objects and pockets in the running game: the object
 // that carries an item, a grenade's object saved and read back, a
 // container's own pockets and the actors' pockets.
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/WorldObject.h"
 #include "app/AppItemHooks.h"
 #include "core/TextReader.h"
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
+#include "objects/GroundItem.h"
+#include "objects/WorldObject.h"
 
 // ---- ground objects ----
 

@@ -5,7 +5,7 @@
 // table of object services, installed by ConnectGame; the tools that move
 // world objects install it too.
 #pragma once
-#include "Monster/objects/ObjectServices.h"
+#include "objects/ObjectServices.h"
 
 class AppObjectServices : public ObjectServices {
  public:

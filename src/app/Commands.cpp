@@ -233,7 +233,7 @@ void GameApplication::StartNewGame() {
   hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
-  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
 }
 
 bool GameApplication::LoadGameByName(const char* name) {

@@ -6,9 +6,6 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/objects/LevelGlass.h"
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectServices.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -53,6 +50,9 @@
 #include "menus/MenuHooks.h"
 #include "menus/Menus.h"
 #include "models/ModelHooks.h"
+#include "objects/LevelGlass.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectServices.h"
 #include "platform/d3d/Device.h"
 #include "platform/font/Font.h"
 #include "platform/msgbox/MessageBox.h"
@@ -69,6 +69,7 @@
 #include "ui/LinkButton.h"
 #include "ui/UiHooks.h"
 #include "world/SceneHooks.h"
+#include "world/View.h"
 #include "world/WorldEnv.h"
 
 namespace {
@@ -155,6 +156,8 @@ void ConnectGame() {
   SetPortraitHooks(&AppPortraitHooks::Instance());
   TheAutoCamera().SetHost(&GameAutoCameraHost());
   ShowHudOnTacticalScreen(true);
+  // The world's view test counts a point under a HUD control as hidden.
+  SetHudHitTest(&hud_shell::PointUnderHud);
   // Glass (4, 13): a shot a pane withstood leaves its hole.
   HookSlot<GlassHooks>::Set(&GameGlassHooks());
   // Actions and combat (8): the action queues, the item-using actions,
@@ -221,6 +224,7 @@ void DisconnectGame() {
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetHudHitTest(nullptr);
   ShowHudOnTacticalScreen(false);
   TheAutoCamera().ClearQueue();
   TheAutoCamera().SetHost(nullptr);
@@ -246,7 +250,7 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Inventory:  // trade and the economy
+    case Subsystem::Trade:
     case Subsystem::Strategic:
     case Subsystem::Saves:
     case Subsystem::Menus:
@@ -299,6 +303,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
+      {"HudHitTest", [] { return HudHitTestInUse() == &hud_shell::PointUnderHud; }},
   };
   for (const Check& c : kChecks)
     if (c.name == name) return c.filled();

@@ -57,16 +57,16 @@
 //   log console hook  core -> the console's output (while a console exists)
 //   switch listener   collision -> the senses' sight table
 //   game physics      objects -> the current level (its panes burst into splinters)
+//   HUD hit test      world -> the HUD's controls (the view test's points under it)
 //
 // Not filled here, with their reasons: the controller's host goes to the
 // controller when the set-up makes it, and the controller registers itself
 // with the interface then (SetTheController, SetUiController); the window's
 // procedure is set when the window opens; the level's object lists are
 // handed to the objects when the set-up makes them (SetLevelObjectLists);
-// the world's HUD hit test (SetHudHitTest) stays unset (the HUD's hit test
-// marks what it hovers, so it cannot answer for another caller yet); the UI
-// renderer's default is the game's renderer (tests replace it); a developer
-// command may put a physics level of its own over the game's while it runs.
+// the UI renderer's default is the game's renderer (tests replace it); a
+// developer command may put a physics level of its own over the game's
+// while it runs.
 // Registries of many slots (game message routes, action kinds, screens,
 // timer kinds, the quests' game functions) are filled by the subsystems' own
 // Connect functions, which ConnectGame calls.
@@ -104,6 +104,7 @@ inline constexpr Seam kSeams[] = {
     {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
+    {"HudHitTest", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -8,13 +8,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "core/Log.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
 #include "tactical/controller/Controller.h"
 
 namespace {

@@ -8,8 +8,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -27,6 +25,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "render/RenderContext.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppItemHooks.h"
 #include "app/CompositionRoot.h"
@@ -22,6 +21,7 @@
 #include "core/Random.h"
 #include "core/SmallBlockPool.h"
 #include "menus/OptionsPages.h"
+#include "objects/ObjectLists.h"
 #include "packages/PackArchive.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"

@@ -10,8 +10,6 @@
 #include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/Spotting.h"
@@ -42,6 +40,8 @@
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "menus/OptionsPages.h"
+#include "objects/ObjectList.h"
+#include "objects/ObjectLists.h"
 #include "platform/d3d/Device.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
@@ -315,7 +315,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
 void FrameInput(GameApplication& app, bool pick) {
   if (pick) controller_shell::CursorPicking();
   FollowSystemCursor();
-  if (app.m_ReleasePending) RouteInputCode(-1);
+  if (app.m_ReleasePending) RouteInputCode(InputCode::ButtonRelease);
 }
 
 void StepMusic(float real) {
@@ -364,7 +364,7 @@ bool SimulateStrategicFrame(GameApplication& app) {
   float game = gTimeManager->m_GameStep;
   float scaled = gTimeManager->Velocity() * real;
   AnimateTextures(real);
-  if (app.m_ReleasePending) RouteInputCode(-1);
+  if (app.m_ReleasePending) RouteInputCode(InputCode::ButtonRelease);
   if (gPhraseManager) gPhraseManager->Tick();
   if (!app.m_Pauser.m_SystemPause) {
     h.StrategicTick(game);

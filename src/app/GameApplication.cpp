@@ -678,12 +678,12 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_ACTIVATE:
       m_Active = win::LoWord(wParam) != 0;
-      if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) m_Active = true;
+      if (IsNetworkServer()) m_Active = true;
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:
       controller_shell::ControllerSetLastKey(int(wParam));
-      RouteInputCode(int(wParam));
+      RouteInputCode(KeyCode(int(wParam)));
       break;
     case win::WM_CHAR:
       // Text that came without a key of its own (input method, compose); what
@@ -692,7 +692,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud)
+      if (KeyBindings::ActionForKey(int(wParam)) == BoundAction::Take && HUDState == ScreenId::MainHud)
         hud_shell::ClearHoldToShowFlags();
       controller_shell::ControllerSetLastKey(-1);
       break;
@@ -709,10 +709,10 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_LBUTTONUP:
       RouteLeftButton(false);
-      RouteInputCode(1);
+      RouteInputCode(InputCode::LeftClick);
       break;
     case win::WM_LBUTTONDBLCLK:
-      RouteInputCode(515);
+      RouteInputCode(InputCode::DoubleClick);
       break;
     case win::WM_RBUTTONDOWN:
       RouteRightButton(true);
@@ -726,8 +726,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
     case win::WM_RBUTTONUP:
       controller_shell::ControllerCapture(false);
       RouteRightButton(false);
-      RouteInputCode(-1);
-      RouteInputCode(2);
+      RouteInputCode(InputCode::ButtonRelease);
+      RouteInputCode(InputCode::RightClick);
       break;
     case win::WM_MBUTTONDOWN:
       if (GameState != FrameMode::Menus) {
@@ -740,7 +740,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
     case win::WM_MBUTTONUP:
       controller_shell::ControllerCapture(false);
       controller_shell::ControllerMiddleButton(false);
-      RouteInputCode(-1);
+      RouteInputCode(InputCode::ButtonRelease);
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;

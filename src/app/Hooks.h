@@ -28,11 +28,11 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, RemoveFromAiGroup, (WorldObject*))
 
   // ---- Trade and the economy ----
-  SQ_HOOK(Inventory, EconomyUpdate, (float /*game*/))
-  SQ_HOOK(Inventory, FreeEconomy, ())
+  SQ_HOOK(Trade, EconomyUpdate, (float /*game*/))
+  SQ_HOOK(Trade, FreeEconomy, ())
   // The skirmish's trade test (Q): the trade screen for a fixed trader, the
   // main man's place kept as the trade's, the system pause on.
-  SQ_HOOK(Inventory, OpenTestTrade, (WorldObject * /*mainSelected*/))
+  SQ_HOOK(Trade, OpenTestTrade, (WorldObject * /*mainSelected*/))
 
   // ---- Strategic map ----
   SQ_HOOK(Strategic, CreateStrategicWorld, ())

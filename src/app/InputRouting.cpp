@@ -12,28 +12,25 @@
 
 namespace {
 
-// Bound actions of the pause keys ("keys.cfg"), and the keyboard's Pause key.
-constexpr int kActionPause = -112;
+// The keyboard's Pause key.
 constexpr int kVkPause = 19;
-constexpr int kActionHardPauseOn = -174;
-constexpr int kActionHardPauseOff = -175;
 
 bool g_rightHeld = false;
 
 // The pause keys act on a level shown on the tactical screen.
-bool GameKey(int code) {
-  if (!gApp || GameState != FrameMode::Tactical || HUDState != ScreenId::MainHud || code <= 2 || code == 515)
-    return false;
+bool GameKey(InputCode code) {
+  if (!gApp || GameState != FrameMode::Tactical || HUDState != ScreenId::MainHud || IsMouseCode(code)) return false;
   Pauser& pauser = gApp->m_Pauser;
-  if (code == PauseButtonKey()) {
+  const int key = VirtualKey(code);
+  if (key == PauseButtonKey()) {
     pauser.OnPauseButton();
     return true;
   }
-  switch (KeyBindings::ActionForKey(code)) {
-    case kActionHardPauseOn:
+  switch (KeyBindings::ActionForKey(key)) {
+    case BoundAction::HardPauseOn:
       pauser.RequestHardPause(true);
       return true;
-    case kActionHardPauseOff:
+    case BoundAction::HardPauseOff:
       pauser.RequestHardPause(false);
       return true;
     default:
@@ -44,12 +41,12 @@ bool GameKey(int code) {
 }  // namespace
 
 int PauseButtonKey() {
-  const int bound = KeyBindings::KeyForAction(kActionPause);
+  const int bound = KeyBindings::KeyForAction(BoundAction::Pause);
   if (bound != kNoBoundKey) return bound;
-  return KeyBindings::ActionForKey(kVkPause) == kVkPause ? kVkPause : kNoBoundKey;
+  return KeyBindings::ActionForKey(kVkPause) == BoundAction::None ? kVkPause : kNoBoundKey;
 }
 
-void RouteInputCode(int code) {
+void RouteInputCode(InputCode code) {
   // The console takes every code while it is open (and its own key always).
   EnsureConsole();
   // The tactical controller offers the code to the console, the screen, its

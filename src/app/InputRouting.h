@@ -3,10 +3,10 @@
 // game's own keys (the pause keys on the tactical screen). Without a
 // controller (tools, tests) the basic routing stands in.
 #pragma once
+#include "ui/InputCode.h"
 
-// An input code: 1 left click (on release), 2 right click, -1 button
-// release, 515 double click, otherwise a virtual key.
-void RouteInputCode(int code);
+// One input event from the window procedure.
+void RouteInputCode(InputCode code);
 // A Windows-1251 character typed without a key of its own: to the open
 // console's line, else to the current screen's focused edit box.
 void RouteTypedCharacter(int c);

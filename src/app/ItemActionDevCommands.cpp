@@ -13,8 +13,6 @@
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/DevArgs.h"
 #include "app/ItemActionDevCommands.h"
@@ -25,6 +23,8 @@
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "world/LightManager.h"
 
 namespace {

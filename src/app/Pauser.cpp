@@ -36,7 +36,6 @@ namespace {
 constexpr float kDrainGrowth = 1.0f;
 
 int BitOf(int kind) { return kind == prPause ? 1 : 2; }
-bool IsServer() { return gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer; }
 bool LevelChanging() { return gApp && gApp->IsLevelChanging(); }
 
 // Order planning of the main selected actor follows the hard pause.
@@ -118,7 +117,7 @@ void Pauser::Request(int kind, bool on) {
     if (on != current && on != pending && gMultiPlayer) {
       pending = on;
       GameMessage* m = MakePauseRequestMessage(kind, on);
-      if (IsServer()) {
+      if (IsNetworkServer()) {
         // The server asks itself through its own queue, as its player.
         m->player = gMultiPlayer->LocalSide() ? gMultiPlayer->LocalSide()->m_Player.playerNumber : 0;
         gMultiPlayer->QueueIncoming(m);
@@ -235,7 +234,7 @@ void Pauser::OnSidePauseRequest(int kind, bool on, int side) {
 }
 
 void Pauser::OnPauseRequestMessage(const GameMessage& m) {
-  if (!IsServer()) return;
+  if (!IsNetworkServer()) return;
   if (m.payload.size() < 2) {
     LogMessage(5, "Pause request of %zu bytes refused", m.payload.size());
     return;
@@ -338,7 +337,7 @@ void Pauser::UpdateRealTime(float real) {
     if (slot.remaining > 0) continue;
     if (s == local) {
       TimeOut();
-    } else if (IsServer()) {
+    } else if (IsNetworkServer()) {
       // A side that ran out loses its requests here, whatever its client does.
       slot.remaining = -1.0f;
       if (slot.requests & 1) OnSidePauseRequest(prPause, false, s);

@@ -8,8 +8,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
@@ -51,6 +49,8 @@
 #include "items/ItemTables.h"
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
+#include "objects/ObjectList.h"
+#include "objects/ObjectLists.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -148,8 +148,7 @@ void GameApplication::FreeLevelLists() {
 }
 
 bool GameApplication::IsGameInProgress() const {
-  if (IsMultiplayerGame())
-    return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
+  if (IsMultiplayerGame()) return CurrentNetworkRole() != NetworkRole::None && gMultiPlayer->m_MatchPhase == 2;
   return m_GameInProgress;
 }
 

@@ -152,7 +152,7 @@ void VideoScreen::Finish() {
   if (done) done();
 }
 
-bool VideoScreen::OnKey(int) {
+bool VideoScreen::OnKey(InputCode) {
   Finish();
   return true;
 }

@@ -64,7 +64,7 @@ class VideoScreen : public Window {
   // completes at once. The completion runs once per Play.
   void Play(const char* path, void (*done)(), int flags = 0);
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   int LineCount() const { return m_LineCount; }

@@ -117,8 +117,8 @@ void CmdAp(int argc, char** argv) {
   ConsoleHost& host = GetConsoleHost();
   if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 2) return Say("Usage: ap time_to_add");
-  if (host.NetworkMode() == 2) return Say(GetLocalString(260));
-  if (host.NetworkMode() != 3) return;
+  if (host.NetworkMode() == NetworkRole::Client) return Say(GetLocalString(260));
+  if (host.NetworkMode() != NetworkRole::Server) return;
   float seconds = ConsoleAtof(argv[1]);
   if (std::isfinite(seconds) && seconds > 0 && !host.AddPauseTime(seconds))
     ConsolePrintf("%s: the pause time could not be added.", argv[0]);

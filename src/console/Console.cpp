@@ -166,7 +166,8 @@ void Console::ToggleSize() { SetSize(m_Size ? 0 : 1); }
 
 // ---- keys ----
 
-bool Console::OnKey(int key) {
+bool Console::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   ConsoleHost& host = GetConsoleHost();
   if (!IsOpen()) {
     if (key != kConsoleKey) return false;
@@ -196,11 +197,12 @@ bool Console::OnKey(int key) {
     case kVkDown:
       HistoryDown();
       break;
-    case -1:  // a mouse button let go
-      break;
     default:
+      // A mouse button let go does nothing; the clicks go to the line as
+      // every other code does.
+      if (code == InputCode::ButtonRelease) break;
       m_Edit.m_Active = true;
-      m_Edit.OnChar(key, host);
+      m_Edit.OnChar(int(code), host);
       break;
   }
   return true;
@@ -543,9 +545,9 @@ void ShowLogLineInConsole(const char* line, std::uint32_t argb) {
   while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
 }
 
-bool ConsoleHandleKey(int key) {
+bool ConsoleHandleKey(InputCode code) {
   if (!gConsole) CreateConsole();
-  return gConsole->OnKey(key);
+  return gConsole->OnKey(code);
 }
 
 void ConsoleDraw(float dt) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/ConsoleEditLine.h"
+#include "ui/InputCode.h"
 
 class ConsoleHost;
 class TextList;
@@ -57,7 +58,7 @@ class Console {
 
   // One input code (virtual key, or a mouse code of the controller); true
   // when consumed. While open every code is consumed.
-  bool OnKey(int key);
+  bool OnKey(InputCode code);
   // size 0 small (14 lines), 1 full height; immediate skips the slide.
   void Open(int size, bool immediate);
   // Hides the console at once.
@@ -168,7 +169,7 @@ void DestroyConsole();
 void ShowLogLineInConsole(const char* line, std::uint32_t argb);
 // The controller's entry for every input code; creates the console when
 // there is none yet. True when the code was consumed.
-bool ConsoleHandleKey(int key);
+bool ConsoleHandleKey(InputCode code);
 void ConsoleDraw(float dt);
 bool HasConsole();
 bool IsConsoleOpen();

@@ -18,8 +18,8 @@ class ConsoleHost {
   virtual void MarkGameCheated();
   // The frame counter ("FPS:%.1f") drawn by the tactical and menu frames.
   virtual void SetShowFps(bool /*on*/) {}
-  // 0 none, 1 local, 2 client, 3 server.
-  virtual int NetworkMode() { return 0; }
+  // This machine's network role.
+  virtual NetworkRole NetworkMode() { return NetworkRole::None; }
   // Adds pause time to every side of a multiplayer match; false when there is no match.
   virtual bool AddPauseTime(float /*seconds*/) { return false; }
   // False when there is no application to take the value.

@@ -37,7 +37,7 @@ const char* SubsystemName(Subsystem s) {
     case Subsystem::Controller:
       return "controller, camera and HUD";
     case Subsystem::Inventory:
-      return "inventory and trade";
+      return "inventory";
     case Subsystem::Effects:
       return "effects";
     case Subsystem::Audio:
@@ -54,6 +54,8 @@ const char* SubsystemName(Subsystem s) {
       return "multiplayer and recorder";
     case Subsystem::Console:
       return "developer console";
+    case Subsystem::Trade:
+      return "trade";
   }
   return "unknown subsystem";
 }

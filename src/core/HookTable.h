@@ -33,7 +33,12 @@ enum class Subsystem : int {
   Menus = 18,
   Network = 19,
   Console = 20,
+  // What the inventory has still to come: the trade screen, markets and the
+  // economy, the item information and clip-exchange windows.
+  Trade = 21,
 };
+// The subsystems run from Shell to this one.
+inline constexpr Subsystem kLastSubsystem = Subsystem::Trade;
 
 // "effects", "tactical AI".
 const char* SubsystemName(Subsystem s);

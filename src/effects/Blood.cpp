@@ -6,7 +6,6 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
@@ -16,6 +15,7 @@
 #include "effects/EffectsHooks.h"
 #include "effects/SpriteEffect.h"
 #include "models/MeshObject.h"
+#include "objects/WorldObject.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 

@@ -6,7 +6,6 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -25,6 +24,7 @@
 #include "models/MeshObject.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/WorldObject.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/Materials.h"

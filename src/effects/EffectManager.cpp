@@ -1,7 +1,6 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -15,13 +14,14 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
+#include "objects/ExplosionWave.h"
 
 #include <vector>
 
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
 #include "game/GameModes.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;

@@ -122,7 +122,7 @@ namespace {
 
 bool FromServer(const GameMessage& m) {
   if (m.player < 0) return true;
-  return !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
+  return !IsNetworkServer();
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ void RemoveEffectMessageRoutes() {
 
 void SendEffectMessage(GameMessageKind type, const std::vector<std::uint8_t>& payload) {
   // A client only records: the server decides effects.
-  if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient)
+  if (IsNetworkClient())
     RecordGameMessage(WireType(type), payload);
   else
     SendGameMessage(type, payload);

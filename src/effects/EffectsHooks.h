@@ -83,8 +83,7 @@ EffectsHooks& GetEffectsHooks();
 // Null restores the defaults; the caller keeps ownership.
 void SetEffectsHooks(EffectsHooks* hooks);
 
-// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h,
-// IsNetworkSession: MultiPlayer/Manager.h): a recording played back, or
+// Where this machine stands (its network role: MultiPlayer/Manager.h): a recording played back, or
 // recording.
 bool IsPlayback();
 bool IsRecording();

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -21,6 +19,8 @@
 #include "effects/Smoke.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/ObjectServices.h"
+#include "objects/WorldObject.h"
 #include "world/World.h"
 
 namespace {

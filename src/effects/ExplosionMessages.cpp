@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -14,6 +13,7 @@
 #include "effects/EffectMessages.h"
 #include "effects/Explosions.h"
 #include "effects/ShotPayload.h"
+#include "objects/ExplosionWave.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/SceneObject.h"
@@ -26,9 +26,7 @@ bool RefuseExplosionMessage(const char* why, GameMessageKind type = GameMessageK
   return false;
 }
 
-bool FromServerOf(const GameMessage& m) {
-  return m.player < 0 || !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
-}
+bool FromServerOf(const GameMessage& m) { return m.player < 0 || !IsNetworkServer(); }
 
 // The running wave a hit names, with its force.
 ExplosionWave* LiveWave(std::int32_t id, float* force) {

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
@@ -12,6 +11,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "effects/Explosions.h"
+#include "objects/WorldObject.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 

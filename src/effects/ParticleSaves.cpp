@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/Particles.h"
+#include "objects/ObjectServices.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"

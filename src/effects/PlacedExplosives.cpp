@@ -7,8 +7,6 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/Maths.h"
@@ -21,6 +19,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/d3d/D3DTypes.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"

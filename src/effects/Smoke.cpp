@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -15,6 +13,8 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "game/GameModes.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Monster/objects/WorldObject.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "objects/WorldObject.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 

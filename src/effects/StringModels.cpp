@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
@@ -13,6 +11,8 @@
 #include "items/ItemModels.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
@@ -15,6 +14,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
 
 namespace {
 

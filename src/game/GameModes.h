@@ -68,5 +68,11 @@ void SetGameType(GameKind kind);
 // A multiplayer match (the game type), whatever this machine's network role.
 inline bool IsMultiplayerGame() { return GameType() == GameKind::Multiplayer; }
 
+// This machine's part in a game: no session, a game on this machine alone,
+// a network client or the network server (the numbers logs print). The
+// side table keeps it: CurrentNetworkRole and IsNetworkServer/Client in
+// MultiPlayer/Manager.h.
+enum class NetworkRole : int { None = 0, Local = 1, Client = 2, Server = 3 };
+
 // Skirmishes and multiplayer matches run without the story's quests.
 constexpr bool IsQuestlessGame(GameKind k) { return k == GameKind::Skirmish || k == GameKind::Multiplayer; }

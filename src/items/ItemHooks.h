@@ -50,30 +50,30 @@ class ItemHooks : public HookTable {
   // The open screen (0 tactical, 5 trade).
   SQ_HOOK_R(Inventory, ScreenId, CurrentScreen, (), ScreenId::None)
   SQ_HOOK_R(Inventory, bool, IsShiftDown, (), false)
-  SQ_HOOK_R(Inventory, bool, TradeCanAfford, (const Item*), false)
+  SQ_HOOK_R(Trade, bool, TradeCanAfford, (const Item*), false)
   // Blinks one of the trade screen's two counters (0, 1).
-  SQ_HOOK(Inventory, TradeBlink, (int /*counter*/))
-  SQ_HOOK(Inventory, TradeRecordSale, (const Item*, int /*count*/))
+  SQ_HOOK(Trade, TradeBlink, (int /*counter*/))
+  SQ_HOOK(Trade, TradeRecordSale, (const Item*, int /*count*/))
   // Gives a new item the trade screen's state for its actor.
-  SQ_HOOK(Inventory, TradeInitItem, (Item*))
-  SQ_HOOK(Inventory, TradeRefreshValue, (Item*))
+  SQ_HOOK(Trade, TradeInitItem, (Item*))
+  SQ_HOOK(Trade, TradeRefreshValue, (Item*))
   // Market prices of a definition; false without a market.
-  SQ_HOOK_R(Inventory, bool, MarketPrices,
+  SQ_HOOK_R(Trade, bool, MarketPrices,
             (const void* /*market*/, int /*defIndex*/, float* /*sell*/, float* /*buy*/, float* /*sellFactor*/,
              float* /*buyFactor*/),
             false)
-  SQ_HOOK_R(Inventory, bool, EconomyPricesOff, (), false)
-  SQ_HOOK_R(Inventory, bool, GlobalTradeMode, (), false)
+  SQ_HOOK_R(Trade, bool, EconomyPricesOff, (), false)
+  SQ_HOOK_R(Trade, bool, GlobalTradeMode, (), false)
   SQ_HOOK_R(Inventory, bool, IsCursorItem, (const Item*), false)
   // An item freed while on the cursor (or saved with a mode under it).
   SQ_HOOK(Inventory, ForgetCursorItem, (const Item*))
-  SQ_HOOK_R(Inventory, bool, InfoWindowShows, (const Item*), false)
-  SQ_HOOK(Inventory, ClearInfoWindow, ())
-  SQ_HOOK(Inventory, RefreshInfoWindow, (const Item*))
+  SQ_HOOK_R(Trade, bool, InfoWindowShows, (const Item*), false)
+  SQ_HOOK(Trade, ClearInfoWindow, ())
+  SQ_HOOK(Trade, RefreshInfoWindow, (const Item*))
   // The item information window opens for the item (a context menu entry).
-  SQ_HOOK(Inventory, OpenInfoWindow, (Item*))
+  SQ_HOOK(Trade, OpenInfoWindow, (Item*))
   // The window that fills a magazine round by round opens for it.
-  SQ_HOOK(Inventory, OpenClipExchange, (Item*))
+  SQ_HOOK(Trade, OpenClipExchange, (Item*))
   // Refreshes the fire-trigger panel of the main HUD.
   SQ_HOOK(Inventory, UpdateFireTrigger, ())
 

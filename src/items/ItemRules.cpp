@@ -306,7 +306,7 @@ Item* Item::DetachAddon(int place) {
   ItemHooks& h = GetItemHooks();
   if (h.CurrentScreen() == ScreenId::MainHud) h.UpdateFireTrigger();
   if (AddonData* d = found->Addon(); d && d->Model) ReleaseItemModel(d->Model);
-  if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient && !found->AddonInfoOf()->AddonSound2.empty())
+  if (IsNetworkClient() && !found->AddonInfoOf()->AddonSound2.empty())
     h.PlayAtSelectedActor(found->AddonInfoOf()->AddonSound2.c_str());
   if (h.InfoWindowShows(this)) h.RefreshInfoWindow(this);
   return found;

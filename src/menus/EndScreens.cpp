@@ -232,8 +232,9 @@ void OutroScreen::Finish() {
   }
 }
 
-bool OutroScreen::OnKey(int key) {
-  if (Window::OnKey(key)) return true;
+bool OutroScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (Window::OnKey(code)) return true;
   if (key == 27) {
     Finish();
     return true;
@@ -388,7 +389,8 @@ void HallOfFameScreen::CloseScreen() {
   ScreenManager::Open(ScreenId::MainMenu);
 }
 
-bool HallOfFameScreen::OnKey(int key) {
+bool HallOfFameScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   const int count = std::min<int>(10, int(m_Hof.entries.size()));
   switch (key) {
     case 27:
@@ -405,7 +407,7 @@ bool HallOfFameScreen::OnKey(int key) {
   }
 }
 
-void HallOfFameScreen::OnWheel(float delta) { OnKey(delta > 0 ? 38 : 40); }
+void HallOfFameScreen::OnWheel(float delta) { OnKey(KeyCode(delta > 0 ? 38 : 40)); }
 
 void HallOfFameScreen::Draw(float dt) {
   if (m_Hidden) return;
@@ -541,7 +543,8 @@ CreditsScreen::CreditsScreen() {
 
 CreditsScreen::~CreditsScreen() = default;
 
-bool CreditsScreen::OnKey(int key) {
+bool CreditsScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key == 27) ScreenManager::Open(ScreenId::MainMenu);
   return true;
 }

@@ -54,7 +54,7 @@ class OutroScreen : public Window {
  public:
   OutroScreen();
   ~OutroScreen() override;
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void ShowFrame();
   void NextFrame();
@@ -80,7 +80,7 @@ class HallOfFameScreen : public Window {
  public:
   HallOfFameScreen();
   ~HallOfFameScreen() override;
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void OnWheel(float delta) override;
   void Draw(float dt) override;
   void Select(int index);
@@ -127,7 +127,7 @@ class CreditsScreen : public Window {
  public:
   CreditsScreen();
   ~CreditsScreen() override;
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   CreditsData m_Data;

@@ -212,7 +212,8 @@ MainMenuScreen::MainMenuScreen() : MenuScreenBase(ScreenId::MainMenu) {
   MenuNeighbours().ResetEndOfGame();
 }
 
-bool MainMenuScreen::OnKey(int key) {
+bool MainMenuScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key == 27) {
     Control* cont = m_Buttons[mmContinue];
     UiController().ClickWidget(Usable(cont) ? cont : m_Buttons[mmQuit]);
@@ -251,7 +252,8 @@ NewGameMenu::NewGameMenu() : MenuScreenBase(ScreenId::NewGame) {
   CreateBackground();
 }
 
-bool NewGameMenu::OnKey(int key) {
+bool NewGameMenu::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key == 27) {
     UiController().ClickWidget(m_Buttons[ngBack]);
     return true;

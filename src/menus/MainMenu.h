@@ -36,7 +36,7 @@ MainMenuFacts CurrentMainMenuFacts();
 class MainMenuScreen : public MenuScreenBase {
  public:
   MainMenuScreen();
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   Control* m_Buttons[kMainMenuButtons] = {};
@@ -57,7 +57,7 @@ enum NewGameButton : int {
 class NewGameMenu : public MenuScreenBase {
  public:
   NewGameMenu();
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
 
   Control* m_Buttons[kNewGameButtons] = {};
 };

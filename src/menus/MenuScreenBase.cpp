@@ -167,7 +167,10 @@ void MenuScreenBase::CreateBackground() {
   m_Default = m_Background;
 }
 
-bool MenuScreenBase::OnKey(int key) { return key == 27; }
+bool MenuScreenBase::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  return key == 27;
+}
 
 void MenuScreenBase::Draw(float dt) {
   if (m_Hidden) return;

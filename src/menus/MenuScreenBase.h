@@ -23,7 +23,7 @@ class MenuScreenBase : public Window {
   explicit MenuScreenBase(ScreenId screen);
   ~MenuScreenBase() override;
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   // Adds title, grass and the three targets below the controls the screen

@@ -330,7 +330,8 @@ void OptionsPage::Finish() {
   if (m_Title) m_Title->Hide();
 }
 
-bool OptionsPage::OnKey(int key) {
+bool OptionsPage::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key != 27) return false;
   UiController().ClickWidget(m_Close);
   return true;
@@ -696,9 +697,9 @@ OptionsControlsPage::OptionsControlsPage()
   m_List->AttachScroller(m_Scroller);
 }
 
-bool OptionsControlsPage::OnKey(int key) {
-  if (m_List && m_List->OnKey(key)) return true;
-  return OptionsPage::OnKey(key);
+bool OptionsControlsPage::OnKey(InputCode code) {
+  if (m_List && m_List->OnKey(code)) return true;
+  return OptionsPage::OnKey(code);
 }
 
 void OptionsControlsPage::OnWheel(float delta) {

@@ -54,7 +54,7 @@ class OptionsPage : public MenuScreenBase {
  public:
   OptionsPage(ScreenId screen, const char* back, float backX, float backY);
   ~OptionsPage() override;
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   virtual void Apply() = 0;
@@ -143,7 +143,7 @@ class OptionsGamePage : public OptionsPage {
 class OptionsControlsPage : public OptionsPage {
  public:
   OptionsControlsPage();
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void OnWheel(float delta) override;
   void Draw(float dt) override;
   void Apply() override;

@@ -336,14 +336,18 @@ void LoadScreen::DeleteSelected() {
   BuildList();
 }
 
-bool LoadScreen::OnKey(int key) {
-  if (key != 1) ScrollToSelection();
+bool LoadScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (code != InputCode::LeftClick) ScrollToSelection();
+  if (code == InputCode::DoubleClick) {
+    UiController().ClickWidget(m_Load);
+    return true;
+  }
   switch (key) {
     case 9:
       ToggleTab();
       return true;
     case 13:
-    case 515:
       UiController().ClickWidget(m_Load);
       return true;
     case 27:
@@ -508,8 +512,9 @@ void SaveScreen::SaveSelected(bool ask) {
   SaveInPlaceOf(e.name, existing ? e.file : std::string(), e.name, e.shot);
 }
 
-bool SaveScreen::OnKey(int key) {
-  if (key != 1) ScrollToSelection();
+bool SaveScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (code != InputCode::LeftClick) ScrollToSelection();
   if (m_Editing && m_Edit) {
     switch (key) {
       case 13:
@@ -523,13 +528,17 @@ bool SaveScreen::OnKey(int key) {
       default:
         break;
     }
-    if (!m_Typed && key != 1 && key != 2) {
+    if (!m_Typed && code != InputCode::LeftClick && code != InputCode::RightClick) {
       m_Typed = true;
       m_Edit->m_Colour = 0xff141414u;
       // A letter or digit first replaces the proposed name.
       if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90) || (key >= 97 && key <= 122)) m_Edit->SetText("");
     }
-    return m_Edit->OnChar(key);
+    return m_Edit->OnChar(int(code));  // the edit box sorts out the mouse's codes
+  }
+  if (code == InputCode::DoubleClick) {
+    StartEdit();
+    return true;
   }
   switch (key) {
     case 13:
@@ -540,9 +549,6 @@ bool SaveScreen::OnKey(int key) {
       return true;
     case 46:
       if (m_Selected < NewSlot()) UiController().ClickWidget(m_Delete);
-      return true;
-    case 515:
-      StartEdit();
       return true;
     case 38:
     case 40: {

@@ -68,7 +68,7 @@ class SaveListScreen : public MenuScreenBase {
 class LoadScreen : public SaveListScreen {
  public:
   LoadScreen();
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void BuildList();
   void ToggleTab();
@@ -85,7 +85,7 @@ class SaveScreen : public SaveListScreen {
  public:
   SaveScreen();
   ~SaveScreen() override;
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void BuildList();
   void AddNewSlot();

@@ -76,7 +76,7 @@ class ModelHooks : public HookTable {
   SQ_HOOK_R(Actors, bool, GroundItemCheckPickUp, (GroundItem*), true)
   // The physics flag is set and the squared speed is above 0.4.
   SQ_HOOK_R(Actors, bool, GroundItemMovingFast, (GroundItem*), false)
-  // The key of action -148 is held or the controller is in mode 13 or 14.
+  // The key of the Take action is held or the controller is in mode 13 or 14.
   SQ_HOOK_R(Controller, bool, HighlightGroundItems, (), false)
 };
 

@@ -105,16 +105,16 @@ class QuestHooks : public HookTable {
 
   // ---- Trade ----
   // The trade screen for a shop, the trader's name and the customer.
-  SQ_HOOK(Inventory, OpenTradeScreen, (const char* /*shop*/, const char* /*trader*/, ZMonster* /*customer*/))
-  SQ_HOOK(Inventory, SetTradeMode, (int /*kind*/, float /*first*/, float /*second*/))
-  SQ_HOOK_R(Inventory, int, GetMoney, (), 0)
-  SQ_HOOK(Inventory, SetMoney, (int))
+  SQ_HOOK(Trade, OpenTradeScreen, (const char* /*shop*/, const char* /*trader*/, ZMonster* /*customer*/))
+  SQ_HOOK(Trade, SetTradeMode, (int /*kind*/, float /*first*/, float /*second*/))
+  SQ_HOOK_R(Trade, int, GetMoney, (), 0)
+  SQ_HOOK(Trade, SetMoney, (int))
   // Adds to one of the economy's six coefficients (0-based).
-  SQ_HOOK(Inventory, AddEconomyCoefficient, (int /*index*/, int /*amount*/))
-  SQ_HOOK(Inventory, SetRarityLimit, (float))
-  SQ_HOOK(Inventory, ChangeShopStock, (const char* /*shop*/, const char* /*item*/, int, int))
-  SQ_HOOK_R(Inventory, int, ShopValue, (const char* /*shop*/, const char* /*item*/), 0)
-  SQ_HOOK(Inventory, SetShopItem, (const char* /*shop*/, const char* /*item*/, int, int))
+  SQ_HOOK(Trade, AddEconomyCoefficient, (int /*index*/, int /*amount*/))
+  SQ_HOOK(Trade, SetRarityLimit, (float))
+  SQ_HOOK(Trade, ChangeShopStock, (const char* /*shop*/, const char* /*item*/, int, int))
+  SQ_HOOK_R(Trade, int, ShopValue, (const char* /*shop*/, const char* /*item*/), 0)
+  SQ_HOOK(Trade, SetShopItem, (const char* /*shop*/, const char* /*item*/, int, int))
 
   // ---- Saves ----
   // A team slot's actor, resolved by name once the save's actors are read.

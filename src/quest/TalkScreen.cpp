@@ -139,7 +139,8 @@ int TalkScreen::HoverAnswerAtCursor() {
   return line;
 }
 
-bool TalkScreen::OnKey(int key) {
+bool TalkScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key >= '1' && key <= '9') {
     const int n = key - '0';
     // A digit of no answer does nothing, and goes no further either: the

@@ -23,7 +23,7 @@ class TalkScreen : public Window {
   TalkScreen();
   ~TalkScreen() override;
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void OnWheel(float delta) override;
 

@@ -116,14 +116,14 @@ void BasicController::OnRightButton(bool down) {
   if (c) c->m_OnRightPress(c);
 }
 
-bool BasicController::HandleInput(int code) {
+bool BasicController::HandleInput(InputCode code) {
   Window* w = ScreenManager::Current();
   if (!w) return false;
-  if (code == 1)
+  if (code == InputCode::LeftClick)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload);
   if (w->OnKey(code)) return true;
-  if (m_Mode == cmItemOnCursor) return code == 1 && DropDraggedItem(nullptr);
-  if (m_Mode == cmInventoryDrag && (code == 1 || code == 2)) {
+  if (m_Mode == cmItemOnCursor) return code == InputCode::LeftClick && DropDraggedItem(nullptr);
+  if (m_Mode == cmInventoryDrag && (code == InputCode::LeftClick || code == InputCode::RightClick)) {
     // The carried panels stay where they were let go.
     Control* lead = m_Panels.empty() ? nullptr : m_Panels.front();
     m_Panels.clear();
@@ -131,7 +131,7 @@ bool BasicController::HandleInput(int code) {
     if (!PopMode()) SetMode(cmUserInterface, nullptr, false);
     return true;
   }
-  if (code != 1 && code != 2) return false;
+  if (code != InputCode::LeftClick && code != InputCode::RightClick) return false;
   if (!IsLiveControl(m_Payload)) m_Payload = nullptr;
   if (!ReleaseControl(m_Payload, code, m_CursorX, m_CursorY)) return false;
   if (m_Mode == cmUserInterface) m_Payload = nullptr;
@@ -150,10 +150,10 @@ void BasicController::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, 
     case win::WM_LBUTTONUP:
       SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
       OnLeftButton(false);
-      HandleInput(1);
+      HandleInput(InputCode::LeftClick);
       break;
     case win::WM_LBUTTONDBLCLK:
-      HandleInput(515);
+      HandleInput(InputCode::DoubleClick);
       break;
     case win::WM_RBUTTONDOWN:
       SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
@@ -162,12 +162,12 @@ void BasicController::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, 
     case win::WM_RBUTTONUP:
       SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
       OnRightButton(false);
-      HandleInput(-1);
-      HandleInput(2);
+      HandleInput(InputCode::ButtonRelease);
+      HandleInput(InputCode::RightClick);
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:
-      HandleInput(int(wParam));
+      HandleInput(KeyCode(int(wParam)));
       break;
     case win::WM_MOUSEWHEEL:
       ScreenManager::OnWheel(float(win::WheelDelta(wParam)) / float(win::WHEEL_DELTA));

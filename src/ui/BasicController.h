@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/ControllerLink.h"
+#include "ui/InputCode.h"
 
 class BasicController : public ControllerLink {
  public:
@@ -35,10 +36,9 @@ class BasicController : public ControllerLink {
   void SetCursor(int x, int y);
   void OnLeftButton(bool down);
   void OnRightButton(bool down);
-  // Codes as the window procedure sends them: 1 left release, 2 right
-  // release, -1 button release, 515 double click, otherwise a virtual key.
-  // True when the current screen took the code.
-  bool HandleInput(int code);
+  // An input event as the window procedure sends it; true when the current
+  // screen took it.
+  bool HandleInput(InputCode code);
   // Once per frame: follows the system cursor.
   void HandleMouse();
   // The routing of one window message (mouse, keys, wheel) for a window

@@ -84,7 +84,7 @@ void FreeControlList(ControlLink* first) {
 
 // ---- hints and modifiers ----
 
-HintText::HintText(const char* text, int action) : m_Action(action), m_Text(text ? text : "") {}
+HintText::HintText(const char* text, BoundAction action) : m_Action(action), m_Text(text ? text : "") {}
 
 void HintText::SetText(const char* text) { m_Text = text ? text : ""; }
 
@@ -170,7 +170,7 @@ void Control::SetHint(const char* text) {
   if (screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint)
     screen->m_HintPopup->Reset();
   delete m_Hint;
-  m_Hint = *t ? new HintText(t, 0) : nullptr;
+  m_Hint = *t ? new HintText(t, BoundAction::None) : nullptr;
 }
 
 void Control::SetLazyHint(HintText::MakeText make, const void* source, const std::uint32_t* version) {
@@ -190,7 +190,7 @@ void Control::SetLazyHint(HintText::MakeText make, const void* source, const std
   }
   if (shown) screen->m_HintPopup->Reset();
   delete m_Hint;
-  m_Hint = new HintText("", 0);
+  m_Hint = new HintText("", BoundAction::None);
   m_Hint->m_Make = make;
   m_Hint->m_Source = source;
   m_Hint->m_Version = version;
@@ -319,8 +319,7 @@ Control* Control::HitTest(int x, int y, bool useMask, bool boxOnly) {
   return HitPicture(x, y, useMask, boxOnly);
 }
 
-Control* Control::HitPicture(int x, int y, bool useMask, bool boxOnly) {
-  m_Hover = 0;
+Control::PictureHit Control::PictureAt(int x, int y, bool useMask, bool boxOnly) const {
   int px = x - m_X;
   int py = y - m_Y;
   if (m_Angle != 0) {
@@ -331,27 +330,17 @@ Control* Control::HitPicture(int x, int y, bool useMask, bool boxOnly) {
     px = int(c * dx - s * dy + cx);
     py = int(s * dx + c * dy + cy);
   }
-  if (px < 0 || px >= m_Width || py < 0 || py >= m_Height) {
-    if (!m_Held) m_PressedLook = m_On;
-    return nullptr;
-  }
+  if (px < 0 || px >= m_Width || py < 0 || py >= m_Height) return PictureHit::kOutside;
   Texture* pic = nullptr;
-  if (!m_Normal && !m_Mask) {
-    m_Hover = 1;
-    return this;
-  }
+  if (!m_Normal && !m_Mask) return PictureHit::kCovered;
   if (useMask && m_Mask) {
     pic = m_Mask;
   } else if (boxOnly) {
-    m_Hover = 1;
-    return this;
+    return PictureHit::kCovered;
   } else {
     pic = m_Normal;
   }
-  if (!pic) {  // a mask without a normal picture, asked without the mask
-    m_Hover = 1;
-    return this;
-  }
+  if (!pic) return PictureHit::kCovered;  // a mask without a normal picture, asked without the mask
 
   UiRenderer& r = UiRender();
   PictureInfo info;
@@ -364,28 +353,41 @@ Control* Control::HitPicture(int x, int y, bool useMask, bool boxOnly) {
   }
   TexelFormat format = TexelFormat::kOther;
   std::uint32_t texel = 0;
-  if (!r.ReadTexel(pic, int(tx), int(ty), &format, &texel)) {
-    m_PressedLook = m_On;
-    return nullptr;
-  }
-  bool opaque;
+  if (!r.ReadTexel(pic, int(tx), int(ty), &format, &texel)) return PictureHit::kClear;
   switch (format) {
     case TexelFormat::kA8R8G8B8:
-      opaque = texel != 0 && (texel >> 24) > 0x1E;
-      break;
+      return texel != 0 && (texel >> 24) > 0x1E ? PictureHit::kCovered : PictureHit::kClear;
     case TexelFormat::kA4R4G4B4:
-      opaque = texel != 0 && ((texel >> 12) & 0xF) > 2;
-      break;
+      return texel != 0 && ((texel >> 12) & 0xF) > 2 ? PictureHit::kCovered : PictureHit::kClear;
     default:
+      return PictureHit::kUnreadable;
+  }
+}
+
+Control* Control::HitPicture(int x, int y, bool useMask, bool boxOnly) {
+  m_Hover = 0;
+  switch (PictureAt(x, y, useMask, boxOnly)) {
+    case PictureHit::kOutside:
+      if (!m_Held) m_PressedLook = m_On;
+      return nullptr;
+    case PictureHit::kClear:
+      m_PressedLook = m_On;
+      return nullptr;
+    case PictureHit::kUnreadable:
       m_PressedLook = 0;
       return nullptr;
-  }
-  if (!opaque) {
-    m_PressedLook = m_On;
-    return nullptr;
+    case PictureHit::kCovered:
+      break;
   }
   m_Hover = 1;
   return this;
+}
+
+bool Control::Covers(int x, int y) const {
+  if (m_Hidden) return false;
+  for (ControlLink* n = m_Children; n; n = n->next)
+    if (n->control->Covers(x, y)) return true;
+  return PictureAt(x, y, true, false) == PictureHit::kCovered;
 }
 
 void Control::DefaultPress(Control* c) { c->m_PressedLook = c->m_Held = 1; }

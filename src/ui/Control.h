@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/KeyBindings.h"
 #include "ui/UiRender.h"
 
 class Control;
@@ -34,9 +35,9 @@ ControlLink* FindControlNode(ControlLink* first, const Control* control);
 
 // A hint of a control: its text and optionally a bound action whose key is shown.
 struct HintText {
-  HintText(const char* text, int action);
+  HintText(const char* text, BoundAction action);
   void SetText(const char* text);
-  bool HasAction() const { return m_Action != 0; }
+  bool HasAction() const { return m_Action != BoundAction::None; }
   // The text, or "text (key)" with the name of the key bound to the action.
   std::string Format() const;
   // A hint whose text is made only when it is about to be shown: `make`
@@ -47,7 +48,7 @@ struct HintText {
   // false when it is empty.
   bool Resolve();
 
-  int m_Action = 0;  // 0 none, else a key-binding action -100..-175
+  BoundAction m_Action = BoundAction::None;  // its key is named in the hint
   std::string m_Text;
   MakeText m_Make = nullptr;
   const void* m_Source = nullptr;
@@ -115,7 +116,16 @@ class Control {
   void GetDrawRect(SpriteRect* rect, int* x, int* y) const;
   void DrawPicture(float dt);
   Control* HitPicture(int x, int y, bool useMask, bool boxOnly);
+  // Whether the control or a child shows a picture (by its mask) at the
+  // pixel, hidden ones aside; unlike the hit test it marks nothing (no hover,
+  // no pressed look), so anyone may ask.
+  bool Covers(int x, int y) const;
   bool IsHidden() const { return m_Hidden != 0; }
+
+  // What the picture shows at a pixel: outside the control, a clear texel,
+  // a texel of a format the test cannot read, or a covered one.
+  enum class PictureHit { kOutside, kClear, kUnreadable, kCovered };
+  PictureHit PictureAt(int x, int y, bool useMask, bool boxOnly) const;
 
   static void DefaultPress(Control* c);
   static void DefaultRelease(Control* c);

@@ -25,12 +25,12 @@ bool IsLiveControl(const Control* c) {
   return c && w && (c == w->m_Default || Contains(w->m_Controls, c) || w->OwnsOutsideControl(c));
 }
 
-bool ReleaseControl(Control* c, int code, int cursorX, int cursorY) {
+bool ReleaseControl(Control* c, InputCode code, int cursorX, int cursorY) {
   if (!IsLiveControl(c)) return false;
-  if (code == 1 && !(c->m_PressedLook || c->m_Held)) return false;
+  if (code == InputCode::LeftClick && !(c->m_PressedLook || c->m_Held)) return false;
   // The hover flags of the release come from a hit test at the release point.
   if (Window* w = ScreenManager::Current()) w->HitTest(cursorX, cursorY, true, true);
-  if (code == 1)
+  if (code == InputCode::LeftClick)
     c->m_OnRelease(c);
   else
     c->m_OnRightRelease(c);

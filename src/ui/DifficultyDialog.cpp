@@ -75,7 +75,8 @@ void DifficultyDialog::SelectLevel(int level) {
   SetGameComplexity(level);
 }
 
-bool DifficultyDialog::OnKey(int key) {
+bool DifficultyDialog::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   switch (key) {
     case 13:
     case 32:

@@ -13,7 +13,7 @@ class DifficultyDialog : public MessageBoxWindow {
   DifficultyDialog();
   ~DifficultyDialog() override;
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void SelectLevel(int level);
   Control* LevelButton(int level) const { return level >= 0 && level < 4 ? m_Levels[level] : nullptr; }

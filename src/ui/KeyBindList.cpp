@@ -12,29 +12,77 @@ namespace {
 
 struct RowSpec {
   int kind;
-  int action;
+  BoundAction action;
   int caption;
 };
 
 // The rows from top to bottom: kind, action, localised caption.
 const RowSpec kRows[] = {
-    {kbHeading, 0, 327},     {kbAction, -151, 326},   {kbAction, -152, 325},   {kbAction, -153, 324},
-    {kbAction, -154, 323},   {kbAction, -155, 322},   {kbAction, -156, 321},   {kbAction, -159, 318},
-    {kbAction, -157, 317},   {kbAction, -158, 316},   {kbAction, -163, 315},   {kbAction, -162, 314},
-    {kbAction, -146, 308},   {kbAction, -150, 306},   {kbAction, -111, 305},   {kbAction, -164, 304},
-    {kbAction, -168, 978},   {kbAction, -170, 980},   {kbAction, -169, 979},   {kbAction, -110, 303},
-    {kbAction, -108, 302},   {kbAction, -140, 301},   {kbAction, -107, 300},   {kbAction, -109, 299},
-    {kbAction, -139, 298},   {kbAction, -113, 297},   {kbModifier, -129, 296}, {kbHeading, 0, 295},
-    {kbAction, -130, 294},   {kbAction, -131, 293},   {kbAction, -132, 292},   {kbAction, -133, 291},
-    {kbAction, -134, 290},   {kbAction, -135, 289},   {kbAction, -114, 288},   {kbHeading, 0, 287},
-    {kbModifier, -148, 286}, {kbAction, -166, 927},   {kbAction, -117, 285},   {kbAction, -149, 284},
-    {kbAction, -116, 283},   {kbAction, -106, 282},   {kbAction, -147, 281},   {kbAction, -165, 926},
-    {kbHeading, 0, 280},     {kbAction, -173, 987},   {kbAction, -167, 969},   {kbAction, -105, 279},
-    {kbAction, -104, 278},   {kbAction, -103, 277},   {kbAction, -102, 276},   {kbAction, -101, 275},
-    {kbAction, -100, 274},   {kbModifier, -128, 273}, {kbHeading, 0, 272},     {kbAction, -122, 271},
-    {kbAction, -124, 270},   {kbAction, -126, 269},   {kbAction, -127, 268},   {kbAction, -125, 267},
-    {kbAction, -175, 1007},  {kbAction, -174, 266},   {kbAction, -112, 1006},  {kbAction, -172, 982},
-    {kbAction, -171, 981},
+    {kbHeading, BoundAction::None, 327},
+    {kbAction, BoundAction::SnapSingle, 326},
+    {kbAction, BoundAction::SnapBurst, 325},
+    {kbAction, BoundAction::SnapLongBurst, 324},
+    {kbAction, BoundAction::QuickSingle, 323},
+    {kbAction, BoundAction::QuickBurst, 322},
+    {kbAction, BoundAction::QuickLongBurst, 321},
+    {kbAction, BoundAction::CarefulLongBurst, 318},
+    {kbAction, BoundAction::CarefulSingle, 317},
+    {kbAction, BoundAction::CarefulBurst, 316},
+    {kbAction, BoundAction::PreviousFireMode, 315},
+    {kbAction, BoundAction::NextFireMode, 314},
+    {kbAction, BoundAction::ForceAttack, 308},
+    {kbAction, BoundAction::StopCrawling, 306},
+    {kbAction, BoundAction::RaiseWeapons, 305},
+    {kbAction, BoundAction::DropItem, 304},
+    {kbAction, BoundAction::SpareAction, 978},
+    {kbAction, BoundAction::PoseDown, 980},
+    {kbAction, BoundAction::PoseUp, 979},
+    {kbAction, BoundAction::LieDown, 303},
+    {kbAction, BoundAction::Crouch, 302},
+    {kbAction, BoundAction::Sneak, 301},
+    {kbAction, BoundAction::Walk, 300},
+    {kbAction, BoundAction::Run, 299},
+    {kbAction, BoundAction::Sprint, 298},
+    {kbAction, BoundAction::CancelOrders, 297},
+    {kbModifier, BoundAction::WholeSquad, 296},
+    {kbHeading, BoundAction::None, 295},
+    {kbAction, BoundAction::SelectMember1, 294},
+    {kbAction, BoundAction::SelectMember2, 293},
+    {kbAction, BoundAction::SelectMember3, 292},
+    {kbAction, BoundAction::SelectMember4, 291},
+    {kbAction, BoundAction::SelectMember5, 290},
+    {kbAction, BoundAction::SelectMember6, 289},
+    {kbAction, BoundAction::NextMember, 288},
+    {kbHeading, BoundAction::None, 287},
+    {kbModifier, BoundAction::Take, 286},
+    {kbAction, BoundAction::PutItemAway, 927},
+    {kbAction, BoundAction::Inventory, 285},
+    {kbAction, BoundAction::GroundItems, 284},
+    {kbAction, BoundAction::Map, 283},
+    {kbAction, BoundAction::ViewArea, 282},
+    {kbAction, BoundAction::AimPoint, 281},
+    {kbAction, BoundAction::SelectSquad, 926},
+    {kbHeading, BoundAction::None, 280},
+    {kbAction, BoundAction::CameraToSavedView, 987},
+    {kbAction, BoundAction::LineOfFire, 969},
+    {kbAction, BoundAction::CameraDown, 279},
+    {kbAction, BoundAction::CameraUp, 278},
+    {kbAction, BoundAction::CameraRight, 277},
+    {kbAction, BoundAction::CameraLeft, 276},
+    {kbAction, BoundAction::CameraBack, 275},
+    {kbAction, BoundAction::CameraForward, 274},
+    {kbModifier, BoundAction::FastCamera, 273},
+    {kbHeading, BoundAction::None, 272},
+    {kbAction, BoundAction::QuickSave, 271},
+    {kbAction, BoundAction::QuickLoad, 270},
+    {kbAction, BoundAction::SaveGame, 269},
+    {kbAction, BoundAction::LoadGame, 268},
+    {kbAction, BoundAction::Screenshot, 267},
+    {kbAction, BoundAction::HardPauseOff, 1007},
+    {kbAction, BoundAction::HardPauseOn, 266},
+    {kbAction, BoundAction::Pause, 1006},
+    {kbAction, BoundAction::Slower, 982},
+    {kbAction, BoundAction::Faster, 981},
 };
 
 const char* ModifierName(int key) {
@@ -143,9 +191,10 @@ bool KeyBindList::AssignKey(int key) {
   return true;
 }
 
-bool KeyBindList::OnKey(int key) {
-  if (key == 1) return RowAtCursor();
-  if (IsUnbindable(key)) return m_Selected >= 0;
+bool KeyBindList::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (code == InputCode::LeftClick) return RowAtCursor();
+  if (IsMouseCode(code) || IsUnbindable(key)) return m_Selected >= 0;
   return AssignKey(key);
 }
 
@@ -158,7 +207,7 @@ bool KeyBindList::Save() {
   KeyBindings::Clear();
   for (const KeyBindRow& r : m_Rows) {
     if (r.kind == kbHeading) continue;
-    int action = r.action;
+    BoundAction action = r.action;
     KeyBindings::ActionForCaption(r.caption.c_str(), &action);
     KeyBindings::AddBinding(r.unassigned ? kUnassignedKey : r.key, action);
   }

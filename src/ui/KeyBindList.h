@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Control.h"
+#include "ui/InputCode.h"
 #include "ui/KeyBindings.h"
 
 class Scroller;
@@ -20,7 +21,7 @@ struct KeyBindRow {
   std::string caption;
   char keyName[kKeyNameSize] = {};
   int key = kUnassignedKey;
-  int action = 0;
+  BoundAction action = BoundAction::None;
   std::uint8_t unassigned = 0;
 };
 
@@ -36,7 +37,7 @@ class KeyBindList : public Control {
 
   void Build();
   void AttachScroller(Scroller* s);
-  bool OnKey(int key);
+  bool OnKey(InputCode code);
   // Asks first when a row is unassigned; false when the player declines or the file cannot be written.
   bool Save();
   void Defaults();

@@ -16,7 +16,7 @@ namespace {
 
 struct Binding {
   int key;
-  int action;
+  BoundAction action;
 };
 // Front of the list first.
 std::vector<Binding> g_bindings;
@@ -24,26 +24,76 @@ bool g_hasSensitivity = false;
 float g_sensitivity = 0;
 
 struct ActionInfo {
-  int action;
+  BoundAction action;
   int nameId;
   int defaultKey;
 };
 
 // The bindable actions in the order of the default list.
 const ActionInfo kActions[] = {
-    {-171, 981, 107}, {-172, 982, 109}, {-112, 1006, 32}, {-174, 266, 'V'}, {-175, 1007, 'B'}, {-125, 267, 119},
-    {-127, 268, 117}, {-126, 269, 116}, {-124, 270, 114}, {-122, 271, 113}, {-128, 273, 16},   {-100, 274, 38},
-    {-101, 275, 40},  {-102, 276, 37},  {-103, 277, 39},  {-104, 278, 36},  {-105, 279, 35},   {-167, 969, 'E'},
-    {-173, 987, 96},  {-165, 926, '0'}, {-147, 281, 220}, {-106, 282, 'F'}, {-116, 283, 'M'},  {-149, 284, 'G'},
-    {-117, 285, 'I'}, {-166, 927, 'X'}, {-148, 286, 17},  {-114, 288, 9},   {-135, 289, '6'},  {-134, 290, '5'},
-    {-133, 291, '4'}, {-132, 292, '3'}, {-131, 293, '2'}, {-130, 294, '1'}, {-129, 296, 18},   {-113, 297, 8},
-    {-139, 298, 186}, {-109, 299, 'R'}, {-107, 300, 'S'}, {-140, 301, 222}, {-108, 302, 'C'},  {-110, 303, 'L'},
-    {-169, 979, 33},  {-170, 980, 34},  {-168, 978, 'J'}, {-164, 304, 'D'}, {-111, 305, 'P'},  {-150, 306, 111},
-    {-146, 308, 'A'}, {-162, 314, 221}, {-163, 315, 219}, {-158, 316, 98},  {-157, 317, 97},   {-159, 318, 99},
-    {-156, 321, 102}, {-155, 322, 101}, {-154, 323, 100}, {-153, 324, 105}, {-152, 325, 104},  {-151, 326, 103},
+    {BoundAction::Faster, 981, 107},
+    {BoundAction::Slower, 982, 109},
+    {BoundAction::Pause, 1006, 32},
+    {BoundAction::HardPauseOn, 266, 'V'},
+    {BoundAction::HardPauseOff, 1007, 'B'},
+    {BoundAction::Screenshot, 267, 119},
+    {BoundAction::LoadGame, 268, 117},
+    {BoundAction::SaveGame, 269, 116},
+    {BoundAction::QuickLoad, 270, 114},
+    {BoundAction::QuickSave, 271, 113},
+    {BoundAction::FastCamera, 273, 16},
+    {BoundAction::CameraForward, 274, 38},
+    {BoundAction::CameraBack, 275, 40},
+    {BoundAction::CameraLeft, 276, 37},
+    {BoundAction::CameraRight, 277, 39},
+    {BoundAction::CameraUp, 278, 36},
+    {BoundAction::CameraDown, 279, 35},
+    {BoundAction::LineOfFire, 969, 'E'},
+    {BoundAction::CameraToSavedView, 987, 96},
+    {BoundAction::SelectSquad, 926, '0'},
+    {BoundAction::AimPoint, 281, 220},
+    {BoundAction::ViewArea, 282, 'F'},
+    {BoundAction::Map, 283, 'M'},
+    {BoundAction::GroundItems, 284, 'G'},
+    {BoundAction::Inventory, 285, 'I'},
+    {BoundAction::PutItemAway, 927, 'X'},
+    {BoundAction::Take, 286, 17},
+    {BoundAction::NextMember, 288, 9},
+    {BoundAction::SelectMember6, 289, '6'},
+    {BoundAction::SelectMember5, 290, '5'},
+    {BoundAction::SelectMember4, 291, '4'},
+    {BoundAction::SelectMember3, 292, '3'},
+    {BoundAction::SelectMember2, 293, '2'},
+    {BoundAction::SelectMember1, 294, '1'},
+    {BoundAction::WholeSquad, 296, 18},
+    {BoundAction::CancelOrders, 297, 8},
+    {BoundAction::Sprint, 298, 186},
+    {BoundAction::Run, 299, 'R'},
+    {BoundAction::Walk, 300, 'S'},
+    {BoundAction::Sneak, 301, 222},
+    {BoundAction::Crouch, 302, 'C'},
+    {BoundAction::LieDown, 303, 'L'},
+    {BoundAction::PoseUp, 979, 33},
+    {BoundAction::PoseDown, 980, 34},
+    {BoundAction::SpareAction, 978, 'J'},
+    {BoundAction::DropItem, 304, 'D'},
+    {BoundAction::RaiseWeapons, 305, 'P'},
+    {BoundAction::StopCrawling, 306, 111},
+    {BoundAction::ForceAttack, 308, 'A'},
+    {BoundAction::NextFireMode, 314, 221},
+    {BoundAction::PreviousFireMode, 315, 219},
+    {BoundAction::CarefulBurst, 316, 98},
+    {BoundAction::CarefulSingle, 317, 97},
+    {BoundAction::CarefulLongBurst, 318, 99},
+    {BoundAction::QuickLongBurst, 321, 102},
+    {BoundAction::QuickBurst, 322, 101},
+    {BoundAction::QuickSingle, 323, 100},
+    {BoundAction::SnapLongBurst, 324, 105},
+    {BoundAction::SnapBurst, 325, 104},
+    {BoundAction::SnapSingle, 326, 103},
 };
 
-const ActionInfo* FindAction(int action) {
+const ActionInfo* FindAction(BoundAction action) {
   for (const ActionInfo& a : kActions)
     if (a.action == action) return &a;
   return nullptr;
@@ -109,27 +159,27 @@ bool NextQuoted(const char* data, std::size_t size, std::size_t& pos, std::strin
 
 void KeyBindings::Clear() { g_bindings.clear(); }
 
-void KeyBindings::Add(int key, int action) { g_bindings.insert(g_bindings.begin(), Binding{key, action}); }
+void KeyBindings::Add(int key, BoundAction action) { g_bindings.insert(g_bindings.begin(), Binding{key, action}); }
 
 int KeyBindings::Count() { return int(g_bindings.size()); }
 
-bool KeyBindings::At(int index, int* key, int* action) {
+bool KeyBindings::At(int index, int* key, BoundAction* action) {
   if (index < 0 || index >= int(g_bindings.size())) return false;
   if (key) *key = g_bindings[std::size_t(index)].key;
   if (action) *action = g_bindings[std::size_t(index)].action;
   return true;
 }
 
-int KeyBindings::KeyForAction(int action) {
+int KeyBindings::KeyForAction(BoundAction action) {
   for (const Binding& b : g_bindings)
     if (b.action == action) return b.key;
   return kNoBoundKey;
 }
 
-int KeyBindings::ActionForKey(int key) {
+BoundAction KeyBindings::ActionForKey(int key) {
   for (const Binding& b : g_bindings)
     if (b.key == key) return b.action;
-  return key;
+  return BoundAction::None;
 }
 
 const char* KeyBindings::KeyName(int key, char* out) {
@@ -174,14 +224,14 @@ bool KeyBindings::KeyFromName(const char* name, int* key) {
   return false;
 }
 
-const char* KeyBindings::ActionName(int action) {
+const char* KeyBindings::ActionName(BoundAction action) {
   const ActionInfo* a = FindAction(action);
   if (!a) return nullptr;
   const char* text = GetLocalString(a->nameId, "");
   return *text ? text : nullptr;
 }
 
-bool KeyBindings::ActionFromName(const char* name, int* action) {
+bool KeyBindings::ActionFromName(const char* name, BoundAction* action) {
   if (!name) return false;
   for (const ActionInfo& a : kActions) {
     const char* text = GetLocalString(a.nameId, "");
@@ -202,7 +252,8 @@ void KeyBindings::LoadFromMemory(const char* data, unsigned long size) {
   std::size_t pos = 0;
   std::string first, second;
   while (NextQuoted(data, size, pos, first)) {
-    int action = 0, key = 0;
+    BoundAction action = BoundAction::None;
+    int key = 0;
     const bool isAction = ActionFromName(first.c_str(), &action);
     if (!NextQuoted(data, size, pos, second)) break;
     if (isAction && KeyFromName(second.c_str(), &key)) Add(key, action);

@@ -239,7 +239,8 @@ void MessageBoxWindow::OnPanelRelease(Control* c) {
   Control::DefaultRelease(c);
 }
 
-bool MessageBoxWindow::OnKey(int key) {
+bool MessageBoxWindow::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (m_Scroller && !m_Scroller->m_Hidden && (key == 38 || key == 40)) {
     if (key == 38)
       m_Scroller->m_Pos = std::min(m_Scroller->m_Max, m_Scroller->m_Pos + 10);
@@ -248,25 +249,26 @@ bool MessageBoxWindow::OnKey(int key) {
     if (m_Text) m_Text->ScrollFromScroller(m_Scroller);
     return true;
   }
-  switch (key) {
-    case 1:
-      if (m_Text) {
-        ControllerLink& controller = UiController();
-        const int cx = controller.CursorX(), cy = controller.CursorY();
-        TextList& t = *m_Text;
-        if (cx >= t.m_X && cx < t.m_X + t.m_Width && cy >= t.m_Y && cy < t.m_Y + t.m_Height) {
-          const bool below = float(t.ContentHeight()) + t.m_Offset > float(t.m_Height);
-          const bool above = t.m_Offset < 0;
-          const bool lowerHalf = cy >= t.m_Y + t.m_Height / 2;
-          if (t.m_ClickScrolling)
-            t.StopClickScroll();
-          else if (lowerHalf && below)
-            t.StartClickScroll(1);
-          else if (!lowerHalf && above)
-            t.StartClickScroll(-1);
-        }
+  if (code == InputCode::LeftClick) {
+    if (m_Text) {
+      ControllerLink& controller = UiController();
+      const int cx = controller.CursorX(), cy = controller.CursorY();
+      TextList& t = *m_Text;
+      if (cx >= t.m_X && cx < t.m_X + t.m_Width && cy >= t.m_Y && cy < t.m_Y + t.m_Height) {
+        const bool below = float(t.ContentHeight()) + t.m_Offset > float(t.m_Height);
+        const bool above = t.m_Offset < 0;
+        const bool lowerHalf = cy >= t.m_Y + t.m_Height / 2;
+        if (t.m_ClickScrolling)
+          t.StopClickScroll();
+        else if (lowerHalf && below)
+          t.StartClickScroll(1);
+        else if (!lowerHalf && above)
+          t.StartClickScroll(-1);
       }
-      return false;
+    }
+    return false;
+  }
+  switch (key) {
     case 13:
     case 32:
       if (m_Yes)

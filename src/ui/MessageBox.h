@@ -26,7 +26,7 @@ class MessageBoxWindow : public Window {
   ~MessageBoxWindow() override;
 
   int RunModal(bool deleteAfter);
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void OnWheel(float delta) override;
 

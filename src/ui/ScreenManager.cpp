@@ -165,7 +165,7 @@ void ScreenManager::Draw(float dt) {
   if (g_current) g_current->Draw(dt);
 }
 
-bool ScreenManager::OnKey(int key) { return g_current ? g_current->OnKey(key) : false; }
+bool ScreenManager::OnKey(InputCode code) { return g_current ? g_current->OnKey(code) : false; }
 
 void ScreenManager::OnWheel(float delta) {
   if (g_current) g_current->OnWheel(delta);

@@ -11,6 +11,7 @@
 // CloseAll at shutdown.
 #pragma once
 #include "game/GameModes.h"
+#include "ui/InputCode.h"
 
 class Window;
 
@@ -35,7 +36,7 @@ class ScreenManager {
   static void RegisterScreen(ScreenId screen, ScreenFactory factory);
   // The frame's drawing of the current window.
   static void Draw(float dt);
-  static bool OnKey(int key);
+  static bool OnKey(InputCode code);
   static void OnWheel(float delta);
   // Scrolls the current window's wheel list (its focused list or text list)
   // by wheel notches; false when it has none or it cannot scroll.

@@ -11,7 +11,7 @@
 #include "ui/UiRender.h"
 
 namespace {
-constexpr int kUp = 38, kDown = 40, kClick = 1;
+constexpr int kUp = 38, kDown = 40;
 constexpr std::size_t kMaxShotName = 79;
 constexpr char kShotFolder[] = "Saves\\Shots\\";
 
@@ -189,7 +189,8 @@ std::uint32_t TableList::TextColour(int row, int column) const {
   return s;
 }
 
-bool TableList::OnKey(int key, int* current) {
+bool TableList::OnKey(InputCode code, int* current) {
+  const int key = VirtualKey(code);
   int dummy = m_Selected;
   int& cur = current ? *current : dummy;
   if (key == kUp || key == kDown) {
@@ -206,7 +207,7 @@ bool TableList::OnKey(int key, int* current) {
     if (key == kDown && m_Tops[i + 1] + m_Offset > float(m_Height)) m_Offset -= m_RowHeight;
     return true;
   }
-  if (key == kClick) {
+  if (code == InputCode::LeftClick) {
     if (m_Selected < 0 || m_Selected >= m_Count) return false;
     Row& r = m_Rows[m_Selected];
     if (IsDisabledState(r.state)) return true;

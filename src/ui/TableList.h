@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "ui/InputCode.h"
 
 class Control;
 class Texture;
@@ -66,7 +67,7 @@ class TableList {
   const char* FindCellData(int row, int column) const;
   void MarkRow(int index);
   // Up, Down and clicks (key 1); `current` is the owner's current index.
-  bool OnKey(int key, int* current);
+  bool OnKey(InputCode code, int* current);
   void Draw(float dt);
 
   // A save's description file (folder + file): name, time and money in black,

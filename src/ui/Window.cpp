@@ -31,7 +31,15 @@ Control* Window::HitTest(int x, int y, bool useMask, bool boxOnly) {
   return m_Default;
 }
 
-bool Window::OnKey(int key) {
+bool Window::Covers(int x, int y) const {
+  if (m_Hidden) return false;
+  for (ControlLink* n = m_Controls; n; n = n->next)
+    if (n->control->Covers(x, y)) return true;
+  return false;
+}
+
+bool Window::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key != 27) return false;
   Window* screen = ScreenManager::Current();
   PocketSetView* set = screen ? screen->m_PocketSet : nullptr;
@@ -47,7 +55,7 @@ void Window::SetControlHint(Control* c, const char* text) {
   if (c) c->SetHint(text);
 }
 
-void Window::SetControlHintAction(Control* c, const char* text, int action) {
+void Window::SetControlHintAction(Control* c, const char* text, BoundAction action) {
   SetControlHint(c, text);
   if (c && c->m_Hint) c->m_Hint->m_Action = action;
 }

@@ -7,6 +7,7 @@
 #include "game/GameModes.h"
 
 #include "ui/Control.h"
+#include "ui/InputCode.h"
 
 class HintPopup;
 class Scroller;
@@ -27,9 +28,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  virtual bool OnKey(int key);
+  virtual bool OnKey(InputCode code);
   virtual void Draw(float dt);
   virtual Control* HitTest(int x, int y, bool useMask, bool boxOnly);
+  // Whether one of the window's controls shows at the pixel; marks nothing.
+  virtual bool Covers(int x, int y) const;
   virtual void OnWheel(float delta);
   // Windows that run a modal loop: called once when the loop ends.
   virtual void AfterModal() {}
@@ -39,7 +42,7 @@ class Window {
 
   // The window's hint popup (font 1) is made on first use.
   void SetControlHint(Control* c, const char* text);
-  void SetControlHintAction(Control* c, const char* text, int action);
+  void SetControlHintAction(Control* c, const char* text, BoundAction action);
   // The hint of the control that the current screen's hit test finds.
   static HintText* HintAt(int x, int y);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/Shivers.h"
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
 #include "core/Maths.h"
@@ -12,6 +11,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "models/MeshObject.h"
+#include "objects/Shivers.h"
 #include "platform/d3d/Mesh.h"
 #include "world/LightSource.h"
 #include "world/Materials.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Monster/objects/LevelGlass.h"
 #include "core/MathTypes.h"
+#include "objects/LevelGlass.h"
 
 class MeshObject;
 class Texture;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/ObjectModels.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
@@ -20,6 +18,8 @@
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/ExplosionWave.h"
+#include "objects/ObjectModels.h"
 #include "packages/Package.h"
 #include "platform/text/Encoding.h"
 

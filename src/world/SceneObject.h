@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/SweepBox.h"
 #include "core/MathTypes.h"
+#include "objects/WorldObject.h"
 
 class CollisionWorld;
 class ItemDef;

@@ -29,6 +29,7 @@ bool UnderHud(int x, int y) {
 }  // namespace
 
 void SetHudHitTest(HudHitTest test) { g_hud = test; }
+HudHitTest HudHitTestInUse() { return g_hud; }
 
 bool IsPointInCameraPlanes(const Vec3& p) {
   const Vec4 c = Vec3Transform(p, gRender.view * gRender.projection);

@@ -5,8 +5,10 @@
 
 // True when the HUD shows an element at the pixel.
 using HudHitTest = bool (*)(int x, int y);
-// The HUD installs its hit test; until it does no point counts as under it.
+// The composition root installs the HUD's test; until then no point counts as
+// under it (logged).
 void SetHudHitTest(HudHitTest test);
+HudHitTest HudHitTestInUse();
 
 // With lineTest the current level's geometry between the camera and the
 // point hides it.

@@ -1,8 +1,8 @@
 #include "world/WorldModelAnswers.h"
 
-#include "Monster/objects/GroundItem.h"
 #include "core/Maths.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
 #include "render/Texture.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"

@@ -10,7 +10,6 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorDefs.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
@@ -19,6 +18,7 @@
 #include "core/Random.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/ExplosionWave.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 

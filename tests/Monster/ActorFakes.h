@@ -304,11 +304,12 @@ class ActorWorld {
     a->StandIdle();
     return a;
   }
-  // 0 none, 1 local, 2 client, 3 server.
-  void SetNetworkMode(int mode) {
+  void SetNetworkMode(NetworkRole mode) {
     // Closing a session would empty the sides; the mode alone changes here.
     mp.AttachTransport(std::make_unique<NullTransport>(), mode);
   }
+  // The tables' numbers: 0 none, 1 local, 2 client, 3 server.
+  void SetNetworkMode(int mode) { SetNetworkMode(NetworkRole(mode)); }
   int AddSide(bool counted, std::uint8_t attitudeOfLocal) {
     const int s = mp.AddSide(counted);
     mp.SetAttitude(0, s, attitudeOfLocal);

@@ -18,14 +18,14 @@
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -97,12 +98,12 @@ TEST_F(BodyTest, ADeathIsPostedOnceWithTheCauseOfTheWound) {
 }
 
 TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
-  world.SetNetworkMode(nmClient);
+  world.SetNetworkMode(NetworkRole::Client);
   Body().AddWound(nullptr, 1, bpBody, 500, kNoBleed);
   Body().Update(0.1f);
   EXPECT_FLOAT_EQ(Body().HP, 100);
   EXPECT_TRUE(world.neighbours.deaths.empty());
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
 }
 
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
@@ -188,7 +189,7 @@ TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
 TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   SetGameType(GameKind::Multiplayer);
   Body().SetPHAll(100);
-  world.SetNetworkMode(nmServer);
+  world.SetNetworkMode(NetworkRole::Server);
   Body().SetPH(95, false);  // crosses nothing
   EXPECT_FLOAT_EQ(Body().PH, 95);
   EXPECT_FLOAT_EQ(Body().m_AnnouncedPH, 100);
@@ -196,10 +197,10 @@ TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   EXPECT_FLOAT_EQ(Body().m_AnnouncedPH, 40);
   ASSERT_EQ(world.neighbours.staminaSent.size(), 1u);
   EXPECT_FLOAT_EQ(world.neighbours.staminaSent[0].second, 40);
-  world.SetNetworkMode(nmClient);
+  world.SetNetworkMode(NetworkRole::Client);
   Body().SetPH(-5, false);  // crosses 0: the server decides
   EXPECT_FLOAT_EQ(Body().PH, 40);
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
   SetGameType(GameKind::Campaign);
   Body().SetPH(-5, false);
   EXPECT_FLOAT_EQ(Body().PH, -5);

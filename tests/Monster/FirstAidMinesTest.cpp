@@ -14,13 +14,13 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorItems.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "rules/GameComplexity.h"
 
 namespace {

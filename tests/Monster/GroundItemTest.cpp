@@ -1,4 +1,4 @@
-#include "Monster/objects/GroundItem.h"
+#include "objects/GroundItem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 
 #include "Monster/GroundItemTestHooks.h"
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -15,6 +14,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/ObjectLists.h"
 #include "support/TestSupport.h"
 
 namespace {

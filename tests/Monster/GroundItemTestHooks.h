@@ -2,11 +2,11 @@
 // table gives them (the game's own table lives in the app), for the tests
 // of ground items, grenades and mines. Header only: fuzz targets use it too.
 #pragma once
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/TextReader.h"
 #include "items/ItemHooks.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 
 namespace objtest {
 

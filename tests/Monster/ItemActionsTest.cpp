@@ -11,9 +11,6 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/ItemActions.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -22,6 +19,9 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

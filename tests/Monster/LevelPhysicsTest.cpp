@@ -9,11 +9,6 @@
 #include <vector>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/Shivers.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
@@ -21,6 +16,11 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectLists.h"
+#include "objects/Shivers.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 

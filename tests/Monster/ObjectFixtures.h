@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/SweepBox.h"
@@ -19,6 +17,8 @@
 #include "models/ModelHooks.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectServices.h"
+#include "objects/WorldObject.h"
 
 namespace objtest {
 
@@ -89,7 +89,8 @@ class NetworkSides {
  public:
   NetworkSides() { gMultiPlayer = &mp; }
   ~NetworkSides() { gMultiPlayer = nullptr; }
-  void SetMode(int mode) { mp.AttachTransport(std::make_unique<NullTransport>(), mode); }
+  // 0 none, 1 local, 2 client, 3 server.
+  void SetMode(int mode) { mp.AttachTransport(std::make_unique<NullTransport>(), NetworkRole(mode)); }
   MultiPlayerHooks hooks;
   MultiPlayerManager mp{&hooks};
 };

@@ -1,7 +1,7 @@
 // The passes over lists of world objects and of actors, over real objects:
 // searches that pass over actors that are out, the per-frame update and the
 // side pass with its portrait column, and the object lists' walks.
-#include "Monster/objects/ObjectList.h"
+#include "objects/ObjectList.h"
 
 #include <gtest/gtest.h>
 

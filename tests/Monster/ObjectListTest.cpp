@@ -1,15 +1,15 @@
-#include "Monster/objects/ObjectLists.h"
+#include "objects/ObjectLists.h"
 
 #include <string>
 #include <vector>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "objects/ObjectList.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/PhysicsLevel.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "objects/PhysicsLevel.h"
+#include "objects/WorldObject.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "Monster/objects/WorldObject.h"
+#include "objects/WorldObject.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "objects/ObjectState.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
@@ -331,7 +332,7 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   ZMonster* blocker = world.Make("B", bot);
   auto transport = std::make_unique<LoopbackTransport>(0);
   LoopbackTransport* wire = transport.get();
-  world.mp.AttachTransport(std::move(transport), nmServer);
+  world.mp.AttachTransport(std::move(transport), NetworkRole::Server);
   // The blocking messages and where they went.
   auto sent = [&] {
     std::vector<std::string> routes;
@@ -347,12 +348,12 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   // A client neither tells anybody nor queues for an actor it does not control.
   auto client = std::make_unique<LoopbackTransport>(1);
   wire = client.get();
-  world.mp.AttachTransport(std::move(client), nmClient);
+  world.mp.AttachTransport(std::move(client), NetworkRole::Client);
   FreeActionList(&blocker->Actions);
   SendBlockedBy(walker, blocker, 1);
   EXPECT_EQ(blocker->Actions, nullptr);
   EXPECT_TRUE(sent().empty());
-  world.SetNetworkMode(nmNone);
+  world.SetNetworkMode(NetworkRole::None);
 }
 
 }  // namespace

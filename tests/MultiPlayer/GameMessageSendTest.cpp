@@ -24,7 +24,7 @@ class GameMessageSend : public ::testing::Test {
   void SetUp() override {
     auto t = std::make_unique<LoopbackTransport>(0);
     link = t.get();
-    mp.AttachTransport(std::move(t), nmServer);
+    mp.AttachTransport(std::move(t), NetworkRole::Server);
     for (int i = 1; i <= 4; ++i) {
       ASSERT_EQ(mp.AddSide(true), i);
       mp.Side(i)->m_Player.ai = i == 3;
@@ -86,7 +86,7 @@ TEST_F(GameMessageSend, RelayPassesOnToOtherPlayersOnly) {
   MultiPlayerManager client{&hooks};
   auto t = std::make_unique<LoopbackTransport>(1);
   LoopbackTransport* clientLink = t.get();
-  client.AttachTransport(std::move(t), nmClient);
+  client.AttachTransport(std::move(t), NetworkRole::Client);
   client.AddSide(true);
   gMultiPlayer = &client;
   RelayGameMessage(m, 0);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "MultiPlayer/Loopback.h"
@@ -220,7 +221,7 @@ TEST(GameLock, ReleaseOnceLetsAWaitingThreadRunAndRetakes) {
 TEST(Routing, LocalGameAndLocalSideQueueForThemselves) {
   RecordingHooks hooks;
   MultiPlayerManager mp{&hooks};
-  mp.SetNetworkMode(nmLocal);
+  mp.SetNetworkMode(NetworkRole::Local);
   mp.SendTo(0, MakeGameMessage(19), true);
   EXPECT_EQ(mp.IncomingCount(), 1u);
   mp.SendTo(9, MakeGameMessage(19), true);  // no such side: dropped
@@ -238,8 +239,8 @@ TEST(Routing, ClientSendsToServerAndRelaysToOtherSides) {
   st->ConnectClient(1, &client);
   ct->ConnectServer(&server);
   LoopbackTransport* clientLink = ct.get();
-  server.AttachTransport(std::move(st), nmServer);
-  client.AttachTransport(std::move(ct), nmClient);
+  server.AttachTransport(std::move(st), NetworkRole::Server);
+  client.AttachTransport(std::move(ct), NetworkRole::Client);
   client.AddSide(true);
 
   GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
@@ -259,17 +260,51 @@ TEST(Routing, ClientSendsToServerAndRelaysToOtherSides) {
   EXPECT_EQ(serverHooks.calls, (std::vector<std::string>{"dispatch 23 from 1", "dispatch 19 from 1"}));
 
   client.CloseSession();
-  EXPECT_EQ(client.NetworkMode(), nmNone);
+  EXPECT_EQ(client.NetworkMode(), NetworkRole::None);
   EXPECT_EQ(client.SideCount(), 1);
   EXPECT_EQ(client.IncomingCount(), 0u);
 }
 
 TEST(Routing, NetworkModesWithoutANetworkFail) {
   MultiPlayerManager mp;
-  EXPECT_EQ(mp.SetNetworkMode(nmClient), kNetFail);
-  EXPECT_EQ(mp.SetNetworkMode(7), kNetFail);
-  EXPECT_EQ(mp.SetNetworkMode(nmLocal), kNetOk);
-  EXPECT_EQ(mp.NetworkMode(), nmLocal);
+  EXPECT_EQ(mp.SetNetworkMode(NetworkRole::Client), kNetFail);
+  EXPECT_EQ(mp.SetNetworkMode(NetworkRole(7)), kNetFail);  // a number read from outside
+  EXPECT_EQ(mp.SetNetworkMode(NetworkRole::Local), kNetOk);
+  EXPECT_EQ(mp.NetworkMode(), NetworkRole::Local);
+}
+
+// "Is this a network game" has one answer, the side table's role, and the
+// game type does not change it: a match on one machine is no session.
+TEST(Routing, TheNetworkQuestionsAskTheSideTablesRole) {
+  MultiPlayerManager* saved = gMultiPlayer;
+  struct Case {
+    const char* what;
+    bool manager;
+    NetworkRole role;
+    GameKind game;
+    bool session, server, client;
+  };
+  const Case kCases[] = {
+      {"no side table", false, NetworkRole::None, GameKind::Multiplayer, false, false, false},
+      {"a campaign", true, NetworkRole::None, GameKind::Campaign, false, false, false},
+      {"a match on one machine", true, NetworkRole::Local, GameKind::Multiplayer, false, false, false},
+      {"the server", true, NetworkRole::Server, GameKind::Multiplayer, true, true, false},
+      {"a client", true, NetworkRole::Client, GameKind::Multiplayer, true, false, true},
+  };
+  for (const Case& c : kCases) {
+    GameTypeScope type{c.game};
+    MultiPlayerManager mp;
+    if (c.role == NetworkRole::Local) ASSERT_EQ(mp.SetNetworkMode(NetworkRole::Local), kNetOk);
+    if (c.role == NetworkRole::Server || c.role == NetworkRole::Client)
+      mp.AttachTransport(std::make_unique<LoopbackTransport>(0), c.role);
+    gMultiPlayer = c.manager ? &mp : nullptr;
+    EXPECT_EQ(CurrentNetworkRole(), c.manager ? c.role : NetworkRole::None) << c.what;
+    EXPECT_EQ(IsNetworkSession(), c.session) << c.what;
+    EXPECT_EQ(IsNetworkServer(), c.server) << c.what;
+    EXPECT_EQ(IsNetworkClient(), c.client) << c.what;
+    EXPECT_EQ(IsMultiplayerGame(), c.game == GameKind::Multiplayer) << c.what;
+  }
+  gMultiPlayer = saved;
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "EffectShotRun.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "effects/PlacedExplosives.h"
 #include "effects/TripWires.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "world/LightManager.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
@@ -21,6 +20,7 @@
 #include "app/AppSenseHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/Hooks.h"
+#include "objects/LevelGlass.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,13 +97,13 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 // The subsystems not built yet are the ones whose hooks may answer their
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
-  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Inventory, Subsystem::Strategic, Subsystem::Saves,
-                      Subsystem::Menus, Subsystem::Network})
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Trade, Subsystem::Strategic, Subsystem::Saves, Subsystem::Menus,
+                      Subsystem::Network})
     EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
   for (Subsystem s :
        {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
         Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
-        Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console})
+        Subsystem::Inventory, Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console})
     EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
 }
 

@@ -203,8 +203,8 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   namespace w = plat::window;
   // The current screen notes every code that reaches it.
   struct Screen : Window {
-    bool OnKey(int key) override {
-      codes.push_back(key);
+    bool OnKey(InputCode code) override {
+      codes.push_back(int(code));
       return false;
     }
     std::vector<int> codes;
@@ -232,7 +232,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->m_RunningCommand = -1;
 
   // A server stays active when its window loses the focus.
-  gMultiPlayer->AttachTransport(std::make_unique<NullTransport>(), nmServer);
+  gMultiPlayer->AttachTransport(std::make_unique<NullTransport>(), NetworkRole::Server);
   app->MsgProc(w::WM_ACTIVATE, w::WA_INACTIVE, 0);
   EXPECT_TRUE(app->m_Active);
   app->MsgProc(w::WM_DESTROY, 0, 0);

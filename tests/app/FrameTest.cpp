@@ -227,7 +227,7 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
 
   g_frameLogLines.clear();
   SetLogSink(&KeepFrameLogLine);
-  RouteInputCode(19);
+  RouteInputCode(KeyCode(19));
   SetLogSink(nullptr);
   EXPECT_FALSE(app->m_Pauser.IsPaused());
   bool ended = false;
@@ -239,11 +239,11 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   EXPECT_GT(gTimeManager->m_GameStep, 0.0f);
 
   // A key bound to "Pause" takes the place of the keyboard's own.
-  KeyBindings::Add(' ', -112);
+  KeyBindings::Add(' ', BoundAction::Pause);
   EXPECT_EQ(PauseButtonKey(), ' ');
-  RouteInputCode(' ');
+  RouteInputCode(KeyCode(' '));
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  RouteInputCode(' ');
+  RouteInputCode(KeyCode(' '));
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   KeyBindings::Clear();
 

@@ -6,15 +6,27 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/TimeManager.h"
 #include "game/GameModes.h"
 
 namespace {
 
+// A clock that moves on a sixtieth of a second each time the frame reads
+// it: the soldiers' animations reach the same frame on any machine.
+double g_orderMarkersClock = 0;
+double SteppingClock() { return g_orderMarkersClock += 1.0 / 60; }
+
 class OrderMarkersRun : public apptest::DemoShotRun {
  protected:
+  void SetUp() override {
+    g_orderMarkersClock = 0;
+    TimeManager::SetClock(&SteppingClock);
+    DemoShotRun::SetUp();
+  }
   void TearDown() override {
     ShowActionSigns(false);
     DemoShotRun::TearDown();
+    TimeManager::SetClock(nullptr);
   }
 };
 

@@ -8,12 +8,12 @@
 
 #include "EffectShotRun.h"
 #include "Monster/actions/WeaponLight.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "effects/PlacedExplosives.h"
 #include "effects/StringModels.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "game/GameModes.h"
@@ -97,7 +98,7 @@ class PauseServer : public apptest::AppFixture {
     SetGameType(GameKind::Multiplayer);
     auto t = std::make_unique<LoopbackTransport>(0);
     link = t.get();
-    gMultiPlayer->AttachTransport(std::move(t), nmServer);
+    gMultiPlayer->AttachTransport(std::move(t), NetworkRole::Server);
     gMultiPlayer->AddSide(true);
     gMultiPlayer->AddSide(true);
     gMultiPlayer->m_MatchPhase = 2;
@@ -252,7 +253,7 @@ TEST_F(PauseServer, SlomoSlowsTheGameOncePerRequestingSide) {
 }
 
 TEST_F(PauseServer, ClientWithoutTimeSendsNoRequest) {
-  gMultiPlayer->AttachTransport(std::make_unique<LoopbackTransport>(1), nmClient);
+  gMultiPlayer->AttachTransport(std::make_unique<LoopbackTransport>(1), NetworkRole::Client);
   auto* client = static_cast<LoopbackTransport*>(gMultiPlayer->Transport());
   Pauser& p = app->m_Pauser;
   p.RequestPause(true);

@@ -106,16 +106,16 @@ TEST_F(TalkRun, KadesQuestionAndHisReplyOverThePausedLevel) {
     ++frame;
     if (!OpenTalkScreen()) return;
     if (frame == 2) {
-      ScreenManager::OnKey(kDown);
-      ScreenManager::OnKey(kDown);
+      ScreenManager::OnKey(KeyCode(kDown));
+      ScreenManager::OnKey(KeyCode(kDown));
     } else if (frame == 4) {
       ask = CompareLowerPart("talk_kade_ask");
-      ScreenManager::OnKey(kEnter);
+      ScreenManager::OnKey(KeyCode(kEnter));
     } else if (frame == 7) {
       reply = CompareLowerPart("talk_kade_reply");
-      ScreenManager::OnKey(kEnter);
+      ScreenManager::OnKey(KeyCode(kEnter));
     } else if (frame > 7) {
-      ScreenManager::OnKey(kEnter);
+      ScreenManager::OnKey(KeyCode(kEnter));
     }
   };
   SetUiHooks(&looking);

@@ -52,12 +52,12 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   sqtest::KeepGlDriverLoaded();
   // keys.cfg: the binding and the sensitivity.
   EXPECT_FLOAT_EQ(app->m_MouseSensitivity, 0.0125f);
-  EXPECT_EQ(KeyBindings::ActionForKey('J'), -148);
+  EXPECT_EQ(KeyBindings::ActionForKey('J'), BoundAction::Take);
   // The command file could use the developer command.
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   ASSERT_NE(gConsole, nullptr);
 
-  // Releasing the key bound to -148 on screen 0 clears the HUD's
+  // Releasing the key bound to Take on screen 0 clears the HUD's
   // hold-to-show flags (its take button); another key leaves them.
   ShowHudOnTacticalScreen(true);
   gConsole->Close();
@@ -81,7 +81,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   // commands stay out of completion.
   gConsole->Open(1, true);
   gConsole->EditLine().SetText("dev");
-  ConsoleHandleKey(0x09);
+  ConsoleHandleKey(KeyCode(0x09));
   EXPECT_EQ(gConsole->EditLine().Text(), "dev_mode");
   gConsole->EditLine().Clear();
 

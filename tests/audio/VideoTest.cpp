@@ -159,7 +159,7 @@ TEST_F(VideoScreenTest, AVideoThatCannotBeOpenedCompletesAtOnceAndIsLogged) {
   VideoScreen s;
   s.Play("Media\\Video\\none.bik", nullptr);
   s.m_Done = &Done;
-  EXPECT_TRUE(s.OnKey(32));
+  EXPECT_TRUE(s.OnKey(KeyCode(32)));
   EXPECT_EQ(calls, 3);
 }
 
@@ -182,7 +182,7 @@ TEST_F(VideoScreenTest, PlaysEveryFrameThenCompletesOnce) {
   EXPECT_EQ(texts[0].x, texts[1].x);
   EXPECT_EQ(texts[0].y, 600 - 2 * FakeRenderer::kTextHeight - 10);
   s.Draw(0.1f);
-  s.OnKey(32);
+  s.OnKey(KeyCode(32));
   EXPECT_EQ(calls, 1);
 }
 

@@ -41,7 +41,7 @@ class RecordingHost : public ConsoleHost {
  public:
   void MarkGameCheated() override { ++cheatMarks; }
   void SetShowFps(bool on) override { showFps = on; }
-  int NetworkMode() override { return networkMode; }
+  NetworkRole NetworkMode() override { return networkMode; }
   bool AddPauseTime(float seconds) override {
     pauseAdded += seconds;
     return true;
@@ -95,7 +95,7 @@ class RecordingHost : public ConsoleHost {
   int cheatMarks = 0;
   bool showFps = false;
   GameTypeScope gameType{GameKind::Campaign};
-  int networkMode = 0;
+  NetworkRole networkMode = NetworkRole::None;
   float pauseAdded = 0;
   float sensitivity = -1;
   std::vector<std::string> sounds;
@@ -164,7 +164,7 @@ class ConsoleTest : public sqtest::TempFolderTest {
   // Presses a key that types `c`.
   bool Type(int vk, int c) {
     host_.typed = {{vk, c}};
-    bool consumed = ConsoleHandleKey(vk);
+    bool consumed = ConsoleHandleKey(KeyCode(vk));
     host_.typed.clear();
     return consumed;
   }

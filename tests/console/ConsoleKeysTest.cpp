@@ -25,21 +25,21 @@ std::vector<std::string> Texts(const std::vector<ConsoleLine>& lines) {
 TEST_F(ConsoleTest, KeyOpensClosesAndConsumesEverything) {
   Console& c = Make();
   EXPECT_FALSE(c.IsOpen());
-  EXPECT_FALSE(ConsoleHandleKey(0x41));
-  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  EXPECT_FALSE(ConsoleHandleKey(KeyCode(0x41)));
+  EXPECT_TRUE(ConsoleHandleKey(KeyCode(kConsoleKey)));
   EXPECT_TRUE(c.IsOpen());
   EXPECT_EQ(c.SizeMode(), 0);
   EXPECT_EQ(c.SlideDirection(), 1);
-  for (int key : {0x41, -1, 1, 2, 515, 0x1B, 0x70}) EXPECT_TRUE(ConsoleHandleKey(key)) << key;
-  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  for (int key : {0x41, -1, 1, 2, 515, 0x1B, 0x70}) EXPECT_TRUE(ConsoleHandleKey(InputCode(key))) << key;
+  EXPECT_TRUE(ConsoleHandleKey(KeyCode(kConsoleKey)));
   EXPECT_FALSE(c.IsOpen());
   EXPECT_EQ(c.Top(), -float(c.BodyHeight()));
 
   // Shift opens at full height; Shift again switches to small while open.
   host_.held = {kShift};
-  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
   EXPECT_EQ(c.SizeMode(), 1);
-  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
   EXPECT_TRUE(c.IsOpen());
   EXPECT_EQ(c.SizeMode(), 0);
   EXPECT_EQ(c.SlideDirection(), -1);
@@ -47,10 +47,10 @@ TEST_F(ConsoleTest, KeyOpensClosesAndConsumesEverything) {
 
 TEST_F(ConsoleTest, TypedLineRunsOnEnter) {
   Console& c = Make();
-  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
   TypeText("DO_DRAW_FPS 1");
   EXPECT_EQ(c.EditLine().Text(), "DO_DRAW_FPS 1");
-  ConsoleHandleKey(kEnter);
+  ConsoleHandleKey(KeyCode(kEnter));
   EXPECT_EQ(gConsoleVars.DO_DRAW_FPS, 1);
   EXPECT_EQ(c.EditLine().Text(), "");
   EXPECT_EQ(c.History(), std::vector<std::string>{"DO_DRAW_FPS 1"});
@@ -58,24 +58,24 @@ TEST_F(ConsoleTest, TypedLineRunsOnEnter) {
 
 TEST_F(ConsoleTest, EditLineKeys) {
   Console& c = Make();
-  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
   ConsoleEditLine& e = c.EditLine();
   // Only printable characters and Cyrillic letters get in.
   Type(0x41, 0x07);
   Type(0x41, 0x98);
   Type(0x41, 0xC0);
   EXPECT_EQ(e.Text(), "\xC0");
-  ConsoleHandleKey(kBack);
+  ConsoleHandleKey(KeyCode(kBack));
   TypeText("ab cd");
   host_.held = {kCtrl};
-  ConsoleHandleKey(kLeft);
+  ConsoleHandleKey(KeyCode(kLeft));
   EXPECT_EQ(e.Caret(), 3);
-  ConsoleHandleKey(kLeft);
+  ConsoleHandleKey(KeyCode(kLeft));
   EXPECT_EQ(e.Caret(), 0);
   host_.held.clear();
-  ConsoleHandleKey(kBack);
+  ConsoleHandleKey(KeyCode(kBack));
   EXPECT_EQ(e.Text(), "ab cd");
-  ConsoleHandleKey(kHome);
+  ConsoleHandleKey(KeyCode(kHome));
   Type(0x41, 'x');
   EXPECT_EQ(e.Text(), "xab cd");
   // At most 200 characters.
@@ -97,18 +97,18 @@ TEST_F(ConsoleTest, RepeatedLineMovesToTheFrontOfTheHistory) {
   EXPECT_EQ(c.History(), (std::vector<std::string>{"money 5", "rec"}));
   EXPECT_EQ(c.HistoryCursor(), 0);
 
-  ConsoleHandleKey(kConsoleKey);
-  ConsoleHandleKey(kUp);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
+  ConsoleHandleKey(KeyCode(kUp));
   EXPECT_EQ(c.EditLine().Text(), "money 5");
-  ConsoleHandleKey(kUp);
+  ConsoleHandleKey(KeyCode(kUp));
   EXPECT_EQ(c.EditLine().Text(), "rec");
-  ConsoleHandleKey(kUp);  // wraps to the newest
+  ConsoleHandleKey(KeyCode(kUp));  // wraps to the newest
   EXPECT_EQ(c.EditLine().Text(), "money 5");
-  ConsoleHandleKey(kDown);
+  ConsoleHandleKey(KeyCode(kDown));
   EXPECT_EQ(c.EditLine().Text(), "rec");
   EXPECT_EQ(c.EditLine().Caret(), 3);
-  ConsoleHandleKey(kDown);
-  ConsoleHandleKey(kDown);  // stays at the newest
+  ConsoleHandleKey(KeyCode(kDown));
+  ConsoleHandleKey(KeyCode(kDown));  // stays at the newest
   EXPECT_EQ(c.EditLine().Text(), "money 5");
   // A long command file keeps the newest lines only.
   std::string many;
@@ -138,10 +138,10 @@ TEST_F(ConsoleTest, CommandFilesRunEveryLineWhateverTheirLineEndsAndComments) {
 
 TEST_F(ConsoleTest, TabListsTheMatchesAndCompletesAUniqueOne) {
   Console& c = Make();
-  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(KeyCode(kConsoleKey));
   TypeText("s");
   std::size_t before = c.Lines().size();
-  ConsoleHandleKey(kTab);
+  ConsoleHandleKey(KeyCode(kTab));
   std::vector<ConsoleLine> lines = c.Lines();
   std::vector<ConsoleLine> added(lines.begin() + std::ptrdiff_t(before), lines.end());
   EXPECT_EQ(Texts(added), (std::vector<std::string>{"\\s", "    Say", "    Sensitivity", "    Sp"}));
@@ -152,13 +152,13 @@ TEST_F(ConsoleTest, TabListsTheMatchesAndCompletesAUniqueOne) {
   c.EditLine().Clear();
   TypeText("d");
   before = c.Lines().size();
-  ConsoleHandleKey(kTab);
+  ConsoleHandleKey(KeyCode(kTab));
   lines = c.Lines();
   EXPECT_EQ(Texts({lines.begin() + std::ptrdiff_t(before), lines.end()}),
             (std::vector<std::string>{"\\d", "[$]   DO_DRAW_FPS", "    dev_mode", "    DoSave"}));
 
   TypeText("ev");
-  ConsoleHandleKey(kTab);
+  ConsoleHandleKey(KeyCode(kTab));
   EXPECT_EQ(c.EditLine().Text(), "dev_mode");
   EXPECT_EQ(c.EditLine().Caret(), 8);
 }
@@ -281,7 +281,7 @@ TEST_F(ConsoleTest, LongEditTextScrollsToTheCaret) {
   TypeText(std::string(150, 'w'));  // 1200 pixels in a 780-pixel line
   c.Draw(0.016f);
   EXPECT_EQ(c.EditLine().ScrollOffset(), 1200 - 780);
-  ConsoleHandleKey(kHome);
+  ConsoleHandleKey(KeyCode(kHome));
   c.Draw(0.016f);
   EXPECT_EQ(c.EditLine().ScrollOffset(), 0);
 }
@@ -317,7 +317,7 @@ TEST_F(ConsoleTest, WithoutAutoexecTheConsoleStaysClosed) {
 
 TEST_F(ConsoleTest, KeyCreatesTheConsoleWhenThereIsNone) {
   EXPECT_FALSE(HasConsole());
-  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  EXPECT_TRUE(ConsoleHandleKey(KeyCode(kConsoleKey)));
   EXPECT_TRUE(HasConsole());
   EXPECT_TRUE(IsConsoleOpen());
   DestroyConsole();

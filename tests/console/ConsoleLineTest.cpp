@@ -145,20 +145,20 @@ TEST_F(ConsoleTest, CheaterActiveIsTheOpenFlag) {
   Run({"CheaterActive 0"});
   EXPECT_FALSE(c.IsOpen());
   EXPECT_EQ(c.Top(), -float(c.BodyHeight()));
-  EXPECT_FALSE(ConsoleHandleKey(0x41));
+  EXPECT_FALSE(ConsoleHandleKey(KeyCode(0x41)));
   EXPECT_EQ(host_.cheatMarks, 0);
 }
 
 TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   SetGameType(GameKind::Multiplayer);
-  host_.networkMode = 3;
+  host_.networkMode = NetworkRole::Server;
   Run({"Ap 2.5", "Ap -1", "Sensitivity 0.004", "Prob", "FreeCamera", "_visibility name Joe"});
   EXPECT_FLOAT_EQ(host_.pauseAdded, 2.5f);
   EXPECT_FLOAT_EQ(host_.sensitivity, 0.004f);
   EXPECT_EQ(ComplexityFlags[kComplexityFlagCount - 1], 1);
   EXPECT_TRUE(gConsoleSwitches.FreeCamera);
   EXPECT_EQ(gConsoleSwitches.VisibilityName, "Joe");
-  host_.networkMode = 2;
+  host_.networkMode = NetworkRole::Client;
   EXPECT_EQ(Run({"Ap 1"}).back().text, "Only the server adds pause time.");
   Run({"dev_mode"});
   EXPECT_EQ(host_.sounds, std::vector<std::string>{"Greetings.wav"});

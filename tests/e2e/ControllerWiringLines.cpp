@@ -197,7 +197,7 @@ const Line kControllerWiringLines[] = {
          const bool on = (frame / 3) % 2 == 0;
          win::SetCursorPos(on ? cx : gx, on ? cy : gy);
          c->HandleMouse(false);
-         c->HandleInput(-1);
+         c->HandleInput(InputCode::ButtonRelease);
          deepest = std::max(deepest, c->StackDepth());
          sawControl |= c->Mode() == kModeControl;
          sawMove |= c->Mode() == kModeMove;

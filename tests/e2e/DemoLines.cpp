@@ -18,8 +18,6 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -38,6 +36,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "objects/GroundItem.h"
+#include "objects/WorldObject.h"
 #include "packages/Package.h"
 #include "platform/sound/Sound.h"
 #include "platform/window/Window.h"
@@ -939,7 +939,7 @@ const Line kDemoLines[] = {
        ASSERT_FALSE(out.empty());
        EXPECT_TRUE(Has(out, "; 0 of a built subsystem.")) << Joined(out);
        std::vector<std::string> later;
-       for (int s = int(Subsystem::Shell); s <= int(Subsystem::Console); ++s)
+       for (int s = int(Subsystem::Shell); s <= int(kLastSubsystem); ++s)
          if (!IsBuiltSubsystem(Subsystem(s))) later.emplace_back(SubsystemName(Subsystem(s)));
        for (const std::string& l : out) {
          EXPECT_EQ(l.find("NOT CONNECTED"), std::string::npos) << l;

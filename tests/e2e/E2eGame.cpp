@@ -8,9 +8,6 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
@@ -25,6 +22,9 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "platform/fs/FileSystem.h"
 #include "support/TestSupport.h"
 

@@ -10,13 +10,13 @@
 #include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
@@ -84,7 +84,7 @@ const Line kGroundLines[] = {
        MoveMouse(x, y);
        g.Frames(2);
        // The HUD's double click (its first press would pick the bag up).
-       ASSERT_TRUE(MainHud::Instance()->OnKey(515));
+       ASSERT_TRUE(MainHud::Instance()->OnKey(InputCode::DoubleClick));
        g.Frames(1);
        EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "nothing left on the cursor";
        bag = TileOf(*w, "Field Backpack");

@@ -6,7 +6,6 @@
 #include "E2eGame.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/LevelGlass.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
@@ -19,6 +18,7 @@
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/LevelGlass.h"
 
 namespace {
 

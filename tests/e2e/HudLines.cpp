@@ -20,12 +20,15 @@
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/Maths.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
+#include "render/RenderContext.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -38,6 +41,7 @@
 #include "ui/TableList.h"
 #include "ui/UiRender.h"
 #include "world/SectorZones.h"
+#include "world/View.h"
 #include "world/World.h"
 
 namespace {
@@ -493,18 +497,82 @@ const Line kHudLines[] = {
        EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
      }},
 
+    {"APointOfTheLevelUnderAHudButtonIsOutOfView",
+     [](Game& g) {
+       g.Frames(2);
+       const MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       const Control* pause = hud->Widget(MainHud::hwPause);
+       ASSERT_NE(pause, nullptr);
+       // A pixel the pause button shows, and one in the middle of the screen.
+       int bx = -1, by = -1;
+       for (int y = pause->m_Y; y < pause->m_Y + pause->m_Height && bx < 0; ++y)
+         for (int x = pause->m_X; x < pause->m_X + pause->m_Width && bx < 0; ++x)
+           if (hud->Covers(x, y)) bx = x, by = y;
+       ASSERT_GE(bx, 0) << "the pause button shows no pixel";
+       const int mx = gRender.screenWidth / 2, my = gRender.screenHeight / 2;
+       ASSERT_FALSE(hud->Covers(mx, my));
+       // The screen pixel's point halfway into the depth range, back through the camera.
+       Matrix4 toWorld;
+       ASSERT_TRUE(MatrixInverse(toWorld, nullptr, gRender.identity * gRender.view * gRender.projection));
+       auto pointAt = [&](int x, int y) {
+         const Vec3 ndc{2 * (float(x) + 0.5f) / float(gRender.screenWidth) - 1,
+                        1 - 2 * (float(y) + 0.5f) / float(gRender.screenHeight), 0.5f};
+         Vec3 p;
+         Vec3TransformCoord(p, ndc, toWorld);
+         return p;
+       };
+       const Vec3 under = pointAt(bx, by), open = pointAt(mx, my);
+       EXPECT_TRUE(IsPointInView(under, nullptr, false, false));
+       EXPECT_FALSE(IsPointInView(under, nullptr, true, false)) << "the HUD's test did not hide the point";
+       EXPECT_TRUE(IsPointInView(open, nullptr, true, false));
+     }},
+
+    {"ShiftHeldIsWhatTheItemsAskFor",
+     [](Game& g) {
+       // The trade screen's take-to-desk and no-combining read it.
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       EXPECT_TRUE(GetItemHooks().IsShiftDown());
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       EXPECT_FALSE(GetItemHooks().IsShiftDown());
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
-       for (const char* hook :
-            {"ShowPauseSigns",      "ClickPauseControl",     "HasOpenHudPanel",      "ShowHudMessage",
-             "SetMessageLogLayout", "LoadHudPictures",       "DrawLoadingScreen",    "HudMessage",
-             "HasMainHud",          "RebuildLinks",          "AddLinkButton",        "ShowSlowMotionSign",
-             "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
-             "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
-             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "LoadAutoCamera",
-             "CurrentTarget",       "TargetHighlight"})
+       for (const char* hook : {"ShowPauseSigns",
+                                "ClickPauseControl",
+                                "HasOpenHudPanel",
+                                "ShowHudMessage",
+                                "SetMessageLogLayout",
+                                "LoadHudPictures",
+                                "DrawLoadingScreen",
+                                "HudMessage",
+                                "HasMainHud",
+                                "RebuildLinks",
+                                "AddLinkButton",
+                                "ShowSlowMotionSign",
+                                "UpdateFireTrigger",
+                                "ShowTargetInfo",
+                                "ClickHudPanel",
+                                "QueueOf",
+                                "PendingActions",
+                                "IsMarkedIdle",
+                                "HasInventoryWindow",
+                                "IsDollOpen",
+                                "SetDollOpen",
+                                "DetachInventoryWindow",
+                                "RefreshPocketSet",
+                                "DrawEventIcons",
+                                "EventIconAt",
+                                "AutoCameraUpdate",
+                                "AutoCameraClearQueue",
+                                "LoadAutoCamera",
+                                "CurrentTarget",
+                                "TargetHighlight",
+                                "HudHitTest"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

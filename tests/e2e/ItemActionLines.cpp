@@ -13,15 +13,15 @@
 #include "Monster/actions/GrenadeLever.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "E2eGame.h"
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "app/LaterCommands.h"
 #include "core/SafeList.h"
 #include "effects/StringModels.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

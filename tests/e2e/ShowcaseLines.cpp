@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "E2eGame.h"
-#include "Monster/objects/WorldObject.h"
 #include "app/TimeManager.h"
+#include "objects/WorldObject.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 

@@ -18,17 +18,17 @@ struct RecorderHooks : MultiPlayerHooks {
 
 TEST(EffectSend, TheServerSendsAndRecordsOnceOthersOnlyRecord) {
   MultiPlayerManager* saved = gMultiPlayer;
-  for (int mode : {nmServer, nmClient, nmNone}) {
+  for (NetworkRole mode : {NetworkRole::Server, NetworkRole::Client, NetworkRole::None}) {
     RecorderHooks hooks;
     MultiPlayerManager mp{&hooks};
     auto t = std::make_unique<LoopbackTransport>(0);
     LoopbackTransport* link = t.get();
-    if (mode != nmNone) mp.AttachTransport(std::move(t), mode);
+    if (mode != NetworkRole::None) mp.AttachTransport(std::move(t), mode);
     gMultiPlayer = &mp;
     SendEffectMessage(GameMessageKind::kEffectRemoved, {1, 0, 0, 0});
-    EXPECT_EQ(hooks.recorded, std::vector<int>{WireType(GameMessageKind::kEffectRemoved)}) << mode;
-    if (mode != nmNone) {
-      EXPECT_EQ(link->sent.size(), mode == nmServer ? 1u : 0u) << mode;
+    EXPECT_EQ(hooks.recorded, std::vector<int>{WireType(GameMessageKind::kEffectRemoved)}) << int(mode);
+    if (mode != NetworkRole::None) {
+      EXPECT_EQ(link->sent.size(), mode == NetworkRole::Server ? 1u : 0u) << int(mode);
     }
   }
   gMultiPlayer = saved;

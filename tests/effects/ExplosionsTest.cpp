@@ -10,9 +10,6 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actions/ActionMessages.h"
-#include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Loopback.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -26,6 +23,9 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/ExplosionWave.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 
@@ -560,7 +560,7 @@ TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
   actortest::ActorWorld actors;
   auto transport = std::make_unique<LoopbackTransport>(0);
   LoopbackTransport* wire = transport.get();
-  actors.mp.AttachTransport(std::move(transport), nmServer);
+  actors.mp.AttachTransport(std::move(transport), NetworkRole::Server);
   EffectsWorld fx;
   ZMonster* raider = actors.Make("Raider", 0);
   raider->GUMID = 5;

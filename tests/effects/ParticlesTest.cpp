@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsFakes.h"
 #include "effects/FlashBang.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

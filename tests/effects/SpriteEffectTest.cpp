@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectsFakes.h"
 #include "effects/TransientObjects.h"
 #include "game/GameModes.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectServices.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -21,6 +20,7 @@
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
 #include "effects/SpriteEffect.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "effects/EffectsFakes.h"
 #include "effects/PlacedExplosives.h"
@@ -16,6 +14,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 2, size -= 2;
 
   // Two sides with an actor each (GUMIDs 0 and 1), the second actor lame.
-  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, mode >= 2 ? std::make_unique<Nowhere>() : nullptr, mode);
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, mode >= 2 ? std::make_unique<Nowhere>() : nullptr, NetworkRole(mode));
   ZMonster* const(&actors)[2] = soldiers.actors;
   actors[1]->BodyInfo.m_LegsDamaged = true;
 

@@ -10,12 +10,12 @@
 
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
+#include "objects/WorldObject.h"
 #include "support/FuzzSeeds.h"
 #include "support/SoldiersOnSides.h"
 

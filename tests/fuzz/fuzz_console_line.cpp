@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gHost.shift = b & 0x80;
         gHost.ctrl = (b & 0x60) == 0x60;
         int key = b == 0xFF ? -1 : b;
-        ConsoleHandleKey(key);
+        ConsoleHandleKey(InputCode(key));
         if ((b & 0x0F) == 0x0F) console.Draw(float(b) / 1000.0f);
       }
       break;

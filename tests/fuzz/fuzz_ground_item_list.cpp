@@ -8,8 +8,6 @@
 #include <string>
 
 #include "Monster/GroundItemTestHooks.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -17,6 +15,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
+#include "objects/WorldObject.h"
 #include "support/FuzzSeeds.h"
 #include "support/SoldiersOnSides.h"
 
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Hands hands;
   SetActorHooks(&hands);
-  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, head & 0x10 ? std::make_unique<NoTransport>() : nullptr, nmServer);
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, head & 0x10 ? std::make_unique<NoTransport>() : nullptr,
+                                   NetworkRole::Server);
   ZMonster* const(&actors)[2] = soldiers.actors;
   SafeList objects, ground;
   SetLevelObjectLists(&objects, &ground, nullptr);

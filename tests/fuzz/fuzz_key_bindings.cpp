@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyBindings::LoadFromMemory(reinterpret_cast<const char*>(data), size);
   // Every binding read names a key that has a name again.
   for (int action = -175; action <= -100; ++action) {
-    const int key = KeyBindings::KeyForAction(action);
+    const int key = KeyBindings::KeyForAction(BoundAction(action));
     if (key == kNoBoundKey) continue;
     char name[kKeyNameSize];
     KeyBindings::KeyName(key, name);

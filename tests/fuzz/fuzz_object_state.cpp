@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/objects/ObjectState.h"
-#include "Monster/objects/WorldObject.h"
+#include "objects/ObjectState.h"
+#include "objects/WorldObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WorldObject o;

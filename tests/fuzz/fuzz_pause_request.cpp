@@ -13,7 +13,7 @@ namespace {
 void MakeServer() {
   static bool made = [] {
     gMultiPlayer = new MultiPlayerManager;
-    gMultiPlayer->AttachTransport(std::make_unique<LoopbackTransport>(0), nmServer);
+    gMultiPlayer->AttachTransport(std::make_unique<LoopbackTransport>(0), NetworkRole::Server);
     gMultiPlayer->AddSide(true);
     gMultiPlayer->AddSide(true);
     gMultiPlayer->m_MatchPhase = 2;

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -19,6 +17,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
 #include "items/ItemTables.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "support/FuzzSeeds.h"
 
 namespace {

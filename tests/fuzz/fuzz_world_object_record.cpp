@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "objects/ObjectLists.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

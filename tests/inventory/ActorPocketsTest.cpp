@@ -54,7 +54,7 @@ class ActorPockets : public ::testing::Test {
     gMultiPlayer = &mp_;
     auto loop = std::make_unique<LoopbackTransport>(0);
     wire_ = loop.get();
-    mp_.AttachTransport(std::move(loop), nmServer);
+    mp_.AttachTransport(std::move(loop), NetworkRole::Server);
     mp_.m_MatchPhase = 2;
     const int local = mp_.CreateLocalSide();
     // The demo folder (the current one) holds the soldier's model.

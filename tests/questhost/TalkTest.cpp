@@ -68,7 +68,7 @@ void PlayFrame(TestHooks& hooks) {
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));
   } else {
-    g_keysTaken.push_back(ScreenManager::OnKey(s.key));
+    g_keysTaken.push_back(ScreenManager::OnKey(KeyCode(s.key)));
   }
 }
 

@@ -16,7 +16,7 @@ namespace sqtest {
 struct SoldiersOnSides {
   // A transport, when given, is attached before the soldiers join their sides.
   explicit SoldiersOnSides(const Vec3& apart, int sides = 2, std::unique_ptr<NetTransport> transport = nullptr,
-                           int mode = 0) {
+                           NetworkRole mode = NetworkRole::None) {
     gMultiPlayer = &manager;
     for (int s = 0; s < sides; ++s) manager.AddSide(true);
     if (transport) manager.AttachTransport(std::move(transport), mode);

@@ -109,7 +109,9 @@ TEST(ControllerModes, ALockedModeRefusesOthers) {
 TEST(ControllerModes, WithoutAScreenNothingIsConsumed) {
   NoGameHost host;
   Controller c(host);
-  for (int code : {-1, 1, 2, 515, 27, int('A')}) EXPECT_EQ(c.HandleInput(code), 0) << code;
+  for (InputCode code : {InputCode::ButtonRelease, InputCode::LeftClick, InputCode::RightClick, InputCode::DoubleClick,
+                         KeyCode(27), KeyCode('A')})
+    EXPECT_EQ(c.HandleInput(code), 0) << int(code);
   Vec3 p;
   EXPECT_FALSE(c.PickWorldPoint(&p, 0, false));  // no view, no level
   EXPECT_EQ(c.OwnActorUnderCursor(10, 10), nullptr);

@@ -11,10 +11,10 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/window/Window.h"
 #include "tactical/BlockLevel.h"
 #include "tactical/controller/Controller.h"
@@ -95,7 +95,7 @@ class DetonateMode : public stancetest::BlockLevel {
   static void RightClick(Controller& c) {
     c.OnRightButton(true);
     c.OnRightButton(false);
-    c.HandleInput(-1);
+    c.HandleInput(InputCode::ButtonRelease);
   }
   GroundItem* LayCharge(float x, int controllerId) {
     GroundItem* g = DropItemInto(nullptr, &mines_, actortest::NewItem("Charge"), {x, 0, 7}, true);
@@ -171,7 +171,7 @@ TEST_F(DetonateMode, AClickFiresTheBoundChargesThePreviewNoneAndPuttingItAwayLea
   // A frame with the detonator in hands keeps the mode; the click fires its own charge alone.
   c.HandleMouse(false);
   ASSERT_EQ(c.Mode(), kModeDetonate);
-  EXPECT_EQ(c.HandleInput(1), 1);
+  EXPECT_EQ(c.HandleInput(InputCode::LeftClick), 1);
   ASSERT_EQ(detonations.fired.size(), 1u);
   EXPECT_EQ(detonations.fired[0], own);
   EXPECT_EQ(c.Mode(), kModeDetonate) << "the detonator stays ready";
@@ -216,7 +216,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   host.shown = true;
   c.OnLeftButton(true);
   c.OnLeftButton(false);
-  EXPECT_EQ(c.HandleInput(1), 1);
+  EXPECT_EQ(c.HandleInput(InputCode::LeftClick), 1);
   EXPECT_EQ(host.hides, 2);
   EXPECT_EQ(soldier_->Actions, nullptr) << "the click that closed the panel walked";
 
@@ -230,16 +230,16 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   button.m_OnRelease = [](Control*) { ++releases; };
   AppendControl(screen_.m_Controls, &button, false);
   host.shown = true;
-  c.HandleInput(-1);
+  c.HandleInput(InputCode::ButtonRelease);
   c.OnLeftButton(true);
   EXPECT_EQ(host.hides, 2) << "a press on a control closed the panel";
   c.OnLeftButton(false);
-  c.HandleInput(1);
+  c.HandleInput(InputCode::LeftClick);
   EXPECT_EQ(host.hides, 3);
   EXPECT_EQ(releases, 0);
   // A right click on it while the panel shows: the panel toggles shut.
   host.shown = true;
-  c.HandleInput(-1);
+  c.HandleInput(InputCode::ButtonRelease);
   ASSERT_EQ(c.Mode(), kModeControl);
   RightClick(c);
   EXPECT_FALSE(host.shown);
@@ -249,7 +249,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   host.panel = &button;
   c.OnLeftButton(true);
   c.OnLeftButton(false);
-  c.HandleInput(1);
+  c.HandleInput(InputCode::LeftClick);
   EXPECT_TRUE(host.shown);
   EXPECT_EQ(releases, 1);
   RemoveControl(screen_.m_Controls, &button, true);  // the button is not owned: only its link goes
@@ -262,10 +262,10 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   while (c.PopMode()) {
   }
   c.SetMode(kModeMove, nullptr, false);
-  EXPECT_EQ(c.HandleInput(2), 1);
+  EXPECT_EQ(c.HandleInput(InputCode::RightClick), 1);
   EXPECT_EQ(host.hides, 4);
   EXPECT_TRUE(host.takeOn) << "the press that closed the panel let go of the button";
-  EXPECT_EQ(c.HandleInput(2), 1);
+  EXPECT_EQ(c.HandleInput(InputCode::RightClick), 1);
   EXPECT_FALSE(host.takeOn);
   EXPECT_EQ(host.hides, 4);
   EXPECT_EQ(c.Mode(), kModeMove);
@@ -277,7 +277,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   c.SetMode(kModeMove, nullptr, false);
   c.OnLeftButton(true);
   c.OnLeftButton(false);
-  EXPECT_EQ(c.HandleInput(1), 0);
+  EXPECT_EQ(c.HandleInput(InputCode::LeftClick), 0);
   EXPECT_EQ(soldier_->Actions, nullptr) << "a click walked while the HUD slid in";
   c.Shutdown();
 }
@@ -297,7 +297,7 @@ TEST_F(DetonateMode, DraggingMoreThanEightPixelsFrames) {
     c.OnLeftButton(true);
     plat::window::SetCursorPos(400 + by, 300);
     c.FollowCursor();
-    c.HandleInput(-1);
+    c.HandleInput(InputCode::ButtonRelease);
     EXPECT_EQ(c.Mode(), by > 8 * sx ? kModeFrame : kModeMove);
     c.OnLeftButton(false);
     while (c.PopMode()) {

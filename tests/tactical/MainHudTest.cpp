@@ -14,6 +14,7 @@
 #include "render/RenderContext.h"
 #include "support/GameTypeScope.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
 
@@ -48,8 +49,10 @@ class MainHudTest : public UiTest {
       render_.Define(std::string("bmp\\HUD\\Main\\") + b + ".sqb", 80, 28);
     render_.Define("bmp\\HUD\\Main\\ActionFrame.sqb", 140, 170);
     render_.Define("bmp\\HUD\\Main\\PauseMessage.sqb", 120, 28);
+    KeyBindings::SetDefaults();
   }
   void TearDown() override {
+    KeyBindings::Clear();
     SetHudHost(nullptr);
     UiTest::TearDown();
   }
@@ -57,6 +60,8 @@ class MainHudTest : public UiTest {
     gRender.screenWidth = w;
     gRender.screenHeight = h;
   }
+  // The key the default bindings give the action.
+  static InputCode KeyOf(BoundAction a) { return KeyCode(KeyBindings::KeyForAction(a)); }
   RecordingHudHost host_;
 };
 
@@ -167,33 +172,33 @@ TEST_F(MainHudTest, EscapeClosesTheFirePanelFirstThenOpensTheMenu) {
   Control* back = hud.Widget(MainHud::hwFireTriggerBack);
   back->m_Hidden = 0;
   EXPECT_TRUE(hud.HasOpenPanel());
-  EXPECT_TRUE(hud.OnKey(27));
+  EXPECT_TRUE(hud.OnKey(KeyCode(27)));
   EXPECT_TRUE(back->IsHidden());
   EXPECT_TRUE(host_.requests.empty());
   EXPECT_FALSE(hud.HasOpenPanel());
-  EXPECT_TRUE(hud.OnKey(27));
+  EXPECT_TRUE(hud.OnKey(KeyCode(27)));
   EXPECT_EQ(host_.requests, std::vector<std::string>{"main menu"});
 }
 
 TEST_F(MainHudTest, TimeScaleKeysStepWithinTheirBounds) {
   MainHud hud;
   struct Case {
-    int action;
+    BoundAction action;
     float from, to;
   };
-  const Case cases[] = {{-171, 4.9f, 7.35f},
-                        {-171, 7.35f, 7.35f},
-                        {-172, 0.25f, 0.25f * 2 / 3},
-                        {-172, 0.25f * 2 / 3, 0.25f * 2 / 3},
-                        {-171, 1.0f, 1.5f}};
+  const Case cases[] = {{BoundAction::Faster, 4.9f, 7.35f},
+                        {BoundAction::Faster, 7.35f, 7.35f},
+                        {BoundAction::Slower, 0.25f, 0.25f * 2 / 3},
+                        {BoundAction::Slower, 0.25f * 2 / 3, 0.25f * 2 / 3},
+                        {BoundAction::Faster, 1.0f, 1.5f}};
   for (const Case& c : cases) {
     host_.scale = c.from;
-    EXPECT_TRUE(hud.OnKey(c.action));
-    EXPECT_NEAR(host_.scale, c.to, 1e-4f) << c.action << " from " << c.from;
+    EXPECT_TRUE(hud.OnKey(KeyOf(c.action)));
+    EXPECT_NEAR(host_.scale, c.to, 1e-4f) << int(c.action) << " from " << c.from;
   }
   SetGameType(GameKind::Multiplayer);
   host_.scale = 1.0f;
-  EXPECT_FALSE(hud.OnKey(-171));
+  EXPECT_FALSE(hud.OnKey(KeyOf(BoundAction::Faster)));
   EXPECT_EQ(host_.scale, 1.0f);
 }
 
@@ -210,7 +215,7 @@ TEST_F(MainHudTest, QOpensTheTradeTestOnlyInASkirmish) {
   for (GameKind kind : {GameKind::Campaign, GameKind::Tutorial, GameKind::Skirmish}) {
     SetGameType(kind);
     host_.requests.clear();
-    EXPECT_FALSE(hud.OnKey('Q'));
+    EXPECT_FALSE(hud.OnKey(KeyCode('Q')));
     EXPECT_EQ(host_.requests.size(), kind == GameKind::Skirmish ? 1u : 0u) << int(kind);
   }
   EXPECT_EQ(host_.requests, std::vector<std::string>{"test trade"});
@@ -224,22 +229,22 @@ TEST_F(MainHudTest, PauseControlsRequestTheHardPause) {
   EXPECT_FALSE(hud.Widget(MainHud::hwEndTurnBtn)->IsHidden());
   EXPECT_TRUE(hud.ClickPauseControl(true));
   EXPECT_TRUE(hud.Widget(MainHud::hwEndTurnBtn)->IsHidden());
-  EXPECT_TRUE(hud.OnKey(-112));  // the pause key goes to the pause record
-  EXPECT_TRUE(hud.OnKey(-174));
-  EXPECT_TRUE(hud.OnKey(-175));
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::Pause)));  // the pause key goes to the pause record
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::HardPauseOn)));
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::HardPauseOff)));
   EXPECT_EQ(host_.requests, (std::vector<std::string>{"hard on", "hard off", "pause key", "hard on", "hard off"}));
 }
 
 TEST_F(MainHudTest, TheMultiplyKeyHidesTheWholeHud) {
   MainHud hud;
   hud.m_Hidden = 0;
-  EXPECT_TRUE(hud.OnKey(106));
+  EXPECT_TRUE(hud.OnKey(KeyCode(106)));
   EXPECT_TRUE(hud.m_Hidden);
   render_.draws.clear();
   hud.Draw(0.1f);
   EXPECT_TRUE(render_.draws.empty());
   EXPECT_EQ(hud.HitTest(744, 505, false, false), nullptr);
-  EXPECT_TRUE(hud.OnKey(106));
+  EXPECT_TRUE(hud.OnKey(KeyCode(106)));
   EXPECT_FALSE(hud.m_Hidden);
 }
 
@@ -247,13 +252,13 @@ TEST_F(MainHudTest, SightAndFireOverlaysExcludeEachOther) {
   MainHud hud;
   Control* fov = hud.Widget(MainHud::hwFOVBtn);
   Control* fof = hud.Widget(MainHud::hwFOFBtn);
-  EXPECT_TRUE(hud.OnKey(-106));  // nothing on: sight
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::ViewArea)));  // nothing on: sight
   EXPECT_TRUE(fov->m_On);
   EXPECT_FALSE(fof->m_On);
-  EXPECT_TRUE(hud.OnKey(-106));  // sight on: fire
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::ViewArea)));  // sight on: fire
   EXPECT_FALSE(fov->m_On);
   EXPECT_TRUE(fof->m_On);
-  EXPECT_TRUE(hud.OnKey(-106));  // fire on: off
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::ViewArea)));  // fire on: off
   EXPECT_FALSE(fov->m_On);
   EXPECT_FALSE(fof->m_On);
 }
@@ -262,13 +267,13 @@ TEST_F(MainHudTest, SightAndFireOverlaysExcludeEachOther) {
 // squad keys need a main selected actor and leave the other keys alone.
 TEST_F(MainHudTest, TheSavedViewKeyFliesBackAndSquadKeysWantAnActor) {
   MainHud hud;
-  EXPECT_TRUE(hud.OnKey(-173));
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::CameraToSavedView)));
   EXPECT_EQ(host_.requests, std::vector<std::string>{"fly back"});
   host_.requests.clear();
-  EXPECT_TRUE(hud.OnKey(-111));   // raise weapons: nobody to raise
-  EXPECT_FALSE(hud.OnKey(-164));  // drop: goes on to the bindings
-  EXPECT_FALSE(hud.OnKey(-150));  // stop creeping or raise
-  EXPECT_FALSE(hud.OnKey('Z'));   // planning wants a main selected actor
+  EXPECT_TRUE(hud.OnKey(KeyOf(BoundAction::RaiseWeapons)));   // raise weapons: nobody to raise
+  EXPECT_FALSE(hud.OnKey(KeyOf(BoundAction::DropItem)));      // drop: goes on to the bindings
+  EXPECT_FALSE(hud.OnKey(KeyOf(BoundAction::StopCrawling)));  // stop creeping or raise
+  EXPECT_FALSE(hud.OnKey(KeyCode('Z')));                      // planning wants a main selected actor
   EXPECT_TRUE(host_.requests.empty());
 }
 

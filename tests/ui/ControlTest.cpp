@@ -208,6 +208,48 @@ TEST_F(ControlTest, WindowHitsTopmostFirstChildrenBeforeParentAndDefaultOtherwis
   EXPECT_EQ(render_.Calls("sprite")[2].x, 12);
 }
 
+// The world's view test asks whether a HUD control shows at a pixel: the
+// answer follows the mask, children count, the default catcher does not,
+// and asking marks nothing (no hover, no pressed look).
+TEST_F(ControlTest, CoversAnswersByTheMaskAndMarksNothing) {
+  HalfPicture(render_, "bmp\\HUD\\half.bmp");
+  Window w;
+  w.m_Hidden = 0;
+  auto* button = new Control(100, 50, "half.bmp", nullptr, nullptr);
+  auto* child = new Control(0, 0, "half.bmp", nullptr, nullptr);
+  child->m_OffsetX = 30;
+  button->AddChild(child, true);
+  AppendControl(w.m_Controls, button, true);
+  w.Draw(0);  // places the child at (130, 50)
+  Control catcher;
+  w.m_Default = &catcher;
+  struct Case {
+    const char* name;
+    int x, y;
+    bool covered;
+  };
+  const Case kCases[] = {
+      {"opaque half", 105, 55, true},
+      {"clear half", 115, 55, false},
+      {"child's opaque half", 132, 55, true},
+      {"outside everything", 500, 500, false},
+  };
+  button->m_On = 1;
+  button->m_PressedLook = 0;
+  button->m_Hover = 1;
+  for (const Case& c : kCases) {
+    EXPECT_EQ(w.Covers(c.x, c.y), c.covered) << c.name;
+    EXPECT_EQ(button->m_Hover, 1) << c.name << ": asking changed the hover mark";
+    EXPECT_EQ(button->m_PressedLook, 0) << c.name << ": asking changed the pressed look";
+  }
+  // The hit test agrees where it marks.
+  for (const Case& c : kCases) EXPECT_EQ(w.HitTest(c.x, c.y, true, false) != &catcher, c.covered) << c.name;
+  child->Hide();
+  EXPECT_FALSE(w.Covers(132, 55));
+  w.m_Hidden = 1;
+  EXPECT_FALSE(w.Covers(105, 55));
+}
+
 TEST_F(ControlTest, ToggleKeepsPressedLookAndPlainButtonLosesItWhenLeft) {
   Control toggle(0, 0, "a.bmp", nullptr, nullptr);
   toggle.m_Toggle = 1;
@@ -318,15 +360,15 @@ TEST_F(ControlTest, EscapeClosesAnOpenInventoryPanelOnly) {
   ScreenManager::Open(ScreenId::MainMenu);
   Window* screen = ScreenManager::Current();
   ASSERT_NE(screen, nullptr);
-  EXPECT_FALSE(screen->OnKey(27));  // no panel
+  EXPECT_FALSE(screen->OnKey(KeyCode(27)));  // no panel
   FakePocketSet set;
   set.close.m_OnRelease = CountClick;
   screen->m_PocketSet = &set;
-  EXPECT_FALSE(screen->OnKey(13));
-  EXPECT_TRUE(screen->OnKey(27));
+  EXPECT_FALSE(screen->OnKey(KeyCode(13)));
+  EXPECT_TRUE(screen->OnKey(KeyCode(27)));
   EXPECT_EQ(set.close.m_UserFlags[0], 1);
   set.visible = false;
-  EXPECT_FALSE(screen->OnKey(27));
+  EXPECT_FALSE(screen->OnKey(KeyCode(27)));
   screen->m_PocketSet = nullptr;
 }
 

@@ -113,8 +113,8 @@ TEST_F(HintPopupTest, NearTheBottomLeftCornerItComesOutAboveAndRight) {
 }
 
 TEST_F(HintPopupTest, ActionHintsShowTheBoundKeyAndChangesReset) {
-  KeyBindings::Add(105, -153);  // Num 9
-  screen_->SetControlHintAction(button_, "Snap shot", -153);
+  KeyBindings::Add(105, BoundAction::SnapLongBurst);  // Num 9
+  screen_->SetControlHintAction(button_, "Snap shot", BoundAction::SnapLongBurst);
   for (int i = 0; i < 3; ++i) Rest(320, 310);
   ASSERT_EQ(popup_->State(), 1);
   EXPECT_EQ(popup_->m_Text->EntryText(0), "Snap shot (Num 9)");

@@ -14,7 +14,7 @@
 namespace {
 
 int g_answerKey = 0;
-void AnswerBox(TestHooks&) { GetBasicController().HandleInput(g_answerKey); }
+void AnswerBox(TestHooks&) { GetBasicController().HandleInput(KeyCode(g_answerKey)); }
 
 class KeyBindTest : public UiTest {
  protected:
@@ -36,7 +36,7 @@ class KeyBindTest : public UiTest {
     char out[kKeyNameSize];
     return KeyBindings::KeyName(key, out);
   }
-  static int RowOf(const KeyBindList& list, int action) {
+  static int RowOf(const KeyBindList& list, BoundAction action) {
     for (int i = 0; i < list.RowCount(); ++i)
       if (list.Row(i).kind != kbHeading && list.Row(i).action == action) return i;
     return -1;
@@ -46,10 +46,10 @@ class KeyBindTest : public UiTest {
 TEST_F(KeyBindTest, NamesAndTheDefaultTable) {
   KeyBindings::SetDefaults();
   EXPECT_EQ(KeyBindings::Count(), 60);
-  EXPECT_EQ(KeyBindings::KeyForAction(-151), 103);
-  EXPECT_EQ(KeyBindings::ActionForKey(103), -151);
-  EXPECT_EQ(KeyBindings::ActionForKey(0x7B), 0x7B);  // unbound keys stay themselves
-  EXPECT_EQ(KeyBindings::KeyForAction(-115), kNoBoundKey);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::SnapSingle), 103);
+  EXPECT_EQ(KeyBindings::ActionForKey(103), BoundAction::SnapSingle);
+  EXPECT_EQ(KeyBindings::ActionForKey(0x7B), BoundAction::None);  // unbound keys act as themselves
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction(-115)), kNoBoundKey);
   struct Case {
     int key;
     const char* name;
@@ -73,21 +73,21 @@ TEST_F(KeyBindTest, FileReadsLastLineFirstAndSavingKeepsTheOrder) {
                                            "\" \"Warp key\"\r\n");
   ASSERT_TRUE(KeyBindings::Load());
   EXPECT_EQ(KeyBindings::Count(), 3);
-  EXPECT_EQ(KeyBindings::KeyForAction(-151), 'B');  // the later line wins
-  EXPECT_EQ(KeyBindings::KeyForAction(-107), 101);  // white space inside quotes read as one space
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::SnapSingle), 'B');  // the later line wins
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Walk), 101);        // white space inside quotes read as one space
 
   // Saving and reading again keeps the list as it was, duplicates included.
   ASSERT_TRUE(KeyBindings::Save());
   KeyBindings::Clear();
   ASSERT_TRUE(KeyBindings::Load());
   EXPECT_EQ(KeyBindings::Count(), 3);
-  EXPECT_EQ(KeyBindings::KeyForAction(-151), 'B');
-  EXPECT_EQ(KeyBindings::KeyForAction(-107), 101);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::SnapSingle), 'B');
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Walk), 101);
 
   KeyBindings::Clear();
-  KeyBindings::Add('S', -107);
-  KeyBindings::Add(189, -172);  // main-keyboard minus
-  KeyBindings::Add(187, -171);  // main-keyboard plus
+  KeyBindings::Add('S', BoundAction::Walk);
+  KeyBindings::Add(189, BoundAction::Slower);  // main-keyboard minus
+  KeyBindings::Add(187, BoundAction::Faster);  // main-keyboard plus
   ASSERT_TRUE(KeyBindings::Save());
   const std::string written = sqtest::ReadFile(dir_ / "keys.cfg");
   const std::string first = "\"" + walk + "\"" + std::string(63 - walk.size(), ' ') + "\"S\"\r\n";
@@ -96,17 +96,17 @@ TEST_F(KeyBindTest, FileReadsLastLineFirstAndSavingKeepsTheOrder) {
   EXPECT_NE(written.find("\"Main -\""), std::string::npos);
   KeyBindings::Clear();
   ASSERT_TRUE(KeyBindings::Load());
-  EXPECT_EQ(KeyBindings::KeyForAction(-172), 189);  // the main keys read back as themselves
-  EXPECT_EQ(KeyBindings::KeyForAction(-171), 187);
-  EXPECT_EQ(KeyBindings::ActionForKey(189), -172);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Slower), 189);  // the main keys read back as themselves
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Faster), 187);
+  EXPECT_EQ(KeyBindings::ActionForKey(189), BoundAction::Slower);
 
   // A bare "-" and "+" of an older file are the keypad keys.
   const std::string slower = GetLocalString(982), faster = GetLocalString(981);
   const std::string old = "\"" + slower + "\" \"-\"\r\n\"" + faster + "\" \"+\"\r\n";
   KeyBindings::Clear();
   KeyBindings::LoadFromMemory(old.data(), old.size());
-  EXPECT_EQ(KeyBindings::KeyForAction(-172), 109);
-  EXPECT_EQ(KeyBindings::KeyForAction(-171), 107);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Slower), 109);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Faster), 107);
   EXPECT_EQ(Name(189), "Main -");
   EXPECT_EQ(Name(109), "-");
 }
@@ -117,7 +117,7 @@ TEST_F(KeyBindTest, AMissingFileGivesTheDefaultsAndAReadOnlyOneIsKept) {
   EXPECT_EQ(KeyBindings::Count(), 0);  // a named file leaves the list alone
   EXPECT_FALSE(KeyBindings::Load());   // no keys.cfg: the defaults
   EXPECT_EQ(KeyBindings::Count(), 60);
-  EXPECT_EQ(KeyBindings::KeyForAction(-100), 38);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::CameraForward), 38);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "keys.cfg"));  // not written until the player saves
 
   sqtest::WriteFile(dir_ / "keys.cfg", "kept");
@@ -152,13 +152,13 @@ TEST_F(KeyBindTest, MouseSensitivityTravelsInTheSameFile) {
   }
   // Saved after the bindings and read back.
   KeyBindings::Clear();
-  KeyBindings::Add('S', -107);
+  KeyBindings::Add('S', BoundAction::Walk);
   KeyBindings::SetMouseSensitivity(0.0035f);
   ASSERT_TRUE(KeyBindings::Save());
   KeyBindings::SetMouseSensitivity(1);
   KeyBindings::Clear();
   ASSERT_TRUE(KeyBindings::Load());
-  EXPECT_EQ(KeyBindings::KeyForAction(-107), 'S');
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::Walk), 'S');
   ASSERT_TRUE(KeyBindings::MouseSensitivity(&value));
   EXPECT_FLOAT_EQ(value, 0.0035f);
   EXPECT_NE(sqtest::ReadFile(dir_ / "keys.cfg").find("\"Mouse Sensitivity\""), std::string::npos);
@@ -179,7 +179,7 @@ class KeyBindListTest : public KeyBindTest {
   }
   void Select(int row) {
     GetBasicController().SetCursor(150, 50 + 10 + 20 * row + 5);
-    ASSERT_TRUE(list_->OnKey(1));
+    ASSERT_TRUE(list_->OnKey(InputCode::LeftClick));
     ASSERT_EQ(list_->m_Selected, row);
   }
   std::unique_ptr<KeyBindList> list_;
@@ -189,15 +189,15 @@ TEST_F(KeyBindListTest, RowsComeFromTheBindings) {
   ASSERT_EQ(list_->RowCount(), 65);
   EXPECT_EQ(list_->Row(0).kind, kbHeading);
   EXPECT_EQ(list_->Row(0).caption, GetLocalString(327));
-  EXPECT_EQ(list_->Row(1).action, -151);
+  EXPECT_EQ(list_->Row(1).action, BoundAction::SnapSingle);
   EXPECT_EQ(list_->KeyText(1), "Num 7");
   EXPECT_EQ(list_->Row(26).kind, kbModifier);
   EXPECT_EQ(list_->KeyText(26), "Alt");
-  EXPECT_EQ(list_->Row(64).action, -171);
+  EXPECT_EQ(list_->Row(64).action, BoundAction::Faster);
   // The row under the cursor, from the controller's coordinates; outside: none.
   Select(3);
   GetBasicController().SetCursor(150, 55);  // on the top picture
-  EXPECT_FALSE(list_->OnKey(1));
+  EXPECT_FALSE(list_->OnKey(InputCode::LeftClick));
   EXPECT_EQ(list_->m_Selected, -1);
   // Scrolled by two rows.
   render_.Define("bmp\\HUD\\bar.bmp", 10, 280);
@@ -206,14 +206,15 @@ TEST_F(KeyBindListTest, RowsComeFromTheBindings) {
   EXPECT_FLOAT_EQ(bar.m_Max, (65 - 14) * 20);
   bar.m_Pos -= 40;
   GetBasicController().SetCursor(150, 50 + 10 + 5);
-  list_->OnKey(1);
+  list_->OnKey(InputCode::LeftClick);
   EXPECT_EQ(list_->m_Selected, 2);
 }
 
 TEST_F(KeyBindListTest, AKeyTakenFromAnotherActionLeavesItUnassigned) {
-  const int fire = RowOf(*list_, -151), spare = RowOf(*list_, -154);  // Num 7 and Num 4
+  const int fire = RowOf(*list_, BoundAction::SnapSingle),
+            spare = RowOf(*list_, BoundAction::QuickSingle);  // Num 7 and Num 4
   Select(fire);
-  EXPECT_TRUE(list_->OnKey(100));
+  EXPECT_TRUE(list_->OnKey(KeyCode(100)));
   EXPECT_EQ(list_->KeyText(fire), "Num 4");
   EXPECT_EQ(list_->Row(spare).unassigned, 1);
   EXPECT_EQ(list_->Row(spare).key, kUnassignedKey);
@@ -234,8 +235,8 @@ TEST_F(KeyBindListTest, AKeyTakenFromAnotherActionLeavesItUnassigned) {
   g_answerKey = 13;
   EXPECT_TRUE(list_->Save());
   EXPECT_TRUE(std::filesystem::exists(dir_ / "keys.cfg"));
-  EXPECT_EQ(KeyBindings::KeyForAction(-151), 100);
-  EXPECT_EQ(KeyBindings::KeyForAction(-154), kUnassignedKey);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::SnapSingle), 100);
+  EXPECT_EQ(KeyBindings::KeyForAction(BoundAction::QuickSingle), kUnassignedKey);
 
   list_->Defaults();
   EXPECT_EQ(list_->RowCount(), 65);
@@ -245,25 +246,25 @@ TEST_F(KeyBindListTest, AKeyTakenFromAnotherActionLeavesItUnassigned) {
 
 TEST_F(KeyBindListTest, ModifiersUnbindableKeysAndHeadings) {
   // Rows below the frame are chosen directly, as after scrolling.
-  const int alt = 26, walk = RowOf(*list_, -107);
+  const int alt = 26, walk = RowOf(*list_, BoundAction::Walk);
   list_->m_Selected = walk;
-  EXPECT_TRUE(list_->OnKey(0x11));  // Ctrl on an action row: used, no change
+  EXPECT_TRUE(list_->OnKey(KeyCode(0x11)));  // Ctrl on an action row: used, no change
   EXPECT_EQ(list_->KeyText(walk), "S");
-  EXPECT_TRUE(list_->OnKey(27));  // Escape binds nothing
-  EXPECT_TRUE(list_->OnKey(44));  // nor Print Screen
+  EXPECT_TRUE(list_->OnKey(KeyCode(27)));  // Escape binds nothing
+  EXPECT_TRUE(list_->OnKey(KeyCode(44)));  // nor Print Screen
   EXPECT_EQ(list_->KeyText(walk), "S");
   list_->m_Selected = alt;
-  EXPECT_TRUE(list_->OnKey('Q'));  // a letter on a modifier row
+  EXPECT_TRUE(list_->OnKey(KeyCode('Q')));  // a letter on a modifier row
   EXPECT_EQ(list_->KeyText(alt), "Alt");
-  EXPECT_TRUE(list_->OnKey(0x11));
+  EXPECT_TRUE(list_->OnKey(KeyCode(0x11)));
   EXPECT_EQ(list_->KeyText(alt), "Ctrl");
-  EXPECT_EQ(list_->Row(RowOf(*list_, -148)).unassigned, 1);  // the take toggle lost Ctrl
+  EXPECT_EQ(list_->Row(RowOf(*list_, BoundAction::Take)).unassigned, 1);  // the take toggle lost Ctrl
   Select(0);
-  EXPECT_TRUE(list_->OnKey('Q'));  // a heading takes no key
+  EXPECT_TRUE(list_->OnKey(KeyCode('Q')));  // a heading takes no key
   EXPECT_EQ(list_->Row(0).key, kUnassignedKey);
   list_->m_Selected = -1;
-  EXPECT_FALSE(list_->OnKey(27));
-  EXPECT_FALSE(list_->OnKey('Q'));
+  EXPECT_FALSE(list_->OnKey(KeyCode(27)));
+  EXPECT_FALSE(list_->OnKey(KeyCode('Q')));
 }
 
 }  // namespace

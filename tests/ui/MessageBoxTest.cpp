@@ -58,7 +58,7 @@ class MessageBoxTest : public UiTest {
     win::SetWindowProc(nullptr);
     UiTest::TearDown();
   }
-  static void Key(int vk) { GetBasicController().HandleInput(vk); }
+  static void Key(int vk) { GetBasicController().HandleInput(KeyCode(vk)); }
 };
 
 TEST_F(MessageBoxTest, AnswersByKeysAndClicksWithTheButtonFlags) {

@@ -55,35 +55,35 @@ TEST_F(TableListTest, KeysSkipDisabledRowsAndClicksMark) {
   AddRow(*t, "three");
   int current = 3;
   t->Select(3);
-  t->OnKey(38, &current);  // over the disabled row
+  t->OnKey(KeyCode(38), &current);  // over the disabled row
   EXPECT_EQ(current, 1);
-  t->OnKey(38, &current);  // only disabled rows above: stays
+  t->OnKey(KeyCode(38), &current);  // only disabled rows above: stays
   EXPECT_EQ(current, 1);
-  t->OnKey(40, &current);
+  t->OnKey(KeyCode(40), &current);
   EXPECT_EQ(current, 3);
-  t->OnKey(40, &current);
+  t->OnKey(KeyCode(40), &current);
   EXPECT_EQ(current, 3);
 
   // Multi-mark: clicks toggle the mark of the selected row.
-  t->OnKey(1, &current);
+  t->OnKey(InputCode::LeftClick, &current);
   EXPECT_EQ(t->RowState(3), tcMarked);
   EXPECT_EQ(t->TextColour(3, 0), tcMarkedSelected);
-  t->OnKey(1, &current);
+  t->OnKey(InputCode::LeftClick, &current);
   EXPECT_EQ(t->RowState(3), tcNormal);
   EXPECT_EQ(t->TextColour(3, 0), tcSelected);
   // A selected disabled row does not change.
   t->Select(2);
-  t->OnKey(1, &current);
+  t->OnKey(InputCode::LeftClick, &current);
   EXPECT_EQ(t->RowState(2), tcDisabled);
   EXPECT_EQ(t->TextColour(2, 0), tcSelectedDisabled);
   // Single mark: the click marks one row and makes it current.
   t->m_MultiMark = 0;
   t->Select(1);
-  t->OnKey(1, &current);
+  t->OnKey(InputCode::LeftClick, &current);
   EXPECT_EQ(current, 1);
   EXPECT_EQ(t->RowState(1), tcMarked);
   t->Select(3);
-  t->OnKey(1, &current);
+  t->OnKey(InputCode::LeftClick, &current);
   EXPECT_EQ(t->RowState(1), tcNormal);
   EXPECT_EQ(t->RowState(3), tcMarked);
   EXPECT_EQ(t->RowState(0), tcDisabled);
@@ -106,7 +106,7 @@ TEST_F(TableListTest, RowsUnderPointsAndScroll) {
   // Down past the visible rows scrolls by one row.
   int current = 4;
   t->Select(4);
-  t->OnKey(40, &current);
+  t->OnKey(KeyCode(40), &current);
   EXPECT_FLOAT_EQ(t->m_Offset, -12);
   render_.draws.clear();
   t->Draw(0);

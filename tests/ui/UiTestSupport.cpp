@@ -253,7 +253,7 @@ void UiTest::ReleaseAt(int x, int y) {
   BasicController& c = GetBasicController();
   c.SetCursor(x, y);
   c.OnLeftButton(false);
-  c.HandleInput(1);
+  c.HandleInput(InputCode::LeftClick);
 }
 
 void UiTest::ClickAt(int x, int y) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
@@ -15,6 +14,7 @@
 #include "core/TextWriter.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
+#include "objects/ExplosionWave.h"
 #include "platform/fs/FileSystem.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "core/Log.h"
@@ -20,6 +18,8 @@
 #include "core/TextWriter.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "objects/LevelPhysics.h"
+#include "objects/WorldObject.h"
 #include "packages/PackWriter.h"
 #include "packages/Package.h"
 #include "support/DemoFolder.h"

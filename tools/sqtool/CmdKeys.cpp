@@ -54,14 +54,15 @@ int CmdKeys(const Args& args, std::ostream& out, std::ostream& err) {
     code = 1;
   }
   std::set<int> seen;
-  int key = 0, action = 0;
+  int key = 0;
+  BoundAction action = BoundAction::None;
   for (int i = 0; code == 0 && KeyBindings::At(i, &key, &action); ++i) {
     char keyName[kKeyNameSize];
     const char* name = KeyBindings::ActionName(action);
-    out << action << " \"" << (name ? name : "") << "\"  " << key << " \"" << KeyBindings::KeyName(key, keyName)
+    out << int(action) << " \"" << (name ? name : "") << "\"  " << key << " \"" << KeyBindings::KeyName(key, keyName)
         << "\"";
     // Lookups take the first binding of an action: the rest are shadowed.
-    if (!seen.insert(action).second) out << "  (shadowed)";
+    if (!seen.insert(int(action)).second) out << "  (shadowed)";
     out << "\n";
   }
   if (code == 0 && !savePath.empty() && !KeyBindings::SaveTo(savePath.c_str())) {

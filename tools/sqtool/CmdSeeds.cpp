@@ -120,9 +120,9 @@ const Seeder kSeeders[] = {
        }
        // The main keyboard's minus and plus and a duplicate binding.
        KeyBindings::Clear();
-       KeyBindings::Add(189, -172);
-       KeyBindings::Add(187, -171);
-       KeyBindings::Add('Q', -100);
+       KeyBindings::Add(189, BoundAction::Slower);
+       KeyBindings::Add(187, BoundAction::Faster);
+       KeyBindings::Add('Q', BoundAction::CameraForward);
        if (KeyBindings::SaveTo(path.c_str())) {
          Bytes bytes;
          plat::fs::ReadWhole(path, bytes);

@@ -73,11 +73,11 @@ class TalkShotHooks : public UiHooks {
     else
       failed = true;
     if (!s->m_ExpectsAnswer) {
-      ScreenManager::OnKey(0x0d);
+      ScreenManager::OnKey(KeyCode(0x0d));
     } else if (!answers.empty()) {
       const int n = answers.front();
       // The dialogue keeps every digit; one it offers no answer for chooses nothing.
-      if (ScreenManager::OnKey('0' + n) && s->Answered()) {
+      if (ScreenManager::OnKey(KeyCode('0' + n)) && s->Answered()) {
         answers.pop_front();
       } else {
         refused = n;

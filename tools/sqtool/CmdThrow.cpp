@@ -7,13 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/Shivers.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/LocalStrings.h"
@@ -22,6 +15,13 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
+#include "objects/GroundItem.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectList.h"
+#include "objects/ObjectLists.h"
+#include "objects/Shivers.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
 #include "sqtool/ArgNumbers.h"

@@ -5,10 +5,6 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/objects/LevelPhysics.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
@@ -18,6 +14,10 @@
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
+#include "objects/LevelPhysics.h"
+#include "objects/ObjectList.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 #include "world/Fragile.h"
 #include "world/SceneObject.h"
 #include "world/World.h"

@@ -50,7 +50,7 @@ bool RouteActionMessage(const GameMessage& m) {
 bool CreepRoute(const GameMessage& m) {
   const MessageSender sender = SenderOf(m);
   if (!ApplyCreepPayload(m.payload.data(), m.payload.size(), sender)) return true;
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return true;
+  if (!IsNetworkServer() || sender.local) return true;
   RelayGameMessage(m, sender.side);
   RecordGameMessage(m.type, m.payload);
   return true;
@@ -217,9 +217,9 @@ void WriteActorCommand(std::vector<std::uint8_t>& out, int subType, const std::v
 
 void SendAdrenalineChange(const ZMonster* a, int cause, float amount) {
   if (!a || cause == 0 || !gMultiPlayer) return;
-  const int mode = gMultiPlayer->NetworkMode();
+  const NetworkRole mode = gMultiPlayer->NetworkMode();
   const bool recording = gMultiPlayer->Hooks().IsRecording();
-  if (mode != nmServer && !recording) return;
+  if (mode != NetworkRole::Server && !recording) return;
   std::vector<std::uint8_t> payload;
   WriteAdrenalinePayload(payload, a->GUMID, cause, amount);
   SendGameMessage(GameMessageKind::kActorDamage, payload);

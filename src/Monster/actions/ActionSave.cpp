@@ -8,12 +8,12 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

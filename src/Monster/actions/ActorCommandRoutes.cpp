@@ -43,8 +43,8 @@ MessageSender SenderOf(const GameMessage& m) {
     s.local = true;
     return s;
   }
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmServer) {
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::Server) {
     s.side = gMultiPlayer->FindSideByPlayer(m.player);
     if (s.side == kNoSide) s.side = -1;
   } else {

@@ -132,7 +132,7 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (IsMultiplayerGame()) {
     if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
-    return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
+    return IsNetworkClient();
   }
   const int recorder = ActorNeighbours().RecorderState();
   if (recorder == 2 || recorder == 3) return true;

@@ -25,8 +25,6 @@ constexpr float kMaxLevel = 6, kStunLevel = 4, kNearMissCeiling = 3.5f;
 // The difficulty rule that softens the player's own shocks.
 constexpr int kSofterShockRule = 4;
 
-int NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
-
 bool PlayingBack() {
   const int r = ActorNeighbours().RecorderState();
   return r == 2 || r == 3;
@@ -65,7 +63,7 @@ void Decay(float* a, float amount) {
 
 void ZMonster::ChangeAdrenaline(int cause, float amount) {
   if (!std::isfinite(amount)) return;
-  if (cause != 0 && (NetworkMode() == nmClient || PlayingBack())) return;
+  if (cause != 0 && (IsNetworkClient() || PlayingBack())) return;
   AddAdrenaline(cause, amount);
   if (cause != 0) SendAdrenalineChange(this, cause, amount);
 }
@@ -118,7 +116,7 @@ void ZMonster::Stun(float seconds, bool clearAfter) {
   if (seconds == -1) seconds = SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
   if (IsMultiplayerOrRecording() && !IsControlledHere(this)) {
-    if (NetworkMode() == nmClient) return;
+    if (IsNetworkClient()) return;
     // The owner stuns its own actor: {GUMID, seconds, clearAfter}.
     std::uint8_t payload[9];
     const std::int32_t id = GUMID;

@@ -34,9 +34,9 @@ std::vector<PlannedRound>* g_plannedRounds = nullptr;
 bool PlansHere(const ZMonster& a) {
   if (IsPlayingBack()) return false;
   if (!IsMultiplayerGame()) return true;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode != nmClient && mode != nmServer) return true;
-  return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode != NetworkRole::Client && mode != NetworkRole::Server) return true;
+  return a.IsOnLocalSide() || (mode == NetworkRole::Server && IsBotSide(a.SideIndex));
 }
 
 Vec3 CentrePositionOf(const ZMonster& t) {
@@ -402,8 +402,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   }
   if (order) a.m_Aiming.direction = order->Extra;
   if (!finished || !(CanFire(a, false))) return;
-  if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
-      !IsBotSide(a.SideIndex)) {
+  if (IsMultiplayerGame() && IsNetworkServer() && !a.IsOnLocalSide() && !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)
       if (ZMonster* m = LiveActor(i)) AnimateActorModel(*m, 0, 0, true);
   }

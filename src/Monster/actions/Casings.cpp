@@ -6,14 +6,14 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/SceneModel.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
 
 namespace {
 

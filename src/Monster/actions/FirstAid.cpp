@@ -14,8 +14,6 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -25,6 +23,8 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "rules/GameComplexity.h"
 
 namespace {

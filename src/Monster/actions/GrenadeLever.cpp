@@ -5,15 +5,15 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemModels.h"
 #include "items/ItemTables.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectLists.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -23,9 +23,6 @@
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
@@ -41,6 +38,9 @@
 #include "items/WeaponRules.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -20,6 +17,9 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool RouteItemMessage(const GameMessage& m) {
 // This machine answers for everybody: the server, or a game being recorded.
 bool AnswersForAll() {
   if (IsNetworkClient() || IsPlayingBack()) return false;
-  return (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || ActorNeighbours().RecorderState() == 1;
+  return (IsNetworkServer()) || ActorNeighbours().RecorderState() == 1;
 }
 
 }  // namespace

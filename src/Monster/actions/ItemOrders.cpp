@@ -15,7 +15,6 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -27,6 +26,7 @@
 #include "items/ItemTables.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
 
 void RemoveUnstartedKind(ZMonster& a, int kind) {
   QueuedAction** link = &a.Actions;

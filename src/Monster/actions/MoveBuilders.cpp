@@ -138,8 +138,10 @@ void ZMonster::QueueVictoryPose(float seconds) {
   if (IsDead() || IsIncapacitated() || IsStunned()) return;
   if (Actions && Actions->WType == akHitReaction) return;
   if (CurrentPose != 2) return;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode != nmNone && mode != nmLocal && !IsOnLocalSide() && !(mode == nmServer && IsBotSideActor(this))) return;
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsOnLocalSide() &&
+      !(mode == NetworkRole::Server && IsBotSideActor(this)))
+    return;
   if (gMultiPlayer) {
     for (int s = 0; s < kSides; ++s) {
       GameSide* side = gMultiPlayer->Side(s);

@@ -59,8 +59,8 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
   Vec3 at;
   GetActionMoveVector(&head, at);
   a.m_Position = at;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode != nmNone && mode != nmLocal && !IsControlledHere(&a)) return true;
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a)) return true;
   if (!a.UpdateFloor(false)) {
     if (previous == head.Origin) {
       a.UpdateFloor(true);

@@ -9,13 +9,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "objects/ObjectModels.h"
 
 namespace {
 
@@ -195,8 +195,8 @@ void ZMonster::UpdatePerception(float dt) {
     if (m_Model) SetModelVisible(m_Model, true);
     if (InHandsModel) SetModelVisible(InHandsModel, true);
   }
-  const int mode = gMultiPlayer->NetworkMode();
-  if (mode == nmClient || ActorNeighbours().HudState() == ScreenId::RecorderPanel) return;
+  const NetworkRole mode = gMultiPlayer->NetworkMode();
+  if (mode == NetworkRole::Client || ActorNeighbours().HudState() == ScreenId::RecorderPanel) return;
   for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {
     std::uint8_t before[kSides];
     std::memcpy(before, SeenBySide, sizeof before);

@@ -186,8 +186,8 @@ void ZMonster::QueueActions(QueuedAction* list) {
   if (!list) return;
   RemoveHoldActions();
   if (IsStunned() && CurrentPose != 0) {
-    const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-    if ((mode == nmServer || IsRecordingGame()) && mode != nmClient) {
+    const NetworkRole mode = CurrentNetworkRole();
+    if ((mode == NetworkRole::Server || IsRecordingGame()) && mode != NetworkRole::Client) {
       std::uint8_t payload[4];
       const std::int32_t id = GUMID;
       std::memcpy(payload, &id, 4);

@@ -339,10 +339,11 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
 
 float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  const NetworkRole mode = CurrentNetworkRole();
   const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
-  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b->SideIndex));
-  if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
+  const bool theirs = !b->IsOnLocalSide() && !(mode == NetworkRole::Server && IsBotSide(b->SideIndex));
+  if (!networked || mode == NetworkRole::None || mode == NetworkRole::Local || !theirs)
+    return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.
   float seconds = 0;
   {

@@ -257,9 +257,9 @@ void CancelAiming(ZMonster& a, bool notify) {
   a.m_AimedInfo = 0;
   a.IsAimingPoint = 0;
   if (!notify || !ActorNeighbours().IsAppRunning()) return;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool owner =
-      mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
+  const NetworkRole mode = CurrentNetworkRole();
+  const bool owner = mode == NetworkRole::None || mode == NetworkRole::Local || a.IsOnLocalSide() ||
+                     (mode == NetworkRole::Server && IsBotSide(a.SideIndex));
   if (!owner) return;
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);

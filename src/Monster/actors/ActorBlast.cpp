@@ -8,12 +8,12 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/ExplosionWave.h"
 
 namespace {
 

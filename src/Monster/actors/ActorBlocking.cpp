@@ -68,7 +68,7 @@ int MessageSide(const ZMonster* a) {
 
 bool ShouldSend() {
   const bool recording = ActorNeighbours().RecorderState() == 1;
-  return (IsMultiplayerGame() || recording) && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer;
+  return (IsMultiplayerGame() || recording) && IsNetworkServer();
 }
 
 }  // namespace

@@ -14,9 +14,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/ObjectServices.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -32,6 +29,9 @@
 #include "core/TextWriter.h"
 #include "core/Utility.h"
 #include "game/GameModes.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectModels.h"
+#include "objects/ObjectServices.h"
 
 namespace {
 
@@ -174,9 +174,10 @@ void ZMonster::Die(const DeathRecord* record) {
 
 void ZMonster::CheckNoMoreEnemies(bool) {
   ActorHooks& h = ActorNeighbours();
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  const NetworkRole mode = CurrentNetworkRole();
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
-  if (mode == nmNone || mode == nmLocal || IsOnLocalSide() || (mode == nmServer && own && own->m_Counted)) {
+  if (mode == NetworkRole::None || mode == NetworkRole::Local || IsOnLocalSide() ||
+      (mode == NetworkRole::Server && own && own->m_Counted)) {
     ClearActions(true);
     CancelAiming(*this, true);
     Deselect();

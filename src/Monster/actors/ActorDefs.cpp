@@ -8,7 +8,6 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
@@ -21,6 +20,7 @@
 #include "game/GameModes.h"
 #include "items/InventoryNames.h"
 #include "items/Item.h"
+#include "objects/ObjectModels.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {

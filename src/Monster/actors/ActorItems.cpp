@@ -11,9 +11,6 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectState.h"
 #include "MultiPlayer/Manager.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
@@ -24,6 +21,9 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectState.h"
 
 namespace {
 
@@ -291,8 +291,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
     record.speed = speed;
     record.point = from + direction * distance;
   }
-  if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
-    h.SendKnifeHit(this, &record);
+  if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendKnifeHit(this, &record);
   if (sticks) {
     ApplyKnifeHit(record);
     return false;

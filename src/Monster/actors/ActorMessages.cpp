@@ -11,13 +11,13 @@
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ ItemPlace ReadItemPlace(ByteCursor& c) {
 bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what) {
   if (!actor) return Refuse(what, "unknown actor");
   if (sender.local) return true;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmServer) {
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::Server) {
     if (sender.fromServer || sender.side < 0 || sender.side != actor->SideIndex)
       return Refuse(what, "the sender does not play the actor's side");
     return true;
@@ -243,8 +243,7 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   if (IsControlledHere(actor) && actor->ItemUse == item) actor->ItemUse = nullptr;
   if (givesId) {
     objectId = NextGroundObjectId();
-    if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
-      h.SendGiveItem(actor, item, objectId);
+    if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendGiveItem(actor, item, objectId);
   }
   if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
   actor->BodyInfo.RemoveItem(item);

@@ -10,13 +10,13 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ChooseMotions.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectModels.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -16,6 +15,7 @@
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
 #include "models/SkeletonPose.h"
+#include "objects/ObjectModels.h"
 
 void ZMonster::Unload(bool save) {
   ActorHooks& h = ActorNeighbours();

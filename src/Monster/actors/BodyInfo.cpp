@@ -12,8 +12,6 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
@@ -25,6 +23,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectServices.h"
 #include "rules/Cheats.h"
 #include "ui/UiRender.h"
 
@@ -118,9 +118,9 @@ void BodyInfo::SetPH(float value, bool immediate) {
     PH = value;
     return;
   }
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmClient) return;  // the server's message sets it
-  if (mode == nmServer || recording) {
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::Client) return;  // the server's message sets it
+  if (mode == NetworkRole::Server || recording) {
     h.SendStamina(owner ? owner->GUMID : -1, value);
     SetPH(value, true);
   }
@@ -128,14 +128,15 @@ void BodyInfo::SetPH(float value, bool immediate) {
 
 void BodyInfo::SetHealth(float hp, float ph) {
   ActorHooks& h = ActorNeighbours();
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (owner && (mode == nmServer || (h.RecorderState() == 1 && mode != nmClient)))
+  const NetworkRole mode = CurrentNetworkRole();
+  if (owner && (mode == NetworkRole::Server || (h.RecorderState() == 1 && mode != NetworkRole::Client)))
     h.SendHealth(owner, hp, ph, m_LegsDamaged);
   HP = hp;
   PH = ph;
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
-  if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
+  if (mode == NetworkRole::None || mode == NetworkRole::Local || owner->IsOnLocalSide() ||
+      (mode == NetworkRole::Server && side && side->m_Counted)) {
     owner->ClearActions(true);
     CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;

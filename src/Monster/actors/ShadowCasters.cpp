@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Frustum.h"
 #include "core/SafeList.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/WorldObject.h"
 #include "world/SceneObject.h"
 #include "world/ShadowMap.h"
 #include "world/View.h"

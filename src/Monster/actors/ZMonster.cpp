@@ -20,8 +20,6 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -30,6 +28,8 @@
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
 #include "models/MotionData.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectModels.h"
 #include "packages/Package.h"
 #include "rules/Cheats.h"
 #include "ui/LinkButton.h"
@@ -82,8 +82,6 @@ void InitActorStatics() {
 
 // ---- network and control ----
 
-bool IsNetworkClient() { return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient; }
-
 bool IsPlayingBack() {
   const int state = ActorNeighbours().RecorderState();
   return state == 2 || state == 3;
@@ -98,10 +96,10 @@ const char* SidePlayerName(int sideIndex) {
 
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmNone || mode == nmLocal) return true;
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::None || mode == NetworkRole::Local) return true;
   if (actor->IsOnLocalSide()) return true;
-  return mode == nmServer && IsBotSide(actor->SideIndex);
+  return mode == NetworkRole::Server && IsBotSide(actor->SideIndex);
 }
 
 bool IsSafeDataName(const char* name, const char* what) {
@@ -315,10 +313,11 @@ void ZMonster::SetVisible(bool visible) {
   if (mp && mp->IsLocalSideOut()) visible = true;
   const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
   if (mp && IsMultiplayerGame()) {
-    const int mode = mp->NetworkMode();
+    const NetworkRole mode = mp->NetworkMode();
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {
       const GameSide* side = mp->Side(i);
-      if (mode == nmNone || mode == nmLocal || i == local || (mode == nmServer && side && side->m_Counted))
+      if (mode == NetworkRole::None || mode == NetworkRole::Local || i == local ||
+          (mode == NetworkRole::Server && side && side->m_Counted))
         SeenBySide[i] = visible ? 1 : 0;
     }
   }

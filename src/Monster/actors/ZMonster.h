@@ -9,9 +9,9 @@
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/SkillInfo.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SpotState.h"
 #include "models/ModelActor.h"
+#include "objects/WorldObject.h"
 
 class ActionExecutor;
 class Control;
@@ -744,8 +744,8 @@ bool IsSafeDataName(const char* name, const char* what);
 // Controlled on this machine: a local game, the local player's side, or a
 // bot side on the server.
 bool IsControlledHere(const ZMonster* actor);
-// Network helpers: a client, a playback.
-bool IsNetworkClient();
+// A recording is played back (a network client: IsNetworkClient in
+// MultiPlayer/Manager.h).
 bool IsPlayingBack();
 // A multiplayer game, or a recording being made: actors' changes go out as messages.
 bool IsMultiplayerOrRecording();

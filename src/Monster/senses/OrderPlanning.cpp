@@ -12,13 +12,13 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "world/World.h"
 
 namespace {

@@ -9,7 +9,7 @@ constexpr int kActorCommand = 12;
 constexpr int kSpotterMessage = 47;
 
 void SendToSide(int side, int type, const std::uint8_t* head, int headSize, const std::uint8_t* payload, int size) {
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient || size < 0) return;
+  if (!gMultiPlayer || IsNetworkClient() || size < 0) return;
   std::vector<std::uint8_t> bytes(head, head + headSize);
   if (payload) bytes.insert(bytes.end(), payload, payload + size);
   SendGameMessageTo({side}, type, bytes);

@@ -38,7 +38,7 @@ class SenseHooks : public HookTable {
   SQ_HOOK_R(Controller, CameraRecord*, Camera, (), nullptr)
   SQ_HOOK(Controller, CloseGroundWindow, ())
   // The item information window forgets its item.
-  SQ_HOOK(Inventory, ClearItemInfo, ())
+  SQ_HOOK(Trade, ClearItemInfo, ())
 
   // ---- the pause record ----
   // Bit 0 pause, bit 1 hard pause, bit 2 system pause.

@@ -7,7 +7,6 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
@@ -19,6 +18,7 @@
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "models/SkeletonPose.h"
+#include "objects/GroundItem.h"
 
 namespace {
 

@@ -81,7 +81,7 @@ PocketData* PlacePocket(const PocketSet& doll, const ItemPlace& place) {
 // The server passes a player's change on to the players other than the
 // actor's own and the sender, and records it.
 void Relay(const GameMessage& m, const MessageSender& sender, const ZMonster* actor) {
-  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return;
+  if (!IsNetworkServer() || sender.local) return;
   RelayGameMessage(m, sender.side, actor->SideIndex);
   RecordGameMessage(m);
 }

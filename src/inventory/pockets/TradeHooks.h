@@ -13,14 +13,14 @@ class TradeHooks : public HookTable {
   TradeHooks() : HookTable("TradeHooks") {}
   // A press on a pocket's item: true when the trade desk took it (with Shift
   // held, marked for sale or its buy mark switched) instead of the cursor.
-  SQ_HOOK_R(Inventory, bool, TakeToDesk, (PocketData*, Item*), false)
+  SQ_HOOK_R(Trade, bool, TakeToDesk, (PocketData*, Item*), false)
   // Whether the part of a trader's item came with it and must stay on it.
-  SQ_HOOK_R(Inventory, bool, IsTradersPart, (const PocketData* /*place*/, const Item* /*part*/), false)
+  SQ_HOOK_R(Trade, bool, IsTradersPart, (const PocketData* /*place*/, const Item* /*part*/), false)
   // An item changed by a combination: its price for the screen's market.
-  SQ_HOOK(Inventory, RepriceItem, (Item*))
+  SQ_HOOK(Trade, RepriceItem, (Item*))
   // After a drop: the prices of the held item and of the set's container,
   // the held item's trade marks, the balance and the trade lists.
-  SQ_HOOK(Inventory, RefreshAfterDrop, (Item* /*held*/, PocketSet* /*owner*/))
+  SQ_HOOK(Trade, RefreshAfterDrop, (Item* /*held*/, PocketSet* /*owner*/))
 };
 TradeHooks& GetTradeHooks();
 void SetTradeHooks(TradeHooks* hooks);

@@ -15,8 +15,6 @@ TacticalCamera* g_camera = nullptr;
 
 // The ground under a point: the level's solid surfaces.
 constexpr std::uint32_t kGroundFlags = 0x1009f;
-constexpr int kActionForward = -100, kActionBackward = -101, kActionLeft = -102, kActionRight = -103, kActionUp = -104,
-              kActionDown = -105, kActionFast = -128;
 
 // The first surface on the segment (false without a level or a hit).
 bool SegmentHits(Vec3 from, Vec3 to, std::uint32_t flags, SegmentHit* out = nullptr) {
@@ -129,7 +127,9 @@ Matrix4 TacticalCamera::ViewMatrix() const {
   return v;
 }
 
-bool TacticalCamera::FastKeyHeld() { return plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionFast)); }
+bool TacticalCamera::FastKeyHeld() {
+  return plat::window::IsKeyDown(KeyBindings::KeyForAction(BoundAction::FastCamera));
+}
 
 void TacticalCamera::Move(int sign, float amount, bool collide) {
   float f = 2;
@@ -226,14 +226,14 @@ bool TacticalCamera::Update(float dt, const CameraFrameInput& in, int cursorX, i
   m_FreeFlight = in.freeFlight;
   bool idle = MouseTurn(in, turnDx, turnDy, altHeld);
   dt = std::clamp(std::isfinite(dt) ? dt : 0.0f, 0.0f, 0.1f);
-  auto held = [](int action) { return w::IsKeyDown(KeyBindings::KeyForAction(action)); };
+  auto held = [](BoundAction action) { return w::IsKeyDown(KeyBindings::KeyForAction(action)); };
   if (!in.keysTaken) {
-    if (held(kActionForward)) StepForward(dt), idle = false;
-    if (held(kActionBackward)) StepBackward(dt), idle = false;
-    if (held(kActionLeft)) StepLeft(dt), idle = false;
-    if (held(kActionRight)) StepRight(dt), idle = false;
-    if (held(kActionUp)) StepUp(dt), idle = false;
-    if (held(kActionDown)) StepDown(dt), idle = false;
+    if (held(BoundAction::CameraForward)) StepForward(dt), idle = false;
+    if (held(BoundAction::CameraBack)) StepBackward(dt), idle = false;
+    if (held(BoundAction::CameraLeft)) StepLeft(dt), idle = false;
+    if (held(BoundAction::CameraRight)) StepRight(dt), idle = false;
+    if (held(BoundAction::CameraUp)) StepUp(dt), idle = false;
+    if (held(BoundAction::CameraDown)) StepDown(dt), idle = false;
   }
   if (in.edgeScroll) {
     if (cursorY < 1) StepForward(dt), idle = false;

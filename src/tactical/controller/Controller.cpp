@@ -42,9 +42,6 @@ namespace {
 
 Controller* g_controller = nullptr;
 
-constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionSaveScreen = -126, kActionLoadScreen = -127,
-              kActionFirstSlot = -130, kActionLastSlot = -138;
-
 bool Held(int vk) { return win::IsKeyDown(vk); }
 
 // Modes whose payload survives a push: the rest start fresh on a pop.
@@ -404,21 +401,21 @@ void Controller::CaptureCursor(bool on) {
 
 // ---- input ----
 
-int Controller::HandleInput(int code) {
+int Controller::HandleInput(InputCode code) {
   Window* w = ScreenManager::Current();
   if (!w) return 0;
   if (m_Host.OnTacticalScreen() && m_Host.HudSliding()) return 0;
-  if (code == 1 && m_LeftSwallowed) {
+  if (code == InputCode::LeftClick && m_LeftSwallowed) {
     m_LeftSwallowed = false;
     return 1;
   }
-  if (code == 1 && m_Host.OnTacticalScreen() && m_Host.FirePanelMissedAt(m_CursorX, m_CursorY)) {
+  if (code == InputCode::LeftClick && m_Host.OnTacticalScreen() && m_Host.FirePanelMissedAt(m_CursorX, m_CursorY)) {
     m_Host.HideFirePanel();
     return 1;
   }
   // A right click while the pick-up button is held only lets go of it (or of
   // a fire-trigger panel beside the pointer first).
-  if (code == 2 && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
+  if (code == InputCode::RightClick && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
     m_RightClick = false;  // used up here: no aim mode follows
     if (m_Host.FirePanelMissedAt(m_CursorX, m_CursorY))
       m_Host.HideFirePanel();
@@ -426,10 +423,10 @@ int Controller::HandleInput(int code) {
       m_Host.ClearTakeButton();
     return 1;
   }
-  if (code == 1)
+  if (code == InputCode::LeftClick)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
   if (ConsoleHandleKey(code)) return 1;
-  if (m_Mode == kModeMenu && code == win::VK_ESCAPE) {
+  if (m_Mode == kModeMenu && code == KeyCode(win::VK_ESCAPE)) {
     PopMode();
     return 1;
   }
@@ -570,19 +567,19 @@ const Controller::ModeInput* Controller::ModeInputs() {
   return table.data();
 }
 
-int Controller::ModeHandler(int code) {
+int Controller::ModeHandler(InputCode code) {
   if (m_Mode < 0 || m_Mode >= kModeCount) return 0;
   return (this->*ModeInputs()[m_Mode])(code);
 }
 
-int Controller::OtherModeInput(int code) {
-  if (code == -1 && OverControl()) Push(kModeControl);
+int Controller::OtherModeInput(InputCode code) {
+  if (code == InputCode::ButtonRelease && OverControl()) Push(kModeControl);
   return 0;
 }
 
-int Controller::IdleInput(int code) {
+int Controller::IdleInput(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
-  if (code != -1) return 0;
+  if (code != InputCode::ButtonRelease) return 0;
   if (OverControl()) {
     Push(kModeControl);
   } else if (tactical && OwnActorUnderCursor(m_CursorX, m_CursorY)) {
@@ -594,16 +591,16 @@ int Controller::IdleInput(int code) {
   return 0;
 }
 
-int Controller::OwnActorInput(int code) {
+int Controller::OwnActorInput(InputCode code) {
   ZMonster* subject = FindMonsterByGUMID(m_Payload.subject, false);
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl())
       Push(kModeControl);
     else if (!subject || OwnActorUnderCursor(m_CursorX, m_CursorY) != subject)
       PopMode();
     return 0;
   }
-  if (code != 1 || !subject) return 0;
+  if (code != InputCode::LeftClick || !subject) return 0;
   ZMonster* main = MainSelected();
   if (Held(win::VK_CONTROL) || Held(win::VK_SHIFT)) {
     if (!subject->Selected)
@@ -621,9 +618,9 @@ int Controller::OwnActorInput(int code) {
   return 1;
 }
 
-int Controller::MoveInput(int code) {
+int Controller::MoveInput(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl()) {
       Push(kModeControl);
       return 0;
@@ -639,17 +636,17 @@ int Controller::MoveInput(int code) {
     return 0;
   }
   if (!tactical) return 0;
-  if (code == 1 && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
-  if (code == 1 && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
-  if (code == 1) return OrderMove(false) ? 1 : 0;
-  if (code == 515) return OrderMove(true) ? 1 : 0;
+  if (code == InputCode::LeftClick && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
+  if (code == InputCode::LeftClick && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
+  if (code == InputCode::LeftClick) return OrderMove(false) ? 1 : 0;
+  if (code == InputCode::DoubleClick) return OrderMove(true) ? 1 : 0;
   return 0;
 }
 
-int Controller::ControlInput(int code) {
+int Controller::ControlInput(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
   Control* c = m_Payload.control;
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (!OverControl() && !(c && m_LeftHeld)) {
       PopMode();
     } else if (m_RightClick) {
@@ -665,36 +662,36 @@ int Controller::ControlInput(int code) {
     }
     return 0;
   }
-  if (code != 1 && code != 2) return 0;
+  if (code != InputCode::LeftClick && code != InputCode::RightClick) return 0;
   if (!IsLiveControl(c)) m_Payload.control = nullptr;
   if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
   if (m_Mode == kModeControl) m_Payload.control = nullptr;
   return 1;
 }
 
-int Controller::MenuInput(int code) {
-  if (code == -1 && m_RightClick) {
+int Controller::MenuInput(InputCode code) {
+  if (code == InputCode::ButtonRelease && m_RightClick) {
     m_RightClick = false;
     PopMode();
     return 0;
   }
-  if (code != 1) return 0;
+  if (code != InputCode::LeftClick) return 0;
   ContextAction();
   return 1;
 }
 
-int Controller::FrameInput(int code) {
-  if (code != 1) return 0;
+int Controller::FrameInput(InputCode code) {
+  if (code != InputCode::LeftClick) return 0;
   SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
   m_Stack.clear();
   SetMode(kModeMove, nullptr, false);
   return 1;
 }
 
-int Controller::TargetInput(int code) {
+int Controller::TargetInput(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
   ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl()) {
       Push(kModeControl);
     } else if (m_RightClick) {
@@ -707,21 +704,21 @@ int Controller::TargetInput(int code) {
     }
     return 0;
   }
-  if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
+  if (code == InputCode::LeftClick && tactical) return OrderFire(target) ? 1 : 0;
   return 0;
 }
 
-int Controller::AimInput(int code) {
+int Controller::AimInput(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
   // Aiming at a point looks past the hostiles under the pointer.
-  if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
+  if (tactical && code != InputCode::LeftClick && code != InputCode::RightClick && !m_AimPointMode) {
     if (ZMonster* hostile = HostileUnderCursor()) {
       SetMode(kModeTarget, nullptr, false);
       m_Payload.subject = hostile->GUMID;
       return 0;
     }
   }
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl()) {
       Push(kModeControl);
     } else if (m_RightClick) {
@@ -731,7 +728,7 @@ int Controller::AimInput(int code) {
     }
     return 0;
   }
-  if (code != 1 || !tactical) return 0;
+  if (code != InputCode::LeftClick || !tactical) return 0;
   if (m_AimPointMode)
     OrderAimAtPoint();
   else if (Held(win::VK_MENU))
@@ -745,8 +742,8 @@ int Controller::AimInput(int code) {
   return 1;
 }
 
-int Controller::UseTargetInput(int code) {
-  if (code == -1) {
+int Controller::UseTargetInput(InputCode code) {
+  if (code == InputCode::ButtonRelease) {
     CursorTarget t;
     if (OverControl())
       Push(kModeControl);
@@ -754,30 +751,30 @@ int Controller::UseTargetInput(int code) {
              (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
       PopMode();
   }
-  return code == 1 ? 1 : 0;
+  return code == InputCode::LeftClick ? 1 : 0;
 }
 
-int Controller::PlaceSecondInput(int code) {
-  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+int Controller::PlaceSecondInput(InputCode code) {
+  if (code != InputCode::LeftClick || !m_Host.OnTacticalScreen()) return 0;
   OrderPlaceItem();
   return 1;
 }
 
-int Controller::UseInput(int code) {
+int Controller::UseInput(InputCode code) {
   // Mode 13 lasts while the take button is held on.
-  if (code == -1) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl())
       Push(kModeControl);
     else if (!m_Host.TakeButtonOn() && !PopMode())
       SetMode(kModeMove, nullptr, false);
     return 0;
   }
-  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  if (code != InputCode::LeftClick || !m_Host.OnTacticalScreen()) return 0;
   return OrderUse() ? 1 : 0;
 }
 
-int Controller::ItemModeInput(int code) {
-  if (code == -1) {
+int Controller::ItemModeInput(InputCode code) {
+  if (code == InputCode::ButtonRelease) {
     if (OverControl()) {
       Push(kModeControl);
     } else if (m_RightClick) {
@@ -787,12 +784,12 @@ int Controller::ItemModeInput(int code) {
     }
     return 0;
   }
-  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  if (code != InputCode::LeftClick || !m_Host.OnTacticalScreen()) return 0;
   return ItemModeOrder() ? 1 : 0;
 }
 
-int Controller::OffLevelInput(int code) {
-  if (code != -1) return 0;
+int Controller::OffLevelInput(InputCode code) {
+  if (code != InputCode::ButtonRelease) return 0;
   if (OverControl()) {
     Push(kModeControl);
     return 0;
@@ -837,22 +834,23 @@ bool Controller::ItemModeOrder() {
   }
 }
 
-int Controller::GlobalAction(int code) {
-  const int action = KeyBindings::ActionForKey(code);
-  if (!m_Host.InMenus() && action <= kActionFirstSlot && action >= kActionLastSlot) {
-    SelectMemberBySlot(kActionFirstSlot - action + 1);
+int Controller::GlobalAction(InputCode code) {
+  const BoundAction action = KeyBindings::ActionForKey(VirtualKey(code));
+  const int slot = ActionsAfter(BoundAction::SelectMember1, action);
+  if (!m_Host.InMenus() && slot >= 0 && slot <= ActionsAfter(BoundAction::SelectMember1, BoundAction::SelectMember9)) {
+    SelectMemberBySlot(slot + 1);
     return 1;
   }
   // The HUD's key handler selects the next member; until the HUD exists the
   // controller does.
-  if (!m_Host.InMenus() && action == kActionNextMember) {
+  if (!m_Host.InMenus() && action == BoundAction::NextMember) {
     SelectNextMember();
     return 1;
   }
-  if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  if (action == BoundAction::Screenshot) return Screenshot() ? 1 : 0;
   // F5 and F6: the save and the load screen, from the game.
-  if ((action == kActionSaveScreen || action == kActionLoadScreen) && !m_Host.InMenus()) {
-    ScreenManager::Open(action == kActionSaveScreen ? ScreenId::Save : ScreenId::Load);
+  if ((action == BoundAction::SaveGame || action == BoundAction::LoadGame) && !m_Host.InMenus()) {
+    ScreenManager::Open(action == BoundAction::SaveGame ? ScreenId::Save : ScreenId::Load);
     return 1;
   }
   return 0;

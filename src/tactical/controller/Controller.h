@@ -11,6 +11,7 @@
 #include "Monster/actions/OrderPreview.h"
 #include "core/MathTypes.h"
 #include "ui/ControllerLink.h"
+#include "ui/InputCode.h"
 
 class Control;
 struct ControlLink;
@@ -251,9 +252,9 @@ class Controller : public ControllerLink {
   bool MiddleHeld() const { return m_MiddleHeld; }
   // The cursor follows the system cursor (not while captured).
   void FollowCursor();
-  // 1 left release, 515 double click, 2 right release, -1 release or the
-  // idle tick, else a virtual key. Nonzero when consumed.
-  int HandleInput(int code);
+  // An input event (a button let go also comes as the idle tick's release).
+  // Nonzero when consumed.
+  int HandleInput(InputCode code);
   // Once a frame (force false) and after every SetMode (force true).
   void HandleMouse(bool force);
   void DrawCursor();
@@ -449,29 +450,29 @@ class Controller : public ControllerLink {
   // A previewed fire chain: its target, aim point and where it would strike.
   void PreviewShot(OrderPreview* record, ZMonster& actor);
   // The input of the current mode: one handler per mode, in a table.
-  using ModeInput = int (Controller::*)(int code);
+  using ModeInput = int (Controller::*)(InputCode code);
   static constexpr int kModeCount = 28;
   static const ModeInput* ModeInputs();
-  int ModeHandler(int code);
-  int IdleInput(int code);
-  int OwnActorInput(int code);
-  int MoveInput(int code);
-  int ControlInput(int code);
-  int MenuInput(int code);
-  int FrameInput(int code);
-  int TargetInput(int code);
-  int AimInput(int code);
-  int UseTargetInput(int code);
-  int PlaceSecondInput(int code);
-  int UseInput(int code);
+  int ModeHandler(InputCode code);
+  int IdleInput(InputCode code);
+  int OwnActorInput(InputCode code);
+  int MoveInput(InputCode code);
+  int ControlInput(InputCode code);
+  int MenuInput(InputCode code);
+  int FrameInput(InputCode code);
+  int TargetInput(InputCode code);
+  int AimInput(InputCode code);
+  int UseTargetInput(InputCode code);
+  int PlaceSecondInput(InputCode code);
+  int UseInput(InputCode code);
   // Modes 5, 6, 16, 17 and 25: a click gives the item's order.
-  int ItemModeInput(int code);
-  int OffLevelInput(int code);
+  int ItemModeInput(InputCode code);
+  int OffLevelInput(InputCode code);
   // Modes without input of their own: only the pointer over a control.
-  int OtherModeInput(int code);
+  int OtherModeInput(InputCode code);
   // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
-  int TargetModeHandler(int code);
-  int GlobalAction(int code);
+  int TargetModeHandler(InputCode code);
+  int GlobalAction(InputCode code);
   bool OverControl();
   // On the tactical screen: a press that the HUD's state takes (sliding in,
   // or the fire-trigger panel closed by a press beside it).
@@ -511,10 +512,10 @@ class Controller : public ControllerLink {
   // The pointer picture of the current mode on the level.
   Texture* ModeCursor();
   // Modes 10 and 11 (HeldItem.cpp).
-  int HeldItemMode(int code);
-  int PanelDragMode(int code);
+  int HeldItemMode(InputCode code);
+  int PanelDragMode(InputCode code);
   void LeaveHeldItem();
-  int SweepMode(int code);
+  int SweepMode(InputCode code);
   void FollowSweep();
   void DrawHeld();
   void FollowPanels();

@@ -8,12 +8,12 @@
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Texture.h"
@@ -210,12 +210,12 @@ void Controller::UpdateHeldThrowArc() {
   BuildThrowArc(*a, item, target, nullptr);
 }
 
-int Controller::HeldItemMode(int code) {
-  if (code == -1) {
+int Controller::HeldItemMode(InputCode code) {
+  if (code == InputCode::ButtonRelease) {
     m_RightClick = false;
     return 0;
   }
-  if (code != 1) return 0;
+  if (code != InputCode::LeftClick) return 0;
   DropDraggedItem(nullptr);
   return 1;
 }
@@ -242,8 +242,8 @@ void Controller::FollowPanels() {
   for (Control* p : m_Payload.panels) p->m_X += dx, p->m_Y += dy;
 }
 
-int Controller::PanelDragMode(int code) {
-  if (code != 1 && code != 2) return 0;
+int Controller::PanelDragMode(InputCode code) {
+  if (code != InputCode::LeftClick && code != InputCode::RightClick) return 0;
   Control* lead = m_Payload.panels.empty() ? nullptr : m_Payload.panels.front();
   m_Payload.panels.clear();
   if (lead && lead->m_PocketSet) lead->m_PocketSet->EndPanelDrag();

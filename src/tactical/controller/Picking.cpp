@@ -6,8 +6,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
@@ -15,6 +13,8 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "models/MeshObject.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -27,7 +27,6 @@ namespace {
 constexpr std::uint32_t kWorldPickFlags = 0x1009f;
 constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr float kRayLength = 424.27502f;
-constexpr int kActionForceAttack = -146;
 
 }  // namespace
 
@@ -170,7 +169,7 @@ bool SeenOrVisible(const ZMonster* a, int local) { return senses::IsSeenBy(*a, l
 }  // namespace
 
 ZMonster* Controller::NonHostileActorUnderCursor(int x, int y) {
-  if (plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack))) return nullptr;
+  if (plat::window::IsKeyDown(KeyBindings::KeyForAction(BoundAction::ForceAttack))) return nullptr;
   SideCtx ctx{m_Host.LocalSide()};
   return ActorUnderCursor(
       x, y, [](ZMonster* a, void* c) { return !a->IsDead() && !HostileTo(a, static_cast<SideCtx*>(c)->local); }, &ctx);
@@ -244,7 +243,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
     out->kind = ckOwnActor;
     return true;
   }
-  const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack));
+  const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(BoundAction::ForceAttack));
   const bool hostile = gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
                        gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
   const bool seen = senses::IsSeenBy(*a, local);

@@ -45,8 +45,8 @@ bool Controller::BeginSweep() {
   return true;
 }
 
-int Controller::SweepMode(int code) {
-  if (code == -1) {
+int Controller::SweepMode(InputCode code) {
+  if (code == InputCode::ButtonRelease) {
     ZMonster* a = MainSelected();
     if (OverControl()) {
       Push(kModeControl);
@@ -58,7 +58,7 @@ int Controller::SweepMode(int code) {
     }
     return 0;
   }
-  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  if (code != InputCode::LeftClick || !m_Host.OnTacticalScreen()) return 0;
   OrderFireSweep();
   if (!m_Preview && m_Mode == kModeSweep && !PopMode()) SetMode(kModeAim, nullptr, false);
   return 1;

@@ -17,15 +17,15 @@ bool MedikitUsable() {
 
 }  // namespace
 
-int Controller::TargetModeHandler(int code) {
+int Controller::TargetModeHandler(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
-  if (code == -1 && OverControl()) {
+  if (code == InputCode::ButtonRelease && OverControl()) {
     Push(kModeControl);
     return 0;
   }
   switch (m_Mode) {
     case kModeMedikitAim:
-      if (code != -1) return code == 1 ? 1 : 0;
+      if (code != InputCode::ButtonRelease) return code == InputCode::LeftClick ? 1 : 0;
       if (m_RightClick) {
         m_RightClick = false;
         PopMode();
@@ -36,7 +36,7 @@ int Controller::TargetModeHandler(int code) {
       }
       return 0;
     case kModeMedikit:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         // A right click puts the kit away: out of both medikit modes.
         if (m_RightClick || !MedikitUsable()) {
           m_RightClick = false;
@@ -47,11 +47,11 @@ int Controller::TargetModeHandler(int code) {
         }
         return 0;
       }
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       OrderTreat();
       return 1;
     case kModeTalk:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         CursorTarget t;
         if (plat::window::IsKeyDown(plat::window::VK_CONTROL)) {
           Push(kModeHandToHand);
@@ -61,10 +61,10 @@ int Controller::TargetModeHandler(int code) {
         }
         return 0;
       }
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       return OrderTalk() ? 1 : 0;
     case kModeHandToHand:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if ((m_Payload.ctrlAtEntry && !plat::window::IsKeyDown(plat::window::VK_CONTROL)) || !tactical ||
             !OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) {
           PopMode();
@@ -74,12 +74,12 @@ int Controller::TargetModeHandler(int code) {
         }
         return 0;
       }
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       OrderHandToHand();
       return 1;
     case kModeLink:
       // The behaviour graph's follow node: the own actor clicked is linked.
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       return PlaceLinkMarker() ? 1 : 0;
     default:
       return 0;

@@ -528,25 +528,25 @@ void hud::CycleFireKind(int step) {
   SetAimAndFireKind(a->CursorAimingType, fire);
 }
 
-void hud::SetAimOrFireKindByKey(int action, bool all) {
+void hud::SetAimOrFireKindByKey(BoundAction action, bool all) {
   MainHud* h = MainHud::Instance();
   ZMonster* main = MainSelected();
   if (!h || !main) return;
   for (ZMonster* a : all ? LocalMembers() : std::vector<ZMonster*>{main}) {
     switch (action) {
-      case -145:
+      case BoundAction::FireAutomatic:
         a->CursorBurstType = fkAutomatic;
         break;
-      case -144:
+      case BoundAction::FireSingle:
         a->CursorBurstType = fkSingle;
         break;
-      case -143:
+      case BoundAction::FireCutOff:
         a->CursorBurstType = fkCutOff;
         break;
-      case -142:
+      case BoundAction::AimRough:
         a->CursorAimingType = 1;
         break;
-      case -141:
+      case BoundAction::AimAimed:
         a->CursorAimingType = 3;
         break;
       default:

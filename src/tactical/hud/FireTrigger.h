@@ -79,10 +79,10 @@ class FireTriggerPanel {
 namespace hud {
 // Key handlers: the fire kind stepped through 0..3 until one is allowed
 // with the current aim kind; a pair taken when allowed; the single-kind keys
-// (-141..-145), for every member too with `all`.
+// (AimAimed .. FireAutomatic), for every member too with `all`.
 void CycleFireKind(int step);
 bool SetAimAndFireKind(int aimKind, int fireKind);
-void SetAimOrFireKindByKey(int action, bool all);
+void SetAimOrFireKindByKey(BoundAction action, bool all);
 // A release on the panel's frame: the pair of the cell under the cursor.
 void ClickFireTable(int x, int y);
 }  // namespace hud

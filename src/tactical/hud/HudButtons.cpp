@@ -29,14 +29,13 @@ namespace {
 namespace win = plat::window;
 constexpr int kVkShift = win::VK_SHIFT, kVkCtrl = win::VK_CONTROL, kVkEscape = win::VK_ESCAPE,
               kVkMultiply = win::VK_MULTIPLY, kVkReturn = win::VK_RETURN;
-constexpr int kAllMembersAction = -129;
 
 MainHud* Hud() { return MainHud::Instance(); }
 
 int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; }
 
 bool AllMembersHeld() {
-  const int key = KeyBindings::KeyForAction(kAllMembersAction);
+  const int key = KeyBindings::KeyForAction(BoundAction::WholeSquad);
   return key != kNoBoundKey && plat::window::IsKeyDown(key);
 }
 
@@ -278,10 +277,10 @@ void hud::InstallCallbacks(MainHud& h) {
 
 namespace {
 
-// What a bound action's handler is given: the key's own state.
+// What a key's handler is given: the key's own state.
 struct HudKeyState {
   MainHud& hud;
-  int action;
+  BoundAction action;  // None for a key bound to nothing
   ZMonster* main;
   bool all;  // the all-members key is held
   bool ctrl;
@@ -293,12 +292,13 @@ using HudKeyHandler = bool (*)(const HudKeyState&);
 // modifier). The walking ones are used up; the fast ones go on.
 bool PoseKey(const HudKeyState& k) {
   struct PoseOfKey {
-    int action, pose, gait;
+    BoundAction action;
+    int pose, gait;
     bool usedUp;
   };
   static constexpr PoseOfKey kPoses[] = {
-      {-107, 2, 0, true}, {-108, 1, 0, true},  {-109, 2, 1, true},
-      {-110, 0, 0, true}, {-139, 2, 2, false}, {-140, 1, 2, false},
+      {BoundAction::Walk, 2, 0, true},    {BoundAction::Crouch, 1, 0, true},  {BoundAction::Run, 2, 1, true},
+      {BoundAction::LieDown, 0, 0, true}, {BoundAction::Sprint, 2, 2, false}, {BoundAction::Sneak, 1, 2, false},
   };
   for (const PoseOfKey& p : kPoses)
     if (p.action == k.action) {
@@ -310,21 +310,23 @@ bool PoseKey(const HudKeyState& k) {
 
 // The aim and fire kinds of the fire-trigger panel's keys.
 bool AimFireKey(const HudKeyState& k) {
-  const int a = k.action;
-  if (a >= -145 && a <= -141) {
+  const BoundAction a = k.action;
+  const int single = ActionsAfter(BoundAction::AimAimed, a);
+  const int pair = ActionsAfter(BoundAction::SnapSingle, a);
+  if (single >= 0 && single <= ActionsAfter(BoundAction::AimAimed, BoundAction::FireAutomatic)) {
     hud::SetAimOrFireKindByKey(a, k.all);
-  } else if (a >= -156 && a <= -151) {
+  } else if (pair >= 0 && pair <= ActionsAfter(BoundAction::SnapSingle, BoundAction::QuickLongBurst)) {
     static const int kFire[3] = {0, 1, 3};
-    const int i = -151 - a;
-    hud::SetAimAndFireKind(i < 3 ? 1 : 2, kFire[i % 3]);
-  } else if (a == -157 || a == -158) {
-    if (!hud::SetAimAndFireKind(4, -157 - a)) hud::SetAimAndFireKind(3, -157 - a);
-  } else if (a == -159) {
+    hud::SetAimAndFireKind(pair < 3 ? 1 : 2, kFire[pair % 3]);
+  } else if (a == BoundAction::CarefulSingle || a == BoundAction::CarefulBurst) {
+    const int fire = ActionsAfter(BoundAction::CarefulSingle, a);
+    if (!hud::SetAimAndFireKind(4, fire)) hud::SetAimAndFireKind(3, fire);
+  } else if (a == BoundAction::CarefulLongBurst) {
     hud::SetAimAndFireKind(3, 3);
-  } else if (a == -160 || a == -161) {
-    hud::SetAimAndFireKind(4, -160 - a);
-  } else if (a == -162 || a == -163) {
-    hud::CycleFireKind(a == -162 ? +1 : -1);
+  } else if (a == BoundAction::OpticSingle || a == BoundAction::OpticBurst) {
+    hud::SetAimAndFireKind(4, ActionsAfter(BoundAction::OpticSingle, a));
+  } else if (a == BoundAction::NextFireMode || a == BoundAction::PreviousFireMode) {
+    hud::CycleFireKind(a == BoundAction::NextFireMode ? +1 : -1);
   }
   return false;
 }
@@ -332,20 +334,20 @@ bool AimFireKey(const HudKeyState& k) {
 // Clicks on the HUD's own controls, as the mouse would give them.
 bool ClickKey(const HudKeyState& k) {
   switch (k.action) {
-    case -106:  // sight overlay, then fire overlay, then off
+    case BoundAction::ViewArea:  // sight overlay, then fire overlay, then off
       Click(k.hud.Widget(MainHud::hwFOVBtn)->m_On || k.hud.Widget(MainHud::hwFOFBtn)->m_On ? MainHud::hwFOFBtn
                                                                                            : MainHud::hwFOVBtn);
       return true;
-    case -116:
+    case BoundAction::Map:
       if (UiController().Mode() != cmItemOnCursor) Click(MainHud::hwCompBtn);
       return false;
-    case -117:
+    case BoundAction::Inventory:
       Click(MainHud::hwInvBtn);
       return true;
-    case -147:
+    case BoundAction::AimPoint:
       Click(MainHud::hwAimPointBtn);
       return false;
-    case -149:
+    case BoundAction::GroundItems:
       Click(MainHud::hwGroundBtn);
       return false;
     default:
@@ -357,24 +359,24 @@ bool ClickKey(const HudKeyState& k) {
 bool SquadKey(const HudKeyState& k) {
   HudHost& host = TheHudHost();
   switch (k.action) {
-    case -111:
+    case BoundAction::RaiseWeapons:
       hud::RaiseWeaponsOrder(k.all);
       return true;
-    case -113:
+    case BoundAction::CancelOrders:
       hud::StopOrders(k.all);
       return true;
-    case -150:
+    case BoundAction::StopCrawling:
       hud::CreepOrRaiseOrder(k.all);
       return false;
-    case -164:
+    case BoundAction::DropItem:
       if (k.main) k.main->DropHandsItem();
       return false;
-    case -166:
+    case BoundAction::PutItemAway:
       if (k.main) host.HolsterHandsItem(k.main);
       return false;
-    case -169:
+    case BoundAction::PoseUp:
       return StepPose(+1);
-    case -170:
+    case BoundAction::PoseDown:
       return StepPose(-1);
     default:
       return false;
@@ -383,12 +385,12 @@ bool SquadKey(const HudKeyState& k) {
 
 // Who is selected.
 bool SelectionKey(const HudKeyState& k) {
-  if (k.action == -114) {
+  if (k.action == BoundAction::NextMember) {
     if (Controller* c = TheController()) c->SelectNextMember();
     TheHudHost().TutorialEvent("TAB Key Pressed");
     return true;
   }
-  SelectAll();  // -165
+  SelectAll();  // SelectSquad
   return false;
 }
 
@@ -396,41 +398,45 @@ bool SelectionKey(const HudKeyState& k) {
 bool TimeKey(const HudKeyState& k) {
   HudHost& host = TheHudHost();
   switch (k.action) {
-    case -112:
+    case BoundAction::Pause:
       if (k.ctrl)
         host.RequestHardPause(true);
       else
         host.PauseKey();
       return true;
-    case -171:
+    case BoundAction::Faster:
       if (IsMultiplayerGame()) return false;
       if (host.TimeScale() < 5) host.SetTimeScale(host.TimeScale() * 1.5f);
       return true;
-    case -172:
+    case BoundAction::Slower:
       if (IsMultiplayerGame()) return false;
       if (host.TimeScale() > 0.2f) host.SetTimeScale(host.TimeScale() * (2.0f / 3.0f));
       return true;
-    case -174:
-    case -175:
-      host.RequestHardPause(k.action == -174);
+    case BoundAction::HardPauseOn:
+    case BoundAction::HardPauseOff:
+      host.RequestHardPause(k.action == BoundAction::HardPauseOn);
       return true;
     default:
       return false;
   }
 }
 
+// Enter (unbound): the camera to the latest event.
+bool EnterKey(const HudKeyState&) {
+  HudHost& host = TheHudHost();
+  host.JumpToEvent();
+  host.TutorialEvent("ENTER Key Pressed");
+  return true;
+}
+
 // Where the camera looks.
 bool CameraKey(const HudKeyState& k) {
   HudHost& host = TheHudHost();
   switch (k.action) {
-    case kVkReturn:
-      host.JumpToEvent();
-      host.TutorialEvent("ENTER Key Pressed");
-      return true;
-    case -173:
+    case BoundAction::CameraToSavedView:
       host.ReturnToSavedView();
       return true;
-    case -167:
+    case BoundAction::LineOfFire:
       if (k.main) hud::ShowLineOfFire(*k.main);
       return true;
     default:
@@ -472,47 +478,57 @@ bool TakeKey(const HudKeyState& k) {
   return true;
 }
 
+// A range of bound actions, first to last in their numbering.
 struct HudKeyEntry {
-  int first, last;  // a range of bound actions
+  BoundAction first, last;
   HudKeyHandler handler;
 };
 
 constexpr HudKeyEntry kHudKeys[] = {
-    {kVkReturn, kVkReturn, &CameraKey},
-    {kVkEscape, kVkEscape, &EscapeKey},
-    {kVkMultiply, kVkMultiply, &HideHudKey},
-    {'Q', 'Q', &TradeTestKey},
-    {-106, -106, &ClickKey},
-    {-110, -107, &PoseKey},
-    {-111, -111, &SquadKey},
-    {-112, -112, &TimeKey},
-    {-113, -113, &SquadKey},
-    {-114, -114, &SelectionKey},
-    {-117, -116, &ClickKey},
-    {-140, -139, &PoseKey},
-    {-145, -141, &AimFireKey},
-    {-147, -147, &ClickKey},
-    {-148, -148, &TakeKey},
-    {-149, -149, &ClickKey},
-    {-150, -150, &SquadKey},
-    {-163, -151, &AimFireKey},
-    {-164, -164, &SquadKey},
-    {-165, -165, &SelectionKey},
-    {-166, -166, &SquadKey},
-    {-167, -167, &CameraKey},
-    {-170, -169, &SquadKey},
-    {-172, -171, &TimeKey},
-    {-173, -173, &CameraKey},
-    {-175, -174, &TimeKey},
+    {BoundAction::ViewArea, BoundAction::ViewArea, &ClickKey},
+    {BoundAction::Walk, BoundAction::LieDown, &PoseKey},
+    {BoundAction::RaiseWeapons, BoundAction::RaiseWeapons, &SquadKey},
+    {BoundAction::Pause, BoundAction::Pause, &TimeKey},
+    {BoundAction::CancelOrders, BoundAction::CancelOrders, &SquadKey},
+    {BoundAction::NextMember, BoundAction::NextMember, &SelectionKey},
+    {BoundAction::Map, BoundAction::Inventory, &ClickKey},
+    {BoundAction::Sprint, BoundAction::Sneak, &PoseKey},
+    {BoundAction::AimAimed, BoundAction::FireAutomatic, &AimFireKey},
+    {BoundAction::AimPoint, BoundAction::AimPoint, &ClickKey},
+    {BoundAction::Take, BoundAction::Take, &TakeKey},
+    {BoundAction::GroundItems, BoundAction::GroundItems, &ClickKey},
+    {BoundAction::StopCrawling, BoundAction::StopCrawling, &SquadKey},
+    {BoundAction::SnapSingle, BoundAction::PreviousFireMode, &AimFireKey},
+    {BoundAction::DropItem, BoundAction::DropItem, &SquadKey},
+    {BoundAction::SelectSquad, BoundAction::SelectSquad, &SelectionKey},
+    {BoundAction::PutItemAway, BoundAction::PutItemAway, &SquadKey},
+    {BoundAction::LineOfFire, BoundAction::LineOfFire, &CameraKey},
+    {BoundAction::PoseUp, BoundAction::PoseDown, &SquadKey},
+    {BoundAction::Faster, BoundAction::Slower, &TimeKey},
+    {BoundAction::CameraToSavedView, BoundAction::CameraToSavedView, &CameraKey},
+    {BoundAction::HardPauseOn, BoundAction::HardPauseOff, &TimeKey},
+};
+
+// Keys bound to no action act as themselves.
+struct HudPlainKey {
+  int key;
+  HudKeyHandler handler;
+};
+
+constexpr HudPlainKey kHudPlainKeys[] = {
+    {kVkReturn, &EnterKey},
+    {kVkEscape, &EscapeKey},
+    {kVkMultiply, &HideHudKey},
+    {'Q', &TradeTestKey},
 };
 
 }  // namespace
 
-bool MainHud::OnKey(int key) {
-  if (Window::OnKey(key)) return true;
+bool MainHud::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (Window::OnKey(code)) return true;
   HudHost& host = TheHudHost();
-  constexpr int kDoubleClick = 515;
-  if (key == kDoubleClick) {
+  if (code == InputCode::DoubleClick) {
     const int x = UiController().CursorX(), y = UiController().CursorY();
     // Over a pocket the double click is the pocket's own (its item's action).
     if (Control* over = HitTest(x, y, true, false); over && over->m_Pocket) return true;
@@ -538,9 +554,16 @@ bool MainHud::OnKey(int key) {
     hud::ToggleOrderPlanning(*main);
     return true;
   }
-  const int action = KeyBindings::ActionForKey(key);
+  const BoundAction action = KeyBindings::ActionForKey(key);
   const HudKeyState state{*this, action, main, AllMembersHeld(), ctrl};
-  for (const HudKeyEntry& e : kHudKeys)
-    if (action >= e.first && action <= e.last) return e.handler(state);
+  if (action == BoundAction::None) {
+    for (const HudPlainKey& e : kHudPlainKeys)
+      if (key == e.key) return e.handler(state);
+    return false;
+  }
+  for (const HudKeyEntry& e : kHudKeys) {
+    const int after = ActionsAfter(e.first, action);
+    if (after >= 0 && after <= ActionsAfter(e.first, e.last)) return e.handler(state);
+  }
   return false;
 }

@@ -40,8 +40,8 @@ struct WidgetSpec {
   const char* pressed;
   const char* state;  // shown while inactive
   const char* blink;
-  int hint;    // local string, -1 none
-  int action;  // key-binding action shown with the hint, 0 none
+  int hint;            // local string, -1 none
+  BoundAction action;  // its key is named in the hint
   bool toggle;
   bool hidden;
   bool passive;
@@ -49,37 +49,37 @@ struct WidgetSpec {
 
 // clang-format off
 const WidgetSpec kWidgets[MainHud::kWidgetCount] = {
-    {341, 434, "Main\\EnemyPauseMessage.sqb", nullptr, nullptr, nullptr, 179, 0, false, true, true},
-    {764, 32, "Main\\S_Sign.sqb", nullptr, nullptr, nullptr, 180, 0, false, true, false},
-    {596, 5, "Main\\LeaveButton.sqb", "Main\\LeaveButton_Sel.sqb", nullptr, "Main\\LeaveButton_Blink.sqb", 190, 0, false, true, false},
-    {590, 0, "Main\\LeavePanel.sqb", "Main\\LeavePanel.sqb", nullptr, nullptr, -1, 0, false, true, false},
-    {658, 0, "Main\\MoneyAndTime.sqb", "Main\\MoneyAndTime.sqb", nullptr, nullptr, -1, 0, false, false, false},
-    {203, 392, "Main\\FireTriggerBack.sqb", nullptr, nullptr, nullptr, 192, 0, false, true, false},
-    {205, 540, "Main\\FTSnap.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, true},
-    {205, 540, "Main\\FTSingle.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, true},
-    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Sel.sqb", nullptr, 192, 0, true, false, false},
-    {205, 573, "Main\\ReloadBtn.sqb", "Main\\ReloadBtn_Dis.sqb", "Main\\ReloadBtn_Sel.sqb", nullptr, 193, 0, false, false, false},
-    {674, 434, nullptr, nullptr, nullptr, nullptr, 194, 0, false, false, false},  // the pose slider
-    {372, 444, "Main\\PauseMessage.sqb", "Main\\PauseMessage.sqb", nullptr, "Main\\PauseMessage_Blink.sqb", 195, 0, false, true, true},
-    {711, 440, "Main\\EndTurnBtn.sqb", "Main\\EndTurnBtn_Sel.sqb", nullptr, "Main\\EndTurnBtn_Blink.sqb", -1, 0, false, true, false},
-    {711, 440, "Main\\Pause.sqb", "Main\\Pause_Sel.sqb", nullptr, nullptr, 196, -112, false, false, false},
-    {711, 471, "Main\\WaitBtn.sqb", "Main\\WaitBtn_Sel.sqb", nullptr, nullptr, 197, 0, false, true, false},
-    {711, 471, "Main\\ClearActionBtn.sqb", "Main\\ClearActionBtn_Sel.sqb", nullptr, nullptr, 198, -113, false, false, false},
-    {711.5f, 500, "Main\\TakeBtn.sqb", "Main\\TakeBtn_Sel.sqb", nullptr, nullptr, 199, -148, true, false, false},
-    {739, 500, "Main\\InvBtn.sqb", "Main\\InvBtn_Sel.sqb", nullptr, nullptr, 200, -117, true, false, false},
-    {766, 500, "Main\\CompBtn.sqb", "Main\\CompBtn_Sel.sqb", nullptr, nullptr, 201, -116, false, false, false},
-    {711.5f, 527, "Main\\GroundBtn.sqb", "Main\\GroundBtn_Sel.sqb", nullptr, nullptr, 202, -149, true, false, false},
-    {739, 527, "Main\\TakeAimBtn.sqb", "Main\\TakeAimBtn_Sel.sqb", nullptr, nullptr, 203, -150, true, false, false},
-    {766, 527, "Main\\AimPointBtn.sqb", "Main\\AimPointBtn_Sel.sqb", nullptr, nullptr, 204, -147, true, false, false},
-    {711, 562, "Main\\FOVBtn.sqb", "Main\\FOVBtn_Sel.sqb", nullptr, nullptr, 205, -106, true, false, false},
-    {711, 578, "Main\\FOFBtn.sqb", "Main\\FOFBtn_Sel.sqb", nullptr, nullptr, 206, -106, true, false, false},
-    {660, 430, "Main\\ActionFrame.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, false},
-    {0, 538, "Main\\DamageFigure.sqb", nullptr, nullptr, nullptr, 178, 0, false, false, false},
-    {0, 489, "Main\\AdrenalineBar.sqb", nullptr, nullptr, nullptr, 207, 0, false, false, false},
-    {0, 434, "Main\\ActionTimeBar.sqb", nullptr, nullptr, nullptr, 208, 0, false, false, false},
-    {93, 488, "Main\\HealthBar.sqb", nullptr, nullptr, nullptr, 209, 0, false, false, false},
-    {650, 71, "Main\\LinkBack.sqb", nullptr, nullptr, nullptr, -1, 0, false, true, false},
-    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Dis.sqb", nullptr, 210, 0, false, false, false},
+    {341, 434, "Main\\EnemyPauseMessage.sqb", nullptr, nullptr, nullptr, 179, BoundAction::None, false, true, true},
+    {764, 32, "Main\\S_Sign.sqb", nullptr, nullptr, nullptr, 180, BoundAction::None, false, true, false},
+    {596, 5, "Main\\LeaveButton.sqb", "Main\\LeaveButton_Sel.sqb", nullptr, "Main\\LeaveButton_Blink.sqb", 190, BoundAction::None, false, true, false},
+    {590, 0, "Main\\LeavePanel.sqb", "Main\\LeavePanel.sqb", nullptr, nullptr, -1, BoundAction::None, false, true, false},
+    {658, 0, "Main\\MoneyAndTime.sqb", "Main\\MoneyAndTime.sqb", nullptr, nullptr, -1, BoundAction::None, false, false, false},
+    {203, 392, "Main\\FireTriggerBack.sqb", nullptr, nullptr, nullptr, 192, BoundAction::None, false, true, false},
+    {205, 540, "Main\\FTSnap.sqb", nullptr, nullptr, nullptr, -1, BoundAction::None, false, false, true},
+    {205, 540, "Main\\FTSingle.sqb", nullptr, nullptr, nullptr, -1, BoundAction::None, false, false, true},
+    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Sel.sqb", nullptr, 192, BoundAction::None, true, false, false},
+    {205, 573, "Main\\ReloadBtn.sqb", "Main\\ReloadBtn_Dis.sqb", "Main\\ReloadBtn_Sel.sqb", nullptr, 193, BoundAction::None, false, false, false},
+    {674, 434, nullptr, nullptr, nullptr, nullptr, 194, BoundAction::None, false, false, false},  // the pose slider
+    {372, 444, "Main\\PauseMessage.sqb", "Main\\PauseMessage.sqb", nullptr, "Main\\PauseMessage_Blink.sqb", 195, BoundAction::None, false, true, true},
+    {711, 440, "Main\\EndTurnBtn.sqb", "Main\\EndTurnBtn_Sel.sqb", nullptr, "Main\\EndTurnBtn_Blink.sqb", -1, BoundAction::None, false, true, false},
+    {711, 440, "Main\\Pause.sqb", "Main\\Pause_Sel.sqb", nullptr, nullptr, 196, BoundAction::Pause, false, false, false},
+    {711, 471, "Main\\WaitBtn.sqb", "Main\\WaitBtn_Sel.sqb", nullptr, nullptr, 197, BoundAction::None, false, true, false},
+    {711, 471, "Main\\ClearActionBtn.sqb", "Main\\ClearActionBtn_Sel.sqb", nullptr, nullptr, 198, BoundAction::CancelOrders, false, false, false},
+    {711.5f, 500, "Main\\TakeBtn.sqb", "Main\\TakeBtn_Sel.sqb", nullptr, nullptr, 199, BoundAction::Take, true, false, false},
+    {739, 500, "Main\\InvBtn.sqb", "Main\\InvBtn_Sel.sqb", nullptr, nullptr, 200, BoundAction::Inventory, true, false, false},
+    {766, 500, "Main\\CompBtn.sqb", "Main\\CompBtn_Sel.sqb", nullptr, nullptr, 201, BoundAction::Map, false, false, false},
+    {711.5f, 527, "Main\\GroundBtn.sqb", "Main\\GroundBtn_Sel.sqb", nullptr, nullptr, 202, BoundAction::GroundItems, true, false, false},
+    {739, 527, "Main\\TakeAimBtn.sqb", "Main\\TakeAimBtn_Sel.sqb", nullptr, nullptr, 203, BoundAction::StopCrawling, true, false, false},
+    {766, 527, "Main\\AimPointBtn.sqb", "Main\\AimPointBtn_Sel.sqb", nullptr, nullptr, 204, BoundAction::AimPoint, true, false, false},
+    {711, 562, "Main\\FOVBtn.sqb", "Main\\FOVBtn_Sel.sqb", nullptr, nullptr, 205, BoundAction::ViewArea, true, false, false},
+    {711, 578, "Main\\FOFBtn.sqb", "Main\\FOFBtn_Sel.sqb", nullptr, nullptr, 206, BoundAction::ViewArea, true, false, false},
+    {660, 430, "Main\\ActionFrame.sqb", nullptr, nullptr, nullptr, -1, BoundAction::None, false, false, false},
+    {0, 538, "Main\\DamageFigure.sqb", nullptr, nullptr, nullptr, 178, BoundAction::None, false, false, false},
+    {0, 489, "Main\\AdrenalineBar.sqb", nullptr, nullptr, nullptr, 207, BoundAction::None, false, false, false},
+    {0, 434, "Main\\ActionTimeBar.sqb", nullptr, nullptr, nullptr, 208, BoundAction::None, false, false, false},
+    {93, 488, "Main\\HealthBar.sqb", nullptr, nullptr, nullptr, 209, BoundAction::None, false, false, false},
+    {650, 71, "Main\\LinkBack.sqb", nullptr, nullptr, nullptr, -1, BoundAction::None, false, true, false},
+    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Dis.sqb", nullptr, 210, BoundAction::None, false, false, false},
 };
 // clang-format on
 
@@ -175,7 +175,7 @@ void MainHud::MakeControls() {
     c->m_OnRelease = Control::DefaultRelease;
     if (s.hint >= 0) {
       const char* text = GetLocalString(s.hint, "");
-      if (s.action)
+      if (s.action != BoundAction::None)
         SetControlHintAction(c, text, s.action);
       else
         SetControlHint(c, text);
@@ -463,6 +463,14 @@ Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {
   for (LinkButton* b : hud::HostilePortraits())
     if (Control* c = b->HitTest(x, y, useMask, boxOnly)) found = c;
   return found;
+}
+
+bool MainHud::Covers(int x, int y) const {
+  if (Window::Covers(x, y)) return true;
+  if (m_Hidden) return false;
+  for (const LinkButton* b : hud::HostilePortraits())
+    if (b->Covers(x, y)) return true;
+  return false;
 }
 
 bool MainHud::OwnsOutsideControl(const Control* c) const {

@@ -149,9 +149,12 @@ class MainHud : public Window {
 
   static MainHud* Instance();
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   Control* HitTest(int x, int y, bool useMask, bool boxOnly) override;
+  // A control of the HUD or a portrait of the enemies' column at the pixel
+  // (the world's view test asks whether a point lies under the HUD).
+  bool Covers(int x, int y) const override;
   bool OwnsOutsideControl(const Control* c) const override;
 
   void UpdateState();

@@ -6,11 +6,11 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseFixture.h"
 #include "core/SafeList.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

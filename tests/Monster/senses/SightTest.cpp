@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseFixture.h"
 #include "Monster/senses/SenseHooks.h"
@@ -17,6 +16,7 @@
 #include "core/Maths.h"
 #include "game/GameModes.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectModels.h"
 
 namespace {
 
@@ -337,14 +337,14 @@ TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
   SetGameType(GameKind::Multiplayer);  // the neighbours the senses see
   const int counted = w.AddSide(true, atHostile), other = w.AddSide(false, atHostile);
   struct Case {
-    int mode;
+    NetworkRole mode;
     bool local, counted, other;
   };
   // Every side in a local game, the local side alone on a client, and the
   // counted sides with it on the server.
-  for (const Case& c :
-       {Case{nmLocal, true, true, true}, Case{nmClient, true, false, false}, Case{nmServer, true, true, false}}) {
-    SCOPED_TRACE(c.mode);
+  for (const Case& c : {Case{NetworkRole::Local, true, true, true}, Case{NetworkRole::Client, true, false, false},
+                        Case{NetworkRole::Server, true, true, false}}) {
+    SCOPED_TRACE(int(c.mode));
     w.actors.SetNetworkMode(c.mode);
     ZMonster* a = w.Make("Raider", counted, {0, 0, 0});
     a->SetVisible(true);

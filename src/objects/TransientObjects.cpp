@@ -1,9 +1,9 @@
-#include "Monster/objects/TransientObjects.h"
+#include "objects/TransientObjects.h"
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectServices.h"
+#include "objects/WorldObject.h"
 
 namespace {
 WorldObject* g_ring[kTransientSlots] = {};

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/ObjectState.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "objects/ObjectModels.h"
+#include "objects/ObjectState.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

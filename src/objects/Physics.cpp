@@ -4,11 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/PhysicsLevel.h"
-#include "Monster/objects/WorldObject.h"
+#include "MultiPlayer/Manager.h"
 #include "collision/SweepBox.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -16,6 +12,11 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectModels.h"
+#include "objects/ObjectServices.h"
+#include "objects/PhysicsLevel.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

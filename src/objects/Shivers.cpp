@@ -1,17 +1,17 @@
-#include "Monster/objects/Shivers.h"
+#include "objects/Shivers.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectModels.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

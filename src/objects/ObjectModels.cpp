@@ -1,13 +1,13 @@
-#include "Monster/objects/ObjectModels.h"
+#include "objects/ObjectModels.h"
 
 #include <algorithm>
 
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/LevelPhysics.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "objects/GroundItem.h"
+#include "objects/LevelPhysics.h"
 
 ModelRef* LoadObjectModel(const char* name, int visibility, int drawFlags) {
   if (!name || !*name) return nullptr;
@@ -107,5 +107,3 @@ bool LevelBounds(Vec3& min, Vec3& max) {
   max = {w->m_Extent, w->m_HighestY, w->m_Extent};
   return true;
 }
-
-bool IsNetworkServer() { return gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer; }

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Monster/objects/LevelGlass.h"
-#include "Monster/objects/PhysicsLevel.h"
+#include "objects/LevelGlass.h"
+#include "objects/PhysicsLevel.h"
 
 class CollisionObject;
 class CollisionWorld;

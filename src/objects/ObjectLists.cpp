@@ -1,15 +1,15 @@
-#include "Monster/objects/ObjectLists.h"
+#include "objects/ObjectLists.h"
 
 #include <string>
 
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectServices.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Monster/objects/ObjectList.h"
+#include "objects/ObjectList.h"
 
-#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
+#include "objects/WorldObject.h"
 
 WorldObject* ObjectList::FindById(const PtrList& list, int id) {
   for (SafeListNode* n = list.Head(); n; n = n->next)

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Monster/objects/WorldObject.h"
+#include "objects/WorldObject.h"
 
 class Item;
 class SafeList;

@@ -38,6 +38,3 @@ bool IsLevelLoaded();
 bool IsSegmentClear(const Vec3& from, const Vec3& to);
 // The level's box; false without a level.
 bool LevelBounds(Vec3& min, Vec3& max);
-
-// This computer serves a network game (it sends the objects' state).
-bool IsNetworkServer();

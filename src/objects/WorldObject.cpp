@@ -1,16 +1,17 @@
-#include "Monster/objects/WorldObject.h"
+#include "objects/WorldObject.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/TransientObjects.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "objects/ExplosionWave.h"
+#include "objects/ObjectModels.h"
+#include "objects/ObjectServices.h"
+#include "objects/TransientObjects.h"
 
 namespace {
 

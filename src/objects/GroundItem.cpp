@@ -1,11 +1,8 @@
-#include "Monster/objects/GroundItem.h"
+#include "objects/GroundItem.h"
 
 #include <cmath>
 #include <string>
 
-#include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectModels.h"
-#include "Monster/objects/ObjectServices.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -14,6 +11,9 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "objects/ObjectLists.h"
+#include "objects/ObjectModels.h"
+#include "objects/ObjectServices.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
-#include "Monster/objects/LevelPhysics.h"
+#include "objects/LevelPhysics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
@@ -15,6 +13,8 @@
 #include "core/TextReader.h"
 #include "models/MeshObject.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectServices.h"
+#include "objects/WorldObject.h"
 
 LevelPhysics::~LevelPhysics() {
   if (m_Installed && CurrentPhysicsLevel() == this) SetPhysicsLevel(nullptr);
