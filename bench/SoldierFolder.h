@@ -35,7 +35,7 @@ inline int AddHostileSide(MultiPlayerManager& sides) {
 // of the side.
 inline ZMonster* AddDemoSoldier(MultiPlayerManager& sides, int side, const Vec3& at) {
   auto* a = new ZMonster(0, at, "soldier.act", false);
-  a->m_Position = a->m_FloorSearchPos = at;
+  a->m_Position = a->m_Perception.m_FloorSearchPos = at;
   a->BodyInfo.SetHP(100);
   a->BodyInfo.SetPHAll(100);
   a->BodyInfo.MaxPH = 100;
@@ -50,7 +50,7 @@ inline ZMonster* AddDemoSoldier(MultiPlayerManager& sides, int side, const Vec3&
 // actions and blocking lists first.
 inline void RemoveDemoSoldiers(MultiPlayerManager& sides, std::vector<ZMonster*>& actors) {
   for (ZMonster* a : actors) {
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
     FreeBlockingLists(a);
     sides.RemoveMember(a->SideIndex, a);
   }

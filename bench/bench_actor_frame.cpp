@@ -63,7 +63,7 @@ class Squads {
     return ground;
   }
   void SendSomewhere(ZMonster* a) {
-    for (int tries = 0; tries < 4 && !a->Actions; ++tries) a->MoveTo(RandomPoint(), 0, 1);
+    for (int tries = 0; tries < 4 && !a->m_Queue.Actions; ++tries) a->m_Queue.MoveTo(RandomPoint(), 0, 1);
   }
   std::vector<ZMonster*>& Actors() { return actors_; }
 
@@ -82,14 +82,14 @@ void BM_ActorFrame(benchmark::State& state) {
     for (ZMonster* a : all) a->Update(kFrame, kFrame);
     const auto t1 = Clock::now();
     UpdateSpotting(kFrame);
-    for (ZMonster* a : all) a->UpdatePerception(kFrame);
+    for (ZMonster* a : all) a->m_Perception.UpdatePerception(kFrame);
     const auto t2 = Clock::now();
     queues.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     perception.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     frame.push_back(std::chrono::duration<double, std::micro>(t2 - t0).count());
     state.PauseTiming();
     for (ZMonster* a : all)
-      if (!a->Actions) s.SendSomewhere(a);
+      if (!a->m_Queue.Actions) s.SendSomewhere(a);
     state.ResumeTiming();
   }
   bench::Percentiles(state, queues, "queues_");

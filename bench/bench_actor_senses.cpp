@@ -125,7 +125,7 @@ class Squads {
 void AskAll(std::vector<ZMonster*>& all) {
   for (ZMonster* a : all)
     for (ZMonster* b : all)
-      if (a != b) benchmark::DoNotOptimize(a->CanSeeActor(b, true, nullptr, false, false));
+      if (a != b) benchmark::DoNotOptimize(a->m_Perception.CanSeeActor(b, true, nullptr, false, false));
 }
 
 // BuildSightTable and every ordered pair once.
@@ -198,7 +198,7 @@ void BM_CanSee(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
   for (auto _ : state) {
     if (cold) InvalidateSightTable();
-    benchmark::DoNotOptimize(a->CanSee(b, false));
+    benchmark::DoNotOptimize(a->m_Perception.CanSee(b, false));
   }
 }
 BENCHMARK(BM_CanSee)->Arg(0)->Arg(1);
@@ -233,7 +233,7 @@ void BM_BuildPath(benchmark::State& state) {
   }
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    QueuedAction* list = a->BuildPath(targets[i++ % targets.size()], 0, false, 0, nullptr);
+    QueuedAction* list = a->m_Path.BuildPath(targets[i++ % targets.size()], 0, false, 0, nullptr);
     found += list != nullptr;
     FreeActionList(&list);
   }
@@ -256,7 +256,7 @@ void BM_BuildRoute(benchmark::State& state) {
   const bool cold = state.range(2) != 0;
   Squads s(0, int(state.range(1)) + 1);
   ZMonster* a = s.Actors()[0];
-  a->m_Position = a->m_FloorSearchPos = r.from;
+  a->m_Position = a->m_Perception.m_FloorSearchPos = r.from;
   CollisionWorld* w = CurrentCollisionWorld();
   NavGraph* level = w->m_Graph;
   std::size_t found = 0, actions = 0;
@@ -268,7 +268,7 @@ void BM_BuildRoute(benchmark::State& state) {
       w->m_Graph = copy.get();
       state.ResumeTiming();
     }
-    QueuedAction* list = a->BuildPath(r.to, 0, false, 0, nullptr);
+    QueuedAction* list = a->m_Path.BuildPath(r.to, 0, false, 0, nullptr);
     found += list != nullptr;
     for (QueuedAction* q = list; q; q = q->next) ++actions;
     FreeActionList(&list);
@@ -333,7 +333,7 @@ void BM_SensesFrame(benchmark::State& state) {
       ZMonster* a = all[i];
       const float dir = (frame / 120) % 2 ? -1.0f : 1.0f;
       MoveTo(a, a->m_Position + Vec3(std::sin(a->m_Angles.y), 0, std::cos(a->m_Angles.y)) * (dir * step));
-      a->UpdateFloor(false);
+      a->m_Perception.UpdateFloor(false);
     }
     AskAll(all);
     UpdateSpotting(dt);
@@ -343,7 +343,7 @@ void BM_SensesFrame(benchmark::State& state) {
       const Route& r = kRoutes[std::size_t(frame / 5) % 3];
       const Vec3 at = a->m_Position;
       a->m_Position = r.from;
-      QueuedAction* list = a->BuildPath(r.to, 0, false, 0, nullptr);
+      QueuedAction* list = a->m_Path.BuildPath(r.to, 0, false, 0, nullptr);
       paths += list != nullptr;
       FreeActionList(&list);
       a->m_Position = at;
@@ -388,9 +388,9 @@ void BM_ShotAtSoldier(benchmark::State& state) {
     Vec3 aim;
     if (state.range(1) == 0) {
       target->GetCentrePosition(aim);
-      target->TraceShot(aim, shooter, true, false);
+      target->m_Aim.TraceShot(aim, shooter, true, false);
     } else {
-      target->ComputeShotDirection(aim, shooter, 0.5f);
+      target->m_Aim.ComputeShotDirection(aim, shooter, 0.5f);
     }
     float t = 0;
     hits += target->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t);

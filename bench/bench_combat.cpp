@@ -234,13 +234,13 @@ class Firefight {
     // Only the rifleman's hands hold anything.
     hooks_.hands = shooter_->Inventory = reinterpret_cast<PocketSet*>(&hooks_);
     hooks_.rifle = rifle_;
-    shooter_->CursorAimingType = 3;
-    shooter_->CursorBurstType = 3;
+    shooter_->m_Aim.CursorAimingType = 3;
+    shooter_->m_Aim.CursorBurstType = 3;
   }
   ~Firefight() {
     for (ZMonster* a : {shooter_, raider_}) {
       if (!a) continue;
-      FreeActionList(&a->Actions);
+      FreeActionList(&a->m_Queue.Actions);
       a->Inventory = nullptr;
       sides_.RemoveMember(a->SideIndex, a);
       delete a;
@@ -259,16 +259,16 @@ class Firefight {
     Stand(raider_, s.target - Vec3(0, 1.0f, 0));
     shooter_->SetAngles(0, Vec3YawTo(shooter_->m_Position, raider_->m_Position), 0);
     shooter_->UpdateTransform(true);
-    FreeActionList(&shooter_->Actions);
+    FreeActionList(&shooter_->m_Queue.Actions);
     // A burst at an enemy is practice: every burst starts from the same skills.
     for (int skill : {skExperience, skShooting, skSniping, skGunfighting}) shooter_->SkillInfo.Set(skill, 50);
     rifle_->SetRounds(10);
     Vec3 centre;
     raider_->GetCentrePosition(centre);
-    shooter_->FireAt(raider_, centre, true, false, false);
-    while (shooter_->Actions && shooter_->Actions->WType != akAim) shooter_->PopAction();
-    if (QueuedAction* aim = shooter_->Actions) aim->Time = 0;
-    return shooter_->Actions;
+    shooter_->m_Queue.FireAt(raider_, centre, true, false, false);
+    while (shooter_->m_Queue.Actions && shooter_->m_Queue.Actions->WType != akAim) shooter_->m_Queue.PopAction();
+    if (QueuedAction* aim = shooter_->m_Queue.Actions) aim->Time = 0;
+    return shooter_->m_Queue.Actions;
   }
   ZMonster& Shooter() { return *shooter_; }
 
@@ -281,7 +281,7 @@ class Firefight {
     }
   };
   static void Stand(ZMonster* a, const Vec3& p) {
-    a->m_Position = a->m_FloorSearchPos = p;
+    a->m_Position = a->m_Perception.m_FloorSearchPos = p;
     a->UpdateTransform(true);
     a->UpdateBounds();
   }

@@ -333,7 +333,7 @@ void BM_MovePreview(benchmark::State& state) {
     const std::size_t k = i++ % pixels.size();
     if (bare) {
       const auto t0 = Clock::now();
-      QueuedAction* path = a.BuildPath(points[k], a.GetQueuedEndWalkType(), false, 1, nullptr);
+      QueuedAction* path = a.m_Path.BuildPath(points[k], a.m_Queue.GetQueuedEndWalkType(), false, 1, nullptr);
       us.push_back(bench::Since(t0));
       walks += path != nullptr;
       FreeActionList(&path);

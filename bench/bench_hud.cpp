@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Percentiles.h"

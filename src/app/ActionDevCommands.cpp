@@ -36,9 +36,9 @@ void DevMove(int argc, char** argv) {
   if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next < argc && !Gait(argv[next], gait)) || next + 1 < argc)
     return ConsolePrint("Usage: dev_move WHO X Y Z|here [walk|run|fastrun|creep|runcreep]");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    const bool ok = a->MoveTo(p, gait, 1);
+    const bool ok = a->m_Queue.MoveTo(p, gait, 1);
     ConsolePrintf("%s: %s %s (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", ok ? "goes" : "has no way",
-                  CountActions(a->Actions), double(a->GetQueueDuration()));
+                  CountActions(a->m_Queue.Actions), double(a->m_Queue.GetQueueDuration()));
   }
 }
 
@@ -47,7 +47,7 @@ void DevTurn(int argc, char** argv) {
   int next = 0;
   if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
     return ConsolePrint("Usage: dev_turn WHO X Y Z|here");
-  for (ZMonster* a : DevActors(argv[0], argv[1])) a->TurnTo(p, 0, false);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->m_Queue.TurnTo(p, 0, false);
 }
 
 void DevPose(int argc, char** argv) {
@@ -58,7 +58,7 @@ void DevPose(int argc, char** argv) {
       if (std::string(argv[2]) == poses[i]) pose = i;
   if (pose < 0 || argc > 4 || (argc == 4 && !Gait(argv[3], gait)))
     return ConsolePrint("Usage: dev_pose WHO lie|sit|stand [walk|run|fastrun|creep|runcreep]");
-  for (ZMonster* a : DevActors(argv[0], argv[1])) a->SetPose(pose, gait, false);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->m_Queue.SetPose(pose, gait, false);
 }
 
 void DevUse(int argc, char** argv) {
@@ -70,18 +70,18 @@ void DevUse(int argc, char** argv) {
     QueuedAction* door = NewQueuedAction(akDoor);
     if (!door) return;
     Vec3 at;
-    a->GetQueuedEndPosition(at);
+    a->m_Queue.GetQueuedEndPosition(at);
     door->Origin = door->Destination = at;
     door->Options = int(n);
     door->Options1 = w->SwitchState(int(n));
     SetActionDuration(a, door);
-    a->QueueActions(door);
+    a->m_Queue.QueueActions(door);
   }
 }
 
 void DevStop(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_stop WHO");
-  for (ZMonster* a : DevActors(argv[0], argv[1])) a->ClearActions(false);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->m_Queue.ClearActions(false);
 }
 
 void DevStun(int argc, char** argv) {
@@ -89,9 +89,9 @@ void DevStun(int argc, char** argv) {
   if (argc < 2 || argc > 3 || (argc == 3 && (!DevNumber(argv[2], seconds) || seconds <= 0 || seconds > 60)))
     return ConsolePrint("Usage: dev_stun WHO [SECONDS]   (0..60; without: the actor's own stun time)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->Stun(seconds, false);
-    ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", CountActions(a->Actions),
-                  double(a->GetQueueDuration()));
+    a->m_Vitals.Stun(seconds, false);
+    ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?",
+                  CountActions(a->m_Queue.Actions), double(a->m_Queue.GetQueueDuration()));
   }
 }
 
@@ -102,8 +102,8 @@ void DevAdrenaline(int argc, char** argv) {
     return ConsolePrint(
         "Usage: dev_adrenaline WHO CAUSE AMOUNT   (cause 1 sight, 3 hit, 4 near miss; |amount| <= 100)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->ChangeAdrenaline(int(cause), amount);
-    ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->Adrenaline[0]));
+    a->m_Vitals.ChangeAdrenaline(int(cause), amount);
+    ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->m_Vitals.Adrenaline[0]));
   }
 }
 
@@ -117,9 +117,10 @@ void DevQueue(int argc, char** argv) {
       "pocket", "deferred", "wake",      "victory", "-",       "-",      "-",         "-"};
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     ConsolePrintf("%s: pose %d, gait %d, ladder %d, adrenaline %.2f, %d actions:", a->Name ? a->Name : "?",
-                  a->CurrentPose, a->m_CurWalkType, a->OnLadderID, double(a->Adrenaline[0]), CountActions(a->Actions));
+                  a->CurrentPose, a->m_CurWalkType, a->m_Path.OnLadderID, double(a->m_Vitals.Adrenaline[0]),
+                  CountActions(a->m_Queue.Actions));
     int i = 0;
-    for (const QueuedAction* q = a->Actions; q && i < 40; q = q->next, ++i)
+    for (const QueuedAction* q = a->m_Queue.Actions; q && i < 40; q = q->next, ++i)
       ConsolePrintf("  %2d %-9s %6.2f/%-6.2f %d (%.1f %.1f %.1f)", i, names[q->WType], double(q->Time),
                     double(q->InitTime), q->Options.Int(), double(q->Destination.x), double(q->Destination.y),
                     double(q->Destination.z));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -178,7 +180,7 @@ void DevGroup(int argc, char** argv) {
 void PrintActor(const ZMonster* a) {
   const BodyInfo& b = a->BodyInfo;
   ConsolePrintf("%s  GUMID %d  side %d  quest side %d  model %s", a->Name ? a->Name : "(no name)", a->GUMID,
-                int(a->SideIndex), a->QuestSide, a->ModelName());
+                int(a->SideIndex), a->m_Identity.QuestSide, a->ModelName());
   ConsolePrintf("  at %.2f %.2f %.2f  pose %d  %s%s%s", a->m_Position.x, a->m_Position.y, a->m_Position.z,
                 a->CurrentPose, a->Selected ? "selected " : "", MainSelected() == a ? "main " : "",
                 a->IsDead()            ? "dead"
@@ -193,11 +195,11 @@ void PrintActor(const ZMonster* a) {
   for (int i = 0; i < kSkillCount; ++i)
     skills += std::string(SkillKey(i)) + " " + std::to_string(a->SkillInfo.values[i]) + "  ";
   ConsolePrintf("  %s", skills.c_str());
-  if (const StatsInfo* s = a->StatsInfo) {
+  if (const StatsInfo* s = a->StatsInfo.get()) {
     ConsolePrintf("  kills %d  shots %d  hits %d  nickname \"%s\"", s->TotalKills(), s->shots, s->hits, s->Nickname());
     if (*s->Explanation()) ConsolePrintf("  (%s)", s->Explanation());
   }
-  if (a->Biography) ConsolePrintf("  %s", a->Biography);
+  if (a->m_Identity.Biography) ConsolePrintf("  %s", a->m_Identity.Biography);
 }
 
 void DevActor(int argc, char** argv) {
@@ -221,7 +223,7 @@ void DevThrow(int argc, char** argv) {
   ItemDef* def = FindItemDef(argv[2]);
   Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
-  WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
+  WorldObject* o = a->m_Carried.ThrowItemOut(item, nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
   ConsolePrintf("%s: %s threw %s (object %d).", argv[0], a->Name ? a->Name : "", argv[2], o->m_Id);
 }

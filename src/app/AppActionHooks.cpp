@@ -11,7 +11,7 @@ AppActionHooks& AppActionHooks::Instance() {
 }
 
 void AppActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float seconds) {
-  if (actor && text) ::ShowLastPhrase(actor->Face, text, seconds, 0xffffffffu, actor->Name);
+  if (actor && text) ::ShowLastPhrase(actor->m_Portraits.Face, text, seconds, 0xffffffffu, actor->Name);
 }
 
 void AppActionHooks::PlayUi(const char* sound) {

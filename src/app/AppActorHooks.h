@@ -105,13 +105,13 @@ class AppActorHooks : public ActorHooks {
   void HidePortrait(ZMonster* actor) override;
   void DrawPortrait(ZMonster* actor) override;
   void ShowPortraitAt(ZMonster* actor, float x, float y) override;
+  void DropActorWidgets(ZMonster* actor) override;
   // The doll window on the HUD (AppDollHooks.cpp).
   bool HasInventoryWindow() override;
   bool IsDollOpen(PocketSet* set) override;
   void SetDollOpen(PocketSet* set, bool open) override;
   void DetachInventoryWindow(PocketSet* set) override;
   void RefreshPocketSet(PocketSet* set) override;
-  void DestroyDollWindow(Control* window) override;
 
   // The pockets (AppActorPockets.cpp): the body doll, its pockets and the
   // items in them, and the item messages that name an item by its place.

@@ -1,5 +1,6 @@
 #include "app/AppAudio.h"
 
+#include "Monster/actors/ActorRegistry.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"

@@ -46,27 +46,27 @@ class AppAutoCameraHost : public AutoCameraHost {
  public:
   ZMonster* MainSelected() override { return ::MainSelected(); }
   void SelectOnly(ZMonster* a, bool keepView) override { keepView ? SelectOnlyKeepView(a) : ::SelectOnly(a); }
-  bool Seen(ZMonster* a) override { return a && a->IsSeenByCamera(true); }
-  bool Near(ZMonster* a) override { return a && a->IsNearCamera(); }
+  bool Seen(ZMonster* a) override { return a && a->m_Perception.IsSeenByCamera(true); }
+  bool Near(ZMonster* a) override { return a && a->m_Perception.IsNearCamera(); }
   void Look(ZMonster* a) override {
-    if (a) a->UpdateLookAtMe();
+    if (a) a->m_Perception.UpdateLookAtMe();
   }
   void LookAtPoint(ZMonster* a, const Vec3& point, bool fromPoint, ZMonster* other, bool both) override {
-    if (a) a->CheckLookAtLine(point, fromPoint, other, both);
+    if (a) a->m_Perception.CheckLookAtLine(point, fromPoint, other, both);
   }
   bool PointInView(const Vec3& p) override { return IsPointInView(p, nullptr, true, true); }
   Vec3 EyePosition() override { return TheTacticalCamera().m_Position; }
   void LookAtPlace(ZMonster* main, const Vec3& place) override {
     const Vec3 at = main->m_Position;
     main->m_Position = place;
-    main->UpdateFloor(true);
-    if (!main->IsSeenByCamera(true)) main->UpdateLookAtMe();
+    main->m_Perception.UpdateFloor(true);
+    if (!main->m_Perception.IsSeenByCamera(true)) main->m_Perception.UpdateLookAtMe();
     main->m_Position = at;
-    main->UpdateFloor(true);
+    main->m_Perception.UpdateFloor(true);
   }
   // A flight back to the stored view; the main man keeps the view he leaves.
   void FlyBack() override {
-    if (ZMonster* main = ::MainSelected()) main->RecordOrderView(main->m_Position, 0);
+    if (ZMonster* main = ::MainSelected()) main->m_Perception.RecordOrderView(main->m_Position, 0);
     FlyToStoredView();
   }
   bool AlliedToLocal(ZMonster* a) override {
@@ -81,7 +81,7 @@ class AppAutoCameraHost : public AutoCameraHost {
   void ShowEventLink(int event, ZMonster* a, bool main) override {
     MainHud* h = MainHud::Instance();
     Control* link = h ? h->Widget(MainHud::hwEventLink) : nullptr;
-    Texture* face = a ? (main ? a->Face : a->FaceDisabled) : nullptr;
+    Texture* face = a ? (main ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
     if (!link || !face) return;
     link->SetPicture(Icon(event));
     link->SetVisible(true);

@@ -1,4 +1,5 @@
 #include "app/AppConsoleHost.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "app/AppPocketHooks.h"
 
 #include <cmath>
@@ -69,7 +70,7 @@ AppConsoleHost& AppConsoleHost::Instance() {
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
   // The main character's label now reads "CHEATER".
-  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
 }
 
 const char* AppConsoleHost::SkillConstant(int skill) {
@@ -112,12 +113,12 @@ bool AppConsoleHost::KnockOutMainActor() {
 bool AppConsoleHost::ShockMainActor() {
   ZMonster* a = MainSelected();
   if (!a) return false;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   QueuedAction* shock = NewQueuedAction(akHitReaction);
   if (!shock) return false;
   shock->Time = shock->InitTime = 10.0f;
   shock->Origin = shock->Destination = a->m_Position;
-  a->QueueActions(shock);
+  a->m_Queue.QueueActions(shock);
   return true;
 }
 

@@ -77,7 +77,7 @@ class AppControllerHost : public ControllerHost {
     return pocket ? pocket->ItemAt(x, y) : nullptr;
   }
   int PocketTypeOf(ZMonster* a, const Item* item) override {
-    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_PlanningInventory : nullptr})
+    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_Queue.m_PlanningInventory : nullptr})
       if (PocketData* p = set ? set->FindPocketOf(item) : nullptr) return p->m_Type;
     return -1;
   }
@@ -188,7 +188,7 @@ bool HolsterHandsItem(ZMonster* a, bool testOnly) {
   PocketSet* set = a ? a->Inventory : nullptr;
   Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
   PocketData* hands = set ? set->FindPocket(ptHands) : nullptr;
-  if (!item || !item->This || !hands || !hands->Contains(item) || !a->CanHandleItems()) return false;
+  if (!item || !item->This || !hands || !hands->Contains(item) || !a->m_Queue.CanHandleItems()) return false;
   for (int type : {ptShoulderLeft, ptShoulderRight, ptNeck}) {
     PocketData* slot = set->FindPocket(type);
     if (!slot || slot->m_Items || !slot->Takes(item) || slot->TestPlace(item, 0, 0) != PlaceTest::kFree) continue;
@@ -384,7 +384,7 @@ void AppActorHooks::ClearHoverTarget() {
 
 // Kept only while the camera sees him from within 30 m.
 void AppActorHooks::RememberSelectionView(ZMonster* actor) {
-  if (actor && ::HasTacticalCamera()) actor->RememberSelectionView();
+  if (actor && ::HasTacticalCamera()) actor->m_Perception.RememberSelectionView();
 }
 
 bool PickCursorWorldPoint(Vec3* out) {

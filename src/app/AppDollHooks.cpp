@@ -68,8 +68,3 @@ void AppActorHooks::DetachInventoryWindow(PocketSet* set) {
 void AppActorHooks::RefreshPocketSet(PocketSet* set) {
   if (set) set->Refresh();
 }
-void AppActorHooks::DestroyDollWindow(Control* window) {
-  if (!window) return;
-  if (Window* screen = ScreenManager::Current()) delete RemoveControl(screen->m_Controls, window, false);
-  delete window;
-}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
@@ -47,10 +48,10 @@ void DevBody(int argc, char** argv) {
   ZMonster* other = FindMonsterByName(argv[3]);
   if (!a || !other || a == other) return ConsolePrintf("%s: name two actors.", argv[0]);
   const float h = other->m_Angles.y;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   a->m_Position = other->m_Position + Vec3(std::cos(h), 0.0f, std::sin(h)) * 1.2f;
   a->UpdateTransform(true);
-  a->UpdateFloor(true);
+  a->m_Perception.UpdateFloor(true);
   a->UpdateBounds();
   if (!a->IsDead()) a->PostDeath(nullptr, 0);
   ConsolePrintf("%s: %s lies beside %s.", argv[0], argv[1], argv[3]);

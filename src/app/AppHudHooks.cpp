@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
@@ -195,6 +196,7 @@ void AppActorHooks::ToggleFirePanel() {
 void AppActorHooks::HidePortrait(ZMonster* actor) { hud::HidePortrait(actor); }
 void AppActorHooks::DrawPortrait(ZMonster* actor) { hud::DrawPortrait(actor); }
 void AppActorHooks::ShowPortraitAt(ZMonster* actor, float x, float y) { hud::ShowPortraitAt(actor, x, y); }
+void AppActorHooks::DropActorWidgets(ZMonster* actor) { hud::ForgetPortrait(actor); }
 
 void AppItemHooks::UpdateFireTrigger() {
   if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(MainSelected(), true);
@@ -204,7 +206,7 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
   Queue q;
   const ZMonster* a = AsActor(actor);
   if (!a) return q;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     if (!q.any) {
       q.firstKind = n->WType;
       q.firstOption = n->Options.Int();
@@ -228,12 +230,12 @@ int AppPortraitHooks::TargetHighlight() { return -1; }
 
 int AppPortraitHooks::PendingActions(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
-  return a ? a->m_PlannedOrderCount : 0;
+  return a ? a->m_Queue.m_PlannedOrderCount : 0;
 }
 // Idle until the frame's check has seen the actor busy (and again once it ran out of orders).
 bool AppPortraitHooks::IsMarkedIdle(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
-  return a && !a->m_MarkedBusy;
+  return a && !a->m_Queue.m_MarkedBusy;
 }
 
 bool AppConsoleHost::SetHudLogLines(int lines) {

@@ -1,6 +1,7 @@
 #include "app/AppItemHooks.h"
 
 #include "Monster/actions/WeaponLight.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -46,7 +47,7 @@ void AppItemHooks::ForgetCursorItem(const Item* item) { UiController().ForgetIte
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
 
-bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->HasPlanningAction(); }
+bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->m_Queue.HasPlanningAction(); }
 
 AppItemGridHooks& AppItemGridHooks::Instance() {
   static AppItemGridHooks hooks;
@@ -76,20 +77,20 @@ void AppItemGridHooks::SetCellSize(float w, float h) { SetItemCellSize(w, h); }
 
 void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
   if (!item) return;
-  if (!actor || !actor->ThrowItemOut(item, nullptr, nullptr)) delete item;
+  if (!actor || !actor->m_Carried.ThrowItemOut(item, nullptr, nullptr)) delete item;
 }
 
 void AppItemHooks::QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) {
-  if (actor) actor->QueueAmmoTransfer(rounds, from, to, false);
+  if (actor) actor->m_Queue.QueueAmmoTransfer(rounds, from, to, false);
 }
 
 // A launcher add-on reloads with the launcher's motion.
 void AppItemHooks::QueueReload(ZMonster* actor, Item* weapon) {
-  if (actor) actor->QueueReload(false, weapon && weapon->Family() == ifAddon);
+  if (actor) actor->m_Queue.QueueReload(false, weapon && weapon->Family() == ifAddon);
 }
 
 void AppItemHooks::QueueItemWork(ZMonster* actor, float seconds) {
-  if (actor) actor->QueueItemWork(seconds);
+  if (actor) actor->m_Queue.QueueItemWork(seconds);
 }
 
 void AppItemHooks::RemoveDynamicLight(void* light) {
@@ -104,7 +105,7 @@ void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*
 }
 
 bool AppItemHooks::ActorSeesObject(ZMonster* actor, WorldObject* object) {
-  return actor && object && actor->CanSeePoint(object->m_Centre, true, nullptr);
+  return actor && object && actor->m_Perception.CanSeePoint(object->m_Centre, true, nullptr);
 }
 
 float AppItemHooks::ActorDistanceTo(ZMonster* actor, WorldObject* object) {

@@ -1,6 +1,7 @@
 #include "app/AppItemUseHooks.h"
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/DeferredItemWork.h"
 #include "app/GameApplication.h"

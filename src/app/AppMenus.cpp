@@ -3,6 +3,7 @@
 #include "app/AppMenus.h"
 
 #include <string>
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/SideView.h"

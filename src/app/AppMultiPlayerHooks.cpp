@@ -24,7 +24,7 @@ void AppMultiPlayerHooks::SetActorSide(WorldObject* a, int side) {
 
 int AppMultiPlayerHooks::ActorSideId(WorldObject* a) {
   const ZMonster* actor = AsActor(a);
-  return actor ? actor->QuestSide : 0;
+  return actor ? actor->m_Identity.QuestSide : 0;
 }
 
 void AppMultiPlayerHooks::KillActor(WorldObject* a) {

@@ -1,6 +1,7 @@
 #include "app/AppObjectServices.h"
 
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
@@ -38,7 +39,7 @@ int AppObjectServices::LocalSideSees(const Vec3& point, float range) {
   for (SafeListIter it(side->m_Members); it.Next();) {
     ZMonster* actor = AsActor(it.As<WorldObject>());
     if (!actor || !(LengthSq(actor->m_Position - point) < range * range)) continue;
-    if (actor->CanSeePoint(point, true, nullptr)) return 2;
+    if (actor->m_Perception.CanSeePoint(point, true, nullptr)) return 2;
     answer = 1;
   }
   return answer;
@@ -49,7 +50,7 @@ bool AppObjectServices::KnifeMeetsActor(WorldObject* knife, WorldObject* actor) 
   // A network client or a playback meets the actor as any body would.
   if (!target || !knife || IsNetworkClient() || IsPlayingBack()) return true;
   KnifeHitRecord record;
-  return target->TryStickKnife(knife, knife->m_Velocity, record);
+  return target->m_Carried.TryStickKnife(knife, knife->m_Velocity, record);
 }
 
 bool AppObjectServices::HasImpactSounds(int c) { return AudioHasImpactSounds(c); }

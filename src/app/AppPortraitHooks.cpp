@@ -21,7 +21,7 @@ bool AppPortraitHooks::IsSelected(WorldObject* actor) {
 
 Texture* AppPortraitHooks::Face(WorldObject* actor, bool selected) {
   const ZMonster* a = AsActor(actor);
-  return a ? (selected ? a->Face : a->FaceDisabled) : nullptr;
+  return a ? (selected ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
 }
 
 bool AppPortraitHooks::IsDead(WorldObject* actor) {
@@ -62,13 +62,13 @@ bool AppPortraitHooks::Position(WorldObject* actor, Vec3* out) {
 bool AppPortraitHooks::HasLineOfFire(WorldObject* from, WorldObject* to) {
   ZMonster* a = AsActor(from);
   ZMonster* b = AsActor(to);
-  return a && b && a->HasLineOfFire(b, false, false);
+  return a && b && a->m_Perception.HasLineOfFire(b, false, false);
 }
 
 bool AppPortraitHooks::CanSee(WorldObject* from, WorldObject* to) {
   ZMonster* a = AsActor(from);
   ZMonster* b = AsActor(to);
-  return a && b && a->CanSee(b, false);
+  return a && b && a->m_Perception.CanSee(b, false);
 }
 
 bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
@@ -79,5 +79,5 @@ bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
 
 WorldObject* AppPortraitHooks::SeenBy(int side, WorldObject* enemy) {
   const ZMonster* a = AsActor(enemy);
-  return a ? a->GetSpotter(side) : nullptr;
+  return a ? a->m_Perception.GetSpotter(side) : nullptr;
 }

@@ -54,7 +54,7 @@ class AppQuestHooks : public QuestHooks {
   bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
   // White, as the script's other lines.
   void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
-    if (a && text) ::ShowLastPhrase(a->Face, text, seconds, std::uint32_t(colour), a->Name);
+    if (a && text) ::ShowLastPhrase(a->m_Portraits.Face, text, seconds, std::uint32_t(colour), a->Name);
   }
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
   void SetInfoText(const char* text, int colour) override {

@@ -24,21 +24,21 @@ class AppSceneHooks : public SceneHooks {
       if (a == except) return;
       const bool own = a->SideIndex == local;
       const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && senses::IsSeenBy(*a, local);
-      if (own || seenEnemy) a->UpdateFloor(false);
+      if (own || seenEnemy) a->m_Perception.UpdateFloor(false);
     });
   }
 
   bool ActorFacts(ModelActor* actor, bool refreshFloor, bool morePoints, SceneActorFacts* out) override {
     ZMonster* a = ActorOf(actor);
     if (!a || !out) return false;
-    if (refreshFloor) a->UpdateFloor(false);
+    if (refreshFloor) a->m_Perception.UpdateFloor(false);
     SceneActorFacts& f = *out;
     f = SceneActorFacts{};
     f.position = a->m_Position;
     // The floor search keeps building, storey (the complex's level) and room (the complex).
-    f.building = a->m_Building;
-    f.level = a->m_Storey;
-    f.complex = a->m_Room;
+    f.building = a->m_Perception.m_Building;
+    f.level = a->m_Perception.m_Storey;
+    f.complex = a->m_Perception.m_Room;
     f.alive = !a->IsDead();
     f.highlighted = a->HighlightTime > 0;
     const int local = senses::LocalSide();

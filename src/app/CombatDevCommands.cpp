@@ -13,6 +13,7 @@
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/DevArgs.h"
@@ -99,13 +100,13 @@ void DevFire(int argc, char** argv) {
       ConsolePrintf("%s: %s holds no weapon.", argv[0], a->Name ? a->Name : "?");
       continue;
     }
-    if (aim > 0) a->CursorAimingType = aim;
-    if (mode >= 0) a->CursorBurstType = mode;
+    if (aim > 0) a->m_Aim.CursorAimingType = aim;
+    if (mode >= 0) a->m_Aim.CursorBurstType = mode;
     Vec3 at = point;
     if (target) target->GetCentrePosition(at);
-    a->FireAt(target, at, true, false, false);
-    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->CursorAimingType,
-                  a->CursorBurstType);
+    a->m_Queue.FireAt(target, at, true, false, false);
+    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->m_Aim.CursorAimingType,
+                  a->m_Aim.CursorBurstType);
   }
 }
 
@@ -117,10 +118,10 @@ void DevPlaceActor(int argc, char** argv) {
   if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
     return ConsolePrint(kDevPlaceUsage);
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->ClearActions(true);
+    a->m_Queue.ClearActions(true);
     a->m_Position = p;
     a->UpdateTransform(true);
-    a->UpdateFloor(true);
+    a->m_Perception.UpdateFloor(true);
     a->UpdateBounds();
   }
 }

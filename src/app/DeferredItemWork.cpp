@@ -74,7 +74,7 @@ bool AutoReloadBestClip(ZMonster* actor) {
   }
   if (Controller* c = TheController()) c->HandleMouse(true);
   ZMonster* main = MainSelected();
-  if (main && main->IsPlanningOrders()) {
+  if (main && main->m_Queue.IsPlanningOrders()) {
     QueuedAction* again = MakeQueuedAction(actor, akDeferred, actor->m_Position, actor->m_Position, 0);
     if (again) again->Options = 1;
   }

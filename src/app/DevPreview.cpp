@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"
 #include "items/Item.h"

@@ -196,7 +196,7 @@ void DevFlash(int argc, char** argv) {
   const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
   if (!w) return ConsolePrintf("dev_flash: %s holds no weapon.", a->Name ? a->Name : "the actor");
   Vec3 muzzle;
-  a->GetMuzzlePosition(muzzle, false);
+  a->m_Aim.GetMuzzlePosition(muzzle, false);
   if (!CreateShotEffect(a, w, muzzle))
     return ConsolePrintf("dev_flash: the %s shows no flash (kind %d).", w->Name.c_str(), w->FlashKind);
   ConsolePrintf("dev_flash: a flash of kind %d at the muzzle of %s's %s.", w->FlashKind, a->Name ? a->Name : "",

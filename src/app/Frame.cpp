@@ -130,7 +130,7 @@ void StepEffectList(float game, float real) {
 
 // The main selected actor's name label runs only in a match's playing phase.
 void RunNameLabel(ZMonster* actor, bool running) {
-  EffItem* label = actor->NameLabelEffect;
+  EffItem* label = actor->m_Portraits.NameLabelEffect;
   if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
     label->SetRunning(running);
 }
@@ -225,7 +225,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
   if (app.m_DeadActors) {
     ObjectList::UpdateActors(*app.m_DeadActors, game, scaled);
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->TimeIAmDead += game;
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->m_Vitals.TimeIAmDead += game;
   }
   SidePass(game);
 
@@ -286,14 +286,14 @@ void IdleMercenaries(GameApplication& app) {
   ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
     ZMonster* a = AsActor(o);
     if (!a) return;
-    if (a->Actions || a->IsDead() || a->IsIncapacitated() || a->BulletsInFlight > 0) {
-      a->m_MarkedBusy = 1;
+    if (a->m_Queue.Actions || a->IsDead() || a->IsIncapacitated() || a->m_Aim.BulletsInFlight > 0) {
+      a->m_Queue.m_MarkedBusy = 1;
       return;
     }
-    if (a->m_MarkedBusy) {
+    if (a->m_Queue.m_MarkedBusy) {
       autocam_shell::QueueEvent(0.0f, app.m_TimeBeforeSwitchToPaused, kCamOutOfActions, a, nullptr,
                                 (flags & kCamFlagPause) ? 3.0f : 0.0f, nullptr);
-      a->m_MarkedBusy = 0;
+      a->m_Queue.m_MarkedBusy = 0;
     }
     anyFree = true;
   });

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"
@@ -34,7 +35,7 @@ void DevSay(int argc, char** argv) {
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: no actor is named \"%s\".", argv[0], argv[1]);
   const std::string text = JoinArgs(2, argc, argv);
-  if (!ShowLastPhrase(a->Face, text.c_str(), kPhraseSeconds, 0xffffffffu, a->Name))
+  if (!ShowLastPhrase(a->m_Portraits.Face, text.c_str(), kPhraseSeconds, 0xffffffffu, a->Name))
     return ConsolePrintf("%s: no screen to show it on.", argv[0]);
   ConsolePrintf("%s says it for %.0f s.", a->Name ? a->Name : argv[1], double(kPhraseSeconds));
 }

@@ -74,9 +74,9 @@ void DevLob(int argc, char** argv) {
   if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
     return ConsolePrint("Usage: dev_lob WHO X Y Z|here");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    const int before = CountActions(a->Actions);
-    a->QueueThrowAt(p, false);
-    const bool queued = CountActions(a->Actions) > before;
+    const int before = CountActions(a->m_Queue.Actions);
+    a->m_Queue.QueueThrowAt(p, false);
+    const bool queued = CountActions(a->m_Queue.Actions) > before;
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "throws" : "has nothing to throw there");
   }
 }
@@ -92,12 +92,12 @@ void DevLaunch(int argc, char** argv) {
   const bool snap = next < argc;
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 point = p;
-    const int before = CountActions(a->Actions);
-    const int chosen = a->CursorAimingType;
-    if (snap) a->CursorAimingType = 1;
-    a->QueueLaunch(point, false);
-    a->CursorAimingType = chosen;
-    if (CountActions(a->Actions) > before)
+    const int before = CountActions(a->m_Queue.Actions);
+    const int chosen = a->m_Aim.CursorAimingType;
+    if (snap) a->m_Aim.CursorAimingType = 1;
+    a->m_Queue.QueueLaunch(point, false);
+    a->m_Aim.CursorAimingType = chosen;
+    if (CountActions(a->m_Queue.Actions) > before)
       ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], DevActorName(a), double(point.x), double(point.y),
                     double(point.z));
     else
@@ -117,7 +117,7 @@ void DevPut(int argc, char** argv) {
       ConsolePrintf("%s: %s holds nothing.", argv[0], DevActorName(a));
       continue;
     }
-    a->QueuePutItem(item, p, false, false);
+    a->m_Queue.QueuePutItem(item, p, false, false);
     ConsolePrintf("%s: %s puts it down.", argv[0], DevActorName(a));
   }
 }
@@ -153,7 +153,7 @@ void DevReload(int argc, char** argv) {
       ConsolePrintf("%s: %s loads the launcher.", argv[0], DevActorName(a));
       continue;
     }
-    QueuedAction* n = a->QueueReload(false, argc == 3);
+    QueuedAction* n = a->m_Queue.QueueReload(false, argc == 3);
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), n ? "reloads" : "cannot reload now");
   }
 }
@@ -169,7 +169,8 @@ void DevArc(int argc, char** argv) {
     float angle = 0;
     ThrowRange range;
     ThrowRange* record = IsBotSideActor(a) ? nullptr : &range;
-    if (!a->ComputeThrowTrajectory(release, velocity, p, angle, record, a->CurrentPose, nullptr, a->m_Position)) {
+    if (!a->m_Queue.ComputeThrowTrajectory(release, velocity, p, angle, record, a->CurrentPose, nullptr,
+                                           a->m_Position)) {
       ConsolePrintf("%s: %s has no throw there.", argv[0], DevActorName(a));
       continue;
     }
@@ -210,7 +211,7 @@ void DevPickup(int argc, char** argv) {
   if (!o) return ConsolePrintf("%s: nothing lies there.", argv[0]);
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 at = o->m_Position;
-    const bool queued = a->GoToAndUse(o, at, a->m_CurWalkType);
+    const bool queued = a->m_Queue.GoToAndUse(o, at, a->m_CurWalkType);
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "goes to pick it up" : "finds no way there");
   }
 }
@@ -222,18 +223,18 @@ void DevTreat(int argc, char** argv) {
   if (patients.empty()) return;
   ZMonster* patient = patients.front();
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    if (!a->IsHoldingUsableMedikit()) {
+    if (!a->m_Queue.IsHoldingUsableMedikit()) {
       ConsolePrintf("%s: %s holds no usable medikit.", argv[0], DevActorName(a));
       continue;
     }
     const Vec3 d = a->m_Position - patient->m_Position;
     const float len = std::sqrt(LengthSq(d));
-    if (a != patient && len > 1.2f) a->QueueMoveTo(patient->m_Position + d * (1.0f / len), a->m_CurWalkType, 0);
+    if (a != patient && len > 1.2f) a->m_Queue.QueueMoveTo(patient->m_Position + d * (1.0f / len), a->m_CurWalkType, 0);
     QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, a->m_Position, patient->m_Position, -1);
     if (!n) continue;
     n->Options = ActionWord::Actor(patient);
     n->Options1 = 1;
-    a->QueueActions(n);
+    a->m_Queue.QueueActions(n);
     ConsolePrintf("%s: %s treats %s.", argv[0], DevActorName(a), DevActorName(patient));
   }
 }
@@ -247,7 +248,7 @@ void DevApproach(int argc, char** argv) {
   ZMonster* other = others.front();
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (a == other) continue;
-    a->QueueApproachMonster(other, true, 0, 3);
+    a->m_Queue.QueueApproachMonster(other, true, 0, 3);
     ConsolePrintf("%s: %s walks up to %s.", argv[0], DevActorName(a), DevActorName(other));
   }
 }
@@ -262,9 +263,9 @@ void DevMine(int argc, char** argv) {
   if (next + 2 == argc && (!DevNumber(argv[next], second.x) || !DevNumber(argv[next + 1], second.z)))
     return ConsolePrint("Usage: dev_mine WHO X Y Z|here [X2 Z2]");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    const int before = CountActions(a->Actions);
-    a->QueuePlaceMine(p, second);
-    const bool queued = CountActions(a->Actions) > before;
+    const int before = CountActions(a->m_Queue.Actions);
+    a->m_Queue.QueuePlaceMine(p, second);
+    const bool queued = CountActions(a->m_Queue.Actions) > before;
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "lays the mine" : "holds no mine or finds no way");
   }
 }
@@ -326,7 +327,8 @@ void DevDisarm(int argc, char** argv) {
   WorldObject* mine = NearestIn(LevelLists().mines, p, 3.0f);
   if (!mine) return ConsolePrintf("%s: no mine lies there.", argv[0]);
   for (ZMonster* a : DevActors(argv[0], argv[1]))
-    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), a->QueueDisarm(mine) ? "disarms it" : "finds no way there");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a),
+                  a->m_Queue.QueueDisarm(mine) ? "disarms it" : "finds no way there");
 }
 
 // dev_wlight|dev_laser|dev_nv WHO 0|1: the weapon light, the laser, the goggles.
@@ -337,7 +339,7 @@ void DevGearSwitch(int argc, char** argv) {
   const bool on = argv[2][0] == '1';
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (cmd == "dev_nv") {
-      a->NightVision = on ? 1 : 0;
+      a->m_Perception.NightVision = on ? 1 : 0;
       ConsolePrintf("%s: %s's night vision %s.", argv[0], DevActorName(a), on ? "on" : "off");
       continue;
     }
@@ -368,9 +370,9 @@ void DevFrame(int argc, char** argv) {
     opponent = o.front();
   }
   if (opponent) {
-    who.front()->FrameFromOpponent(opponent);
+    who.front()->m_Perception.FrameFromOpponent(opponent);
   } else {
-    who.front()->FrameWithCamera();
+    who.front()->m_Perception.FrameWithCamera();
   }
   ConsolePrintf("%s: the camera flies to %s.", argv[0], DevActorName(who.front()));
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -338,7 +339,7 @@ bool EnterLevelWithScene(const std::string& name, int hour, int minute) {
   RunCommandFileIfPresent(LevelStartFile(name));
   if (!cheated && Cheats().used) {
     Cheats().used = false;
-    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
   }
   StartLevelQuests();
   return true;

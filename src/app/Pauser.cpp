@@ -43,16 +43,16 @@ void FollowHardPause(bool on) {
   ZMonster* a = MainSelected();
   if (!a) return;
   if (on) {
-    if (a->m_PlanningState == 2) a->BeginOrderPlanning();
-  } else if (a->IsPlanningOrders() && ControllerModeNow() != 10) {
-    a->RestorePlanningPose();
+    if (a->m_Queue.m_PlanningState == 2) a->m_Queue.BeginOrderPlanning();
+  } else if (a->m_Queue.IsPlanningOrders() && ControllerModeNow() != 10) {
+    a->m_Queue.RestorePlanningPose();
   }
 }
 
 // The kind of the actor's first queued action, -1 for an empty queue.
 int FirstActionKind(WorldObject* o) {
   const ZMonster* a = AsActor(o);
-  return a && a->Actions ? a->Actions->WType : -1;
+  return a && a->m_Queue.Actions ? a->m_Queue.Actions->WType : -1;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/CommandFiles.h"
 #include "app/GameState.h"
@@ -83,8 +84,8 @@ void PrintGroups() {
         members += "#" + std::to_string(gumid) + " (gone)";
         continue;
       }
-      members +=
-          std::string(a->Name ? a->Name : "?") + " [" + std::to_string(a->QuestSide) + (a->IsDead() ? ", dead]" : "]");
+      members += std::string(a->Name ? a->Name : "?") + " [" + std::to_string(a->m_Identity.QuestSide) +
+                 (a->IsDead() ? ", dead]" : "]");
     }
     ConsolePrintf("  group %d, state %d: %s", g->id, g->CurrentState, members.empty() ? "no members" : members.c_str());
   }

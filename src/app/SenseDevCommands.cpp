@@ -76,8 +76,9 @@ void DevSpot(int argc, char** argv) {
   ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   ConsolePrintf("%s: light %.2f, concealment %.2f, stealth %.2f, %d observers.", DevActorName(a),
-                double(a->GetLightLevel()), double(a->GetConcealment()), double(a->GetStealth()), a->SpotState.Count());
-  for (const SpottedByEntry* e = a->SpotState.spottedBy; e; e = e->next) {
+                double(a->m_Perception.GetLightLevel()), double(a->m_Perception.GetConcealment()),
+                double(a->m_Perception.GetStealth()), a->m_Perception.SpotState.Count());
+  for (const SpottedByEntry* e = a->m_Perception.SpotState.spottedBy; e; e = e->next) {
     if (e->time >= kNotSpotted)
       ConsolePrintf("  %s: lost (unseen %.1f s)", DevActorName(e->observer), double(e->age));
     else if (e->time <= 0)
@@ -86,7 +87,8 @@ void DevSpot(int argc, char** argv) {
       ConsolePrintf("  %s: %.1f s to go", DevActorName(e->observer), double(e->time));
   }
   for (int s = 0; s < ZMonster::kSides; ++s)
-    if (a->SpotterSlots[s]) ConsolePrintf("  side %d's spotter: %s", s, DevActorName(a->SpotterSlots[s]));
+    if (a->m_Perception.SpotterSlots[s])
+      ConsolePrintf("  side %d's spotter: %s", s, DevActorName(a->m_Perception.SpotterSlots[s]));
 }
 
 void DevActorLights(int argc, char** argv) {
@@ -96,7 +98,7 @@ void DevActorLights(int argc, char** argv) {
   senses::ForEachActor([&](ZMonster* a) {
     if (a->IsDead()) return;
     ConsolePrintf("  %-12s side %2d  light %.2f  concealment %.2f", DevActorName(a), int(a->SideIndex),
-                  double(a->GetLightLevel()), double(a->GetConcealment()));
+                  double(a->m_Perception.GetLightLevel()), double(a->m_Perception.GetConcealment()));
     ++shown;
   });
   if (!shown) ConsolePrintf("%s: no living actors.", argv[0]);
@@ -116,7 +118,7 @@ void DevActorPath(int argc, char** argv) {
   DropPointToGround(above, dest);
   if (dest.y == above.y) DropPointToGround(Vec3{x, a->m_Position.y + 50, z}, dest);
   PathRequest request;
-  QueuedAction* list = a->BuildPath(dest, int(walk), false, 0, &request);
+  QueuedAction* list = a->m_Path.BuildPath(dest, int(walk), false, 0, &request);
   if (!list)
     return ConsolePrintf("%s: no path for %s to (%.1f %.1f %.1f).", argv[0], DevActorName(a), double(dest.x),
                          double(dest.y), double(dest.z));
@@ -148,7 +150,7 @@ void QueueSenseDevOverlay(float real) {
     for (ZMonster* b : living) {
       if (a == b) continue;
       bool blocked = false;
-      const bool sees = a->CanSeeActor(b, true, &blocked, false, false);
+      const bool sees = a->m_Perception.CanSeeActor(b, true, &blocked, false, false);
       if (senses::AttitudeOf(a->SideIndex, b->SideIndex) != atHostile) continue;
       Vec3 from, to;
       a->GetHeadPosition(from);
@@ -162,7 +164,7 @@ void QueueSenseDevOverlay(float real) {
         Line(from, to, kSpotted);
         continue;
       }
-      const SpottedByEntry* e = b->SpotState.FindObserver(a);
+      const SpottedByEntry* e = b->m_Perception.SpotState.FindObserver(a);
       if (!e || e->time >= kNotSpotted) continue;  // not in view
       Line(from, to, kNoticing);
       if (!hasView) continue;

@@ -5,6 +5,7 @@
 
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -91,7 +92,7 @@ void ClearObjectIds() {
 // own back once the squad has travelled.
 void RestoreAttitudes() {
   for (int i = 0; ZMonster* a = LiveActor(i); ++i)
-    if (a->SavedAttitude != 3) a->RestoreAttitude();
+    if (a->m_Identity.SavedAttitude != 3) a->RestoreAttitude();
 }
 
 // What a game leaves in the program's own records, which the next game must

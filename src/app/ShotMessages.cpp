@@ -12,6 +12,8 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
@@ -138,7 +140,7 @@ bool ReceiveShotMessage(const GameMessage& message) {
       round.actor = t.actorHit;
     }
   }
-  const QueuedAction* next = shooter->Actions ? shooter->Actions->next : nullptr;
+  const QueuedAction* next = shooter->m_Queue.Actions ? shooter->m_Queue.Actions->next : nullptr;
   ShootEffects(*shooter, round, int(m.shot.bullets.size()), m.report != 0, !next || next->WType != akShot,
                m.grenade != 0, target);
   ExpendRound(*shooter, m.grenade != 0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppControllerHooks.h"

@@ -52,7 +52,7 @@ bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
   ZMonster* actor = MainSelected();
   if (!actor) return false;
   *lightOn = actor->GetNightVision(false, true) != nullptr;
-  *vision = actor->HearVisCam[2];
+  *vision = actor->m_Perception.HearVisCam[2];
   *headDamaged = actor->BodyInfo.m_HeadDamaged;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -86,7 +87,9 @@ void PlayFootstep(ZMonster& a) {
     return;
   }
   std::string file;
-  if (!FootstepFile(moveClass, a.CurrentPose, a.FloorMaterial(false), a.FootstepVariant, gFootstepRight, &file)) return;
+  if (!FootstepFile(moveClass, a.CurrentPose, a.m_Perception.FloorMaterial(false), a.m_Identity.FootstepVariant,
+                    gFootstepRight, &file))
+    return;
   gFootstepRight = !gFootstepRight;
   if (gSoundManager)
     gSoundManager->PlayAt(file.c_str(), a.m_Position, 2, 100, FootstepNoiseRadius(a.CurrentPose, moveClass), &a, 0,
@@ -241,7 +244,7 @@ float ConfirmOrderChance(int orderKind, float distance) {
 
 void ConfirmOrder(int orderKind, ZMonster* actor, const Vec3* target) {
   if (!actor) return;
-  actor->m_OrderKind = orderKind;
+  actor->m_Queue.m_OrderKind = orderKind;
   const float distance = target ? Vec3Length(*target - actor->m_Position) : 0.0f;
   if (SoundRandomFloat() < ConfirmOrderChance(orderKind, distance))
     SayPhrase(actor->GUMID, actor->IsIncapacitated(), "Confirms Order ");
@@ -249,7 +252,7 @@ void ConfirmOrder(int orderKind, ZMonster* actor, const Vec3* target) {
 
 void SayImpossible(int orderKind, ZMonster* actor) {
   if (!actor) return;
-  actor->m_OrderKind = orderKind;
+  actor->m_Queue.m_OrderKind = orderKind;
   SayPhrase(actor->GUMID, actor->IsIncapacitated(), "Impossible to perform ");
 }
 

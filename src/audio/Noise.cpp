@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -35,7 +36,7 @@ ZMonster* LocalHearer(const Vec3& position, float noiseRadius) {
       ZMonster* member = AsActor(it.As<WorldObject>());
       if (!member || member->IsIncapacitated()) continue;
       const float d = Vec3Length(member->m_Position - position);
-      const float range = noiseRadius * member->HearVisCam[1];
+      const float range = noiseRadius * member->m_Perception.HearVisCam[1];
       // The draw is made only where chance decides, as the hearing test
       // always has.
       const bool sure = range > 0 && d < range / 2;

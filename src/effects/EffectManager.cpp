@@ -1,5 +1,6 @@
 #include "effects/EffectManager.h"
 
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -472,7 +473,7 @@ bool IsActorNameLabel(const EffItem* item) {
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
     if (GameSide* side = gMultiPlayer->Side(s))
       for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+        if (auto* a = it.As<ZMonster>(); a && a->m_Portraits.NameLabelEffect == item) return true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "effects/EffectMessages.h"
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"

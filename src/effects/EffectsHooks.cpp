@@ -1,5 +1,6 @@
 #include "effects/EffectsHooks.h"
 
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "collision/CollideTri.h"
 #include "core/Log.h"

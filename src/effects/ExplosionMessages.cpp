@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
@@ -91,8 +92,8 @@ void ForEachObject(SafeList* list, F&& f) {
 ZMonster* TakeFromHolder(Item* item) {
   ZMonster* holder = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (a->ItemUse == item) a->ItemUse = nullptr;
-    if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
+    if (a->m_Queue.ItemUse == item) a->m_Queue.ItemUse = nullptr;
+    if (auto* use = static_cast<PendingUse*>(a->m_Queue.m_PendingUse); use && use->item == item) use->item = nullptr;
     if (holder) return;
     const bool inHands = a->BodyInfo.GetItemInHands() == item;
     if (inHands) a->BodyInfo.ClearHandsModel();
@@ -293,7 +294,8 @@ void WarnOfExplosive(void* explosive) {
   ItemHooks& h = GetItemHooks();
   bool seen = false;
   for (SafeListIter it(side->m_Members); it.Next() && !seen;)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->CanSeePoint(o->m_Centre, true, nullptr)) seen = true;
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->m_Perception.CanSeePoint(o->m_Centre, true, nullptr))
+      seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
   senses::ForEachSideActor(side, [&](ZMonster* a) {
@@ -313,11 +315,11 @@ void InstallExplosiveTimers() {
 
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
   senses::ForEachActor([&](ZMonster* a) {
-    for (QueuedAction* q = a->Actions; q; q = q->next) {
+    for (QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
       if (p && ((item && p->ItemId == item->m_Id) || (objectId != -1 && p->ArmedId == objectId))) {
-        a->ClearActions(true);
+        a->m_Queue.ClearActions(true);
         return;
       }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actions/Hits.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -132,8 +133,8 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   b->life = b->timeLeft + 0.01f;
   if (!IsNetworkSession() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
   if (b->shooter) {
-    if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
-    ++b->shooter->BulletsInFlight;
+    if (b->shooter->m_Aim.BulletsInFlight < 0) b->shooter->m_Aim.BulletsInFlight = 0;
+    ++b->shooter->m_Aim.BulletsInFlight;
   }
   auto* item = new EffItem(etShootData, b);
   item->ID = b->id;
@@ -189,7 +190,7 @@ void FreeShootData(void* p, int reason) {
   ReleaseMuzzleLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
-  if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
+  if (b->shooter && --b->shooter->m_Aim.BulletsInFlight < 0) b->shooter->m_Aim.BulletsInFlight = 0;
   PoolDelete(b);
 }
 

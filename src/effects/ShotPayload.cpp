@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"

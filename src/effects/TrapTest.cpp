@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/CollisionWorld.h"
@@ -132,7 +133,7 @@ void CheckTrap(WorldObject* trap, float dt) {
       Vec3 head;
       a->GetHeadPosition(head);
       const Vec3 target = def->Type == mkString ? s->EndPos : s->Pos;
-      if (Within(at, s->Pos, kSeeReach) && a->IsInViewCone(s->Pos) && SegmentFree(head, target)) {
+      if (Within(at, s->Pos, kSeeReach) && a->m_Perception.IsInViewCone(s->Pos) && SegmentFree(head, target)) {
         if (own) {
           own->TimeToDiscover -= dt;
           own->UnseenTime = 0;
@@ -145,7 +146,7 @@ void CheckTrap(WorldObject* trap, float dt) {
           // An armed charge found by one of the player's men (the sight
           // reach keeps him well within 20 m of it).
           if (armed && a->IsOnLocalSide()) GetEffectsHooks().PostChargeNoticed(a, s->Pos);
-          a->SuspectTrap(trap, false);
+          a->m_Carried.SuspectTrap(trap, false);
           return;
         }
       } else if (own) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -110,7 +111,7 @@ const std::vector<std::unique_ptr<KeyPlace>>& KeyPlaces() { return g_places; }
 
 void FreeKeyPlaces() {
   for (int i = 0; i < LiveActorCount(); ++i)
-    if (ZMonster* a = LiveActor(i)) a->CurPlace = nullptr;
+    if (ZMonster* a = LiveActor(i)) a->m_Path.CurPlace = nullptr;
   g_inside.clear();
   g_places.clear();
   g_nextKeyPlaceId = 0;
@@ -129,7 +130,7 @@ void CheckKeyPlaces() {
     for (int s = 0; s < mp->SideCount(); ++s) {
       for (ZMonster* a : senses::SideActors(mp->Side(s))) {
         const bool isLocal = s == local;
-        if (!isLocal && !(a->RoomName && *a->RoomName)) continue;
+        if (!isLocal && !(a->m_Identity.RoomName && *a->m_Identity.RoomName)) continue;
         std::vector<int>& in = g_inside[a->GUMID];
         const bool was = std::find(in.begin(), in.end(), place->id) != in.end();
         const bool inside = place->Holds(a->m_Position);
@@ -137,7 +138,7 @@ void CheckKeyPlaces() {
         const std::string by = isLocal ? "" : std::string(" by ") + (a->Name ? a->Name : "");
         if (inside) {
           in.push_back(place->id);
-          a->CurPlace = place.get();
+          a->m_Path.CurPlace = place.get();
           if (place->type == kpQuest) RaiseQuestEvent(("Key place reached " + place->name + by).c_str());
           // A shop opens its trade screen once on reaching it, for the first actor of the frame.
           if (place->type == kpShop && !shopOpened) {
@@ -147,7 +148,7 @@ void CheckKeyPlaces() {
         } else {
           std::erase(in, place->id);
           KeyPlace* last = in.empty() ? nullptr : FindKeyPlaceById(in.back());
-          a->CurPlace = last;
+          a->m_Path.CurPlace = last;
           if (place->type == kpQuest) RaiseQuestEvent(("Key place abandoned " + place->name + by).c_str());
         }
       }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -72,7 +73,7 @@ int CreateNpcTeam(const std::string& file, int questSide, int relationToPlayer, 
   for (ZMonster* a : actors) {
     a->SetQuestSide(questSide);
     SetActorSideRelation(a, kFirstQuestSideId, relationToPlayer);
-    a->SideType = a->InitialSideType = sideType;
+    a->m_Identity.SideType = a->m_Identity.InitialSideType = sideType;
   }
   ShowNewActors(actors);
   RecomputeRelations();
@@ -90,7 +91,8 @@ int AddToNpcTeam(const std::string& file, int groupId) {
     return -1;
   }
   // The model's values, before the reading may add to the group.
-  const int questSide = model->QuestSide, sideType = model->SideType, initialType = model->InitialSideType;
+  const int questSide = model->m_Identity.QuestSide, sideType = model->m_Identity.SideType,
+            initialType = model->m_Identity.InitialSideType;
   std::uint8_t attitudes[kQuestSides];
   for (int i = 0; i < kQuestSides; ++i) attitudes[i] = model->GetAttitude(kFirstQuestSideId + i);
   std::vector<ZMonster*> actors;
@@ -98,9 +100,9 @@ int AddToNpcTeam(const std::string& file, int groupId) {
   if (!ReadTeamFile(file, group, actors, side)) return groupId;
   for (ZMonster* a : actors) {
     a->SetQuestSide(questSide);
-    if (a->Attitudes) std::copy(attitudes, attitudes + kQuestSides, a->Attitudes);
-    a->SideType = sideType;
-    a->InitialSideType = initialType;
+    std::copy(attitudes, attitudes + kQuestSides, a->m_Identity.Attitudes.begin());
+    a->m_Identity.SideType = sideType;
+    a->m_Identity.InitialSideType = initialType;
   }
   ShowNewActors(actors);
   RecomputeRelations();

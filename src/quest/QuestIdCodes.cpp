@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -37,7 +38,8 @@ ZMonster* CharacterByFile(const std::string& file) {
   if (ZMonster* a = h.FindCharacterByFile(file.c_str())) return a;
   ZMonster* found = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!found && !a->IsDead() && a->ININame && strcasecmp(a->ININame, file.c_str()) == 0) found = a;
+    if (!found && !a->IsDead() && a->m_Identity.ININame && strcasecmp(a->m_Identity.ININame, file.c_str()) == 0)
+      found = a;
   });
   return found;
 }
@@ -115,7 +117,7 @@ void MakeQuestSideHostile(const UserFuncCall& c) {
   if (!IsQuestSideId(side)) return;
   for (const auto& g : QuestGroups())
     for (int m : g->members)
-      if (ZMonster* a = FindMonsterByGUMID(m, true); a && a->QuestSide == side)
+      if (ZMonster* a = FindMonsterByGUMID(m, true); a && a->m_Identity.QuestSide == side)
         SetActorSideRelation(a, kFirstQuestSideId, 1);
   RecomputeRelations();
 }

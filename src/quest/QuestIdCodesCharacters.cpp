@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -61,7 +63,7 @@ void RunToKeyPlace(const UserFuncCall& c) { GoToPlace(c, true); }
 void SendActorAway(ZMonster* a, bool tracked) {
   QuestHooks& h = QuestNeighbours();
   if (IsInCurrentSectorWithPlayer(a)) {
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     h.ResetEmergencyPlan(a);
   } else if (tracked) {
     h.LeaveSector(a);
@@ -246,7 +248,8 @@ void GroupSeesCharacter(const UserFuncCall& c) {
   const float radius = float(c.Int(2));
   for (int m : MembersOf(c.Int(1))) {
     ZMonster* a = FindMonsterByGUMID(m, false);
-    if (a && a != target && Distance(a->m_Position, target->m_Position) < radius && a->CanSee(target, false))
+    if (a && a != target && Distance(a->m_Position, target->m_Position) < radius &&
+        a->m_Perception.CanSee(target, false))
       return c.Return(1);
   }
 }
@@ -268,7 +271,7 @@ void GetCurrentPlace(const UserFuncCall& c) {
 }
 void GiveItem(const UserFuncCall& c) {
   const std::string item = c.Str(1);
-  if (ZMonster* a = CharacterOrActor(c.Str(0)); a && !item.empty()) a->GiveNewItem(item.c_str());
+  if (ZMonster* a = CharacterOrActor(c.Str(0)); a && !item.empty()) a->m_Carried.GiveNewItem(item.c_str());
 }
 void PostGuards(const UserFuncCall& c) { c.Return(CreateGuardTeam(c.Int(0), c.Int(1))); }
 void SetKeyPlace(const UserFuncCall& c) {
@@ -301,7 +304,7 @@ void HasWeaponInHands(const UserFuncCall& c) {
 void ClearActions(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a) return;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   if (ScreenManager::OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
 }
 // 150..153
@@ -449,7 +452,7 @@ void GetMainSelectedName(const UserFuncCall& c) {
 void ForgetPlayer(const UserFuncCall&) {
   ZMonster* a = MainSelected();
   if (!a) return;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   quest_world::ForgetSeenSide(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1);
 }
 void IsHardPaused(const UserFuncCall& c) { c.Return((GetUiHooks().PauseBits() & 2) ? 1 : 0); }
@@ -458,13 +461,14 @@ void AlliesAim(const UserFuncCall&) {
   const int local = gMultiPlayer->LocalSideIndex();
   std::vector<ZMonster*> idle;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!a->IsDead() && !a->Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied) idle.push_back(a);
+    if (!a->IsDead() && !a->m_Queue.Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
+      idle.push_back(a);
   });
   for (ZMonster* a : idle) QueueAim(*a);
 }
 void MainSelectedBusy(const UserFuncCall& c) {
   ZMonster* a = MainSelected();
-  c.Return(a && a->Actions ? 1 : 0);
+  c.Return(a && a->m_Queue.Actions ? 1 : 0);
 }
 void HurtMainSelected(const UserFuncCall&) {
   if (ZMonster* a = MainSelected()) quest_world::HurtActor(a, 1, 100.0f);

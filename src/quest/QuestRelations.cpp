@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -25,7 +26,7 @@ bool ValidAttitude(int r) { return r >= 0 && r <= 3; }
 std::uint8_t Attitude(const ZMonster* a, int questSide) { return a->GetAttitude(questSide); }
 
 void SetAttitudeByte(ZMonster* a, int questSide, std::uint8_t r) {
-  if (a->Attitudes && IsQuestSideId(questSide)) a->Attitudes[questSide - kFirstQuestSideId] = r;
+  if (IsQuestSideId(questSide)) a->m_Identity.Attitudes[questSide - kFirstQuestSideId] = r;
 }
 
 std::vector<ZMonster*> ActorsOfSide(GameSide* s) { return senses::SideActors(s); }
@@ -39,25 +40,25 @@ std::uint8_t Relation(ZMonster* a, ZMonster* b) {
   if (!a || !b) return 2;
   const std::uint8_t r = GetPairRelation(a->GUMID, b->GUMID);
   if (r != kRelationNotSet) return r;
-  std::uint8_t c = Attitude(a, b->QuestSide), d = Attitude(b, a->QuestSide);
+  std::uint8_t c = Attitude(a, b->m_Identity.QuestSide), d = Attitude(b, a->m_Identity.QuestSide);
   if (c == kRelationNotSet) c = d;
   if (d == kRelationNotSet) d = c;
   if (c == kRelationNotSet) {
-    const std::uint8_t s = GetQuestSideRelation(a->QuestSide, b->QuestSide);
+    const std::uint8_t s = GetQuestSideRelation(a->m_Identity.QuestSide, b->m_Identity.QuestSide);
     return s == kRelationNotSet ? 2 : s;
   }
   if (c == d) return c;
   if (c == 0)
-    SetAttitudeByte(b, a->QuestSide, 0);
+    SetAttitudeByte(b, a->m_Identity.QuestSide, 0);
   else
-    SetAttitudeByte(a, b->QuestSide, d);
+    SetAttitudeByte(a, b->m_Identity.QuestSide, d);
   return c;
 }
 
 bool SetActorSideRelation(ZMonster* actor, int questSide, int relation) {
   if (!actor || !IsQuestSideId(questSide) || !ValidAttitude(relation)) return false;
-  if (relation == 1 && actor->SideType == 2) actor->SideType = 1;
-  if (relation == 2 && questSide == actor->QuestSide) relation = 0;
+  if (relation == 1 && actor->m_Identity.SideType == 2) actor->m_Identity.SideType = 1;
+  if (relation == 2 && questSide == actor->m_Identity.QuestSide) relation = 0;
   SetAttitudeByte(actor, questSide, std::uint8_t(relation));
   return true;
 }
@@ -66,7 +67,7 @@ bool SetActorPairRelation(int a, int b, int relation) {
   if (a == b || relation < 0 || relation > 2) return false;
   if (relation == 1)
     for (int g : {a, b})
-      if (ZMonster* m = FindMonsterByGUMID(g, true); m && m->SideType == 2) m->SideType = 1;
+      if (ZMonster* m = FindMonsterByGUMID(g, true); m && m->m_Identity.SideType == 2) m->m_Identity.SideType = 1;
   return SetPairRelation(a, b, relation);
 }
 
@@ -97,7 +98,7 @@ void RecomputeRelations() {
   std::vector<std::pair<int, int>> spotters;
   for (int s = 0; s < mp->SideCount(); ++s)
     for (ZMonster* m : ActorsOfSide(mp->Side(s)))
-      for (ZMonster* spotter : m->SpotterSlots)
+      for (ZMonster* spotter : m->m_Perception.SpotterSlots)
         if (spotter) spotters.emplace_back(m->GUMID, spotter->GUMID);
   // 2. The dead keep the side of a living actor of their side.
   std::vector<std::pair<ZMonster*, int>> dead;  // actor, GUMID of its side's first member (-1 none)
@@ -116,7 +117,7 @@ void RecomputeRelations() {
     for (ZMonster* m : ActorsOfSide(mp->Side(s))) {
       mp->RemoveMember(s, m);
       // Other kinds than 2 and 3 are placed as computer-controlled actors.
-      const int kind = m->SideType == 2 || m->SideType == 3 ? m->SideType : 1;
+      const int kind = m->m_Identity.SideType == 2 || m->m_Identity.SideType == 3 ? m->m_Identity.SideType : 1;
       buckets[kind - 1].push_back(m);
     }
   }
@@ -167,7 +168,7 @@ void RecomputeRelations() {
       joined = NearestSide(mp, actor);
       if (joined < 0) continue;
     } else if (!fitted) {
-      mp->Side(joined)->m_Kind = actor->SideType;
+      mp->Side(joined)->m_Kind = actor->m_Identity.SideType;
       mp->SetAttitude(joined, joined, 0);
       for (int b = 0; b < joined; ++b) {
         const std::vector<ZMonster*> members = ActorsOfSide(mp->Side(b));
@@ -201,11 +202,11 @@ void RecomputeRelations() {
   // 8. Spotter slots follow the spotters' new sides.
   for (int s = 0; s < mp->SideCount(); ++s)
     for (ZMonster* m : ActorsOfSide(mp->Side(s)))
-      for (ZMonster*& slot : m->SpotterSlots) slot = nullptr;
+      for (ZMonster*& slot : m->m_Perception.SpotterSlots) slot = nullptr;
   for (auto& [actorId, spotterId] : spotters) {
     ZMonster* a = FindMonsterByGUMID(actorId, true);
     ZMonster* sp = FindMonsterByGUMID(spotterId, true);
-    if (a && sp && sp->SideIndex < ZMonster::kSides) a->SpotterSlots[sp->SideIndex] = sp;
+    if (a && sp && sp->SideIndex < ZMonster::kSides) a->m_Perception.SpotterSlots[sp->SideIndex] = sp;
   }
 }
 
@@ -217,11 +218,11 @@ void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) {
   if (vs && vs == as && vs->m_Counted) return;
   QuestGroup* vg = FindGroupOfActor(victim->GUMID);
   QuestGroup* ag = FindGroupOfActor(attacker->GUMID);
-  if (attacker->QuestSide == kFirstQuestSideId) {
-    if (victim->RoomName && *victim->RoomName)
+  if (attacker->m_Identity.QuestSide == kFirstQuestSideId) {
+    if (victim->m_Identity.RoomName && *victim->m_Identity.RoomName)
       RaiseQuestEvent((std::string("NPC attacked ") + (victim->Name ? victim->Name : "")).c_str());
     if (vg) RaiseQuestEvent(("Quest group attacked " + std::to_string(vg->id)).c_str());
-    RaiseQuestEvent(("Player attacked global side " + std::to_string(victim->QuestSide)).c_str());
+    RaiseQuestEvent(("Player attacked global side " + std::to_string(victim->m_Identity.QuestSide)).c_str());
   }
   const int local = mp ? mp->LocalSideIndex() : kNoSide;
   const bool victimLocal = victim->SideIndex == local, attackerLocal = attacker->SideIndex == local;
@@ -235,7 +236,7 @@ void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) {
       for (int a : am) SetActorPairRelation(v, a, 1);
   } else if (attackerLocal && !victimLocal) {
     victim->StartTemporaryAttitude();
-    if (vg && victim->SideType == 1) {
+    if (vg && victim->m_Identity.SideType == 1) {
       for (int m : std::vector<int>(vg->members))
         SetActorSideRelation(FindMonsterByGUMID(m, true), kFirstQuestSideId, 1);
     } else {

@@ -82,16 +82,16 @@ void ChangeModel(ZMonster* actor, const char* model) {
 
 void HurtActor(ZMonster* actor, int cause, float amount) {
   if (!actor) return;
-  actor->ChangeAdrenaline(cause, amount);
-  actor->UpdateAdrenalineHistory(1.0f);
+  actor->m_Vitals.ChangeAdrenaline(cause, amount);
+  actor->m_Vitals.UpdateAdrenalineHistory(1.0f);
 }
 
 void ForgetSeenSide(int side) {
   if (!gMultiPlayer || side < 0 || side >= ZMonster::kSides) return;
   senses::ForEachActor([&](ZMonster* a) {
     if (gMultiPlayer->Attitude(side, a->SideIndex) != atHostile) return;
-    a->SeenBySide[side] = 0;
-    a->LastTimeSinceIWasSeen[side] = kForgotten;
+    a->m_Perception.SeenBySide[side] = 0;
+    a->m_Perception.LastTimeSinceIWasSeen[side] = kForgotten;
   });
 }
 
@@ -148,14 +148,14 @@ void TakeItem(ZMonster* actor, const char* name) {
   const bool inHands = actor->BodyInfo.GetItemInHands() == item;
   if (inHands) actor->BodyInfo.ClearHandsModel();
   if (!actor->BodyInfo.RemoveItem(item)) return;
-  if (actor->ItemUse == item) actor->ItemUse = nullptr;
+  if (actor->m_Queue.ItemUse == item) actor->m_Queue.ItemUse = nullptr;
   delete item;
 }
 
 bool HasItem(ZMonster* actor, const char* name) { return FindCarried(actor, name) != nullptr; }
 
 void SetHitReaction(ZMonster* actor, bool on) {
-  if (actor) actor->m_AttackReaction = on ? 1 : 0;
+  if (actor) actor->m_Aim.m_AttackReaction = on ? 1 : 0;
 }
 
 void PlayStreamedSound(const char* path) {

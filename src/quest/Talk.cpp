@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
@@ -71,16 +72,16 @@ bool WaitForPlayer() {
 // What the scripts queued for the listener while he talked (his second
 // list) follows his queue, after a turn towards the speaker that had begun.
 void ResumeListener(ZMonster* listener) {
-  if (!listener || listener->IsPlanningOrders()) return;
-  if (QueuedAction* head = listener->Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
-    listener->Actions = head->next;
+  if (!listener || listener->m_Queue.IsPlanningOrders()) return;
+  if (QueuedAction* head = listener->m_Queue.Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
+    listener->m_Queue.Actions = head->next;
     DestroyQueuedAction(head, true);
   }
-  if (!listener->m_PlannedList) return;
-  QueuedAction** end = &listener->Actions;
+  if (!listener->m_Queue.m_PlannedList) return;
+  QueuedAction** end = &listener->m_Queue.Actions;
   while (*end) end = &(*end)->next;
-  *end = listener->m_PlannedList;
-  listener->m_PlannedList = listener->m_PlannedTail = nullptr;
+  *end = listener->m_Queue.m_PlannedList;
+  listener->m_Queue.m_PlannedList = listener->m_Queue.m_PlannedTail = nullptr;
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   g_tradeShop.clear();
   ++g_talkDepth;
   QuestInterpreter& q = GameQuestScript();
-  q.DisplayQuestRoom(listener->RoomName);
+  q.DisplayQuestRoom(listener->m_Identity.RoomName);
   q.RunQuestRules();
   --g_talkDepth;
 
@@ -161,9 +162,9 @@ ZMonster* TalkPartner() {
 
 void FreeTalkPartnerActions() {
   ZMonster* partner = TalkPartner();
-  if (!partner || partner->IsPlanningOrders()) return;
-  FreeActionList(&partner->m_PlannedList);
-  partner->m_PlannedTail = nullptr;
+  if (!partner || partner->m_Queue.IsPlanningOrders()) return;
+  FreeActionList(&partner->m_Queue.m_PlannedList);
+  partner->m_Queue.m_PlannedTail = nullptr;
 }
 
 bool IsTalking() { return g_talkDepth > 0 && OpenTalkScreen(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
@@ -189,11 +190,11 @@ void TalkScreen::OnWheel(float delta) {
 
 void TalkScreen::DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale, int boxW, int boxH) {
   if (!actor) return;
-  Texture* t = actor->LargeFace ? actor->LargeFace : actor->Face;
+  Texture* t = actor->m_Portraits.LargeFace ? actor->m_Portraits.LargeFace : actor->m_Portraits.Face;
   if (!t) return;
   // The portrait keeps to its frame: a picture larger than the layout's faces is drawn smaller.
   const float w = PictureWidth(t), h = PictureHeight(t);
-  float scale = actor->LargeFace ? largeScale : smallScale;
+  float scale = actor->m_Portraits.LargeFace ? largeScale : smallScale;
   if (w > 0 && h > 0) scale = std::min({scale, float(boxW) / w, float(boxH) / h});
   UiRender().DrawSpriteScaled(t, float(ScaledX(float(x))), float(ScaledY(float(y))), scale, scale);
 }

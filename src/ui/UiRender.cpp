@@ -5,9 +5,7 @@
 #include <string>
 
 #include "platform/d3d/Device.h"
-#include "platform/window/Window.h"
 #include "render/Overlay2D.h"
-#include "render/RenderContext.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
 
@@ -26,11 +24,6 @@ Texture* Owner(Texture* t) {
 UiRenderer& UiRender() { return HookSlot<UiRenderer>::Get(); }
 
 void SetUiRenderer(UiRenderer* r) { HookSlot<UiRenderer>::Set(r); }
-
-int UiScreenWidth() { return gRender.screenWidth > 0 ? gRender.screenWidth : plat::window::BackBufferWidth(); }
-int UiScreenHeight() { return gRender.screenHeight > 0 ? gRender.screenHeight : plat::window::BackBufferHeight(); }
-float UiScaleX() { return float(UiScreenWidth()) / 800.0f; }
-float UiScaleY() { return float(UiScreenHeight()) / 600.0f; }
 
 float PictureWidth(const Texture* t) {
   PictureInfo info;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/ScreenScale.h"
+
 class Texture;
 
 // A rectangle of a picture in texels: left, right, top, bottom.
@@ -66,11 +68,7 @@ class UiRenderer {
 UiRenderer& UiRender();
 void SetUiRenderer(UiRenderer* r);
 
-// Screen size in back-buffer pixels and the 800 x 600 design-space scales.
-int UiScreenWidth();
-int UiScreenHeight();
-float UiScaleX();
-float UiScaleY();
+// Screen size and the 800 x 600 design-space scales: render/ScreenScale.h.
 
 // Display size of a picture, 0 for none.
 float PictureWidth(const Texture* t);

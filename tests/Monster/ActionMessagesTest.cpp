@@ -25,7 +25,7 @@ class ActionMessages : public ::testing::Test {
   ActionMessages() { InstallActionMessageRoutes(); }
   ~ActionMessages() override {
     RemoveActionMessageRoutes();
-    for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
+    for (ZMonster* a : world.actors) FreeActionList(&a->m_Queue.Actions);
   }
   actortest::ActorWorld world;
 };
@@ -142,12 +142,12 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
     world.SetNetworkMode(c.mode);
     EXPECT_EQ(c.apply(c.bytes.data(), c.bytes.size(), c.sender), c.ok) << c.what;
   }
-  ASSERT_NE(rey->Actions, nullptr);
-  EXPECT_EQ(rey->Actions->WType, akHitReaction);
+  ASSERT_NE(rey->m_Queue.Actions, nullptr);
+  EXPECT_EQ(rey->m_Queue.Actions->WType, akHitReaction);
   EXPECT_EQ(lorne->CurrentPose, 0);
   EXPECT_EQ(raider->m_CurWalkType, 6);
-  EXPECT_EQ(raider->SeenBySide[0], 1);
-  EXPECT_EQ(raider->SpotterSlots[0], rey);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
+  EXPECT_EQ(raider->m_Perception.SpotterSlots[0], rey);
 }
 
 TEST_F(ActionMessages, TheSightBookkeepingArrivesThroughTheTables) {
@@ -160,11 +160,11 @@ TEST_F(ActionMessages, TheSightBookkeepingArrivesThroughTheTables) {
   WriteActorCommand(m.payload, 2, Seen(raider->GUMID, 1));
   m.type = WireType(GameMessageKind::kActorCommand);
   EXPECT_TRUE(RouteGameMessage(m));
-  EXPECT_EQ(raider->SeenBySide[0], 1);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
   m.type = WireType(GameMessageKind::kSeenBy);
   m.payload = Spotter(rey->GUMID, raider->GUMID);
   EXPECT_TRUE(RouteGameMessage(m));
-  EXPECT_EQ(raider->SpotterSlots[0], rey);
+  EXPECT_EQ(raider->m_Perception.SpotterSlots[0], rey);
   RemoveActionMessageRoutes();
   EXPECT_FALSE(RouteGameMessage(m));
   InstallActionMessageRoutes();
@@ -182,14 +182,14 @@ TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {
   std::vector<std::uint8_t> unknown;
   WriteActorCommand(unknown, 200, {1, 2, 3});
   EXPECT_FALSE(ApplyActorCommandPayload(unknown.data(), unknown.size(), local));
-  EXPECT_EQ(rey->Actions, nullptr);
+  EXPECT_EQ(rey->m_Queue.Actions, nullptr);
   // Through the type table, as the dispatcher hands it over.
   GameMessage m;
   m.type = WireType(GameMessageKind::kActorCommand);
   m.payload = whole;
   EXPECT_TRUE(RouteGameMessage(m));
-  ASSERT_NE(rey->Actions, nullptr);
-  EXPECT_EQ(rey->Actions->WType, akHitReaction);
+  ASSERT_NE(rey->m_Queue.Actions, nullptr);
+  EXPECT_EQ(rey->m_Queue.Actions->WType, akHitReaction);
   m.type = 40;  // a type no subsystem reads yet
   EXPECT_FALSE(RouteGameMessage(m));
 }

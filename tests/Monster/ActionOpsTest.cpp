@@ -43,10 +43,10 @@ class ActionOps : public ::testing::Test {
     a->Options = OwnedWord(p);
     return a;
   }
-  static void Append(ZMonster* a, QueuedAction* n) { a->Actions = AppendActionList(a->Actions, n); }
+  static void Append(ZMonster* a, QueuedAction* n) { a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, n); }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
 
@@ -58,7 +58,7 @@ TEST_F(ActionOps, EndStateQueriesTakeTheLastNodeThatSaysSo) {
   a->m_Position = {1, 0, 1};
   a->m_Angles = {0, 0.5f, 0};
   Vec3 p, h;
-  a->GetQueuedEndPosition(p);
+  a->m_Queue.GetQueuedEndPosition(p);
   EXPECT_EQ(p, a->m_Position);
   Append(a, Node(akStep, 1, {1, 0, 1}, {3, 0, 1}));
   Append(a, Node(akTurn, 1, {0, 0.5f, 0}, {0, 1.5f, 0}));
@@ -66,17 +66,17 @@ TEST_F(ActionOps, EndStateQueriesTakeTheLastNodeThatSaysSo) {
   Append(a, Node(akPose));  // no payload: no say in the end pose
   Append(a, Node(akStepTurn, 1, {3, 0, 1}, {9, 0, 9}));
   Append(a, Node(akLadderEnd, 1, {3, 0, 1}, {3, 0, 2}));
-  a->GetLastAction()->Options1 = 4;
-  a->GetQueuedEndPosition(p);
-  a->GetQueuedEndHeading(h);
+  a->m_Queue.GetLastAction()->Options1 = 4;
+  a->m_Queue.GetQueuedEndPosition(p);
+  a->m_Queue.GetQueuedEndHeading(h);
   EXPECT_EQ(p, Vec3(3, 0, 2));
   EXPECT_FLOAT_EQ(h.y, 1.5f);
-  EXPECT_EQ(a->GetQueuedEndPose(), 1);
-  EXPECT_EQ(a->GetQueuedEndWalkType(), 0);
-  EXPECT_EQ(a->GetQueuedEndLadder(), 4);
-  a->SetQueuedEndPosition({5, 5, 5});  // the ladder node is last of 0, 2, 21, 22
-  EXPECT_EQ(a->GetLastAction()->Destination, Vec3(5, 5, 5));
-  EXPECT_FLOAT_EQ(a->GetQueueDuration(), 6.0f);
+  EXPECT_EQ(a->m_Queue.GetQueuedEndPose(), 1);
+  EXPECT_EQ(a->m_Queue.GetQueuedEndWalkType(), 0);
+  EXPECT_EQ(a->m_Queue.GetQueuedEndLadder(), 4);
+  a->m_Queue.SetQueuedEndPosition({5, 5, 5});  // the ladder node is last of 0, 2, 21, 22
+  EXPECT_EQ(a->m_Queue.GetLastAction()->Destination, Vec3(5, 5, 5));
+  EXPECT_FLOAT_EQ(a->m_Queue.GetQueueDuration(), 6.0f);
 }
 
 TEST_F(ActionOps, HasMoveQueuedByTheFirstDecidingNode) {
@@ -100,9 +100,9 @@ TEST_F(ActionOps, HasMoveQueuedByTheFirstDecidingNode) {
     ZMonster* other = Actor("Quist");
     for (int k : c.kinds) {
       Append(a, Node(k));
-      if (k == akWait && c.waitNamesActor) a->GetLastAction()->Options1 = ActionWord::Actor(other);
+      if (k == akWait && c.waitNamesActor) a->m_Queue.GetLastAction()->Options1 = ActionWord::Actor(other);
     }
-    EXPECT_EQ(a->HasMoveQueued(), c.expected) << c.name;
+    EXPECT_EQ(a->m_Queue.HasMoveQueued(), c.expected) << c.name;
   }
 }
 
@@ -112,33 +112,33 @@ TEST_F(ActionOps, ActorWordsOutliveTheirActorSafely) {
   ZMonster* a = Actor();
   auto* gone = new ZMonster(0, {}, "soldier.act", false);
   Append(a, Node(akWait));
-  a->Actions->Options1 = ActionWord::Actor(gone);
+  a->m_Queue.Actions->Options1 = ActionWord::Actor(gone);
   QueuedAction* aim = Node(akAim);
   auto* order = NewPayload<AimOrder>();
   order->Target = ActionWord::Actor(gone);
   aim->Options = OwnedWord(order);
   Append(a, aim);
-  EXPECT_EQ(a->Actions->Options1.AsActor(), gone);
-  EXPECT_TRUE(a->HasMoveQueued() == false);
+  EXPECT_EQ(a->m_Queue.Actions->Options1.AsActor(), gone);
+  EXPECT_TRUE(a->m_Queue.HasMoveQueued() == false);
   // What the senses and wounds keep goes with it too.
-  a->SpotterSlots[3] = gone;
+  a->m_Perception.SpotterSlots[3] = gone;
   Wound* wound = a->BodyInfo.AddWound(gone, 1, 0, 5, 10);
-  a->SpotState.AddObserver(gone, 2);
-  a->m_SeenEnemies.Add(gone, 1);
+  a->m_Perception.SpotState.AddObserver(gone, 2);
+  a->m_Perception.m_SeenEnemies.Add(gone, 1);
   delete gone;
-  EXPECT_EQ(a->SpotterSlots[3], nullptr);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[3], nullptr);
   if (wound) {
     EXPECT_EQ(wound->attacker, nullptr);
   }
-  EXPECT_EQ(a->SpotState.spottedBy, nullptr);
-  EXPECT_EQ(a->m_SeenEnemies.count, 0);
-  EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);
-  EXPECT_TRUE(a->Actions->Options1.IsZero());
+  EXPECT_EQ(a->m_Perception.SpotState.spottedBy, nullptr);
+  EXPECT_EQ(a->m_Perception.m_SeenEnemies.count, 0);
+  EXPECT_EQ(a->m_Queue.Actions->Options1.AsActor(), nullptr);
+  EXPECT_TRUE(a->m_Queue.Actions->Options1.IsZero());
   EXPECT_EQ(order->Target.AsActor(), nullptr);
   // A later actor does not inherit the old number.
   ZMonster* next = Actor("Venn");
-  EXPECT_NE(next->GUMID, a->Actions->Options1.ActorId());
-  EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);
+  EXPECT_NE(next->GUMID, a->m_Queue.Actions->Options1.ActorId());
+  EXPECT_EQ(a->m_Queue.Actions->Options1.AsActor(), nullptr);
 }
 
 TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
@@ -146,12 +146,12 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
   // A started unbreakable head stays with everything up to the first node
   // that may go.
   Append(a, Node(akPose, 0.5f));
-  a->Actions->InitTime = 1;
+  a->m_Queue.Actions->InitTime = 1;
   Append(a, Node(akInventory, 1));
-  a->GetLastAction()->Deletable = 0;
+  a->m_Queue.GetLastAction()->Deletable = 0;
   Append(a, Node(akStep, 2));
   Append(a, Node(akTurn, 1));
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory}));
 
   // A split beyond the end keeps everything.
@@ -159,16 +159,16 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
   Append(b, Node(akStep, 1));
   Append(b, Node(akTurn, 1));
   QueuedAction *done = nullptr, *rest = nullptr;
-  b->SplitActionsAt(5, done, rest);
+  b->m_Queue.SplitActionsAt(5, done, rest);
   EXPECT_EQ(CountActions(done), 2);
   EXPECT_EQ(rest, nullptr);
-  EXPECT_EQ(b->Actions, nullptr);
+  EXPECT_EQ(b->m_Queue.Actions, nullptr);
   FreeActionList(&done);
 
   // Inside a breakable leg: two legs that meet at the interpolated point.
   ZMonster* c = Actor("Venn");
   Append(c, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
-  c->SplitActionsAt(1, done, rest);
+  c->m_Queue.SplitActionsAt(1, done, rest);
   ASSERT_NE(done, nullptr);
   ASSERT_NE(rest, nullptr);
   EXPECT_EQ(done->Destination, Vec3(1, 0, 0));
@@ -248,9 +248,9 @@ TEST_F(ActionOps, PoseChangesGoOneStanceAtATime) {
   ZMonster* a = Actor();
   a->CurrentPose = 0;
   a->m_CurWalkType = 0;
-  a->QueueActions(Pose(2, 1));
+  a->m_Queue.QueueActions(Pose(2, 1));
   std::vector<std::pair<int, int>> poses;
-  for (QueuedAction* n = a->Actions; n; n = n->next) {
+  for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     ASSERT_EQ(n->WType, akPose);
     EXPECT_EQ(n->Options1.Int(), 1);
     const auto* p = n->Options.AsRecord<PoseChange>();
@@ -258,8 +258,8 @@ TEST_F(ActionOps, PoseChangesGoOneStanceAtATime) {
   }
   EXPECT_EQ(poses, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}));
   // The same pose and gait again is dropped.
-  a->QueueActions(Pose(2, 1));
-  EXPECT_EQ(CountActions(a->Actions), 4);
+  a->m_Queue.QueueActions(Pose(2, 1));
+  EXPECT_EQ(CountActions(a->m_Queue.Actions), 4);
 }
 
 TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
@@ -294,7 +294,7 @@ TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
     a->m_Angles = {0, c.yaw, 0};
     QueuedAction* list = nullptr;
     for (QueuedAction* n : c.nodes) list = AppendActionList(list, n);
-    a->QueueActions(list);
+    a->m_Queue.QueueActions(list);
     EXPECT_EQ(Kinds(a), c.kinds) << c.name;
   }
 }
@@ -304,14 +304,14 @@ TEST_F(ActionOps, TurnsTakeTheShortWayAndLaddersDropTheRest) {
   a->m_Angles = {0, 0.1f, 0};
   QueuedAction* turn = Node(akTurn, 1, {0, 0.1f, 0}, {0, 6.2f, 0});
   turn->Options = asTurnL15Stand;
-  a->QueueActions(turn);
-  EXPECT_NEAR(a->Actions->Destination.y, 6.2f - kTwoPi, 1e-5f);
+  a->m_Queue.QueueActions(turn);
+  EXPECT_NEAR(a->m_Queue.Actions->Destination.y, 6.2f - kTwoPi, 1e-5f);
 
   ZMonster* b = Actor("Venn");
-  b->OnLadderID = 0;
+  b->m_Path.OnLadderID = 0;
   QueuedAction* list = Node(akShot);
   list->next = Node(akHold);
-  b->QueueActions(list);
+  b->m_Queue.QueueActions(list);
   EXPECT_EQ(Kinds(b), (std::vector<int>{akHold}));
 }
 
@@ -320,19 +320,19 @@ TEST_F(ActionOps, SetPoseDropsChangesThereAndBack) {
   ZMonster* a = Actor();
   Append(a, Pose(1, 0));
   Append(a, Pose(2, 0));
-  a->SetPose(2, 0, false);
-  EXPECT_EQ(a->Actions, nullptr);
+  a->m_Queue.SetPose(2, 0, false);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 
   // With now: sit then stand behind each other on a standing actor go.
   ZMonster* b = Actor("Quist");
-  b->QueueActions(Pose(1, 0));
-  b->SetPose(2, 0, true);
-  EXPECT_EQ(b->Actions, nullptr);
+  b->m_Queue.QueueActions(Pose(1, 0));
+  b->m_Queue.SetPose(2, 0, true);
+  EXPECT_EQ(b->m_Queue.Actions, nullptr);
 
   // Nothing queued and nothing to change: nothing happens.
   ZMonster* c = Actor("Lorne");
-  c->SetPose(2, 0, false);
-  EXPECT_EQ(c->Actions, nullptr);
+  c->m_Queue.SetPose(2, 0, false);
+  EXPECT_EQ(c->m_Queue.Actions, nullptr);
 }
 
 TEST_F(ActionOps, TurnToFacesAwayForBackStepsAndSidewaysForSideSteps) {
@@ -343,7 +343,7 @@ TEST_F(ActionOps, TurnToFacesAwayForBackStepsAndSidewaysForSideSteps) {
   for (const Case& c : {Case{0, 0}, Case{3, kPi}, Case{4, 1.5704823f}}) {
     ZMonster* a = Actor();
     a->m_Angles = {0, 0.3f, 0};
-    QueuedAction* n = a->TurnTo({5, 0, 5}, c.walk, true);
+    QueuedAction* n = a->m_Queue.TurnTo({5, 0, 5}, c.walk, true);
     ASSERT_NE(n, nullptr);
     Vec3 from = a->m_Angles, straight;
     ComputeTurn(from, a->m_Position, {5, 0, 5}, 0, straight);
@@ -354,14 +354,14 @@ TEST_F(ActionOps, TurnToFacesAwayForBackStepsAndSidewaysForSideSteps) {
 
 TEST_F(ActionOps, VictoryPoseOnlyForAStandingActorAtEase) {
   ZMonster* a = Actor();
-  a->QueueVictoryPose(2);
-  ASSERT_NE(a->Actions, nullptr);
-  EXPECT_EQ(a->Actions->WType, akVictory);
-  EXPECT_FLOAT_EQ(a->Actions->Time, 2);
+  a->m_Queue.QueueVictoryPose(2);
+  ASSERT_NE(a->m_Queue.Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions->WType, akVictory);
+  EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 2);
   ZMonster* b = Actor("Lorne");
   b->CurrentPose = 1;
-  b->QueueVictoryPose(2);
-  EXPECT_EQ(b->Actions, nullptr);
+  b->m_Queue.QueueVictoryPose(2);
+  EXPECT_EQ(b->m_Queue.Actions, nullptr);
 }
 
 // Every kind written, read and written again gives the same text; actor
@@ -390,7 +390,7 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
     if (kind == akLadderClimb) n->Options1 = 3;
     Append(a, n);
   }
-  a->LastPerformedAction = 19;
+  a->m_Queue.LastPerformedAction = 19;
   std::string first, second;
   {
     TextWriter w(&first);
@@ -399,14 +399,14 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
   ZMonster* b = Actor("Quist");
   TextReader r(first.data(), first.size(), false);
   ASSERT_TRUE(ReadActionQueue(r, *b));
-  EXPECT_EQ(CountActions(b->Actions), kActionKindCount);
-  EXPECT_EQ(b->LastPerformedAction, 19);
+  EXPECT_EQ(CountActions(b->m_Queue.Actions), kActionKindCount);
+  EXPECT_EQ(b->m_Queue.LastPerformedAction, 19);
   {
     TextWriter w(&second);
     WriteActionQueue(w, *b);
   }
   EXPECT_EQ(first, second);
-  EXPECT_STREQ(b->Actions->next->next->next->next->next->next->next->next->Options.AsActor()->Name, "Dunn");
+  EXPECT_STREQ(b->m_Queue.Actions->next->next->next->next->next->next->next->next->Options.AsActor()->Name, "Dunn");
 }
 
 TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
@@ -423,7 +423,7 @@ TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
   TextReader r(text.data(), text.size(), false);
   ASSERT_TRUE(ReadActionQueue(r, *a));
   EXPECT_EQ(Kinds(a), (std::vector<int>{akStep, akTurn}));
-  EXPECT_EQ(a->LastPerformedAction, 4);  // 77 is no kind
+  EXPECT_EQ(a->m_Queue.LastPerformedAction, 4);  // 77 is no kind
 }
 
 }  // namespace
@@ -438,19 +438,19 @@ TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
   step->Options = asWalkStand;
   SetActionDuration(a, step);
   const float expected = 10 / GetMoveSpeed(a, akStep, 0, 2);
-  a->QueueActions(step);  // a turn toward +x comes first
+  a->m_Queue.QueueActions(step);  // a turn toward +x comes first
   ASSERT_EQ(Kinds(a), (std::vector<int>{akTurn, akStep}));
-  const float turn = a->Actions->Time;
+  const float turn = a->m_Queue.Actions->Time;
   const float frame = 1.0f / 60;
   int frames = 0;
-  while (a->Actions && frames < 60 * 60) {
+  while (a->m_Queue.Actions && frames < 60 * 60) {
     a->Update(frame, frame);
     ++frames;
   }
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_NEAR(frames * frame, turn + expected, 2 * frame);
   EXPECT_NEAR(a->m_Position.x, 10, 1e-3f);
-  EXPECT_EQ(a->LastPerformedAction, akStep);
+  EXPECT_EQ(a->m_Queue.LastPerformedAction, akStep);
 }
 
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
@@ -458,26 +458,26 @@ TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
   ZMonster* other = Actor("Quist");
   QueuedAction* wait = Node(akWait, 0.1f);
   wait->Options1 = ActionWord::Actor(other);
-  a->QueueActions(wait);
+  a->m_Queue.QueueActions(wait);
   for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
-  ASSERT_EQ(a->Actions, wait);  // held until something removes it
-  a->ClearActions(true);
+  ASSERT_EQ(a->m_Queue.Actions, wait);  // held until something removes it
+  a->m_Queue.ClearActions(true);
   // Once the named actor is gone the wait is plain and ends with its time.
   QueuedAction* wait2 = Node(akWait, 0.1f);
   wait2->Options1 = ActionWord::Actor(other);
-  a->QueueActions(wait2);
+  a->m_Queue.QueueActions(wait2);
   world.actors.erase(std::find(world.actors.begin(), world.actors.end(), other));
   world.mp.RemoveMember(other->SideIndex, other);
   delete other;
   for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 TEST_F(ActionOps, PoseChangesTakeEffectWhenTheyEnd) {
   ZMonster* a = Actor();
-  a->SetPose(0, 0, false);
-  for (int i = 0; i < 600 && a->Actions; ++i) a->Update(1.0f / 60, 1.0f / 60);
-  EXPECT_EQ(a->Actions, nullptr);
+  a->m_Queue.SetPose(0, 0, false);
+  for (int i = 0; i < 600 && a->m_Queue.Actions; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_EQ(a->CurrentPose, 0);
 }
 
@@ -494,28 +494,28 @@ TEST_F(ActionOps, ASecondClimberWaitsForTheLadder) {
   SetCurrentCollisionWorld(&level);
   ZMonster* first = Actor("Venn");
   ZMonster* second = Actor("Quist");
-  first->OnLadderID = 0;
+  first->m_Path.OnLadderID = 0;
   auto climb = [](int ladder) {
     QueuedAction* c = Node(akLadderClimb, 2, {0, 0, 0}, {0, 3, 0});
     c->Options = 1;
     c->Options1 = ladder;
     return c;
   };
-  second->Actions = climb(0);
+  second->m_Queue.Actions = climb(0);
   for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
-  ASSERT_NE(second->Actions, nullptr);
-  EXPECT_FLOAT_EQ(second->Actions->Time, 2);
+  ASSERT_NE(second->m_Queue.Actions, nullptr);
+  EXPECT_FLOAT_EQ(second->m_Queue.Actions->Time, 2);
   EXPECT_EQ(second->m_Position, Vec3());
-  first->OnLadderID = -1;
+  first->m_Path.OnLadderID = -1;
   for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
-  EXPECT_EQ(second->OnLadderID, 0);
+  EXPECT_EQ(second->m_Path.OnLadderID, 0);
   EXPECT_GT(second->m_Position.y, 0.5f);
 
   ZMonster* third = Actor("Lorne");
-  third->Actions = climb(5);
+  third->m_Queue.Actions = climb(5);
   third->Update(1.0f / 60, 1.0f / 60);
-  EXPECT_EQ(third->Actions, nullptr);
-  EXPECT_EQ(third->OnLadderID, -1);
+  EXPECT_EQ(third->m_Queue.Actions, nullptr);
+  EXPECT_EQ(third->m_Path.OnLadderID, -1);
   SetCurrentCollisionWorld(before);
 }
 

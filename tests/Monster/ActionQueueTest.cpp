@@ -86,10 +86,10 @@ TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
     wait->next = list;
     list = wait;
   }
-  a->QueueActions(list);
-  EXPECT_EQ(CountActions(a->Actions), 2);
-  a->ClearActions(true);
-  EXPECT_EQ(a->Actions, nullptr);
+  a->m_Queue.QueueActions(list);
+  EXPECT_EQ(CountActions(a->m_Queue.Actions), 2);
+  a->m_Queue.ClearActions(true);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 

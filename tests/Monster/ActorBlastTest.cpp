@@ -48,8 +48,8 @@ TEST(ActorBlast, ShockKnockDownAndOrders) {
     QueuedAction* wait = NewQueuedAction(akWait);
     wait->Time = wait->InitTime = 5;
     wait->Origin = wait->Destination = a->m_Position;
-    a->Actions = wait;
-    const float adrenaline = a->Adrenaline[0];
+    a->m_Queue.Actions = wait;
+    const float adrenaline = a->m_Vitals.Adrenaline[0];
     world.neighbours.explosion = c.record;
     world.neighbours.explosionRadius = 2;
     world.neighbours.explosionFactor = 0.5f;
@@ -60,18 +60,18 @@ TEST(ActorBlast, ShockKnockDownAndOrders) {
     wave.Weapon = &grenade;
     a->OnBlastAt(&wave, 10);
     EXPECT_FLOAT_EQ(a->BodyInfo.HP, c.health) << c.what;
-    EXPECT_FLOAT_EQ(a->BlastShock, 0) << c.what;
+    EXPECT_FLOAT_EQ(a->m_Vitals.BlastShock, 0) << c.what;
     // Controlled here: the orders go, a second's pause heads the queue, the
     // adrenaline rises (its stun follows the pause).
-    ASSERT_NE(a->Actions, nullptr) << c.what;
-    EXPECT_EQ(a->Actions->WType, akHitReaction) << c.what;
-    EXPECT_FLOAT_EQ(a->Actions->Time, 1) << c.what;
-    for (const QueuedAction* q = a->Actions; q; q = q->next) EXPECT_EQ(q->WType, akHitReaction) << c.what;
-    EXPECT_GT(a->Adrenaline[0], adrenaline) << c.what;
+    ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
+    EXPECT_EQ(a->m_Queue.Actions->WType, akHitReaction) << c.what;
+    EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 1) << c.what;
+    for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) EXPECT_EQ(q->WType, akHitReaction) << c.what;
+    EXPECT_GT(a->m_Vitals.Adrenaline[0], adrenaline) << c.what;
     a->OnLanded();
     EXPECT_EQ(a->CurrentPose, c.poseAfterLanding) << c.what;
-    EXPECT_EQ(a->BlastShock, 0) << c.what;
-    FreeActionList(&a->Actions);
+    EXPECT_EQ(a->m_Vitals.BlastShock, 0) << c.what;
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 
@@ -82,11 +82,11 @@ TEST(ActorBlast, WithoutABlastRecordOnlyThePushCounts) {
   world.neighbours.pickPoint = {1, 0, 1};
   QueuedAction* wait = NewQueuedAction(akWait);
   wait->Time = wait->InitTime = 5;
-  a->Actions = wait;
+  a->m_Queue.Actions = wait;
   EXPECT_EQ(a->OnBlastAt(nullptr, 5), 0);
-  EXPECT_EQ(a->Actions, wait) << "the orders stay";
-  EXPECT_FLOAT_EQ(a->Adrenaline[0], 0);
-  FreeActionList(&a->Actions);
+  EXPECT_EQ(a->m_Queue.Actions, wait) << "the orders stay";
+  EXPECT_FLOAT_EQ(a->m_Vitals.Adrenaline[0], 0);
+  FreeActionList(&a->m_Queue.Actions);
 }
 
 TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
@@ -103,7 +103,7 @@ TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
     const Vec3 start = yard->Centre() + Vec3(0, 3, 0);
     a->m_Position = start;
     EXPECT_TRUE(a->FindLandingPlace());
-    EXPECT_EQ(a->MoveFreely, 0);
+    EXPECT_EQ(a->m_Path.MoveFreely, 0);
     EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
     EXPECT_LT(std::hypot(a->m_Position.x - start.x, a->m_Position.z - start.z), 2.0f);
   }

@@ -5,6 +5,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "collision/HeadlessWorld.h"
@@ -35,7 +36,7 @@ class DeathTest : public ::testing::Test {
   ZMonster* Make(const char* name, int side, const Vec3& offset) {
     ZMonster* a = world.Make(name, side);
     a->m_Position = yard + offset;
-    a->UpdateFloor(true);
+    a->m_Perception.UpdateFloor(true);
     return a;
   }
   void Kill(ZMonster* victim, ZMonster* killer, int kind) {
@@ -112,8 +113,8 @@ TEST_F(DeathTest, SoundsByPoseAndSide) {
   world.neighbours.sounds.clear();
   ZMonster* lorne = Make("Lorne", 0, {1, 0, 0});
   quist->m_Position = yard + Vec3(9, 0, 0);
-  ASSERT_TRUE(lorne->CanSee(rey, false));
-  ASSERT_TRUE(quist->CanSee(rey, false));
+  ASSERT_TRUE(lorne->m_Perception.CanSee(rey, false));
+  ASSERT_TRUE(quist->m_Perception.CanSee(rey, false));
   Kill(rey, nullptr, 0);
   EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"fall.wav"}));
   EXPECT_EQ(world.neighbours.phrases.back().first, lorne);
@@ -149,9 +150,9 @@ TEST_F(DeathTest, ReferencesBySavedGumid) {
 
 TEST_F(DeathTest, OverdueRecords) {
   world.neighbours.gameTime = 100;
-  rey->OverdueStamp = -1;
+  rey->m_Identity.OverdueStamp = -1;
   EXPECT_FALSE(IsActorOverdue(rey));
-  rey->OverdueStamp = 50;
+  rey->m_Identity.OverdueStamp = 50;
   EXPECT_FALSE(IsActorOverdue(rey));
   world.neighbours.gameTime = 50 + 2 * 24 * 3600 + 1;
   EXPECT_TRUE(IsActorOverdue(rey));
@@ -164,13 +165,13 @@ TEST_F(DeathTest, StandingActorsBlockAPlaceWalkersDoNot) {
   EXPECT_FALSE(rey->CanStandAt(yard));
   EXPECT_TRUE(rey->CanStandAt(yard + Vec3(2, 0, 0)));
   EXPECT_TRUE(rey->CanStandAt(yard + Vec3(0.3f, 1.5f, 0)));  // another storey
-  quist->Actions = NewQueuedAction(akStep);                  // walking on
+  quist->m_Queue.Actions = NewQueuedAction(akStep);          // walking on
   EXPECT_TRUE(rey->CanStandAt(yard));
-  FreeActionList(&quist->Actions);
+  FreeActionList(&quist->m_Queue.Actions);
   quist->BodyInfo.PH = 0;  // down: not in the way
   EXPECT_TRUE(rey->CanStandAt(yard));
   quist->BodyInfo.PH = 50;
-  rey->MoveFreely = 1;
+  rey->m_Path.MoveFreely = 1;
   EXPECT_TRUE(rey->CanStandAt(yard));
 }
 
@@ -225,11 +226,11 @@ TEST(Selection, NightHighlightAndTheCursorAim) {
   // A weapon that cannot take the cursor's aim kind (a rifle without a
   // scope) falls back to rough aim.
   actortest::AsFakeSet(hale->Inventory)->pockets[3] = actortest::NewItem("Rifle");
-  hale->CursorAimingType = 4;
-  hale->CursorBurstType = 2;
+  hale->m_Aim.CursorAimingType = 4;
+  hale->m_Aim.CursorBurstType = 2;
   hale->Select(false);
-  EXPECT_EQ(hale->CursorAimingType, 2);
-  EXPECT_EQ(hale->CursorBurstType, 0);
+  EXPECT_EQ(hale->m_Aim.CursorAimingType, 2);
+  EXPECT_EQ(hale->m_Aim.CursorBurstType, 0);
 }
 
 }  // namespace

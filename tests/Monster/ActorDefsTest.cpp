@@ -73,14 +73,14 @@ TEST_F(DefsTest, ASingleDefinition) {
   EXPECT_FLOAT_EQ(a->BodyInfo.InitHP, 90);
   EXPECT_FLOAT_EQ(a->BodyInfo.InitPH, 90);
   EXPECT_FLOAT_EQ(a->BodyInfo.MaxPH, 90);
-  EXPECT_NEAR(a->MoveFactor, (20 * 0.36f + 36) * 0.0375f, 1e-5);
-  EXPECT_STREQ(a->DeathEvent, "Hale fell");
-  EXPECT_STREQ(a->RoomName, "Barracks");
-  EXPECT_STREQ(a->Biography, "Sapper from the northern mines.");
-  EXPECT_FLOAT_EQ(a->Value, a->GetCombatRating());
+  EXPECT_NEAR(a->m_Vitals.MoveFactor, (20 * 0.36f + 36) * 0.0375f, 1e-5);
+  EXPECT_STREQ(a->m_Identity.DeathEvent, "Hale fell");
+  EXPECT_STREQ(a->m_Identity.RoomName, "Barracks");
+  EXPECT_STREQ(a->m_Identity.Biography, "Sapper from the northern mines.");
+  EXPECT_FLOAT_EQ(a->m_Identity.Value, a->GetCombatRating());
   // Portraits: the face given, the large one and the doll from the model name.
-  EXPECT_STREQ(a->FaceMapName, "Hale");
-  EXPECT_EQ(PicturePath(a->LargeFace), "BMP\\HUD\\LARGEFACES\\SOLDIER.ACT_BIG.SQB");
+  EXPECT_EQ(a->m_Portraits.FaceMapName, "Hale");
+  EXPECT_EQ(PicturePath(a->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\SOLDIER.ACT_BIG.SQB");
   EXPECT_EQ(AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\soldier.act.sqb");
   // The weapon is worn (its resource at 0.5 .. 0.9 of the full), the kit is new.
   Item* weapon = a->BodyInfo.GetItemInHands();
@@ -173,10 +173,10 @@ TEST_F(DefsTest, InventoryFromAnotherFile) {
   ZMonster* a = Load(
       "ActorFile soldier.act HP 50 Inventory FromFile \"ActorsINI\\PATROLSINI\\inv.ini\" EndOfInventory Room \"Yard\"");
   EXPECT_EQ(Items(a), std::vector<std::string>{"Grenade"});
-  EXPECT_STREQ(a->RoomName, "Yard");
+  EXPECT_STREQ(a->m_Identity.RoomName, "Yard");
   ZMonster* b = Load("ActorFile soldier.act HP 50 Inventory FromFile \"C:\\x.ini\" EndOfInventory Room \"Yard\"");
   EXPECT_TRUE(Items(b).empty());
-  EXPECT_STREQ(b->RoomName, "Yard");
+  EXPECT_STREQ(b->m_Identity.RoomName, "Yard");
 }
 
 TEST_F(DefsTest, GroupsOfActors) {
@@ -196,15 +196,15 @@ TEST_F(DefsTest, GroupsOfActors) {
   EXPECT_EQ(world.neighbours.groupBehaviour, (std::vector<int>{2, 2}));
   ASSERT_EQ(world.neighbours.groupPoints.size(), 3u);
   EXPECT_FLOAT_EQ(world.neighbours.groupPoints[0].x, 3);  // reverse file order
-  EXPECT_EQ(list[0]->AssignedToGroup, 4);
-  EXPECT_STREQ(list[0]->DeathEvent, "Enemy death");
+  EXPECT_EQ(list[0]->m_Identity.AssignedToGroup, 4);
+  EXPECT_STREQ(list[0]->m_Identity.DeathEvent, "Enemy death");
   EXPECT_EQ(list[0]->SideIndex, raiders);
   EXPECT_FALSE(list[0]->IsVisible());
   // Portrait defaults of group actors.
   EXPECT_EQ(AsFakeSet(list[0]->Inventory)->dollPicture, "");
   EXPECT_EQ(AsFakeSet(list[1]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Scar.sqb");
   EXPECT_EQ(AsFakeSet(list[2]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\ScarBig.sqb");
-  EXPECT_EQ(PicturePath(list[1]->LargeFace), "BMP\\HUD\\LARGEFACES\\SCAR_BIG.SQB");
+  EXPECT_EQ(PicturePath(list[1]->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\SCAR_BIG.SQB");
   // AI level below 0 and a group that claims too many actors.
   Group(
       "PlayersInGroup 1 AILevel -1 Position 0 0 0 ActorFile soldier.act HP 1 Inventory 0 VARIANT END_VARIANT "

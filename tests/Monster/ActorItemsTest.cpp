@@ -143,7 +143,7 @@ TEST(ActorItems, ThrowOutCreatesAGroundItemOnlyWhereTheWorldIsKept) {
     a->SetAngles(0, 1.0f, 0);
     Item* tape = NewItem("Tape");  // 150 units
     const int nextId = PeekNextGroundObjectId();
-    WorldObject* o = a->ThrowItemOut(tape, nullptr, nullptr);
+    WorldObject* o = a->m_Carried.ThrowItemOut(tape, nullptr, nullptr);
     ASSERT_EQ(o != nullptr, c.created) << c.what;
     EXPECT_EQ(int(w.neighbours.throwsSent.size()), c.sent ? 1 : 0) << c.what;
     if (!o) {
@@ -176,7 +176,7 @@ TEST(ActorItems, ThrowOutCreatesAGroundItemOnlyWhereTheWorldIsKept) {
 TEST(ActorItems, DropFromHandsLeavesFromTheHandAndEmptiesIt) {
   ItemWorld w;
   ZMonster* a = w.Make("Venn");
-  EXPECT_EQ(a->DropItemFromHands(nullptr), nullptr) << "empty hands";
+  EXPECT_EQ(a->m_Carried.DropItemFromHands(nullptr), nullptr) << "empty hands";
   Item* rifle = NewItem("Rifle");
   w.Hold(a, rifle);
   a->m_Position = {1, 0, 1};
@@ -191,7 +191,7 @@ TEST(ActorItems, DropFromHandsLeavesFromTheHandAndEmptiesIt) {
   const Matrix4 inHand = *hand->Model()->worldMatrix;
   LaunchRecord given;
   given.velocity = {0, 0, 2};
-  WorldObject* o = a->DropItemFromHands(&given);
+  WorldObject* o = a->m_Carried.DropItemFromHands(&given);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
   EXPECT_EQ(a->InHandsModel, nullptr);
@@ -205,9 +205,9 @@ TEST(ActorItems, DropFromHandsLeavesFromTheHandAndEmptiesIt) {
   Item* tape = NewItem("Tape");
   w.Hold(a, tape);
   w.world.SetNetworkMode(2);
-  EXPECT_EQ(a->DropItemFromHands(nullptr), nullptr);
+  EXPECT_EQ(a->m_Carried.DropItemFromHands(nullptr), nullptr);
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), tape) << "a client's drop goes through the server";
-  a->DropHandsItem();
+  a->m_Carried.DropHandsItem();
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
   EXPECT_EQ(w.neighbours.Count("SendDropFromHands"), 1);
 }
@@ -215,19 +215,19 @@ TEST(ActorItems, DropFromHandsLeavesFromTheHandAndEmptiesIt) {
 TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   ItemWorld w;
   ZMonster* a = w.Make("Lorne");
-  EXPECT_EQ(a->GiveNewItem("NoSuchThing"), nullptr);
-  EXPECT_EQ(a->GiveNewItem(nullptr), nullptr);
+  EXPECT_EQ(a->m_Carried.GiveNewItem("NoSuchThing"), nullptr);
+  EXPECT_EQ(a->m_Carried.GiveNewItem(nullptr), nullptr);
   EXPECT_TRUE(w.neighbours.gifts.empty());
-  EXPECT_EQ(a->ItemUse, nullptr);
-  Item* knife = a->GiveNewItem("Bayonet");
+  EXPECT_EQ(a->m_Queue.ItemUse, nullptr);
+  Item* knife = a->m_Carried.GiveNewItem("Bayonet");
   ASSERT_NE(knife, nullptr);
   EXPECT_EQ(knife->This->Name, "Bayonet");
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), knife);
-  EXPECT_EQ(a->ItemUse, knife);
+  EXPECT_EQ(a->m_Queue.ItemUse, knife);
   EXPECT_TRUE(w.neighbours.gifts.empty()) << "a game of one tells nobody";
   // A network game tells player 0.
   SetGameType(GameKind::Multiplayer);
-  Item* second = a->GiveNewItem("Bayonet");
+  Item* second = a->m_Carried.GiveNewItem("Bayonet");
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);
   EXPECT_EQ(w.neighbours.gifts[0], std::make_pair(second, -1));
@@ -235,7 +235,7 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   ZMonster* bare = w.Make("Raider", 1);
   PocketSet* pockets = bare->Inventory;
   bare->Inventory = nullptr;
-  EXPECT_EQ(bare->GiveNewItem("Bayonet"), nullptr);
+  EXPECT_EQ(bare->m_Carried.GiveNewItem("Bayonet"), nullptr);
   EXPECT_EQ(w.neighbours.gifts.size(), 1u);
   bare->Inventory = pockets;
 }
@@ -259,8 +259,8 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
     const float r = c.degrees * kPi / 180;
     const Vec3 velocity = Vec3{-std::cos(r), std::sin(r), 0} * 10.0f;
     KnifeHitRecord record;
-    EXPECT_EQ(target->TryStickKnife(knife, velocity, record), c.result) << c.degrees;
-    EXPECT_EQ(target->KnifeCount(), c.stuck ? 1 : 0) << c.degrees;
+    EXPECT_EQ(target->m_Carried.TryStickKnife(knife, velocity, record), c.result) << c.degrees;
+    EXPECT_EQ(target->m_Carried.KnifeCount(), c.stuck ? 1 : 0) << c.degrees;
     EXPECT_EQ(int(Impacts(target).size()), c.stuck ? 1 : 0) << c.degrees;
     EXPECT_EQ(w.ground.Contains(knife), !c.stuck) << c.degrees;
     const bool recorded = c.result || c.stuck;
@@ -285,7 +285,7 @@ TEST(ActorItems, KnivesGrazeOutOfReachAndHeavyKnivesHitHarder) {
   knife->m_Velocity = {-5, 0, 0};
   KnifeHitRecord record;
   // Beyond the reach but within a step: it grazes and slows down.
-  EXPECT_FALSE(target->TryStickKnife(knife, {-5, 0, 0}, record));
+  EXPECT_FALSE(target->m_Carried.TryStickKnife(knife, {-5, 0, 0}, record));
   EXPECT_FLOAT_EQ(knife->m_SpinRate, 2);
   EXPECT_FLOAT_EQ(knife->m_Velocity.x, -1);
   // A hit record of a 1000-unit knife: speed times sqrt(1000 x 0.004) = 2.
@@ -293,12 +293,12 @@ TEST(ActorItems, KnivesGrazeOutOfReachAndHeavyKnivesHitHarder) {
   record = {};
   record.knifeId = knife->m_Id;
   record.speed = 3;
-  target->ApplyKnifeHit(record);
+  target->m_Carried.ApplyKnifeHit(record);
   ASSERT_EQ(Impacts(target).size(), 1u);
   ExpectImpactEnergy(w.trace, 6, "a heavy knife");
   // A record naming no knife on the ground changes nothing.
   record.knifeId = 999;
-  target->ApplyKnifeHit(record);
+  target->m_Carried.ApplyKnifeHit(record);
   EXPECT_EQ(Impacts(target).size(), 1u);
 }
 
@@ -308,14 +308,14 @@ TEST(ActorItems, StuckKnivesFollowTheirBoneAndReopenTheirWound) {
   const Vec3 point = w.Surface(a, {2, 1.1f, 0}, {-1, 0, 0});
   GroundItem* knife = w.Knife(point);
   Item* blade = knife->GetItem();
-  a->StickKnife(knife, point);
+  a->m_Carried.StickKnife(knife, point);
   EXPECT_FALSE(w.ground.Contains(knife));
-  ASSERT_EQ(a->KnifeCount(), 1);
+  ASSERT_EQ(a->m_Carried.KnifeCount(), 1);
   // It hangs on a bone and moves with it: the actor steps a unit aside.
   a->m_Position += Vec3(1, 0, 0);
   a->UpdateTransform(true);
   a->BodyModel()->UpdateBoneMatrices();
-  a->UpdateKnives();
+  a->m_Carried.UpdateKnives();
   EXPECT_NEAR(Vec3Distance(knife->m_Position, point + Vec3(1, 0, 0)), 0, 1e-3f);
 
   // Its wound had stopped shrinking; taken out, the knife lets it bleed 20 a tick.
@@ -324,13 +324,13 @@ TEST(ActorItems, StuckKnivesFollowTheirBoneAndReopenTheirWound) {
   wound->KnifeGOID = knife->m_Id;
   wound->decayTicks = 0;
   wound->timer = 10;
-  EXPECT_EQ(a->RemoveKnife(knife), blade);
-  EXPECT_EQ(a->Knives, nullptr) << "the empty list is freed";
+  EXPECT_EQ(a->m_Carried.RemoveKnife(knife), blade);
+  EXPECT_EQ(a->m_Carried.Knives, nullptr) << "the empty list is freed";
   EXPECT_FLOAT_EQ(wound->bleed, 20);
   const float before = a->BodyInfo.HP;
   a->BodyInfo.Update(10);
   EXPECT_FLOAT_EQ(a->BodyInfo.HP, before - 20);
-  EXPECT_EQ(a->RemoveKnife(knife), nullptr) << "not stuck any more";
+  EXPECT_EQ(a->m_Carried.RemoveKnife(knife), nullptr) << "not stuck any more";
   delete blade;
 }
 
@@ -348,17 +348,17 @@ TEST(ActorItems, NearestLiveExplosiveSendsTheActorAndMarksThePickUp) {
   // Within reach: no walk (there is no level to walk on), the pick-up at once.
   GroundItem* nearObject = grenade({1, 0, 0}, true);
   GroundItem* farObject = grenade({0, 0, 6}, true);
-  EXPECT_EQ(a->FindNearestGroundItem(), nearObject);
-  const QueuedAction* pick = a->Actions;
+  EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), nearObject);
+  const QueuedAction* pick = a->m_Queue.Actions;
   while (pick && pick->WType != akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << "no pick-up queued";
   EXPECT_EQ(pick->Options.Int(), nearObject->m_Id);
   ASSERT_NE(pick->next, nullptr);
   EXPECT_EQ(pick->next->WType, akGraphCommand);
   EXPECT_EQ(pick->next->Time, 0);
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
   for (GroundItem* g : {nearObject, farObject}) g->GetItem()->Grenade->ExplosionTimer = nullptr;
-  EXPECT_EQ(a->FindNearestGroundItem(), nullptr);
+  EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), nullptr);
 }
 
 TEST(ActorItems, SuspectedTrapsAreWatchedOrSaid) {
@@ -366,12 +366,12 @@ TEST(ActorItems, SuspectedTrapsAreWatchedOrSaid) {
   ZMonster* mine = w.Make("Hale");
   ZMonster* raider = w.Make("Raider", 1);
   WorldObject wire;
-  mine->SuspectTrap(&wire, true);
+  mine->m_Carried.SuspectTrap(&wire, true);
   ASSERT_EQ(w.actions.watched.size(), 1u);
   EXPECT_EQ(w.actions.watched[0].second, 0);
   EXPECT_EQ(w.actions.Count("TripWireNotice"), 1);
-  mine->SuspectTrap(&wire, false);
-  raider->SuspectTrap(&wire, false);
+  mine->m_Carried.SuspectTrap(&wire, false);
+  raider->m_Carried.SuspectTrap(&wire, false);
   ASSERT_EQ(w.neighbours.phrases.size(), 1u) << "only the local side speaks";
   EXPECT_EQ(w.neighbours.phrases[0].second, "PC suspects a trap or mine ");
 }
@@ -388,11 +388,11 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
 
   a->SetAngles(0, 1.0f, 0);
   a->LookAround(4, 1.0f);
-  ASSERT_EQ(CountActions(a->Actions), 5);
+  ASSERT_EQ(CountActions(a->m_Queue.Actions), 5);
   const int kinds[] = {akTurn, akWait, akTurn, akWait, akTurn};
   const float headings[] = {0.5f, 0, 1.5f, 0, 1.0f};
   int i = 0;
-  for (const QueuedAction* q = a->Actions; q; q = q->next, ++i) {
+  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next, ++i) {
     EXPECT_EQ(q->WType, kinds[i]) << i;
     EXPECT_EQ(q->Breakable, 1) << i;
     if (q->WType == akTurn)
@@ -400,7 +400,7 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
     else
       EXPECT_FLOAT_EQ(q->Time, 2) << i;
   }
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
 }
 
 TEST(ActorItems, HandsAndFireQuestions) {
@@ -415,12 +415,12 @@ TEST(ActorItems, HandsAndFireQuestions) {
   delete AsFakeSet(a->Inventory)->pockets[kHandsPocket];
   w.Hold(a, NewItem("Rifle"));
   EXPECT_FALSE(a->CanUseHandsItem()) << "a weapon";
-  a->FireMode = 6;
+  a->m_Aim.FireMode = 6;
   EXPECT_TRUE(a->CanUseHandsItem()) << "fire mode 6";
   QueuedAction* aim = NewQueuedAction(akAim);
   QueuedAction* wait = NewQueuedAction(akWait);
   wait->next = aim;
-  a->Actions = wait;
+  a->m_Queue.Actions = wait;
   EXPECT_TRUE(a->HasOtherFireAction(nullptr));
   EXPECT_FALSE(a->HasOtherFireAction(aim));
 }
@@ -571,7 +571,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     const int usedId = w.Knife({})->m_Id;
     Item* grenade = NewItem("Grenade");
     w.Hold(rey, grenade);
-    rey->ItemUse = grenade;
+    rey->m_Queue.ItemUse = grenade;
 
     const int gumid = c.actor == 0 ? rey->GUMID : c.actor;
     std::vector<std::uint8_t> b;
@@ -588,7 +588,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     }
     const int id = c.expectedId == kServerGives ? nextId : c.expectedId;
     EXPECT_EQ(rey->BodyInfo.GetItemInHands(), nullptr) << c.what;
-    EXPECT_EQ(rey->ItemUse, nullptr) << c.what;
+    EXPECT_EQ(rey->m_Queue.ItemUse, nullptr) << c.what;
     ASSERT_EQ(w.ground.Count(), 2) << c.what;
     GroundItem* dropped = AsGroundItem(static_cast<WorldObject*>(w.ground.Tail()->value));
     ASSERT_NE(dropped, nullptr) << c.what;
@@ -719,7 +719,7 @@ TEST(ActorMessages, AReceivedItemUseIsCheckedWhole) {
     b.resize(std::size_t(int(b.size()) + c.trim));
     ASSERT_EQ(ApplyItemUsePayload(b.data(), b.size(), c.sender), c.applied) << c.what;
     // The stim's calm is what shows it was taken.
-    EXPECT_EQ(a->Adrenaline[6], c.applied ? 4.0f : 0.0f) << c.what;
+    EXPECT_EQ(a->m_Vitals.Adrenaline[6], c.applied ? 4.0f : 0.0f) << c.what;
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), item) << c.what;
     if (c.applied && c.mode == 3) {
       ASSERT_EQ(w.neighbours.uses.size(), 1u) << c.what;
@@ -762,7 +762,7 @@ TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {
   b.clear();
   WriteKnifePayload(b, a->GUMID, hit);
   EXPECT_TRUE(ApplyKnifePayload(b.data(), b.size(), server));
-  EXPECT_EQ(a->KnifeCount(), 1);
+  EXPECT_EQ(a->m_Carried.KnifeCount(), 1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(ActorShooterFacts, EachFactComesFromItsPlace) {
   const ActorShooterFacts facts(*a);
   a->SkillInfo.Set(kSkillSNP, 77);
   a->CurrentPose = 1;
-  a->Adrenaline[0] = 0.7f;
+  a->m_Vitals.Adrenaline[0] = 0.7f;
   a->m_Position = {3, 0, 4};
   EXPECT_EQ(facts.Skill(kSkillSNP), 77);
   EXPECT_EQ(facts.Skill(kSkillSHT), 50);
@@ -68,10 +68,10 @@ TEST(ActorShooterFacts, EachFactComesFromItsPlace) {
 
   // The light the spotting code keeps: lightmap 0.4 plus light sources 0.1,
   // whose second value is 0.3.
-  a->SpotState.lightStale = 0;
-  a->SpotState.lightmapLight = 0.4f;
-  a->SpotState.dynamicLight = 0.1f;
-  a->SpotState.lightQuery[1] = 0.3f;
+  a->m_Perception.SpotState.lightStale = 0;
+  a->m_Perception.SpotState.lightmapLight = 0.4f;
+  a->m_Perception.SpotState.dynamicLight = 0.1f;
+  a->m_Perception.SpotState.lightQuery[1] = 0.3f;
   EXPECT_FLOAT_EQ(facts.LightLevel(), 0.5f);
   EXPECT_FLOAT_EQ(facts.LightmapLight(), 0.4f);
   EXPECT_FLOAT_EQ(facts.LightSourceValue(), 0.3f);
@@ -87,7 +87,7 @@ TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   WeaponAdoption entries[] = {{4, 250, nullptr}, {9, 35, nullptr}, {11, -20, nullptr}, {12, nan, nullptr}};
   for (int i = 0; i < 3; ++i) entries[i].next = &entries[i + 1];
-  a->WeaponAdoptationList = entries;
+  a->m_Aim.WeaponAdoptationList = entries;
   struct Case {
     int index;
     float expected;
@@ -99,7 +99,7 @@ TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
     EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(&def), c.expected) << c.index;
   }
   EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(nullptr), 0);
-  a->WeaponAdoptationList = nullptr;  // the entries are the test's
+  a->m_Aim.WeaponAdoptationList = nullptr;  // the entries are the test's
 }
 
 TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
@@ -127,15 +127,15 @@ TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
     step->Origin = c.target;
     step->Destination = c.target + c.velocity;
     step->Time = step->InitTime = 1;
-    target->Actions = step;
+    target->m_Queue.Actions = step;
     EXPECT_NEAR(ActorShooterFacts(*target).CrossingSpeed(shooter), c.expected, 1e-5f) << c.what;
-    FreeActionList(&target->Actions);
+    FreeActionList(&target->m_Queue.Actions);
   }
   // Anything else at the head of the queue is no move.
-  target->Actions = NewQueuedAction(akWait);
-  target->Actions->Time = target->Actions->InitTime = 1;
+  target->m_Queue.Actions = NewQueuedAction(akWait);
+  target->m_Queue.Actions->Time = target->m_Queue.Actions->InitTime = 1;
   EXPECT_FLOAT_EQ(ActorShooterFacts(*target).CrossingSpeed(shooter), 0);
-  FreeActionList(&target->Actions);
+  FreeActionList(&target->m_Queue.Actions);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Adrenaline : public ::testing::Test {
   }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
 
@@ -51,25 +51,26 @@ TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
   };
   for (const Case& c : cases) {
     ZMonster* a = Enemy();
-    a->Adrenaline[0] = c.start;
-    a->ChangeAdrenaline(c.cause, c.amount);
-    EXPECT_NEAR(a->Adrenaline[0], c.level, 1e-4f) << c.cause << " " << c.amount;
-    EXPECT_EQ(a->Actions && a->Actions->WType == akHitReaction, c.stunned) << c.cause << " " << c.amount;
+    a->m_Vitals.Adrenaline[0] = c.start;
+    a->m_Vitals.ChangeAdrenaline(c.cause, c.amount);
+    EXPECT_NEAR(a->m_Vitals.Adrenaline[0], c.level, 1e-4f) << c.cause << " " << c.amount;
+    EXPECT_EQ(a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction, c.stunned)
+        << c.cause << " " << c.amount;
   }
 }
 
 TEST_F(Adrenaline, TimeSwingsTheLevelBackThroughOneReversal) {
   ZMonster* a = Enemy();
-  a->ChangeAdrenaline(1, 100);
-  a->ClearActions(true);
+  a->m_Vitals.ChangeAdrenaline(1, 100);
+  a->m_Queue.ClearActions(true);
   struct Sample {
     float at, level, tolerance;
   } samples[] = {{10, 5.25f, 0.05f}, {19.9f, 0.09f, 0.05f}, {22.5f, -3, 0.05f}, {30, 0, 0.05f}, {40, 0, 1e-6f}};
   float t = 0;
   for (const Sample& s : samples) {
-    for (; t < s.at - 1e-3f; t += 0.05f) a->ChangeAdrenaline(0, 0.05f);
-    EXPECT_NEAR(a->Adrenaline[0], s.level, s.tolerance) << "at " << s.at << " s";
-    EXPECT_TRUE(std::isfinite(a->Adrenaline[0]));
+    for (; t < s.at - 1e-3f; t += 0.05f) a->m_Vitals.ChangeAdrenaline(0, 0.05f);
+    EXPECT_NEAR(a->m_Vitals.Adrenaline[0], s.level, s.tolerance) << "at " << s.at << " s";
+    EXPECT_TRUE(std::isfinite(a->m_Vitals.Adrenaline[0]));
   }
 }
 
@@ -90,42 +91,43 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
   };
   for (const Case& c : cases) {
     ZMonster* a = Enemy();
-    for (auto [time, breakable] : c.queue) a->Actions = AppendActionList(a->Actions, Node(akStep, time, breakable));
-    if (a->Actions) a->Actions->InitTime += 1;  // the head has run a second
-    a->StunLocal(1.5f, false);
+    for (auto [time, breakable] : c.queue)
+      a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, Node(akStep, time, breakable));
+    if (a->m_Queue.Actions) a->m_Queue.Actions->InitTime += 1;  // the head has run a second
+    a->m_Vitals.StunLocal(1.5f, false);
     EXPECT_EQ(Kinds(a), c.kinds) << c.what;
     float pause = -1;
-    for (const QueuedAction* n = a->Actions; n; n = n->next)
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (n->WType == akHitReaction) pause = n->Time;
     EXPECT_FLOAT_EQ(pause, c.pause) << c.what;
     // What runs within the stun is locked.
-    ASSERT_NE(a->Actions, nullptr);
-    EXPECT_EQ(a->Actions->Breakable, 0) << c.what;
-    EXPECT_EQ(a->Actions->Deletable, 0) << c.what;
+    ASSERT_NE(a->m_Queue.Actions, nullptr);
+    EXPECT_EQ(a->m_Queue.Actions->Breakable, 0) << c.what;
+    EXPECT_EQ(a->m_Queue.Actions->Deletable, 0) << c.what;
   }
 }
 
 TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
   Cheats().immortal = 1;
   ZMonster* mine = world.Make("Hale", 0);
-  mine->Stun(2, false);
-  EXPECT_EQ(mine->Actions, nullptr);
+  mine->m_Vitals.Stun(2, false);
+  EXPECT_EQ(mine->m_Queue.Actions, nullptr);
   ZMonster* enemy = Enemy();
-  enemy->Stun(2, false);
-  EXPECT_NE(enemy->Actions, nullptr);
+  enemy->m_Vitals.Stun(2, false);
+  EXPECT_NE(enemy->m_Queue.Actions, nullptr);
   Cheats().immortal = 0;
 }
 
 TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {
   ZMonster* a = Enemy();
-  ASSERT_NE(a->PulseSamples, nullptr);
-  ASSERT_GT(a->PulseSampleInterval, 0);
-  a->Adrenaline[0] = 2;
-  a->UpdateAdrenalineHistory(a->PulseSampleInterval * 3.5f);
-  const float last = a->PulseSamples[a->PulseSampleCount];
+  ASSERT_EQ(a->m_Vitals.PulseSamples.size(), std::size_t(a->m_Vitals.PulseSampleCount) + 1);
+  ASSERT_GT(a->m_Vitals.PulseSampleInterval, 0);
+  a->m_Vitals.Adrenaline[0] = 2;
+  a->m_Vitals.UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 3.5f);
+  const float last = a->m_Vitals.PulseSamples[a->m_Vitals.PulseSampleCount];
   EXPECT_NEAR(last, 2, 0.4f + 1e-5f);
-  a->UpdateAdrenalineHistory(a->PulseSampleInterval * 1.01f);
-  EXPECT_FLOAT_EQ(a->PulseSamples[a->PulseSampleCount - 1], last);
+  a->m_Vitals.UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 1.01f);
+  EXPECT_FLOAT_EQ(a->m_Vitals.PulseSamples[a->m_Vitals.PulseSampleCount - 1], last);
 }
 
 TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
@@ -146,16 +148,18 @@ TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
     a->m_CurWalkType = c.walk;
     const float r = a->SkillInfo.GetActionFactor(0, c.walk, a->CurrentPose);
     a->BodyInfo.PH = c.phOverR * r;
-    a->UpdateBreath();
+    a->m_Vitals.UpdateBreath();
     EXPECT_EQ(a->m_CurWalkType, c.walkAfter) << c.walk << " at " << c.phOverR;
-    EXPECT_EQ(a->Actions && a->Actions->WType == akHitReaction && a->Actions->Options.Int() == 1, c.collapsed)
+    EXPECT_EQ(
+        a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction && a->m_Queue.Actions->Options.Int() == 1,
+        c.collapsed)
         << c.walk << " at " << c.phOverR;
     if (c.collapsed) {
       // Already down: not knocked down again.
-      QueuedAction* down = a->Actions;
-      a->UpdateBreath();
-      EXPECT_EQ(a->Actions, down);
-      EXPECT_EQ(a->Actions->next, nullptr);
+      QueuedAction* down = a->m_Queue.Actions;
+      a->m_Vitals.UpdateBreath();
+      EXPECT_EQ(a->m_Queue.Actions, down);
+      EXPECT_EQ(a->m_Queue.Actions->next, nullptr);
     }
   }
 }

@@ -109,7 +109,7 @@ TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   QueuedAction* wait = NewQueuedAction(akWait);
   wait->Time = wait->InitTime = 5;
-  actor->Actions = wait;
+  actor->m_Queue.Actions = wait;
   Body().AddWound(nullptr, 1, bpBody, 95, kNoBleed);
   Body().Update(0.1f);
   EXPECT_TRUE(actor->IsIncapacitated());
@@ -117,7 +117,7 @@ TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   Body().Update(15);  // nothing left to strike again
   EXPECT_TRUE(world.neighbours.deaths.empty());
   // Going down was announced and the actor stopped.
-  EXPECT_EQ(actor->Actions, nullptr);
+  EXPECT_EQ(actor->m_Queue.Actions, nullptr);
   ASSERT_FALSE(world.neighbours.hud.empty());
   EXPECT_EQ(world.neighbours.hud.back().second, 0xFFFF0000u);
 }
@@ -213,10 +213,10 @@ TEST_F(BodyTest, StaminaRecovery) {
   EXPECT_FLOAT_EQ(Body().PH, -100);  // at minus full it does not recover
   Body().PH = 60;
   Body().MaxPH = 80;
-  actor->Exhausted = 1;
+  actor->m_Vitals.Exhausted = 1;
   Body().RecoverPH(30);
   EXPECT_FLOAT_EQ(Body().PH, 80);
-  EXPECT_EQ(actor->Exhausted, 0);
+  EXPECT_EQ(actor->m_Vitals.Exhausted, 0);
   Body().HP = 50;
   Body().RecoverPH(1);
   EXPECT_FLOAT_EQ(Body().PH, 50);
@@ -227,10 +227,10 @@ TEST_F(BodyTest, PulseAndMarks) {
   EXPECT_FLOAT_EQ(Body().GetPulse(), 60);
   Body().PH = 20;  // tired: 60 + 32.8 x 0.6
   EXPECT_NEAR(Body().GetPulse(), 60 + 32.8f * 0.6f, 1e-4);
-  actor->Adrenaline[0] = 60;
+  actor->m_Vitals.Adrenaline[0] = 60;
   EXPECT_FLOAT_EQ(Body().GetPulse(), 142);
   Body().HP = 5;
-  actor->Adrenaline[0] = 0;
+  actor->m_Vitals.Adrenaline[0] = 0;
   EXPECT_NEAR(Body().GetPulse(), 28 + 32 * 0.6f * 0.8f, 1e-4);
   Body().InitPH = 0;  // divides by at least 1
   EXPECT_TRUE(std::isfinite(Body().GetPulse()));
@@ -278,14 +278,14 @@ TEST_F(BodyTest, HandsModelFollowsTheItem) {
   objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
   actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
-  actor->m_AimKind = 2;
+  actor->m_Aim.m_AimKind = 2;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
-  EXPECT_EQ(actor->m_AimKind, 2);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, 2);
   EXPECT_NE(actor->InHandsModel, nullptr);
   Body().UpdateHandsModel(nullptr);
-  EXPECT_EQ(actor->m_AimKind, 0);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, 0);
   EXPECT_EQ(actor->InHandsModel, nullptr);
-  EXPECT_FLOAT_EQ(actor->HandsWeightFactor, 1.0f);
+  EXPECT_FLOAT_EQ(actor->m_Vitals.HandsWeightFactor, 1.0f);
 }
 
 TEST_F(BodyTest, SaveBlockRoundTripsWithOptionalKeysMissing) {

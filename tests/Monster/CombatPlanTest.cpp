@@ -98,7 +98,7 @@ TEST(Sweeps, TheTargetsPlaceAlongTheSweepIsItsStart) {
 class Plans : public ::testing::Test {
  protected:
   ~Plans() override {
-    for (ZMonster* a : world.actors) a->ClearActions(true);
+    for (ZMonster* a : world.actors) a->m_Queue.ClearActions(true);
     GraceKillsLeft = 0;
   }
   ZMonster* Rifleman(int rounds) {
@@ -110,14 +110,14 @@ class Plans : public ::testing::Test {
     return a;
   }
   static QueuedAction* Aim(ZMonster* a) {
-    for (QueuedAction* n = a->Actions; n; n = n->next)
+    for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (n->WType == akAim) return n;
     return nullptr;
   }
   // Runs the queue up to its aim and makes the aim the head.
   static QueuedAction* AimAtHead(ZMonster* a) {
-    while (a->Actions && a->Actions->WType != akAim) a->PopAction();
-    return a->Actions;
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akAim) a->m_Queue.PopAction();
+    return a->m_Queue.Actions;
   }
 
   actortest::ActorWorld world;
@@ -139,9 +139,9 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
   enemy->m_Position = Vec3(4, 0, 20);
-  a->CursorBurstType = 1;
-  a->CursorAimingType = 2;
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+  a->m_Aim.CursorBurstType = 1;
+  a->m_Aim.CursorAimingType = 2;
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);
   ASSERT_NE(aim, nullptr);
   SeedRandom(5);
@@ -195,8 +195,8 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     StandAt(a, Vec3(east, 0, 0));
     ZMonster* enemy = world.Make("Raider", 1);
     StandAt(enemy, at);
-    a->CursorBurstType = 1;
-    a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+    a->m_Aim.CursorBurstType = 1;
+    a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
     QueuedAction* aim = AimAtHead(a);
     ASSERT_NE(aim, nullptr);
     SeedRandom(5);
@@ -204,16 +204,16 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     EXPECT_GT(Facing(*a, at), 0.99f) << "the aim turns him to " << to.x << " " << to.z;
     aim->Time = 0;
     ExecuteAim(*a, *aim, true, false);
-    a->PopAction();
-    ASSERT_TRUE(a->Actions && a->Actions->WType == akShot);
-    const Vec3 point = a->Actions->Origin;
-    shot(*a, *a->Actions, 0, false);
+    a->m_Queue.PopAction();
+    ASSERT_TRUE(a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot);
+    const Vec3 point = a->m_Queue.Actions->Origin;
+    shot(*a, *a->m_Queue.Actions, 0, false);
     EXPECT_GT(Facing(*a, point), 0.99f) << "the round's turn, to " << to.x << " " << to.z;
     EXPECT_EQ(a->BodyInfo.GetItemInHands()->GetRounds(), 9) << "no round left, to " << to.x << " " << to.z;
     const RoundRecord& r = LastRound();
     EXPECT_GT(Dot(Vec3Normalize(r.end - r.start), Vec3Normalize(point - r.start)), 0.99f)
         << "the round flies where he faces, to " << to.x << " " << to.z;
-    a->ClearActions(true);
+    a->m_Queue.ClearActions(true);
   }
 }
 
@@ -221,8 +221,8 @@ TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
   enemy->m_Position = Vec3(0, 0, 20);
-  a->CursorBurstType = 0;
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+  a->m_Aim.CursorBurstType = 0;
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);
   ASSERT_NE(aim, nullptr);
   auto* order = aim->Options.AsRecord<AimOrder>();
@@ -249,7 +249,7 @@ TEST_F(Plans, ASweepSpreadsItsRoundsAlongTheLine) {
   FireSweep(*a, nullptr, from, to, true, 5);
   int rounds = 0;
   float lo = 1e9f, hi = -1e9f;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     if (n->WType != akShot) continue;
     ++rounds;
     EXPECT_NEAR(n->Destination.z, 20, 1e-4f);
@@ -406,7 +406,7 @@ TEST_F(Blows, TheReachEndsAWalkAndNeedsTheOpponentUp) {
   ZMonster* a = Fighter("Brandt", 0, 40);
   ZMonster* t = Fighter("Pike", 1, 40);
   ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-  QueuedAction* blow = a->Actions;
+  QueuedAction* blow = a->m_Queue.Actions;
   while (blow && blow->WType != akHandToHand) blow = blow->next;
   ASSERT_NE(blow, nullptr);
   for (float z : {0.5f, 1.08f, 1.17f}) {
@@ -429,7 +429,7 @@ TEST_F(Blows, ASeededBlowLandsTheSameTwiceAndLeavesTheStreamAlone) {
     ZMonster* t = Fighter(run ? "Pike2" : "Pike", 1, 40);
     t->m_Position = Vec3(0, 0, 1);
     ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-    while (a->Actions && a->Actions->WType != akHandToHand) a->PopAction();
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
     SeedRandom(1234);
     const int blows = BlowsLanded();
     ApplyHandToHandHit(*a, 30, 40, 0, 99);
@@ -450,7 +450,7 @@ TEST_F(Blows, HostileCommandsAreRefusedWhole) {
   ZMonster* t = Fighter("Pike", 1, 40);
   t->m_Position = Vec3(0, 0, 1);
   ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-  while (a->Actions && a->Actions->WType != akHandToHand) a->PopAction();
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
   MessageSender server;
   server.fromServer = true;
   MessageSender peer;
@@ -490,8 +490,8 @@ TEST_F(Blows, HostileCommandsAreRefusedWhole) {
   }
   defence[4] = 18;
   EXPECT_TRUE(ApplyDefenceCommand(defence, 5, server));
-  ASSERT_NE(t->Actions, nullptr);
-  EXPECT_EQ(t->Actions->WType, akHandToHand) << "the dodge runs first";
+  ASSERT_NE(t->m_Queue.Actions, nullptr);
+  EXPECT_EQ(t->m_Queue.Actions->WType, akHandToHand) << "the dodge runs first";
   EXPECT_FALSE(ApplyReapproachCommand(defence, 4, peer));
 }
 

@@ -178,9 +178,9 @@ TEST_F(Weapons, JamsStopThePlayersSideAndEmptyWeaponsCountOffScreenZero) {
   EXPECT_FALSE(CanFireEx(*a, false, &jammed));
   EXPECT_TRUE(jammed);
   rifle->Weapon()->Jammed = false;
-  a->OnLadderID = 3;
+  a->m_Path.OnLadderID = 3;
   EXPECT_FALSE(CanFire(*a, false)) << "nobody fires from a ladder";
-  a->OnLadderID = -1;
+  a->m_Path.OnLadderID = -1;
   rifle->SetRounds(0);
   world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(CanFireEx(*a, false, &jammed));
@@ -207,20 +207,20 @@ TEST_F(Weapons, AShotWearsHeatsAndTakesARound) {
   w->Resource = 8000;
   w->Dirt = 3000;  // clean
   w->Heat = 0;
-  a->PerformIdleChecks = 4;
+  a->m_Queue.PerformIdleChecks = 4;
   ExpendRound(*a, false);
   EXPECT_EQ(rifle->GetRounds(), 4);
   EXPECT_FLOAT_EQ(w->Heat, 1.0f) << "the ball round's heat";
   EXPECT_FLOAT_EQ(w->Resource, 8000 - (10 * (1 / 400.0f) * (1 / 400.0f) + 1) * 0.2f);
   EXPECT_FLOAT_EQ(w->Dirt, 3000 - 200);
-  EXPECT_EQ(a->PerformIdleChecks, 0);
+  EXPECT_EQ(a->m_Queue.PerformIdleChecks, 0);
   // An empty weapon on screen zero cannot fire: nothing changes.
   rifle->SetRounds(0);
   world.neighbours.hudState = ScreenId::MainHud;
-  a->PerformIdleChecks = 4;
+  a->m_Queue.PerformIdleChecks = 4;
   ExpendRound(*a, false);
   EXPECT_FLOAT_EQ(w->Heat, 1.0f);
-  EXPECT_EQ(a->PerformIdleChecks, 4);
+  EXPECT_EQ(a->m_Queue.PerformIdleChecks, 4);
 }
 
 TEST_F(Weapons, FamiliarityIsClampedOnReadAndOnAdd) {
@@ -233,7 +233,7 @@ TEST_F(Weapons, FamiliarityIsClampedOnReadAndOnAdd) {
   Item* mg = actortest::NewItem("MG");
   AddWeaponAdoptation(*a, mg, 150);
   EXPECT_FLOAT_EQ(GetWeaponAdoptation(*a, mg), 1.0f);
-  EXPECT_FLOAT_EQ(a->WeaponAdoptationList->value, 100);
+  EXPECT_FLOAT_EQ(a->m_Aim.WeaponAdoptationList->value, 100);
   EXPECT_EQ(GetWeaponAdoptation(*a, nullptr), 0);
   delete mg;
 }
@@ -245,13 +245,13 @@ TEST_F(Weapons, AimingStartsAheadAndCancellingStopsHolds) {
   EXPECT_TRUE(IsAiming(*a));
   Vec3 head;
   a->GetHeadPosition(head);
-  EXPECT_NEAR(a->m_AimPoint.z - head.z, 300, 1e-2f);
+  EXPECT_NEAR(a->m_Aim.m_AimPoint.z - head.z, 300, 1e-2f);
   QueuedAction* hold = NewQueuedAction(akHold);
-  a->Actions = hold;
+  a->m_Queue.Actions = hold;
   CancelAiming(*a, false);
   EXPECT_FALSE(IsAiming(*a));
   EXPECT_EQ(hold->Options.Int(), -1);
-  a->Actions = nullptr;
+  a->m_Queue.Actions = nullptr;
   DestroyQueuedAction(hold, true);
 }
 
@@ -439,7 +439,7 @@ class Firing : public Weapons {
   }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   static int Count(const ZMonster* a, int kind) {
@@ -468,29 +468,29 @@ TEST_F(Firing, RoundsByFireMode) {
 
 TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   ZMonster* a = Rifleman(10);
-  a->CursorAimingType = 1;
-  a->CursorBurstType = 1;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  a->m_Aim.CursorAimingType = 1;
+  a->m_Aim.CursorBurstType = 1;
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   EXPECT_EQ(Count(a, akPrepareFire), 1) << "the weapon is not up yet";
   EXPECT_EQ(Count(a, akAim), 1);
   EXPECT_EQ(Count(a, akShot), 3) << "a cut-off burst of the rifle";
-  const QueuedAction* first = a->Actions;
+  const QueuedAction* first = a->m_Queue.Actions;
   while (first && first->WType != akShot) first = first->next;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Options1.Int() & 0x100, 0x100) << "the first round is marked";
   EXPECT_EQ(first->Options1.Int() & 0x10000, 0x10000) << "snap fire";
   EXPECT_EQ(first->next->Options1.Int() & 0x100, 0) << "only the first";
   // Replacing: the queued fire goes, the new chain runs next.
-  a->CursorBurstType = 0;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
-  EXPECT_EQ(Count(a, akShot), 1 + (a->Actions && a->Actions->WType == akShot ? 1 : 0));
-  a->ClearActions(true);
+  a->m_Aim.CursorBurstType = 0;
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
+  EXPECT_EQ(Count(a, akShot), 1 + (a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot ? 1 : 0));
+  a->m_Queue.ClearActions(true);
 }
 
 TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   ZMonster* a = Rifleman(10);
   Vec3 muzzle;
-  if (!a->GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
+  if (!a->m_Aim.GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
   RoundRecord r;
   EXPECT_TRUE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r));
   EXPECT_GT(r.distance, 0);
@@ -513,7 +513,7 @@ TEST_F(Firing, EachPelletOfALoadFliesItsOwnLineWithinTheSpread) {
   ball->Pellets = 9;
   ball->Spread1 = ball->Spread2 = 0.05f;
   Vec3 muzzle;
-  if (!a->GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
+  if (!a->m_Aim.GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
   const Vec3 aim = muzzle + Vec3(0, 0, 30);
   SeedRandom(11);
   RoundRecord r;
@@ -546,17 +546,17 @@ TEST_F(Firing, RoundsOfABurstFollowTheWeaponsFireTimes) {
   ASSERT_NE(w, nullptr);
   ASSERT_GT(w->BurstFireTime, 0);
   ASSERT_NE(w->BurstFireTime, w->SingleFireTime);
-  a->CursorAimingType = 2;
-  a->CursorBurstType = 3;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  a->m_Aim.CursorAimingType = 2;
+  a->m_Aim.CursorBurstType = 3;
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   std::vector<float> times;
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == akShot) times.push_back(n->Time == kTimeFromAnimation ? -1 : n->Time);
   ASSERT_EQ(times.size(), 10u);
   for (std::size_t i = 0; i + 1 < times.size(); ++i)
     EXPECT_FLOAT_EQ(times[i], w->BurstFireTime) << "round " << i << " of the burst";
   EXPECT_FLOAT_EQ(times.back(), w->SingleFireTime) << "the last round";
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 TEST_F(Weapons, WhatTheHandsHoldAnswersTheLauncherMineAndBayonetTests) {
@@ -604,11 +604,11 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   ZMonster* a = Rifleman(10);
   Item* rifle = Held(a);
   rifle->Weapon()->Resource = 0;  // condition 0: b is about 1.1 x (m + (1 - m) x 0.857)
-  a->CursorBurstType = 3;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  a->m_Aim.CursorBurstType = 3;
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   // Run the queue up to its first round, then fire it by hand.
-  while (a->Actions && a->Actions->WType != akShot) a->PopAction();
-  ASSERT_NE(a->Actions, nullptr);
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akShot) a->m_Queue.PopAction();
+  ASSERT_NE(a->m_Queue.Actions, nullptr);
   SeedRandom(2);
   bool jammed = false;
   for (int i = 0; i < 5 && !jammed; ++i) {
@@ -619,7 +619,7 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   EXPECT_TRUE(jammed);
   EXPECT_TRUE(rifle->Weapon()->Jammed);
   EXPECT_EQ(Count(a, akShot), 1) << "only the running round is left";
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 }  // namespace
@@ -638,14 +638,14 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   ZMonster* enemy = world.Make("Raider", 1);
   ZMonster* other = world.Make("Raider Two", 1);
   EXPECT_FALSE(QueueTargetsActor(*a, *enemy));
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
   EXPECT_TRUE(QueueTargetsActor(*a, *enemy));
   EXPECT_FALSE(QueueTargetsActor(*a, *other));
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == akAim) {
-      EXPECT_EQ(AimKindOfPayload(n), a->CursorAimingType);
+      EXPECT_EQ(AimKindOfPayload(n), a->m_Aim.CursorAimingType);
     }
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 }  // namespace

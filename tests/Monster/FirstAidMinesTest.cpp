@@ -78,7 +78,7 @@ class ItemUse : public ::testing::Test {
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   static int Count(SafeList& list) {
@@ -174,11 +174,11 @@ TEST_F(ItemUse, TheKitsStrengthStopsAtThreeTimesTheInitialAndCountsAUse) {
   Item* kit = actortest::NewItem("Medkit");
   Hold(medic, kit);
   medic->BodyInfo.PH = 2.9f * medic->BodyInfo.InitPH;
-  EXPECT_TRUE(medic->UseMedikitOnSelf(kit));
+  EXPECT_TRUE(medic->m_Queue.UseMedikitOnSelf(kit));
   EXPECT_FLOAT_EQ(medic->BodyInfo.PH, 3 * medic->BodyInfo.InitPH);
   ASSERT_NE(kit->Usage(), nullptr);
   EXPECT_FLOAT_EQ(kit->Usage()->NumOfUsages, 1);
-  EXPECT_FLOAT_EQ(medic->Adrenaline[6], 6);  // the calming
+  EXPECT_FLOAT_EQ(medic->m_Vitals.Adrenaline[6], 6);  // the calming
 }
 
 TEST_F(ItemUse, APatientWhoComesToSaysSo) {
@@ -205,10 +205,10 @@ TEST_F(ItemUse, TheFirstToPickUpTakesItFromTheOthersOrders) {
   QueuedAction* other = NewQueuedAction(akPickUp);
   other->Options = g->m_Id;
   other->Options1 = -1;
-  b->Actions = other;
-  a->ExecutePickUp(g, false);
+  b->m_Queue.Actions = other;
+  a->m_Queue.ExecutePickUp(g, false);
   EXPECT_NE(a->BodyInfo.GetItemInHands(), nullptr);
-  EXPECT_EQ(b->Actions->Options.Int(), -1);
+  EXPECT_EQ(b->m_Queue.Actions->Options.Int(), -1);
 }
 
 // A live grenade at the feet: the actor is sent to take it up (and the
@@ -220,8 +220,8 @@ TEST_F(ItemUse, ALiveGrenadeAtTheFeetIsPickedUp) {
   GroundItem* g = DropItemAt(nullptr, actortest::NewItem("Grenade"), {1, 0, 0}, true);
   ASSERT_NE(g, nullptr);
   g->GetItem()->Grenade->ExplosionTimer = &fuse;
-  EXPECT_EQ(a->FindNearestGroundItem(), g);
-  const QueuedAction* pick = a->Actions;
+  EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), g);
+  const QueuedAction* pick = a->m_Queue.Actions;
   while (pick && pick->WType != akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << ::testing::PrintToString(Kinds(a));
   EXPECT_EQ(pick->Options.Int(), g->m_Id);
@@ -237,7 +237,7 @@ TEST_F(ItemUse, APickUpTheHandsRefuseLeavesTheItemLying) {
   Item* grenade = actortest::NewItem("Grenade");
   GroundItem* g = DropItemAt(nullptr, grenade, {1, 0, 0}, true);
   ASSERT_NE(g, nullptr);
-  a->ExecutePickUp(g, false);
+  a->m_Queue.ExecutePickUp(g, false);
   EXPECT_EQ(g->GetItem(), grenade);
   EXPECT_FALSE(g->m_Removed);
   EXPECT_FALSE(g->Hidden);
@@ -245,13 +245,13 @@ TEST_F(ItemUse, APickUpTheHandsRefuseLeavesTheItemLying) {
 
 TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
   ZMonster* a = Make("Hale");
-  a->QueueLeaveSector(0);
-  ASSERT_NE(a->Actions, nullptr);
-  EXPECT_TRUE(GetActionKindHandler(akLeaveSector)(*a, *a->Actions, 0, false));
+  a->m_Queue.QueueLeaveSector(0);
+  ASSERT_NE(a->m_Queue.Actions, nullptr);
+  EXPECT_TRUE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 0);
   // With one that no squad lists, it leaves by itself (and holds the node).
   world.neighbours.characters[a->GUMID] = 1;
-  EXPECT_FALSE(GetActionKindHandler(akLeaveSector)(*a, *a->Actions, 0, false));
+  EXPECT_FALSE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 1);
 }
 
@@ -259,17 +259,17 @@ TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
 // and, with no mode, changes nothing of the actor's senses.
 TEST_F(ItemUse, ItemWorkIsATimedKitNode) {
   ZMonster* a = Make("Hale");
-  const float hearing = a->HearVisCam[0];
-  a->QueueItemWork(10);
-  a->QueueItemWork(-1);
+  const float hearing = a->m_Perception.HearVisCam[0];
+  a->m_Queue.QueueItemWork(10);
+  a->m_Queue.QueueItemWork(-1);
   std::vector<QueuedAction*> work;
-  for (QueuedAction* n = a->Actions; n; n = n->next)
+  for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == akUseKit) work.push_back(n);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_FLOAT_EQ(work[0]->Time, 10);
   EXPECT_FLOAT_EQ(work[1]->Time, 0);
   EXPECT_TRUE(GetActionKindHandler(akUseKit)(*a, *work[1], 0, false));
-  EXPECT_EQ(a->HearVisCam[0], hearing);
+  EXPECT_EQ(a->m_Perception.HearVisCam[0], hearing);
 }
 
 // ---- mines ----
@@ -287,9 +287,9 @@ TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {
   for (const Case& c : cases) {
     ZMonster* a = Make("Hale");
     Hold(a, actortest::NewItem(c.mine));
-    a->QueuePlaceMine({0.5f, 0, 0}, {0.5f, 0, 3});
+    a->m_Queue.QueuePlaceMine({0.5f, 0, 0}, {0.5f, 0, 3});
     std::vector<int> modes;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
       if (n->WType == akSetTrap) {
         modes.push_back(n->Options.Int());
         if (n->Options.Int() == 1) {
@@ -298,7 +298,7 @@ TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {
       }
     }
     EXPECT_EQ(modes, c.modes) << c.mine;
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 
@@ -310,7 +310,7 @@ TEST_F(ItemUse, OneLandMineInTenGoesOffAsItIsLaid) {
     SeedRandom(std::uint32_t(i + 1));
     Hold(a, actortest::NewItem("Mine"));
     const std::size_t before = use.detonated.size();
-    a->ExecutePlaceMine({1, 0, 0}, 0, nullptr);
+    a->m_Queue.ExecutePlaceMine({1, 0, 0}, 0, nullptr);
     blasts += int(use.detonated.size() - before);
     if (i % 500 == 0) DeleteAllObjects(mines);
   }
@@ -322,7 +322,7 @@ TEST_F(ItemUse, OneLandMineInTenGoesOffAsItIsLaid) {
   const std::size_t before = use.detonated.size();
   for (int i = 0; i < 200; ++i) {
     Hold(a, actortest::NewItem("Charge"));
-    a->ExecutePlaceMine({1, 0, 0}, 0, nullptr);
+    a->m_Queue.ExecutePlaceMine({1, 0, 0}, 0, nullptr);
   }
   EXPECT_EQ(use.detonated.size(), before);
 }
@@ -336,13 +336,13 @@ TEST_F(ItemUse, AStringMinesFirstEndWaitsForItsSecond) {
   second->Options = 1;
   second->Destination = {1, 0, 4};
   first->next = second;
-  a->ExecutePlaceMine({1, 0, 0}, 2, first);
+  a->m_Queue.ExecutePlaceMine({1, 0, 0}, 2, first);
   WorldObject* placed = First(mines);
   ASSERT_NE(placed, nullptr);
   Item* item = AsGroundItem(placed)->GetItem();
   EXPECT_EQ(item->Mine()->State, 1);
   EXPECT_EQ(second->Options1.Int(), placed->m_Id);
-  a->ExecutePlaceMine(second->Destination, 1, second);
+  a->m_Queue.ExecutePlaceMine(second->Destination, 1, second);
   EXPECT_EQ(item->Mine()->State, 3);
   EXPECT_FLOAT_EQ(placed->m_Position.z, 4);
   EXPECT_EQ(use.Count("ShowStringModels"), 1);
@@ -351,7 +351,7 @@ TEST_F(ItemUse, AStringMinesFirstEndWaitsForItsSecond) {
 
   // A first end alone stays half laid.
   Hold(a, actortest::NewItem("Wire Mine"));
-  a->ExecutePlaceMine({3, 0, 0}, 2, nullptr);
+  a->m_Queue.ExecutePlaceMine({3, 0, 0}, 2, nullptr);
   int halfLaid = 0;
   for (SafeListIter it(mines); it.Next();)
     if (AsGroundItem(it.As<WorldObject>())->GetItem()->Mine()->State == 1) ++halfLaid;
@@ -366,7 +366,7 @@ TEST_F(ItemUse, ADisarmedMineGoesToTheCursorOnlyForThePlayersActors) {
     ASSERT_NE(mine, nullptr);
     Item* item = mine->GetItem();
     const std::size_t cursor = use.onCursor.size();
-    a->ExecuteDisarm(mine);
+    a->m_Queue.ExecuteDisarm(mine);
     EXPECT_TRUE(mine->m_Removed);
     EXPECT_EQ(item->Mine()->State, 4);
     EXPECT_EQ(mine->GetItem(), nullptr);
@@ -395,10 +395,10 @@ TEST_F(ItemUse, ARemoteControllerSetsOffOnlyItsOwnMines) {
       ~Previewing() override { SetSenseHooks(nullptr); }
       bool ControllerPlanning() override { return true; }
     } previewing;
-    a->TriggerRemoteMines(detonator);
+    a->m_Queue.TriggerRemoteMines(detonator);
     EXPECT_TRUE(use.detonated.empty());
   }
-  a->TriggerRemoteMines(detonator);
+  a->m_Queue.TriggerRemoteMines(detonator);
   ASSERT_EQ(use.detonated.size(), 1u);
   EXPECT_EQ(use.detonated[0], own);
   delete detonator;
@@ -407,8 +407,8 @@ TEST_F(ItemUse, ARemoteControllerSetsOffOnlyItsOwnMines) {
 TEST_F(ItemUse, KindsElevenAndTwelveFindTheirMineById) {
   ZMonster* a = Make("Hale");
   GroundItem* mine = DropItemInto(nullptr, &mines, actortest::NewItem("Mine"), {0.5f, 0, 0}, true);
-  ASSERT_TRUE(a->QueueDisarm(mine));
-  QueuedAction* node = a->GetLastAction();
+  ASSERT_TRUE(a->m_Queue.QueueDisarm(mine));
+  QueuedAction* node = a->m_Queue.GetLastAction();
   ASSERT_EQ(node->WType, akDisarm);
   EXPECT_EQ(node->Options.Int(), mine->m_Id);
   // Gone meanwhile: the node ends with nothing done.
@@ -428,15 +428,15 @@ TEST_F(ItemUse, ArmourIsChangedStanding) {
   QueuedAction* n = NewQueuedAction(akInventory);
   n->Options = 9;
   n->Time = n->InitTime = 1;
-  a->Actions = n;
+  a->m_Queue.Actions = n;
   EXPECT_FALSE(GetActionKindHandler(akInventory)(*a, *n, 0.1f, false));
   EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory, akPose}));
   // A change of the pockets of the belt is done where the actor lies.
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
   QueuedAction* belt = NewQueuedAction(akInventory);
   belt->Options = 1;
   belt->Time = belt->InitTime = 1;
-  a->Actions = belt;
+  a->m_Queue.Actions = belt;
   EXPECT_TRUE(GetActionKindHandler(akInventory)(*a, *belt, 0.1f, false));
   EXPECT_EQ(Kinds(a), std::vector<int>{akInventory});
 }
@@ -561,7 +561,7 @@ TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   raider->m_Position = {0, 0, 0};
   for (ZMonster* thrower : {hale, raider}) {
     Hold(thrower, actortest::NewItem("Grenade"));
-    thrower->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+    thrower->m_Queue.ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
   }
   ASSERT_EQ(camera.posts.size(), 1u) << "only the raider's throw is shown";
   EXPECT_EQ(camera.posts[0].first, 9);
@@ -580,7 +580,7 @@ TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
   hale->m_Position = {0, 0, 10};
   ZMonster* raider = Make("Raider", world.AddSide(true, 1));
   Hold(raider, actortest::NewItem("Grenade"));
-  raider->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+  raider->m_Queue.ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
   EXPECT_EQ(camera.posts.size(), 1u);
   EXPECT_EQ(pauses.asked, 1);
 }
@@ -593,9 +593,9 @@ TEST_F(ItemUse, ThrownGrenadesWarnTheComputersActors) {
   ZMonster* raider = Make("Raider", raiders);
   raider->m_Position = {20, 0, 0};
   Hold(hale, actortest::NewItem("Grenade"));
-  hale->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+  hale->m_Queue.ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
   Hold(raider, actortest::NewItem("Grenade"));
-  raider->ExecuteGrenadeThrow({20, 0, 11}, {0, 4, 8});
+  raider->m_Queue.ExecuteGrenadeThrow({20, 0, 11}, {0, 4, 8});
   ASSERT_EQ(warned.warnings.size(), 2u);
   EXPECT_EQ(warned.warnings[0].side, 0);
   EXPECT_EQ(warned.warnings[0].kind, 1);
@@ -610,7 +610,7 @@ TEST_F(ItemUse, ADisarmedTripWireGivesBackItsGrenadeAndItsString) {
   wire->Mine()->Grenade = grenade;
   GroundItem* mine = DropItemInto(nullptr, &mines, wire, {0.5f, 0, 0}, true);
   ASSERT_NE(mine, nullptr);
-  a->ExecuteDisarm(mine);
+  a->m_Queue.ExecuteDisarm(mine);
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), grenade) << "the grenade first, into the hands";
   EXPECT_EQ(wire->This->Name, "Wire Kit");
   EXPECT_EQ(wire->Mine(), nullptr);

@@ -42,7 +42,7 @@ class ItemActions : public ::testing::Test {
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   int GroundCount() {
@@ -70,25 +70,25 @@ TEST_F(ItemActions, ThrowChainsByPose) {
     ZMonster* a = Make("Hale");
     Hold(a, actortest::NewItem("Grenade"));
     a->ForcePose(c.pose, 0);
-    a->QueueThrowAt({6, 0, 0}, false);
+    a->m_Queue.QueueThrowAt({6, 0, 0}, false);
     EXPECT_EQ(Kinds(a), c.kinds) << "pose " << c.pose;
-    const QueuedAction* t = a->Actions;
+    const QueuedAction* t = a->m_Queue.Actions;
     while (t && t->WType != akThrow) t = t->next;
     ASSERT_NE(t, nullptr);
     const auto* v = t->Options.AsRecord<ThrowVector>();
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->Velocity.x, 0) << "toward the point";
     EXPECT_TRUE(std::isfinite(v->Velocity.y));
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 
 TEST_F(ItemActions, NothingInHandsQueuesNoThrow) {
   ZMonster* a = Make("Hale");
-  a->QueueThrowAt({6, 0, 0}, false);
-  EXPECT_EQ(a->Actions, nullptr);
-  a->QueueWeaponCheck(false);
-  EXPECT_EQ(a->Actions, nullptr);
+  a->m_Queue.QueueThrowAt({6, 0, 0}, false);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
+  a->m_Queue.QueueWeaponCheck(false);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 // A launch takes the aim kind the actor's player (or AI) chose: snap fires
@@ -105,12 +105,12 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
     bool snap;
   } const cases[] = {{1, 1, true}, {2, 2, false}, {3, 3, false}, {0, 3, false}, {9, 3, false}};
   for (const Case& c : cases) {
-    a->ClearActions(true);
-    a->CursorAimingType = c.chosen;
+    a->m_Queue.ClearActions(true);
+    a->m_Aim.CursorAimingType = c.chosen;
     Vec3 point{0, 0, 30};
-    a->QueueLaunch(point, false);
+    a->m_Queue.QueueLaunch(point, false);
     const QueuedAction *launch = nullptr, *aim = nullptr;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
       if (n->WType == akLaunch) launch = n;
       if (n->WType == akAim) aim = n;
     }
@@ -149,7 +149,7 @@ TEST_F(ItemActions, ARocketFliesNearlyFlat) {
     LaunchOrder order;
     order.Angle = 0.2f;
     const int before = GroundCount();
-    EXPECT_TRUE(a->ExecuteLaunch({0, 0, 30}, &order)) << "type " << c.grenadeType;
+    EXPECT_TRUE(a->m_Queue.ExecuteLaunch({0, 0, 30}, &order)) << "type " << c.grenadeType;
     ASSERT_EQ(GroundCount(), before + 1) << "type " << c.grenadeType;
     WorldObject* flying = nullptr;
     for (SafeListIter it(ground); it.Next();) flying = it.As<WorldObject>();
@@ -163,11 +163,11 @@ TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {
   ZMonster* a = Make("Hale");
   Item* grenade = actortest::NewItem("Grenade");
   Hold(a, grenade);
-  a->ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
+  a->m_Queue.ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
   ASSERT_EQ(GroundCount(), 1);
   // The dispatcher calls again in the rest of the node: nothing more flies.
-  a->ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
+  a->m_Queue.ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
   EXPECT_EQ(GroundCount(), 1);
   SafeListIter it(ground);
   ASSERT_TRUE(it.Next());
@@ -188,7 +188,7 @@ TEST_F(ItemActions, GrenadeScatterStaysWithinTheSkillsShare) {
       SeedRandom(seed);
       a->SkillInfo.Set(skThrowing, thr);
       ThrowRecord r;
-      ASSERT_TRUE(a->PrepareGrenadeThrow(r, {0, 0, 20}, {0, 5, 10}));
+      ASSERT_TRUE(a->m_Queue.PrepareGrenadeThrow(r, {0, 0, 20}, {0, 5, 10}));
       const float d = std::hypot(20.0f - r.hand.z, r.hand.x);
       most = std::fmax(most, std::hypot(r.target.x, r.target.z - 20) / d);
     }
@@ -209,7 +209,7 @@ TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
     order.Stamp = 1234;
     SeedRandom(77);
     const std::uint32_t before = RandomState();
-    WorldObject* o = a->ReleaseItem({0, 0, 3}, order);
+    WorldObject* o = a->m_Queue.ReleaseItem({0, 0, 3}, order);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(RandomState(), before) << "the put-down draws in its own guard";
     EXPECT_EQ(order.ItemId, -1);
@@ -229,11 +229,11 @@ struct PlanningSenses : SenseHooks {
 
 // The queue run to its end, each node at once.
 void CarryOut(ZMonster& a) {
-  for (int guard = 0; a.Actions && guard < 100; ++guard) {
-    QueuedAction* head = a.Actions;
+  for (int guard = 0; a.m_Queue.Actions && guard < 100; ++guard) {
+    QueuedAction* head = a.m_Queue.Actions;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
-    if (a.Actions == head) a.PopAction();
+    if (a.m_Queue.Actions == head) a.m_Queue.PopAction();
   }
 }
 
@@ -256,20 +256,20 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
     PlanningSenses senses;
     senses.owner = &world.neighbours;
     SetSenseHooks(&senses);
-    ASSERT_EQ(a->RequestOrderPlanning(), 1);
+    ASSERT_EQ(a->m_Queue.RequestOrderPlanning(), 1);
     Item* copy = a->BodyInfo.GetItemInHands();
     ASSERT_NE(copy, real);
     EXPECT_EQ(copy->m_Id, real->m_Id);
     EXPECT_EQ(FindItemById(real->m_Id), copy);
     if (c.toss) {
-      a->QueuePutItem(copy, {0, 0, 3}, false, false);
+      a->m_Queue.QueuePutItem(copy, {0, 0, 3}, false, false);
     } else {
-      a->QueueThrowAt({6, 0, 0}, false);
+      a->m_Queue.QueueThrowAt({6, 0, 0}, false);
     }
     RehearseOrders(*a);
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr) << "the rehearsal let the copy go";
     EXPECT_EQ(GroundCount(), 1);
-    QueuedAction* planned = a->EndOrderPlanning();
+    QueuedAction* planned = a->m_Queue.EndOrderPlanning();
     SetSenseHooks(nullptr);
     EXPECT_EQ(GroundCount(), 0) << "the rehearsal's object went with the snapshot";
     ASSERT_EQ(a->BodyInfo.GetItemInHands(), real);
@@ -282,9 +282,9 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
       other = actortest::NewItem(kind);
       Hold(a, other);
     }
-    a->Actions = planned;
+    a->m_Queue.Actions = planned;
     CarryOut(*a);
-    EXPECT_EQ(a->Actions, nullptr);
+    EXPECT_EQ(a->m_Queue.Actions, nullptr);
     if (c.gone) {
       EXPECT_EQ(GroundCount(), 0);
       EXPECT_EQ(a->BodyInfo.GetItemInHands(), other) << "another item is not the planned one";
@@ -300,9 +300,9 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
 TEST_F(ItemActions, ReloadIsRefusedOnTheTradeScreen) {
   ZMonster* a = Make("Hale");
   world.neighbours.hudState = ScreenId::Trade;
-  EXPECT_EQ(a->QueueReload(false, false), nullptr);
+  EXPECT_EQ(a->m_Queue.QueueReload(false, false), nullptr);
   world.neighbours.hudState = ScreenId::MainHud;
-  QueuedAction* n = a->QueueReload(false, true);
+  QueuedAction* n = a->m_Queue.QueueReload(false, true);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->Options.Int(), 1);
   EXPECT_EQ(n->Deletable, 0);

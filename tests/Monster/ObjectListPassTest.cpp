@@ -59,7 +59,7 @@ class ActorListTest : public ::testing::Test {
       ZMonster* a = world.Make(name.c_str(), ZMonster::kNoSideIndex);
       a->m_Position = {float(i * 10), 0, 0};
       a->UpdateTransform(true);
-      a->NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
+      a->m_Portraits.NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
       actors.push_back(a);
       list.PushBack(static_cast<WorldObject*>(a));
       ptrs.PushBack(static_cast<WorldObject*>(a));
@@ -67,8 +67,8 @@ class ActorListTest : public ::testing::Test {
   }
   void TearDown() override {
     for (ZMonster* a : actors) {
-      a->NameLabelEffect = nullptr;
-      FreeActionList(&a->Actions);
+      a->m_Portraits.NameLabelEffect = nullptr;
+      FreeActionList(&a->m_Queue.Actions);
     }
     list.Clear();
     ptrs.Clear();
@@ -117,13 +117,13 @@ TEST_F(ActorListTest, UpdateActorsSurvivesAnActorLeavingTheList) {
     QueuedAction* n = NewQueuedAction(a == actors[1] ? int(akLeaveSector) : int(akWait));
     n->Time = n->InitTime = a == actors[1] ? 0 : 1;
     n->Origin = n->Destination = a->m_Position;
-    a->Actions = n;
+    a->m_Queue.Actions = n;
   }
   actors[2]->m_Position = {25, 0, 0};  // the update brings the model along
   ObjectList::UpdateActors(list, 0.1f, 0.1f);
   for (int i : {0, 2, 3, 4}) {
-    ASSERT_NE(actors[std::size_t(i)]->Actions, nullptr) << i;
-    EXPECT_FLOAT_EQ(actors[std::size_t(i)]->Actions->Time, 0.9f) << "each actor's queue ran: " << i;
+    ASSERT_NE(actors[std::size_t(i)]->m_Queue.Actions, nullptr) << i;
+    EXPECT_FLOAT_EQ(actors[std::size_t(i)]->m_Queue.Actions->Time, 0.9f) << "each actor's queue ran: " << i;
   }
   EXPECT_FALSE(list.Contains(W(1)));
   EXPECT_EQ(list.Count(), 4);

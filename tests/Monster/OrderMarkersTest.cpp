@@ -17,7 +17,7 @@ namespace {
 class Markers : public ::testing::Test {
  protected:
   ~Markers() override {
-    for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
+    for (ZMonster* a : world.actors) FreeActionList(&a->m_Queue.Actions);
   }
   static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
     QueuedAction* a = NewQueuedAction(kind);
@@ -26,7 +26,7 @@ class Markers : public ::testing::Test {
     a->Destination = to;
     return a;
   }
-  static void Append(ZMonster* a, QueuedAction* n) { a->Actions = AppendActionList(a->Actions, n); }
+  static void Append(ZMonster* a, QueuedAction* n) { a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, n); }
   std::vector<OrderMarker> Collect(ZMonster* a, bool signs = false, bool playback = false) {
     MarkerView view;
     view.signs = signs;
@@ -83,7 +83,7 @@ TEST_F(Markers, SpacingStaysBetweenPointThreeAndTwoAndAHalfUnits) {
 TEST_F(Markers, TheWalkedPartOfTheHeadLegHasNoFootprints) {
   ZMonster* a = world.Make("Hale");
   Append(a, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
-  a->Actions->Time = 2;  // half way
+  a->m_Queue.Actions->Time = 2;  // half way
   for (const OrderMarker& m : Of(Collect(a), mpPath)) EXPECT_GE(m.position.x, 2.0f - 1e-4f);
 }
 
@@ -97,9 +97,9 @@ TEST_F(Markers, ATurnWithItsOwnAnimationAtTheEndGetsTheArrow) {
   EXPECT_NEAR(arrows[0].direction.y, 1.0f + 3.14159265f, 1e-4f);
   EXPECT_TRUE(Of(Collect(a, false, true), mpTurnArrow).empty());  // not in playback
   // A turn inside a walk, or one without an animation, has none.
-  a->GetLastAction()->Options1 = -1;
+  a->m_Queue.GetLastAction()->Options1 = -1;
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
-  a->GetLastAction()->Options1 = 0;
+  a->m_Queue.GetLastAction()->Options1 = 0;
   Append(a, Node(akStep, 2, {2, 0, 0}, {2, 0, 2}));
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
 }
@@ -128,7 +128,7 @@ TEST_F(Markers, OneSignOverTheHeadByTheQueue) {
   };
   for (const Case& c : cases) {
     ZMonster* a = world.Make("Hale");
-    a->m_AimKind = c.aim;
+    a->m_Aim.m_AimKind = c.aim;
     for (int k : c.kinds) Append(a, Node(k, 1, {}, k == akStep ? Vec3(1, 0, 0) : Vec3()));
     const auto all = Collect(a, c.signs);
     int sign = -1;
@@ -142,8 +142,8 @@ TEST_F(Markers, APoseChangeShowsStandOrSitByItsRank) {
   for (const auto& [from, to, expected] : {std::tuple{0, 2, mpStand}, {2, 1, mpSit}, {2, 0, mpSit}}) {
     ZMonster* a = world.Make("Hale");
     a->CurrentPose = from;
-    a->SetPose(to, 0, false);
-    ASSERT_NE(a->Actions, nullptr);
+    a->m_Queue.SetPose(to, 0, false);
+    ASSERT_NE(a->m_Queue.Actions, nullptr);
     int sign = -1;
     for (const OrderMarker& m : Collect(a, true))
       if (m.shape == OrderMarker::kHead) sign = m.picture;

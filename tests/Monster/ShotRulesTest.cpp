@@ -51,7 +51,7 @@ class ShotRules : public ::testing::Test {
     round.start = {0, 1.5f, 0};
     round.end = {0, 1.5f, 100};
   }
-  ~ShotRules() override { FreeActionList(&shooter->Actions); }
+  ~ShotRules() override { FreeActionList(&shooter->m_Queue.Actions); }
   ZMonster* Bystander(const char* name, int side, const Vec3& at) {
     ZMonster* m = world.Make(name, side);
     m->m_Position = at;
@@ -68,14 +68,14 @@ class ShotRules : public ::testing::Test {
 TEST_F(ShotRules, ANeutralBystanderIsWarnedFirstAndTurnsTheSecondTime) {
   const int strangers = world.AddSide(true, atNeutral);
   ZMonster* n = Bystander("Trader", strangers, {1, 0, 10});
-  n->SideType = 2;  // calm
+  n->m_Identity.SideType = 2;  // calm
   EXPECT_EQ(ProvokeNearLine(*shooter, round), n);
   EXPECT_EQ(stir.phrases, std::vector<std::string>{kProvokedPhrase});
-  EXPECT_EQ(n->m_Provoked, 1);
-  EXPECT_NE(n->SideType, 1) << "not yet turned";
+  EXPECT_EQ(n->m_Aim.m_Provoked, 1);
+  EXPECT_NE(n->m_Identity.SideType, 1) << "not yet turned";
   EXPECT_EQ(world.neighbours.Count("OnAttackQuestHook"), 0);
   EXPECT_EQ(ProvokeNearLine(*shooter, round), n);
-  EXPECT_EQ(n->SideType, 1);
+  EXPECT_EQ(n->m_Identity.SideType, 1);
   EXPECT_EQ(world.neighbours.Count("OnAttackQuestHook"), 1);
   EXPECT_EQ(stir.phrases.size(), 1u);
 }
@@ -100,12 +100,12 @@ TEST_F(ShotRules, OnlyACalmNeutralNearTheLineAheadIsProvoked) {
   };
   for (const Case& c : cases) {
     ZMonster* m = Bystander("Passer", c.side ? enemies : strangers, c.at);
-    m->m_AttackReaction = c.reacts ? 1 : 0;
+    m->m_Aim.m_AttackReaction = c.reacts ? 1 : 0;
     world.mp.Side(shooter->SideIndex)->m_Player.ai = c.bot;
     round.actor = c.hit ? m : nullptr;
     stir.phrases.clear();
     ProvokeNearLine(*shooter, round);
-    EXPECT_EQ(m->m_Provoked == 1, c.provoked) << c.what;
+    EXPECT_EQ(m->m_Aim.m_Provoked == 1, c.provoked) << c.what;
     EXPECT_EQ(stir.phrases.size(), c.provoked ? 1u : 0u) << c.what;
     world.mp.Side(shooter->SideIndex)->m_Player.ai = false;
     m->SetVisible(false);  // out of the next case
@@ -115,15 +115,15 @@ TEST_F(ShotRules, OnlyACalmNeutralNearTheLineAheadIsProvoked) {
   ZMonster* s = Bystander("Trader", strangers, {2, 0, 20});
   round.actor = nullptr;
   EXPECT_NE(ProvokeNearLine(*shooter, round), s);
-  EXPECT_EQ(s->m_Provoked, 0);
+  EXPECT_EQ(s->m_Aim.m_Provoked, 0);
 }
 
 TEST_F(ShotRules, MoreThanEightRoundsWarnTheAIOfTheFarthestDestination) {
   shooter->m_Position = {0, 0, 0};
   const Vec3 point{0, 1, 10};
   auto queue = [&](int n, const Vec3& far) {
-    FreeActionList(&shooter->Actions);
-    QueuedAction** tail = &shooter->Actions;
+    FreeActionList(&shooter->m_Queue.Actions);
+    QueuedAction** tail = &shooter->m_Queue.Actions;
     for (int i = 0; i < n; ++i) {
       QueuedAction* r = NewQueuedAction(akShot);
       r->Destination = i == 4 ? far : i == 5 ? shooter->m_Position : point + Vec3(0.1f * float(i), 0, 0);
@@ -181,13 +181,13 @@ TEST_F(ShotRules, AMisfireCostsLuck) {
 
 TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   SetGameType(GameKind::Tutorial);
-  shooter->CursorAimingType = 1;
-  shooter->CursorBurstType = 2;
-  shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
+  shooter->m_Aim.CursorAimingType = 1;
+  shooter->m_Aim.CursorBurstType = 2;
+  shooter->m_Queue.FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "fire, burst fire, snap fire";
-  FreeActionList(&shooter->Actions);
+  FreeActionList(&shooter->m_Queue.Actions);
   SetGameType(GameKind::Campaign);
-  shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
+  shooter->m_Queue.FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
 }
 

@@ -76,11 +76,11 @@ TEST_F(StatsTest, KillsCountByVictimAndWeapon) {
   EXPECT_EQ(s.TotalKills(), 2);
   // Civilians: not when they have a side of their own.
   ZMonster* c = world.Make("Farmer", hostile);
-  c->InitialSideType = 2;
-  c->IsNPCWithSide = 1;
+  c->m_Identity.InitialSideType = 2;
+  c->m_Identity.IsNPCWithSide = 1;
   s.RecordKill(c, 1);
   EXPECT_EQ(s.civilians, 0);
-  c->IsNPCWithSide = 0;
+  c->m_Identity.IsNPCWithSide = 0;
   s.RecordKill(c, 1);
   EXPECT_EQ(s.civilians, 1);
   int counted = 0;

@@ -39,7 +39,7 @@ struct RecordingTalk : ItemUseHooks {
   void AutoReloadBestClip(ZMonster*) override { calls.push_back("AutoReloadBestClip"); }
   void ContextAction(ZMonster* a, const ContextActionOrder* order) override {
     calls.push_back(order ? "ContextAction " + std::to_string(order->Action) : "ContextAction none");
-    if (cancelOnContext) FreeActionList(&a->Actions);
+    if (cancelOnContext) FreeActionList(&a->m_Queue.Actions);
   }
   bool cancelOnContext = false;
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -57,12 +57,12 @@ class Talk : public ::testing::Test {
   }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   // The head node run once as it ends.
   static bool RunHead(ZMonster& a) {
-    QueuedAction* head = a.Actions;
+    QueuedAction* head = a.m_Queue.Actions;
     head->Time = 0;
     return GetActionKindHandler(head->WType)(a, *head, 0, false);
   }
@@ -80,13 +80,13 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
     SeedRandom(seed);
     ZMonster* a = Make("Pike", raiders, {0, 0, 0}, kFacePlusZ);
     ZMonster* b = Make("Vane", raiders, {0, 0, 2}, kFaceMinusZ);
-    a->QueueApproachMonster(b, false, 0, 3);
+    a->m_Queue.QueueApproachMonster(b, false, 0, 3);
     ASSERT_EQ(Kinds(a), std::vector<int>{akTalk});
     ASSERT_TRUE(RunHead(*a));
     // The talk node runs on for the first turn; both then take turns.
     std::vector<float> mine, theirs;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) mine.push_back(n->Time);
-    for (const QueuedAction* n = b->Actions; n; n = n->next) theirs.push_back(n->Time);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) mine.push_back(n->Time);
+    for (const QueuedAction* n = b->m_Queue.Actions; n; n = n->next) theirs.push_back(n->Time);
     const int turns = int(theirs.size()) - 1;
     ASSERT_GE(turns, 1);
     ASSERT_LE(turns, 3);
@@ -98,7 +98,7 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
       EXPECT_LE(mine[i], 8.0f);
     }
     int i = 0;
-    for (const QueuedAction *m = a->Actions, *t = b->Actions; m && t; m = m->next, t = t->next, ++i) {
+    for (const QueuedAction *m = a->m_Queue.Actions, *t = b->m_Queue.Actions; m && t; m = m->next, t = t->next, ++i) {
       EXPECT_EQ(m->WType, i % 2 ? int(akHold) : int(akTalk)) << "seed " << seed;
       EXPECT_EQ(t->WType, i % 2 ? int(akTalk) : int(akHold)) << "seed " << seed;
       if (i > 0 && m->WType == akTalk) {
@@ -106,7 +106,7 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
         EXPECT_EQ(m->Options1.Int(), 3);
       }
     }
-    EXPECT_EQ(a->Actions->Options.AsActor(), nullptr) << "the partner is let go";
+    EXPECT_EQ(a->m_Queue.Actions->Options.AsActor(), nullptr) << "the partner is let go";
     EXPECT_TRUE(hooks.talks.empty());
   }
   EXPECT_GT(seen[1] * seen[2] * seen[3], 0) << seen[1] << " " << seen[2] << " " << seen[3];
@@ -133,17 +133,17 @@ TEST_F(Talk, NearActorsTurnToEachOtherBeforeTalking) {
       b->BodyInfo.InitHP = 100;
       b->BodyInfo.HP = 5;
     }
-    a->QueueApproachMonster(b, false, 0, 3);
+    a->m_Queue.QueueApproachMonster(b, false, 0, 3);
     ASSERT_TRUE(RunHead(*a)) << c.what;
     if (c.actorKinds.empty()) {
       // Nobody turned: the chat started on the node itself.
-      EXPECT_GT(a->Actions->Time, 0) << c.what;
+      EXPECT_GT(a->m_Queue.Actions->Time, 0) << c.what;
       continue;
     }
-    a->PopAction();
+    a->m_Queue.PopAction();
     EXPECT_EQ(Kinds(a), c.actorKinds) << c.what;
     EXPECT_EQ(Kinds(b), c.partnerKinds) << c.what;
-    const QueuedAction* again = a->GetLastAction();
+    const QueuedAction* again = a->m_Queue.GetLastAction();
     ASSERT_EQ(again->WType, akTalk) << c.what;
     EXPECT_EQ(again->Options.AsActor(), b) << c.what;
     EXPECT_EQ(again->Options1.Int(), 2) << c.what << ": one try spent";
@@ -157,31 +157,31 @@ TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
   MakeQueuedAction(kade, akWait, kade->m_Position, kade->m_Position, 2.0f);
   ASSERT_EQ(Kinds(kade), std::vector<int>{akWait});
   // An earlier talk order gives way to the new one; the partner waits.
-  hale->QueueApproachMonster(kade, false, 0, 5);
-  hale->QueueApproachMonster(kade, true, 0, 1);
+  hale->m_Queue.QueueApproachMonster(kade, false, 0, 5);
+  hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
   ASSERT_EQ(Kinds(hale), std::vector<int>{akTalk});
-  EXPECT_EQ(kade->Actions, nullptr);
+  EXPECT_EQ(kade->m_Queue.Actions, nullptr);
   ASSERT_TRUE(RunHead(*hale));
   ASSERT_EQ(hooks.talks.size(), 1u);
   EXPECT_EQ(hooks.talks[0].first, hale);
   EXPECT_EQ(hooks.talks[0].second, kade);
   EXPECT_EQ(hooks.Count("FinishScriptTask"), 1);
-  EXPECT_EQ(hale->Actions->Options.AsActor(), nullptr);
+  EXPECT_EQ(hale->m_Queue.Actions->Options.AsActor(), nullptr);
   EXPECT_EQ(Kinds(kade), std::vector<int>{akWait});
 }
 
 TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
   ZMonster* hale = Make("Hale", 0, {0, 0, 0}, kFacePlusZ);
   ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
-  hale->QueueLeaveSector(7);
-  hale->QueueApproachMonster(kade, true, 0, 1);
+  hale->m_Queue.QueueLeaveSector(7);
+  hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
   EXPECT_EQ(Kinds(hale).back(), akLeaveSector);
-  FreeActionList(&hale->Actions);
-  hale->QueueApproachMonster(nullptr, false, 0, 1);
-  hale->QueueApproachMonster(hale, false, 0, 1);
-  EXPECT_EQ(hale->Actions, nullptr);
+  FreeActionList(&hale->m_Queue.Actions);
+  hale->m_Queue.QueueApproachMonster(nullptr, false, 0, 1);
+  hale->m_Queue.QueueApproachMonster(hale, false, 0, 1);
+  EXPECT_EQ(hale->m_Queue.Actions, nullptr);
   // A partner who died on the way ends the order quietly.
-  hale->QueueApproachMonster(kade, false, 0, 1);
+  hale->m_Queue.QueueApproachMonster(kade, false, 0, 1);
   kade->BodyInfo.HP = 0;
   ASSERT_TRUE(kade->IsDead());
   EXPECT_TRUE(RunHead(*hale));
@@ -191,17 +191,17 @@ TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
 
 TEST_F(Talk, TheGraphsNodes) {
   ZMonster* a = Make("Pike", raiders, {0, 0, 0}, 0);
-  a->QueueGraphMark();
-  EXPECT_EQ(a->Actions, nullptr) << "only for a paused graph";
+  a->m_Queue.QueueGraphMark();
+  EXPECT_EQ(a->m_Queue.Actions, nullptr) << "only for a paused graph";
   hooks.graphState = 2;
   MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
-  a->QueueGraphMark();
+  a->m_Queue.QueueGraphMark();
   ASSERT_EQ(Kinds(a), (std::vector<int>{akWait, akGraphResume}));
-  EXPECT_EQ(a->GetLastAction()->Time, 0);
-  a->PopAction();
+  EXPECT_EQ(a->m_Queue.GetLastAction()->Time, 0);
+  a->m_Queue.PopAction();
   EXPECT_TRUE(RunHead(*a));
   EXPECT_EQ(hooks.Count("ResumeActionGraph"), 1);
-  a->PopAction();
+  a->m_Queue.PopAction();
 
   QueuedAction* command = MakeQueuedAction(a, akGraphCommand, a->m_Position, a->m_Position, 1.0f);
   EXPECT_TRUE(GetActionKindHandler(akGraphCommand)(*a, *command, 0.5f, false)) << "still running";
@@ -230,18 +230,18 @@ TEST_F(Talk, APocketTransferTakesTheItemAndPullsItsUseForward) {
   QueuedAction* put = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
   take->next = walk;
   walk->next = put;
-  a->Actions = take;
+  a->m_Queue.Actions = take;
   EXPECT_FALSE(RunHead(*a));
   EXPECT_EQ(Kinds(a), (std::vector<int>{akPutDown, akWait})) << "the node goes, the put-down comes first";
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->pockets[3], nullptr);
-  EXPECT_NE(a->m_PendingUse, nullptr);
-  FreeActionList(&a->Actions);
+  EXPECT_NE(a->m_Queue.m_PendingUse, nullptr);
+  FreeActionList(&a->m_Queue.Actions);
 
   // The item is gone by the time the take runs: the orders are cancelled.
-  a->Actions = transfer(true);
-  a->Actions->next = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
+  a->m_Queue.Actions = transfer(true);
+  a->m_Queue.Actions->next = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
   EXPECT_FALSE(RunHead(*a));
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   delete grenade;
 }
 
@@ -253,7 +253,7 @@ TEST_F(Talk, DeferredCommands) {
   EXPECT_FALSE(RunHead(*a));
   EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped";
   EXPECT_EQ(hooks.Count("AutoReloadBestClip"), 1);
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
 
   QueuedAction* context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
   context->Options = 2;
@@ -264,7 +264,7 @@ TEST_F(Talk, DeferredCommands) {
   EXPECT_FALSE(RunHead(*a));
   EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped with its payload";
   EXPECT_EQ(hooks.Count("ContextAction 7"), 1);
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
 
   // A replay that cancels the queue leaves nothing behind to touch.
   context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
@@ -273,7 +273,7 @@ TEST_F(Talk, DeferredCommands) {
   MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
   hooks.cancelOnContext = true;
   EXPECT_FALSE(RunHead(*a));
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 }  // namespace

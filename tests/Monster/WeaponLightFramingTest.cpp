@@ -105,7 +105,7 @@ TEST_F(WeaponLight, NightVisionIsTheGogglesSwitchedOn) {
   actortest::AsFakeSet(a->Inventory)->pockets[2] = goggles;
   EXPECT_EQ(a->GetNightVision(true, false), goggles);
   EXPECT_EQ(a->GetNightVision(false, true), nullptr);
-  a->NightVision = 1;
+  a->m_Perception.NightVision = 1;
   EXPECT_EQ(a->GetNightVision(false, true), goggles);
 }
 
@@ -150,7 +150,7 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
     if (walking) {
       QueuedAction* step = NewQueuedAction(akStep);
       step->Destination = {0, 0, 5};
-      a->Actions = step;
+      a->m_Queue.Actions = step;
     }
     std::vector<FramingView> views;
     FramingCandidates(*a, camera, views);
@@ -171,7 +171,7 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
     for (const FramingView& v : views)
       if (!v.hideTest) ++walkingViews;
     EXPECT_EQ(walkingViews, 5) << walking;
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 

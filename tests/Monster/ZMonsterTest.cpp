@@ -9,6 +9,9 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorPictures.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
@@ -36,25 +39,25 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->m_Id, 7);
   EXPECT_STREQ(a->ModelName(), "Monsters\\soldier.act");
   EXPECT_NE(a->MotionData, nullptr);
-  EXPECT_EQ(PicturePath(a->CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
   // The soldier is a man's body: the doll is no woman's.
   EXPECT_EQ(a->GetSex(), 0);
   EXPECT_FALSE(actortest::AsFakeSet(a->Inventory)->female);
   EXPECT_EQ(a->SideIndex, 64);
-  EXPECT_EQ(a->QuestSide, 1002);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1002);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), 3);
   EXPECT_EQ(a->CurrentPose, 2);
-  EXPECT_EQ(a->CursorAimingType, 2);
-  EXPECT_FLOAT_EQ(a->LastTimeSinceIWasSeen[15], 20);
+  EXPECT_EQ(a->m_Aim.CursorAimingType, 2);
+  EXPECT_FLOAT_EQ(a->m_Perception.LastTimeSinceIWasSeen[15], 20);
   EXPECT_FLOAT_EQ(a->m_Mass, 70);
-  EXPECT_GE(a->FootstepVariant, 1);
-  EXPECT_LE(a->FootstepVariant, 10);
+  EXPECT_GE(a->m_Identity.FootstepVariant, 1);
+  EXPECT_LE(a->m_Identity.FootstepVariant, 10);
   EXPECT_EQ(a->GetCollisionBox(), &ActorPoseBoxes[2]);
   a->CurrentPose = 0;
   EXPECT_FLOAT_EQ(a->GetCollisionBox()->max.y, 0.5f);
   EXPECT_NE(a->StatsInfo, nullptr);
   EXPECT_NE(a->SpeechState, nullptr);
-  EXPECT_EQ(a->PulseSampleCount, 78);
+  EXPECT_EQ(a->m_Vitals.PulseSampleCount, 78);
 }
 
 TEST(ZMonster, ModelNamesAndDeferredModels) {
@@ -68,8 +71,8 @@ TEST(ZMonster, ModelNamesAndDeferredModels) {
   EXPECT_EQ(deferred->m_Model, nullptr);
   EXPECT_EQ(deferred->MotionData, nullptr);
   EXPECT_STREQ(deferred->m_DeferredModelName, "Monsters\\late.act");
-  EXPECT_NE(deferred->CorpseTexture, nullptr);  // looked up under the deferred name
-  EXPECT_TRUE(deferred->IsDead());              // no model: not alive
+  EXPECT_NE(deferred->m_Portraits.CorpseTexture, nullptr);  // looked up under the deferred name
+  EXPECT_TRUE(deferred->IsDead());                          // no model: not alive
   // A model name that climbs out of its folder is refused.
   auto* bad = new ZMonster(0, {}, "..\\..\\etc\\passwd", false);
   world.actors.push_back(bad);
@@ -80,11 +83,11 @@ TEST(ZMonster, QuestSidesAndAttitudes) {
   ActorWorld world;
   ZMonster* a = world.Make("Venn");
   EXPECT_TRUE(a->SetQuestSide(1003));
-  EXPECT_EQ(a->QuestSide, 1003);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1003);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), q == 1003 ? 0 : 3);
   EXPECT_FALSE(a->SetQuestSide(1008));
   EXPECT_FALSE(a->SetQuestSide(0));
-  EXPECT_EQ(a->QuestSide, 1003);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1003);
   EXPECT_EQ(a->GetAttitude(1000), 3);
   EXPECT_EQ(a->GetAttitude(5000), 3);
 }
@@ -94,25 +97,25 @@ TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
   ZMonster* merc = world.Make(nullptr);
   merc->SetName("Hale");
   ASSERT_EQ(world.neighbours.labels.size(), 1u);
-  EXPECT_EQ(world.neighbours.labels[0], merc->NameLabelTexture);
-  EXPECT_STREQ(merc->NameLabelText(), "Hale");
+  EXPECT_EQ(world.neighbours.labels[0], merc->m_Portraits.NameLabelTexture.get());
+  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "Hale");
   merc->SetName("Hale");  // the same name: nothing happens
   EXPECT_EQ(world.neighbours.labels.size(), 1u);
   const int stranger = world.AddSide(false, atNeutral);
   ZMonster* other = world.Make(nullptr, stranger);
   other->SetName("Farmer");
-  EXPECT_EQ(other->NameLabelTexture, nullptr);
+  EXPECT_EQ(other->m_Portraits.NameLabelTexture, nullptr);
   // The main character of a cheated game.
   Cheats().used = true;
   merc->GUMID = 0;
-  merc->RebuildNameLabel();
-  EXPECT_STREQ(merc->NameLabelText(), "CHEATER");
+  merc->m_Portraits.RebuildNameLabel();
+  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "CHEATER");
   EXPECT_EQ(world.neighbours.labels.size(), 2u);
   // Leaving the player's side takes the label down.
   world.mp.RemoveMember(0, merc);
   world.mp.AddMember(stranger, merc);
-  merc->RebuildNameLabel();
-  EXPECT_EQ(merc->NameLabelEffect, nullptr);
+  merc->m_Portraits.RebuildNameLabel();
+  EXPECT_EQ(merc->m_Portraits.NameLabelEffect, nullptr);
   EXPECT_EQ(world.neighbours.liveEffects, 0);
 }
 
@@ -136,25 +139,25 @@ TEST(ZMonster, LabelAndMarkerSizes) {
 TEST(ZMonster, PortraitPaths) {
   ActorWorld world;
   ZMonster* a = world.Make("Brandt");
-  a->LoadFace("Brandt");
-  a->LoadLargeFace("Brandt");
-  a->LoadDummyPicture("Brandt");
-  EXPECT_EQ(PicturePath(a->Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
-  EXPECT_EQ(PicturePath(a->FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
-  EXPECT_EQ(PicturePath(a->LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
+  a->m_Portraits.LoadFace("Brandt");
+  a->m_Portraits.LoadLargeFace("Brandt");
+  a->m_Portraits.LoadDummyPicture("Brandt");
+  EXPECT_EQ(PicturePath(a->m_Portraits.Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
+  EXPECT_EQ(PicturePath(a->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Brandt.sqb");
-  EXPECT_STREQ(a->FaceMapName, "Brandt");
-  a->SetPortraits(nullptr, nullptr, nullptr);
-  EXPECT_EQ(a->FaceMapName, nullptr);
+  EXPECT_EQ(a->m_Portraits.FaceMapName, "Brandt");
+  a->m_Portraits.SetPortraits(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(a->m_Portraits.FaceMapName.empty());
   // Names from data that would leave their folder are refused.
-  a->LoadFace("..\\..\\Saves\\x");
-  EXPECT_EQ(a->Face, nullptr);
-  a->LoadLargeFace("C:\\x");
-  EXPECT_EQ(a->LargeFace, nullptr);
-  a->LoadFace("\\abs");
-  a->LoadFace("bad\x01name");
-  EXPECT_EQ(a->Face, nullptr);
-  EXPECT_EQ(a->FaceDisabled, nullptr);
+  a->m_Portraits.LoadFace("..\\..\\Saves\\x");
+  EXPECT_EQ(a->m_Portraits.Face, nullptr);
+  a->m_Portraits.LoadLargeFace("C:\\x");
+  EXPECT_EQ(a->m_Portraits.LargeFace, nullptr);
+  a->m_Portraits.LoadFace("\\abs");
+  a->m_Portraits.LoadFace("bad\x01name");
+  EXPECT_EQ(a->m_Portraits.Face, nullptr);
+  EXPECT_EQ(a->m_Portraits.FaceDisabled, nullptr);
 }
 
 TEST(ZMonster, SafeNames) {
@@ -194,18 +197,18 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     ZMonster* a = world.Make("Rey");
     ZMonster* b = world.Make("Quist");
     a->BodyInfo.AddWound(b, 1, bpBody, 5, 3);
-    a->Actions = NewQueuedAction(akWait);
+    a->m_Queue.Actions = NewQueuedAction(akWait);
     SetBlockedBy(a, b, 2.0f);
-    ListAddUnique(b->BlockedBy, a);
+    ListAddUnique(b->m_Path.BlockedBy, a);
     a->SetDeathEvent("Lorne died");
     a->SetRoomName("Barn");
-    a->RebuildNameLabel();
+    a->m_Portraits.RebuildNameLabel();
     ASSERT_EQ(world.neighbours.liveEffects, 1);
     world.mp.RemoveMember(0, a);
     delete a;
     std::erase(world.actors, a);
     // Nothing of a stays with b.
-    EXPECT_FALSE(ListContains(b->BlockedBy, a));
+    EXPECT_FALSE(ListContains(b->m_Path.BlockedBy, a));
     EXPECT_EQ(world.neighbours.Count("DestroyPocketSet"), 1);
     EXPECT_EQ(world.neighbours.liveEffects, 0);
   }
@@ -290,19 +293,19 @@ TEST(Blocking, AGiveWayActionAndItsRelease) {
   ZMonster* blocker = world.Make("Venn");
   SetBlockedBy(walker, blocker, 1.5f);
   SetBlockedBy(walker, blocker, 1.5f);
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
-  ASSERT_NE(blocker->Actions, nullptr);
-  EXPECT_EQ(blocker->Actions->WType, akWait);
-  EXPECT_EQ(blocker->Actions->Options1.AsActor(), walker);
-  EXPECT_FLOAT_EQ(blocker->Actions->InitTime, 1.5f);
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, blocker));
+  ASSERT_NE(blocker->m_Queue.Actions, nullptr);
+  EXPECT_EQ(blocker->m_Queue.Actions->WType, akWait);
+  EXPECT_EQ(blocker->m_Queue.Actions->Options1.AsActor(), walker);
+  EXPECT_FLOAT_EQ(blocker->m_Queue.Actions->InitTime, 1.5f);
   // While the head runs and force is off, the give-way stays and so does the entry.
   EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, false));
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
-  EXPECT_EQ(CountActions(blocker->Actions), 2);
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, blocker));
+  EXPECT_EQ(CountActions(blocker->m_Queue.Actions), 2);
   // Forced: both give-ways go, and the entry.
   EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, true));
-  EXPECT_EQ(blocker->Actions, nullptr);
-  EXPECT_FALSE(ListContains(walker->HandlingBlocker, blocker));
+  EXPECT_EQ(blocker->m_Queue.Actions, nullptr);
+  EXPECT_FALSE(ListContains(walker->m_Path.HandlingBlocker, blocker));
   EXPECT_FALSE(ClearBlockedBy(walker, blocker, true, true));
 }
 
@@ -315,12 +318,12 @@ TEST(Blocking, ReleaseVisitsEachEntryOnce) {
   SetBlockedBy(walker, b2, 3);
   // Running give-ways keep their entries: the release still ends.
   NotifyActorReleased(walker, true, false, true);
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b1));
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b2));
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, b1));
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, b2));
   // (off, off) only empties the list.
   NotifyActorReleased(walker, false, false, true);
-  EXPECT_EQ(walker->HandlingBlocker, nullptr);
-  EXPECT_NE(b1->Actions, nullptr);
+  EXPECT_EQ(walker->m_Path.HandlingBlocker, nullptr);
+  EXPECT_NE(b1->m_Queue.Actions, nullptr);
 }
 
 TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
@@ -344,14 +347,14 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   // The walker's side hears of it; a bot side gets nothing.
   EXPECT_EQ(sent(), std::vector<std::string>{"relay " + std::to_string(human)});
   // The blocker is a bot on the server: controlled here, so it gives way.
-  EXPECT_NE(blocker->Actions, nullptr);
+  EXPECT_NE(blocker->m_Queue.Actions, nullptr);
   // A client neither tells anybody nor queues for an actor it does not control.
   auto client = std::make_unique<LoopbackTransport>(1);
   wire = client.get();
   world.mp.AttachTransport(std::move(client), NetworkRole::Client);
-  FreeActionList(&blocker->Actions);
+  FreeActionList(&blocker->m_Queue.Actions);
   SendBlockedBy(walker, blocker, 1);
-  EXPECT_EQ(blocker->Actions, nullptr);
+  EXPECT_EQ(blocker->m_Queue.Actions, nullptr);
   EXPECT_TRUE(sent().empty());
   world.SetNetworkMode(NetworkRole::None);
 }

@@ -8,6 +8,7 @@
 
 #include "DemoGameRun.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
@@ -74,25 +75,25 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   gConsole->Close();
   ZMonster* hidden = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!hidden && a->SideIndex != hale->SideIndex && !hale->CanSee(a, true)) hidden = a;
+    if (!hidden && a->SideIndex != hale->SideIndex && !hale->m_Perception.CanSee(a, true)) hidden = a;
   });
   ASSERT_NE(hidden, nullptr);
-  hale->UpdateSeenEnemies();  // the first fill
-  hale->m_SeenEnemies.Add(hidden, 0.5f);
+  hale->m_Perception.UpdateSeenEnemies();  // the first fill
+  hale->m_Perception.m_SeenEnemies.Add(hidden, 0.5f);
   float timer = 0.5f, stepped = 0;
   for (int i = 0; i < 5; ++i) {
     RunFrames(app, 1);
     const float step = gTimeManager->m_GameStep;
     stepped += step;
-    hale->UpdateSeenEnemies();
-    const int at = hale->m_SeenEnemies.Find(hidden);
+    hale->m_Perception.UpdateSeenEnemies();
+    const int at = hale->m_Perception.m_SeenEnemies.Find(hidden);
     if (timer - step < -1.0f) {
       EXPECT_EQ(at, -1);
       break;
     }
     ASSERT_GE(at, 0);
     timer -= step;
-    EXPECT_FLOAT_EQ(hale->m_SeenEnemies.items[at].timer, timer);
+    EXPECT_FLOAT_EQ(hale->m_Perception.m_SeenEnemies.items[at].timer, timer);
   }
   EXPECT_GT(stepped, 0);
 

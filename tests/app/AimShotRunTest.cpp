@@ -8,6 +8,7 @@
 
 #include "DemoShotRun.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/TimeManager.h"

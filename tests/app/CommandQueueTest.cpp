@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "app/AppControllerHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"

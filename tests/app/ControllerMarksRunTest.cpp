@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DemoShotRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/TimeManager.h"

@@ -133,13 +133,13 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   // Order planning in hard pause runs the unpaused branch with a zero step.
   hooks.calls.clear();
   app->m_Pauser.m_HardPause = true;
-  a->m_PlanningState = 1;
+  a->m_Queue.m_PlanningState = 1;
   SetMainSelected(a);
   ASSERT_EQ(MainSelected(), a);
   Frame(0.05);
   EXPECT_TRUE(hooks.Has("StrategicTick 0.000000"));
   SetMainSelected(nullptr);
-  a->m_PlanningState = 0;
+  a->m_Queue.m_PlanningState = 0;
 }
 
 TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
@@ -189,7 +189,7 @@ TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
 
   // Seeing the enemy keeps the timer at zero.
   app->m_Pauser.m_HardPause = false;
-  enemy->SeenBySide[0] = 1;
+  enemy->m_Perception.SeenBySide[0] = 1;
   for (int i = 0; i < 10; ++i) Frame(0.1);
   EXPECT_EQ(app->m_NoEnemyTimer, 0.0f);
   ClearHeardMarkers();
@@ -264,13 +264,13 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   TestActor* merc = NewActor(0, 1);
   NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  merc->BulletsInFlight = 1;  // its rounds still fly: not idle yet
+  merc->m_Aim.BulletsInFlight = 1;  // its rounds still fly: not idle yet
   Frame(0.05);
-  EXPECT_TRUE(merc->m_MarkedBusy);
+  EXPECT_TRUE(merc->m_Queue.m_MarkedBusy);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
-  merc->BulletsInFlight = 0;
+  merc->m_Aim.BulletsInFlight = 0;
   Frame(0.05);
-  EXPECT_FALSE(merc->m_MarkedBusy);
+  EXPECT_FALSE(merc->m_Queue.m_MarkedBusy);
   // The camera's "out of actions" for it, acting after the wait before the pause.
   ASSERT_EQ(TheAutoCamera().Queue().size(), 1u);
   const CameraEvent& out = TheAutoCamera().Queue().front();
@@ -280,7 +280,7 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   EXPECT_NEAR(out.m_Wait, app->m_TimeBeforeSwitchToPaused - 0.05f, 1e-4f);
   EXPECT_NEAR(out.m_Life, 3.0f - 0.05f, 1e-4f);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  merc->BulletsInFlight = 1;
+  merc->m_Aim.BulletsInFlight = 1;
   Frame(0.05);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   // Without the automatic pause the player's own pause stands, whether
@@ -292,7 +292,7 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   gMultiPlayer->SetAttitude(1, 0, atNeutral);
   Frame(0.05);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  merc->BulletsInFlight = 0;
+  merc->m_Aim.BulletsInFlight = 0;
   TheAutoCamera().ClearQueue();
   flags = savedFlags;
 }

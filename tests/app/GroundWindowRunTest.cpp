@@ -4,6 +4,7 @@
 // in the raider's place), and the backpack's
 // sub-window with its title, held against a golden picture.
 #include "DemoShotRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppHudHooks.h"

@@ -36,7 +36,7 @@ TEST_F(HeardMarkerRun, AnAmberMarkerOverTheUnseenRaider) {
   ASSERT_TRUE(CloseConsole(app));
   RunFrames(app, 2);
   // The marker stays while nobody of the squad sees him.
-  ASSERT_FALSE(unseen->SeenBySide[senses::LocalSide()]);
+  ASSERT_FALSE(unseen->m_Perception.SeenBySide[senses::LocalSide()]);
   ASSERT_EQ(HeardMarkers().size(), 1u);
   EXPECT_EQ(CompareShot("heard_marker"), "");
   ShutDownGame(app);

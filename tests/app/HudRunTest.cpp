@@ -2,6 +2,7 @@
 // main, three log lines in their colours, drawn from a fixed camera and held
 // against a golden picture; and the level-loading bar half full.
 #include "DemoShotRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppHudHooks.h"

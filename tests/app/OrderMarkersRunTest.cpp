@@ -5,6 +5,7 @@
 #include "DemoShotRun.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/TimeManager.h"
 #include "game/GameModes.h"
@@ -55,8 +56,8 @@ TEST_F(OrderMarkersRun, FootprintsEndMarkTurnArrowAndSigns) {
   sqtest::Say("dev_pose Lorne stand");
   sqtest::Say("dev_stun Quist 5");
   sqtest::Say("dev_camera 0 13 -9 0 -50");
-  EXPECT_GE(CountActions(hale->Actions), 1);
-  EXPECT_GE(CountActions(venn->Actions), 1);
+  EXPECT_GE(CountActions(hale->m_Queue.Actions), 1);
+  EXPECT_GE(CountActions(venn->m_Queue.Actions), 1);
   ASSERT_TRUE(CloseConsole(app));
   RunFrames(app, 2);
   EXPECT_EQ(CompareShot("order_markers"), "");

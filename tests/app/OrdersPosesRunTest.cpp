@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DemoShotRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/TimeManager.h"
 
@@ -49,7 +50,7 @@ TEST_F(OrdersPosesRun, VennHalfWayUpTheLadderBrandtCrouchedLorneLyingHaleInTheDo
   ASSERT_TRUE(StepUntil(app, inDoorway)) << hale->m_Position.x << " " << hale->m_Position.z;
   sqtest::Say("dev_stop Hale");
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_move Venn -15 3.2 13 run"), "Venn goes"));
-  ASSERT_TRUE(StepUntil(app, [&] { return venn->OnLadderID >= 0 && venn->m_Position.y >= 1.6f; }))
+  ASSERT_TRUE(StepUntil(app, [&] { return venn->m_Path.OnLadderID >= 0 && venn->m_Position.y >= 1.6f; }))
       << venn->m_Position.y;
   app->m_Pauser.SetPause(true);
   EXPECT_EQ(brandt->CurrentPose, 1);

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoShotRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 
 namespace {

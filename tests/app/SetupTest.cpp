@@ -194,7 +194,7 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   apptest::TestActor* a = NewActor(0);
   gTimeManager->SetVelocity(0.5f);
   Cheats().immortal = 1;
-  a->SavedAttitude = 1;
+  a->m_Identity.SavedAttitude = 1;
   // A blast moving an object settles in the first pass: one more pass follows.
   ASSERT_NE(StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false), nullptr);
   order.calls.clear();
@@ -203,7 +203,7 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   EXPECT_EQ(order.Count("FinishTravel"), 2);
   EXPECT_EQ(gEffectManager->Count(-1), 0);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);
-  EXPECT_EQ(a->SavedAttitude, 3);  // its own attitude is back
+  EXPECT_EQ(a->m_Identity.SavedAttitude, 3);  // its own attitude is back
 
   // A level that never comes to rest is left as it is after 16 passes.
   struct Restless : apptest::RecordingHooks {
@@ -213,11 +213,11 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
     }
   } restless;
   SetShellHooks(&restless);
-  a->SavedAttitude = 1;
+  a->m_Identity.SavedAttitude = 1;
   StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false);
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(restless.Count("FinishTravel"), 16);
-  EXPECT_EQ(a->SavedAttitude, 3);
+  EXPECT_EQ(a->m_Identity.SavedAttitude, 3);
   SetShellHooks(&order);
 }
 

@@ -27,8 +27,8 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   // anew and the seconds to notice run longer (the pause holds them).
   sqtest::Say("dev_time 23 0");
   senses::ForEachActor([](ZMonster* a) {
-    a->SpotState.ClearSpottedBy();
-    a->SpotState.lightStale = 1;
+    a->m_Perception.SpotState.ClearSpottedBy();
+    a->m_Perception.SpotState.lightStale = 1;
   });
   RunFrames(app, 2);
   EXPECT_EQ(CompareShot("sight_lines_2300"), "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DemoGameRun.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppUiHooks.h"

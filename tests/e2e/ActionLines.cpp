@@ -15,7 +15,7 @@ namespace {
 using namespace e2e;
 
 bool Arrived(const ZMonster* a, const Vec3& p) {
-  return !a->Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.3f;
+  return !a->m_Queue.Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.3f;
 }
 
 std::string At(const ZMonster* a) { return std::to_string(a->m_Position.x) + " " + std::to_string(a->m_Position.z); }

@@ -51,10 +51,10 @@ Sighting SightDunn(Game& g) {
   g.Frames(1);
   const Vec3 was = dunn->m_Position;
   // Unseen for longer than a returning enemy is: a new one.
-  dunn->LastTimeSinceIWasSeen[own] = 30.0f;
+  dunn->m_Perception.LastTimeSinceIWasSeen[own] = 30.0f;
   PutActorAt(dunn, quist->m_Position + HeadingDirection(quist->m_Angles.y) * 5.0f);
-  for (int i = 0; i < 60 && !dunn->SeenBySide[own]; ++i) g.Frames(1);
-  s.spotter = dunn->GetLocalSideSpotter();
+  for (int i = 0; i < 60 && !dunn->m_Perception.SeenBySide[own]; ++i) g.Frames(1);
+  s.spotter = dunn->m_Perception.GetLocalSideSpotter();
   s.posted = s.spotter && cam.HasEvent(ceNewEnemy, s.spotter);
   s.paused = g.App().m_Pauser.m_HardPause;
   g.Frames(1);

@@ -69,7 +69,7 @@ const Line kCombatLines[] = {
        ASSERT_GT(hale->StatsInfo->shots, shots) << "Hale never fired";
        const Vec3 ahead = HeadingDirection(hale->m_Angles.y);
        Vec3 muzzle;
-       ASSERT_TRUE(hale->GetMuzzlePosition(muzzle, false));
+       ASSERT_TRUE(hale->m_Aim.GetMuzzlePosition(muzzle, false));
        EXPECT_GT(Dot(muzzle - hale->m_Position, ahead), 0.2f) << "the muzzle is not ahead of him";
        const Vec3 toHask = hask->m_Position - hale->m_Position;
        EXPECT_GT(Dot(Vec3Normalize(Vec3(toHask.x, 0, toHask.z)), ahead), 0.99f) << "he does not face Hask";
@@ -209,9 +209,9 @@ const Line kCombatLines[] = {
        ASSERT_NE(venn, nullptr);
        g.Say("dev_select Venn");
        g.Say("ShockMe");
-       ASSERT_NE(venn->Actions, nullptr) << "no shock was queued";
-       EXPECT_EQ(venn->Actions->WType, akHitReaction);
-       EXPECT_NEAR(venn->Actions->InitTime, 10.0f, 0.01f);
+       ASSERT_NE(venn->m_Queue.Actions, nullptr) << "no shock was queued";
+       EXPECT_EQ(venn->m_Queue.Actions->WType, akHitReaction);
+       EXPECT_NEAR(venn->m_Queue.Actions->InitTime, 10.0f, 0.01f);
        const std::vector<std::string> out = g.Say("KillAll");
        EXPECT_TRUE(Has(out, "hostile actors struck")) << Joined(out);
        g.Frames(2);

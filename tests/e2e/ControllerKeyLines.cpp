@@ -31,6 +31,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
 #include "world/LightSource.h"
@@ -41,7 +42,7 @@ namespace {
 using namespace e2e;
 
 bool KeyLinesHasAction(const ZMonster* a, int kind) {
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
 }
@@ -56,7 +57,7 @@ ZMonster* KeyLinesHaleAlone(Game& g) {
     if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
   });
-  hale->ClearActions(false);
+  hale->m_Queue.ClearActions(false);
   // The pointer over the level, off the HUD.
   MoveMouse(plat::window::BackBufferWidth() / 2, plat::window::BackBufferHeight() / 3);
   g.Frames(2);
@@ -155,7 +156,7 @@ const Line kControllerKeyLines[] = {
        g.Seconds(1.5f);
        EXPECT_EQ(hale->CurrentPose, 1) << "the pose waits for the walk";
        EXPECT_TRUE(KeyLinesHasAction(hale, akStep)) << "the walk was dropped or is already over";
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        Key(SDL_SCANCODE_S, SDLK_s);
        g.Seconds(2);
        EXPECT_EQ(hale->CurrentPose, 2);
@@ -206,8 +207,8 @@ const Line kControllerKeyLines[] = {
          if (!gMultiPlayer->IsHostileToLocal(s)) continue;
          for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
            if (ZMonster* a = AsActor(it.As<WorldObject>());
-               a && !a->IsDead() && a->PortraitButton && !a->PortraitButton->IsHidden())
-             portrait = a->PortraitButton;
+               a && !a->IsDead() && hud::EnemyPortrait(a) && !hud::EnemyPortrait(a)->IsHidden())
+             portrait = hud::EnemyPortrait(a);
        }
        ASSERT_NE(portrait, nullptr) << "no enemy portrait shows";
        // The camera looks away, up in the sky.
@@ -217,10 +218,10 @@ const Line kControllerKeyLines[] = {
        const int x = portrait->m_X + portrait->m_Width / 2, y = portrait->m_Y + portrait->m_Height / 2;
        Click(g, x, y);
        g.Frames(1);
-       EXPECT_EQ(hale->Actions, nullptr) << "the click gave Hale an order";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the click gave Hale an order";
        g.Seconds(3);
        EXPECT_GT(Vec3Distance(TheTacticalCamera().m_Position, before), 1.0f) << "the camera did not move";
-       EXPECT_EQ(hale->Actions, nullptr);
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr);
        EXPECT_EQ(MainSelected(), hale) << "the enemy's portrait changed the selection";
      }},
 
@@ -235,9 +236,9 @@ const Line kControllerKeyLines[] = {
                                KeyLinesGroundNear(hale, 0, 5)};
        Key(SDL_SCANCODE_Z, SDLK_z);
        g.Frames(3);
-       ASSERT_TRUE(hale->IsPlanningOrders()) << "Z started no planning";
+       ASSERT_TRUE(hale->m_Queue.IsPlanningOrders()) << "Z started no planning";
        ASSERT_TRUE(g.App().m_Pauser.m_HardPause);
-       const int plannedBefore = hale->m_PlannedOrderCount;
+       const int plannedBefore = hale->m_Queue.m_PlannedOrderCount;
        for (int i = 0; i < 3; ++i) {
          ClickAt(g, points[i]);
          g.Frames(3);
@@ -246,7 +247,7 @@ const Line kControllerKeyLines[] = {
              << hale->m_Position.z << ", point " << points[i].x << " " << points[i].z;
        }
        g.Frames(3);
-       EXPECT_EQ(hale->m_PlannedOrderCount - plannedBefore, 3);
+       EXPECT_EQ(hale->m_Queue.m_PlannedOrderCount - plannedBefore, 3);
        EXPECT_EQ(hud::PlannedOrderCount(*hale), 3) << "the HUD's planning line counts otherwise";
        KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
        g.Frames(1);
@@ -254,10 +255,10 @@ const Line kControllerKeyLines[] = {
        g.Frames(1);
        KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
        g.Frames(2);
-       ASSERT_FALSE(hale->IsPlanningOrders()) << "Shift+R did not end planning";
+       ASSERT_FALSE(hale->m_Queue.IsPlanningOrders()) << "Shift+R did not end planning";
        EXPECT_FALSE(g.App().m_Pauser.m_HardPause);
        EXPECT_LT(KeyLinesFlat(hale->m_Position, start), 0.5f) << "the rehearsal left him elsewhere";
-       ASSERT_NE(hale->Actions, nullptr) << "the plan did not become his queue";
+       ASSERT_NE(hale->m_Queue.Actions, nullptr) << "the plan did not become his queue";
        // He passes each point in turn.
        int reached = 0;
        for (int i = 0; i < 600 && reached < 3; ++i) {
@@ -265,7 +266,7 @@ const Line kControllerKeyLines[] = {
          if (KeyLinesFlat(hale->m_Position, points[reached]) < 0.6f) ++reached;
        }
        EXPECT_EQ(reached, 3) << "he reached " << reached << " of the planned points in order";
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
      }},
     // The HUD's buttons: take-aim raises the weapon; reload fills the empty
     // rifle from the pockets; end-turn leaves the idle men holding their aim.
@@ -283,7 +284,7 @@ const Line kControllerKeyLines[] = {
        clickWidget(MainHud::hwTakeAimBtn);
        g.Seconds(2);
        EXPECT_TRUE(hale->WalkType() == 6 || hale->WalkType() == 7) << "take-aim raised nothing";
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        CancelAiming(*hale, false);
        hale->SetCreeping(false, false);
        g.Seconds(1);
@@ -298,14 +299,14 @@ const Line kControllerKeyLines[] = {
        EXPECT_GT(rifle->GetRounds(), 0) << "the rifle is still empty";
        if (rifle->GetRounds() == 0) rifle->SetRounds(rounds);
        // The pause, then the end of the turn: Hale, idle, holds his aim.
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        g.Frames(2);
        clickWidget(MainHud::hwPause);
        ASSERT_TRUE(g.App().m_Pauser.m_HardPause);
        clickWidget(MainHud::hwEndTurnBtn);
        EXPECT_FALSE(g.App().m_Pauser.m_HardPause);
        EXPECT_TRUE(KeyLinesHasAction(hale, akHold)) << "end-turn queued no aim for the idle";
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        CancelAiming(*hale, false);
      }},
 
@@ -383,7 +384,7 @@ const Line kControllerKeyLines[] = {
        EXPECT_TRUE(IsAiming(*hale)) << "he does not aim";
        EXPECT_EQ(rifle->GetRounds(), rounds) << "he fired";
        EXPECT_FALSE(MainHud::Instance()->Widget(MainHud::hwAimPointBtn)->m_On);
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        CancelAiming(*hale, false);
      }},
 
@@ -440,7 +441,7 @@ const Line kControllerKeyLines[] = {
        for (int i = 0; i < 40 && bool(lamp->on) == was; ++i) g.Seconds(0.25f);
        EXPECT_NE(bool(lamp->on), was) << "the lamp did not change";
        g.Say("dev_switch " + std::to_string(index));  // as it was
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        PutActorAt(hale, home);
        g.Frames(1);
        MoveMouse(5, 300);
@@ -465,7 +466,7 @@ const Line kControllerKeyLines[] = {
        g.Seconds(4);
        const Vec3 cam = TheTacticalCamera().m_Position;
        EXPECT_GT(Vec3Distance(cam, away), 5.0f) << "the camera stayed where it was";
-       EXPECT_TRUE(hale->IsSeenByCamera(true)) << "the camera does not show Hale";
+       EXPECT_TRUE(hale->m_Perception.IsSeenByCamera(true)) << "the camera does not show Hale";
        Unpause(g);
      }},
 
@@ -539,7 +540,7 @@ const Line kControllerKeyLines[] = {
        g.Say("dev_camera 0 30 -80 180 10");
        g.Seconds(1);
        const Vec3 away = TheTacticalCamera().m_Position;
-       ASSERT_FALSE(hale->IsSeenByCamera(true));
+       ASSERT_FALSE(hale->m_Perception.IsSeenByCamera(true));
        Key(code, sym);
        g.Seconds(1);
        EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, away), 0.01f) << "one press moved the camera";
@@ -549,7 +550,7 @@ const Line kControllerKeyLines[] = {
        Key(code, sym);
        g.Seconds(4);
        EXPECT_GT(Vec3Distance(TheTacticalCamera().m_Position, away), 5.0f) << "the second press left the camera";
-       EXPECT_TRUE(hale->IsSeenByCamera(true)) << "the camera does not show Hale";
+       EXPECT_TRUE(hale->m_Perception.IsSeenByCamera(true)) << "the camera does not show Hale";
      }},
 
     // A charge's blast on Hale: the automatic camera gets its IsExploded

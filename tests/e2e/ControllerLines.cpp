@@ -91,7 +91,7 @@ const Line kControllerLines[] = {
        g.Frames(1);
        Button(x, y, false);
        g.Frames(1);
-       EXPECT_NE(hale->Actions, nullptr) << "no walk was ordered";
+       EXPECT_NE(hale->m_Queue.Actions, nullptr) << "no walk was ordered";
        g.Seconds(8);
        const float dx = hale->m_Position.x - picked.x, dz = hale->m_Position.z - picked.z;
        EXPECT_LT(std::sqrt(dx * dx + dz * dz), 0.05f)

@@ -52,7 +52,7 @@ float Highest(const std::vector<Vec3>& arc) {
 }
 
 const QueuedAction* Find(const ZMonster* a, int kind) {
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return n;
   return nullptr;
 }
@@ -67,7 +67,7 @@ ZMonster* HaleAlone(Game& g) {
     if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
   });
-  hale->ClearActions(false);
+  hale->m_Queue.ClearActions(false);
   g.Seconds(1);
   const Vec3 p = hale->m_Position;
   char line[128];
@@ -103,7 +103,7 @@ const Line kControllerOrderLines[] = {
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
-       ASSERT_EQ(hale->Actions, nullptr);
+       ASSERT_EQ(hale->m_Queue.Actions, nullptr);
        const Vec3 position = hale->m_Position, angles = hale->m_Angles;
        const int pose = hale->CurrentPose;
        int x = 0, y = 0;
@@ -115,7 +115,7 @@ const Line kControllerOrderLines[] = {
        EXPECT_EQ(p.Mode, kModeMove);
        EXPECT_EQ(p.Kind, akStep) << "a walk";
        EXPECT_GT(p.Duration, 0.5f);
-       EXPECT_EQ(hale->Actions, nullptr) << "the preview left actions";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the preview left actions";
        EXPECT_EQ(hale->CurrentPose, pose);
        EXPECT_EQ(hale->m_Position.x, position.x);
        EXPECT_EQ(hale->m_Position.z, position.z);
@@ -142,8 +142,8 @@ const Line kControllerOrderLines[] = {
        g.Frames(1);
        AltKey(false);
        g.Frames(1);
-       ASSERT_NE(hale->Actions, nullptr) << "no step was queued";
-       EXPECT_EQ(hale->Actions->WType, akStep);
+       ASSERT_NE(hale->m_Queue.Actions, nullptr) << "no step was queued";
+       EXPECT_EQ(hale->m_Queue.Actions->WType, akStep);
        g.Seconds(4);
        const float moved = std::sqrt(Vec3LengthSq(hale->m_Position - from));
        EXPECT_GT(moved, 0.3f);
@@ -344,9 +344,9 @@ const Line kControllerOrderLines[] = {
        ASSERT_NE(item, nullptr) << "Hale holds nothing";
        ASSERT_TRUE(hale->BodyInfo.RemoveItem(item));
        ActorNeighbours().DropItemFromCursor(hale, item);
-       ASSERT_NE(hale->Actions, nullptr) << "nothing was queued";
+       ASSERT_NE(hale->m_Queue.Actions, nullptr) << "nothing was queued";
        bool putDown = false;
-       for (const QueuedAction* n = hale->Actions; n; n = n->next) putDown |= n->WType == akPutDown;
+       for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) putDown |= n->WType == akPutDown;
        EXPECT_TRUE(putDown);
        g.Seconds(3);
      }},
@@ -460,14 +460,14 @@ const Line kControllerOrderLines[] = {
        float angle = 0;
        ThrowRange high, none;
        high.wantedApex = 0.3f + 100 * 0.005f;
-       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, raised, toss->Destination, angle, &high, hale->CurrentPose,
-                                                nullptr, hale->m_Position));
-       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, plain, toss->Destination, angle, &none, hale->CurrentPose,
-                                                nullptr, hale->m_Position));
+       ASSERT_TRUE(hale->m_Queue.ComputeThrowTrajectory(release, raised, toss->Destination, angle, &high,
+                                                        hale->CurrentPose, nullptr, hale->m_Position));
+       ASSERT_TRUE(hale->m_Queue.ComputeThrowTrajectory(release, plain, toss->Destination, angle, &none,
+                                                        hale->CurrentPose, nullptr, hale->m_Position));
        EXPECT_LT(Vec3LengthSq(queued->Velocity - raised), 1e-4f);
        EXPECT_GT(queued->Velocity.y, plain.y + 0.5f) << "thrown on the default arc";
        // Nothing flies in the yard while the other lines run.
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        c->SetMode(kModeMove, nullptr, false);
      }},
 
@@ -483,9 +483,9 @@ const Line kControllerOrderLines[] = {
        char line[128];
        std::snprintf(line, sizeof line, "dev_launch Hale %.2f %.2f %.2f", double(ahead.x), double(ahead.y),
                      double(ahead.z));
-       hale->CursorAimingType = 3;
+       hale->m_Aim.CursorAimingType = 3;
        for (const bool snap : {true, false}) {
-         hale->ClearActions(true);
+         hale->m_Queue.ClearActions(true);
          out = g.Say(std::string(line) + (snap ? " snap" : ""));
          ASSERT_TRUE(Has(out, "fires")) << Joined(out);
          const QueuedAction* launch = Find(hale, akLaunch);
@@ -497,9 +497,9 @@ const Line kControllerOrderLines[] = {
          EXPECT_EQ(launch->Options1.Int(), snap ? 0x10000 : 0) << snap;
          ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
          EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, snap ? 1 : 3) << snap;
-         EXPECT_EQ(hale->CursorAimingType, 3);
+         EXPECT_EQ(hale->m_Aim.CursorAimingType, 3);
        }
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        out = g.Say("dev_hooks");
        for (const char* hook : {"ControllerThrowApex", "CursorAimingType", "ControllerEventsSuppressed"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";

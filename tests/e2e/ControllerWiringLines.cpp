@@ -55,7 +55,7 @@ using namespace e2e;
 namespace win = plat::window;
 
 const QueuedAction* FindQueued(const ZMonster* a, int kind) {
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return n;
   return nullptr;
 }
@@ -71,7 +71,7 @@ ZMonster* HaleAloneAt(Game& g, const Vec3* at = nullptr) {
     if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(6.0f + 1.5f * float(aside++), 0, -6));
   });
-  hale->ClearActions(false);
+  hale->m_Queue.ClearActions(false);
   g.Seconds(1);
   const Vec3 p = hale->m_Position;
   char line[128];
@@ -229,7 +229,7 @@ const Line kControllerWiringLines[] = {
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
        const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
-       ASSERT_TRUE(hale->IsHoldingUsableMedikit()) << Joined(out);
+       ASSERT_TRUE(hale->m_Queue.IsHoldingUsableMedikit()) << Joined(out);
        PutActorAt(quist, hale->m_Position + Vec3(-3.5f, 0, 0));
        g.Frames(2);
        RightClickAhead(g, hale, 2);
@@ -258,10 +258,10 @@ const Line kControllerWiringLines[] = {
        ZMonster* pike = Actor("Raider Pike");
        ASSERT_NE(pike, nullptr);
        const Vec3 pikeWas = pike->m_Position;
-       const int burst = hale->CursorBurstType;
-       hale->CursorBurstType = 6;  // the fire kind of hand to hand
+       const int burst = hale->m_Aim.CursorBurstType;
+       hale->m_Aim.CursorBurstType = 6;  // the fire kind of hand to hand
        PutActorAt(pike, Ahead(hale, 5));
-       pike->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
        g.Frames(2);
        Hover(g, Middle(pike));
        EXPECT_EQ(TheController()->Mode(), kModeHandToHand);
@@ -271,8 +271,8 @@ const Line kControllerWiringLines[] = {
        EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
        Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
        EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr) << "a target over the ground";
-       hale->CursorBurstType = burst;
-       hale->ClearActions(false);
+       hale->m_Aim.CursorBurstType = burst;
+       hale->m_Queue.ClearActions(false);
        PutActorAt(pike, pikeWas);
        SettleController(g);
      }},
@@ -300,7 +300,7 @@ const Line kControllerWiringLines[] = {
        ZMonster* kade = Actor("Kade");
        ASSERT_NE(kade, nullptr);
        PutActorAt(kade, {3, GroundBelow({3, 3, -26}), -26});  // his place at the gate
-       kade->ClearActions(false);
+       kade->m_Queue.ClearActions(false);
        const Vec3 at = Ahead(kade, 9);
        ZMonster* hale = HaleAloneAt(g, &at);
        ASSERT_NE(hale, nullptr);
@@ -357,7 +357,7 @@ const Line kControllerWiringLines[] = {
        // A level change's reset of the effects keeps the mode's marks.
        EffItem* end = c->ModeMarker(Controller::mkMain);
        ASSERT_TRUE(c->IsModeSubject(end));
-       EXPECT_FALSE(c->IsModeSubject(hale->NameLabelEffect));
+       EXPECT_FALSE(c->IsModeSubject(hale->m_Portraits.NameLabelEffect));
        gEffectManager->Reset();
        Hover(g, ground + Vec3(0.5f, 0, 0));
        EXPECT_EQ(c->ModeMarker(Controller::mkMain), end) << "the walk's end went with the level's effects";
@@ -404,8 +404,8 @@ const Line kControllerWiringLines[] = {
        ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
-       const int burst = hale->CursorBurstType;
-       hale->CursorBurstType = 3;
+       const int burst = hale->m_Aim.CursorBurstType;
+       hale->m_Aim.CursorBurstType = 3;
        Controller* c = TheController();
        RightClickAhead(g, hale, 6);
        ASSERT_EQ(c->Mode(), kModeAim);
@@ -423,12 +423,12 @@ const Line kControllerWiringLines[] = {
        g.Frames(1);
        EXPECT_NE(c->Mode(), kModeSweep) << "the sweep mode stayed";
        std::vector<float> xs;
-       for (const QueuedAction* n = hale->Actions; n; n = n->next)
+       for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next)
          if (n->WType == akShot) xs.push_back(n->Destination.x);
        ASSERT_GE(xs.size(), 3u) << "no burst was queued";
        EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
-       hale->CursorBurstType = burst;
-       hale->ClearActions(false);
+       hale->m_Aim.CursorBurstType = burst;
+       hale->m_Queue.ClearActions(false);
        SettleController(g);
      }},
 
@@ -448,10 +448,10 @@ const Line kControllerWiringLines[] = {
        ZMonster* pike = Actor("Raider Pike");
        ASSERT_NE(pike, nullptr);
        const Vec3 pikeWas = pike->m_Position;
-       const int burst = hale->CursorBurstType;
-       hale->CursorBurstType = 2;
+       const int burst = hale->m_Aim.CursorBurstType;
+       hale->m_Aim.CursorBurstType = 2;
        PutActorAt(pike, Ahead(hale, 6));
-       pike->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
        g.Frames(2);
        Hover(g, Middle(pike));
        ASSERT_EQ(TheController()->Mode(), kModeTarget);
@@ -470,9 +470,9 @@ const Line kControllerWiringLines[] = {
        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
          return std::regex_match(l, std::regex(R"(Chance [1-9]\d*%)"));
        })) << all;
-       EXPECT_EQ(hale->Actions, nullptr) << "the preview left actions";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the preview left actions";
        ComplexityFlags[6] = shown;
-       hale->CursorBurstType = burst;
+       hale->m_Aim.CursorBurstType = burst;
        PutActorAt(pike, pikeWas);
        SettleController(g);
      }},
@@ -507,16 +507,16 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(std::vector<int>(rows.end() - 2, rows.end()), (std::vector<int>{kDrop, kInfo}));
        EXPECT_NE(std::find(rows.begin(), rows.end(), kUnjam), rows.end());
        Item* clip = rifle->Weapon()->Clip;
-       hale->m_PlanningState = 1;
+       hale->m_Queue.m_PlanningState = 1;
        choose(kUnload);
-       hale->m_PlanningState = 0;
+       hale->m_Queue.m_PlanningState = 0;
        // The magazine comes out with the rifle's own sound, at Hale.
        EXPECT_EQ(WavesRead("Sounds\\Weapons\\RifleClipOut"), 1);
        ASSERT_NE(c->CursorItem(), nullptr) << "nothing on the pointer";
        EXPECT_EQ(c->CursorItem()->item, clip);
        EXPECT_EQ(rifle->Weapon()->Clip, nullptr);
        // Planned orders wait in the plan's list.
-       const QueuedAction* planned = hale->m_PlannedList;
+       const QueuedAction* planned = hale->m_Queue.m_PlannedList;
        while (planned && planned->WType != akDeferred) planned = planned->next;
        ASSERT_NE(planned, nullptr) << "the planned unload was not recorded";
        const ContextActionOrder* order = planned->Options1.AsRecord<ContextActionOrder>();
@@ -524,24 +524,24 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(order->Action, kUnload);
        // The plan runs: the rifle loaded again gives its magazine to the plan.
        const ContextActionOrder replay = *order;
-       FreeActionList(&hale->m_PlannedList);
-       hale->m_PlannedTail = nullptr;
+       FreeActionList(&hale->m_Queue.m_PlannedList);
+       hale->m_Queue.m_PlannedTail = nullptr;
        c->CursorItem()->item = nullptr;
        SettleController(g);
        ASSERT_TRUE(rifle->PlugIn(clip));
        GetItemUseHooks().ContextAction(hale, &replay);
        EXPECT_EQ(rifle->Weapon()->Clip, nullptr) << "the recorded unload did not run";
-       ASSERT_NE(hale->m_PendingUse, nullptr);
-       EXPECT_EQ(static_cast<PendingUse*>(hale->m_PendingUse)->item, clip);
+       ASSERT_NE(hale->m_Queue.m_PendingUse, nullptr);
+       EXPECT_EQ(static_cast<PendingUse*>(hale->m_Queue.m_PendingUse)->item, clip);
        ASSERT_TRUE(rifle->PlugIn(clip));
-       hale->SetPendingUse(nullptr, nullptr);
+       hale->m_Queue.SetPendingUse(nullptr, nullptr);
        // Recorded for a cell where nothing lies now: the rest of the plan goes.
        ContextActionOrder gone = replay;
        gone.CellX += 7;
-       hale->QueueMoveTo(Ahead(hale, 3), 0, 0);
-       ASSERT_NE(hale->Actions, nullptr);
+       hale->m_Queue.QueueMoveTo(Ahead(hale, 3), 0, 0);
+       ASSERT_NE(hale->m_Queue.Actions, nullptr);
        GetItemUseHooks().ContextAction(hale, &gone);
-       EXPECT_EQ(hale->Actions, nullptr) << "the plan went on without its item";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the plan went on without its item";
        // The stock folds and unfolds: the same rifle, another form, still in hand.
        choose(kFold);
        EXPECT_EQ(rifle->This->Name, "Falcon AR Folded");
@@ -618,7 +618,7 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(dunn, nullptr);
        PutActorAt(quist, Ahead(hale, 4) + Vec3(-2, 0, 0));
        PutActorAt(dunn, Ahead(hale, 5) + Vec3(2, 0, 0));
-       dunn->ClearActions(false);
+       dunn->m_Queue.ClearActions(false);
        g.Frames(3);
        CursorTarget t;
        const auto under = [&](const Vec3& p) -> int {
@@ -688,7 +688,7 @@ const Line kControllerWiringLines[] = {
        ChooseMenuEntry(g, x, y, kPullPin);
        Until(g, 1, [&] { return hale->BodyInfo.GetItemInHands() != grenade; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), grenade) << "the grenade is still in his hands";
-       EXPECT_EQ(hale->ItemUse, nullptr);
+       EXPECT_EQ(hale->m_Queue.ItemUse, nullptr);
        EXPECT_TRUE(grenade->Grenade->Armed) << "the pin is in";
        WorldObject* lying = grenade->Grenade->Grenade;
        ASSERT_NE(lying, nullptr) << "the grenade is on no ground object";

@@ -133,13 +133,14 @@ const Line kDemoLines[] = {
        for (ZMonster* a : DemoSideActors(true))
          if (a->GUMID == 0) main = a;
        ASSERT_NE(main, nullptr);
-       EXPECT_STREQ(main->NameLabelText(), main->Name);
+       EXPECT_STREQ(main->m_Portraits.NameLabelText(), main->Name);
      }},
 
     {"RaidersStandOutOfTheSquadsSight",
      [](Game&) {
        for (ZMonster* s : DemoSideActors(true))
-         for (ZMonster* r : DemoSideActors(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
+         for (ZMonster* r : DemoSideActors(false))
+           EXPECT_FALSE(s->m_Perception.CanSee(r, false)) << s->Name << " sees " << r->Name;
      }},
 
     {"ThrownBandageRestsOnTheYard",
@@ -409,7 +410,7 @@ const Line kDemoLines[] = {
        bool opened = false;
        const bool there = FramesUntil(g, 120, [&] {
          opened |= w->m_TwoStates[kHouseDoor].state != 0;
-         return !hale->Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
+         return !hale->m_Queue.Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
        });
        EXPECT_TRUE(opened) << "the house door never opened";
        EXPECT_TRUE(there) << "Hale stands at " << hale->m_Position.x << " " << hale->m_Position.y << " "
@@ -426,8 +427,8 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
        bool climbed = false;
        const bool there = FramesUntil(g, 120, [&] {
-         climbed |= venn->OnLadderID >= 0;
-         return !venn->Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
+         climbed |= venn->m_Path.OnLadderID >= 0;
+         return !venn->m_Queue.Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
        });
        EXPECT_TRUE(climbed) << "Venn was never on the ladder";
        EXPECT_TRUE(there) << "Venn stands at " << venn->m_Position.x << " " << venn->m_Position.y << " "
@@ -444,15 +445,15 @@ const Line kDemoLines[] = {
        ASSERT_GT(venn->m_Position.y, 3.0f) << "Venn is not on the shed roof";
        const std::vector<std::string> out = g.Say("dev_move Venn -12.6 0 13.4 walk");
        ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
-       ASSERT_TRUE(FramesUntil(g, 60, [&] { return venn->OnLadderID >= 0 && venn->m_Position.y < 2.8f; }))
+       ASSERT_TRUE(FramesUntil(g, 60, [&] { return venn->m_Path.OnLadderID >= 0 && venn->m_Position.y < 2.8f; }))
            << "Venn never started down the ladder";
        g.Say("dev_place Rey -13.4 0 13.4");
        ASSERT_LT(Vec3Distance(rey->m_Position, Vec3(-13.4f, 0, 13.4f)), 0.5f) << "Rey is not at the foot";
        g.Seconds(4);
-       EXPECT_GE(venn->OnLadderID, 0) << "Venn left the ladder through Rey";
+       EXPECT_GE(venn->m_Path.OnLadderID, 0) << "Venn left the ladder through Rey";
        EXPECT_GT(venn->m_Position.y, rey->m_Position.y + 0.3f) << "Venn climbed down into Rey";
        g.Say("dev_place Rey -11 0 11");
-       const bool down = FramesUntil(g, 30, [&] { return venn->OnLadderID < 0 && venn->m_Position.y < 0.5f; });
+       const bool down = FramesUntil(g, 30, [&] { return venn->m_Path.OnLadderID < 0 && venn->m_Position.y < 0.5f; });
        EXPECT_TRUE(down) << "Venn never came down; he is at height " << venn->m_Position.y;
      }},
 
@@ -472,19 +473,19 @@ const Line kDemoLines[] = {
        const Vec3 dunnWas = dunn->m_Position;
        PutActorAt(dunn, Vec3(-17.5f, 0.15f, 14.5f));
        g.Frames(2);
-       ASSERT_FALSE(dunn->SeenBySide[own]) << "Dunn is seen inside the shut shed";
+       ASSERT_FALSE(dunn->m_Perception.SeenBySide[own]) << "Dunn is seen inside the shut shed";
        const std::vector<std::string> out = g.Say("dev_move Quist -17.5 0.15 11 walk");
        ASSERT_TRUE(Has(out, "Quist goes")) << Joined(out);
-       const bool sighted = FramesUntil(g, 120, [&] { return dunn->SeenBySide[own] != 0; });
+       const bool sighted = FramesUntil(g, 120, [&] { return dunn->m_Perception.SeenBySide[own] != 0; });
        EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
                             << " and does not see Dunn";
        EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
-       EXPECT_EQ(dunn->GetLocalSideSpotter(), quist);
+       EXPECT_EQ(dunn->m_Perception.GetLocalSideSpotter(), quist);
        // Back out of sight: lost at once when every line is blocked.
        PutActorAt(dunn, dunnWas);
        g.Say("dev_stop Quist");
        g.Frames(2);
-       EXPECT_FALSE(dunn->SeenBySide[own]);
+       EXPECT_FALSE(dunn->m_Perception.SeenBySide[own]);
      }},
 
     // A stun puts a pause at the head of Lorne's queue; a hit's adrenaline
@@ -495,16 +496,16 @@ const Line kDemoLines[] = {
        ASSERT_NE(lorne, nullptr);
        std::vector<std::string> out = g.Say("dev_stun Lorne 2");
        ASSERT_TRUE(Has(out, "Lorne stunned")) << Joined(out);
-       ASSERT_NE(lorne->Actions, nullptr);
-       EXPECT_EQ(lorne->Actions->WType, akHitReaction);
+       ASSERT_NE(lorne->m_Queue.Actions, nullptr);
+       EXPECT_EQ(lorne->m_Queue.Actions->WType, akHitReaction);
        g.Seconds(2.5f);
-       EXPECT_EQ(lorne->Actions, nullptr) << "the pause did not end";
+       EXPECT_EQ(lorne->m_Queue.Actions, nullptr) << "the pause did not end";
        out = g.Say("dev_adrenaline Lorne 3 2");
        ASSERT_TRUE(Has(out, "Lorne adrenaline")) << Joined(out);
-       const float level = lorne->Adrenaline[0];
+       const float level = lorne->m_Vitals.Adrenaline[0];
        EXPECT_GT(level, 0);
        g.Seconds(2);
-       EXPECT_LT(lorne->Adrenaline[0], level);
+       EXPECT_LT(lorne->m_Vitals.Adrenaline[0], level);
      }},
 
     // ---- the README's examples ----
@@ -674,7 +675,7 @@ const Line kDemoLines[] = {
        for (const std::string& l : light) listed += l.find("concealment") != std::string::npos;
        EXPECT_GE(listed, 12) << Joined(light);
        // At noon an actor in the yard stands in daylight.
-       EXPECT_GT(Actor("Hale")->GetLightLevel(), 0.2f);
+       EXPECT_GT(Actor("Hale")->m_Perception.GetLightLevel(), 0.2f);
        EXPECT_TRUE(Has(g.Say("dev_sight 0"), "sight lines off"));
      }},
 
@@ -694,7 +695,8 @@ const Line kDemoLines[] = {
        ZMonster* victim = nullptr;
        for (ZMonster* w : DemoSideActors(true))
          for (ZMonster* v : DemoSideActors(true))
-           if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->CanSee(v, false)) victim = v;
+           if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->m_Perception.CanSee(v, false))
+             victim = v;
        ASSERT_NE(victim, nullptr) << "no one of the squad sees another";
        g.Say(std::string("dev_kill ") + victim->Name);
        g.Frames(2);
@@ -908,10 +910,10 @@ const Line kDemoLines[] = {
        ASSERT_NE(hale, nullptr);
        ASSERT_EQ(MainSelected(), hale);
        g.Frames(2);
-       ASSERT_NE(hale->NameLabelEffect, nullptr);
-       EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
-       EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
-       EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       ASSERT_NE(hale->m_Portraits.NameLabelEffect, nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(hale->m_Portraits.NameLabelEffect));
+       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->type, etSprite);
+       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
        for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},

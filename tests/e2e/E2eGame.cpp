@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"

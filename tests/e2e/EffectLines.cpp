@@ -216,7 +216,7 @@ const Line kEffectLines[] = {
        const auto out = g.Say(line);
        ASSERT_TRUE(Printed(out, "dev_explode")) << (out.empty() ? "" : out.back());
        EXPECT_EQ(gEffectManager->Count(etFlashLight), 1);
-       EXPECT_LT(raider->HearVisCam[1], 0.01f) << "deafened within half the radius";
+       EXPECT_LT(raider->m_Perception.HearVisCam[1], 0.01f) << "deafened within half the radius";
        g.Seconds(1.5f);
        EXPECT_EQ(gEffectManager->Count(etFlashLight), 0) << "the flash burns a second";
      }},

@@ -5,6 +5,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -19,6 +20,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "objects/LevelGlass.h"
+#include "tactical/hud/HudPortraits.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ using namespace e2e;
 // The actor's queued nodes of that kind, with their seconds.
 std::vector<float> QueuedTimes(const ZMonster* actor, int kind) {
   std::vector<float> out;
-  for (const QueuedAction* n = actor->Actions; n; n = n->next)
+  for (const QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) out.push_back(n->Time);
   return out;
 }
@@ -107,6 +109,10 @@ const Line kHookFillLines[] = {
        AddHeardMarker(*gone);
        AddHeardMarker(*gone);
        const int gumid = gone->GUMID;
+       // The HUD's button for him goes with him.
+       hud::ShowPortraitAt(gone, 0, 0);
+       ASSERT_NE(hud::EnemyPortrait(gone), nullptr);
+       const ZMonster* goneKey = gone;
        g.App().PostCommand(acRemoveActor)->actor = gone;
        // The frame's own pass, without the markers' step (which also drops
        // markers of actors it no longer finds).
@@ -115,6 +121,8 @@ const Line kHookFillLines[] = {
        for (const HeardMarker& m : HeardMarkers()) EXPECT_NE(m.actor, gumid);
        EXPECT_TRUE(HasMarkerOf(other));
        EXPECT_FALSE(AnsweredDefault("DropActorMarkers"));
+       EXPECT_EQ(hud::EnemyPortrait(goneKey), nullptr);
+       EXPECT_FALSE(AnsweredDefault("DropActorWidgets"));
        ClearHeardMarkers();
        g.Frames(1);
      }},

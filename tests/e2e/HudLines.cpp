@@ -103,7 +103,7 @@ const Line kHudLines[] = {
        MainHud* hud = MainHud::Instance();
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        const Vec3 before = hale->m_Position;
        // The bare plate beside the pose slider, and the sight overlay's button
        // on and off (the take-aim button beside it raises the weapon now).
@@ -111,7 +111,7 @@ const Line kHudLines[] = {
        Click(g, plate->m_X + 4, plate->m_Y + plate->m_Height - 6);
        ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
        ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
-       EXPECT_EQ(hale->Actions, nullptr) << "a HUD click reached the level";
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "a HUD click reached the level";
        g.Frames(30);
        EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
      }},
@@ -136,10 +136,10 @@ const Line kHudLines[] = {
        EXPECT_NE(hud->FireCellHint(x, y), nullptr);
        Click(g, x, y);
        g.Frames(2);
-       EXPECT_EQ(shooter->CursorAimingType, panel.m_RowAim[0]);
-       EXPECT_EQ(shooter->CursorBurstType, 0);
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, panel.m_RowAim[0]);
+       EXPECT_EQ(shooter->m_Aim.CursorBurstType, 0);
        EXPECT_FALSE(hud->IsFireTriggerOpen());
-       EXPECT_EQ(shooter->Actions, nullptr) << "a click on the panel reached the level";
+       EXPECT_EQ(shooter->m_Queue.Actions, nullptr) << "a click on the panel reached the level";
        SelectOnly(Actor("Hale"));
        g.Frames(2);
      }},
@@ -162,12 +162,12 @@ const Line kHudLines[] = {
          hud->CloseFireTrigger(false);
        }
        SetBurstLength(*shooter, burst);
-       const int aim = shooter->CursorAimingType, fire = shooter->CursorBurstType;
-       shooter->CursorAimingType = 5;
+       const int aim = shooter->m_Aim.CursorAimingType, fire = shooter->m_Aim.CursorBurstType;
+       shooter->m_Aim.CursorAimingType = 5;
        ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
        ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
-       EXPECT_EQ(shooter->CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
-       EXPECT_TRUE(CanUseAimKind(*shooter, shooter->CursorAimingType, shooter->CursorBurstType));
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
+       EXPECT_TRUE(CanUseAimKind(*shooter, shooter->m_Aim.CursorAimingType, shooter->m_Aim.CursorBurstType));
        // A rifle that fires neither single shots nor bursts allows no pair.
        auto* rules = const_cast<WeaponInfo*>(rifle->WeaponInfoOf());
        ASSERT_NE(rules, nullptr);
@@ -177,10 +177,10 @@ const Line kHudLines[] = {
        rules->Single = single;
        rules->Burst = bursts;
        EXPECT_EQ(hud->FireTable().Count(), 0);
-       EXPECT_EQ(shooter->CursorAimingType, -1);
-       EXPECT_EQ(shooter->CursorBurstType, -1);
-       shooter->CursorAimingType = aim;
-       shooter->CursorBurstType = fire;
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, -1);
+       EXPECT_EQ(shooter->m_Aim.CursorBurstType, -1);
+       shooter->m_Aim.CursorAimingType = aim;
+       shooter->m_Aim.CursorBurstType = fire;
        hud->UpdateFireTrigger(shooter, true);
        SelectOnly(Actor("Hale"));
        g.Frames(2);
@@ -240,7 +240,7 @@ const Line kHudLines[] = {
        ASSERT_TRUE(g.App().m_Pauser.IsPaused());
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        LookAtTheSquad(g);
        Controller* c = TheController();
        ASSERT_NE(c, nullptr);
@@ -248,7 +248,7 @@ const Line kHudLines[] = {
        ASSERT_TRUE(c->ProjectToScreen(hale->m_Position + Vec3(0, 0, 4), &x, &y));
        ASSERT_EQ(MainHud::Instance()->HitTest(int(x), int(y), true, true), nullptr) << "the point lies under the HUD";
        Click(g, int(x), int(y));
-       EXPECT_NE(hale->Actions, nullptr) << "no walk was queued";
+       EXPECT_NE(hale->m_Queue.Actions, nullptr) << "no walk was queued";
        // Space again: the end-turn button goes, the game goes on.
        Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
        g.Frames(2);
@@ -282,14 +282,14 @@ const Line kHudLines[] = {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
        PortraitHooks& h = GetPortraitHooks();
-       hale->m_MarkedBusy = 1;
+       hale->m_Queue.m_MarkedBusy = 1;
        EXPECT_FALSE(h.IsMarkedIdle(hale));
-       hale->m_MarkedBusy = 0;
+       hale->m_Queue.m_MarkedBusy = 0;
        EXPECT_TRUE(h.IsMarkedIdle(hale));
        EXPECT_EQ(h.PendingActions(hale), 0);
-       hale->m_PlannedOrderCount = 2;
+       hale->m_Queue.m_PlannedOrderCount = 2;
        EXPECT_EQ(h.PendingActions(hale), 2);
-       hale->m_PlannedOrderCount = 0;
+       hale->m_Queue.m_PlannedOrderCount = 0;
      }},
 
     {"TheInventoryKeyOpensTheDollAndItsCloseButtonShutsIt",
@@ -374,11 +374,11 @@ const Line kHudLines[] = {
        EXPECT_EQ(b[DollPocketSet::kLaser]->m_On != 0, laser);
        ClickControl(g, b[DollPocketSet::kLaser]);
        EXPECT_EQ(weapon->IsLaserOn(), !laser) << "the laser switch did not switch";
-       shooter->ClearActions(true);
+       shooter->m_Queue.ClearActions(true);
        // The painted reload button covers the shutter's place, so it is pressed as a click on it would.
        UiController().ClickWidget(b[DollPocketSet::kShutter]);
-       EXPECT_NE(shooter->Actions, nullptr) << "the shutter queued no weapon check";
-       shooter->ClearActions(true);
+       EXPECT_NE(shooter->m_Queue.Actions, nullptr) << "the shutter queued no weapon check";
+       shooter->m_Queue.ClearActions(true);
        weapon->Weapon()->Jammed = false;
        g.Frames(2);
        EXPECT_TRUE(b[DollPocketSet::kShutter]->IsHidden());

@@ -30,7 +30,7 @@ using namespace e2e;
 constexpr const char* kHandGrenade = "Defensive Hand Grenade M61";
 
 bool Queued(const ZMonster* a, int kind) {
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
 }
@@ -133,7 +133,7 @@ const Line kItemActionLines[] = {
        const Vec3 away = pike->m_Position - venn->m_Position;
        const float far = std::sqrt(LengthSq(away));
        ASSERT_GT(far, 9.0f) << "Pike starts near Venn";
-       pike->ClearActions(true);
+       pike->m_Queue.ClearActions(true);
        pike->m_Position = venn->m_Position + away * (9.0f / far);
        pike->UpdateTransform();
        const std::vector<std::string> out = g.Say("dev_approach \"Raider Pike\" Venn");
@@ -152,7 +152,7 @@ const Line kItemActionLines[] = {
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
        ASSERT_NE(quist->Inventory, nullptr);
-       quist->ClearActions(true);
+       quist->m_Queue.ClearActions(true);
        Item* weapon = quist->BodyInfo.GetItemInHands();
        ASSERT_NE(weapon, nullptr);
        ASSERT_NE(weapon->Weapon(), nullptr);
@@ -187,7 +187,7 @@ const Line kItemActionLines[] = {
      [](Game& g) {
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
-       quist->ClearActions(true);
+       quist->m_Queue.ClearActions(true);
        Item* weapon = quist->BodyInfo.GetItemInHands();
        ASSERT_NE(weapon, nullptr);
        const std::string key = weapon->This->Name;
@@ -217,7 +217,7 @@ const Line kItemActionLines[] = {
        gone->Options1 = OwnedWord(missing);
        MakeQueuedAction(quist, akWait, quist->m_Position, quist->m_Position, 5.0f);
        g.Seconds(0.5f);
-       EXPECT_EQ(quist->Actions, nullptr);
+       EXPECT_EQ(quist->m_Queue.Actions, nullptr);
        // The hooks of these orders are connected.
        const std::string log = g.RunLog();
        for (const char* hook :

@@ -11,6 +11,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/LaterCommands.h"
@@ -223,7 +224,7 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   ZMonster* hero = FindActorByGUMID(0);
   ASSERT_NE(hero, nullptr);
   EXPECT_STREQ(hero->Name, "Hale");
-  EXPECT_STREQ(hero->NameLabelText(), hero->Name);
+  EXPECT_STREQ(hero->m_Portraits.NameLabelText(), hero->Name);
   EXPECT_EQ(g.App().m_SetupState, 2);
   // The key places went with the last game and were read again for this one.
   EXPECT_EQ(KeyPlaces().size(), places);

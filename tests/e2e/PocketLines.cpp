@@ -333,7 +333,8 @@ const Line kPocketLines[] = {
        EXPECT_NE(UiController().Mode(), cmItemOnCursor);
        for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);
        EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
-           << "Hale put it down; his queue starts with kind " << (hale->Actions ? hale->Actions->WType : -1);
+           << "Hale put it down; his queue starts with kind "
+           << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1);
      }},
 
     // A planned move from a leg pocket into the vest, as order planning
@@ -344,7 +345,7 @@ const Line kPocketLines[] = {
      [](Game& g) {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        g.Frames(1);
        PocketSet& doll = *hale->Inventory;
        PocketData* leg = doll.FindPocket(ptLegRight);
@@ -381,8 +382,8 @@ const Line kPocketLines[] = {
        };
        QueuedAction* take = transfer(true, ptLegRight, 0);
        take->next = transfer(false, ptVestPocketMain, cx);
-       hale->Actions = take;
-       for (int i = 0; i < 120 && hale->Actions; ++i) g.Frames(1);
+       hale->m_Queue.Actions = take;
+       for (int i = 0; i < 120 && hale->m_Queue.Actions; ++i) g.Frames(1);
        EXPECT_EQ(doll.FindPocketOf(mag), vest) << "the magazine went into the vest";
        EXPECT_EQ(mag->CellX, cx);
        EXPECT_EQ(mag->CellY, cy);

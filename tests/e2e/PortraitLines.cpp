@@ -12,6 +12,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
 #include "ui/UiRender.h"
@@ -56,12 +57,12 @@ const Line kPortraitLines[] = {
          ZMonster* a = Actor(name);
          ASSERT_NE(a, nullptr) << name;
          EXPECT_TRUE(Shown(hud->LinkOf(a))) << name;
-         EXPECT_EQ(a->PortraitButton, nullptr) << name << " is no enemy";
+         EXPECT_EQ(hud::EnemyPortrait(a), nullptr) << name << " is no enemy";
        }
        const std::vector<Slot> column = EnemyColumn();
        ASSERT_FALSE(column.empty());
        for (const Slot& s : column) {
-         const LinkButton* b = s.actor->PortraitButton;
+         const LinkButton* b = hud::EnemyPortrait(s.actor);
          ASSERT_TRUE(Shown(b)) << s.actor->Name;
          EXPECT_EQ(b->m_X, s.x) << s.actor->Name;
          EXPECT_EQ(b->m_Y, s.y) << s.actor->Name;
@@ -79,31 +80,31 @@ const Line kPortraitLines[] = {
        ASSERT_TRUE(hask->IsVisible()) << "Hask stands in the yard in sight of the squad";
        const std::vector<Slot> column = EnemyColumn();
        for (const Slot& s : column) {
-         const LinkButton* b = s.actor->PortraitButton;
+         const LinkButton* b = hud::EnemyPortrait(s.actor);
          ASSERT_TRUE(Shown(b)) << s.actor->Name;
          EXPECT_EQ(b->m_Actor, s.actor);
          EXPECT_EQ(b->m_X, s.x) << s.actor->Name;
          EXPECT_EQ(b->m_Y, s.y) << s.actor->Name;
        }
-       ASSERT_TRUE(Shown(hask->PortraitButton));
+       ASSERT_TRUE(Shown(hud::EnemyPortrait(hask)));
        // Hale has him in sight: the frame of an enemy in sight.
-       ASSERT_TRUE(Actor("Hale")->CanSee(hask, false));
-       EXPECT_EQ(hask->PortraitButton->m_Normal, UiRender().LoadBmpTexture("Main\\EnemyFrame.sqb", "HUD\\"));
+       ASSERT_TRUE(Actor("Hale")->m_Perception.CanSee(hask, false));
+       EXPECT_EQ(hud::EnemyPortrait(hask)->m_Normal, UiRender().LoadBmpTexture("Main\\EnemyFrame.sqb", "HUD\\"));
      }},
 
     {"ADeadRaidersButtonIsHidden",
      [](Game& g) {
        ZMonster* hask = Actor("Raider Hask");
        ASSERT_NE(hask, nullptr);
-       ASSERT_TRUE(Shown(hask->PortraitButton));
+       ASSERT_TRUE(Shown(hud::EnemyPortrait(hask)));
        g.Say("dev_kill \"Raider Hask\"");
        g.Frames(3);
        ASSERT_TRUE(hask->IsDead());
-       EXPECT_FALSE(Shown(hask->PortraitButton));
+       EXPECT_FALSE(Shown(hud::EnemyPortrait(hask)));
        // The column closes up: the seen ones left keep their places from the top.
        for (const Slot& s : EnemyColumn()) {
-         ASSERT_TRUE(Shown(s.actor->PortraitButton)) << s.actor->Name;
-         EXPECT_EQ(s.actor->PortraitButton->m_Y, s.y) << s.actor->Name;
+         ASSERT_TRUE(Shown(hud::EnemyPortrait(s.actor))) << s.actor->Name;
+         EXPECT_EQ(hud::EnemyPortrait(s.actor)->m_Y, s.y) << s.actor->Name;
        }
      }},
 

@@ -66,24 +66,24 @@ const Line kQuestHookLines[] = {
        EXPECT_NE(std::string(kade->ModelName()).find("soldier_b"), std::string::npos) << kade->ModelName();
        // 127: hits no longer turn him, and again.
        Call(127, {S("Kade"), I(0)});
-       EXPECT_EQ(kade->m_AttackReaction, 0);
+       EXPECT_EQ(kade->m_Aim.m_AttackReaction, 0);
        Call(127, {S("Kade"), I(1)});
-       EXPECT_EQ(kade->m_AttackReaction, 1);
+       EXPECT_EQ(kade->m_Aim.m_AttackReaction, 1);
        // 179: the main selected actor's adrenaline rises.
        g.Say("dev_select Hale");
-       const float before = hale->Adrenaline[0];
+       const float before = hale->m_Vitals.Adrenaline[0];
        Call(179, {});
-       EXPECT_NE(hale->Adrenaline[0], before);
+       EXPECT_NE(hale->m_Vitals.Adrenaline[0], before);
        // 175: the raiders no longer count as seen by the squad.
        const int local = gMultiPlayer->LocalSideIndex();
        ZMonster* raider = Actor("Raider Pike");
        ASSERT_NE(raider, nullptr);
        ASSERT_EQ(gMultiPlayer->Attitude(local, raider->SideIndex), atHostile);
-       raider->SeenBySide[local] = 1;
-       raider->LastTimeSinceIWasSeen[local] = 0;
+       raider->m_Perception.SeenBySide[local] = 1;
+       raider->m_Perception.LastTimeSinceIWasSeen[local] = 0;
        Call(175, {});
-       EXPECT_EQ(raider->SeenBySide[local], 0);
-       EXPECT_FLOAT_EQ(raider->LastTimeSinceIWasSeen[local], 3.01f);
+       EXPECT_EQ(raider->m_Perception.SeenBySide[local], 0);
+       EXPECT_FLOAT_EQ(raider->m_Perception.LastTimeSinceIWasSeen[local], 3.01f);
      }},
 
     {"TheLevelTakesObjectsLightsAndLockedDoors",

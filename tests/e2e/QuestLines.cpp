@@ -63,8 +63,8 @@ const Line kQuestLines[] = {
        ZMonster* pike = Actor("Raider Pike");
        ASSERT_NE(hale, nullptr);
        ASSERT_NE(pike, nullptr);
-       EXPECT_EQ(hale->QuestSide, 1001);
-       EXPECT_EQ(pike->QuestSide, 1007);
+       EXPECT_EQ(hale->m_Identity.QuestSide, 1001);
+       EXPECT_EQ(pike->m_Identity.QuestSide, 1007);
        g.Say("glb_relation 1005 1006");
        EXPECT_EQ(GetQuestSideRelation(1005, 1006), 1);
        g.Frames(2);
@@ -85,7 +85,7 @@ const Line kQuestLines[] = {
        PutActorAt(hale, {23, GroundBelow({23, 3, -16}), -16});
        g.Frames(2);
        EXPECT_EQ(q.IntVariable(kDockVisits), before + 1);
-       EXPECT_EQ(hale->CurPlace, dock);
+       EXPECT_EQ(hale->m_Path.CurPlace, dock);
        g.Frames(2);
        EXPECT_EQ(q.IntVariable(kDockVisits), before + 1);
      }},

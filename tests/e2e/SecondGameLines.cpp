@@ -8,6 +8,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/LaterCommands.h"
 #include "audio/ActorSounds.h"
@@ -76,7 +77,7 @@ const Line kSecondGameLines[] = {
        ZMonster* hero = FindActorByGUMID(0);
        ASSERT_NE(hero, nullptr) << "no actor numbered 0: the numbers run on from the first game";
        EXPECT_STREQ(hero->Name, "Hale");
-       EXPECT_STREQ(hero->NameLabelText(), "Hale");
+       EXPECT_STREQ(hero->m_Portraits.NameLabelText(), "Hale");
        EXPECT_EQ(NextGUMID, gFirstGame.actors) << "the same cast, numbered from 0";
      }},
 

@@ -82,7 +82,7 @@ const Line kSoundLines[] = {
        ASSERT_TRUE(Has(out, "Hale goes")) << Joined(out);
        int steps = 0;
        bool wasRight = NextFootstepIsRight();
-       for (int i = 0; i < 240 && hale->Actions; ++i) {
+       for (int i = 0; i < 240 && hale->m_Queue.Actions; ++i) {
          Unpause(g);
          g.Frames(1);
          if (NextFootstepIsRight() != wasRight) {
@@ -160,7 +160,7 @@ const Line kSoundLines[] = {
        ZMonster* hale = Actor("Hale");
        ZMonster* raider = Actor("Raider Dunn");
        ASSERT_TRUE(hale && raider);
-       hale->OnEnemySpotted(raider, 1);
+       hale->m_Perception.OnEnemySpotted(raider, 1);
        EXPECT_EQ(WavesRead("Sounds\\GUI\\Enemy"), 1);
        for (const UnconnectedHook& h : UnconnectedHooks()) EXPECT_NE(h.hook, std::string("PlayUi"));
        g.Frames(1);

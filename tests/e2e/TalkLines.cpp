@@ -40,12 +40,12 @@ const Line kTalkLines[] = {
      [](Game&) {
        ZMonster* kade = Actor("Kade");
        ASSERT_NE(kade, nullptr);
-       EXPECT_EQ(kade->QuestSide, 1003);
+       EXPECT_EQ(kade->m_Identity.QuestSide, 1003);
        EXPECT_NEAR(kade->m_Position.x, 3, 0.5);
        EXPECT_NEAR(kade->m_Position.z, -26, 0.5);
-       ASSERT_NE(kade->RoomName, nullptr);
-       EXPECT_STREQ(kade->RoomName, "GuardPost");
-       EXPECT_NE(kade->LargeFace, nullptr);
+       ASSERT_NE(kade->m_Identity.RoomName, nullptr);
+       EXPECT_STREQ(kade->m_Identity.RoomName, "GuardPost");
+       EXPECT_NE(kade->m_Portraits.LargeFace, nullptr);
        QuestGroup* group = FindQuestGroup(GameQuestScript().IntVariable(kKadeGroup));
        ASSERT_NE(group, nullptr);
        EXPECT_TRUE(group->HasMember(kade->GUMID));
@@ -79,7 +79,7 @@ const Line kTalkLines[] = {
        ASSERT_NE(bex, nullptr);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 2);
        EXPECT_LT(arlo->m_Position.z, -30);
-       EXPECT_EQ(arlo->QuestSide, 1007);
+       EXPECT_EQ(arlo->m_Identity.QuestSide, 1007);
        EXPECT_EQ(gMultiPlayer->Attitude(arlo->SideIndex, hale->SideIndex), 1);
      }},
 

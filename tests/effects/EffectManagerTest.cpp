@@ -228,7 +228,7 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
     actortest::ActorWorld actors;
     if (c.planning) {
       ZMonster* planner = actors.Make("Planner");
-      planner->m_PlanningState = 1;
+      planner->m_Queue.m_PlanningState = 1;
       SetMainSelected(planner);
     }
     EffItem* t = StartEffectTimer(tfMineWatch, c.seconds, &gCalls, &CountCall, false, c.repeat);

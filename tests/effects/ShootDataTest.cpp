@@ -121,7 +121,7 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   EXPECT_FLOAT_EQ(b->tracer.width, 0.02f);
   ASSERT_EQ(hooks.bulletTimes.size(), 1u);
   EXPECT_FLOAT_EQ(hooks.bulletTimes[0], 0.21f);
-  EXPECT_EQ(shooter->BulletsInFlight, 1);
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 1);
 
   Frames(1, 0.1f);  // linked in this frame: not stepped
   Frames(1, 0.1f);
@@ -134,7 +134,7 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   Frames(3, 0.1f);
   EXPECT_EQ(TakeHitEnergy(), 0.0f);
   EXPECT_FALSE(gEffectManager->Contains(item));
-  EXPECT_EQ(shooter->BulletsInFlight, 0);
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 0);
 }
 
 // Beyond combat's rules for the hit, the arrival draws one number of the
@@ -151,7 +151,7 @@ TEST_F(Bullets, TheArrivalDrawsOneNumberOfItsOwn) {
   const std::uint32_t afterOneDraw = RandomState();
   SeedRandom(99);
   Frames(3, 0.1f);
-  EXPECT_EQ(shooter->BulletsInFlight, 0);
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 0);
   EXPECT_EQ(RandomState(), afterOneDraw);
 }
 

@@ -50,9 +50,9 @@ inline void RoundTrip(const ZMonster& a) {
     TextReader r(first.data(), first.size(), false);
     ReadActionQueue(r, b);
   }
-  if (CountActions(b.Actions) > kMaxSavedActions) __builtin_trap();
+  if (CountActions(b.m_Queue.Actions) > kMaxSavedActions) __builtin_trap();
   if (Saved(b) != first) __builtin_trap();
-  FreeActionList(&b.Actions);
+  FreeActionList(&b.m_Queue.Actions);
 }
 
 // Reads the bytes as a standing soldier's queue, round-trips it and runs it.
@@ -65,19 +65,19 @@ inline void ReadRunAndRoundTrip(const std::uint8_t* data, std::size_t size) {
     TextReader r(data, size, false);
     ReadActionQueue(r, *a);
   }
-  if (CountActions(a->Actions) > kMaxSavedActions) __builtin_trap();
+  if (CountActions(a->m_Queue.Actions) > kMaxSavedActions) __builtin_trap();
   RoundTrip(*a);
   // Between two frames that start or end no action only the head's clocks
   // move: the queue round-trips when an action started or ended, and at the
   // end of the run.
   auto shape = [](const ZMonster& m) {
-    return std::make_tuple(CountActions(m.Actions), m.Actions ? m.Actions->WType : -1,
-                           m.Actions ? m.Actions->InitTime : 0.0f);
+    return std::make_tuple(CountActions(m.m_Queue.Actions), m.m_Queue.Actions ? m.m_Queue.Actions->WType : -1,
+                           m.m_Queue.Actions ? m.m_Queue.Actions->InitTime : 0.0f);
   };
-  for (int frame = 0; frame < 10 && a->Actions; ++frame) {
+  for (int frame = 0; frame < 10 && a->m_Queue.Actions; ++frame) {
     const auto before = shape(*a);
     UpdateActor(*a, 1.0f / 20, 1.0f / 20);
-    if (shape(*a) != before || frame == 9 || !a->Actions) RoundTrip(*a);
+    if (shape(*a) != before || frame == 9 || !a->m_Queue.Actions) RoundTrip(*a);
   }
   delete a;
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     step->next = pose;
     pose->next = event;
     event->next = wait;
-    a->Actions = step;
+    a->m_Queue.Actions = step;
     seeds.emplace_back("walk_sit_event_wait", fuzz::Written(false, [&](TextWriter& w) { WriteActionQueue(w, *a); }));
     delete a;
   });

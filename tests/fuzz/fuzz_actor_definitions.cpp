@@ -10,6 +10,7 @@
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -71,7 +72,7 @@ class DollNeighbours : public ActorHooks {
 };
 
 void CheckActor(const ZMonster* a) {
-  if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || !std::isfinite(a->MoveFactor))
+  if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || !std::isfinite(a->m_Vitals.MoveFactor))
     __builtin_trap();
 }
 }  // namespace

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kAppliers[kind](data, size, sender);
   for (ZMonster* a : actors) {
     if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH)) __builtin_trap();
-    for (const QueuedAction* n = a->Actions; n; n = n->next)
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
   }
   return 0;

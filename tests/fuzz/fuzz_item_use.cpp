@@ -34,7 +34,7 @@ T* Record(ActionWord& word) {
 // One queue of every item-using kind, each with its record.
 void WriteSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   auto* a = new ZMonster(0, {}, "soldier.act", true);
-  QueuedAction** tail = &a->Actions;
+  QueuedAction** tail = &a->m_Queue.Actions;
   Record<ThrowVector>(Node(tail, akThrow, 1.2f, {0, 0, 0}, {0, 0, 12})->Options)->Velocity = {0, 6, 9};
   LaunchOrder* launch = Record<LaunchOrder>(Node(tail, akLaunch, 0.8f, {0, 0, 0}, {20, 1, 30})->Options);
   launch->Angle = 0.4f;

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Capture capture;
     capture.seeds = &seeds;
     SetMultiPlayerHooks(&capture);
-    sensefuzz::g_actors[1]->SetSeenByPlayer(0, true);
-    sensefuzz::g_actors[1]->SendSpotter(0, sensefuzz::g_actors[0]);
+    sensefuzz::g_actors[1]->m_Perception.SetSeenByPlayer(0, true);
+    sensefuzz::g_actors[1]->m_Perception.SendSpotter(0, sensefuzz::g_actors[0]);
     SetMultiPlayerHooks(nullptr);
   });
   if (size < 2) return 0;

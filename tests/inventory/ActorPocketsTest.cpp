@@ -97,10 +97,10 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
   EXPECT_EQ(Sent(), 1);
   // Planning changes only the rehearsal.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
   EXPECT_EQ(Sent(), 1);
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
   EXPECT_EQ(Sent(), 2);
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
@@ -122,7 +122,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   ASSERT_NE(leg, nullptr);
   auto transfers = [&]() {
     std::vector<PocketTransfer> out;
-    for (const QueuedAction* q = actor_->Actions; q; q = q->next)
+    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next)
       if (const auto* t = q->WType == akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
         out.push_back(*t);
     return out;
@@ -133,9 +133,9 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   for (bool planning : {false, true}) {
     Item* magazine = NewItem("Falcon Magazine");
     ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
-    actor_->m_PlanningState = planning ? 1 : 0;
+    actor_->m_Queue.m_PlanningState = planning ? 1 : 0;
     ASSERT_TRUE(leg->Take(magazine)) << planning;
-    actor_->m_PlanningState = 0;
+    actor_->m_Queue.m_PlanningState = 0;
     const std::vector<PocketTransfer> queued = transfers();
     if (!planning) {
       EXPECT_TRUE(queued.empty());
@@ -149,7 +149,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
     }
     delete magazine;
   }
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   // A take from a worn vest's pocket names the vest's set.
   Item* vest = NewItem("Assault Vest");
   PocketData* pin = actor_->Inventory->FindPocket(ptVestPin);
@@ -159,9 +159,9 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   ASSERT_NE(main, nullptr);
   Item* magazine = NewItem("Falcon Magazine");
   ASSERT_EQ(main->PlaceItem(magazine, 1, 0, false), magazine);
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   ASSERT_TRUE(main->Take(magazine));
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   const std::vector<PocketTransfer> fromVest = transfers();
   ASSERT_EQ(fromVest.size(), 1u);
   EXPECT_EQ(fromVest[0].SetKind, pkVest);
@@ -170,7 +170,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   delete magazine;
   ASSERT_EQ(pin->RemoveItem(vest), vest);
   delete vest;
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   SetMainSelected(nullptr);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   SetMainSelected(actor_);
   ASSERT_EQ(MainSelected(), actor_);
   DollNightVisionRelease(button);
-  EXPECT_EQ(actor_->NightVision, 0) << "no goggles";
+  EXPECT_EQ(actor_->m_Perception.NightVision, 0) << "no goggles";
   Item* goggles = NewItem("Night Vision Goggles");
   PocketData* face = actor_->Inventory->FindPocket(ptFace);
   ASSERT_EQ(face->PlaceItem(goggles, 0, 0, false), goggles);
@@ -192,10 +192,10 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   const bool before = goggles->Usage()->Enabled;
   DollNightVisionRelease(button);
   EXPECT_NE(goggles->Usage()->Enabled, before);
-  EXPECT_EQ(actor_->NightVision != 0, goggles->Usage()->Enabled);
+  EXPECT_EQ(actor_->m_Perception.NightVision != 0, goggles->Usage()->Enabled);
   DollNightVisionRelease(button);
   EXPECT_EQ(goggles->Usage()->Enabled, before);
-  EXPECT_EQ(actor_->NightVision != 0, before);
+  EXPECT_EQ(actor_->m_Perception.NightVision != 0, before);
   SetMainSelected(nullptr);
 }
 
@@ -209,13 +209,13 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
   const int before = info->Class;
   info->Class = wcLauncher;  // the demo has no launcher of its own
   for (int alt : {0, 1}) {
-    FreeActionList(&actor_->Actions);
+    FreeActionList(&actor_->m_Queue.Actions);
     actor_->CurrentPose = 0;
     actor_->m_CurWalkType = 2;
     tube->AltMode = std::uint8_t(alt);
     ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
     // He sits up first, then the weapon comes up.
-    const QueuedAction* head = actor_->Actions;
+    const QueuedAction* head = actor_->m_Queue.Actions;
     const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
     bool raised = false;
     for (const QueuedAction* a = head; a; a = a->next) raised |= a->WType == akPrepareFire;
@@ -232,7 +232,7 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
     ASSERT_EQ(Hands()->RemoveItem(tube), tube);
   }
   info->Class = before;
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   delete tube;
 }
 
@@ -292,7 +292,7 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   QueuedAction* climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  actor_->Actions = climb;
+  actor_->m_Queue.Actions = climb;
   EXPECT_FALSE(leg->Take(magazine));
   EXPECT_TRUE(leg->Contains(magazine));
   // Nor does anything go in, nor does a pinned container come off.
@@ -308,21 +308,21 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   ASSERT_EQ(vestPin->PlaceItem(vest, 0, 0, false), vest);
   EXPECT_FALSE(vestPin->Take(vest));
   // Down again: it goes in, and the move costs him the pocket's time.
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   EXPECT_TRUE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
   EXPECT_EQ(cursor.Mode(), cmUserInterface);
-  ASSERT_NE(actor_->Actions, nullptr);
-  EXPECT_EQ(actor_->Actions->WType, akInventory);
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
   climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  climb->next = actor_->Actions;
-  actor_->Actions = climb;
+  climb->next = actor_->m_Queue.Actions;
+  actor_->m_Queue.Actions = climb;
   // Planning works on a copy: anything goes.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   EXPECT_TRUE(leg->Take(magazine));
-  actor_->m_PlanningState = 0;
-  FreeActionList(&actor_->Actions);
+  actor_->m_Queue.m_PlanningState = 0;
+  FreeActionList(&actor_->m_Queue.Actions);
   delete magazine;
 }
 
@@ -338,14 +338,14 @@ TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
   ASSERT_NE(right, nullptr);
   auto charges = [&]() {
     int n = 0;
-    for (const QueuedAction* q = actor_->Actions; q; q = q->next) n += q->WType == akInventory;
+    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next) n += q->WType == akInventory;
     return n;
   };
   const std::vector<std::string> told = {"Player has in inventory key item Depot Key"};
   Item* key = NewItem("Depot Key");
   ASSERT_NE(key, nullptr);
   for (int drop = 0; drop < 2; ++drop) {
-    FreeActionList(&actor_->Actions);
+    FreeActionList(&actor_->m_Queue.Actions);
     actors_.events.clear();
     cursor.TakeItem(key, (drop == 0 ? left : right)->m_Widget);
     PocketData* into = drop == 0 ? right : left;
@@ -360,12 +360,12 @@ TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
     ASSERT_EQ(into->RemoveItem(key), key);
   }
   // A weapon onto the hands that hold another: the two change places.
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   actors_.events.clear();
   Item* rifle = NewItem("Falcon AR");
   Item* sniper = NewItem("Longbow SR");
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   cursor.TakeItem(sniper, left->m_Widget);
   ASSERT_TRUE(Hands()->DropAtCell(&cursor, 0, 0, nullptr, false, false));
   EXPECT_EQ(Hands()->m_Items, sniper);
@@ -374,7 +374,7 @@ TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
   EXPECT_EQ(charges(), 1);
   EXPECT_TRUE(actors_.events.empty()) << "no key item";
   cursor.SetMode(cmUserInterface, nullptr, false);
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   delete rifle;
   delete key;
 }
@@ -393,7 +393,7 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
   Item* rifle = NewItem("Falcon AR");
   ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   auto transfer = [&](bool take, int type, int x) {
     QueuedAction* n = NewQueuedAction(akPocketTransfer);
     auto* t = NewPayload<PocketTransfer>();
@@ -403,18 +403,18 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
     n->Options = OwnedWord(t);
     return n;
   };
-  actor_->Actions = transfer(true, ptLegLeft, 0);
-  actor_->Actions->next = transfer(false, ptVestPocketMain, 1);
-  for (int step = 0; step < 2 && actor_->Actions && actor_->Actions->WType == akPocketTransfer; ++step) {
-    QueuedAction* head = actor_->Actions;
+  actor_->m_Queue.Actions = transfer(true, ptLegLeft, 0);
+  actor_->m_Queue.Actions->next = transfer(false, ptVestPocketMain, 1);
+  for (int step = 0; step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == akPocketTransfer; ++step) {
+    QueuedAction* head = actor_->m_Queue.Actions;
     EXPECT_FALSE(GetActionKindHandler(head->WType)(*actor_, *head, 0, false)) << step;
   }
   // Both nodes ran; the drop charged the move (an inventory action).
-  ASSERT_NE(actor_->Actions, nullptr);
-  EXPECT_EQ(actor_->Actions->WType, akInventory);
-  EXPECT_EQ(actor_->Actions->next, nullptr);
-  EXPECT_EQ(actor_->m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_PendingUse)->item, true);
-  FreeActionList(&actor_->Actions);
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
+  EXPECT_EQ(actor_->m_Queue.Actions->next, nullptr);
+  EXPECT_EQ(actor_->m_Queue.m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_Queue.m_PendingUse)->item, true);
+  FreeActionList(&actor_->m_Queue.Actions);
   EXPECT_FALSE(leg->Contains(magazine));
   ASSERT_TRUE(main->Contains(magazine)) << "the magazine went into the vest";
   EXPECT_EQ(magazine->CellX, 1);

@@ -390,12 +390,12 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
       if (c.busy) {
         QueuedAction* wait = NewQueuedAction(akWait);
         wait->Time = wait->InitTime = 5;
-        actor_->QueueActions(wait);
+        actor_->m_Queue.QueueActions(wait);
       }
       w.DropRemaining();
     }
     std::vector<int> queue;
-    for (const QueuedAction* n = actor_->Actions; n; n = n->next) {
+    for (const QueuedAction* n = actor_->m_Queue.Actions; n; n = n->next) {
       EXPECT_NE(n->WType, akTurn) << "a turn was left in the queue";
       if (n->WType == akWait) queue.push_back(-1);
       if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr) {
@@ -412,7 +412,7 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
       }
     EXPECT_EQ(lying, c.lying);
     // The puts do not own their items; those lying go with the ground list.
-    actor_->ClearActions(true);
+    actor_->m_Queue.ClearActions(true);
     for (Item* i : items)
       if (!FindGroundItemByItem(ground_, i)) delete i;
   }
@@ -464,8 +464,8 @@ TEST_F(GroundWindows, ABodyShowsItsKitAndTheKnivesStuckInIt) {
   // The demo has no knife: any item stuck in the body stands for one.
   GroundItem* stuck = Lay("Kestrel P9", {1, 1, 0});
   Item* blade = stuck->m_Item;
-  body->StickKnife(stuck, body->m_Position);
-  ASSERT_EQ(body->KnifeCount(), 1);
+  body->m_Carried.StickKnife(stuck, body->m_Position);
+  ASSERT_EQ(body->m_Carried.KnifeCount(), 1);
   {
     GroundWindow w;
     w.Layout();
@@ -480,7 +480,7 @@ TEST_F(GroundWindows, ABodyShowsItsKitAndTheKnivesStuckInIt) {
     EXPECT_EQ(sub->m_Shown[0]->item, blade);
     EXPECT_EQ(sub->m_Shown[1]->kind, gtItem);
     EXPECT_EQ(sub->PickTile(sub->m_Shown[0]), blade);
-    EXPECT_EQ(body->KnifeCount(), 0);
+    EXPECT_EQ(body->m_Carried.KnifeCount(), 0);
     EXPECT_EQ(sub->m_Shown.size(), 1u);
   }
   actors_.dead.Clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "quest/GameScriptHost.h"

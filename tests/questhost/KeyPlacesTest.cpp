@@ -84,7 +84,7 @@ TEST_F(KeyPlacesCheck, EnteringAndLeavingAreRaisedOncePerVisit) {
   At(hale, 23, 1, -16);
   CheckKeyPlaces();
   EXPECT_EQ(Take(), (Lines{"UserFunc 1(\"Key place reached Dock\") -> 0"}));
-  EXPECT_EQ(hale->CurPlace, FindKeyPlace("Dock"));
+  EXPECT_EQ(hale->m_Path.CurPlace, FindKeyPlace("Dock"));
   CheckKeyPlaces();
   EXPECT_TRUE(Take().empty());
   // Into the overlap with the pier: reached once, and the pier is the place.
@@ -92,15 +92,15 @@ TEST_F(KeyPlacesCheck, EnteringAndLeavingAreRaisedOncePerVisit) {
   CheckKeyPlaces();
   CheckKeyPlaces();
   EXPECT_EQ(Take(), (Lines{"UserFunc 1(\"Key place reached Pier\") -> 0"}));
-  EXPECT_EQ(hale->CurPlace, FindKeyPlace("Pier"));
+  EXPECT_EQ(hale->m_Path.CurPlace, FindKeyPlace("Pier"));
   At(hale, 27, 1, -16);
   CheckKeyPlaces();
   EXPECT_EQ(Take(), (Lines{"UserFunc 1(\"Key place abandoned Dock\") -> 0"}));
-  EXPECT_EQ(hale->CurPlace, FindKeyPlace("Pier"));
+  EXPECT_EQ(hale->m_Path.CurPlace, FindKeyPlace("Pier"));
   At(hale, 50, 1, -16);
   CheckKeyPlaces();
   EXPECT_EQ(Take(), (Lines{"UserFunc 1(\"Key place abandoned Pier\") -> 0"}));
-  EXPECT_EQ(hale->CurPlace, nullptr);
+  EXPECT_EQ(hale->m_Path.CurPlace, nullptr);
 }
 
 TEST_F(KeyPlacesCheck, NpcsCountWithTheirNamesAndOthersNot) {
@@ -145,7 +145,7 @@ TEST_F(KeyPlacesCheck, FreeingThePlacesClearsWhereActorsStand) {
   At(hale, 23, 1, -16);
   CheckKeyPlaces();
   FreeKeyPlaces();
-  EXPECT_EQ(hale->CurPlace, nullptr);
+  EXPECT_EQ(hale->m_Path.CurPlace, nullptr);
   EXPECT_TRUE(PlacesOf(hale).empty());
 }
 

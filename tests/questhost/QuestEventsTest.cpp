@@ -50,12 +50,12 @@ TEST_F(QuestEvents, RaisedEventsRunAtOnceOnlyWhereQuestsPlay) {
   for (const Case& c : cases) {
     SetGameType(c.gameType);
     if (c.screen != ScreenId::MainHud) ScreenManager::Open(c.screen);
-    hale->m_PlanningState = c.planning ? 1 : 0;
+    hale->m_Queue.m_PlanningState = c.planning ? 1 : 0;
     RaiseQuestEvent("A");
     EXPECT_EQ(Take().size(), c.runs ? 1u : 0u) << c.what;
     ScreenManager::CloseAll();
   }
-  hale->m_PlanningState = 0;
+  hale->m_Queue.m_PlanningState = 0;
   SetMainSelected(nullptr);
 }
 

@@ -101,7 +101,7 @@ class Relations : public QuestHostTest {
   ZMonster* Make(const char* name, int side, int questSide, int sideType = 1) {
     ZMonster* a = world.Make(name, side);
     a->SetQuestSide(questSide);
-    a->SideType = sideType;
+    a->m_Identity.SideType = sideType;
     return a;
   }
   actortest::ActorWorld world;
@@ -110,7 +110,7 @@ class Relations : public QuestHostTest {
 TEST_F(Relations, AnUnsetAttitudeTakesThePartnersAndStaysUnset) {
   ZMonster* a = Make("A", 64, 1003);
   ZMonster* b = Make("B", 64, 1007);
-  b->Attitudes[1003 - 1001] = 1;
+  b->m_Identity.Attitudes[1003 - 1001] = 1;
   EXPECT_EQ(Relation(a, b), 1);
   EXPECT_EQ(a->GetAttitude(1007), 3);
 }
@@ -118,8 +118,8 @@ TEST_F(Relations, AnUnsetAttitudeTakesThePartnersAndStaysUnset) {
 TEST_F(Relations, DifferingAttitudesAreReconciled) {
   ZMonster* a = Make("A", 64, 1003);
   ZMonster* b = Make("B", 64, 1007);
-  a->Attitudes[1007 - 1001] = 2;
-  b->Attitudes[1003 - 1001] = 0;
+  a->m_Identity.Attitudes[1007 - 1001] = 2;
+  b->m_Identity.Attitudes[1003 - 1001] = 0;
   EXPECT_EQ(Relation(a, b), 2);
   EXPECT_EQ(a->GetAttitude(1007), 0);
   EXPECT_EQ(Relation(a, b), 0);
@@ -140,7 +140,7 @@ TEST_F(Relations, SideRelationsOfActors) {
   EXPECT_TRUE(SetActorSideRelation(a, 1003, 2));
   EXPECT_EQ(a->GetAttitude(1003), 0);
   EXPECT_TRUE(SetActorSideRelation(a, 1001, 1));
-  EXPECT_EQ(a->SideType, 1);
+  EXPECT_EQ(a->m_Identity.SideType, 1);
   EXPECT_TRUE(SetActorSideRelation(a, 1001, 3));
   EXPECT_EQ(a->GetAttitude(1001), 3);
   EXPECT_FALSE(SetActorSideRelation(a, 1008, 1));
@@ -205,8 +205,8 @@ TEST_F(Relations, ARecomputeSortsSquadRaidersAndKade) {
   }
   ZMonster* kade = Make("Kade", mixed, 1003, 2);
   // A raider sees Hale; Kell lies dead.
-  raiders[1]->SpotterSlots[0] = squad[0];
-  squad[0]->SpotterSlots[mixed] = raiders[1];
+  raiders[1]->m_Perception.SpotterSlots[0] = squad[0];
+  squad[0]->m_Perception.SpotterSlots[mixed] = raiders[1];
   world.mp.RemoveMember(mixed, raiders[0]);
   world.neighbours.hasDeadList = true;
   world.neighbours.dead.PushBack(raiders[0]);
@@ -222,13 +222,13 @@ TEST_F(Relations, ARecomputeSortsSquadRaidersAndKade) {
   EXPECT_EQ(world.mp.Side(k)->m_Kind, 2);
   EXPECT_EQ(world.mp.Side(k)->MemberCount(), 1);
   EXPECT_EQ(raiders[0]->SideIndex, r);
-  EXPECT_EQ(squad[0]->SpotterSlots[r], raiders[1]);
-  EXPECT_EQ(raiders[1]->SpotterSlots[0], squad[0]);
+  EXPECT_EQ(squad[0]->m_Perception.SpotterSlots[r], raiders[1]);
+  EXPECT_EQ(raiders[1]->m_Perception.SpotterSlots[0], squad[0]);
   // Answering "Stand aside": Kade's group turns hostile and takes the raiders' kind of side.
   SetActorSideRelation(kade, 1001, 1);
   RecomputeRelations();
   EXPECT_EQ(world.mp.Attitude(kade->SideIndex, 0), 1);
-  EXPECT_EQ(kade->SideType, 1);
+  EXPECT_EQ(kade->m_Identity.SideType, 1);
 }
 
 TEST_F(Relations, MoreFactionsThanSidesStillPlaceEveryActor) {

@@ -185,43 +185,43 @@ TEST_F(Talk, ThePartnerIsMarkedWhileHeSpeaksAndNotAfterTheTalk) {
 
 TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
   // A turn towards the speaker had begun; the scripts queued a walk.
-  kade->Actions = Node(akTurn, true);
-  kade->Actions->next = Node(akHold, false);
-  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.Actions = Node(akTurn, true);
+  kade->m_Queue.Actions->next = Node(akHold, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
-  ASSERT_NE(kade->Actions, nullptr);
-  EXPECT_EQ(kade->Actions->WType, akHold);
-  ASSERT_NE(kade->Actions->next, nullptr);
-  EXPECT_EQ(kade->Actions->next->WType, akStep);
-  EXPECT_EQ(kade->m_PlannedList, nullptr);
-  EXPECT_EQ(kade->m_PlannedTail, nullptr);
+  ASSERT_NE(kade->m_Queue.Actions, nullptr);
+  EXPECT_EQ(kade->m_Queue.Actions->WType, akHold);
+  ASSERT_NE(kade->m_Queue.Actions->next, nullptr);
+  EXPECT_EQ(kade->m_Queue.Actions->next->WType, akStep);
+  EXPECT_EQ(kade->m_Queue.m_PlannedList, nullptr);
+  EXPECT_EQ(kade->m_Queue.m_PlannedTail, nullptr);
   // A turn that has not begun stays.
-  FreeActionList(&kade->Actions);
-  kade->Actions = Node(akTurn, false);
+  FreeActionList(&kade->m_Queue.Actions);
+  kade->m_Queue.Actions = Node(akTurn, false);
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
-  ASSERT_NE(kade->Actions, nullptr);
-  EXPECT_EQ(kade->Actions->WType, akTurn);
-  FreeActionList(&kade->Actions);
+  ASSERT_NE(kade->m_Queue.Actions, nullptr);
+  EXPECT_EQ(kade->m_Queue.Actions->WType, akTurn);
+  FreeActionList(&kade->m_Queue.Actions);
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
-  EXPECT_EQ(kade->Actions, nullptr);
-  EXPECT_EQ(kade->m_PlannedList, nullptr);
+  EXPECT_EQ(kade->m_Queue.Actions, nullptr);
+  EXPECT_EQ(kade->m_Queue.m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
   ASSERT_NE(ScreenManager::OpenScreen(), ScreenId::Talk);
-  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");
   GameScriptHost::Instance().UserFunc(148, 1, args, &result);
-  EXPECT_NE(kade->m_PlannedList, nullptr);
-  FreeActionList(&kade->m_PlannedList);
-  kade->m_PlannedTail = nullptr;
+  EXPECT_NE(kade->m_Queue.m_PlannedList, nullptr);
+  FreeActionList(&kade->m_Queue.m_PlannedList);
+  kade->m_Queue.m_PlannedTail = nullptr;
 }
 
 TEST_F(Talk, EnterNeedsASelectionWhenAnAnswerIsExpected) {

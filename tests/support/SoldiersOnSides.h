@@ -35,7 +35,7 @@ struct SoldiersOnSides {
     for (int i = 0; i < 2; ++i) {
       if (!actors[i]) continue;
       manager.RemoveMember(i, actors[i]);
-      FreeActionList(&actors[i]->Actions);
+      FreeActionList(&actors[i]->m_Queue.Actions);
       delete actors[i];
       actors[i] = nullptr;
     }

@@ -62,7 +62,7 @@ class BlockLevel : public ::testing::Test {
   ZMonster* Soldier(const Vec3& at, float yaw) {
     ZMonster* a = actors_.Make("Stepper");
     a->m_Position = at;
-    a->m_FloorSearchPos = at;
+    a->m_Perception.m_FloorSearchPos = at;
     a->SetAngles({0, yaw, 0});
     a->UpdateTransform();
     return a;

@@ -101,7 +101,7 @@ class CursorInfoTest : public UiTest {
 
 TEST_F(CursorInfoTest, AShotAtAPartShowsItsChanceUnderTheBurstBesideThePoint) {
   ComplexityFlags[6] = 1;
-  shooter_->CursorBurstType = 2;
+  shooter_->m_Aim.CursorBurstType = 2;
   const std::vector<DrawCall> t = Drawn();
   ASSERT_EQ(t.size(), 4u);
   EXPECT_TRUE(std::regex_match(t[0].what, std::regex(R"(\d+(-\d+)? rounds)"))) << t[0].what;

@@ -127,7 +127,7 @@ TEST_F(DetonateMode, TheItemInHandsChoosesWhatARightClickEnters) {
     SCOPED_TRACE(k.item ? k.item : "empty hands");
     SCOPED_TRACE(k.fireKind);
     Hold(k.item ? actortest::NewItem(k.item) : nullptr);
-    soldier_->CursorBurstType = k.fireKind;
+    soldier_->m_Aim.CursorBurstType = k.fireKind;
     c.SetMode(kModeMove, nullptr, false);
     RightClick(c);
     EXPECT_EQ(c.Mode(), k.mode);
@@ -140,7 +140,7 @@ TEST_F(DetonateMode, TheItemInHandsChoosesWhatARightClickEnters) {
     while (c.PopMode()) {
     }
   }
-  soldier_->CursorBurstType = 0;
+  soldier_->m_Aim.CursorBurstType = 0;
   EXPECT_EQ(host.toggles, 0) << "the fire-trigger panel needs Shift";
   c.Shutdown();
 }
@@ -218,7 +218,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   c.OnLeftButton(false);
   EXPECT_EQ(c.HandleInput(InputCode::LeftClick), 1);
   EXPECT_EQ(host.hides, 2);
-  EXPECT_EQ(soldier_->Actions, nullptr) << "the click that closed the panel walked";
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr) << "the click that closed the panel walked";
 
   // A control beside the pointer's place on the HUD: the press lands on it
   // (no hide), its release closes the panel and runs nothing.
@@ -278,7 +278,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   c.OnLeftButton(true);
   c.OnLeftButton(false);
   EXPECT_EQ(c.HandleInput(InputCode::LeftClick), 0);
-  EXPECT_EQ(soldier_->Actions, nullptr) << "a click walked while the HUD slid in";
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr) << "a click walked while the HUD slid in";
   c.Shutdown();
 }
 

@@ -116,7 +116,7 @@ TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
     Controller c(host);
     c.SetMode(kModeOwnActor, nullptr, false);
     ZMonster actor(7, {0, 0, 0}, "none.act", true);
-    actor.m_PlanningState = k.planning ? 1 : 0;
+    actor.m_Queue.m_PlanningState = k.planning ? 1 : 0;
     SetMainSelected(&actor);
     auto* item = new Item(0, 0, nullptr, nullptr, 0);
     auto* ground = new GroundItem(Vec3(), nullptr, item, true);
@@ -133,11 +133,11 @@ TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
         move->Take = k.take ? 1 : 0;
         node->Options = OwnedWord(move);
       }
-      actor.Actions = node;
+      actor.m_Queue.Actions = node;
     }
     c.PickUpToCursor(&actor, ground);
     EXPECT_EQ(ground->GetItem(), nullptr) << k.name << ": off the ground";
-    const auto* use = static_cast<const PendingUse*>(actor.m_PendingUse);
+    const auto* use = static_cast<const PendingUse*>(actor.m_Queue.m_PendingUse);
     if (k.pending) {
       EXPECT_EQ(c.Mode(), kModeMove) << k.name;
       EXPECT_EQ(c.CursorItem(), nullptr) << k.name;
@@ -150,8 +150,8 @@ TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
       EXPECT_TRUE(use == nullptr || use->item == nullptr) << k.name;
       c.CursorItem()->item = nullptr;
     }
-    FreeActionList(&actor.Actions);
-    actor.m_PlanningState = 0;
+    FreeActionList(&actor.m_Queue.Actions);
+    actor.m_Queue.m_PlanningState = 0;
     SetMainSelected(nullptr);
     delete item;
     delete ground;

@@ -70,9 +70,9 @@ class HudPortraitsTest : public UiTest {
 };
 
 TEST_F(HudPortraitsTest, ASeenEnemysButtonIsMadeOnceAndFollowsTheColumn) {
-  EXPECT_EQ(raider_->PortraitButton, nullptr);
+  EXPECT_EQ(hud::EnemyPortrait(raider_), nullptr);
   hud::ShowPortraitAt(raider_, 750, 390);
-  LinkButton* b = raider_->PortraitButton;
+  LinkButton* b = hud::EnemyPortrait(raider_);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->m_Actor, raider_);
   EXPECT_EQ(b->m_X, 750);
@@ -84,7 +84,7 @@ TEST_F(HudPortraitsTest, ASeenEnemysButtonIsMadeOnceAndFollowsTheColumn) {
   // The next frame finds another place (pixels, cut to whole ones); the button stays.
   render_.draws.clear();
   hud::ShowPortraitAt(raider_, 687.9f, 363.6f);
-  EXPECT_EQ(raider_->PortraitButton, b);
+  EXPECT_EQ(hud::EnemyPortrait(raider_), b);
   EXPECT_EQ(b->m_X, 687);
   EXPECT_EQ(b->m_Y, 363);
   EXPECT_TRUE(DrewText(" 5.0 m"));
@@ -100,10 +100,10 @@ TEST_F(HudPortraitsTest, ASeenEnemysButtonIsMadeOnceAndFollowsTheColumn) {
 // (The HUD's own portraits of living members are the game's: see the e2e lines.)
 TEST_F(HudPortraitsTest, AMemberGetsNoEnemyButton) {
   hud::DrawPortrait(hale_);  // no HUD: nothing to do, nothing made
-  EXPECT_EQ(hale_->PortraitButton, nullptr);
+  EXPECT_EQ(hud::EnemyPortrait(hale_), nullptr);
   MainHud hud;
   hud::DrawPortrait(hale_);
-  EXPECT_EQ(hale_->PortraitButton, nullptr);
+  EXPECT_EQ(hud::EnemyPortrait(hale_), nullptr);
 
   // An enemy who came over to the squad leaves the enemy column.
   hud::ShowPortraitAt(raider_, 750, 390);
@@ -111,8 +111,8 @@ TEST_F(HudPortraitsTest, AMemberGetsNoEnemyButton) {
   manager_.AddMember(manager_.LocalSideIndex(), raider_);
   raider_->SideIndex = std::uint8_t(manager_.LocalSideIndex());
   hud::DrawPortrait(raider_);
-  ASSERT_NE(raider_->PortraitButton, nullptr);
-  EXPECT_TRUE(raider_->PortraitButton->IsHidden());
+  ASSERT_NE(hud::EnemyPortrait(raider_), nullptr);
+  EXPECT_TRUE(hud::EnemyPortrait(raider_)->IsHidden());
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class ItemMenu : public ::testing::Test {
   }
   void TearDown() override {
     SetMainSelected(nullptr);
-    FreeActionList(&actor_->Actions);
+    FreeActionList(&actor_->m_Queue.Actions);
     actor_->Inventory = nullptr;
     actor_.reset();
     SetActorHooks(nullptr);
@@ -213,7 +213,7 @@ TEST_F(ItemMenu, EntriesByWhatTheItemIsAndWhereItIs) {
       {"planned orders: no exchange window",
        "Mag",
        false,
-       [](Item*, MenuHost&, Inventory&, ZMonster& a) { a.m_PlanningState = 1; },
+       [](Item*, MenuHost&, Inventory&, ZMonster& a) { a.m_Queue.m_PlanningState = 1; },
        {},
        {kClipExchange}},
       {"a launcher on its own",
@@ -255,7 +255,7 @@ TEST_F(ItemMenu, EntriesByWhatTheItemIsAndWhereItIs) {
   for (const Case& c : cases) {
     host_.slotFree = true;
     inventory_.toolkit = nullptr;
-    actor_->m_PlanningState = 0;
+    actor_->m_Queue.m_PlanningState = 0;
     ItemPtr item = Make(c.item);
     c.setup(item.get(), host_, inventory_, *actor_);
     pockets_.hands = c.inHands ? item.get() : nullptr;
@@ -275,7 +275,7 @@ TEST_F(ItemMenu, EntriesByWhatTheItemIsAndWhereItIs) {
     }
   }
   pockets_.hands = nullptr;
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   kit = nullptr;
 }
 
@@ -383,16 +383,16 @@ TEST_F(ItemMenu, FormsUsesAndWindows) {
   // Camouflage: a timed kit use with the camouflage mode, one use gone.
   ItemPtr camo = Make("Camo");
   ASSERT_TRUE(menu_.RunMenuAction(actor_.get(), kUse, camo.get(), nullptr, false));
-  ASSERT_NE(actor_->Actions, nullptr);
-  EXPECT_EQ(actor_->Actions->WType, akUseKit);
-  EXPECT_EQ(actor_->Actions->Options.Int(), 1);
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akUseKit);
+  EXPECT_EQ(actor_->m_Queue.Actions->Options.Int(), 1);
   ASSERT_NE(camo->Usage(), nullptr);
   EXPECT_EQ(camo->Usage()->NumOfUsages, 1.0f);
-  FreeActionList(&actor_->Actions);
-  actor_->m_PlanningState = 1;
+  FreeActionList(&actor_->m_Queue.Actions);
+  actor_->m_Queue.m_PlanningState = 1;
   EXPECT_FALSE(menu_.RunMenuAction(actor_.get(), kUse, camo.get(), nullptr, false)) << "not while planning";
-  EXPECT_EQ(actor_->Actions, nullptr);
-  actor_->m_PlanningState = 0;
+  EXPECT_EQ(actor_->m_Queue.Actions, nullptr);
+  actor_->m_Queue.m_PlanningState = 0;
   // The windows not on this screen yet are asked for by name.
   ItemPtr mag = Make("Mag");
   menu_.RunMenuAction(actor_.get(), kInfo, mag.get(), nullptr, false);
@@ -406,26 +406,26 @@ TEST_F(ItemMenu, APulledPinAndAStimAreSentToPlayerZero) {
   ItemPtr grenade = Make("Grenade");
   pockets_.hands = grenade.get();
   EXPECT_FALSE(Has(menu_.BuildItemMenu(actor_.get(), grenade.get(), true), kPullPin)) << "nothing from the ground";
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false));
   EXPECT_TRUE(pockets_.toGround.empty()) << "a plan pulls it when it runs";
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false));
   EXPECT_EQ(pockets_.toGround, (std::vector<std::pair<Item*, int>>{{grenade.get(), -1}}));
-  EXPECT_EQ(actor_->ItemUse, grenade.get());
+  EXPECT_EQ(actor_->m_Queue.ItemUse, grenade.get());
   grenade->Grenade->Armed = true;
   EXPECT_FALSE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false)) << "armed already";
   EXPECT_EQ(pockets_.toGround.size(), 1u);
-  actor_->ItemUse = nullptr;
+  actor_->m_Queue.ItemUse = nullptr;
   pockets_.hands = nullptr;
 
   ItemPtr stim = Make("Stim");
-  actor_->OnLadderID = 2;
+  actor_->m_Path.OnLadderID = 2;
   EXPECT_FALSE(menu_.RunMenuAction(actor_.get(), kUse, stim.get(), nullptr, false)) << "hands busy on a ladder";
-  actor_->OnLadderID = -1;
+  actor_->m_Path.OnLadderID = -1;
   EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kUse, stim.get(), nullptr, false));
   EXPECT_EQ(pockets_.used, (std::vector<std::pair<Item*, int>>{{stim.get(), 0}}));
-  EXPECT_EQ(actor_->Actions, nullptr) << "no kit action for a stim";
+  EXPECT_EQ(actor_->m_Queue.Actions, nullptr) << "no kit action for a stim";
 }
 
 // A toolkit makes the hands rifle a machine gun: refused with the list of

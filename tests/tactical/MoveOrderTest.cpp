@@ -34,7 +34,7 @@ class MoveOrders : public stancetest::BlockLevel {
     plat::window::SetCursorPos(400, 300);
   }
   void TearDown() override {
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     SetMainSelected(nullptr);
     BlockLevel::TearDown();
   }
@@ -44,16 +44,16 @@ class MoveOrders : public stancetest::BlockLevel {
 TEST_F(MoveOrders, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
-    FreeActionList(&soldier_->Actions);
-    soldier_->QueueActions(NewQueuedAction(akWait));
+    FreeActionList(&soldier_->m_Queue.Actions);
+    soldier_->m_Queue.QueueActions(NewQueuedAction(akWait));
     OrderHost host({8, 0, 10});
     host.append = append;
     Controller c(host);
     c.FollowCursor();
     ASSERT_TRUE(c.OrderMove(false));
-    ASSERT_NE(soldier_->Actions, nullptr);
-    EXPECT_EQ(soldier_->Actions->WType == akWait, append);
-    EXPECT_NE(soldier_->Actions->next, nullptr) << "no walk";
+    ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
+    EXPECT_EQ(soldier_->m_Queue.Actions->WType == akWait, append);
+    EXPECT_NE(soldier_->m_Queue.Actions->next, nullptr) << "no walk";
     EXPECT_EQ(host.confirmed, 1);
     EXPECT_EQ(host.refused, 0);
     c.Shutdown();
@@ -61,20 +61,20 @@ TEST_F(MoveOrders, ReplaceOrAppend) {
 }
 
 TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
-  const int gait = soldier_->GetQueuedEndWalkType();
+  const int gait = soldier_->m_Queue.GetQueuedEndWalkType();
   std::vector<int> firstState;
   for (bool run : {false, true}) {
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     OrderHost host({8, 0, 12});
     Controller c(host);
     c.FollowCursor();
     ASSERT_TRUE(c.OrderMove(run));
-    ASSERT_NE(soldier_->Actions, nullptr);
-    const QueuedAction* step = soldier_->Actions;
+    ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
+    const QueuedAction* step = soldier_->m_Queue.Actions;
     while (step && step->WType != akStep) step = step->next;
     ASSERT_NE(step, nullptr);
     firstState.push_back(int(step->Options.Int()));
-    EXPECT_EQ(soldier_->GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
+    EXPECT_EQ(soldier_->m_Queue.GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
     c.Shutdown();
   }
   EXPECT_NE(firstState[0], firstState[1]) << "the double click walked";
@@ -86,7 +86,7 @@ TEST_F(MoveOrders, AnUnreachablePointIsRefusedAndQueuesNothing) {
   Controller c(host);
   c.FollowCursor();
   EXPECT_FALSE(c.OrderMove(false));
-  EXPECT_EQ(soldier_->Actions, nullptr);
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr);
   EXPECT_EQ(host.refused, 1);
   EXPECT_EQ(host.confirmed, 0);
   c.Shutdown();
@@ -118,7 +118,7 @@ TEST_F(MoveOrders, APreviewWithoutAPathWaitsBeforePlanningAgain) {
 TEST_F(MoveOrders, APoseChangeCutsInBeforeTheWalkUnlessPlanned) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "planned" : "at once");
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     OrderHost host({8, 0, 12});
     Controller c(host);
     c.FollowCursor();
@@ -126,14 +126,14 @@ TEST_F(MoveOrders, APoseChangeCutsInBeforeTheWalkUnlessPlanned) {
     host.append = append;
     c.OrderPoseChange(1, 0, false);
     int poseAt = -1, stepAt = -1, i = 0;
-    for (const QueuedAction* n = soldier_->Actions; n; n = n->next, ++i) {
+    for (const QueuedAction* n = soldier_->m_Queue.Actions; n; n = n->next, ++i) {
       if (n->WType == akPose && poseAt < 0) poseAt = i;
       if (n->WType == akStep && stepAt < 0) stepAt = i;
     }
     ASSERT_GE(poseAt, 0) << "no pose change";
     ASSERT_GE(stepAt, 0) << "the walk was lost";
     EXPECT_EQ(poseAt < stepAt, !append);
-    EXPECT_EQ(soldier_->GetQueuedEndPose(), 1);
+    EXPECT_EQ(soldier_->m_Queue.GetQueuedEndPose(), 1);
     c.Shutdown();
   }
 }

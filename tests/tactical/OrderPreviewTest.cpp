@@ -30,7 +30,7 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
   ASSERT_NE(a->BodyInfo.GetItemInHands(), nullptr);
   SetMainSelected(a);
   ASSERT_EQ(MainSelected(), a);
-  a->QueueActions(NewQueuedAction(akWait));
+  a->m_Queue.QueueActions(NewQueuedAction(akWait));
   // The pointer in the middle of the screen: three metres ahead of her.
   stancetest::LevelHost host({8, 0, 7});
   plat::window::SetCursorPos(400, 300);
@@ -45,8 +45,8 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
     SCOPED_TRACE(mode);
     c.SetMode(mode, nullptr, false);
     const int entered = c.Mode();  // the target mode without a target aims at a point
-    const QueuedAction* queue = a->Actions;
-    const int count = CountActions(a->Actions), pose = a->CurrentPose, walk = a->m_CurWalkType;
+    const QueuedAction* queue = a->m_Queue.Actions;
+    const int count = CountActions(a->m_Queue.Actions), pose = a->CurrentPose, walk = a->m_CurWalkType;
     const Vec3 position = a->m_Position, angles = a->m_Angles;
     const std::uint32_t random = RandomState();
     OrderPreview record;
@@ -62,8 +62,8 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
       EXPECT_NE(record.Kind, 4) << "the preview queued no shot";
       EXPECT_GE(record.TextId, 0) << "the shot has no name";
     }
-    EXPECT_EQ(a->Actions, queue);
-    EXPECT_EQ(CountActions(a->Actions), count);
+    EXPECT_EQ(a->m_Queue.Actions, queue);
+    EXPECT_EQ(CountActions(a->m_Queue.Actions), count);
     EXPECT_EQ(a->CurrentPose, pose);
     EXPECT_EQ(a->m_CurWalkType, walk);
     EXPECT_EQ(a->m_Position, position);

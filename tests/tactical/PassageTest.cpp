@@ -56,14 +56,14 @@ class Passages : public ::testing::Test {
     ASSERT_TRUE(level_->Load(PassageMembers()));
     SetCurrentCollisionWorld(level_.get());
     soldier_ = actors_.Make("Climber");
-    soldier_->m_Position = soldier_->m_FloorSearchPos = {-6, 0, 0};
+    soldier_->m_Position = soldier_->m_Perception.m_FloorSearchPos = {-6, 0, 0};
     soldier_->UpdateTransform();
     soldier_->Select(true);
     SetMainSelected(soldier_);
     plat::window::SetCursorPos(400, 300);
   }
   void TearDown() override {
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     SetMainSelected(nullptr);
     if (CurrentCollisionWorld() == level_.get()) SetCurrentCollisionWorld(nullptr);
   }
@@ -95,16 +95,16 @@ TEST_F(Passages, ClassifiedAndWalkedThrough) {
   // A preview queues nothing.
   c.m_Preview = true;
   EXPECT_FALSE(c.OrderPassThrough(0));
-  EXPECT_EQ(soldier_->Actions, nullptr);
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr);
   c.m_Preview = false;
   // The click walks him to an end of the passage: the path with more nodes.
   const CollisionWorld::Ladder& l = level_->m_Ladders[0];
   ASSERT_NE(l.ends[0], nullptr);
   ASSERT_NE(l.ends[1], nullptr);
   c.OnLeftButton(true);
-  ASSERT_NE(soldier_->Actions, nullptr) << "no walk queued";
+  ASSERT_NE(soldier_->m_Queue.Actions, nullptr) << "no walk queued";
   Vec3 end;
-  soldier_->GetQueuedEndPosition(end);
+  soldier_->m_Queue.GetQueuedEndPosition(end);
   const float d = soldier_->GetCollisionBox()->diagonal;
   const float toFirst = LengthSq(end - l.ends[0]->ApproachPoint(d)),
               toSecond = LengthSq(end - l.ends[1]->ApproachPoint(d));
@@ -123,7 +123,7 @@ TEST_F(Passages, WithoutBothMarksItIsNoPassage) {
   EXPECT_NE(t.kind, ckPassage);
   EXPECT_FALSE(c.OrderPassThrough(0));
   EXPECT_FALSE(c.OrderPassThrough(7)) << "an index past the list";
-  EXPECT_EQ(soldier_->Actions, nullptr);
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr);
   c.Shutdown();
 }
 

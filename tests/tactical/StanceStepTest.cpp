@@ -68,14 +68,14 @@ TEST_F(StanceSteps, ClicksByDirection) {
     const Vec3 p = a->m_Position + HeadingDirection(a->m_Angles.y + c.turn) * c.distance;
     EXPECT_EQ(StanceStepToward(*a, p, false), c.result);
     if (c.kind < 0) {
-      EXPECT_EQ(a->Actions, nullptr);
+      EXPECT_EQ(a->m_Queue.Actions, nullptr);
       continue;
     }
-    ASSERT_NE(a->Actions, nullptr);
+    ASSERT_NE(a->m_Queue.Actions, nullptr);
     // The queue may turn the actor first, so that a step off the side
     // axis is still a side step; then only steps.
     std::vector<const QueuedAction*> steps;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
       if (n->WType == akTurn && steps.empty()) continue;
       EXPECT_EQ(n->WType, c.kind);
       steps.push_back(n);
@@ -105,10 +105,10 @@ TEST_F(StanceSteps, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
     ZMonster* a = Soldier({8, 0, 4}, 0);
-    a->QueueActions(NewQueuedAction(akWait));
-    ASSERT_NE(a->Actions, nullptr);
+    a->m_Queue.QueueActions(NewQueuedAction(akWait));
+    ASSERT_NE(a->m_Queue.Actions, nullptr);
     ASSERT_TRUE(StanceStepToward(*a, a->m_Position + HeadingDirection(3.1415927f) * 1.5f, false, {.append = append}));
-    EXPECT_EQ(Kinds(a->Actions), append ? std::vector<int>({akWait, akStep}) : std::vector<int>({akStep}));
+    EXPECT_EQ(Kinds(a->m_Queue.Actions), append ? std::vector<int>({akWait, akStep}) : std::vector<int>({akStep}));
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(StanceSteps, AModelWithoutSideStepMotionGivesNoStep) {
   SetLogSink([](const char* line) { g_lines.emplace_back(line); });
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(StanceStepToward(*a, {6, 0, 4}, false));
-    EXPECT_EQ(a->Actions, nullptr);
+    EXPECT_EQ(a->m_Queue.Actions, nullptr);
   }
   SetLogSink(nullptr);
   speeds[kSpeedStandStrafe] = kept;
@@ -135,7 +135,7 @@ TEST_F(StanceSteps, AModelWithoutSideStepMotionGivesNoStep) {
   EXPECT_EQ(told, 1);
   // The model as it was: the step is back.
   EXPECT_TRUE(StanceStepToward(*a, {6, 0, 4}, false));
-  EXPECT_NE(a->Actions, nullptr);
+  EXPECT_NE(a->m_Queue.Actions, nullptr);
 }
 
 TEST_F(StanceSteps, TheFirstRouteMarkIsTheCorner) {
@@ -154,11 +154,11 @@ TEST_F(StanceSteps, AroundTheCorner) {
     ZMonster* a = Soldier({1, 0, -2}, 0);
     const Vec3 p{-2, 0, 1.5f};
     ASSERT_TRUE(StanceStepToward(*a, p, cornerOnly));
-    ASSERT_NE(a->Actions, nullptr);
-    const std::vector<int> kinds = Kinds(a->Actions);
+    ASSERT_NE(a->m_Queue.Actions, nullptr);
+    const std::vector<int> kinds = Kinds(a->m_Queue.Actions);
     ASSERT_GE(kinds.size(), 2u);
     EXPECT_EQ(kinds[kinds.size() - 2], akTurn);
-    const QueuedAction* out = Last(a->Actions);
+    const QueuedAction* out = Last(a->m_Queue.Actions);
     EXPECT_EQ(out->WType, akStepTurn);
     const float d = Diagonal(a);
     EXPECT_LT(Flat(out->Origin, Child(1)->ApproachPoint(d)), 1e-3f) << "from the mark along this face";
@@ -172,7 +172,7 @@ TEST_F(StanceSteps, AroundTheCorner) {
   // Open ground: no corner, and the corner-only step says so.
   ZMonster* b = Soldier({8, 0, 4}, 0);
   EXPECT_FALSE(StanceStepToward(*b, {6, 0, 4}, true));
-  EXPECT_EQ(b->Actions, nullptr);
+  EXPECT_EQ(b->m_Queue.Actions, nullptr);
 }
 
 TEST_F(StanceSteps, ToTheNeighbouringMark) {
@@ -184,8 +184,8 @@ TEST_F(StanceSteps, ToTheNeighbouringMark) {
   const Vec3 to = Child(-1)->ApproachPoint(d);
   const Vec3 p = a->m_Position + (to - a->m_Position) * 3.0f;
   ASSERT_TRUE(StanceStepToward(*a, p, false));
-  ASSERT_EQ(Kinds(a->Actions), std::vector<int>{akStepTurn});
-  const QueuedAction* s = a->Actions;
+  ASSERT_EQ(Kinds(a->m_Queue.Actions), std::vector<int>{akStepTurn});
+  const QueuedAction* s = a->m_Queue.Actions;
   EXPECT_LT(Flat(s->Destination, to), 1e-3f);
   // Slower than a plain step there by half.
   QueuedAction* plain = NewQueuedAction(akStepTurn);
@@ -220,7 +220,7 @@ TEST_F(StanceSteps, TheTutorialHearsOfEachStep) {
     SCOPED_TRACE(c.note);
     ZMonster* a = Soldier(c.at, c.yaw);
     ASSERT_TRUE(StanceStepToward(*a, c.click, false, {.tutorialNotes = true}));
-    const QueuedAction* last = Last(a->Actions);
+    const QueuedAction* last = Last(a->m_Queue.Actions);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->WType, akQuestEvent);
     ASSERT_NE(last->Options.AsText(), nullptr);
@@ -236,8 +236,8 @@ TEST_F(StanceSteps, ALyingActorRollsUnlessAPackHangsOnTheThirdPin) {
     StanceOptions options;
     options.thirdPinHeld = held;
     EXPECT_EQ(StanceStepToward(*a, {6, 0, 4}, false, options), !held);
-    EXPECT_EQ(a->Actions == nullptr, held);
-    for (const QueuedAction* n = a->Actions; n; n = n->next)
+    EXPECT_EQ(a->m_Queue.Actions == nullptr, held);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (n->WType == akStep) EXPECT_EQ(a->MoveClassOfState(n->Options.Int()), 5) << "not a roll";
   }
 }

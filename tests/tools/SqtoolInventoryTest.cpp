@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"

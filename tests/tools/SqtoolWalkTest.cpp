@@ -59,7 +59,7 @@ TEST_F(SqtoolWalkTest, SavedRecordsAreReadOrRefused) {
   QueuedAction* turn = NewQueuedAction(akTurn);
   turn->Time = turn->InitTime = 0.5f;
   step->next = turn;
-  actor->Actions = step;
+  actor->m_Queue.Actions = step;
   std::string good;
   {
     TextWriter w(&good);

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
 #include "core/LocalStrings.h"

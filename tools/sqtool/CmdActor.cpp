@@ -78,7 +78,7 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   out << "model      " << (a->m_Model ? a->ModelName() : "(none)") << "\n";
   out << "at         " << Fixed(a->m_Position.x) << " " << Fixed(a->m_Position.y) << " " << Fixed(a->m_Position.z)
       << "  facing " << Fixed(a->m_Angles.y * 57.29578f + 0.0f, 0) << " deg\n";
-  for (const Texture* t : {a->Face, a->FaceDisabled, a->LargeFace})
+  for (const Texture* t : {a->m_Portraits.Face, a->m_Portraits.FaceDisabled, a->m_Portraits.LargeFace})
     if (t) out << "picture    " << PicturePath(t) << "\n";
   if (a->Inventory) {
     const std::string doll = reading.DollPicture(a->Inventory);
@@ -97,15 +97,17 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
       << Fixed(b.InitPH, 0) << "  max PH " << Fixed(b.MaxPH, 0) << "\n";
   out << "carry      " << a->SkillInfo.GetCarryCapacity() << " g, burden " << Fixed(a->SkillInfo.GetBurdenRatio())
       << "\n";
-  out << "move       " << Fixed(a->MoveFactor, 3) << "  spread " << Fixed(a->SkillInfo.GetSpreadFactor(), 3)
-      << "  throw " << Fixed(a->SkillInfo.GetThrowSpeed(), 2) << "  rating " << Fixed(a->Value, 1) << "\n";
-  out << "variant    " << (a->DefinitionVariant < 0 ? std::string("(none)") : std::to_string(a->DefinitionVariant + 1));
-  if (a->DefinitionLevelBlock >= 0) out << "  LEVEL " << a->DefinitionLevelBlock;
+  out << "move       " << Fixed(a->m_Vitals.MoveFactor, 3) << "  spread " << Fixed(a->SkillInfo.GetSpreadFactor(), 3)
+      << "  throw " << Fixed(a->SkillInfo.GetThrowSpeed(), 2) << "  rating " << Fixed(a->m_Identity.Value, 1) << "\n";
+  out << "variant    "
+      << (a->m_Identity.DefinitionVariant < 0 ? std::string("(none)")
+                                              : std::to_string(a->m_Identity.DefinitionVariant + 1));
+  if (a->m_Identity.DefinitionLevelBlock >= 0) out << "  LEVEL " << a->m_Identity.DefinitionLevelBlock;
   out << "\n";
   if (a->Inventory) PrintItems(*a->Inventory, "", out);
-  if (a->DeathEvent) out << "death      \"" << a->DeathEvent << "\"\n";
-  if (a->RoomName) out << "room       \"" << a->RoomName << "\"\n";
-  if (a->Biography) out << "biography  " << a->Biography << "\n";
+  if (a->m_Identity.DeathEvent) out << "death      \"" << a->m_Identity.DeathEvent << "\"\n";
+  if (a->m_Identity.RoomName) out << "room       \"" << a->m_Identity.RoomName << "\"\n";
+  if (a->m_Identity.Biography) out << "biography  " << a->m_Identity.Biography << "\n";
 }
 
 bool ReadPlainFile(const std::string& path, std::string& out) {

@@ -67,7 +67,7 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
   for (const Vec3& at : standing) scene.MakeActor(at, local);
   actor->CurrentPose = int(pose);
   PathRequest request;
-  QueuedAction* list = actor->BuildPath(to, int(walk), true, int(approach), &request);
+  QueuedAction* list = actor->m_Path.BuildPath(to, int(walk), true, int(approach), &request);
   if (!list) {
     if (Vec3Distance(actor->m_Position, to) <= 0.1f) {
       out << "arrived: no actions\n";

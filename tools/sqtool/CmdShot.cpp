@@ -150,7 +150,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
       weapon->SetConditionRatio(condition, 1);
       weapon->Weapon()->Heat = heat;
       if (rounds >= 0) weapon->SetRounds(int(rounds));
-      if (burstLen > 0 && actor.m_BurstRecord) actor.m_BurstRecord->MyFTBurstLen = int(burstLen);
+      if (burstLen > 0) actor.m_Aim.m_BurstRecord.MyFTBurstLen = int(burstLen);
       if (!ammoDef) ammoDef = weapon->GetAmmoDef();
       const WeaponInfo& w = *weapon->WeaponInfoOf();
       Shooter shooter(weapon);
@@ -208,8 +208,8 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
         actor.SetAngles(0, 0, 0);
         actor.UpdateTransform(true);
         const int loaded = weapon->GetRounds();
-        actor.CursorAimingType = 3;
-        actor.CursorBurstType = burst > 1 ? 3 : 0;
+        actor.m_Aim.CursorAimingType = 3;
+        actor.m_Aim.CursorBurstType = burst > 1 ? 3 : 0;
         Vec3 centre;
         raider.GetCentrePosition(centre);
         // One burst from a fresh aim: the same seed gives the same rounds.
@@ -218,13 +218,13 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           SeedRandom(from);
           std::vector<PlannedRound> rounds;
           RecordPlannedRounds(&rounds);
-          actor.FireAt(&raider, centre, true, false, false);
+          actor.m_Queue.FireAt(&raider, centre, true, false, false);
           // The raise ends on the body's animation, which the tool does not
           // run: the order goes straight to its aim, and the aim's time is up.
-          while (actor.Actions && actor.Actions->WType != akAim) actor.PopAction();
-          if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
+          while (actor.m_Queue.Actions && actor.m_Queue.Actions->WType != akAim) actor.m_Queue.PopAction();
+          if (actor.m_Queue.Actions) ExecuteAim(actor, *actor.m_Queue.Actions, true, false);
           RecordPlannedRounds(nullptr);
-          FreeActionList(&actor.Actions);
+          FreeActionList(&actor.m_Queue.Actions);
           CancelAiming(actor, false);
           return rounds;
         };

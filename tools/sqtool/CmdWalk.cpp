@@ -112,7 +112,7 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
     std::vector<ZMonster*> actors;
     ~Restore() {
       for (ZMonster* a : actors) {
-        FreeActionList(&a->Actions);
+        FreeActionList(&a->m_Queue.Actions);
         FreeBlockingLists(a);
       }
     }
@@ -147,7 +147,7 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
     }
   walker->ForcePose(int(pose), 0);
   walker->BodyInfo.SetPH(ph * walker->BodyInfo.InitPH, true);
-  if (!walker->MoveTo(to, int(gait), 1)) {
+  if (!walker->m_Queue.MoveTo(to, int(gait), 1)) {
     if (Vec3Distance(walker->m_Position, to) <= 0.1f) {
       out << "arrived: no actions\n";
       return 0;
@@ -160,9 +160,9 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
   const QueuedAction* head = nullptr;
   int headKind = -1, lastPose = walker->CurrentPose, frames = 0;
   float t = 0, nextTrace = 0;
-  while (walker->Actions && t < kGiveUp) {
-    if (walker->Actions != head || walker->Actions->WType != headKind) {
-      head = walker->Actions;
+  while (walker->m_Queue.Actions && t < kGiveUp) {
+    if (walker->m_Queue.Actions != head || walker->m_Queue.Actions->WType != headKind) {
+      head = walker->m_Queue.Actions;
       headKind = head->WType;
       out << Format("%7.2f  ", double(t)) << DescribePathAction(head) << "\n";
     }
@@ -188,7 +188,7 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
   out << Format("at %.2f %.2f %.2f after %.2f s", double(walker->m_Position.x), double(walker->m_Position.y),
                 double(walker->m_Position.z), double(t))
       << Format(", %.2f from the target, pose %.0f\n", double(away), double(walker->CurrentPose));
-  if (walker->Actions || away > 0.3f) {
+  if (walker->m_Queue.Actions || away > 0.3f) {
     out << "not there\n";
     return 3;
   }

@@ -78,7 +78,7 @@ ZMonster* Scene::MakeActor(const Vec3& at, bool local) {
   if (!sides_ || actorCount_ == 4) return nullptr;
   auto* a = new ZMonster(0, at, "soldier.act", false);
   a->m_Position = at;
-  a->m_FloorSearchPos = at;
+  a->m_Perception.m_FloorSearchPos = at;
   a->BodyInfo.SetHP(100);
   a->BodyInfo.SetPHAll(100);
   a->BodyInfo.MaxPH = 100;

@@ -1,6 +1,7 @@
 #include "Monster/actions/ActionHooks.h"
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/SmallBlockPool.h"
 

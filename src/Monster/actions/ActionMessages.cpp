@@ -8,6 +8,8 @@
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/Spotting.h"
@@ -74,7 +76,7 @@ bool ApplyStunCommand(const std::uint8_t* data, std::size_t size, const MessageS
     return Refuse(kWhat, "time out of range");
   if (clearAfter > 1) return Refuse(kWhat, "bad flag");
   if (seconds == -1) seconds = a->SkillInfo.GetReactionTime();
-  a->StunLocal(seconds, clearAfter != 0);
+  a->m_Vitals.StunLocal(seconds, clearAfter != 0);
   return true;
 }
 
@@ -133,7 +135,7 @@ bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const Mess
   ZMonster* seen = seenId == -1 ? nullptr : FindMonsterByGUMID(seenId, false);
   if (seenId != -1 && !seen) return Refuse(kWhat, "unknown actor");
   if (flags == 0 || (flags & ~15)) return Refuse(kWhat, "bad flags");
-  watcher->OnEnemySpotted(seen, flags);
+  watcher->m_Perception.OnEnemySpotted(seen, flags);
   return true;
 }
 
@@ -148,7 +150,7 @@ bool ApplyAdrenalinePayload(const std::uint8_t* data, std::size_t size, const Me
   if (!a) return Refuse(kWhat, "unknown actor");
   if (cause < 1 || cause > 4) return Refuse(kWhat, "bad cause");
   if (!std::isfinite(amount) || std::fabs(amount) > kMaxAdrenaline) return Refuse(kWhat, "amount out of range");
-  a->AddAdrenaline(cause, amount);
+  a->m_Vitals.AddAdrenaline(cause, amount);
   return true;
 }
 

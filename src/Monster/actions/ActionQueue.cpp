@@ -12,6 +12,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -175,7 +176,7 @@ QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, co
   } else {
     a->Time = a->InitTime = time;
   }
-  if (actor) actor->QueueActions(a);
+  if (actor) actor->m_Queue.QueueActions(a);
   return a;
 }
 
@@ -197,24 +198,24 @@ bool LogOncePerKey(const char* what, int key) {
 // ---- queries ----
 
 Vec3 QueuedMoveVelocity(const ZMonster& a) {
-  const QueuedAction* head = a.Actions;
+  const QueuedAction* head = a.m_Queue.Actions;
   if (!head || head->WType != akStep || !(head->InitTime > 0)) return {};
   return (head->Destination - head->Origin) * (1 / head->InitTime);
 }
 
 Vec3 QueuedEndPosition(const ZMonster& a) {
   Vec3 p;
-  a.GetQueuedEndPosition(p);
+  a.m_Queue.GetQueuedEndPosition(p);
   return p;
 }
 
 Vec3 QueuedEndHeading(const ZMonster& a) {
   Vec3 h;
-  a.GetQueuedEndHeading(h);
+  a.m_Queue.GetQueuedEndHeading(h);
   return h;
 }
 
-void ZMonster::PopAction() {
+void ActionQueueState::PopAction() {
   QueuedAction* head = Actions;
   if (!head) return;
   Actions = head->next;
@@ -222,61 +223,61 @@ void ZMonster::PopAction() {
   DestroyQueuedAction(head, true);
 }
 
-float ZMonster::GetQueueDuration() const { return SumActionTimes(Actions); }
+float ActionQueueState::GetQueueDuration() const { return SumActionTimes(Actions); }
 
-QueuedAction* ZMonster::GetLastAction() const {
+QueuedAction* ActionQueueState::GetLastAction() const {
   QueuedAction* a = Actions;
   while (a && a->next) a = a->next;
   return a;
 }
 
-void ZMonster::GetQueuedEndPosition(Vec3& out) const {
-  out = m_Position;
+void ActionQueueState::GetQueuedEndPosition(Vec3& out) const {
+  out = m_Actor.m_Position;
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (EndsPosition(a->WType)) out = a->Destination;
 }
 
-void ZMonster::GetQueuedEndHeading(Vec3& out) const {
-  out = m_Angles;
+void ActionQueueState::GetQueuedEndHeading(Vec3& out) const {
+  out = m_Actor.m_Angles;
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akTurn) out = a->Destination;
 }
 
-int ZMonster::GetQueuedEndPose() const {
-  int pose = CurrentPose;
+int ActionQueueState::GetQueuedEndPose() const {
+  int pose = m_Actor.CurrentPose;
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
   return pose;
 }
 
-int ZMonster::GetQueuedEndWalkType() const {
-  int walk = m_CurWalkType;
+int ActionQueueState::GetQueuedEndWalkType() const {
+  int walk = m_Actor.m_CurWalkType;
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
   return walk;
 }
 
-int ZMonster::GetQueuedEndLadder() const {
-  int ladder = OnLadderID;
+int ActionQueueState::GetQueuedEndLadder() const {
+  int ladder = m_Actor.m_Path.OnLadderID;
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
   return ladder;
 }
 
-void ZMonster::SetQueuedEndPosition(const Vec3& p) {
+void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
   QueuedAction* last = nullptr;
   for (QueuedAction* a = Actions; a; a = a->next)
     if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
   if (last) {
     last->Destination = p;
   } else {
-    m_Position = p;
+    m_Actor.m_Position = p;
   }
 }
 
-bool ZMonster::HasMoveQueued() const {
+bool ActionQueueState::HasMoveQueued() const {
   for (const QueuedAction* a = Actions; a; a = a->next) {
     if (a->WType == akStep || a->WType == akStepTurn) return true;
     if (a->WType == akWait && !a->Options1.IsZero()) {
@@ -288,12 +289,12 @@ bool ZMonster::HasMoveQueued() const {
   return false;
 }
 
-bool ZMonster::CanHandleItems() const {
+bool ActionQueueState::CanHandleItems() const {
   ActorHooks& h = ActorNeighbours();
   if (IsPlanningOrders()) return true;
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
-  if (OnLadderID >= 0) return false;
-  if (BodyInfo.IsSleepingNow) return false;
+  if (m_Actor.m_Path.OnLadderID >= 0) return false;
+  if (m_Actor.BodyInfo.IsSleepingNow) return false;
   if (GetActionHooks().ControllerInputLocked()) return false;
   if (h.IsPaused()) {
     const int mode = h.ControllerMode();
@@ -306,7 +307,7 @@ bool ZMonster::CanHandleItems() const {
 
 // ---- editing ----
 
-QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
+QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
   QueuedAction* head = Actions;
   Actions = nullptr;
   done = head;
@@ -376,7 +377,7 @@ QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedActio
   return head;
 }
 
-void ZMonster::ClearActions(bool all) {
+void ActionQueueState::ClearActions(bool all) {
   if (all) {
     FreeActionList(&Actions);
     return;
@@ -387,21 +388,21 @@ void ZMonster::ClearActions(bool all) {
   FreeActionList(&rest);
 }
 
-void ZMonster::CutActionsAfter(float t) {
+void ActionQueueState::CutActionsAfter(float t) {
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(t, done, rest);
   Actions = done;
   FreeActionList(&rest);
 }
 
-QueuedAction* ZMonster::ReplaceQueue(QueuedAction* node) {
+QueuedAction* ActionQueueState::ReplaceQueue(QueuedAction* node) {
   ClearActions(true);
   if (node) node->next = nullptr;
   Actions = node;
   return node;
 }
 
-void ZMonster::InsertActions(QueuedAction* list) {
+void ActionQueueState::InsertActions(QueuedAction* list) {
   RemoveHoldActions();
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
@@ -410,7 +411,7 @@ void ZMonster::InsertActions(QueuedAction* list) {
   QueueActions(rest);
 }
 
-void ZMonster::RemoveBreakableMoves() {
+void ActionQueueState::RemoveBreakableMoves() {
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
@@ -422,7 +423,7 @@ void ZMonster::RemoveBreakableMoves() {
   }
 }
 
-QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
+QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
   for (QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
@@ -431,8 +432,8 @@ QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all
   return nullptr;
 }
 
-QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
-                                              QueuedAction* next) {
+QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
+                                                      QueuedAction* next) {
   QueuedAction* a = NewQueuedAction(akPrepareFire);
   if (!a) return next;
   a->Time = a->InitTime = 0.05f;
@@ -440,13 +441,14 @@ QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& de
   a->Origin = origin;
   a->Destination = destination;
   a->next = next;
-  SetActionDuration(this, a);
+  SetActionDuration(&m_Actor, a);
   return a;
 }
 
-void ZMonster::ApplyGait(int pose, int walkType) {
+void ActionQueueState::ApplyGait(int pose, int walkType) {
   int walk = walkType;
-  if (walkType == 6 && (m_CurWalkType == 1 || m_CurWalkType == 2 || m_CurWalkType == 7)) walk = 7;
+  if (walkType == 6 && (m_Actor.m_CurWalkType == 1 || m_Actor.m_CurWalkType == 2 || m_Actor.m_CurWalkType == 7))
+    walk = 7;
   for (QueuedAction* a = Actions; a; a = a->next) {
     RebaseAction(a);
     if (a->WType != akStep && a->WType != akTurn) continue;
@@ -455,18 +457,18 @@ void ZMonster::ApplyGait(int pose, int walkType) {
     GetAnimStateTraits(a->Options.Int(), actionClass, moveClass, statePose, side);
     if ((moveClass == walk && statePose == pose) || moveClass > 7) continue;
     const int cls = (moveClass == 3 || moveClass == 4 || moveClass == 5) ? moveClass : walk;
-    a->Options = SelectMoveAnimState(a->WType, cls, pose, side != 0);
-    SetActionDuration(this, a);
+    a->Options = m_Actor.SelectMoveAnimState(a->WType, cls, pose, side != 0);
+    SetActionDuration(&m_Actor, a);
   }
 }
 
-void ZMonster::StraightenPath() {
-  if (!IsControlledHere(this)) return;
+void ActionQueueState::StraightenPath() {
+  if (!IsControlledHere(&m_Actor)) return;
   QueuedAction* head = Actions;
   QueuedAction* second = head ? head->next : nullptr;
   if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
   const int segment = second->Options1.Int();
-  Vec3 start = m_Position;
+  Vec3 start = m_Actor.m_Position;
   if (head->WType == akStep && head->Options1.Int() == segment) {
     QueuedAction* s = second;
     while (s && s->WType != akStep) {
@@ -490,12 +492,12 @@ void ZMonster::StraightenPath() {
     runEnd = runEnd->next;
   }
   if (!any) return;
-  const BoundBox& own = *GetCollisionBox();
+  const BoundBox& own = *m_Actor.GetCollisionBox();
   const BoundBox box(own.min + Vec3{0, 0.1875f, 0}, own.max);
-  ActorLink* handling = HandlingBlocker;
-  HandlingBlocker = nullptr;
-  const bool fits = BoxFitsAlong(start, end, &box);
-  HandlingBlocker = handling;
+  ActorLink* handling = m_Actor.m_Path.HandlingBlocker;
+  m_Actor.m_Path.HandlingBlocker = nullptr;
+  const bool fits = m_Actor.m_Path.BoxFitsAlong(start, end, &box);
+  m_Actor.m_Path.HandlingBlocker = handling;
   if (!fits) return;
   // Take the run out and release it; the rest waits to be appended again.
   QueuedAction* after = runEnd;
@@ -512,20 +514,22 @@ void ZMonster::StraightenPath() {
   }
   step->Origin = start;
   step->Destination = end;
-  step->Options = firstState >= 0 ? firstState : SelectMoveAnimState(akStep, m_CurWalkType, CurrentPose, false);
-  SetActionDuration(this, step);
+  step->Options = firstState >= 0
+                      ? firstState
+                      : m_Actor.SelectMoveAnimState(akStep, m_Actor.m_CurWalkType, m_Actor.CurrentPose, false);
+  SetActionDuration(&m_Actor, step);
   ClearActions(false);
   step->next = after;
   QueueActions(step);
 }
 
-void ZMonster::RunHeadActionAtOnce(int netId) {
+void ActionQueueState::RunHeadActionAtOnce(int netId) {
   QueuedAction* head = Actions;
   if (!head) return;
   const float t = head->Time;
   head->Time = 0;
   QueuedAction* copy = CloneAction(head);
-  DispatchHeadAction(*this, t, true);
+  DispatchHeadAction(m_Actor, t, true);
   if (!copy) return;
   if (!Actions) {
     Actions = copy;

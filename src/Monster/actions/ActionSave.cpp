@@ -381,14 +381,14 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
 void WriteActionQueue(TextWriter& w, const ZMonster& actor) {
   w.WriteKey("Actions");
   w.WriteKey("ActionsCount");
-  w.WriteInt(CountActions(actor.Actions));
-  for (const QueuedAction* a = actor.Actions; a; a = a->next) WriteQueuedAction(w, *a);
+  w.WriteInt(CountActions(actor.m_Queue.Actions));
+  for (const QueuedAction* a = actor.m_Queue.Actions; a; a = a->next) WriteQueuedAction(w, *a);
   w.WriteKey("LastPerformedAction");
-  w.WriteInt(actor.LastPerformedAction);
+  w.WriteInt(actor.m_Queue.LastPerformedAction);
 }
 
 bool ReadActionQueue(TextReader& r, ZMonster& actor) {
-  FreeActionList(&actor.Actions);
+  FreeActionList(&actor.m_Queue.Actions);
   if (!Key(r, "Actions")) return false;
   if (!Key(r, "ActionsCount")) return false;
   int count = r.ReadInt();
@@ -397,7 +397,7 @@ bool ReadActionQueue(TextReader& r, ZMonster& actor) {
     LogMessage(4, "Actor %d: %d saved actions; the first %d are read", actor.GUMID, count, kMaxSavedActions);
     count = kMaxSavedActions;
   }
-  QueuedAction** tail = &actor.Actions;
+  QueuedAction** tail = &actor.m_Queue.Actions;
   for (int i = 0; i < count && !r.AtEnd(); ++i) {
     if (!r.IsKeyword("WType", false)) {
       // Skip to the next record.
@@ -419,7 +419,7 @@ bool ReadActionQueue(TextReader& r, ZMonster& actor) {
   while (!r.AtEnd() && !r.IsKeyword("LastPerformedAction", false)) r.SkipToken();
   if (Key(r, "LastPerformedAction")) {
     const int last = r.ReadInt();
-    if (!r.Failed() && last >= 0 && last < kActionKindCount) actor.LastPerformedAction = last;
+    if (!r.Failed() && last >= 0 && last < kActionKindCount) actor.m_Queue.LastPerformedAction = last;
   }
   r.ClearFailed();
   return true;

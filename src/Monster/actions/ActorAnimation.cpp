@@ -152,7 +152,7 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
 int ActorHandsType(const ZMonster& a) {
   const Item* item = a.BodyInfo.GetItemInHands();
   int type = item && item->This ? item->This->GetHandsType(item->AltMode != 0) : 0;
-  if (a.Actions && a.Actions->WType == akThrow) type = 2;
+  if (a.m_Queue.Actions && a.m_Queue.Actions->WType == akThrow) type = 2;
   return type < 0 ? 0 : type;
 }
 

@@ -10,6 +10,7 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -75,13 +76,13 @@ namespace {
 
 // A dead or knocked-out actor leaves its ladder and lies.
 void Fall(ZMonster& a) {
-  if (a.OnLadderID >= 0) {
+  if (a.m_Path.OnLadderID >= 0) {
     const Vec3 from{a.m_Position.x, a.m_Position.y + 0.5f, a.m_Position.z + 0.01f};
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     a.ApplyBlast(from, 10.0f);
   }
-  if (a.DeathAnim == -1) a.DeathAnim = ChooseDeathAnim(a);
-  a.PlayAnimState(a.DeathAnim);
+  if (a.m_Vitals.DeathAnim == -1) a.m_Vitals.DeathAnim = ChooseDeathAnim(a);
+  a.PlayAnimState(a.m_Vitals.DeathAnim);
 }
 
 // What an actor with nothing left to do shows.
@@ -91,17 +92,17 @@ void PlayIdleChoice(ZMonster& a) {
     a.PlayAnimState(kTalkingIdleState);
     return;
   }
-  if (a.OnLadderID >= 0) {
+  if (a.m_Path.OnLadderID >= 0) {
     // The climb idle the model has: down when it has that motion.
     const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
     a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
     return;
   }
-  if (a.m_AimKind == 1) {
+  if (a.m_Aim.m_AimKind == 1) {
     a.PlayAnimState(asRaimStand);
     return;
   }
-  if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
+  if (a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 5) {
     a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     return;
   }
@@ -121,7 +122,7 @@ int CameraDetailLevel(const ZMonster& a) {
 // A held node gets its slice back also when something (a wait for a
 // blocker) was put in front of it.
 bool IsQueued(const ZMonster& a, const QueuedAction* node) {
-  for (const QueuedAction* n = a.Actions; n; n = n->next)
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
     if (n == node) return true;
   return false;
 }
@@ -131,12 +132,12 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 // stream. True when the rest of the frame is dropped.
 bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (IsMultiplayerGame()) {
-    if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
+    if (ActorNeighbours().SyncActionQueue(&a, head) && a.m_Queue.Actions == head) a.m_Queue.PopAction();
     return IsNetworkClient();
   }
   const int recorder = ActorNeighbours().RecorderState();
   if (recorder == 2 || recorder == 3) return true;
-  a.PopAction();
+  a.m_Queue.PopAction();
   return false;
 }
 
@@ -163,14 +164,14 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     return false;
   }
   if (a.BodyInfo.IsSleepingNow) {
-    if (!a.Actions || a.Actions->WType == akHold) {
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType == akHold) {
       a.PlayAnimState(kSleep);
       return true;
     }
     // The strategic squad wakes its members; without one the actor wakes.
     if (!ActorNeighbours().WakeMembers(&a)) a.BodyInfo.IsSleepingNow = false;
     if (a.BodyInfo.IsSleepingNow) {
-      a.ClearActions(true);
+      a.m_Queue.ClearActions(true);
       return true;
     }
     if (QueuedAction* wake = NewQueuedAction(akWakeUp)) {
@@ -178,25 +179,25 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       wake->Breakable = 0;
       wake->Deletable = 0;
       SetActionDuration(&a, wake);
-      wake->next = a.Actions;
-      a.Actions = wake;
+      wake->next = a.m_Queue.Actions;
+      a.m_Queue.Actions = wake;
     }
     return false;
   }
-  a.DeathAnim = -1;
+  a.m_Vitals.DeathAnim = -1;
   if (IsMultiplayerGame() && !instant && !ActorNeighbours().SyncPosition(&a)) {
     // Out of step with its owner: paused or remote actors wait, except
     // walking legs at half speed.
-    if (!a.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
-    if (a.Actions->WType != akStep) return false;
+    if (!a.m_Queue.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
+    if (a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
   } else if (IsNetworkSession() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
-    if (!a.Actions || a.Actions->WType != akStep) return false;
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
   }
   bool answer = true;
-  if (QueuedAction* head = a.Actions) {
+  if (QueuedAction* head = a.m_Queue.Actions) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {
       answer = handler(a, *head, step, instant);
     } else {
@@ -204,7 +205,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       head->Time = 0;
     }
   }
-  if (!a.Actions) PlayIdleChoice(a);
+  if (!a.m_Queue.Actions) PlayIdleChoice(a);
   return answer;
 }
 
@@ -222,13 +223,14 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
     a.m_AnimationDirty = 1;
     // Far from the camera a man standing idle is not posed anew each frame:
     // the player's own a little farther out than the others.
-    if (!f && !switched && !a.IsDead() && !a.IsIncapacitated() && (!a.Actions || a.Actions->WType == akHold)) {
+    if (!f && !switched && !a.IsDead() && !a.IsIncapacitated() &&
+        (!a.m_Queue.Actions || a.m_Queue.Actions->WType == akHold)) {
       const int detail = CameraDetailLevel(a);
       a.m_AnimationDirty = a.IsOnLocalSide() ? detail <= 1 : detail == 0;
     }
   }
   if (!a.m_AnimationDirty) {
-    a.UpdateKnives();
+    a.m_Carried.UpdateKnives();
     return true;
   }
   const float speed = a.AnimationSpeedFactor();
@@ -241,7 +243,7 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
   a.UpdateBounds();
   a.m_AnimationDirty = 0;
   // Knives stuck in the body go with it.
-  a.UpdateKnives();
+  a.m_Carried.UpdateKnives();
   return true;
 }
 
@@ -256,7 +258,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   const float unscaledDt = dt, realStep = dtReal;
   KeepExhaustionFloor(a);
   // Adrenaline stretches or shortens the actor's time.
-  const float level = a.Adrenaline[0];
+  const float level = a.m_Vitals.Adrenaline[0];
   if (level > 0) {
     dt *= 1 + level * 0.06666667f;
     dtReal *= 1 + level * 0.06666667f;
@@ -264,19 +266,20 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     dt -= dt * level * 0.033333335f;
     dtReal -= dtReal * level * 0.033333335f;
   }
-  if (a.IsDead() || a.IsIncapacitated()) a.ClearActions(false);
+  if (a.IsDead() || a.IsIncapacitated()) a.m_Queue.ClearActions(false);
   UpdateHandledBlockers(a);
-  a.StraightenPath();
+  a.m_Queue.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
-  if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
-    a.PopAction();
-  a.UpdateBreath();
+  if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == akHold && a.m_Queue.Actions->Deletable &&
+      a.m_Queue.Actions->next)
+    a.m_Queue.PopAction();
+  a.m_Vitals.UpdateBreath();
 
   float rem = dt;
   float used = rem;
   bool held = false;
-  while (rem > 0 && a.Actions) {
-    QueuedAction* head = a.Actions;
+  while (rem > 0 && a.m_Queue.Actions) {
+    QueuedAction* head = a.m_Queue.Actions;
     if (head->Time == kTimeFromAnimation) a.ComputeActionAnimTime(head, a.CurrentPose);
     if (head->Time > rem) {
       head->Time -= rem;
@@ -298,16 +301,17 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
       held = true;
       break;
     }
-    a.LastPerformedAction = kind;
-    if (a.Actions == head && head->Time <= 0 && FinishHead(a, head)) rem = 0;
+    a.m_Queue.LastPerformedAction = kind;
+    if (a.m_Queue.Actions == head && head->Time <= 0 && FinishHead(a, head)) rem = 0;
   }
   if (!held) {
-    if (a.Actions && a.Actions->Time == kTimeFromAnimation) a.ComputeActionAnimTime(a.Actions, a.CurrentPose);
+    if (a.m_Queue.Actions && a.m_Queue.Actions->Time == kTimeFromAnimation)
+      a.ComputeActionAnimTime(a.m_Queue.Actions, a.CurrentPose);
     if (used >= 0) {
-      QueuedAction* head = a.Actions;
+      QueuedAction* head = a.m_Queue.Actions;
       if (!DispatchHeadAction(a, used, false)) {
         if (head && IsQueued(a, head)) head->Time = std::min(head->Time + used, head->InitTime);
-      } else if (head && a.Actions == head && head->Time <= 0) {
+      } else if (head && a.m_Queue.Actions == head && head->Time <= 0) {
         FinishHead(a, head);
       }
     }
@@ -315,21 +319,21 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (dt > 0) a.PhysicsStep(dt);
   AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
   ActorNeighbours().PlayFootstep(&a);
-  if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
-  for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
-  if (!a.m_HasFloorRecord) a.UpdateFloor(false);
+  if (dt > 0 && (a.BodyInfo.PH > 0 || !a.IsClearOfActors(a.m_Position))) a.BodyInfo.RecoverPH(dt);
+  for (int i = 1; i <= 2; ++i) a.m_Perception.HearVisCam[i] = std::min(1.0f, a.m_Perception.HearVisCam[i] + dt * 0.01f);
+  if (!a.m_Perception.m_HasFloorRecord) a.m_Perception.UpdateFloor(false);
   // The hostile marker shows for a while after the actor was picked as a target.
   if (a.HighlightTime > 0) a.HighlightTime = std::max(0.0f, a.HighlightTime - realStep);
   // Only the player's own men work their lights here; the others' follow
   // their owners' messages.
   if (a.IsOnLocalSide()) a.UpdateWeaponLightAndLaser();
-  if (a.SavedAttitude != 3) {
-    a.AttitudeTimer -= dt;
-    if (a.AttitudeTimer <= 0) a.RestoreAttitude();
+  if (a.m_Identity.SavedAttitude != 3) {
+    a.m_Identity.AttitudeTimer -= dt;
+    if (a.m_Identity.AttitudeTimer <= 0) a.RestoreAttitude();
   }
   if (!a.IsDead() && unscaledDt > 0) {
-    a.ChangeAdrenaline(0, unscaledDt);
-    a.UpdateAdrenalineHistory(unscaledDt);
+    a.m_Vitals.ChangeAdrenaline(0, unscaledDt);
+    a.m_Vitals.UpdateAdrenalineHistory(unscaledDt);
   }
   --g_updateDepth;
 }
@@ -338,20 +342,20 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
 // the actor stands where its orders leave it. A queue that keeps growing is
 // cut off after 64 dispatches per node it started with.
 void RehearseOrders(ZMonster& a) {
-  if (!a.Actions) return;
-  a.AppendPlannedBatch(CloneActionList(a.Actions));
-  const int limit = 64 * (CountActions(a.Actions) + 1);
+  if (!a.m_Queue.Actions) return;
+  a.m_Queue.AppendPlannedBatch(CloneActionList(a.m_Queue.Actions));
+  const int limit = 64 * (CountActions(a.m_Queue.Actions) + 1);
   int runs = 0;
-  while (a.Actions) {
+  while (a.m_Queue.Actions) {
     if (++runs > limit) {
       LogMessage(4, "Actor \"%s\": rehearsal stopped after %d actions; the rest released", a.Name ? a.Name : "", limit);
-      a.ClearActions(true);
+      a.m_Queue.ClearActions(true);
       break;
     }
-    QueuedAction* head = a.Actions;
+    QueuedAction* head = a.m_Queue.Actions;
     const int kind = head->WType;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
-    if (a.Actions == head && head->WType == kind) a.PopAction();
+    if (a.m_Queue.Actions == head && head->WType == kind) a.m_Queue.PopAction();
   }
 }

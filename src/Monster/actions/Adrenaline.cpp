@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
@@ -61,24 +63,24 @@ void Decay(float* a, float amount) {
 
 }  // namespace
 
-void ZMonster::ChangeAdrenaline(int cause, float amount) {
+void ActorVitals::ChangeAdrenaline(int cause, float amount) {
   if (!std::isfinite(amount)) return;
   if (cause != 0 && (IsNetworkClient() || PlayingBack())) return;
   AddAdrenaline(cause, amount);
-  if (cause != 0) SendAdrenalineChange(this, cause, amount);
+  if (cause != 0) SendAdrenalineChange(&m_Actor, cause, amount);
 }
 
-void ZMonster::AddAdrenaline(int cause, float amount) {
-  float* a = Adrenaline;
+void ActorVitals::AddAdrenaline(int cause, float amount) {
+  float* a = Adrenaline.data();
   const bool calming = !IsMultiplayerGame() && a[kCalmTime] > 0;
   if (calming && a[kCalmElapsed] > 0.3f * a[kCalmTime])
     amount *= (a[kCalmElapsed] - 0.3f * a[kCalmTime]) / (0.7f * a[kCalmTime]);
-  if (cause != 0 && ComplexityFlags[kSofterShockRule] && IsOnLocalSide()) amount *= 0.25f;
+  if (cause != 0 && ComplexityFlags[kSofterShockRule] && m_Actor.IsOnLocalSide()) amount *= 0.25f;
   if (cause == 0) {
     if (amount > 0) Decay(a, amount);
   } else if (cause >= 1 && cause <= 4) {
     if (cause != 4 || a[kLevel] < kNearMissCeiling) {
-      const float e = (120 - float(SkillInfo.Get(skExperience))) * 0.01f;
+      const float e = (120 - float(m_Actor.SkillInfo.Get(skExperience))) * 0.01f;
       a[kLevel] = std::min(a[kLevel] + amount * e * e, kMaxLevel);
       a[kSwing] = a[kLevel];
       a[kTimer] = std::fabs(a[kLevel]) * kSwingTime;
@@ -99,40 +101,42 @@ void ZMonster::AddAdrenaline(int cause, float amount) {
   }
 }
 
-void ZMonster::UpdateAdrenalineHistory(float dt) {
-  if (!PulseSamples || PulseSampleCount <= 0 || !(PulseSampleInterval > 0)) return;
+void ActorVitals::UpdateAdrenalineHistory(float dt) {
+  if (PulseSampleCount <= 0 || PulseSamples.size() != std::size_t(PulseSampleCount) + 1 || !(PulseSampleInterval > 0))
+    return;
   PulseTime += dt;
   while (PulseTime > PulseSampleInterval) {
     PulseTime -= PulseSampleInterval;
-    const float previous = PulseSamples[PulseSampleCount];
-    std::memmove(PulseSamples, PulseSamples + 1, sizeof(float) * std::size_t(PulseSampleCount));
+    std::vector<float>& samples = PulseSamples;
+    const float previous = samples.back();
+    std::copy(samples.begin() + 1, samples.end(), samples.begin());
     const float level = Adrenaline[kLevel];
-    PulseSamples[PulseSampleCount] = level + std::sin((level + 1) * 100) * std::sin((previous - 1) * 100) * 0.4f;
+    samples.back() = level + std::sin((level + 1) * 100) * std::sin((previous - 1) * 100) * 0.4f;
   }
 }
 
-void ZMonster::Stun(float seconds, bool clearAfter) {
-  if (!IsMultiplayerGame() && IsOnLocalSide() && Cheats().immortal) return;
-  if (seconds == -1) seconds = SkillInfo.GetReactionTime();
+void ActorVitals::Stun(float seconds, bool clearAfter) {
+  if (!IsMultiplayerGame() && m_Actor.IsOnLocalSide() && Cheats().immortal) return;
+  if (seconds == -1) seconds = m_Actor.SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
-  if (IsMultiplayerOrRecording() && !IsControlledHere(this)) {
+  if (IsMultiplayerOrRecording() && !IsControlledHere(&m_Actor)) {
     if (IsNetworkClient()) return;
     // The owner stuns its own actor: {GUMID, seconds, clearAfter}.
     std::uint8_t payload[9];
-    const std::int32_t id = GUMID;
+    const std::int32_t id = m_Actor.GUMID;
     std::memcpy(payload, &id, 4);
     std::memcpy(payload + 4, &seconds, 4);
     payload[8] = clearAfter ? 1 : 0;
-    SendActorCommand(SideIndex, 0, payload, int(sizeof payload));
+    SendActorCommand(m_Actor.SideIndex, 0, payload, int(sizeof payload));
     return;
   }
   StunLocal(seconds, clearAfter);
 }
 
-void ZMonster::StunLocal(float seconds, bool clearAfter) {
+void ActorVitals::StunLocal(float seconds, bool clearAfter) {
   if (!std::isfinite(seconds) || seconds <= 0) return;
   QueuedAction *head = nullptr, *rest = nullptr;
-  SplitActionsAt(seconds, head, rest);
+  m_Actor.m_Queue.SplitActionsAt(seconds, head, rest);
   float t = seconds;
   QueuedAction* prev = nullptr;
   QueuedAction* node = head;
@@ -144,9 +148,9 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
   }
   auto pause = [&](float time) {
     Vec3 at;
-    Actions = head;
-    GetQueuedEndPosition(at);
-    Actions = nullptr;
+    m_Actor.m_Queue.Actions = head;
+    m_Actor.m_Queue.GetQueuedEndPosition(at);
+    m_Actor.m_Queue.Actions = nullptr;
     QueuedAction* p = NewQueuedAction(akHitReaction);
     if (!p) return p;
     p->Time = p->InitTime = time;
@@ -170,6 +174,6 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
   } else if (const float left = seconds - SumActionTimes(head); left > 0) {
     head = AppendActionList(head, pause(left));
   }
-  Actions = head;
-  if (clearAfter) ClearActions(false);
+  m_Actor.m_Queue.Actions = head;
+  if (clearAfter) m_Actor.m_Queue.ClearActions(false);
 }

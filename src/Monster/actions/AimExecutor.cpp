@@ -10,6 +10,8 @@
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -92,12 +94,12 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   if (!weapon || !first || first->WType != akShot) return;
   AddWeaponAdoptation(a, weapon, 1);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
   Vec3 lastPoint = head.Destination;
   const bool absolute = !order || order->Absolute;
   const Vec3 orderPoint = order ? order->Point : head.Destination;
   const Vec3 basePoint = absolute || !T ? orderPoint : T->m_Position + orderPoint;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_AimKind);
+  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
   Practice practice;
   if (T && senses::AttitudeOf(a.SideIndex, T->SideIndex) == atHostile) {
     a.SkillInfo.Exercise(skExperience, 1.0f);
@@ -138,7 +140,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     LineHit hit;
     LineOfFireTrace(a, muzzle, point, hit);
     if (!hit.hit && T) {
-      T->TraceShot(point, muzzle, false, true);
+      T->m_Aim.TraceShot(point, muzzle, false, true);
       point = Extend(muzzle, point, heading);
       LineOfFireTrace(a, muzzle, point, hit);
     }
@@ -230,7 +232,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     if (T && !order->Absolute) order->Point = T->m_Position + head.Destination;
   }
   if (order && order->Repeat && CanFire(a, false))
-    a.FireAt(T, order->Point, false, (first->Options1.Int() & kShotRifleGrenade) != 0, true);
+    a.m_Queue.FireAt(T, order->Point, false, (first->Options1.Int() & kShotRifleGrenade) != 0, true);
 }
 
 }  // namespace
@@ -300,11 +302,11 @@ void PushPointBeyond(Vec3& point, const Vec3& origin, float heading) {
 
 void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget) {
   auto* order = head.Options.AsRecord<AimOrder>();
-  if (finished) a.m_AimedInfo = 1;
+  if (finished) a.m_Aim.m_AimedInfo = 1;
   ZMonster* T = order ? order->Target.AsActor() : nullptr;
   if (order) {
     if (watchTarget && a.IsOnLocalSide()) {
-      const bool visible = T && !T->IsDead() && CanFire(a, false) && a.CanSee(T, false);
+      const bool visible = T && !T->IsDead() && CanFire(a, false) && a.m_Perception.CanSee(T, false);
       if (visible) {
         order->TargetSeen = 1;
       } else {
@@ -326,7 +328,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   }
   if (!PlansHere(a)) finished = false;
   const bool absolute = !order || order->Absolute;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_AimKind);
+  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
   Vec3 point;
   if (!T || absolute) {
     point = head.Destination;
@@ -347,7 +349,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
     FaceToward(a, point);
   } else {
     point = aimKind == 3 || aimKind == 4 ? T->m_Position + head.Destination : CentrePositionOf(*T);
-    if (a.CanSee(T, false)) {
+    if (a.m_Perception.CanSee(T, false)) {
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
@@ -357,7 +359,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
     } else {
       const Vec3 p0 = point;
       Vec3 muzzle;
-      if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+      if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
       point = muzzle + HeadingDirection(a.m_Angles.y) * kAimLineReach;
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);
@@ -383,13 +385,13 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       }
     }
   }
-  a.m_AimPoint = point;
-  a.IsAimingPoint = 1;
-  a.m_Aiming.targetPoint = point;
+  a.m_Aim.m_AimPoint = point;
+  a.m_Aim.IsAimingPoint = 1;
+  a.m_Aim.m_Aiming.targetPoint = point;
   Item* weapon = a.BodyInfo.GetItemInHands();
   if (T || !order || order->Absolute) {
-    if (a.m_AimKind != aimKind) BeginAim(a, aimKind);
-    a.m_Aiming.aimKind = aimKind;
+    if (a.m_Aim.m_AimKind != aimKind) BeginAim(a, aimKind);
+    a.m_Aim.m_Aiming.aimKind = aimKind;
     if (T && weapon) {
       float aimTime = 0;
       ActorShooterFacts facts(a), tf(*T);
@@ -400,7 +402,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       }
     }
   }
-  if (order) a.m_Aiming.direction = order->Extra;
+  if (order) a.m_Aim.m_Aiming.direction = order->Extra;
   if (!finished || !(CanFire(a, false))) return;
   if (IsMultiplayerGame() && IsNetworkServer() && !a.IsOnLocalSide() && !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)

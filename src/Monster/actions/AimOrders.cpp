@@ -54,11 +54,11 @@ bool CanAimWith(const ZMonster& a) {
 
 bool MachineGunStanding(ZMonster& a) {
   const WeaponInfo* w = GetHeldWeaponInfo(a);
-  return w && w->Class == wcMachinegun && a.GetQueuedEndPose() == 2;
+  return w && w->Class == wcMachinegun && a.m_Queue.GetQueuedEndPose() == 2;
 }
 
 bool Already(const ZMonster& a, int aimKind) {
-  return aimKind >= 1 && aimKind <= 3 ? a.m_AimKind == aimKind : a.m_AimKind == 4;
+  return aimKind >= 1 && aimKind <= 3 ? a.m_Aim.m_AimKind == aimKind : a.m_Aim.m_AimKind == 4;
 }
 
 // The aim node (and the raise in front when the weapon is not up yet).
@@ -76,15 +76,15 @@ QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, int ai
   aim->Origin = start;
   aim->Time = aim->InitTime = 0.05f;
   const bool already = Already(a, aimKind);
-  const bool steady = already && a.m_AimedInfo != 0;
+  const bool steady = already && a.m_Aim.m_AimedInfo != 0;
   if (steady) return aim;
   SetActionDuration(&a, aim);
   if (already) {
-    if (a.IsAimedAt(point, false)) aim->Time *= 0.5f;
+    if (a.m_Aim.IsAimedAt(point, false)) aim->Time *= 0.5f;
     aim->InitTime = aim->Time;
     return aim;
   }
-  return a.MakePrepareFireAction(start, point, aimKind, aim);
+  return a.m_Queue.MakePrepareFireAction(start, point, aimKind, aim);
 }
 
 }  // namespace
@@ -111,36 +111,36 @@ bool IsInAimArc(ZMonster& a, const Vec3& point) {
 
 void RaiseWeapon(ZMonster& a) {
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) return;
-  if (a.m_AimKind == 0 || a.m_AimKind == -1) {
+  if (a.m_Aim.m_AimKind == 0 || a.m_Aim.m_AimKind == -1) {
     Vec3 heading;
-    a.GetQueuedEndHeading(heading);
+    a.m_Queue.GetQueuedEndHeading(heading);
     Vec3 eye;
     a.GetHeadPosition(eye);
     const Vec3 point = FirstObstacle(a, eye, eye + HeadingDirection(heading.y) * kAhead);
-    if (QueuedAction* raise = a.MakePrepareFireAction(eye, point, 2, nullptr)) {
+    if (QueuedAction* raise = a.m_Queue.MakePrepareFireAction(eye, point, 2, nullptr)) {
       SetActionDuration(&a, raise);
-      a.InsertActions(raise);
+      a.m_Queue.InsertActions(raise);
     }
   }
   // The peers learn of the creep from the raise itself: nothing is sent.
   a.SetCreeping(true, true);
-  a.ApplyGait(a.CurrentPose, a.m_CurWalkType);
+  a.m_Queue.ApplyGait(a.CurrentPose, a.m_CurWalkType);
 }
 
 QueuedAction* QueueAim(ZMonster& a) {
-  int kind = a.m_AimKind;
-  if (kind == 4 && !CanUseAimKind(a, 4, a.CursorBurstType)) kind = 3;
-  if (!CanUseAimKind(a, kind, a.CursorBurstType)) kind = 0;
+  int kind = a.m_Aim.m_AimKind;
+  if (kind == 4 && !CanUseAimKind(a, 4, a.m_Aim.CursorBurstType)) kind = 3;
+  if (!CanUseAimKind(a, kind, a.m_Aim.CursorBurstType)) kind = 0;
   Vec3 end, heading;
-  a.GetQueuedEndPosition(end);
-  a.GetQueuedEndHeading(heading);
+  a.m_Queue.GetQueuedEndPosition(end);
+  a.m_Queue.GetQueuedEndHeading(heading);
   QueuedAction* hold = NewQueuedAction(akHold);
   if (!hold) return nullptr;
   hold->Time = hold->InitTime = 0;
   hold->Destination = end + HeadingDirection(heading.y) * kAhead;
   hold->Origin = end;
   hold->Options = kind;
-  a.QueueActions(hold);
+  a.m_Queue.QueueActions(hold);
   return hold;
 }
 
@@ -149,28 +149,28 @@ void StartAiming(ZMonster& a, int aimKind) {
   if (MachineGunStanding(a)) aimKind = 1;
   Vec3 start, heading;
   a.GetHeadPosition(start);
-  a.GetQueuedEndHeading(heading);
+  a.m_Queue.GetQueuedEndHeading(heading);
   const Vec3 point = FirstObstacle(a, start, start + HeadingDirection(heading.y) * kAhead);
-  if (QueuedAction* chain = AimChain(a, start, point, aimKind)) a.QueueActions(chain);
+  if (QueuedAction* chain = AimChain(a, start, point, aimKind)) a.m_Queue.QueueActions(chain);
 }
 
 bool AimAt(ZMonster& a, const Vec3& given) {
   if (!IsInAimArc(a, given)) return false;
   if (!CanAimWith(a)) return false;
-  const int aimKind = MachineGunStanding(a) ? 1 : a.CursorAimingType;
-  a.RemoveBreakableMoves();
+  const int aimKind = MachineGunStanding(a) ? 1 : a.m_Aim.CursorAimingType;
+  a.m_Queue.RemoveBreakableMoves();
   Vec3 start;
   a.GetHeadPosition(start);
   const Vec3 point = FirstObstacle(a, start, given);
   QueuedAction* chain = AimChain(a, start, point, aimKind);
   if (!chain) return true;
-  if (QueuedAction* turn = a.MakeTurnAction(point, 0, false)) {
+  if (QueuedAction* turn = a.m_Queue.MakeTurnAction(point, 0, false)) {
     SetActionDuration(&a, turn);
     if (Already(a, aimKind)) turn->Options1 = -1;
     turn->next = chain;
     chain = turn;
   }
-  a.QueueActions(chain);
+  a.m_Queue.QueueActions(chain);
   return true;
 }
 
@@ -188,8 +188,8 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   // The sweep is the fire order with one point per round along the line.
   Vec3 to = given;
   float T = 0;
-  if (QueuedAction* t1 = a.MakeTurnAction(from, 0, true)) {
-    if (QueuedAction* t2 = a.MakeTurnAction(to, 0, true)) {
+  if (QueuedAction* t1 = a.m_Queue.MakeTurnAction(from, 0, true)) {
+    if (QueuedAction* t2 = a.m_Queue.MakeTurnAction(to, 0, true)) {
       T = 10 * std::fabs(EstimateActionDuration(&a, t2) - EstimateActionDuration(&a, t1));
       DestroyQueuedAction(t2, true);
     }
@@ -212,23 +212,23 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   const Vec3 span = from - to;
   // A sweep from the actor's own spot has no line of sight to follow.
   const bool absolute = !target || !(lq > 1e-6f) || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f ||
-                        (!replace && !a.CanSee(target, false));
+                        (!replace && !a.m_Perception.CanSee(target, false));
   Vec3 start = from;
-  if (!absolute && a.CursorAimingType != 3 && a.CursorAimingType != 4) {
+  if (!absolute && a.m_Aim.CursorAimingType != 3 && a.m_Aim.CursorAimingType != 4) {
     Vec3 muzzle;
-    if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-    target->TraceShot(start, muzzle, false, true);
+    if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+    target->m_Aim.TraceShot(start, muzzle, false, true);
     to = start;
   }
   // Fire the order at the first point, then spread its rounds over the sweep.
   const Vec3 first = T > 0 ? start + (to - start) * (D / T) : start;
-  const int savedBurst = a.CursorBurstType;
-  a.CursorBurstType = fkAutomatic;
-  a.FireAt(absolute ? nullptr : target, first, replace, false, false);
-  a.CursorBurstType = savedBurst;
+  const int savedBurst = a.m_Aim.CursorBurstType;
+  a.m_Aim.CursorBurstType = fkAutomatic;
+  a.m_Queue.FireAt(absolute ? nullptr : target, first, replace, false, false);
+  a.m_Aim.CursorBurstType = savedBurst;
   bool forward = true;
   int placed = 0;
-  for (QueuedAction* s = a.Actions; s && placed < n; s = s->next) {
+  for (QueuedAction* s = a.m_Queue.Actions; s && placed < n; s = s->next) {
     if (s->WType != akShot) continue;
     const Vec3 p = T > 0 ? start + (to - start) * (D / T) : start;
     s->Destination = s->Origin = absolute ? p : p - target->m_Position;
@@ -259,7 +259,7 @@ bool FindFirePositionAtMark(ZMonster& a, const Vec3& target, const NavMark& mark
   if (AngleAtVertex(target, p, p + mark.side2) < 1.5707964f) return false;
   const Vec3 saved = a.m_Position;
   a.m_Position = p;
-  const bool seen = a.CanSeePoint(target, false, nullptr);
+  const bool seen = a.m_Perception.CanSeePoint(target, false, nullptr);
   a.m_Position = saved;
   if (seen && stand) *stand = p;
   return seen;
@@ -272,9 +272,9 @@ bool GoToFirePosition(ZMonster& a, const Vec3& target) {
   if (NavMark* here = world->FindNearestMark(a.m_Position, 0.5f, 0.2f);
       here && FindFirePositionAtMark(a, target, *here, &stand)) {
     // A step into the stand point, then a turn toward the mark.
-    a.ClearActions(true);
-    const bool moved = a.QueueMoveTo(stand, 0, 0);
-    a.TurnTo(here->Centre(), 0, false);
+    a.m_Queue.ClearActions(true);
+    const bool moved = a.m_Queue.QueueMoveTo(stand, 0, 0);
+    a.m_Queue.TurnTo(here->Centre(), 0, false);
     return moved || Vec3Distance(stand, a.m_Position) < 0.05f;
   }
   // The marks around, each one's path time once, nearest by time first; a
@@ -286,7 +286,7 @@ bool GoToFirePosition(ZMonster& a, const Vec3& target) {
   std::vector<Choice> choices;
   for (NavMark* m : world->MarksNearestFirst(a.m_Position, 0.5f, 5.0f)) {
     if (!m) continue;
-    QueuedAction* path = a.BuildPath(m->Centre(), 0, true, 1, nullptr);
+    QueuedAction* path = a.m_Path.BuildPath(m->Centre(), 0, true, 1, nullptr);
     if (!path) continue;
     float time = 0;
     for (const QueuedAction* n = path; n; n = n->next) time += n->Time;
@@ -296,9 +296,9 @@ bool GoToFirePosition(ZMonster& a, const Vec3& target) {
   std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.time < y.time; });
   for (const Choice& c : choices) {
     if (!FindFirePositionAtMark(a, target, *c.mark, &stand)) continue;
-    a.ClearActions(true);
-    if (a.CurrentPose == 0) a.SetPose(1, 1, false);
-    return a.QueueMoveTo(stand, 1, 0);
+    a.m_Queue.ClearActions(true);
+    if (a.CurrentPose == 0) a.m_Queue.SetPose(1, 1, false);
+    return a.m_Queue.QueueMoveTo(stand, 1, 0);
   }
   return false;
 }

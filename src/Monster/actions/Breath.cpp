@@ -3,6 +3,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Random.h"
 
@@ -14,43 +15,43 @@ bool IsExhaustionNode(const QueuedAction* n) { return n && n->WType == akHitReac
 
 }  // namespace
 
-void ZMonster::UpdateBreath() {
-  if (BodyInfo.PH <= 0) {
-    if (IsExhaustionNode(Actions)) return;
-    if (IsControlledHere(this)) {
-      ClearActions(false);
+void ActorVitals::UpdateBreath() {
+  if (m_Actor.BodyInfo.PH <= 0) {
+    if (IsExhaustionNode(m_Actor.m_Queue.Actions)) return;
+    if (IsControlledHere(&m_Actor)) {
+      m_Actor.m_Queue.ClearActions(false);
       if (QueuedAction* down = NewQueuedAction(akHitReaction)) {
         down->Options = 1;
         down->Options1 = 0;
         down->Time = down->InitTime = kCollapseTime;
-        down->Origin = down->Destination = m_Position;
+        down->Origin = down->Destination = m_Actor.m_Position;
         down->Breakable = DefaultBreakableOf(akHitReaction);
         down->Deletable = 0;
         down->NetId = -1;
-        down->next = Actions;
-        Actions = down;
+        down->next = m_Actor.m_Queue.Actions;
+        m_Actor.m_Queue.Actions = down;
       }
     }
-    m_CurWalkType = 0;
+    m_Actor.m_CurWalkType = 0;
     return;
   }
-  const float r = SkillInfo.GetActionFactor(0, m_CurWalkType, CurrentPose);
-  if (BodyInfo.PH >= 3 * r) {
-    if (BodyInfo.PH > 4 * r) m_OutOfBreath = false;
+  const float r = m_Actor.SkillInfo.GetActionFactor(0, m_Actor.m_CurWalkType, m_Actor.CurrentPose);
+  if (m_Actor.BodyInfo.PH >= 3 * r) {
+    if (m_Actor.BodyInfo.PH > 4 * r) m_OutOfBreath = false;
     return;
   }
-  const int before = m_CurWalkType;
+  const int before = m_Actor.m_CurWalkType;
   if (before == 2) {
-    m_CurWalkType = 1;
+    m_Actor.m_CurWalkType = 1;
   } else if (before == 1) {
-    m_CurWalkType = 0;
+    m_Actor.m_CurWalkType = 0;
   } else if (before == 6 || before == 7) {
-    SetCreeping(false, false);
+    m_Actor.SetCreeping(false, false);
   }
-  ApplyGait(CurrentPose, m_CurWalkType);
+  m_Actor.m_Queue.ApplyGait(m_Actor.CurrentPose, m_Actor.m_CurWalkType);
   const bool dropped = before == 1 || before == 2 || before == 6 || before == 7;
   if (dropped && !m_OutOfBreath && RandomFloat() < 0.4f) {
-    ActorNeighbours().SayPhrase(this, "PC is out of breath ");
+    ActorNeighbours().SayPhrase(&m_Actor, "PC is out of breath ");
     m_OutOfBreath = true;
   }
 }

@@ -43,7 +43,7 @@ Vec3 FramingCentreOf(ZMonster& a) {
   return a.m_Position + Vec3(0, box ? (box->max.y - box->min.y) * 0.5f : 0.9f, 0);
 }
 
-bool Walks(const ZMonster& a) { return a.Actions && a.Actions->WType == akStep; }
+bool Walks(const ZMonster& a) { return a.m_Queue.Actions && a.m_Queue.Actions->WType == akStep; }
 
 }  // namespace
 
@@ -125,24 +125,24 @@ float CameraViewExtent(const CollideTri* tri) {
 
 // ---- the actor ----
 
-bool ZMonster::IsSeenByCamera(bool) {
+bool ActorPerception::IsSeenByCamera(bool) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return false;
-  const Vec3 centre = FramingCentreOf(*this);
+  const Vec3 centre = FramingCentreOf(m_Actor);
   if (!PointInCameraView(*camera, camera->position, camera->angles, centre)) return false;
   return !Segment(camera->position, centre, 0x4143F, 0);
 }
 
-bool ZMonster::IsNearCamera() {
+bool ActorPerception::IsNearCamera() {
   CameraRecord* camera = SenseNeighbours().Camera();
-  return camera && LengthSq(camera->position - m_Position) <= kNearCamera * kNearCamera;
+  return camera && LengthSq(camera->position - m_Actor.m_Position) <= kNearCamera * kNearCamera;
 }
 
-bool ZMonster::TestCameraView(const Vec3& cameraPos, const Vec3& cameraAngles, bool) {
-  return TestCameraSight(FramingCentreOf(*this), cameraPos, cameraAngles, true);
+bool ActorPerception::TestCameraView(const Vec3& cameraPos, const Vec3& cameraAngles, bool) {
+  return TestCameraSight(FramingCentreOf(m_Actor), cameraPos, cameraAngles, true);
 }
 
-ZMonster* ZMonster::FindNearestVisibleEnemy() {
+ZMonster* ActorPerception::FindNearestVisibleEnemy() {
   if (!gMultiPlayer) return nullptr;
   const int local = gMultiPlayer->LocalSideIndex();
   ZMonster* best = nullptr;
@@ -152,8 +152,8 @@ ZMonster* ZMonster::FindNearestVisibleEnemy() {
     if (!side || gMultiPlayer->Attitude(local, s) != 1) continue;
     for (SafeListIter it(side->m_Members); it.Next();) {
       ZMonster* e = AsActor(it.As<WorldObject>());
-      if (!e || e->IsDead() || !e->GetLocalSideSpotter() || !CanSee(e, false)) continue;
-      const float d = std::sqrt(LengthSq(e->m_Position - m_Position));
+      if (!e || e->IsDead() || !e->m_Perception.GetLocalSideSpotter() || !CanSee(e, false)) continue;
+      const float d = std::sqrt(LengthSq(e->m_Position - m_Actor.m_Position));
       if (d < bestDist) {
         bestDist = d;
         best = e;
@@ -174,19 +174,19 @@ bool PickAndBegin(const Vec3& pos, const Vec3& angles) {
 
 }  // namespace
 
-void ZMonster::UpdateLookAtMe() {
+void ActorPerception::UpdateLookAtMe() {
   const ::LastLookAtMe& v = LastLookAtMe;
   if (v.Status == ::LastLookAtMe::kOrderType2 ||
       (v.Status == ::LastLookAtMe::kOrder && TestCameraView(v.Pos, v.Angle, true))) {
     PickAndBegin(v.Pos, v.Angle);
     return;
   }
-  if (v.Status == ::LastLookAtMe::kRelative && TestCameraView(m_Position + v.Pos, v.Angle, true)) {
-    PickAndBegin(m_Position + v.Pos, v.Angle);
+  if (v.Status == ::LastLookAtMe::kRelative && TestCameraView(m_Actor.m_Position + v.Pos, v.Angle, true)) {
+    PickAndBegin(m_Actor.m_Position + v.Pos, v.Angle);
     return;
   }
-  if (v.AutomaticOffsetValid && TestCameraView(m_Position + v.AutomaticPos, v.AutomaticAngle, true)) {
-    PickAndBegin(m_Position + v.AutomaticPos, v.AutomaticAngle);
+  if (v.AutomaticOffsetValid && TestCameraView(m_Actor.m_Position + v.AutomaticPos, v.AutomaticAngle, true)) {
+    PickAndBegin(m_Actor.m_Position + v.AutomaticPos, v.AutomaticAngle);
     return;
   }
   ZMonster* e = FindNearestVisibleEnemy();
@@ -197,7 +197,7 @@ void ZMonster::UpdateLookAtMe() {
   FrameFireLine(e->m_Position + Vec3(0, 0.6f, 0), false, e, true);
 }
 
-bool ZMonster::CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* target, bool retry) {
+bool ActorPerception::CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* target, bool retry) {
   const ::LastLookAtMe& v = LastLookAtMe;
   if ((v.Status == ::LastLookAtMe::kOrderType2 && TestCameraSight(point, v.Pos, v.Angle, true) &&
        (!retry || TestCameraView(v.Pos, v.Angle, true))) ||
@@ -205,11 +205,11 @@ bool ZMonster::CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* t
        TestCameraSight(point, v.Pos, v.Angle, false)))
     return PickAndBegin(v.Pos, v.Angle);
   if (v.Status == ::LastLookAtMe::kRelative) {
-    const Vec3 p = m_Position + v.Pos;
+    const Vec3 p = m_Actor.m_Position + v.Pos;
     if (TestCameraView(p, v.Angle, true) && TestCameraSight(point, p, v.Angle, false)) return PickAndBegin(p, v.Angle);
   }
   if (v.AutomaticOffsetValid) {
-    const Vec3 p = m_Position + v.AutomaticPos;
+    const Vec3 p = m_Actor.m_Position + v.AutomaticPos;
     if (TestCameraView(p, v.AutomaticAngle, true) && TestCameraSight(point, p, v.AutomaticAngle, false))
       return PickAndBegin(p, v.AutomaticAngle);
   }
@@ -285,7 +285,7 @@ void FramingCandidates(ZMonster& a, const CameraRecord& camera, std::vector<Fram
   fixed(p - f * 6 + Vec3(0, 6, 0), {kPitch45, yaw, 0}, true);
   auto ring = [&](const Vec3& pos) {
     Vec3 angles;
-    a.CameraAnglesToward(pos, angles);
+    a.m_Perception.CameraAnglesToward(pos, angles);
     fixed(pos, angles, true);
   };
   ring(p6 - f * 12);
@@ -296,11 +296,11 @@ void FramingCandidates(ZMonster& a, const CameraRecord& camera, std::vector<Fram
   fixed(p6, {kPitch45, yaw, 0}, true);
 }
 
-void ZMonster::FrameWithCamera() {
+void ActorPerception::FrameWithCamera() {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return;
   std::vector<FramingView> views;
-  FramingCandidates(*this, *camera, views);
+  FramingCandidates(m_Actor, *camera, views);
   for (const FramingView& v : views) {
     if (!TestCameraView(v.position, v.angles, v.hideTest)) continue;
     Vec3 look = v.lookAt;
@@ -309,13 +309,13 @@ void ZMonster::FrameWithCamera() {
     return;
   }
   // Nothing sees it: straight above.
-  StartCameraFlight(m_Position + Vec3(0, 4, 0), {kPitch45, m_Angles.y, 0}, FramingCentreOf(*this));
+  StartCameraFlight(m_Actor.m_Position + Vec3(0, 4, 0), {kPitch45, m_Actor.m_Angles.y, 0}, FramingCentreOf(m_Actor));
 }
 
-void ZMonster::FrameFromOpponent(ZMonster* opponent) {
+void ActorPerception::FrameFromOpponent(ZMonster* opponent) {
   CameraRecord* camera = SenseNeighbours().Camera();
-  if (camera && opponent && opponent->CanSee(this, false)) {
-    const Vec3 c = FramingCentreOf(*this);
+  if (camera && opponent && opponent->m_Perception.CanSee(&m_Actor, false)) {
+    const Vec3 c = FramingCentreOf(m_Actor);
     Vec3 pos, angles;
     PlaceCameraToFrame(*camera, c, 0.5f, 0.57f, c - opponent->m_Position, WantedHeight(*camera, c), pos, angles);
     if (TestCameraView(pos, angles, true)) {

@@ -52,7 +52,7 @@ WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& orig
   o->m_SpinAxis = direction * t + Vec3(0, 1, 0);
   o->m_Pivot = o->m_Centre;
   o->StartFalling();
-  o->SetVisible(shooter.IsOnLocalSide() || shooter.GetLocalSideSpotter() != nullptr);
+  o->SetVisible(shooter.IsOnLocalSide() || shooter.m_Perception.GetLocalSideSpotter() != nullptr);
   AddTransientObject(&shooter, o, false);
   return o;
 }

@@ -21,7 +21,7 @@ Item* ItemAtCell(PocketData* pocket, int x, int y) {
 }
 
 void Unlink(ZMonster& a, QueuedAction* node) {
-  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+  for (QueuedAction** link = &a.m_Queue.Actions; *link; link = &(*link)->next) {
     if (*link != node) continue;
     *link = node->next;
     DestroyQueuedAction(node, true);
@@ -33,21 +33,21 @@ void Unlink(ZMonster& a, QueuedAction* node) {
 // put-down or drop into a pocket, unless a pick-up or another take comes
 // before it.
 void PullUseOfTakenItem(ZMonster& a) {
-  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+  for (QueuedAction** link = &a.m_Queue.Actions; *link; link = &(*link)->next) {
     QueuedAction* n = *link;
     const PocketTransfer* t = n->WType == akPocketTransfer ? n->Options.AsRecord<PocketTransfer>() : nullptr;
     if (n->WType == akPickUp || (t && t->Take)) return;
     if (n->WType != akPutDown && !t) continue;
-    if (link == &a.Actions) return;
+    if (link == &a.m_Queue.Actions) return;
     *link = n->next;
-    n->next = a.Actions;
-    a.Actions = n;
+    n->next = a.m_Queue.Actions;
+    a.m_Queue.Actions = n;
     return;
   }
 }
 
 bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  if (a.IsPlanningOrders()) return true;
+  if (a.m_Queue.IsPlanningOrders()) return true;
   ActorHooks& h = ActorNeighbours();
   const PocketTransfer* record = head.Options.AsRecord<PocketTransfer>();
   if (!record) return true;
@@ -55,18 +55,18 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
   PocketData* pocket = a.Inventory ? h.FindPocketByType(a.Inventory, t.PocketId) : nullptr;
   bool took = false;
   if (t.Take) {
-    if (!a.CanHandleItems()) return false;
+    if (!a.m_Queue.CanHandleItems()) return false;
     Item* item = pocket ? ItemAtCell(pocket, t.X, t.Y) : nullptr;
     if (!item) {
       // What was to be taken is gone: the orders that use it go too.
-      a.CancelOrdersFrom(nullptr);
+      a.m_Queue.CancelOrdersFrom(nullptr);
       return false;
     }
     if (h.RemoveFromPocketData(pocket, item)) {
-      a.SetPendingUse(item, pocket);
+      a.m_Queue.SetPendingUse(item, pocket);
       took = true;
     }
-  } else if (const auto* use = static_cast<const PendingUse*>(a.m_PendingUse); pocket && use && use->item) {
+  } else if (const auto* use = static_cast<const PendingUse*>(a.m_Queue.m_PendingUse); pocket && use && use->item) {
     // What the take before it left pending goes in: a leg pocket to vest
     // move replays as that, not as the hands' item into the vest.
     h.DropPendingIntoPocket(pocket, t.X, t.Y, &a);
@@ -85,7 +85,7 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }
 
 bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  if (a.IsPlanningOrders()) return true;
+  if (a.m_Queue.IsPlanningOrders()) return true;
   switch (head.Options.Int()) {
     case 1:
     case 2: {
@@ -93,8 +93,8 @@ bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
       // reload queues nodes of its own (the dispatcher must not find a new
       // node at this one's address), and a replayed action whose item is
       // gone cancels the queue.
-      QueuedAction* node = a.Actions == &head ? &head : nullptr;
-      if (node) a.Actions = head.next;
+      QueuedAction* node = a.m_Queue.Actions == &head ? &head : nullptr;
+      if (node) a.m_Queue.Actions = head.next;
       if (head.Options.Int() == 1) {
         GetItemUseHooks().AutoReloadBestClip(&a);
       } else {

@@ -10,6 +10,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
@@ -51,8 +52,8 @@ void ApplyMedikit(ZMonster& patient, Item* kit) {
   if (!info) return;
   if (ItemUsage* u = kit->Usage()) u->NumOfUsages += 1;
   if (info->ADuration > 0) {
-    float& calm = patient.Adrenaline[6];
-    float& elapsed = patient.Adrenaline[5];
+    float& calm = patient.m_Vitals.Adrenaline[6];
+    float& elapsed = patient.m_Vitals.Adrenaline[5];
     const float old = calm, oldElapsed = elapsed;
     calm = info->ADuration;
     elapsed = old > 0 ? -std::fmax(0.0f, 0.3f * old - oldElapsed) : 0.0f;
@@ -70,14 +71,14 @@ void ApplyMedikit(ZMonster& patient, Item* kit) {
 
 // Knives stuck in the patient fall out into the world.
 void DropStuckKnives(ZMonster& patient) {
-  if (!patient.Knives) return;
+  if (!patient.m_Carried.Knives) return;
   std::vector<WorldObject*> knives;
-  patient.Knives->ForEach([&](void* value) {
+  patient.m_Carried.Knives->ForEach([&](void* value) {
     if (auto* s = static_cast<StuckKnife*>(value); s && s->object) knives.push_back(s->object);
   });
   for (WorldObject* knife : knives) {
     const Vec3 at = knife->m_Position;
-    Item* item = patient.RemoveKnife(knife);
+    Item* item = patient.m_Carried.RemoveKnife(knife);
     if (!item) continue;
     LaunchRecord launch;
     launch.start = at;
@@ -87,7 +88,7 @@ void DropStuckKnives(ZMonster& patient) {
     Vec3 axis{RandomFloat(), RandomFloat(), RandomFloat()};
     axis = LengthSq(axis) > 1e-12f ? Vec3Normalize(axis) : Vec3{1, 0, 0};
     launch.spinAxis = axis;
-    if (!patient.ThrowItemOutAt(item, NextGroundObjectId(), launch)) delete item;
+    if (!patient.m_Carried.ThrowItemOutAt(item, NextGroundObjectId(), launch)) delete item;
   }
 }
 
@@ -108,13 +109,13 @@ WorldObject* GroundObjectById(int id) {
 
 // ---- picking up ----
 
-void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
+void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
   if (!object) return;
   const int id = object->m_Id;
   // Nobody else goes for what this actor took.
   ForEachActorControlledHere([&](ZMonster& other) {
-    if (&other == this) return;
-    for (QueuedAction* n = other.Actions; n; n = n->next)
+    if (&other == &m_Actor) return;
+    for (QueuedAction* n = other.m_Queue.Actions; n; n = n->next)
       if (n->WType == akPickUp && n->Options.Int() == id) n->Options = -1;
   });
   if (IsPlanningOrders()) {
@@ -129,19 +130,19 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
   if (!item) return;
   const bool armed = IsItemArmed(item, true);
   if (armed) {
-    if (item->Grenade) item->Grenade->OwnerGUMID = GUMID;
+    if (item->Grenade) item->Grenade->OwnerGUMID = m_Actor.GUMID;
     ground->Hide();
   }
-  if (!IsOnLocalSide()) {
+  if (!m_Actor.IsOnLocalSide()) {
     const bool force = IsMultiplayerGame();
-    if (!BodyInfo.TakeInHands(item, true, 0, force)) {
+    if (!m_Actor.BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
       if (armed) {
         if (item->Grenade) item->Grenade->OwnerGUMID = -1;
         ground->Show();
       }
-      LogMessage(4, "%s: could not take %s into the hands; it stays on the ground", Name ? Name : "actor",
-                 item->This ? item->This->Name.c_str() : "an item");
+      LogMessage(4, "%s: could not take %s into the hands; it stays on the ground",
+                 m_Actor.Name ? m_Actor.Name : "actor", item->This ? item->This->Name.c_str() : "an item");
       return;
     }
     if (!armed) {
@@ -150,48 +151,49 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
     }
     return;
   }
-  SelectOnlyKeepView(this);
-  if (!IsSeenByCamera(true) || !IsNearCamera()) UpdateLookAtMe();
+  SelectOnlyKeepView(&m_Actor);
+  if (!m_Actor.m_Perception.IsSeenByCamera(true) || !m_Actor.m_Perception.IsNearCamera())
+    m_Actor.m_Perception.UpdateLookAtMe();
   ItemUseHooks& h = GetItemUseHooks();
-  h.PickUpGroundItem(this, object);
+  h.PickUpGroundItem(&m_Actor, object);
   if (throwAway) {
-    const Vec3 ahead = m_Position + HeadingDirection(m_Angles.y) * 25.0f;
-    if (Item* held = BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
+    const Vec3 ahead = m_Actor.m_Position + HeadingDirection(m_Actor.m_Angles.y) * 25.0f;
+    if (Item* held = m_Actor.BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
     h.PopControllerMode();
   }
 }
 
 // ---- first aid ----
 
-bool ZMonster::IsHoldingUsableMedikit() const {
-  const Item* kit = BodyInfo.GetItemInHands();
+bool ActionQueueState::IsHoldingUsableMedikit() const {
+  const Item* kit = m_Actor.BodyInfo.GetItemInHands();
   const StuffInfo* info = kit && kit->This && kit->This->Family == ifStuff ? kit->This->Stuff() : nullptr;
   return info && info->StuffKind == skMedikit && kit->GetConditionRatio() > 0 && info->Usages > 0;
 }
 
-bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
+bool ActionQueueState::TreatActor(QueuedAction& node, float dt, bool first) {
   ZMonster* patient = node.Options.AsActor();
   if (!patient) return true;
   if (patient->IsDead() || !IsHoldingUsableMedikit() ||
-      LengthSq(patient->m_Position - m_Position) > kTreatReach * kTreatReach) {
+      LengthSq(patient->m_Position - m_Actor.m_Position) > kTreatReach * kTreatReach) {
     node.Options = 0;
     return true;
   }
   DropStuckKnives(*patient);
-  Item* kit = BodyInfo.GetItemInHands();
+  Item* kit = m_Actor.BodyInfo.GetItemInHands();
   if (first) ApplyMedikit(*patient, kit);
   const StuffInfo* info = kit->This->Stuff();
-  const bool localHealer = IsOnLocalSide() && ComplexityFlags[3] != 0;
+  const bool localHealer = m_Actor.IsOnLocalSide() && ComplexityFlags[3] != 0;
   ::BodyInfo& b = patient->BodyInfo;
   if (OpenWounds(*patient) == 0) {
     if (patient->IsIncapacitated()) {
-      patient->ClearActions(true);
+      patient->m_Queue.ClearActions(true);
       CancelAiming(*patient, true);
       if (localHealer) {
         if (b.PH < 0.1f) b.SetPH(0.1f, true);
       } else {
         b.SetPH(-0.29999998f * b.InitPH, true);
-        patient->Stun(30.0f, false);
+        patient->m_Vitals.Stun(30.0f, false);
       }
     }
     if (localHealer) b.HP = b.InitHP;
@@ -201,8 +203,8 @@ bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
     node.Options = 0;
     return true;
   }
-  float amount = SkillInfo.ScaleByMedicine(dt * info->Speed);
-  if (patient == this) amount *= 0.25f;
+  float amount = m_Actor.SkillInfo.ScaleByMedicine(dt * info->Speed);
+  if (patient == &m_Actor) amount *= 0.25f;
   for (Wound* w = b.wounds; w; w = w->next) {
     if (!IsOpen(*w)) continue;
     const float need = w->pendingDamage + BleedAmount(*w);
@@ -219,34 +221,34 @@ bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
       bleed = 0;
     }
     w->bleed = bleed;
-    SkillInfo.Exercise(skMedicine, dt * 4.5f);
+    m_Actor.SkillInfo.Exercise(skMedicine, dt * 4.5f);
     return false;
   }
   return true;
 }
 
-bool ZMonster::UseMedikitOnSelf(Item* medikit) {
-  if (IsDead() || IsIncapacitated() || !medikit) return false;
-  ApplyMedikit(*this, medikit);
+bool ActionQueueState::UseMedikitOnSelf(Item* medikit) {
+  if (m_Actor.IsDead() || m_Actor.IsIncapacitated() || !medikit) return false;
+  ApplyMedikit(m_Actor, medikit);
   return true;
 }
 
-void ZMonster::SetHearVisCam(int mode) {
+void ActorPerception::SetHearVisCam(int mode) {
   if (mode == 1) HearVisCam[0] = 1.0f;
 }
 
-void ZMonster::QueueLeaveSector(float seconds) {
+void ActionQueueState::QueueLeaveSector(float seconds) {
   QueuedAction* n = NewQueuedAction(akLeaveSector);
   if (!n) return;
-  n->Origin = n->Destination = m_Position;
+  n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
   QueueActions(n);
 }
 
-void ZMonster::QueueItemWork(float seconds) {
+void ActionQueueState::QueueItemWork(float seconds) {
   QueuedAction* n = NewQueuedAction(akUseKit);
   if (!n) return;
-  n->Origin = n->Destination = m_Position;
+  n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
   QueueActions(n);
 }
@@ -272,14 +274,14 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
     // The object another order of this actor was to put down.
     WorldObject* promised = GroundObjectById(head.Options1.Int());
     if (!promised) {
-      a.CancelOrdersFrom(nullptr);
+      a.m_Queue.CancelOrdersFrom(nullptr);
       return false;
     }
     head.Options = promised->m_Id;
   }
   const QueuedAction* next = head.next;
   const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
-  a.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
+  a.m_Queue.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
   CancelAiming(a, true);
   return true;
 }
@@ -317,7 +319,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (StandingOnly(type) && a.CurrentPose != 2 && a.CanTakePose(2)) {
     // Helmets, armour, bags and cartouches are changed standing: up first,
     // back down after the run of changes.
-    if (IsControlledHere(&a) && a.Actions == &head) {
+    if (IsControlledHere(&a) && a.m_Queue.Actions == &head) {
       QueuedAction* up = NewPoseChange(&a, 2, a.m_CurWalkType);
       QueuedAction* back = NewPoseChange(&a, a.CurrentPose, a.m_CurWalkType);
       QueuedAction* last = &head;
@@ -327,8 +329,8 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
         last->next = back;
       }
       if (up) {
-        up->next = a.Actions;
-        a.Actions = up;
+        up->next = a.m_Queue.Actions;
+        a.m_Queue.Actions = up;
       }
     }
     return false;
@@ -340,7 +342,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
+  if (head.Time <= 0) a.m_Perception.SetHearVisCam(head.Options.Int());
   CancelAiming(a, true);
   return true;
 }
@@ -356,7 +358,7 @@ bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     return true;
   }
   const bool wasDown = patient->IsIncapacitated();
-  const bool done = a.TreatActor(head, step, first);
+  const bool done = a.m_Queue.TreatActor(head, step, first);
   if (wasDown && !patient->IsIncapacitated() && patient->IsOnLocalSide())
     ActorNeighbours().SayPhrase(patient, "PC regains consciousness ");
   // Held while wounds remain: the node's time waits for the treatment.

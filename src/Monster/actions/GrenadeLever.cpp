@@ -65,7 +65,7 @@ WorldObject* ReleaseGrenadeLever(ZMonster& thrower, Item* grenade, WorldObject* 
   o->m_CollisionClass = 2;
   o->VisibleMaster = &thrower;
   o->StartFalling();
-  o->SetVisible(thrower.IsOnLocalSide() || thrower.GetLocalSideSpotter() != nullptr);
+  o->SetVisible(thrower.IsOnLocalSide() || thrower.m_Perception.GetLocalSideSpotter() != nullptr);
   // Without a level the ring destroys it at once.
   const bool kept = LevelLists().objects != nullptr;
   AddTransientObject(&thrower, o, false);

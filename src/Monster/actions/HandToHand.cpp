@@ -12,6 +12,8 @@
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
@@ -97,21 +99,21 @@ void PutF32(std::uint8_t* p, float f) {
 }
 
 void RequeueHandToHand(ZMonster& attacker) {
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   if (!r) return;
   ZMonster* target = r->Opponent.AsActor();
   const int strike = r->Strike, part = r->BodyPart;
-  attacker.PopAction();
+  attacker.m_Queue.PopAction();
   if (target) QueueHandToHand(attacker, target, strike, part, true);
 }
 
 // Facing the opponent within 10°, or turning first and striking again.
 bool FaceOpponentOrRequeue(ZMonster& attacker, ZMonster& target) {
   if (FacingAngle(attacker, target.m_Position) <= kFacing) return true;
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   const int strike = r ? r->Strike : skHand, part = r ? r->BodyPart : 5;
-  attacker.PopAction();
-  attacker.TurnTo(target.m_Position, attacker.m_CurWalkType, false);
+  attacker.m_Queue.PopAction();
+  attacker.m_Queue.TurnTo(target.m_Position, attacker.m_CurWalkType, false);
   QueueHandToHand(attacker, &target, strike, part, false);
   return false;
 }
@@ -145,11 +147,11 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
     Vec3 d = a.m_Position - target->m_Position;
     const float l = std::sqrt(d.x * d.x + d.z * d.z);
     const Vec3 stand = l > 1e-6f ? target->m_Position + Vec3(d.x, 0, d.z) * (kApproach / l) : a.m_Position;
-    if (!a.QueueMoveTo(stand, a.m_CurWalkType, 0)) return false;
+    if (!a.m_Queue.QueueMoveTo(stand, a.m_CurWalkType, 0)) return false;
   }
   // The opponent already in the way ahead: no walk, the blow comes at once.
   const bool inTheWay = approach && FindBlockerAhead(a) == target;
-  if (inTheWay) a.ClearActions(true);
+  if (inTheWay) a.m_Queue.ClearActions(true);
   auto* rec = NewPayload<HandToHandRecord>();
   if (!rec) return false;
   rec->Strike = strike;
@@ -166,7 +168,7 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
   n->Origin = n->Destination = a.m_Position;
   n->Options = OwnedWord(rec);
   n->Time = n->InitTime = EstimateActionDuration(&a, n);
-  a.QueueActions(n);
+  a.m_Queue.QueueActions(n);
   return true;
 }
 
@@ -214,9 +216,9 @@ int ChooseDefenceMove(const ZMonster& attacker, const ZMonster& target, int stri
 }
 
 bool CanDefendHandToHand(ZMonster& attacker, ZMonster& target, bool* sees) {
-  const bool can =
-      !target.IsIncapacitated() && !target.IsDead() && !(target.Actions && target.Actions->WType == akHitReaction);
-  if (sees) *sees = target.CanSee(&attacker, false);
+  const bool can = !target.IsIncapacitated() && !target.IsDead() &&
+                   !(target.m_Queue.Actions && target.m_Queue.Actions->WType == akHitReaction);
+  if (sees) *sees = target.m_Perception.CanSee(&attacker, false);
   return can;
 }
 
@@ -248,7 +250,7 @@ void StrikeDamage(const ZMonster& attacker, const ZMonster& target, int row, boo
 }
 
 void ApplyHandToHandHit(ZMonster& attacker, float damage, float shock, int part, std::uint32_t seed) {
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   ZMonster* target = r ? r->Opponent.AsActor() : nullptr;
   if (!target) return;
   SeededRandomScope scope(seed);
@@ -257,7 +259,7 @@ void ApplyHandToHandHit(ZMonster& attacker, float damage, float shock, int part,
 }
 
 void StartDefenceMove(ZMonster& attacker, int row) {
-  HandToHandRecord* ar = RecordOf(attacker.Actions);
+  HandToHandRecord* ar = RecordOf(attacker.m_Queue.Actions);
   ZMonster* target = ar ? ar->Opponent.AsActor() : nullptr;
   if (!target || row < 0 || row >= kHandToHandRows) return;
   auto* rec = NewPayload<HandToHandRecord>();
@@ -276,8 +278,8 @@ void StartDefenceMove(ZMonster& attacker, int row) {
   n->Origin = n->Destination = target->m_Position;
   n->Options = OwnedWord(rec);
   n->Time = n->InitTime = target->GetAnimStateDuration(kTable[row].state);
-  n->next = target->Actions;
-  target->Actions = n;
+  n->next = target->m_Queue.Actions;
+  target->m_Queue.Actions = n;
 }
 
 namespace {
@@ -309,7 +311,7 @@ bool ResolveHandToHand(ZMonster& a, ZMonster& target, int row, bool firstStep, b
     return false;
   }
   if (strike && firstStep && !FaceOpponentOrRequeue(a, target)) return false;
-  if (!timeOver || a.IsPlanningOrders()) return true;
+  if (!timeOver || a.m_Queue.IsPlanningOrders()) return true;
   // The blow's own sound, drawn from the strokes' list.
   const char* stroke = GetActionHooks().PickEventSound(kStrokeSounds);
   if (stroke && *stroke) ActorNeighbours().PlaySoundAt(stroke, a.m_Position, 0.5f, 400.0f, 0, &a);
@@ -385,7 +387,7 @@ bool ApplyReapproachCommand(const std::uint8_t* data, std::size_t size, const Me
   if (!FromAuthority(sender)) return RefuseCommand(kWhat, "not from the server");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "no blow at the head of the queue");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "no blow at the head of the queue");
   RequeueHandToHand(*a);
   return true;
 }
@@ -400,7 +402,7 @@ bool ApplyDefenceCommand(const std::uint8_t* data, std::size_t size, const Messa
   if (row < 16 || row > 23) return RefuseCommand(kWhat, "not a defence row");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   StartDefenceMove(*a, row);
   return true;
 }
@@ -420,7 +422,7 @@ bool ApplyBlowCommand(const std::uint8_t* data, std::size_t size, const MessageS
   if (part > 5) return RefuseCommand(kWhat, "bad body part");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   ApplyHandToHandHit(*a, damage, shock, part, seed);
   return true;
 }

@@ -8,6 +8,8 @@
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -35,7 +37,7 @@ float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
 
 void MarkFatal(ZMonster& v) {
-  if (SpeechState* s = v.SpeechState) {
+  if (SpeechState* s = v.SpeechState.get()) {
     s->firstHit = s->hitBefore ? 0 : 1;
     s->wasHit = 1;
   }
@@ -43,7 +45,7 @@ void MarkFatal(ZMonster& v) {
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
-  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_Aim.m_AttackReaction &&
          !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
@@ -54,9 +56,9 @@ float PoseDuration(ZMonster& v, const int (&states)[3]) {
 }  // namespace
 
 void ProvokeSide(ZMonster& victim, ZMonster& attacker) {
-  victim.SideType = 1;
+  victim.m_Identity.SideType = 1;
   for (int i = 0; i < LiveActorCount(); ++i)
-    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
+    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->m_Queue.ClearActions(true);
   ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
 }
 
@@ -230,7 +232,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     h.ShowDamageDigits("0", at, 0xff00ff00u);
     PostHitNews(HitNews::kNoDamage, v, attacker, part);
   } else {
-    v.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
+    v.m_Vitals.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
     float k1 = 0.25f, k2 = initHP, g = 0.2f, k4 = 0.15f;
     switch (part) {
       case 1:
@@ -268,27 +270,28 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         crippled = true;
         switch (part) {
           case 0:
-            v.HearVisCam[2] *= 0.5f;
-            v.HearVisCam[1] = 0;
+            v.m_Perception.HearVisCam[2] *= 0.5f;
+            v.m_Perception.HearVisCam[1] = 0;
             break;
           case 1:
             body.SetPH(-body.InitPH, true);
             body.m_HeadDamaged = true;
-            v.HearVisCam[1] = v.HearVisCam[2] = 0;
+            v.m_Perception.HearVisCam[1] = v.m_Perception.HearVisCam[2] = 0;
             break;
           case 2:
             body.m_RightArmDamaged = true;
-            v.DropItemFromHands(nullptr);
+            v.m_Carried.DropItemFromHands(nullptr);
             break;
           case 3:
             body.m_LeftArmDamaged = true;
-            v.DropItemFromHands(nullptr);
+            v.m_Carried.DropItemFromHands(nullptr);
             break;
           case 4:
             if (!body.m_LegsDamaged) {
               PostHitNews(HitNews::kLegs, v, attacker, part);
-              const int material = v.FloorMaterial(false);
-              if (const char* fall = h.PickBodyFall(material >= 1 && material <= 14 ? material : v.FloorMaterial(true));
+              const int material = v.m_Perception.FloorMaterial(false);
+              if (const char* fall =
+                      h.PickBodyFall(material >= 1 && material <= 14 ? material : v.m_Perception.FloorMaterial(true));
                   fall && *fall)
                 h.PlaySoundAt(fall, v.m_Position, 0.5f, 100.0f, 0, &v);
               h.SayPhrase(&v, "PC cannot move ");
@@ -320,14 +323,14 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           const float t = PoseDuration(v, kFall) + PoseDuration(v, kRise) + 0.1f;
           s = std::max(s, t);
           float sum = 0;
-          for (const QueuedAction* n = v.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
+          for (const QueuedAction* n = v.m_Queue.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
           const float m = 0.3f * sum + s;
           s = m >= sum ? m : 0.3f * s + sum;
-          v.ClearActions(true);
+          v.m_Queue.ClearActions(true);
           CancelAiming(v, true);
           body.SetPH(-0.01f * s * body.InitPH, true);
           if (v.IsIncapacitated()) collapsed = true;
-          v.DropItemFromHands(nullptr);
+          v.m_Carried.DropItemFromHands(nullptr);
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
@@ -338,18 +341,18 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
               n->Options = 2;
               n->Options1 = 0;
               n->Deletable = 0;
-              n->next = v.Actions;
-              v.Actions = n;
+              n->next = v.m_Queue.Actions;
+              v.m_Queue.Actions = n;
             }
           }
           s -= t;
           if (g_trace) g_trace->reaction = t;
         }
         if (g_trace) g_trace->stun = std::max(s, 0.0f);
-        if (s > 0) v.Stun(s, false);
+        if (s > 0) v.m_Vitals.Stun(s, false);
       }
       if (collapsed) {
-        v.ClearActions(true);
+        v.m_Queue.ClearActions(true);
         CancelAiming(v, true);
         PostHitNews(HitNews::kCollapsed, v, attacker, part);
         if (const char* cry = h.PickDeathCry(v.GetSex() == 1); cry && *cry)
@@ -369,12 +372,12 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   if (attacker && attacker->IsOnLocalSide() && v.SpeechState)
     v.SpeechState->otherMark = Attitude(v.SideIndex, attacker->SideIndex);
   if (direct && MayProvoke(v, attacker)) ProvokeSide(v, *attacker);
-  if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
-    v.ClearActions(false);
+  if (direct && v.IsOnLocalSide() && (!attacker || !attacker->m_Perception.GetLocalSideSpotter())) {
+    v.m_Queue.ClearActions(false);
     CancelAiming(v, true);
-    if (v.OnLadderID != -1) {
-      v.ClearActions(true);
-      v.OnLadderID = -1;
+    if (v.m_Path.OnLadderID != -1) {
+      v.m_Queue.ClearActions(true);
+      v.m_Path.OnLadderID = -1;
       v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
     }
   }

@@ -3,10 +3,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 
-bool ZMonster::ExecuteTurn() {
+bool ActionQueueState::ExecuteTurn() {
   if (!Actions) return true;
   Vec3 angles;
   GetActionMoveVector(Actions, angles);
-  SetAngles(angles);
+  m_Actor.SetAngles(angles);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -89,7 +90,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
+    if (d < best && (hears || (grenade && m->m_Perception.CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }
@@ -194,37 +195,38 @@ bool ThrowRecord::Read(const std::uint8_t* data, std::size_t size) {
 
 // ---- grenades ----
 
-void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity) {
+void ActionQueueState::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity) {
   if (!IsPlanningOrders() && (IsNetworkClient() || IsPlayingBack())) return;
   ThrowRecord r;
   if (!PrepareGrenadeThrow(r, destination, velocity)) return;
-  const WeaponInfo* held = BodyInfo.GetItemInHands() ? BodyInfo.GetItemInHands()->WeaponInfoOf() : nullptr;
+  const WeaponInfo* held =
+      m_Actor.BodyInfo.GetItemInHands() ? m_Actor.BodyInfo.GetItemInHands()->WeaponInfoOf() : nullptr;
   const GrenadeInfo* kind = held ? held->Grenade.get() : nullptr;
   WorldObject* object = ReleaseGrenade(r);
   if (object && !IsPlanningOrders()) {
-    WarnOfGrenade(*this, kind, r.target);
-    TurnNeutralsHostile(*this, m_Position, r.target);
-    ShowThrowToNearestListener(*this, object, r.target);
+    WarnOfGrenade(m_Actor, kind, r.target);
+    TurnNeutralsHostile(m_Actor, m_Actor.m_Position, r.target);
+    ShowThrowToNearestListener(m_Actor, object, r.target);
   }
   // Peers replay the release through the landed throw message.
   if (object && !IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(r.id);
-    ActorNeighbours().SendThrow(this, object);
+    ActorNeighbours().SendThrow(&m_Actor, object);
   }
 }
 
-bool ZMonster::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, const Vec3& velocity) {
-  Item* item = BodyInfo.GetItemInHands();
+bool ActionQueueState::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, const Vec3& velocity) {
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
   if (!w || w->Class != wcGrenade) return false;
-  r.hand = HandPoint(*this);
+  r.hand = HandPoint(m_Actor);
   WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   r.id = armed ? armed->m_Id : NextGroundObjectId();
   r.spin = (RandomFloat() - 0.5f) * 10 + 7;
   r.velocity = Finite(velocity) ? velocity : Vec3{};
-  SkillInfo.Exercise(skThrowing, 1);
+  m_Actor.SkillInfo.Exercise(skThrowing, 1);
   // The draws, in this order: theta, h (a bot side's thrower draws them too).
-  const float s = ThrowSpread(SkillInfo.Get(skThrowing), IsBotSideActor(this));
+  const float s = ThrowSpread(m_Actor.SkillInfo.Get(skThrowing), IsBotSideActor(&m_Actor));
   const float d = std::hypot(destination.x - r.hand.x, destination.z - r.hand.z);
   const float theta = RandomFloat() * kTwoPi;
   const float h = RandomFloat();
@@ -233,70 +235,73 @@ bool ZMonster::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, cons
   return true;
 }
 
-WorldObject* ZMonster::ReleaseGrenade(const ThrowRecord& r) {
-  Item* item = BodyInfo.GetItemInHands();
+WorldObject* ActionQueueState::ReleaseGrenade(const ThrowRecord& r) {
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return nullptr;
-  if (StatsInfo) StatsInfo->CountGrenadeThrow();
-  TakeOutOfHands(*this, item);
+  if (m_Actor.StatsInfo) m_Actor.StatsInfo->CountGrenadeThrow();
+  TakeOutOfHands(m_Actor, item);
   LaunchRecord launch;
   launch.start = r.hand;
-  launch.angles = m_Angles;
+  launch.angles = m_Actor.m_Angles;
   launch.velocity = r.velocity;
   launch.spinAxis = SpinAxisFor(r.velocity);
   launch.spinRate = r.spin;
-  WorldObject* object = ThrowItemOutAt(item, r.id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, r.id, launch);
   if (!object) {
-    LogMessage(4, "%s: the thrown grenade found no place in the world; it is lost", Name ? Name : "actor");
+    LogMessage(4, "%s: the thrown grenade found no place in the world; it is lost",
+               m_Actor.Name ? m_Actor.Name : "actor");
     delete item;
     return nullptr;
   }
-  object->VisibleMaster = this;
+  object->VisibleMaster = &m_Actor;
   if (item->Grenade) {
     item->Grenade->GroundObjectID = object->m_Id;
     item->Grenade->Destination = r.target;
   }
   // The fuse starts (the explosives' own rules).
-  GetActionHooks().ArmExplosive(item, this);
-  if (!IsPlanningOrders()) ReleaseGrenadeLever(*this, item, object);
+  GetActionHooks().ArmExplosive(item, &m_Actor);
+  if (!IsPlanningOrders()) ReleaseGrenadeLever(m_Actor, item, object);
   return object;
 }
 
 // ---- putting down ----
 
-WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
+WorldObject* ActionQueueState::ReleaseItem(const Vec3&, PutDownOrder& order) {
   const int itemId = order.ItemId;
   if (itemId <= 0) return nullptr;
   order.ItemId = -1;
   Item* item = FindItemById(itemId);
   if (!item) {
-    LogMessage(4, "%s: the item to put down (id %d) is gone; nothing is put down", Name ? Name : "actor", itemId);
+    LogMessage(4, "%s: the item to put down (id %d) is gone; nothing is put down",
+               m_Actor.Name ? m_Actor.Name : "actor", itemId);
     return nullptr;
   }
   SafeList* ground = LevelLists().ground;
   if (!IsItemArmed(item, true) && ground && FindGroundItemByItem(*ground, item)) {
-    LogMessage(4, "%s: the item to put down (id %d) already lies on the ground", Name ? Name : "actor", itemId);
+    LogMessage(4, "%s: the item to put down (id %d) already lies on the ground", m_Actor.Name ? m_Actor.Name : "actor",
+               itemId);
     return nullptr;
   }
   // Wherever it sits among the actor's things (a planned put-down may name
   // one still in a pocket), it leaves them first.
-  if (BodyInfo.GetItemInHands() == item) BodyInfo.ClearHandsModel();
-  BodyInfo.RemoveItem(item);
+  if (m_Actor.BodyInfo.GetItemInHands() == item) m_Actor.BodyInfo.ClearHandsModel();
+  m_Actor.BodyInfo.RemoveItem(item);
   // The spin is the put-down's own draw, the same on every machine.
   SeededRandomScope seeded(std::uint32_t(order.Stamp));
   const Vec3 v = Finite(order.Point) ? order.Point : Vec3{};
   LaunchRecord launch;
-  launch.start = HandPoint(*this);
-  launch.angles = m_Angles;
+  launch.start = HandPoint(m_Actor);
+  launch.angles = m_Actor.m_Angles;
   launch.velocity = v;
   launch.spinAxis = SpinAxisFor(v);
   launch.spinRate = (RandomFloat() - 0.5f) * 5 + 3;
   const int id = order.ArmedId != -1 ? order.ArmedId : NextGroundObjectId();
-  WorldObject* object = ThrowItemOutAt(item, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, id, launch);
   if (!object) {
     delete item;
     return nullptr;
   }
-  object->VisibleMaster = this;
+  object->VisibleMaster = &m_Actor;
   if (IsMultiplayerOrRecording()) object->SetSyncInterval(2.0f);
   return object;
 }
@@ -342,18 +347,18 @@ void TurnTowardFlight(WorldObject& object, const Vec3& hand, const Vec3& velocit
 
 }  // namespace
 
-void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId) {
+void ActionQueueState::ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId) {
   if (IsNetworkClient() || IsPlayingBack() || !target) return;
-  Item* item = BodyInfo.GetItemInHands();
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return;
-  const Vec3 hand = HandPoint(*this);
+  const Vec3 hand = HandPoint(m_Actor);
   Vec3 aim = target->m_Position + Vec3{x, y, z};
-  const int thr = SkillInfo.Get(skThrowing);
+  const int thr = m_Actor.SkillInfo.Get(skThrowing);
   const int part = thr > 40 ? target->GetBodyPartAt(&aim) : 5;
   // The item lands about the aim by the thrower's chance of hitting the
   // part, within the part's zone.
   const ThrowZone zone = ThrowZoneOf(part);
-  const float p = ActorThrowHitChance(ActorShooterFacts(*this), ActorShooterFacts(*target), part);
+  const float p = ActorThrowHitChance(ActorShooterFacts(m_Actor), ActorShooterFacts(*target), part);
   const GaussDraw offset = SampleGaussianHit(zone.halfWidth, zone.halfHeight, p, 2.0f);
   const float ox = offset.x, oy = offset.y;
   const Vec3 d = aim - hand;
@@ -363,7 +368,7 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
 
   const Vec3 dir = Vec3Normalize(aim - hand);
   const Vec3 velocity =
-      Finite(dir) ? dir * ((float(thr) * 0.099999994f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+      Finite(dir) ? dir * ((float(thr) * 0.099999994f + 10) * 3) : HeadingDirection(m_Actor.m_Angles.y) * 30.0f;
   const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
   const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
   const float spin = (RandomFloat() * 7 + 3) * kTwoPi;
@@ -371,13 +376,13 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
 
   LaunchRecord launch;
   launch.start = hand;
-  launch.angles = m_Angles;
+  launch.angles = m_Actor.m_Angles;
   launch.velocity = velocity;
   launch.spinAxis = SpinAxisFor(velocity);
   launch.spinRate = turns * kTwoPi / t;
-  TakeOutOfHands(*this, item);
+  TakeOutOfHands(m_Actor, item);
   const int id = objectId != -1 ? objectId : NextGroundObjectId();
-  WorldObject* object = ThrowItemOutAt(item, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(item, id, launch);
   if (!object) {
     delete item;
     return;
@@ -385,23 +390,23 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   if (!HasFlightBones(*object)) {
     // Nothing of it can tumble through the air: the throw is called off and
     // the item stays with the thrower.
-    RefuseThrowAtActor(*this, object, item);
+    RefuseThrowAtActor(m_Actor, object, item);
     return;
   }
-  object->VisibleMaster = this;
+  object->VisibleMaster = &m_Actor;
   TurnTowardFlight(*object, hand, velocity);
   if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
-    ActorNeighbours().SendThrow(this, object);
+    ActorNeighbours().SendThrow(&m_Actor, object);
   }
 }
 
 // ---- the launcher ----
 
-bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
+bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (!order) return false;
-  Item* held = BodyInfo.GetItemInHands();
+  Item* held = m_Actor.BodyInfo.GetItemInHands();
   Item* launcher = nullptr;
   if (LauncherSpeed(held, &launcher) < 0 || !launcher) return false;
   const bool addon = launcher != held;
@@ -426,9 +431,9 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   // The launch point: the launcher's own point, else the right hand's.
   Vec3 point;
   if (addon) {
-    if (!GetMuzzlePosition(point, true)) point = HandPoint(*this);
-  } else if (!InHandsModel || !ModelPointPosition(InHandsModel, "LAUNCHER", &point)) {
-    point = HandPoint(*this);
+    if (!m_Actor.m_Aim.GetMuzzlePosition(point, true)) point = HandPoint(m_Actor);
+  } else if (!m_Actor.InHandsModel || !ModelPointPosition(m_Actor.InHandsModel, "LAUNCHER", &point)) {
+    point = HandPoint(m_Actor);
   }
   if (x->Grenade) x->Grenade->ReleaseModel();
 
@@ -463,7 +468,7 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
 
   Vec3 dir{destination.x - point.x, 0, destination.z - point.z};
   const float flat = std::hypot(dir.x, dir.z);
-  dir = flat > 1e-6f ? Vec3{dir.x / flat, 0, dir.z / flat} : HeadingDirection(m_Angles.y);
+  dir = flat > 1e-6f ? Vec3{dir.x / flat, 0, dir.z / flat} : HeadingDirection(m_Actor.m_Angles.y);
   dir.y = std::isfinite(order->Angle) ? std::tan(std::fmax(-1.5f, std::fmin(1.5f, order->Angle))) : 0.0f;
   dir = Vec3Normalize(dir);
 
@@ -471,21 +476,22 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   const AddonInfo* ai = launcher->AddonInfoOf();
   const std::string& sound = addon ? (ai ? ai->LauncherSound : std::string()) : (w ? w->ShootSound : std::string());
   if (!sound.empty())
-    ActorNeighbours().PlaySoundAt(sound.c_str(), point, kLauncherSoundNear, kLauncherSoundFar, kLauncherNoise, this);
+    ActorNeighbours().PlaySoundAt(sound.c_str(), point, kLauncherSoundNear, kLauncherSoundFar, kLauncherNoise,
+                                  &m_Actor);
 
   LaunchRecord launch;
   launch.start = point;
-  launch.angles = m_Angles;
+  launch.angles = m_Actor.m_Angles;
   launch.velocity = dir * speed;
   launch.spinAxis = SpinAxisFor(launch.velocity);
   launch.spinRate = (RandomFloat() - 0.5f) * 0.5f + 25;
   const int id = order->GrenadeId != -1 ? order->GrenadeId : NextGroundObjectId();
-  WorldObject* object = ThrowItemOutAt(x, id, launch);
+  WorldObject* object = m_Actor.m_Carried.ThrowItemOutAt(x, id, launch);
   if (!object) {
     delete x;
     return true;
   }
-  object->VisibleMaster = this;
+  object->VisibleMaster = &m_Actor;
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   // The round's fuse finds its object by this id, as a thrown grenade's does.
   if (x->Grenade) {
@@ -494,7 +500,7 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   }
   // A rocket (wave ammunition) flies nearly flat: a tenth of the fall.
   if (wave) object->m_GravityScale = 0.1f;
-  if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, this);
+  if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, &m_Actor);
   return true;
 }
 
@@ -523,7 +529,7 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
   auto* v = head.Options.AsRecord<ThrowVector>();
   if (v && v->ItemId != kThrown && SecondHalf(head)) {
     if (HandsHoldOrdered(a, v->ItemId, "grenade to throw")) {
-      a.ExecuteGrenadeThrow(head.Destination, v->Velocity);
+      a.m_Queue.ExecuteGrenadeThrow(head.Destination, v->Velocity);
     } else {
       head.Time = 0;
     }
@@ -537,7 +543,7 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   if (SecondHalf(head) && a.BodyInfo.GetItemInHands()) {
     ZMonster* target = head.Options.AsActor();
-    a.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
+    a.m_Queue.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
     // A target that is gone, or a throw that was refused, ends the node.
     if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
   }
@@ -552,16 +558,16 @@ void DropSpentLauncher(ZMonster& a, const QueuedAction& head) {
   Item* held = a.BodyInfo.GetItemInHands();
   const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
   if (!w || w->Class != wcLauncher || IsLauncherLoaded(a)) return;
-  for (const QueuedAction* n = a.Actions; n; n = n->next)
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
     if (n->WType == akPutDown) return;  // already on its way down
-  a.QueuePutItem(held, a.m_Position, false, false);
+  a.m_Queue.QueuePutItem(held, a.m_Position, false, false);
 }
 
 bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (SecondHalf(head) && !head.Options.IsZero()) {
     LaunchOrder* order = head.Options.AsRecord<LaunchOrder>();
     if (order && HandsHoldOrdered(a, order->LauncherId, "launcher")) {
-      a.ExecuteLaunch(head.Destination, order);
+      a.m_Queue.ExecuteLaunch(head.Destination, order);
     } else {
       head.Time = 0;
     }
@@ -576,7 +582,7 @@ bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* order = head.Options.AsRecord<PutDownOrder>();
   // Nothing put down (the item is gone): the node ends.
-  if (order && order->ItemId > 0 && SecondHalf(head) && !a.ReleaseItem(head.Destination, *order)) head.Time = 0;
+  if (order && order->ItemId > 0 && SecondHalf(head) && !a.m_Queue.ReleaseItem(head.Destination, *order)) head.Time = 0;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
@@ -110,7 +111,7 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
   if (!IsOneUseMedical(item)) return Refuse(kWhat, "not an item used up in one go");
   // Everybody else hears it from here, while the item is still where it was.
   if (AnswersForAll()) h.SendItemUse(actor, item, true);
-  actor->UseMedikitOnSelf(item);
+  actor->m_Queue.UseMedikitOnSelf(item);
   return true;
 }
 

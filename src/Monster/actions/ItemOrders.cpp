@@ -29,9 +29,9 @@
 #include "objects/GroundItem.h"
 
 void RemoveUnstartedKind(ZMonster& a, int kind) {
-  QueuedAction** link = &a.Actions;
+  QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
-    if (n->WType == kind && n != a.Actions) {
+    if (n->WType == kind && n != a.m_Queue.Actions) {
       *link = n->next;
       DestroyQueuedAction(n, true);
     } else {
@@ -48,9 +48,9 @@ constexpr int kThrowMode = 16;
 void Commit(ZMonster& a, QueuedAction* list, bool now) {
   if (!list) return;
   if (now) {
-    a.InsertActions(list);
+    a.m_Queue.InsertActions(list);
   } else {
-    a.QueueActions(list);
+    a.m_Queue.QueueActions(list);
   }
 }
 
@@ -77,8 +77,8 @@ struct ItemOrderStart {
 ItemOrderStart StartOf(ZMonster& a, bool now) {
   if (now) return {a.CurrentPose, a.m_Position};
   Vec3 p;
-  a.GetQueuedEndPosition(p);
-  return {a.GetQueuedEndPose(), p};
+  a.m_Queue.GetQueuedEndPosition(p);
+  return {a.m_Queue.GetQueuedEndPose(), p};
 }
 
 // The range record of a throw: none for a bot side; the controller's apex
@@ -97,7 +97,7 @@ ThrowRange* RangeRecord(ZMonster& a, int mode, ThrowRange& r) {
 // The aim kind the actor's player (or its AI) chose for the launch; a kind
 // no launch knows aims.
 int LaunchAimKind(const ZMonster& a) {
-  const int kind = a.CursorAimingType;
+  const int kind = a.m_Aim.CursorAimingType;
   return kind >= 1 && kind <= 5 ? kind : 3;
 }
 
@@ -153,15 +153,15 @@ bool IsBotSideActor(const ZMonster* a) { return a && IsBotSide(a->SideIndex); }
 
 // ---- flights ----
 
-bool ZMonster::ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle,
-                                      ThrowRange* range, int pose, Item* item, const Vec3& from) {
-  if (!item) item = BodyInfo.GetItemInHands();
+bool ActionQueueState::ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle,
+                                              ThrowRange* range, int pose, Item* item, const Vec3& from) {
+  if (!item) item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return false;
-  release = from + Vec3{0, ReleaseHeight(*this, pose, false), 0};
-  const float top = ThrowTopSpeed(SkillInfo.GetThrowSpeed(), item->GetWeight());
+  release = from + Vec3{0, ReleaseHeight(m_Actor, pose, false), 0};
+  const float top = ThrowTopSpeed(m_Actor.SkillInfo.GetThrowSpeed(), item->GetWeight());
   LevelArcQuery q;
   ArcSolution s;
-  if (!SolveThrow(q, release, target, HeadingDirection(m_Angles.y), top, range, s)) return false;
+  if (!SolveThrow(q, release, target, HeadingDirection(m_Actor.m_Angles.y), top, range, s)) return false;
   velocity = s.velocity;
   angle = s.angle;
   return true;
@@ -185,17 +185,17 @@ float LauncherSpeed(const Item* item, Item** launcherOut) {
   return ammo ? ammo->MuzzleSpeed : 0.0f;
 }
 
-bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item,
-                                       bool snap, const Vec3& from) {
-  if (!item) item = BodyInfo.GetItemInHands();
+bool ActionQueueState::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose,
+                                               Item* item, bool snap, const Vec3& from) {
+  if (!item) item = m_Actor.BodyInfo.GetItemInHands();
   float v = LauncherSpeed(item, nullptr);
   if (v < 0) return false;
-  const float k = ActorLauncherFiresWave(this) ? 0.1f : 1.0f;
+  const float k = ActorLauncherFiresWave(&m_Actor) ? 0.1f : 1.0f;
   if (snap) v *= 0.31f;
-  release = from + Vec3{0, ReleaseHeight(*this, pose, true), 0};
+  release = from + Vec3{0, ReleaseHeight(m_Actor, pose, true), 0};
   LevelArcQuery q;
   ArcSolution s;
-  if (!SolveLaunch(q, release, target, HeadingDirection(m_Angles.y), v, k, snap, s)) return false;
+  if (!SolveLaunch(q, release, target, HeadingDirection(m_Actor.m_Angles.y), v, k, snap, s)) return false;
   target = s.target;
   launch = s.velocity;
   angle = s.angle;
@@ -204,16 +204,16 @@ bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target
 
 // ---- throws, launches and putting down ----
 
-void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
-  RemoveUnstartedKind(*this, akThrow);
-  const ItemOrderStart st = StartOf(*this, now);
+void ActionQueueState::QueueThrowAt(const Vec3& point, bool now) {
+  RemoveUnstartedKind(m_Actor, akThrow);
+  const ItemOrderStart st = StartOf(m_Actor, now);
   ThrowRange range;
-  ThrowRange* record = RangeRecord(*this, kThrowMode, range);
+  ThrowRange* record = RangeRecord(m_Actor, kThrowMode, range);
   Vec3 release, velocity;
   float angle = 0;
   if (!ComputeThrowTrajectory(release, velocity, point, angle, record, st.pose, nullptr, st.position)) {
-    LogMessage(4, "%s: no throw to (%.2f %.2f %.2f): nothing in hands or no flight", Name ? Name : "actor",
-               double(point.x), double(point.y), double(point.z));
+    LogMessage(4, "%s: no throw to (%.2f %.2f %.2f): nothing in hands or no flight",
+               m_Actor.Name ? m_Actor.Name : "actor", double(point.x), double(point.y), double(point.z));
     return;
   }
   auto* payload = NewPayload<ThrowVector>();
@@ -223,50 +223,50 @@ void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
     return;
   }
   payload->Velocity = velocity;
-  if (const Item* held = BodyInfo.GetItemInHands()) payload->ItemId = held->m_Id;
+  if (const Item* held = m_Actor.BodyInfo.GetItemInHands()) payload->ItemId = held->m_Id;
   Chain c;
-  if (st.pose == 0) c.Add(NewPoseChange(this, 1, 0));
+  if (st.pose == 0) c.Add(NewPoseChange(&m_Actor, 1, 0));
   c.Add(MakeTurnAction(point, 0, now));
   node->Destination = point;
   node->Origin = st.position;
   node->Options = OwnedWord(payload);
   c.Add(node);
-  SetActionDuration(this, node);
-  if (st.pose != 2) c.Add(NewPoseChange(this, st.pose, 0));
-  Commit(*this, c.head, now);
+  SetActionDuration(&m_Actor, node);
+  if (st.pose != 2) c.Add(NewPoseChange(&m_Actor, st.pose, 0));
+  Commit(m_Actor, c.head, now);
 }
 
-void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
+void ActionQueueState::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
   if (!target) return;
-  RemoveUnstartedKind(*this, akThrowToActor);
-  const ItemOrderStart st = StartOf(*this, now);
+  RemoveUnstartedKind(m_Actor, akThrowToActor);
+  const ItemOrderStart st = StartOf(m_Actor, now);
   QueuedAction* node = NewQueuedAction(akThrowToActor);
   if (!node) return;
   const Vec3 aim = target->m_Position + Vec3{x, y, z};
   Chain c;
-  if (st.pose == 0) c.Add(NewPoseChange(this, 1, 0));
+  if (st.pose == 0) c.Add(NewPoseChange(&m_Actor, 1, 0));
   c.Add(MakeTurnAction(aim, 0, now));
   node->Destination = {x, y, z};
-  node->Origin = m_Position;
+  node->Origin = m_Actor.m_Position;
   node->Options = ActionWord::Actor(target);
   node->Options1 = -1;
   c.Add(node);
-  SetActionDuration(this, node);
-  if (st.pose == 0) c.Add(NewPoseChange(this, 0, 0));
-  Commit(*this, c.head, now);
+  SetActionDuration(&m_Actor, node);
+  if (st.pose == 0) c.Add(NewPoseChange(&m_Actor, 0, 0));
+  Commit(m_Actor, c.head, now);
 }
 
-void ZMonster::QueueLaunch(Vec3& point, bool now) {
-  RemoveUnstartedKind(*this, akLaunch);
-  const ItemOrderStart st = StartOf(*this, now);
+void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
+  RemoveUnstartedKind(m_Actor, akLaunch);
+  const ItemOrderStart st = StartOf(m_Actor, now);
   ActorHooks& h = ActorNeighbours();
-  if (h.HasController() && !h.ControllerEventsSuppressed()) SkillInfo.Exercise(skHeavyWeapons, 1);
-  const int aimKind = LaunchAimKind(*this);
+  if (h.HasController() && !h.ControllerEventsSuppressed()) m_Actor.SkillInfo.Exercise(skHeavyWeapons, 1);
+  const int aimKind = LaunchAimKind(m_Actor);
   float aimFactor = 1;
-  const float spread = LaunchSpread(SkillInfo.Get(skHeavyWeapons), aimKind, &aimFactor);
+  const float spread = LaunchSpread(m_Actor.SkillInfo.Get(skHeavyWeapons), aimKind, &aimFactor);
   const bool snap = aimKind == 1;
   // The draws, in this order: r1, r2, r3.
-  const float d = std::sqrt(LengthSq(point - m_Position));
+  const float d = std::sqrt(LengthSq(point - m_Actor.m_Position));
   const float r1 = RandomFloat(), r2 = RandomFloat(), r3 = RandomFloat();
   point = point + ScatterDirection(r1, r2) * (d * r3 * spread);
 
@@ -274,7 +274,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
   float angle = 0;
   Vec3 target = point;
   if (!ComputeLaunchTrajectory(release, launch, target, angle, st.pose, nullptr, snap, st.position)) {
-    LogMessage(4, "%s: no launch: no loaded launcher in hands", Name ? Name : "actor");
+    LogMessage(4, "%s: no launch: no loaded launcher in hands", m_Actor.Name ? m_Actor.Name : "actor");
     return;
   }
   auto* order = NewPayload<LaunchOrder>();
@@ -286,7 +286,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
   order->Angle = angle;
   order->GrenadeId = -1;
   order->Ricochet = snap ? 1 : 0;
-  if (const Item* held = BodyInfo.GetItemInHands()) order->LauncherId = held->m_Id;
+  if (const Item* held = m_Actor.BodyInfo.GetItemInHands()) order->LauncherId = held->m_Id;
   node->Destination = point;
   node->Origin = st.position;
   node->Options = OwnedWord(order);
@@ -301,7 +301,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
     aim->Options = OwnedWord(aimOrder);
     aim->Destination = point;
     aim->Origin = st.position;
-    SetActionDuration(this, aim);
+    SetActionDuration(&m_Actor, aim);
     aim->Time = aim->InitTime = aim->InitTime * aimFactor;
   } else if (aim) {
     DestroyQueuedAction(aim, true);
@@ -309,23 +309,24 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
   }
   Chain c;
   c.Add(MakeTurnAction(point, 0, now));
-  if (aim && aimKind != GetPendingAimKind(true)) c.Add(MakePrepareFireAction(st.position, point, aimKind, nullptr));
+  if (aim && aimKind != m_Actor.m_Aim.GetPendingAimKind(true))
+    c.Add(MakePrepareFireAction(st.position, point, aimKind, nullptr));
   c.Add(aim);
   c.Add(node);
-  SetActionDuration(this, node);
-  Commit(*this, c.head, now);
+  SetActionDuration(&m_Actor, node);
+  Commit(m_Actor, c.head, now);
 }
 
-void ZMonster::QueuePutItem(Item* item, const Vec3& point, bool now, bool instant) {
+void ActionQueueState::QueuePutItem(Item* item, const Vec3& point, bool now, bool instant) {
   if (!item) return;
-  const ItemOrderStart st = StartOf(*this, now);
+  const ItemOrderStart st = StartOf(m_Actor, now);
   ThrowRange range;
-  ThrowRange* record = RangeRecord(*this, kItemOnCursorMode, range);
+  ThrowRange* record = RangeRecord(m_Actor, kItemOnCursorMode, range);
   Vec3 release, velocity;
   float angle = 0;
   if (!ComputeThrowTrajectory(release, velocity, point, angle, record, st.pose, item, st.position)) {
-    LogMessage(4, "%s: no toss to (%.2f %.2f %.2f)", Name ? Name : "actor", double(point.x), double(point.y),
-               double(point.z));
+    LogMessage(4, "%s: no toss to (%.2f %.2f %.2f)", m_Actor.Name ? m_Actor.Name : "actor", double(point.x),
+               double(point.y), double(point.z));
     return;
   }
   auto* order = NewPayload<PutDownOrder>();
@@ -349,24 +350,24 @@ void ZMonster::QueuePutItem(Item* item, const Vec3& point, bool now, bool instan
   node->Origin = st.position;
   node->Options = OwnedWord(order);
   c.Add(node);
-  if (!instant) SetActionDuration(this, node);
+  if (!instant) SetActionDuration(&m_Actor, node);
   for (QueuedAction* n = c.head; n; n = n->next) n->Breakable = n->Deletable = 0;
-  Commit(*this, c.head, now);
+  Commit(m_Actor, c.head, now);
 }
 
 // ---- inventory work, reloads and checks ----
 
-float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
+float ActionQueueState::GetPocketAccessTime(PocketData* pocket, Item*) {
   if (!pocket) return 0;
-  const int p = PoseIndex(CurrentPose);
+  const int p = PoseIndex(m_Actor.CurrentPose);
   auto byPose = [&](int lie, int sit, int stand) {
     const int state = p == 0 ? lie : p == 1 ? sit : stand;
-    return GetAnimStateDuration(state);
+    return m_Actor.GetAnimStateDuration(state);
   };
   ActorHooks& h = ActorNeighbours();
   switch (h.PocketDataType(pocket)) {
     case 3:
-      return GetAnimStateDuration(60);
+      return m_Actor.GetAnimStateDuration(60);
     case 6:
       return byPose(29, 22, 15);
     case 7:
@@ -374,30 +375,30 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
     case 8:
       return byPose(28, 21, 14);
     case 9:
-      return GetAnimStateDuration(8);
+      return m_Actor.GetAnimStateDuration(8);
     case 13:
     case 14:
-      return GetAnimStateDuration(11);
+      return m_Actor.GetAnimStateDuration(11);
     case 15:
     case 16:
-      return GetAnimStateDuration(12);
+      return m_Actor.GetAnimStateDuration(12);
     default:
       break;
   }
-  if (!HostilesPresentFor(*this)) return 0;
+  if (!HostilesPresentFor(m_Actor)) return 0;
   const float t = h.PocketDataAccessTime(pocket);
-  const int dxt = SkillInfo.Get(skDexterity);
+  const int dxt = m_Actor.SkillInfo.Get(skDexterity);
   return dxt < 10 ? t * 3.6f : t * std::sqrt(100.0f / float(dxt));
 }
 
-void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
+void ActionQueueState::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
   const ScreenId screen = ActorNeighbours().HudState();
   if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
-  CancelAiming(*this, true);
+  CancelAiming(m_Actor, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-  n->Origin = n->Destination = m_Position;
+  n->Origin = n->Destination = m_Actor.m_Position;
   n->Options = pocket ? ActorNeighbours().PocketDataType(pocket) : 0;
   n->Options1 = value;
   n->Breakable = n->Deletable = 0;
@@ -409,48 +410,48 @@ void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value
   }
 }
 
-void ZMonster::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now) {
+void ActionQueueState::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now) {
   float seconds = 0.1f * float(rounds > 0 ? rounds : 0);
   for (const Item* m : {from, to}) {
     const ClipInfo* clip = m ? m->ClipInfoOf() : nullptr;
     if (clip && clip->MagazineType == 1) seconds += 2;
   }
-  QueueInventoryAction(seconds, BodyInfo.FindHandsPocket(), 1, now);
+  QueueInventoryAction(seconds, m_Actor.BodyInfo.FindHandsPocket(), 1, now);
 }
 
-QueuedAction* ZMonster::QueueReload(bool now, bool launcher) {
+QueuedAction* ActionQueueState::QueueReload(bool now, bool launcher) {
   if (ActorNeighbours().HudState() == ScreenId::Trade) return nullptr;
   QueuedAction* n = NewQueuedAction(akReload);
   if (!n) return nullptr;
-  n->Origin = n->Destination = m_Position;
+  n->Origin = n->Destination = m_Actor.m_Position;
   n->Options = launcher ? 1 : 0;
-  SetActionDuration(this, n);
+  SetActionDuration(&m_Actor, n);
   n->Deletable = 0;
-  Commit(*this, n, now);
+  Commit(m_Actor, n, now);
   return n;
 }
 
-void ZMonster::QueueWeaponCheck(bool now) {
-  Item* item = BodyInfo.GetItemInHands();
+void ActionQueueState::QueueWeaponCheck(bool now) {
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return;
   QueuedAction* n = NewQueuedAction(akWeaponCheck);
   if (!n) return;
-  n->Origin = n->Destination = m_Position;
-  SetActionDuration(this, n);
+  n->Origin = n->Destination = m_Actor.m_Position;
+  SetActionDuration(&m_Actor, n);
   n->Options = RandomFloat() <= item->GetConditionRatio() ? 1 : 0;
-  Commit(*this, n, now);
+  Commit(m_Actor, n, now);
 }
 
-bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
+bool ActionQueueState::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
   ClearActions(true);
   Chain c;
-  const Vec3 toActor = m_Position - point;
+  const Vec3 toActor = m_Actor.m_Position - point;
   const float d = std::sqrt(LengthSq(toActor));
   if (d > 1.5f) {
     const Vec3 stop = point + toActor * (0.27f / d);
     point = stop;
-    if (!CanStandAt(stop)) return false;
-    QueuedAction* path = BuildPath(stop, walkType, false, 0, nullptr);
+    if (!m_Actor.CanStandAt(stop)) return false;
+    QueuedAction* path = m_Actor.m_Path.BuildPath(stop, walkType, false, 0, nullptr);
     if (!path) return false;
     c.Add(path);
   }
@@ -459,25 +460,25 @@ bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
     FreeActionList(&c.head);
     return false;
   }
-  pick->Origin = pick->Destination = m_Position;
+  pick->Origin = pick->Destination = m_Actor.m_Position;
   pick->Options = object ? object->m_Id : -1;
   pick->Options1 = -1;
   c.Add(pick);
-  SetActionDuration(this, pick);
-  if (GetQueuedEndPose() == 2) c.Add(NewPoseChange(this, 2, m_CurWalkType));
+  SetActionDuration(&m_Actor, pick);
+  if (GetQueuedEndPose() == 2) c.Add(NewPoseChange(&m_Actor, 2, m_Actor.m_CurWalkType));
   QueueActions(c.head);
   return Actions != nullptr;
 }
 
-void ZMonster::ReactToMeleeAttack(ZMonster* attacker) {
-  if (!attacker || attacker == this || !gMultiPlayer) return;
+void ActionQueueState::ReactToMeleeAttack(ZMonster* attacker) {
+  if (!attacker || attacker == &m_Actor || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
-  if (GameType() == GameKind::Tutorial || m_EmergencyPlan) return;
-  if (gMultiPlayer->Attitude(SideIndex, attacker->SideIndex) != 1) return;
+  if (GameType() == GameKind::Tutorial || m_Actor.m_Path.m_EmergencyPlan) return;
+  if (gMultiPlayer->Attitude(m_Actor.SideIndex, attacker->SideIndex) != 1) return;
   bool seen = false;
-  for (int s = 0; s < kSides && !seen; ++s)
-    if (gMultiPlayer->Attitude(SideIndex, s) == 0 && attacker->GetSpotter(s)) seen = true;
+  for (int s = 0; s < ZMonster::kSides && !seen; ++s)
+    if (gMultiPlayer->Attitude(m_Actor.SideIndex, s) == 0 && attacker->m_Perception.GetSpotter(s)) seen = true;
   if (!seen) return;
   ClearActions(true);
-  h.StartEmergencyPlan(this, attacker);
+  h.StartEmergencyPlan(&m_Actor, attacker);
 }

@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -59,10 +60,10 @@ QueuedAction* TrapNode(ZMonster& a, int kind, const Vec3& at, ActionWord options
 // (and *failed) when there is no way.
 QueuedAction* WalkTo(ZMonster& a, const Vec3& point, bool* failed) {
   Vec3 from;
-  a.GetQueuedEndPosition(from);
+  a.m_Queue.GetQueuedEndPosition(from);
   *failed = false;
   if (LengthSq(point - from) <= kNoWalkReach * kNoWalkReach) return nullptr;
-  QueuedAction* path = a.BuildPath(point, a.GetQueuedEndWalkType(), false, 0, nullptr);
+  QueuedAction* path = a.m_Path.BuildPath(point, a.m_Queue.GetQueuedEndWalkType(), false, 0, nullptr);
   *failed = path == nullptr;
   return path;
 }
@@ -119,14 +120,14 @@ void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
           m && LengthSq(m->m_Position - at) < kNeutralReach * kNeutralReach)
         near = m;
     if (!near) continue;
-    near->SideType = 1;
-    senses::ForEachSideActor(side, [](ZMonster* m) { m->ClearActions(true); });
+    near->m_Identity.SideType = 1;
+    senses::ForEachSideActor(side, [](ZMonster* m) { m->m_Queue.ClearActions(true); });
     h.OnAttackQuestHook(near, &actor);
   }
 }
 
-float ZMonster::GetMineLayingRisk() const {
-  const Item* item = BodyInfo.GetItemInHands();
+float ActionQueueState::GetMineLayingRisk() const {
+  const Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return 0;
   const MineInfo* mine = MineInfoOf(item);
   return mine && mine->Type == mtControlled ? 0.0f : 0.1f;
@@ -134,16 +135,16 @@ float ZMonster::GetMineLayingRisk() const {
 
 // ---- laying ----
 
-void ZMonster::QueuePlaceMine(const Vec3& first, const Vec3& second) {
-  const MineInfo* mine = MineInfoOf(BodyInfo.GetItemInHands());
+void ActionQueueState::QueuePlaceMine(const Vec3& first, const Vec3& second) {
+  const MineInfo* mine = MineInfoOf(m_Actor.BodyInfo.GetItemInHands());
   if (!mine) return;
-  if (!IsPlanningOrders()) RemoveUnstartedKind(*this, akSetTrap);
+  if (!IsPlanningOrders()) RemoveUnstartedKind(m_Actor, akSetTrap);
   bool failed = false;
-  QueuedAction* list = WalkTo(*this, first, &failed);
+  QueuedAction* list = WalkTo(m_Actor, first, &failed);
   if (failed) return;
   // The mine's own type says whether a second end follows.
   const bool string = mine->Type == mtString;
-  QueuedAction* firstEnd = TrapNode(*this, akSetTrap, first, string ? 2 : 0);
+  QueuedAction* firstEnd = TrapNode(m_Actor, akSetTrap, first, string ? 2 : 0);
   if (!firstEnd) {
     FreeActionList(&list);
     return;
@@ -152,16 +153,16 @@ void ZMonster::QueuePlaceMine(const Vec3& first, const Vec3& second) {
   if (string) {
     QueueActions(list);
     list = nullptr;
-    QueuedAction* walk = WalkTo(*this, second, &failed);
+    QueuedAction* walk = WalkTo(m_Actor, second, &failed);
     for (QueuedAction* n = walk; n; n = n->next) n->Deletable = 0;
-    QueuedAction* secondEnd = TrapNode(*this, akSetTrap, second, 1);
+    QueuedAction* secondEnd = TrapNode(m_Actor, akSetTrap, second, 1);
     if (secondEnd) secondEnd->Deletable = 0;
     list = AppendActionList(walk, secondEnd);
   }
   QueueActions(list);
 }
 
-void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node) {
+void ActionQueueState::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node) {
   ItemUseHooks& use = GetItemUseHooks();
   const bool planning = IsPlanningOrders();
   if (mode == 1) {
@@ -175,27 +176,27 @@ void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node)
     placed->m_Position = data->EndPos;
     return;
   }
-  Item* item = BodyInfo.GetItemInHands();
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   const MineInfo* mine = MineInfoOf(item);
   if (!mine) return;
   const float risk = GetMineLayingRisk();
-  BodyInfo.ClearHandsModel();
-  BodyInfo.RemoveItem(item);
-  if (IsOnLocalSide()) use.PopControllerMode();
-  if (!planning) SkillInfo.Exercise(skSapper, 0.2f);
-  if (MineData* d = item->Mine()) d->SkillSapper = float(SkillInfo.Get(skSapper));
+  m_Actor.BodyInfo.ClearHandsModel();
+  m_Actor.BodyInfo.RemoveItem(item);
+  if (m_Actor.IsOnLocalSide()) use.PopControllerMode();
+  if (!planning) m_Actor.SkillInfo.Exercise(skSapper, 0.2f);
+  if (MineData* d = item->Mine()) d->SkillSapper = float(m_Actor.SkillInfo.Get(skSapper));
   if (mine->Type == mtLand && !planning && RandomFloat() < risk) {
     // A clumsy hand: it goes off as it is laid.
-    if (WorldObject* placed = use.PlaceExplosive(item, this, point, false)) use.DetonatePlaced(placed);
+    if (WorldObject* placed = use.PlaceExplosive(item, &m_Actor, point, false)) use.DetonatePlaced(placed);
     return;
   }
-  WorldObject* placed = use.PlaceExplosive(item, this, point, planning);
+  WorldObject* placed = use.PlaceExplosive(item, &m_Actor, point, planning);
   if (!placed) {
-    LogMessage(4, "%s: the mine found no place in the world; it is lost", Name ? Name : "actor");
+    LogMessage(4, "%s: the mine found no place in the world; it is lost", m_Actor.Name ? m_Actor.Name : "actor");
     delete item;
     return;
   }
-  placed->VisibleMaster = this;
+  placed->VisibleMaster = &m_Actor;
   if (mode == 2) {
     MineData* data = item->Mine();
     QueuedAction* second = node ? node->next : nullptr;
@@ -209,16 +210,17 @@ void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node)
       data->EndPos = second->Destination;
       use.CreateStringModels(placed);
     } else {
-      LogMessage(4, "%s: a string mine's first end without its second; it stays half laid", Name ? Name : "actor");
+      LogMessage(4, "%s: a string mine's first end without its second; it stays half laid",
+                 m_Actor.Name ? m_Actor.Name : "actor");
     }
   }
-  if (!planning) SuspectTrap(placed, true);
-  TurnNeutralsHostile(*this, placed->m_Position, placed->m_Position);
+  if (!planning) m_Actor.m_Carried.SuspectTrap(placed, true);
+  TurnNeutralsHostile(m_Actor, placed->m_Position, placed->m_Position);
 }
 
 // ---- disarming and remote firing ----
 
-bool ZMonster::QueueDisarm(WorldObject* mine) {
+bool ActionQueueState::QueueDisarm(WorldObject* mine) {
   if (!mine) return false;
   // The walk ends short of the mine, within reach: a land mine goes off
   // under the foot of one who does not know it lies there.
@@ -228,10 +230,10 @@ bool ZMonster::QueueDisarm(WorldObject* mine) {
   const float flat = std::sqrt(LengthSq(to));
   bool failed = false;
   QueuedAction* walk = nullptr;
-  if (flat > kDisarmStop) walk = WalkTo(*this, mine->m_Position - to * (kDisarmStop / flat), &failed);
-  if (flat <= kDisarmStop || failed) walk = WalkTo(*this, mine->m_Position, &failed);
+  if (flat > kDisarmStop) walk = WalkTo(m_Actor, mine->m_Position - to * (kDisarmStop / flat), &failed);
+  if (flat <= kDisarmStop || failed) walk = WalkTo(m_Actor, mine->m_Position, &failed);
   if (failed) return false;
-  QueuedAction* node = TrapNode(*this, akDisarm, mine->m_Position, mine->m_Id);
+  QueuedAction* node = TrapNode(m_Actor, akDisarm, mine->m_Position, mine->m_Id);
   if (!node) {
     FreeActionList(&walk);
     return false;
@@ -240,7 +242,7 @@ bool ZMonster::QueueDisarm(WorldObject* mine) {
   return true;
 }
 
-void ZMonster::ExecuteDisarm(WorldObject* mine) {
+void ActionQueueState::ExecuteDisarm(WorldObject* mine) {
   if (!mine) return;
   if (IsPlanningOrders()) {
     mine->m_Removed = 1;
@@ -248,8 +250,8 @@ void ZMonster::ExecuteDisarm(WorldObject* mine) {
   }
   const float risk = GetMineDisarmRisk(mine);
   ItemUseHooks& use = GetItemUseHooks();
-  if (IsOnLocalSide()) use.PopControllerMode();
-  SkillInfo.Exercise(skSapper, 1);
+  if (m_Actor.IsOnLocalSide()) use.PopControllerMode();
+  m_Actor.SkillInfo.Exercise(skSapper, 1);
   if (RandomFloat() < risk) {
     use.DetonatePlaced(mine);
     return;
@@ -264,12 +266,12 @@ void ZMonster::ExecuteDisarm(WorldObject* mine) {
     Item* taken = ground->TakeItem();
     ClearItemGroundObject(taken);
     // A trip wire comes apart: its grenade and the string it was made from.
-    if (Item* tied = UntieStringMine(taken)) GiveBackItem(*this, tied);
-    GiveBackItem(*this, taken);
+    if (Item* tied = UntieStringMine(taken)) GiveBackItem(m_Actor, tied);
+    GiveBackItem(m_Actor, taken);
   }
 }
 
-void ZMonster::TriggerRemoteMines(Item* controller) {
+void ActionQueueState::TriggerRemoteMines(Item* controller) {
   // A rehearsal or the controller's preview of a click fires nothing.
   if (!controller || IsPlanningOrders() || SenseNeighbours().ControllerPlanning()) return;
   const ItemUsage* usage = controller->Usage();
@@ -291,13 +293,14 @@ namespace {
 
 bool SetTrapHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time <= 0 && !a.IsPlanningOrders()) a.ExecutePlaceMine(head.Destination, head.Options.Int(), &head);
+  if (head.Time <= 0 && !a.m_Queue.IsPlanningOrders())
+    a.m_Queue.ExecutePlaceMine(head.Destination, head.Options.Int(), &head);
   return true;
 }
 
 bool DisarmHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time <= 0) a.ExecuteDisarm(PlacedMineById(head.Options.Int()));
+  if (head.Time <= 0) a.m_Queue.ExecuteDisarm(PlacedMineById(head.Options.Int()));
   return true;
 }
 

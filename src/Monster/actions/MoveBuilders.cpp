@@ -30,35 +30,35 @@ bool Unstarted(const QueuedAction* a) { return a->Time == a->InitTime; }
 
 }  // namespace
 
-bool ZMonster::MoveTo(const Vec3& destination, int walkType, int doorMode) {
+bool ActionQueueState::MoveTo(const Vec3& destination, int walkType, int doorMode) {
   ClearActions(false);
-  QueuedAction* path = BuildPath(destination, walkType, false, doorMode, nullptr);
+  QueuedAction* path = m_Actor.m_Path.BuildPath(destination, walkType, false, doorMode, nullptr);
   if (!path) return false;
   QueueActions(path);
   return true;
 }
 
-bool ZMonster::QueueMoveTo(const Vec3& destination, int walkType, int doorMode) {
-  QueuedAction* path = BuildPath(destination, walkType, false, doorMode, nullptr);
+bool ActionQueueState::QueueMoveTo(const Vec3& destination, int walkType, int doorMode) {
+  QueuedAction* path = m_Actor.m_Path.BuildPath(destination, walkType, false, doorMode, nullptr);
   if (!path) return false;
   QueueActions(path);
   return true;
 }
 
-QueuedAction* ZMonster::MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent) {
-  Vec3 position = m_Position, heading = m_Angles;
+QueuedAction* ActionQueueState::MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent) {
+  Vec3 position = m_Actor.m_Position, heading = m_Actor.m_Angles;
   if (!fromCurrent) {
     GetQueuedEndPosition(position);
     GetQueuedEndHeading(heading);
   }
   QueuedAction* n = BuildTurnAction(heading, position, lookAt, walkType);
   if (!n) return nullptr;
-  n->Options = SelectMoveAnimState(akTurn, walkType, GetQueuedEndPose(), false);
-  SetActionDuration(this, n);
+  n->Options = m_Actor.SelectMoveAnimState(akTurn, walkType, GetQueuedEndPose(), false);
+  SetActionDuration(&m_Actor, n);
   return n;
 }
 
-QueuedAction* ZMonster::TurnTo(const Vec3& lookAt, int walkType, bool now) {
+QueuedAction* ActionQueueState::TurnTo(const Vec3& lookAt, int walkType, bool now) {
   QueuedAction* n = MakeTurnAction(lookAt, walkType, now);
   if (!n) return nullptr;
   if (now) {
@@ -69,9 +69,9 @@ QueuedAction* ZMonster::TurnTo(const Vec3& lookAt, int walkType, bool now) {
   return n;
 }
 
-void ZMonster::SetPose(int pose, int walkType, bool now) {
+void ActionQueueState::SetPose(int pose, int walkType, bool now) {
   if (!now) {
-    if (CurrentPose == pose && m_CurWalkType == walkType) {
+    if (m_Actor.CurrentPose == pose && m_Actor.m_CurWalkType == walkType) {
       bool onlyUnstartedPoses = true;
       for (const QueuedAction* a = Actions; a; a = a->next)
         if (a->WType != akPose || !Unstarted(a)) onlyUnstartedPoses = false;
@@ -80,7 +80,7 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
         return;
       }
     }
-    QueueActions(NewPoseChange(this, pose, walkType));
+    QueueActions(NewPoseChange(&m_Actor, pose, walkType));
     return;
   }
   // Before the next move step, turn or hold.
@@ -89,7 +89,7 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
     link = &(*link)->next;
   QueuedAction* tail = *link;
   *link = nullptr;
-  QueuedAction* node = NewPoseChange(this, pose, walkType);
+  QueuedAction* node = NewPoseChange(&m_Actor, pose, walkType);
   if (!node) {
     *link = tail;
     return;
@@ -102,7 +102,7 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
   Actions = kept;
   QueueActions(node);
   // A change there and back again among unstarted pose changes goes.
-  int runPose = CurrentPose, runWalk = m_CurWalkType;
+  int runPose = m_Actor.CurrentPose, runWalk = m_Actor.m_CurWalkType;
   link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType != akPose || !a->Options.AsRecord<PoseChange>()) {
@@ -134,32 +134,33 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
   }
 }
 
-void ZMonster::QueueVictoryPose(float seconds) {
-  if (IsDead() || IsIncapacitated() || IsStunned()) return;
+void ActionQueueState::QueueVictoryPose(float seconds) {
+  if (m_Actor.IsDead() || m_Actor.IsIncapacitated() || m_Actor.IsStunned()) return;
   if (Actions && Actions->WType == akHitReaction) return;
-  if (CurrentPose != 2) return;
+  if (m_Actor.CurrentPose != 2) return;
   const NetworkRole mode = CurrentNetworkRole();
-  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsOnLocalSide() &&
-      !(mode == NetworkRole::Server && IsBotSideActor(this)))
+  if (mode != NetworkRole::None && mode != NetworkRole::Local && !m_Actor.IsOnLocalSide() &&
+      !(mode == NetworkRole::Server && IsBotSideActor(&m_Actor)))
     return;
   if (gMultiPlayer) {
-    for (int s = 0; s < kSides; ++s) {
+    for (int s = 0; s < ZMonster::kSides; ++s) {
       GameSide* side = gMultiPlayer->Side(s);
-      if (!side || gMultiPlayer->Attitude(SideIndex, s) != 1) continue;
+      if (!side || gMultiPlayer->Attitude(m_Actor.SideIndex, s) != 1) continue;
       for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && m != this && CanSee(m, true)) return;
+        if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && m != &m_Actor && m_Actor.m_Perception.CanSee(m, true))
+          return;
     }
   }
   ClearActions(false);
   QueuedAction* n = NewQueuedAction(akVictory);
   if (!n) return;
-  n->Origin = n->Destination = m_Position;
+  n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = seconds;
   QueueActions(n);
 }
 
-void ZMonster::RemoveHoldActions() {
-  if (IsBotSideActor(this)) return;
+void ActionQueueState::RemoveHoldActions() {
+  if (IsBotSideActor(&m_Actor)) return;
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akHold) {
@@ -171,7 +172,7 @@ void ZMonster::RemoveHoldActions() {
   }
 }
 
-void ZMonster::CancelShotsAt(const ZMonster* target) {
+void ActionQueueState::CancelShotsAt(const ZMonster* target) {
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akShot && target && a->Options.AsActor() == target) {

@@ -12,6 +12,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -61,9 +62,9 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
   a.m_Position = at;
   const NetworkRole mode = CurrentNetworkRole();
   if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a)) return true;
-  if (!a.UpdateFloor(false)) {
+  if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
-      a.UpdateFloor(true);
+      a.m_Perception.UpdateFloor(true);
     } else {
       a.m_Position = previous;
     }
@@ -79,7 +80,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
 // where he stands.
 bool DropStepIntoBlow(ZMonster& a, QueuedAction& head) {
   QueuedAction* blow = head.next;
-  if (!blow || blow->WType != akHandToHand || a.Actions != &head) return false;
+  if (!blow || blow->WType != akHandToHand || a.m_Queue.Actions != &head) return false;
   auto* record = blow->Options.AsRecord<HandToHandRecord>();
   ZMonster* opponent = record ? record->Opponent.AsActor() : nullptr;
   if (!opponent) return false;
@@ -90,7 +91,7 @@ bool DropStepIntoBlow(ZMonster& a, QueuedAction& head) {
   if (blocker != opponent) return false;
   record->FirstStep = 0;
   blow->NetId = -1;
-  a.PopAction();
+  a.m_Queue.PopAction();
   return true;
 }
 
@@ -105,18 +106,18 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   GetAnimStateTraits(head.Options.Int(), actionClass, moveClass, pose, side);
   const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
   if ((moveClass == 6 || moveClass == 7) && !creeping) {
-    a.ApplyGait(a.CurrentPose, a.m_CurWalkType == 1 || a.m_CurWalkType == 2 ? 1 : 0);
+    a.m_Queue.ApplyGait(a.CurrentPose, a.m_CurWalkType == 1 || a.m_CurWalkType == 2 ? 1 : 0);
   } else if (creeping && moveClass != 6 && moveClass != 7 && moveClass < 3) {
     const int w = a.m_CurWalkType;
-    a.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
+    a.m_Queue.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
   }
   const int state = head.Options.Int();
-  a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
+  a.PlayAnimState(a.m_Identity.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
   if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.
-  if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
+  if (a.m_Queue.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
   ChargePH(a, 0, moveClass, step);
   // Walking trains the legs and the back.
   if (ActorModelInstance* body = a.BodyInstance()) {
@@ -132,17 +133,17 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 
 // The pose an aimer keeps while he turns: his aim, else his idle.
 int KeptPose(const ZMonster& a) {
-  if (a.m_AimKind == 1) return asRaimStand;
-  if (a.m_AimKind >= 2 && a.m_AimKind <= 4) return kPoseAimStates[P(a)];
+  if (a.m_Aim.m_AimKind == 1) return asRaimStand;
+  if (a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 4) return kPoseAimStates[P(a)];
   return Idle(a);
 }
 
 bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
-  const bool ok = a.ExecuteTurn();
+  const bool ok = a.m_Queue.ExecuteTurn();
   if (ComplexityFlags[5] == 0) ChargePH(a, 1, 0, step);
   const bool noAnimation = head.Options1.Int() == -1 && head.Options1.IsValue();
   const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
-  const bool aimReady = a.m_KeepAiming != 0 && head.next && head.next->WType == akAim;
+  const bool aimReady = a.m_Aim.m_KeepAiming != 0 && head.next && head.next->WType == akAim;
   if (head.Time > 0) {
     if (creeping || aimReady) {
       a.PlayAnimState(KeptPose(a));
@@ -158,14 +159,14 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 
 bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
-  if (!a.ExecuteAnimatedMove()) return false;
+  if (!a.m_Queue.ExecuteAnimatedMove()) return false;
   CancelAiming(a, false);
   if (!IsPlayingBack()) ChargePH(a, 2, 1, step);
   if (head.Time <= 0) {
     // The turn is done: the aim comes back as the cursor asks, snap only
     // where the weapon allows it.
     int aim = 2;
-    if (a.CursorAimingType == 1 && (CanUseAimKind(a, 1, 0) || CanUseAimKind(a, 1, 2))) aim = 1;
+    if (a.m_Aim.CursorAimingType == 1 && (CanUseAimKind(a, 1, 0) || CanUseAimKind(a, 1, 2))) aim = 1;
     BeginAim(a, aim);
     GetActionHooks().BehaviourEvent(&a, kAiEventTurnDone);
   }
@@ -197,7 +198,7 @@ bool PoseHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     a.CurrentPose = change->Pose;
     a.m_CurWalkType = change->WalkType;
     a.m_Bounds = ActorPoseBoxes[P(a)];
-    a.ApplyGait(change->Pose, change->WalkType);
+    a.m_Queue.ApplyGait(change->Pose, change->WalkType);
     static const char* const events[3] = {"SetPose Lay", "SetPose Sit", "SetPose Stand"};
     ActorNeighbours().RaiseTutorialEvent(events[P(a)]);
   }
@@ -228,14 +229,14 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return true;
   }
   a.PlayAnimState(kPoseUseStates[P(a)]);
-  if (head.Time > 0 || a.IsPlanningOrders()) {
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) {
     CancelAiming(a, true);
     return true;
   }
   ActorHooks& h = ActorNeighbours();
   if (!world->SwitchObjectState(index, true, a.IsOnLocalSide())) {
     head.Breakable = 0;
-    a.ClearActions(false);
+    a.m_Queue.ClearActions(false);
     h.RaiseQuestEvent("Door is locked");
     h.SayPhrase(&a, "Locked ");
     h.PlaySoundAt("Door.wav", head.Destination, 1.0f, 300.0f, 0, &a);
@@ -253,7 +254,7 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
 // (not while rehearsing a plan).
 bool LightSwitchHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[P(a)]);
-  if (head.Time > 0 || a.IsPlanningOrders()) {
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) {
     CancelAiming(a, true);
     return true;
   }
@@ -286,7 +287,7 @@ bool LadderIsFree(ZMonster& a, int ladder, int mode, const Vec3& target) {
     for (SafeListIter it(side->m_Members); it.Next();) {
       ZMonster* m = AsActor(it.As<WorldObject>());
       if (!m || m == &a || m->IsDead()) continue;
-      if (m->OnLadderID == ladder) return false;
+      if (m->m_Path.OnLadderID == ladder) return false;
       const float reach = (m->GetCollisionBox()->diagonal + 0.75f * mySize) / 2;
       const float dx = m->m_Position.x - (mode == 2 ? target.x : a.m_Position.x);
       const float dz = m->m_Position.z - (mode == 2 ? target.z : a.m_Position.z);
@@ -308,17 +309,17 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const int ladder = head.Options1.Int();
   if (!LadderOf(ladder)) {
     head.Time = 0;
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     return true;
   }
   const bool up = head.Destination.y >= head.Origin.y;
   // Waiting at the foot or the top for the ladder; and all the way down,
   // someone standing at the foot holds the climber above him.
-  if ((a.OnLadderID != ladder || !up) && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
+  if ((a.m_Path.OnLadderID != ladder || !up) && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
     a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }
-  a.OnLadderID = ladder;
+  a.m_Path.OnLadderID = ladder;
   a.CurrentPose = 2;
   if (head.InitTime <= 0) {
     a.m_Position = head.Destination;
@@ -327,9 +328,9 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand);
   if (head.Options.Int() == 0 && head.Time <= 0) {
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     a.CurrentPose = 2;
-    if (IsControlledHere(&a)) a.ApplyGait(2, a.m_CurWalkType);
+    if (IsControlledHere(&a)) a.m_Queue.ApplyGait(2, a.m_CurWalkType);
   }
   ChargePH(a, 0, 0, step);
   return true;
@@ -339,15 +340,15 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int ladder = head.Options1.Int();
   if (!LadderOf(ladder)) {
     head.Time = 0;
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     return true;
   }
   const bool off = head.Options.Int() != 0;
-  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, off ? 2 : 0, head.Destination)) {
+  if (a.m_Path.OnLadderID != ladder && !LadderIsFree(a, ladder, off ? 2 : 0, head.Destination)) {
     a.PlayAnimState(off ? kClimbUpFinal : kClimbDownFinal, nullptr, true);
     return false;
   }
-  a.OnLadderID = ladder;
+  a.m_Path.OnLadderID = ladder;
   if (off) {
     if (head.Time > 0) {
       a.m_Position = head.Origin;
@@ -355,8 +356,8 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
     } else {
       a.m_Position = head.Destination;
       a.CurrentPose = 1;
-      a.OnLadderID = -1;
-      if (IsControlledHere(&a)) a.ApplyGait(1, a.m_CurWalkType);
+      a.m_Path.OnLadderID = -1;
+      if (IsControlledHere(&a)) a.m_Queue.ApplyGait(1, a.m_CurWalkType);
     }
   } else {
     const Vec3 d = head.Destination - head.Origin;
@@ -384,12 +385,12 @@ bool HitReactionHandler(ZMonster& a, QueuedAction& head, float, bool) {
     } else {
       return false;
     }
-    if (head.Time <= 0) a.PerformIdleChecks = 0;
+    if (head.Time <= 0) a.m_Queue.PerformIdleChecks = 0;
     return true;
   }
   if (kind == 2) {
     static const int aimed[3] = {67, 66, 63}, hurt[3] = {68, 65, 62};
-    const bool aiming = a.m_AimKind >= 2 && a.m_AimKind <= 4;
+    const bool aiming = a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 4;
     a.PlayAnimState(aiming ? aimed[P(a)] : (P(a) == 2 && a.IsWounded()) ? 64 : hurt[P(a)]);
     return true;
   }
@@ -410,10 +411,10 @@ bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
 
 }  // namespace
 
-bool ZMonster::ExecuteAnimatedMove() {
+bool ActionQueueState::ExecuteAnimatedMove() {
   QueuedAction* head = Actions;
   if (!head) return true;
-  if (!WalkStep(*this, *head)) return false;
+  if (!WalkStep(m_Actor, *head)) return false;
   if (Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
@@ -421,10 +422,10 @@ bool ZMonster::ExecuteAnimatedMove() {
     return true;
   }
   if (head->InitTime == 0) {
-    SetAngles(angles->DestinationAngle);
+    m_Actor.SetAngles(angles->DestinationAngle);
   } else {
     const float f = 1 - head->Time / head->InitTime;
-    SetAngles(angles->OriginAngle + (angles->DestinationAngle - angles->OriginAngle) * f);
+    m_Actor.SetAngles(angles->OriginAngle + (angles->DestinationAngle - angles->OriginAngle) * f);
   }
   return true;
 }

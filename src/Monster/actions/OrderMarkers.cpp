@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -57,7 +58,7 @@ void Ground(std::vector<OrderMarker>& out, int picture, const Vec3& at, const Ve
 void GroundMarkers(const ZMonster& a, bool playback, std::vector<OrderMarker>& out) {
   float carry = -0.5f;
   Vec3 running = a.m_Position;
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     const float init = n->InitTime;
     if (IsWalk(n->WType)) {
       const Vec3 leg = n->Destination - n->Origin;
@@ -113,10 +114,10 @@ int AimSign(int aim) {
 }
 
 int HeadSign(const ZMonster& a, const MarkerView& view) {
-  const int aim = a.GetPendingAimKind(false);
-  if (!a.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
+  const int aim = a.m_Aim.GetPendingAimKind(false);
+  if (!a.m_Queue.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
   if (view.playback) return -1;
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     if (n->WType == akHitReaction) return mpShock;
     if (!view.signs) continue;
     switch (n->WType) {
@@ -194,7 +195,7 @@ void CollectOrderMarkers(ZMonster& a, const MarkerView& view, std::vector<OrderM
   const int sign = HeadSign(a, view);
   if (sign < 0) return;
   float scale = 1, lift = 0;
-  AnimBlendWeights(view.cameraDistance, scale, lift);
+  OverheadMarkerScale(view.cameraDistance, scale, lift);
   const bool selected = a.Selected != 0;
   OrderMarker m;
   m.picture = sign;

@@ -45,27 +45,27 @@ void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
     SendSightingMessage(watcher->SideIndex, payload, int(sizeof payload));
     return;
   }
-  watcher->OnEnemySpotted(seen, flags);
+  watcher->m_Perception.OnEnemySpotted(seen, flags);
 }
 
 // Members of side `u` that see A (without the view cone) are shocked.
 void SightShock(ZMonster& a, int u, bool bot) {
   int reaction = 0;
   senses::ForEachSideActor(SideOf(u), [&](ZMonster* w) {
-    if (w == &a || (!bot && w->IsIncapacitated()) || !w->CanSee(&a, false)) return;
+    if (w == &a || (!bot && w->IsIncapacitated()) || !w->m_Perception.CanSee(&a, false)) return;
     if (bot && AttitudeOf(w->SideIndex, a.SideIndex) == atHostile)
-      ActorNeighbours().NotifyAiEvent(w->SideIndex, w->AssignedToGroup, 1, w, &a);
+      ActorNeighbours().NotifyAiEvent(w->SideIndex, w->m_Identity.AssignedToGroup, 1, w, &a);
     float y = SightAdrenalineAmount(Vec3Distance(w->m_Position, a.m_Position));
-    if (w->IsAimedAt(a.m_Position, true)) {
+    if (w->m_Aim.IsAimedAt(a.m_Position, true)) {
       y *= 0.2f;
-    } else if (w->IsAimedAt(a.m_Position, false)) {
+    } else if (w->m_Aim.IsAimedAt(a.m_Position, false)) {
       y *= 0.3f;
-    } else if (w->m_AimKind >= 1 && w->m_AimKind <= 3) {
+    } else if (w->m_Aim.m_AimKind >= 1 && w->m_Aim.m_AimKind <= 3) {
       y *= 0.5f;
     }
-    w->ChangeAdrenaline(1, y);
+    w->m_Vitals.ChangeAdrenaline(1, y);
     if (!bot) {
-      w->SaySeesEnemy();
+      w->OnEnemySighted();
       if (PauseFlag(kCamNewEnemy)) reaction = 2;
     }
     w->SkillInfo.Exercise(skReaction, 1.0f);
@@ -79,24 +79,24 @@ void SightShock(ZMonster& a, int u, bool bot) {
 }
 
 void BotSideRule(ZMonster& a, int u, float dt) {
-  ZMonster*& spotter = a.SpotterSlots[u];
-  if (spotter && !spotter->CanSee(&a, true)) spotter = nullptr;
+  ZMonster*& spotter = a.m_Perception.SpotterSlots[u];
+  if (spotter && !spotter->m_Perception.CanSee(&a, true)) spotter = nullptr;
   bool shocked = false;
   senses::ForEachSideActor(SideOf(u), [&](ZMonster* m) {
     if (shocked || m == &a) return;
-    if (!m->CanSee(&a, a.GetSpotter(u) == nullptr)) return;
+    if (!m->m_Perception.CanSee(&a, a.m_Perception.GetSpotter(u) == nullptr)) return;
     spotter = m;
     if (AttitudeOf(m->SideIndex, a.SideIndex) == atHostile)
-      ActorNeighbours().NotifyAiEvent(m->SideIndex, m->AssignedToGroup, 1, m, &a);
-    if (a.LastTimeSinceIWasSeen[u] >= kNewSighting) {
+      ActorNeighbours().NotifyAiEvent(m->SideIndex, m->m_Identity.AssignedToGroup, 1, m, &a);
+    if (a.m_Perception.LastTimeSinceIWasSeen[u] >= kNewSighting) {
       SightShock(a, u, true);
       shocked = true;
     }
   });
-  if (a.GetSpotter(u)) {
-    a.LastTimeSinceIWasSeen[u] = 0;
+  if (a.m_Perception.GetSpotter(u)) {
+    a.m_Perception.LastTimeSinceIWasSeen[u] = 0;
   } else {
-    a.LastTimeSinceIWasSeen[u] += dt;
+    a.m_Perception.LastTimeSinceIWasSeen[u] += dt;
   }
 }
 
@@ -104,40 +104,40 @@ void BotSideRule(ZMonster& a, int u, float dt) {
 bool OtherEnemySpotted(const ZMonster& a, int u) {
   bool found = false;
   senses::ForEachActor([&](ZMonster* x) {
-    if (!found && x != &a && AttitudeOf(u, x->SideIndex) == atHostile && x->GetSpotter(u)) found = true;
+    if (!found && x != &a && AttitudeOf(u, x->SideIndex) == atHostile && x->m_Perception.GetSpotter(u)) found = true;
   });
   return found;
 }
 
 void PlayerSideRule(ZMonster& a, int u, float dt) {
   bool blocked = false;
-  ZMonster*& spotter = a.SpotterSlots[u];
+  ZMonster*& spotter = a.m_Perception.SpotterSlots[u];
   if (spotter) {
-    if (spotter->IsIncapacitated() || !spotter->CanSeeActor(&a, true, &blocked, false, false)) {
+    if (spotter->IsIncapacitated() || !spotter->m_Perception.CanSeeActor(&a, true, &blocked, false, false)) {
       spotter = nullptr;
     } else if (u == senses::LocalSide()) {
-      a.SeenBySide[u] = 1;
+      a.m_Perception.SeenBySide[u] = 1;
     }
   }
   bool allBlocked = blocked;
   bool longUnseen = false;
-  if (!a.GetSpotter(u) && gMultiPlayer) {
+  if (!a.m_Perception.GetSpotter(u) && gMultiPlayer) {
     bool reactionFree = true, done = false;
     for (int v = 0; v < gMultiPlayer->SideCount() && !done; ++v) {
       if (AttitudeOf(u, v) != atAllied) continue;
       senses::ForEachSideActor(SideOf(v), [&](ZMonster* m) {
         if (done || m == &a || m->IsIncapacitated()) return;
         bool mBlocked = false;
-        const bool sees = m->CanSeeActor(&a, true, &mBlocked, false, false);
+        const bool sees = m->m_Perception.CanSeeActor(&a, true, &mBlocked, false, false);
         if (!mBlocked) allBlocked = false;
         if (!sees) return;
         if (reactionFree) {
           if (m->SideIndex < ZMonster::kSides) {
-            a.SpotterSlots[m->SideIndex] = m;
-            a.SeenBySide[m->SideIndex] = 1;
+            a.m_Perception.SpotterSlots[m->SideIndex] = m;
+            a.m_Perception.SeenBySide[m->SideIndex] = 1;
           }
         }
-        float& t = a.LastTimeSinceIWasSeen[u];
+        float& t = a.m_Perception.LastTimeSinceIWasSeen[u];
         bool returning = false;
         if (t > kReturning) {
           returning = !OtherEnemySpotted(a, u);
@@ -162,13 +162,13 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
     }
   }
   if (longUnseen && AttitudeOf(u, a.SideIndex) == atHostile) SightShock(a, u, false);
-  float& t = a.LastTimeSinceIWasSeen[u];
-  if (a.GetSpotter(u)) {
+  float& t = a.m_Perception.LastTimeSinceIWasSeen[u];
+  if (a.m_Perception.GetSpotter(u)) {
     t = 0;
     return;
   }
   if (t >= kStaysSeen || allBlocked) {
-    a.SeenBySide[u] = 0;
+    a.m_Perception.SeenBySide[u] = 0;
     if (t < kStaysSeen) t = kStaysSeen;
   }
   t += dt;
@@ -182,31 +182,32 @@ float SightAdrenalineAmount(float distance) {
   return 5.0f - (distance - 5.0f) * 0.07f;
 }
 
-void ZMonster::UpdatePerception(float dt) {
-  if (IsDead() || !gMultiPlayer) return;
+void ActorPerception::UpdatePerception(float dt) {
+  if (m_Actor.IsDead() || !gMultiPlayer) return;
   // A network match that is not running sees nothing.
   if (IsMultiplayerGame() && gMultiPlayer->m_MatchPhase != 2) return;
   const int local = senses::LocalSide();
-  GameSide* own = SideOf(SideIndex);
-  if (!(AttitudeOf(local, SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind)) SetVisible(true);
+  GameSide* own = SideOf(m_Actor.SideIndex);
+  if (!(AttitudeOf(local, m_Actor.SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind))
+    m_Actor.SetVisible(true);
   // Out of the match, or watching a playback that shows all: everyone is drawn.
   const int recorder = ActorNeighbours().RecorderState();
   if (gMultiPlayer->IsLocalSideOut() || ((recorder == 2 || recorder == 3) && ActorNeighbours().RecorderShowsAll())) {
-    if (m_Model) SetModelVisible(m_Model, true);
-    if (InHandsModel) SetModelVisible(InHandsModel, true);
+    if (m_Actor.m_Model) SetModelVisible(m_Actor.m_Model, true);
+    if (m_Actor.InHandsModel) SetModelVisible(m_Actor.InHandsModel, true);
   }
   const NetworkRole mode = gMultiPlayer->NetworkMode();
   if (mode == NetworkRole::Client || ActorNeighbours().HudState() == ScreenId::RecorderPanel) return;
   for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {
     std::uint8_t before[kSides];
-    std::memcpy(before, SeenBySide, sizeof before);
+    std::memcpy(before, SeenBySide.data(), sizeof before);
     ZMonster* const spotter = SpotterSlots[u];
-    if (AttitudeOf(u, SideIndex) == atAllied) {
+    if (AttitudeOf(u, m_Actor.SideIndex) == atAllied) {
       SpotterSlots[u] = nullptr;
     } else if (IsBotSide(u)) {
-      BotSideRule(*this, u, dt);
+      BotSideRule(m_Actor, u, dt);
     } else {
-      PlayerSideRule(*this, u, dt);
+      PlayerSideRule(m_Actor, u, dt);
     }
     if (IsMultiplayerGame() && SpotterSlots[u] != spotter) SendSpotter(u, SpotterSlots[u]);
     for (int i = 0; i < kSides; ++i) {
@@ -218,13 +219,13 @@ void ZMonster::UpdatePerception(float dt) {
   }
 }
 
-void ZMonster::OnEnemySpotted(ZMonster* seen, int flags) {
+void ActorPerception::OnEnemySpotted(ZMonster* seen, int flags) {
   ActionHooks& h = GetActionHooks();
-  if (!seen || !IsOnLocalSide()) return;
-  if (h.AutoCameraHasEvent(kCamNewEnemy, this) || h.AutoCameraHasEvent(kCamOldEnemy, this)) return;
+  if (!seen || !m_Actor.IsOnLocalSide()) return;
+  if (h.AutoCameraHasEvent(kCamNewEnemy, &m_Actor) || h.AutoCameraHasEvent(kCamOldEnemy, &m_Actor)) return;
   if (flags & 1) h.PlayUi("GUI\\Enemy.WAV");
   if (flags & 2) SenseNeighbours().RequestHardPause(true);
-  const float d = SkillInfo.GetReactionTime();
-  if (flags & 4) h.AutoCameraQueueEvent(0, 0, kCamNewEnemy, this, seen, d, nullptr);
-  if (flags & 8) h.AutoCameraQueueEvent(0, 0, kCamOldEnemy, this, seen, d, nullptr);
+  const float d = m_Actor.SkillInfo.GetReactionTime();
+  if (flags & 4) h.AutoCameraQueueEvent(0, 0, kCamNewEnemy, &m_Actor, seen, d, nullptr);
+  if (flags & 8) h.AutoCameraQueueEvent(0, 0, kCamOldEnemy, &m_Actor, seen, d, nullptr);
 }

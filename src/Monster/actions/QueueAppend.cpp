@@ -182,18 +182,18 @@ Vec3 BoxCentre(ZMonster* t) {
 
 }  // namespace
 
-void ZMonster::QueueActions(QueuedAction* list) {
+void ActionQueueState::QueueActions(QueuedAction* list) {
   if (!list) return;
   RemoveHoldActions();
-  if (IsStunned() && CurrentPose != 0) {
+  if (m_Actor.IsStunned() && m_Actor.CurrentPose != 0) {
     const NetworkRole mode = CurrentNetworkRole();
     if ((mode == NetworkRole::Server || IsRecordingGame()) && mode != NetworkRole::Client) {
       std::uint8_t payload[4];
-      const std::int32_t id = GUMID;
+      const std::int32_t id = m_Actor.GUMID;
       std::memcpy(payload, &id, 4);
-      SendActorCommand(SideIndex, 5, payload, 4);
+      SendActorCommand(m_Actor.SideIndex, 5, payload, 4);
     }
-    ForcePose(0, 0);
+    m_Actor.ForcePose(0, 0);
   }
   Sim s;
   GetQueuedEndPosition(s.position);
@@ -203,7 +203,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
   s.ladder = GetQueuedEndLadder();
   s.poseBeforeLadder = s.pose;
   s.walkBeforeLadder = s.walk;
-  Fitter fit(*this, s);
+  Fitter fit(m_Actor, s);
 
   QueuedAction** link = &Actions;
   while (*link) link = &(*link)->next;
@@ -211,7 +211,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
 
   bool aimInList = false;
   while (QueuedAction* n = *link) {
-    if (n->Time == kTimeFromAnimation) ComputeActionAnimTime(n, s.pose);
+    if (n->Time == kTimeFromAnimation) m_Actor.ComputeActionAnimTime(n, s.pose);
     RebaseAction(n);
     if (s.ladder >= 0 && n->WType != akHold && n->WType != akLadderClimb && n->WType != akLadderEnd) {
       DropNode(link);
@@ -251,7 +251,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
           n->Origin.y = start;
           n->Destination.y = end;
         }
-        SetActionDuration(this, n);
+        SetActionDuration(&m_Actor, n);
         s.heading = n->Destination;
         break;
       }
@@ -260,7 +260,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
         if (!change) break;
         if (change->Pose == 0) change->WalkType = 0;
         if (s.pose == 0) s.walk = 0;
-        if ((change->Pose == s.pose && change->WalkType == s.walk) || (change->Pose > 0 && IsStunned())) {
+        if ((change->Pose == s.pose && change->WalkType == s.walk) || (change->Pose > 0 && m_Actor.IsStunned())) {
           DropNode(link);
           continue;
         }
@@ -280,7 +280,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
           }
           before = prevPose;
         }
-        ComputeActionAnimTime(n, before);
+        m_Actor.ComputeActionAnimTime(n, before);
         n->Options1 = 1;
         s.pose = change->Pose;
         s.walk = change->WalkType;
@@ -314,7 +314,8 @@ void ZMonster::QueueActions(QueuedAction* list) {
           }
         }
         if (NeedsTurn(s.heading, s.position, point, 0)) {
-          if (QueuedAction* t = fit.TurnNode(s.position, point, 0, SelectMoveAnimState(akTurn, 0, s.pose, false))) {
+          if (QueuedAction* t =
+                  fit.TurnNode(s.position, point, 0, m_Actor.SelectMoveAnimState(akTurn, 0, s.pose, false))) {
             Fitter::Insert(link, t);
             s.heading = t->Destination;
           }
@@ -338,7 +339,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
         if (aimKind == 5 && s.pose == 0) needed = 1;
         if (aimKind == 1 && s.pose != 2) needed = 2;
         if (needed < 0 || needed == s.pose) break;
-        if (IsStunned()) {
+        if (m_Actor.IsStunned()) {
           DropNode(link);
           while (*link && ((*link)->WType == akAim || (*link)->WType == akShot || (*link)->WType == akPrepareFire))
             DropNode(link);
@@ -361,7 +362,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
         if (s.ladder < 0 && !leaving) {
           s.poseBeforeLadder = s.pose;
           s.walkBeforeLadder = s.walk;
-          fit.Connect(link, n->Origin, 0, SelectMoveAnimState(akStep, 0, s.pose, false));
+          fit.Connect(link, n->Origin, 0, m_Actor.SelectMoveAnimState(akStep, 0, s.pose, false));
           if (climb && !lastLeg && s.pose != 2) {
             Fitter::Insert(link, fit.PoseNode(2, 0, s.pose));
             s.pose = 2;
@@ -377,7 +378,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
             const Vec3 toward = Vec3Distance(lower, s.position) < Vec3Distance(upper, s.position) ? upper : lower;
             if (NeedsTurn(s.heading, s.position, toward, 0))
               if (QueuedAction* t =
-                      fit.TurnNode(s.position, toward, 0, SelectMoveAnimState(akTurn, 0, s.pose, false))) {
+                      fit.TurnNode(s.position, toward, 0, m_Actor.SelectMoveAnimState(akTurn, 0, s.pose, false))) {
                 Fitter::Insert(link, t);
                 s.heading = t->Destination;
               }

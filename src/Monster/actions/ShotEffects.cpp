@@ -9,6 +9,8 @@
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
@@ -51,11 +53,12 @@ bool PlayShotEffects(ZMonster& shooter, Item& weapon, const Vec3& start, bool la
   // (an enemy: hostile to the local side, not merely another side).
   const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
   const bool enemy = local >= 0 && senses::AttitudeOf(shooter.SideIndex, local) == atHostile;
-  if (enemy && !shooter.GetLocalSideSpotter()) {
+  if (enemy && !shooter.m_Perception.GetLocalSideSpotter()) {
     bool seen = false;
     for (int i = 0; i < LiveActorCount() && !seen; ++i) {
       ZMonster* m = LiveActor(i);
-      if (m && m != &shooter && m->IsOnLocalSide() && !m->IsDead()) seen = m->CanSeePoint(start, true, nullptr);
+      if (m && m != &shooter && m->IsOnLocalSide() && !m->IsDead())
+        seen = m->m_Perception.CanSeePoint(start, true, nullptr);
     }
     if (!seen) return false;
   }
@@ -84,7 +87,7 @@ void ApplyNearMisses(const RoundRecord& round, float speed, int count, ZMonster&
     }
     if (decides && senses::AttitudeOf(m->SideIndex, shooter.SideIndex) == atHostile) {
       const float stress = NearMissStress(q);
-      if (stress > 0) m->ChangeAdrenaline(4, stress);
+      if (stress > 0) m->m_Vitals.ChangeAdrenaline(4, stress);
     }
   }
 }

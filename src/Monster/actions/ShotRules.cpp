@@ -9,6 +9,7 @@
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -31,7 +32,7 @@ constexpr float kWarnSeconds = 1.0f;
 float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
   float aimTime = 0;
   ActorShooterFacts facts(shooter), tf(other);
-  const int kind = shooter.m_AimKind > 0 ? shooter.m_AimKind : std::max(1, shooter.CursorAimingType);
+  const int kind = shooter.m_Aim.m_AimKind > 0 ? shooter.m_Aim.m_AimKind : std::max(1, shooter.m_Aim.CursorAimingType);
   return GetHitChance(facts, shooter.BodyInfo.GetItemInHands(), kind, &tf,
                       Vec3Distance(shooter.m_Position, other.m_Position), 1.0f, aimTime);
 }
@@ -44,7 +45,8 @@ ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
   ZMonster* nearest = nullptr;
   float best = 0;
   senses::ForEachActor([&](ZMonster* m) {
-    if (m == &shooter || m->IsDead() || !m->m_AttackReaction || senses::SideKind(m->SideIndex) != 1 || !m->IsVisible())
+    if (m == &shooter || m->IsDead() || !m->m_Aim.m_AttackReaction || senses::SideKind(m->SideIndex) != 1 ||
+        !m->IsVisible())
       return;
     const std::uint8_t attitude = senses::AttitudeOf(m->SideIndex, shooter.SideIndex);
     if (attitude == atAllied) return;
@@ -57,24 +59,24 @@ ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
   if (!nearest || !(best < kProvokeReach) || nearest == round.actor ||
       senses::AttitudeOf(nearest->SideIndex, shooter.SideIndex) != atNeutral)
     return nullptr;
-  if (nearest->m_Provoked) {
+  if (nearest->m_Aim.m_Provoked) {
     ProvokeSide(*nearest, shooter);
   } else {
     GetActionHooks().ShowLastPhrase(nearest, kProvokedPhrase, kPhraseSeconds);
-    nearest->m_Provoked = 1;
+    nearest->m_Aim.m_Provoked = 1;
   }
   return nearest;
 }
 
 bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point) {
   int rounds = 0;
-  for (const QueuedAction* n = shooter.Actions; n && n->WType == akShot; n = n->next) ++rounds;
+  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == akShot; n = n->next) ++rounds;
   if (rounds <= kLongBurst || IsBotSide(shooter.SideIndex)) return false;
   const Vec3 at = shooter.m_Position;
   const float radius = Vec3Distance(point, at);
   Vec3 farthest = point;
   float most = 0;
-  for (const QueuedAction* n = shooter.Actions; n && n->WType == akShot; n = n->next) {
+  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == akShot; n = n->next) {
     const Vec3 d = n->Destination - at;
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     // A destination at the shooter has no direction to project along.

@@ -17,6 +17,8 @@
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -55,7 +57,9 @@ int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); 
 constexpr int kCamHoldSpotsEnemy = 4, kPanicSit = 157, kAiEventOutOfAmmo = 8;
 constexpr int kPrepareLauncherStand = 0, kPrepareLauncherSit = 1;
 
-int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
+int AimKindOf(const ZMonster& a) {
+  return a.m_Aim.m_AimKind > 0 ? a.m_Aim.m_AimKind : std::max(1, a.m_Aim.CursorAimingType);
+}
 
 RoundRecord g_lastRound;
 
@@ -80,7 +84,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
       return std::min(int(5 - 3 * RandomFloat()), rounds);
     case fkAutomatic: {
       if (IsBotSide(a.SideIndex)) return std::min(rounds, 10);
-      const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
+      const int L = a.m_Aim.m_BurstRecord.MyFTBurstLen;
       if (L <= 0) return rounds;
       const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
       const int n = L - s + (s > 0 ? RandomInt(2 * s) : 0);
@@ -91,7 +95,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
   }
 }
 
-void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
+void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
   if (replace) {
     QueuedAction** link = &Actions;
     // The running head stays; queued aims, rounds and raises go.
@@ -105,22 +109,22 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
       }
     }
   }
-  Item* held = BodyInfo.GetItemInHands();
+  Item* held = m_Actor.BodyInfo.GetItemInHands();
   const int rounds = held ? held->GetRounds() : 0;
-  const int savedAim = CursorAimingType;
-  if (rifleGrenade) CursorAimingType = 1;
-  const WeaponInfo* w = GetHeldWeaponInfo(*this);
-  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) CursorAimingType = 1;
-  const int fireMode = CursorBurstType;
+  const int savedAim = m_Actor.m_Aim.CursorAimingType;
+  if (rifleGrenade) m_Actor.m_Aim.CursorAimingType = 1;
+  const WeaponInfo* w = GetHeldWeaponInfo(m_Actor);
+  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Actor.m_Aim.CursorAimingType = 1;
+  const int fireMode = m_Actor.m_Aim.CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
-  const int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
+  const int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
   Vec3 point = given;
-  bool absolute = !target || (!replace && !CanSee(target, false));
+  bool absolute = !target || (!replace && !m_Actor.m_Perception.CanSee(target, false));
   if (!absolute) {
-    if (CursorAimingType != 3 && CursorAimingType != 4) {
+    if (m_Actor.m_Aim.CursorAimingType != 3 && m_Actor.m_Aim.CursorAimingType != 4) {
       Vec3 muzzle;
-      if (!GetMuzzlePosition(muzzle, false)) GetHeadPosition(muzzle);
-      target->TraceShot(point, muzzle, false, true);
+      if (!m_Actor.m_Aim.GetMuzzlePosition(muzzle, false)) m_Actor.GetHeadPosition(muzzle);
+      target->m_Aim.TraceShot(point, muzzle, false, true);
     }
     point = point - target->m_Position;
   }
@@ -131,48 +135,48 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
     QueuedAction* r = NewQueuedAction(akShot);
     if (!r) break;
     r->Options = target ? ActionWord::Actor(target) : ActionWord();
-    r->Options1 =
-        fireMode | (CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
+    r->Options1 = fireMode | (m_Actor.m_Aim.CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) |
+                  (i == 0 ? 0x100 : 0);
     r->Destination = r->Origin = point;
-    SetActionDuration(this, r);
+    SetActionDuration(&m_Actor, r);
     *tail = r;
     tail = &r->next;
   }
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) {
     FreeActionList(&first);
-    CursorAimingType = savedAim;
+    m_Actor.m_Aim.CursorAimingType = savedAim;
     return;
   }
   auto* order = NewPayload<AimOrder>();
   if (order) {
     order->Absolute = absolute ? 1 : 0;
-    order->AimKind = CursorAimingType;
+    order->AimKind = m_Actor.m_Aim.CursorAimingType;
     order->Target = target ? ActionWord::Actor(target) : ActionWord();
     order->Point = point;
     order->Repeat = repeat ? 1 : 0;
     aim->Options = OwnedWord(order);
   }
   aim->Destination = point;
-  aim->Origin = m_Position;
+  aim->Origin = m_Actor.m_Position;
   aim->next = first;
   const Vec3 worldPoint = absolute ? point : point + target->m_Position;
-  const int want = CursorAimingType;
-  const int have = m_AimKind;
+  const int want = m_Actor.m_Aim.CursorAimingType;
+  const int have = m_Actor.m_Aim.m_AimKind;
   const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
-  if (matches && IsAimedAt(worldPoint, true)) {
+  if (matches && m_Actor.m_Aim.IsAimedAt(worldPoint, true)) {
     aim->Time = aim->InitTime = 0.05f;
   } else {
-    SetActionDuration(this, aim);
-    if (matches && IsAimedAt(worldPoint, false)) {
+    SetActionDuration(&m_Actor, aim);
+    if (matches && m_Actor.m_Aim.IsAimedAt(worldPoint, false)) {
       aim->Time *= 0.5f;
-    } else if (m_CurWalkType == 6 || m_CurWalkType == 7) {
+    } else if (m_Actor.m_CurWalkType == 6 || m_Actor.m_CurWalkType == 7) {
       aim->Time *= 0.7f;
     }
     aim->InitTime = aim->Time;
   }
   QueuedAction* chain = aim;
-  if (!matches) chain = MakePrepareFireAction(m_Position, worldPoint, want, aim);
+  if (!matches) chain = MakePrepareFireAction(m_Actor.m_Position, worldPoint, want, aim);
   QueuedAction* turn = MakeTurnAction(worldPoint, 0, replace);
   if (turn) {
     if (matches) turn->Options1 = -1;
@@ -184,8 +188,8 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   } else {
     QueueActions(chain);
   }
-  RaiseFireTutorialEvents(*this, fireMode, CursorAimingType, false);
-  CursorAimingType = savedAim;
+  RaiseFireTutorialEvents(m_Actor, fireMode, m_Actor.m_Aim.CursorAimingType, false);
+  m_Actor.m_Aim.CursorAimingType = savedAim;
 }
 
 // ---- one round ----
@@ -368,7 +372,7 @@ bool TracePellet(ZMonster& a, ZMonster* target, const Vec3& start, Vec3 dir, flo
     out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
     if (!(flags & 0x8) || pass == 19) break;
     Vec3 past = out.end;
-    hit.actor->ComputeShotDirection(past, start, 1.0f);
+    hit.actor->m_Aim.ComputeShotDirection(past, start, 1.0f);
     Vec3 d2 = past - start;
     const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
     if (!(l2 > 1e-6f)) break;
@@ -426,7 +430,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
       h.PlaySoundAt("weapon\\dryfire.wav", a.m_Position, 15.0f, 5.0f, 0, &a);
       h.SayPhrase(&a, "Impossible to perform ");
       // The rest of the burst goes.
-      if (QueuedAction* head = a.Actions) {
+      if (QueuedAction* head = a.m_Queue.Actions) {
         while (QueuedAction* n = head->next) {
           if (n->WType != akShot && n->WType != akAim) break;
           head->next = n->next;
@@ -449,7 +453,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   }
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, grenade)) a.GetHeadPosition(muzzle);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, grenade)) a.GetHeadPosition(muzzle);
   if ((flags & 0x5) == 0x5) out.planned = RoundRecord::kHit;
   if ((flags & 0xA) == 0xA) out.planned = RoundRecord::kMiss;
   Vec3 dir = point - muzzle;
@@ -488,7 +492,7 @@ void FaceToward(ZMonster& a, const Vec3& point) {
 
 bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   const bool grenade = (flags & 0x1000000) != 0;
-  if (a.IsPlanningOrders()) {
+  if (a.m_Queue.IsPlanningOrders()) {
     ExpendRound(a, grenade);
     return false;
   }
@@ -501,7 +505,7 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   round.target = target;
   WarnOfLongBurst(a, point);
   ActorNeighbours().FireRound(&a, round, pellets);
-  const QueuedAction* next = a.Actions ? a.Actions->next : nullptr;
+  const QueuedAction* next = a.m_Queue.Actions ? a.m_Queue.Actions->next : nullptr;
   ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
   ExpendRound(a, grenade);
   // Counted through the statistics: the shot may then count one hit.
@@ -515,14 +519,14 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
 
 // ---- the aimer's upkeep ----
 
-bool ZMonster::HasSpareAmmo() const {
-  return GetItemHooks().FindActorItem(const_cast<ZMonster*>(this), [](const Item* i) {
+bool ActionQueueState::HasSpareAmmo() const {
+  return GetItemHooks().FindActorItem(&m_Actor, [](const Item* i) {
     const int family = i ? i->Family() : -1;
     return (family == ifAmmo || family == ifClip) && i->GetRounds() > 0;
   }) != nullptr;
 }
 
-void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
+void ActionQueueState::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
   if (!origin || !lookAt) return;
   // The queue (the hold first) waits while the way back is planned.
   QueuedAction* waiting = Actions;
@@ -540,7 +544,7 @@ void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
     return t;
   };
   QueuedAction* walk = plan(1);
-  const int sideSteps = CurrentPose == 0 ? 5 : 4;
+  const int sideSteps = m_Actor.CurrentPose == 0 ? 5 : 4;
   QueuedAction* side = plan(sideSteps);
   // Side steps unless walking round is much quicker.
   if (duration(walk) * 1.2f > duration(side)) {
@@ -550,7 +554,7 @@ void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
     FreeActionList(&side);
     Actions = walk;
   }
-  if (aimKind != 0 && aimKind != -1) StartAiming(*this, aimKind);
+  if (aimKind != 0 && aimKind != -1) StartAiming(m_Actor, aimKind);
   QueueActions(waiting);
 }
 
@@ -570,7 +574,7 @@ bool IsAimingHold(int aim) { return aim >= 1 && aim <= 5; }
 // An aiming hold of the player's man ends when he spots a new enemy: the
 // warning sound, the camera on the enemy for his reaction time.
 bool HoldEndsOnNewEnemy(ZMonster& a, QueuedAction& head) {
-  ZMonster* enemy = a.UpdateCovers();
+  ZMonster* enemy = a.m_Perception.UpdateCovers();
   if (!enemy) return false;
   head.Time = 0;
   ActionHooks& h = GetActionHooks();
@@ -590,14 +594,14 @@ bool ChargeHoldingUp(ZMonster& a, QueuedAction& head, int aim, float gameStep) {
   a.BodyInfo.SetPH(a.BodyInfo.PH - rate * gameStep * factor, false);
   if (!a.IsOnLocalSide() || !(a.BodyInfo.PH < 0.1f * a.BodyInfo.InitPH)) return false;
   head.Options = 0;
-  a.m_AimKind = 0;
+  a.m_Aim.m_AimKind = 0;
   return true;
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   int aim = head.Options.Int();
   bool dropped = false;
-  if (a.OnLadderID >= 0) {
+  if (a.m_Path.OnLadderID >= 0) {
     const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
     a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
   } else {
@@ -608,7 +612,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     if (d2 >= 0.0001f && d2 < 4.0f) {
       if (aim != 0 && aim != -1) {
         head.Time += step;
-        a.ReturnToAimPoint(&head.Origin, &head.Destination, aim);
+        a.m_Queue.ReturnToAimPoint(&head.Origin, &head.Destination, aim);
         head.Time -= step;
         return false;
       }
@@ -621,7 +625,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
       a.PlayAnimState(kPoseAimStates[row]);
     } else if (row == 2 && a.IsWounded()) {
       a.PlayAnimState(asIdleWoundedStand);
-    } else if (row == 1 && a.SideType == 2) {
+    } else if (row == 1 && a.m_Identity.SideType == 2) {
       a.PlayAnimState(kPanicSit);
     } else {
       a.PlayAnimState(kPoseIdleStates[row]);
@@ -705,15 +709,15 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
     if (held && held->GetRounds() <= 0) {
       // Said once until the weapon is loaded again, and only with nothing
       // left to load it from.
-      if (!a.HasSpareAmmo() && !a.m_SaidOutOfAmmo) {
+      if (!a.m_Queue.HasSpareAmmo() && !a.m_Aim.m_SaidOutOfAmmo) {
         ActorNeighbours().SayPhrase(&a, "Out of ammo in weapon ");
-        a.m_SaidOutOfAmmo = 1;
+        a.m_Aim.m_SaidOutOfAmmo = 1;
       }
       head.Time = 0;
       return GetActionHooks().BehaviourEvent(&a, kAiEventOutOfAmmo) == 0;
     }
   }
-  a.m_SaidOutOfAmmo = 0;
+  a.m_Aim.m_SaidOutOfAmmo = 0;
   a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
@@ -737,7 +741,7 @@ void InstallFireHandlers() {
 }
 
 bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     if (n->WType == akShot && n->Options.AsActor() == &target) return true;
     if (n->WType != akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();

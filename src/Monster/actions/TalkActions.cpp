@@ -46,13 +46,15 @@ QueuedAction* LinkTimed(ZMonster& a, int kind, float seconds, QueuedAction* afte
     n->next = after->next;
     after->next = n;
   } else {
-    n->next = a.Actions;
-    a.Actions = n;
+    n->next = a.m_Queue.Actions;
+    a.m_Queue.Actions = n;
   }
   return n;
 }
 
-QueuedAction* LinkAtEnd(ZMonster& a, int kind, float seconds) { return LinkTimed(a, kind, seconds, a.GetLastAction()); }
+QueuedAction* LinkAtEnd(ZMonster& a, int kind, float seconds) {
+  return LinkTimed(a, kind, seconds, a.m_Queue.GetLastAction());
+}
 
 float ChatTurn() { return 3 + 5 * RandomFloat(); }
 
@@ -70,7 +72,7 @@ bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
     const Vec3 dir{away.x * c - away.z * s, 0, away.x * s + away.z * c};
     Vec3 place;
     DropPointToGround(partner.m_Position + dir * (kPlaceShare * kTalkReach), place);
-    QueuedAction* path = a.BuildPath(place, a.m_CurWalkType, false, 0, nullptr);
+    QueuedAction* path = a.m_Path.BuildPath(place, a.m_CurWalkType, false, 0, nullptr);
     if (!path) continue;
     const float time = SumActionTimes(path);
     if (time < bestTime) {
@@ -82,10 +84,10 @@ bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
     }
   }
   if (!best) return false;
-  a.QueueActions(best);
+  a.m_Queue.QueueActions(best);
   // The approach follows the walk whether or not its end is in reach: near,
   // it turns and talks; still far, it walks on.
-  a.QueueApproachMonster(&partner, false, 0, value);
+  a.m_Queue.QueueApproachMonster(&partner, false, 0, value);
   return true;
 }
 
@@ -95,7 +97,7 @@ bool FaceEachOther(ZMonster& a, QueuedAction& head, ZMonster& partner, int value
   float mine = 0, theirs = 0;
   bool turned = false;
   if (!Faces(a, partner.m_Position)) {
-    if (QueuedAction* turn = a.MakeTurnAction(partner.m_Position, a.m_CurWalkType, true)) {
+    if (QueuedAction* turn = a.m_Queue.MakeTurnAction(partner.m_Position, a.m_CurWalkType, true)) {
       // Right after the ended talk node, which the dispatcher pops.
       turn->next = head.next;
       head.next = turn;
@@ -105,7 +107,7 @@ bool FaceEachOther(ZMonster& a, QueuedAction& head, ZMonster& partner, int value
     }
   }
   if (!partner.IsIncapacitated() && !Faces(partner, a.m_Position)) {
-    if (QueuedAction* turn = partner.TurnTo(a.m_Position, partner.m_CurWalkType, true)) {
+    if (QueuedAction* turn = partner.m_Queue.TurnTo(a.m_Position, partner.m_CurWalkType, true)) {
       theirs = turn->Time;
       QueueAim(partner);
       turned = true;
@@ -113,7 +115,7 @@ bool FaceEachOther(ZMonster& a, QueuedAction& head, ZMonster& partner, int value
   }
   if (!turned) return false;
   const float wait = theirs - mine;
-  a.QueueApproachMonster(&partner, false, wait > 0 && std::isfinite(wait) ? wait : 0.0f, value);
+  a.m_Queue.QueueApproachMonster(&partner, false, wait > 0 && std::isfinite(wait) ? wait : 0.0f, value);
   return true;
 }
 
@@ -134,7 +136,7 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   // The talk starts.
   head.Options = 0;
   if (!a.IsOnLocalSide()) {
-    a.StartNpcChat(&head, partner);
+    a.m_Queue.StartNpcChat(&head, partner);
     return true;
   }
   if (a.MotionData) a.MotionData->Clear();
@@ -146,7 +148,7 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   h.StartTalk(&a, partner);
   if ((partner = who.AsActor())) {
     h.FinishScriptTask(partner);
-    partner->RestoreParkedActions();
+    partner->m_Queue.RestoreParkedActions();
   }
   return true;
 }
@@ -163,8 +165,8 @@ bool GraphCommandHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 }  // namespace
 
-void ZMonster::QueueApproachMonster(ZMonster* other, bool now, float seconds, int value) {
-  if (!other || other == this) return;
+void ActionQueueState::QueueApproachMonster(ZMonster* other, bool now, float seconds, int value) {
+  if (!other || other == &m_Actor) return;
   for (const QueuedAction* n = Actions; n; n = n->next)
     if (n->WType == akLeaveSector) return;
   if (now) {
@@ -179,45 +181,45 @@ void ZMonster::QueueApproachMonster(ZMonster* other, bool now, float seconds, in
       }
     }
     // The partner stands and waits; its own orders wait for after the talk.
-    if (!other->m_ParkedActions) {
-      other->m_ParkedActions = other->Actions;
-      other->m_ParkedAngles = other->m_Angles;
-      other->Actions = nullptr;
+    if (!other->m_Queue.m_ParkedActions) {
+      other->m_Queue.m_ParkedActions = other->m_Queue.Actions;
+      other->m_Queue.m_ParkedAngles = other->m_Angles;
+      other->m_Queue.Actions = nullptr;
     }
   }
   const float t = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
-  if (QueuedAction* n = LinkAtEnd(*this, akTalk, t)) {
+  if (QueuedAction* n = LinkAtEnd(m_Actor, akTalk, t)) {
     n->Options = ActionWord::Actor(other);
     n->Options1 = value;
   }
 }
 
-void ZMonster::RestoreParkedActions() {
+void ActionQueueState::RestoreParkedActions() {
   if (!m_ParkedActions) return;
   if (Actions) {
     // Orders given meanwhile go first.
     AppendActionList(Actions, m_ParkedActions);
   } else {
     Actions = m_ParkedActions;
-    SetAngles(m_ParkedAngles);
+    m_Actor.SetAngles(m_ParkedAngles);
   }
   m_ParkedActions = nullptr;
 }
 
-void ZMonster::StartNpcChat(QueuedAction* talk, ZMonster* other) {
-  if (!talk || !other || other == this) return;
+void ActionQueueState::StartNpcChat(QueuedAction* talk, ZMonster* other) {
+  if (!talk || !other || other == &m_Actor) return;
   talk->Time += ChatTurn();
-  other->ClearActions(false);
+  other->m_Queue.ClearActions(false);
   LinkAtEnd(*other, akHold, talk->Time);
   QueuedAction* mine = talk;
   for (int n = 1 + RandomInt(3); n > 0; n -= 2) {
     const float t = ChatTurn();
     if (QueuedAction* theirs = LinkAtEnd(*other, akTalk, t)) theirs->Options1 = 3;
-    mine = LinkTimed(*this, akHold, t, mine);
+    mine = LinkTimed(m_Actor, akHold, t, mine);
     if (!mine) return;
     if (n >= 2) {
       const float t2 = ChatTurn();
-      mine = LinkTimed(*this, akTalk, t2, mine);
+      mine = LinkTimed(m_Actor, akTalk, t2, mine);
       if (!mine) return;
       mine->Options1 = 3;
       LinkAtEnd(*other, akHold, t2);
@@ -225,8 +227,8 @@ void ZMonster::StartNpcChat(QueuedAction* talk, ZMonster* other) {
   }
 }
 
-void ZMonster::QueueGraphMark() {
-  if (GetItemUseHooks().ActionGraphState(this) != 2) return;
+void ActionQueueState::QueueGraphMark() {
+  if (GetItemUseHooks().ActionGraphState(&m_Actor) != 2) return;
   if (QueuedAction* n = NewQueuedAction(akGraphResume)) {
     n->Time = n->InitTime = 0;
     if (QueuedAction* last = GetLastAction()) {

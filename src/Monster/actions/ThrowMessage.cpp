@@ -8,6 +8,7 @@
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -62,7 +63,7 @@ bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const 
   SafeList* ground = LevelLists().ground;
   const bool ownId = armed && armed->m_Id == r.id;
   if (r.id < 0 || (!ownId && ground && FindObjectById(*ground, r.id))) return RefuseThrow("the object id is taken");
-  actor->ReleaseGrenade(r);
+  actor->m_Queue.ReleaseGrenade(r);
   return true;
 }
 

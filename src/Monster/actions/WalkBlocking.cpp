@@ -55,11 +55,11 @@ std::uint32_t FreshStamp() {
 // A queue set aside for a test or a plan and given back on every return.
 class DetachedQueue {
  public:
-  explicit DetachedQueue(ZMonster* a) : a_(a), kept_(a ? a->Actions : nullptr) {
-    if (a_) a_->Actions = nullptr;
+  explicit DetachedQueue(ZMonster* a) : a_(a), kept_(a ? a->m_Queue.Actions : nullptr) {
+    if (a_) a_->m_Queue.Actions = nullptr;
   }
   ~DetachedQueue() {
-    if (a_) a_->Actions = AppendActionList(kept_, a_->Actions);
+    if (a_) a_->m_Queue.Actions = AppendActionList(kept_, a_->m_Queue.Actions);
   }
   DetachedQueue(const DetachedQueue&) = delete;
   DetachedQueue& operator=(const DetachedQueue&) = delete;
@@ -78,10 +78,12 @@ class DetachedQueue {
 // The handled-blocker list emptied for a test.
 class EmptiedBlockers {
  public:
-  explicit EmptiedBlockers(ZMonster* a) : a_(a), kept_(a->HandlingBlocker) { a_->HandlingBlocker = nullptr; }
+  explicit EmptiedBlockers(ZMonster* a) : a_(a), kept_(a->m_Path.HandlingBlocker) {
+    a_->m_Path.HandlingBlocker = nullptr;
+  }
   ~EmptiedBlockers() {
-    FreeActorLinks(a_->HandlingBlocker);
-    a_->HandlingBlocker = kept_;
+    FreeActorLinks(a_->m_Path.HandlingBlocker);
+    a_->m_Path.HandlingBlocker = kept_;
   }
   EmptiedBlockers(const EmptiedBlockers&) = delete;
   EmptiedBlockers& operator=(const EmptiedBlockers&) = delete;
@@ -103,11 +105,11 @@ QueuedAction* NewPush(ZMonster* b, ZMonster* mover) {
 // Walks b to the point with the walk type, a push after it; b's queue is
 // empty before. The answer is the walk's duration (0: no way there).
 float BuildStepAside(ZMonster* b, ZMonster* mover, const Vec3& point, int walkType) {
-  QueuedAction* path = b->BuildPath(point, walkType, false, 0, nullptr);
+  QueuedAction* path = b->m_Path.BuildPath(point, walkType, false, 0, nullptr);
   if (!path) return 0;
-  b->QueueActions(path);
-  if (QueuedAction* push = NewPush(b, mover)) b->Actions = AppendActionList(b->Actions, push);
-  return b->GetQueueDuration();
+  b->m_Queue.QueueActions(path);
+  if (QueuedAction* push = NewPush(b, mover)) b->m_Queue.Actions = AppendActionList(b->m_Queue.Actions, push);
+  return b->m_Queue.GetQueueDuration();
 }
 
 int StepGait(const QueuedAction* n) {
@@ -123,7 +125,7 @@ bool CanStepTo(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!(RouteSegmentCost(b->m_Position, point, box) < kNavImpossible)) return false;
   DetachedQueue moverQueue(mover);
   EmptiedBlockers none(b);
-  b->m_PathStamp = int(FreshStamp());
+  b->m_Path.m_PathStamp = int(FreshStamp());
   return TestLegForBlockers(b->m_Position, point, b, false, box, nullptr, true) == 0;
 }
 
@@ -135,7 +137,7 @@ bool GrantStep(ZMonster* mover, ZMonster* b, const Vec3& point) {
 }
 
 Vec3 LeadDirection(ZMonster* mover) {
-  const QueuedAction* head = mover->Actions;
+  const QueuedAction* head = mover->m_Queue.Actions;
   if (!head) return {};
   Vec3 d = head->Destination - head->Origin;
   d.y = 0;
@@ -146,14 +148,14 @@ Vec3 LeadDirection(ZMonster* mover) {
 bool AskToMakeRoom(ZMonster* a, ZMonster* b, float r) { return TryStepAside(a, b, r) || TryStepAhead(a, b, r); }
 
 bool GiveUp(ZMonster& a, ZMonster* b, const Vec3& previous) {
-  a.FindHandToHandOrClear(b, false);
+  a.m_Queue.FindHandToHandOrClear(b, false);
   a.m_Position = previous;
   return true;
 }
 
 // A new way to the head step's end (this leg) or the walk's end, around b.
 bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
-  QueuedAction* target = wholeWalk ? LastStep(a.Actions) : a.Actions;
+  QueuedAction* target = wholeWalk ? LastStep(a.m_Queue.Actions) : a.m_Queue.Actions;
   if (!target) return true;
   const Vec3 goal = target->Destination;
   const int gait = StepGait(target);
@@ -162,7 +164,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     DetachedQueue mine(&a);
     DetachedQueue theirs(b);
     a.m_Position = previous;
-    path = a.BuildPath(goal, gait, true, 0, nullptr);
+    path = a.m_Path.BuildPath(goal, gait, true, 0, nullptr);
     if (path) {
       BoundBox box = *a.GetCollisionBox();
       box.min.y += kRaise;
@@ -170,7 +172,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
       EmptiedBlockers none(&a);
       for (QueuedAction* n = path; n; n = n->next) {
         if (n->WType != akStep && n->WType != akStepTurn) continue;
-        a.m_PathStamp = int(FreshStamp());
+        a.m_Path.m_PathStamp = int(FreshStamp());
         if (TestLegAgainstActors(n->Origin, n->Destination, &a, box, nullptr) != 0) {
           FreeActionList(&path);
           break;
@@ -183,21 +185,21 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     QueuedAction* after = target->next;
     target->next = nullptr;
     if (wholeWalk) {
-      FreeActionList(&a.Actions);
+      FreeActionList(&a.m_Queue.Actions);
     } else {
-      a.Actions = nullptr;
+      a.m_Queue.Actions = nullptr;
       DestroyQueuedAction(target, true);
     }
-    a.Actions = AppendActionList(path, after);
+    a.m_Queue.Actions = AppendActionList(path, after);
     SendBlockedBy(&a, b, 2.0f);
     return true;
   }
   if (IsBotSide(a.SideIndex)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
-    a.ClearActions(false);
+    a.m_Queue.ClearActions(false);
     return true;
   }
-  if (!b->HasMoveQueued()) a.RemoveBreakableMoves();
+  if (!b->m_Queue.HasMoveQueued()) a.m_Queue.RemoveBreakableMoves();
   return false;
 }
 
@@ -209,19 +211,19 @@ ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous) {
   const float mine = 0.75f * Size(mover);
   ZMonster* found = nullptr;
   senses::ForEachActor([&](ZMonster* m) {
-    if (found || m == mover || m->MoveFreely || !(m->BodyInfo.PH > 0) || m->IsDead()) return;
-    if (ListContains(mover->HandlingBlocker, m)) return;
+    if (found || m == mover || m->m_Path.MoveFreely || !(m->BodyInfo.PH > 0) || m->IsDead()) return;
+    if (ListContains(mover->m_Path.HandlingBlocker, m)) return;
     const float c = (mine + Size(m)) * 0.5f;
     auto blocks = [&](const Vec3& p) {
       float t = 0;
       const float s = PointSegmentDistSq(p, previous, q, &t);
       return t > 0.999f && s < c * c;
     };
-    if (m->OnLadderID != -1) {
+    if (m->m_Path.OnLadderID != -1) {
       CollisionWorld* w = CurrentCollisionWorld();
-      if (!w || m->OnLadderID < 0 || m->OnLadderID >= int(w->m_Ladders.size())) return;
+      if (!w || m->m_Path.OnLadderID < 0 || m->m_Path.OnLadderID >= int(w->m_Ladders.size())) return;
       // Foot first, then top.
-      const CollisionWorld::Ladder& l = w->m_Ladders[std::size_t(m->OnLadderID)];
+      const CollisionWorld::Ladder& l = w->m_Ladders[std::size_t(m->m_Path.OnLadderID)];
       NavMark* ends[2] = {l.ends[0], l.ends[1]};
       if (ends[0] && ends[1] && ends[0]->position.y > ends[1]->position.y) std::swap(ends[0], ends[1]);
       for (NavMark* e : ends)
@@ -234,7 +236,7 @@ ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous) {
 }
 
 ZMonster* FindBlockerAhead(ZMonster& a) {
-  QueuedAction* n = a.Actions;
+  QueuedAction* n = a.m_Queue.Actions;
   while (n && n->WType == akTurn) n = n->next;
   if (!n || n->WType != akStep) return nullptr;
   const Vec3 saved = a.m_Position;
@@ -250,25 +252,25 @@ ZMonster* FindBlockerAhead(ZMonster& a) {
 }
 
 bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
-  QueuedAction* head = a.Actions;
-  if (!head || a.IsPlanningOrders()) return true;
+  QueuedAction* head = a.m_Queue.Actions;
+  if (!head || a.m_Queue.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
   const bool bot = IsBotSide(a.SideIndex);
-  if (b->OnLadderID != -1 || IsHostile(&a, b)) {
+  if (b->m_Path.OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
-    a.FindHandToHandOrClear(b, false);
+    a.m_Queue.FindHandToHandOrClear(b, false);
     return true;
   }
   const float r = std::fmax(Size(&a), Size(b));
   Vec3 end;
-  a.GetQueuedEndPosition(end);
+  a.m_Queue.GetQueuedEndPosition(end);
   const bool farToEnd = LengthSq(previous - end) >= r * r;
   if (head->WType == akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
-  if (b->HasMoveQueued()) {
-    const QueuedAction* bh = b->Actions;
+  if (b->m_Queue.HasMoveQueued()) {
+    const QueuedAction* bh = b->m_Queue.Actions;
     if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
       return false;
@@ -306,34 +308,34 @@ bool TryStepAhead(ZMonster* mover, ZMonster* b, float distance) {
 
 float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  if (b->HasMoveQueued()) {
+  if (b->m_Queue.HasMoveQueued()) {
     DetachedQueue former(b);
     QueuedAction* old = former.Take();
-    b->MoveFreely = 1;
+    b->m_Path.MoveFreely = 1;
     BuildStepAside(b, mover, point, 0);
-    const float seconds = b->GetQueueDuration();
-    b->MoveFreely = 0;
+    const float seconds = b->m_Queue.GetQueueDuration();
+    b->m_Path.MoveFreely = 0;
     if (old) {
       const int gait = StepGait(old);
-      b->QueueMoveTo(old->Destination, gait, 0);
+      b->m_Queue.QueueMoveTo(old->Destination, gait, 0);
       QueuedAction* rest = old->next;
       old->next = nullptr;
       FreeActionList(&old);
-      b->Actions = AppendActionList(b->Actions, rest);
+      b->m_Queue.Actions = AppendActionList(b->m_Queue.Actions, rest);
     }
     return seconds;
   }
   DetachedQueue former(b);
   const float d1 = BuildStepAside(b, mover, point, 0);
-  QueuedAction* first = b->Actions;
-  b->Actions = nullptr;
-  const float d2 = BuildStepAside(b, mover, point, b->GetQueuedEndPose() == 0 ? 5 : 4);
+  QueuedAction* first = b->m_Queue.Actions;
+  b->m_Queue.Actions = nullptr;
+  const float d2 = BuildStepAside(b, mover, point, b->m_Queue.GetQueuedEndPose() == 0 ? 5 : 4);
   if (d2 > 0 && (d1 <= 0 || d2 < 1.2f * d1)) {
     FreeActionList(&first);
     return d2;
   }
-  FreeActionList(&b->Actions);
-  b->Actions = first;
+  FreeActionList(&b->m_Queue.Actions);
+  b->m_Queue.Actions = first;
   return d1;
 }
 
@@ -349,11 +351,11 @@ float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   {
     DetachedQueue former(b);
     QueuedAction* kept = former.Take();
-    b->Actions = kept ? CloneAction(kept) : nullptr;
-    if (b->Actions) b->Actions->next = nullptr;
+    b->m_Queue.Actions = kept ? CloneAction(kept) : nullptr;
+    if (b->m_Queue.Actions) b->m_Queue.Actions->next = nullptr;
     seconds = PlanStepAside(mover, b, point);
-    FreeActionList(&b->Actions);
-    b->Actions = kept;
+    FreeActionList(&b->m_Queue.Actions);
+    b->m_Queue.Actions = kept;
   }
   std::uint8_t payload[20];
   const std::int32_t ids[2] = {mover->GUMID, b->GUMID};
@@ -366,15 +368,15 @@ float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
 }
 
 void UpdateHandledBlockers(ZMonster& a) {
-  if (!a.Actions || a.IsIncapacitated()) {
+  if (!a.m_Queue.Actions || a.IsIncapacitated()) {
     NotifyActorReleased(&a, true, true, false);
     return;
   }
   const float mine = Size(&a);
-  for (ActorLink* l = a.HandlingBlocker; l; l = l->next) {
+  for (ActorLink* l = a.m_Path.HandlingBlocker; l; l = l->next) {
     ZMonster* other = l->actor;
     if (!other) continue;
-    QueuedAction* s = other->Actions;
+    QueuedAction* s = other->m_Queue.Actions;
     while (s && s->WType != akStep) s = s->next;
     bool release = other->IsIncapacitated() || !s;
     if (!release) {

@@ -4,6 +4,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"
@@ -42,7 +43,7 @@ bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time > 0 || a.IsPlanningOrders()) return true;
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) return true;
   // The noise once per node, whatever frames the node still takes.
   if (head.Options1.Int() == 0) {
     head.Options1 = 1;

@@ -56,9 +56,9 @@ void AttachHandModel(ZMonster& a, const char* name) {
   hand->Model()->UpdateAttachment(true);
   a.InHandsModel = hand;
   AttachWeaponModel(a, false);
-  if (MainSelected() == &a && HeldWeapon(a) && !CanUseAimKind(a, a.CursorAimingType, a.CursorBurstType)) {
-    a.CursorAimingType = 2;
-    a.CursorBurstType = fkSingle;
+  if (MainSelected() == &a && HeldWeapon(a) && !CanUseAimKind(a, a.m_Aim.CursorAimingType, a.m_Aim.CursorBurstType)) {
+    a.m_Aim.CursorAimingType = 2;
+    a.m_Aim.CursorBurstType = fkSingle;
   }
 }
 
@@ -89,7 +89,7 @@ const WeaponInfo* GetHeldWeaponInfo(const ZMonster& a) {
 bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
   if (jammed) *jammed = false;
   const Item* w = HeldWeapon(a);
-  if (!w || a.OnLadderID != -1) return false;
+  if (!w || a.m_Path.OnLadderID != -1) return false;
   if (w->Weapon()->Jammed && !IsBotSide(a.SideIndex)) {
     if (jammed) *jammed = true;
     return false;
@@ -219,28 +219,28 @@ bool FindUsableAimKind(const ZMonster& a, int* aimKind, int* fireKind) {
 // ---- the aiming state ----
 
 void BeginAim(ZMonster& a, int aimKind) {
-  a.m_AimKind = aimKind;
-  a.m_AimedInfo = 0;
+  a.m_Aim.m_AimKind = aimKind;
+  a.m_Aim.m_AimedInfo = 0;
   Vec3 head;
   a.GetHeadPosition(head);
-  a.m_AimPoint = head + HeadingDirection(a.m_Angles.y) * 300.0f;
-  a.IsAimingPoint = 1;
+  a.m_Aim.m_AimPoint = head + HeadingDirection(a.m_Angles.y) * 300.0f;
+  a.m_Aim.IsAimingPoint = 1;
 }
 
-bool IsAiming(const ZMonster& a) { return a.m_AimKind != 0; }
+bool IsAiming(const ZMonster& a) { return a.m_Aim.m_AimKind != 0; }
 
 void CancelAiming(ZMonster& a, bool notify) {
   const Item* weapon = HeldWeapon(a);
   const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
   // A raised launcher stays raised.
   if (w && w->Class == wcLauncher && weapon->AltMode != 0 && a.CurrentPose != 0) return;
-  if (a.m_AimKind != 0) {
+  if (a.m_Aim.m_AimKind != 0) {
     static constexpr int kAimState[3] = {4, 3, 2};
     const int pose = std::clamp(a.CurrentPose, 0, 2);
-    const int state = a.m_AimKind == 1 ? 80 : kAimState[pose];
+    const int state = a.m_Aim.m_AimKind == 1 ? 80 : kAimState[pose];
     float ahead = 0;
     bool found = false;
-    for (const QueuedAction* n = a.Actions; n; n = n->next) {
+    for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
       if (n->WType == akPrepareFire) {
         found = true;
         break;
@@ -249,13 +249,13 @@ void CancelAiming(ZMonster& a, bool notify) {
     }
     a.PlayAnimState(state);
     if (found && ahead > 0 && a.MotionData) a.MotionData->SetFadeTime(state | (a.GetHandsType() << 16), ahead);
-    for (QueuedAction* n = a.Actions; n; n = n->next)
+    for (QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
       if (n->WType == akHold) n->Options = -1;
   }
-  a.m_AimKind = 0;
-  a.m_AimingTime = 0;
-  a.m_AimedInfo = 0;
-  a.IsAimingPoint = 0;
+  a.m_Aim.m_AimKind = 0;
+  a.m_Aim.m_AimingTime = 0;
+  a.m_Aim.m_AimedInfo = 0;
+  a.m_Aim.IsAimingPoint = 0;
   if (!notify || !ActorNeighbours().IsAppRunning()) return;
   const NetworkRole mode = CurrentNetworkRole();
   const bool owner = mode == NetworkRole::None || mode == NetworkRole::Local || a.IsOnLocalSide() ||
@@ -264,7 +264,7 @@ void CancelAiming(ZMonster& a, bool notify) {
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);
     const int walk = a.m_CurWalkType;
-    a.ApplyGait(a.CurrentPose, walk == 1 || walk == 2 || walk == 7 ? 1 : 0);
+    a.m_Queue.ApplyGait(a.CurrentPose, walk == 1 || walk == 2 || walk == 7 ? 1 : 0);
   }
 }
 
@@ -286,7 +286,7 @@ void ExpendRound(ZMonster& a, bool launcher) {
   Item* weapon = HeldWeapon(a);
   if (launcher) {
     if (Item* l = weapon ? weapon->FindAddon(apILauncher) : nullptr) l->TakeRound();
-    a.PerformIdleChecks = 0;
+    a.m_Queue.PerformIdleChecks = 0;
     return;
   }
   if (!CanFire(a, false)) return;
@@ -302,7 +302,7 @@ void ExpendRound(ZMonster& a, bool launcher) {
   if (info->Resource > 0) data->Resource = std::max(0.0f, data->Resource - WearFactor(d, r) * h * 0.2f);
   if (info->DirtResource > 0) data->Dirt = std::max(0.0f, data->Dirt - h * 200);
   weapon->TakeRound();
-  a.PerformIdleChecks = 0;
+  a.m_Queue.PerformIdleChecks = 0;
 }
 
 // ---- the bipod ----
@@ -312,17 +312,17 @@ bool CanDeployBipod(ZMonster& a) {
   if (!weapon || weapon->GetAddonState(apBipod) == 0) return false;
   if (a.CurrentPose == 0) return true;
   const Vec3& p = a.m_Position;
-  const Vec3& was = a.BipodTest[0];
+  const Vec3& was = a.m_Aim.BipodTest[0];
   if (std::fabs(p.x - was.x) > 0.05f || std::fabs(p.y - was.y) > 0.05f || std::fabs(p.z - was.z) > 0.05f ||
-      std::fabs(a.m_Angles.y - a.BipodTest[1].y) > 0.005f) {
-    a.BipodSupport[0] = a.BipodSupport[1] = -1;
-    a.BipodTest[0] = p;
-    a.BipodTest[1] = a.m_Angles;
+      std::fabs(a.m_Angles.y - a.m_Aim.BipodTest[1].y) > 0.005f) {
+    a.m_Aim.BipodSupport[0] = a.m_Aim.BipodSupport[1] = -1;
+    a.m_Aim.BipodTest[0] = p;
+    a.m_Aim.BipodTest[1] = a.m_Angles;
   }
-  int& result = a.BipodSupport[a.CurrentPose == 1 ? 0 : 1];
+  int& result = a.m_Aim.BipodSupport[a.CurrentPose == 1 ? 0 : 1];
   if (result == -1) {
     Vec3 muzzle, s;
-    const bool hasMuzzle = a.GetMuzzlePosition(muzzle, false);
+    const bool hasMuzzle = a.m_Aim.GetMuzzlePosition(muzzle, false);
     Matrix4 bipod;
     if (a.InHandsModel && ModelPointWorldMatrix(a.InHandsModel, "BIPOD", &bipod)) {
       s = {bipod.m[3][0], bipod.m[3][1], bipod.m[3][2]};
@@ -346,7 +346,7 @@ bool CanDeployBipod(ZMonster& a) {
 
 float GetWeaponAdoptation(ZMonster& a, const Item* item) {
   if (!item || !item->This) return 0;
-  for (WeaponAdoption* w = a.WeaponAdoptationList; w; w = w->next)
+  for (WeaponAdoption* w = a.m_Aim.WeaponAdoptationList; w; w = w->next)
     if (w->weapon == item->This->Index) {
       w->value = std::min(w->value, 100.0f);
       return w->value * 0.01f;
@@ -356,10 +356,10 @@ float GetWeaponAdoptation(ZMonster& a, const Item* item) {
 
 void AddWeaponAdoptation(ZMonster& a, const Item* item, int amount) {
   if (!item || !item->This) return;
-  for (WeaponAdoption* w = a.WeaponAdoptationList; w; w = w->next)
+  for (WeaponAdoption* w = a.m_Aim.WeaponAdoptationList; w; w = w->next)
     if (w->weapon == item->This->Index) {
       w->value = std::clamp(w->value + float(amount), 0.0f, 100.0f);
       return;
     }
-  a.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.WeaponAdoptationList};
+  a.m_Aim.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.m_Aim.WeaponAdoptationList};
 }

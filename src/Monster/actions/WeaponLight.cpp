@@ -74,7 +74,7 @@ Vec3 Forward(const ZMonster& a) {
 // The two points of the weapon a beam or a light leaves along: the muzzle
 // (or the hand) and a point ahead of it.
 void BeamPoints(ZMonster& a, Vec3& from, Vec3& toward) {
-  if (!a.GetMuzzlePosition(from, false)) a.GetRightHandPosition(from);
+  if (!a.m_Aim.GetMuzzlePosition(from, false)) a.GetRightHandPosition(from);
   if (!a.InHandsModel || !ModelPointPosition(a.InHandsModel, "FLASH_TARGET", &toward) ||
       LengthSq(toward - from) < 1e-8f)
     toward = from + Forward(a);
@@ -144,7 +144,8 @@ void ZMonster::UpdateWeaponLightAndLaser() {
 
   // The laser: only while its bearer aims (or is about to fire).
   const bool laser = weapon->GetAddonState(apLaser) != 0;
-  const bool aiming = m_AimKind >= 1 || (Actions && (Actions->WType == akAim || Actions->WType == akPrepareFire));
+  const bool aiming = m_Aim.m_AimKind >= 1 ||
+                      (m_Queue.Actions && (m_Queue.Actions->WType == akAim || m_Queue.Actions->WType == akPrepareFire));
   if (!laser || !aiming || !InHandsModel || !(IsBotSideActor(this) || weapon->IsLaserOn())) return;
   const Item* addon = weapon->FindAddon(apLaser);
   const AddonInfo* info = addon ? addon->AddonInfoOf() : nullptr;
@@ -170,9 +171,9 @@ Item* ZMonster::GetNightVision(bool any, bool activeOnly) {
   if (any) return g;
   if (g) {
     if (!g->Data) g->InitSpecificData(0);
-    if (!activeOnly || NightVision != 0) return g;
+    if (!activeOnly || m_Perception.NightVision != 0) return g;
   }
-  if (GetPendingAimKind(false) == kOpticAim) {
+  if (m_Aim.GetPendingAimKind(false) == kOpticAim) {
     Item* weapon = BodyInfo.GetItemInHands();
     Item* scope = weapon ? weapon->FindAddon(apScope) : nullptr;
     const AddonInfo* info = scope ? scope->AddonInfoOf() : nullptr;

@@ -6,6 +6,7 @@
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "collision/CollisionWorld.h"
@@ -77,17 +78,19 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   float damage = TakeBulletHit(*this, wave->Master, kind, factor, nullptr, 0, hit, m_Position);
   if (!std::isfinite(damage)) damage = 0;
   // The shock is measured against the health the blast found; none left, no shock.
-  BlastShock = before > 0 ? damage / before : 0;
+  m_Vitals.BlastShock = before > 0 ? damage / before : 0;
   if (IsControlledHere(this)) {
-    ClearActions(true);
+    m_Queue.ClearActions(true);
     CancelAiming(*this, true);
-    ChangeAdrenaline(4, 3.0f);
-    StunLocal(1.0f, false);
+    m_Vitals.ChangeAdrenaline(4, 3.0f);
+    m_Vitals.StunLocal(1.0f, false);
   }
   return d;
 }
 
-bool ZMonster::IsBlastKnockedDown() const { return BlastShock > kKnockDownShock || BodyInfo.HP <= kKnockDownHealth; }
+bool ZMonster::IsBlastKnockedDown() const {
+  return m_Vitals.BlastShock > kKnockDownShock || BodyInfo.HP <= kKnockDownHealth;
+}
 
 bool ZMonster::IsFallAnimationOver() const {
   if (LastAnimationState != 55 && LastAnimationState != 57 && LastAnimationState != 58) return true;
@@ -97,7 +100,7 @@ bool ZMonster::IsFallAnimationOver() const {
 
 void ZMonster::OnLanded() {
   if (IsBlastKnockedDown()) CurrentPose = 0;
-  BlastShock = 0;
+  m_Vitals.BlastShock = 0;
   FindLandingPlace();
 }
 
@@ -113,10 +116,10 @@ bool ZMonster::FindLandingPlace() {
   NavMark* mark = markUnder(0);
   for (float lift = 0;;) {
     if (!mark) return false;
-    const std::uint8_t saved = MoveFreely;
-    MoveFreely = 1;
-    const bool reached = CanReachMark(mark);
-    MoveFreely = saved;
+    const std::uint8_t saved = m_Path.MoveFreely;
+    m_Path.MoveFreely = 1;
+    const bool reached = m_Path.CanReachMark(mark);
+    m_Path.MoveFreely = saved;
     lift += kLandingStep;
     if (reached) return true;
     if (lift >= kLandingGiveUp) break;

@@ -5,6 +5,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
@@ -75,28 +76,28 @@ bool ShouldSend() {
 
 void FreeBlockingLists(ZMonster* actor) {
   if (!actor) return;
-  FreeActorLinks(actor->BlockedBy);
-  FreeActorLinks(actor->HandlingBlocker);
+  FreeActorLinks(actor->m_Path.BlockedBy);
+  FreeActorLinks(actor->m_Path.HandlingBlocker);
   ForEachActorAndBody([actor](ZMonster* other) {
     if (other == actor) return;
-    while (ListRemove(other->BlockedBy, actor)) {
+    while (ListRemove(other->m_Path.BlockedBy, actor)) {
     }
-    while (ListRemove(other->HandlingBlocker, actor)) {
+    while (ListRemove(other->m_Path.HandlingBlocker, actor)) {
     }
   });
 }
 
 void SetBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
   if (!walker || !blocker) return;
-  ListAddUnique(walker->HandlingBlocker, blocker);
+  ListAddUnique(walker->m_Path.HandlingBlocker, blocker);
   if (!IsControlledHere(blocker)) return;
   QueuedAction* giveWay = NewQueuedAction(akWait);
   if (!giveWay) return;
   giveWay->Time = giveWay->InitTime = duration;
   giveWay->Destination = giveWay->Origin = blocker->m_Position;
   giveWay->Options1 = ActionWord::Actor(walker);
-  giveWay->next = blocker->Actions;
-  blocker->Actions = giveWay;
+  giveWay->next = blocker->m_Queue.Actions;
+  blocker->m_Queue.Actions = giveWay;
 }
 
 void SendBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
@@ -113,10 +114,10 @@ bool ClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions, boo
   if (!walker) return false;
   if (removeActions && blocker) {
     bool left = false;
-    QueuedAction** link = &blocker->Actions;
+    QueuedAction** link = &blocker->m_Queue.Actions;
     while (QueuedAction* a = *link) {
       if (a->WType == akWait && a->Options1.AsActor() == walker) {
-        if (blocker->Actions && blocker->Actions->Time > 0 && !force) {
+        if (blocker->m_Queue.Actions && blocker->m_Queue.Actions->Time > 0 && !force) {
           left = true;
         } else if (IsControlledHere(blocker)) {
           *link = a->next;
@@ -128,7 +129,7 @@ bool ClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions, boo
     }
     if (left) return true;
   }
-  return ListRemove(walker->HandlingBlocker, blocker);
+  return ListRemove(walker->m_Path.HandlingBlocker, blocker);
 }
 
 bool SendClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions, bool force) {
@@ -147,9 +148,9 @@ void NotifyActorReleased(ZMonster* walker, bool removeActions, bool force, bool 
   // A release that leaves its give-way action running keeps its entry, so
   // the entries are visited once each instead of until the list is empty.
   std::vector<ZMonster*> blockers;
-  for (ActorLink* l = walker->HandlingBlocker; l; l = l->next) blockers.push_back(l->actor);
+  for (ActorLink* l = walker->m_Path.HandlingBlocker; l; l = l->next) blockers.push_back(l->actor);
   for (ZMonster* b : blockers) {
-    if (!ListContains(walker->HandlingBlocker, b)) continue;
+    if (!ListContains(walker->m_Path.HandlingBlocker, b)) continue;
     if (local)
       ClearBlockedBy(walker, b, removeActions, force);
     else

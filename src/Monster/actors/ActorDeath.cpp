@@ -11,6 +11,8 @@
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -85,7 +87,7 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
   if (IsMultiplayerGame() && killer && senses::AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
-    killer->QueueVictoryPose(2.0f);
+    killer->m_Queue.QueueVictoryPose(2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
   NotifyAiOfRemoval();
@@ -121,8 +123,8 @@ void ZMonster::Die(const DeathRecord* record) {
       if (cry && *cry) h.PlaySoundAt(cry, m_Position, 2.0f, 100.0f, 30.0f, this);
     }
     if (CurrentPose != 0) {
-      int material = FloorMaterial(false);
-      if (material < 1 || material > 14) material = FloorMaterial(true);
+      int material = m_Perception.FloorMaterial(false);
+      if (material < 1 || material > 14) material = m_Perception.FloorMaterial(true);
       if (material >= 1 && material <= 14) {
         const char* fall = h.PickBodyFall(material);
         if (fall && *fall) h.PlaySoundAt(fall, m_Position, 10.0f, 10.0f, 0.0f, nullptr);
@@ -138,7 +140,7 @@ void ZMonster::Die(const DeathRecord* record) {
       float best = 1000000;
       for (SafeListIter it(local->m_Members); it.Next();) {
         ZMonster* m = AsActor(it.As<WorldObject>());
-        if (!m || m == this || !m->CanSee(this, false)) continue;
+        if (!m || m == this || !m->m_Perception.CanSee(this, false)) continue;
         const float d = LengthSq(m->m_Position - m_Position);
         if (d < best) {
           best = d;
@@ -162,9 +164,9 @@ void ZMonster::Die(const DeathRecord* record) {
   h.RemoveMonsterRecord(this);
   h.OnActorDeath(this);
   SetVisible(true);
-  AssignedToGroup = -1;
-  if (DeathEvent && *DeathEvent) {
-    h.RaiseQuestEvent(DeathEvent);
+  m_Identity.AssignedToGroup = -1;
+  if (m_Identity.DeathEvent && *m_Identity.DeathEvent) {
+    h.RaiseQuestEvent(m_Identity.DeathEvent);
   } else {
     const std::string event = std::string("Killed ") + (Name ? Name : "");
     h.RaiseQuestEvent(event.c_str());
@@ -178,7 +180,7 @@ void ZMonster::CheckNoMoreEnemies(bool) {
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
   if (mode == NetworkRole::None || mode == NetworkRole::Local || IsOnLocalSide() ||
       (mode == NetworkRole::Server && own && own->m_Counted)) {
-    ClearActions(true);
+    m_Queue.ClearActions(true);
     CancelAiming(*this, true);
     Deselect();
   }
@@ -216,8 +218,8 @@ void ZMonster::NotifyAiOfRemoval() {
     h.NotifyAiEvent(SideIndex, -1, 2, this, this);
     return;
   }
-  h.NotifyAiEvent(SideIndex, AssignedToGroup, 4, this, nullptr);
-  h.NotifyAiEvent(SideIndex, AssignedToGroup, 2, this, nullptr);
+  h.NotifyAiEvent(SideIndex, m_Identity.AssignedToGroup, 4, this, nullptr);
+  h.NotifyAiEvent(SideIndex, m_Identity.AssignedToGroup, 2, this, nullptr);
 }
 
 void ZMonster::RefreshSight(int) {
@@ -226,9 +228,10 @@ void ZMonster::RefreshSight(int) {
   if (IsOnLocalSide()) BuildSightTable();
   senses::ForEachActor([this](ZMonster* other) {
     if (other == this) return;
-    if (QueueTargetsActor(*other, *this)) other->ClearActions(true);
-    if (SideIndex < kSides && other->SpotterSlots[SideIndex] == this) other->SpotterSlots[SideIndex] = nullptr;
-    other->ForgetActor(this);
+    if (QueueTargetsActor(*other, *this)) other->m_Queue.ClearActions(true);
+    if (SideIndex < kSides && other->m_Perception.SpotterSlots[SideIndex] == this)
+      other->m_Perception.SpotterSlots[SideIndex] = nullptr;
+    other->m_Perception.ForgetActor(this);
   });
   if (SafeList* mines = LevelLists().mines)
     for (SafeListIter it(*mines); it.Next();)
@@ -254,20 +257,20 @@ ZMonster* ReadMonsterRefNow(TextReader& r) {
 }
 
 bool IsActorOverdue(const ZMonster* actor) {
-  if (!actor || actor->OverdueStamp <= 0) return false;
-  const float passed = ActorNeighbours().GameTime() - actor->OverdueStamp;
+  if (!actor || actor->m_Identity.OverdueStamp <= 0) return false;
+  const float passed = ActorNeighbours().GameTime() - actor->m_Identity.OverdueStamp;
   return passed > (1 + RandomFloat()) * 24 * 3600;
 }
 
 // ---- standing places ----
 
 bool ZMonster::IsClearOfActors(const Vec3& p) const {
-  if (MoveFreely) return true;
+  if (m_Path.MoveFreely) return true;
   bool clear = true;
   const float ownDiagonal = m_Bounds.diagonal;
   senses::ForEachActor([&](ZMonster* other) {
-    if (!clear || other == this || other->MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
-    if (other->HasMoveQueued()) return;
+    if (!clear || other == this || other->m_Path.MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
+    if (other->m_Queue.HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;
     const float dx = other->m_Position.x - p.x;
     const float dz = other->m_Position.z - p.z;
@@ -316,10 +319,10 @@ void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
     m_Position.y += 0.1f;
     NavMark* mark = FindAreaAt(m_Position, true);
     if (!mark) continue;
-    const std::uint8_t saved = MoveFreely;
-    MoveFreely = 1;
-    const bool reachable = CanReachMark(mark);
-    MoveFreely = saved;
+    const std::uint8_t saved = m_Path.MoveFreely;
+    m_Path.MoveFreely = 1;
+    const bool reachable = m_Path.CanReachMark(mark);
+    m_Path.MoveFreely = saved;
     if (reachable && CanStandAt(m_Position)) {
       UpdateTransform(true);
       return;

@@ -134,8 +134,8 @@ void ZMonster::ReadInventory(TextReader& r) {
   for (int k = 0; k < variant; ++k)
     if (!in->FindKeyword("END_VARIANT", true)) break;
   in->SkipToken();  // "VARIANT"
-  DefinitionVariant = variant;
-  DefinitionLevelBlock = -1;
+  m_Identity.DefinitionVariant = variant;
+  m_Identity.DefinitionLevelBlock = -1;
   const int level = h.CurrentGameLevel();
   if (in->IsKeyword("LEVEL", true)) {
     int c = in->ReadInt();
@@ -147,7 +147,7 @@ void ZMonster::ReadInventory(TextReader& r) {
       }
       c = in->ReadInt();
     }
-    if (found) DefinitionLevelBlock = c;
+    if (found) m_Identity.DefinitionLevelBlock = c;
   }
   if (in->IsKeyword("Weapon", true)) {
     if (Item* item = LoadItemSpec(*in)) {
@@ -187,7 +187,7 @@ void ZMonster::ReadDefinitionTail(TextReader& r, bool skipInventory) {
   BodyInfo.SetPHAll(float(SkillInfo.InitialValues[skEnergy]));
   BodyInfo.HP = float(SkillInfo.values[skHP]);
   BodyInfo.MaxPH = BodyInfo.PH;
-  MoveFactor = SkillInfo.GetMoveFactor();
+  m_Vitals.MoveFactor = SkillInfo.GetMoveFactor();
   if (skipInventory) {
     if (r.IsKeyword("Inventory", true)) r.FindKeyword(kInventoryEnd, true);
   } else {
@@ -197,18 +197,18 @@ void ZMonster::ReadDefinitionTail(TextReader& r, bool skipInventory) {
   if (ReadOptionalQuoted(r, "Death", text)) SetDeathEvent(text.c_str());
   if (ReadOptionalQuoted(r, "Room", text)) SetRoomName(text.c_str());
   if (r.IsKeyword("Biography", true)) {
-    delete[] Biography;
-    Biography = DupString(ReadRestOfLine(r).c_str());
+    delete[] m_Identity.Biography;
+    m_Identity.Biography = DupString(ReadRestOfLine(r).c_str());
   }
 }
 
 void ZMonster::ReloadBiography() {
-  if (!ININame || !IsSafeDataName(ININame, "Actor definition")) return;
+  if (!m_Identity.ININame || !IsSafeDataName(m_Identity.ININame, "Actor definition")) return;
   TextReader r;
-  if (!r.Open(std::string("ActorsINI\\") + ININame + ".ini", true)) return;
+  if (!r.Open(std::string("ActorsINI\\") + m_Identity.ININame + ".ini", true)) return;
   if (!r.FindKeyword("Biography", true)) return;
-  delete[] Biography;
-  Biography = DupString(ReadRestOfLine(r).c_str());
+  delete[] m_Identity.Biography;
+  m_Identity.Biography = DupString(ReadRestOfLine(r).c_str());
 }
 
 // ---- single definitions ----
@@ -229,11 +229,11 @@ ZMonster* LoadActorDef(TextReader& r, int sideIndex, bool deferModel, int id) {
   ReadOptionalQuoted(r, "Face", face);
   ReadOptionalQuoted(r, "LargeFace", large);
   ReadOptionalQuoted(r, "Body", body);
-  a->LoadFace(face.c_str());
-  a->LoadLargeFace(large.c_str());
-  a->LoadDummyPicture(body.c_str());
+  a->m_Portraits.LoadFace(face.c_str());
+  a->m_Portraits.LoadLargeFace(large.c_str());
+  a->m_Portraits.LoadDummyPicture(body.c_str());
   a->ReadDefinitionTail(r, deferModel);
-  a->Value = a->GetCombatRating();
+  a->m_Identity.Value = a->GetCombatRating();
   return a;
 }
 
@@ -247,8 +247,8 @@ ZMonster* LoadActorDefFile(const char* name, int sideIndex, bool deferModel, int
   }
   ZMonster* a = LoadActorDef(r, sideIndex, deferModel, id);
   if (a) {
-    delete[] a->ININame;
-    a->ININame = DupString(name);
+    delete[] a->m_Identity.ININame;
+    a->m_Identity.ININame = DupString(name);
   }
   return a;
 }
@@ -294,18 +294,18 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     const bool hasFace = ReadOptionalQuoted(r, "Face", face);
     const bool hasLarge = ReadOptionalQuoted(r, "LargeFace", large);
     const bool hasBody = ReadOptionalQuoted(r, "Body", body);
-    a->LoadFace(hasFace ? face.c_str() : model.c_str());
+    a->m_Portraits.LoadFace(hasFace ? face.c_str() : model.c_str());
     if (hasLarge)
-      a->LoadLargeFace(large.c_str());
+      a->m_Portraits.LoadLargeFace(large.c_str());
     else if (hasFace)
-      a->LoadLargeFace(face.c_str());
+      a->m_Portraits.LoadLargeFace(face.c_str());
     if (hasBody)
-      a->LoadDummyPicture(body.c_str());
+      a->m_Portraits.LoadDummyPicture(body.c_str());
     else if (hasFace)
-      a->LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
+      a->m_Portraits.LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
     a->ReadDefinitionTail(r, false);
-    if (a->DeathEvent && !*a->DeathEvent) a->SetDeathEvent("Enemy death");
-    a->Value = a->GetCombatRating();
+    if (a->m_Identity.DeathEvent && !*a->m_Identity.DeathEvent) a->SetDeathEvent("Enemy death");
+    a->m_Identity.Value = a->GetCombatRating();
     if (a->m_Model) SetModelVisible(a->m_Model, true);
     a->SetVisible(false);
     if (questGroup) h.QuestGroupAdd(questGroup, a);
@@ -315,7 +315,7 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
   if (!actors.empty()) {
     const int group = h.CreateAiGroup(sideIndex, actors.data(), int(actors.size()), behaviour, aiLevel,
                                       checkpoints.data(), int(checkpoints.size()));
-    for (ZMonster* a : actors) a->AssignedToGroup = group;
+    for (ZMonster* a : actors) a->m_Identity.AssignedToGroup = group;
   }
   return actors;
 }
@@ -337,12 +337,12 @@ void PutAt(ZMonster* a, const Vec3& p) {
 // never split by a wall or a fence.
 bool HasRouteTo(ZMonster* a, const Vec3& from, const Vec3& centre, CollisionWorld* world) {
   if (!world) return true;
-  const std::uint8_t saved = a->MoveFreely;
-  a->MoveFreely = 1;
+  const std::uint8_t saved = a->m_Path.MoveFreely;
+  a->m_Path.MoveFreely = 1;
   RoutePoint* route = nullptr;
   const float cost = FindRoute(from, centre, *a->GetCollisionBox(), 1000000, nullptr, &route, world);
   RoutePoint::FreeList(route);
-  a->MoveFreely = saved;
+  a->m_Path.MoveFreely = saved;
   return cost < 1000000;
 }
 
@@ -458,7 +458,7 @@ bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy) 
       if (reference) {
         const Vec3 mid = (PointOn(node->mark, actors.front()) + PointOn(t, actors.front())) * 0.5f;
         // Seen in any direction: the reference actor may turn.
-        if (reference->CanSeePoint(mid, false, nullptr)) continue;
+        if (reference->m_Perception.CanSeePoint(mid, false, nullptr)) continue;
       }
       from = node->mark;
       to = t;

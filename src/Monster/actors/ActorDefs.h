@@ -11,6 +11,11 @@
 class TextReader;
 class ZMonster;
 
+// Whether a name from data, saves or peers may become part of a game path:
+// not empty, no "..", no root or drive, no control byte. A refusal is logged
+// with `what`.
+bool IsSafeDataName(const char* name, const char* what);
+
 // Behaviour and AI-level names of the definitions.
 void RegisterBehaviourKeywords(TextReader& r);
 

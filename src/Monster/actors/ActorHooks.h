@@ -145,6 +145,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Controller, HidePortrait, (ZMonster*))
   SQ_HOOK(Controller, DrawPortrait, (ZMonster*))
   SQ_HOOK(Controller, ShowPortraitAt, (ZMonster*, float /*x*/, float /*y*/))
+  // The actor goes: the HUD drops the widgets it keeps for it.
+  SQ_HOOK(Controller, DropActorWidgets, (ZMonster*))
 
   // ---- Inventory ----
   // The body-doll pocket set of the actor (null: no pockets yet).
@@ -184,7 +186,6 @@ class ActorHooks : public HookTable {
   // The actor's portrait button on the HUD.
   SQ_HOOK(Inventory, AddLinkButton, (ZMonster*))
   SQ_HOOK(Inventory, WearItems, (PocketSet*, float /*amount*/))
-  SQ_HOOK(Inventory, DestroyDollWindow, (Control*))
 
   // ---- Sound ----
   // A music event of the situation (10: an enemy came into view).

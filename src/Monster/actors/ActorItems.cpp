@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -143,7 +144,7 @@ bool KnifeHitRecord::Sticks() const { return angle < kQuarterTurn - kAngleSlack;
 
 // ---- throwing out ----
 
-WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given) {
+WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given) {
   if (!item || IsNetworkClient() || IsPlayingBack()) return nullptr;
   ActorHooks& h = ActorNeighbours();
   LaunchRecord r;
@@ -151,10 +152,10 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
     r.start = {from->m[3][0], from->m[3][1], from->m[3][2]};
   } else {
     Vec3 bmin, bmax;
-    GetBounds(bmin, bmax);
+    m_Actor.GetBounds(bmin, bmax);
     r.start = (bmin + bmax) * 0.5f;
   }
-  const Vec3 direction = HeadingDirection(m_Angles.y + (RandomFloat() - 0.4f) * kHalfRightAngle);
+  const Vec3 direction = HeadingDirection(m_Actor.m_Angles.y + (RandomFloat() - 0.4f) * kHalfRightAngle);
   r.velocity = given ? given->velocity : direction * (3.0f * (1.4f + 0.4f * RandomFloat()));
   r.spinAxis = Vec3Normalize({-r.velocity.z, 0.0f, r.velocity.x});
   r.spinRate = 5.0f + (RandomFloat() - 0.5f) * 0.5f;
@@ -168,12 +169,12 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
   if (object && (IsMultiplayerGame() || h.RecorderState() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
-    h.SendThrow(this, object);
+    h.SendThrow(&m_Actor, object);
   }
   return object;
 }
 
-WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& r) {
+WorldObject* ActorCarried::ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& r) {
   if (!item) return nullptr;
   ActorHooks& h = ActorNeighbours();
   // The actor that carried the explosive lets go of it.
@@ -184,76 +185,94 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
     object->Translate(delta, delta, delta);
     object->SetVisible(true);
   } else {
-    object = DropItemAt(this, item, r.start, IsOnLocalSide());
+    object = DropItemAt(&m_Actor, item, r.start, m_Actor.IsOnLocalSide());
   }
   if (!object) return nullptr;
   if (IsMultiplayerGame() || h.RecorderState() != 0) object->SetNetId(objectId);
   // It counts as taken from the ground: its owner threw it.
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
-  object->UncollidableActor = this;
-  object->SetVisible(IsOnLocalSide() || GetLocalSideSpotter() != nullptr);
+  object->UncollidableActor = &m_Actor;
+  object->SetVisible(m_Actor.IsOnLocalSide() || m_Actor.m_Perception.GetLocalSideSpotter() != nullptr);
   object->InitPhysics(item->GetWeight() * 0.001f, true);
   object->Launch(r.ToState());
   object->StartFalling();
-  if (IsPlanningOrders()) SettleObject(object);
+  if (m_Actor.m_Queue.IsPlanningOrders()) SettleObject(object);
   return object;
 }
 
-WorldObject* ZMonster::DropItemFromHands(const LaunchRecord* record) {
+WorldObject* ActorCarried::DropItemFromHands(const LaunchRecord* record) {
   // A client only asks (DropHandsItem): taking the item out here would lose it.
   if (IsPlayingBack() || IsNetworkClient()) return nullptr;
-  Item* item = BodyInfo.GetItemInHands();
+  Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return nullptr;
   Matrix4 hand;
-  bool haveHand = InHandsModel && HandModelMatrix(InHandsModel, &hand);
+  bool haveHand = m_Actor.InHandsModel && HandModelMatrix(m_Actor.InHandsModel, &hand);
   if (haveHand) {
-    const float scale = m_Model ? ModelScale(m_Model) : 1.0f;
+    const float scale = m_Actor.m_Model ? ModelScale(m_Actor.m_Model) : 1.0f;
     if (std::isfinite(scale) && scale > 0)
       for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col) hand.m[row][col] /= scale;
-    hand = hand * PlacedMatrix(*this);
+    hand = hand * PlacedMatrix(m_Actor);
   }
-  BodyInfo.ClearHandsModel();
-  BodyInfo.RemoveItem(item);
+  m_Actor.BodyInfo.ClearHandsModel();
+  m_Actor.BodyInfo.RemoveItem(item);
   return ThrowItemOut(item, haveHand ? &hand : nullptr, record);
 }
 
-void ZMonster::DropHandsItem() {
+void ActorCarried::DropHandsItem() {
   if (IsNetworkClient()) {
-    Item* item = BodyInfo.GetItemInHands();
+    Item* item = m_Actor.BodyInfo.GetItemInHands();
     if (!item) return;
-    BodyInfo.ClearHandsModel();
-    BodyInfo.RemoveItem(item);
-    ActorNeighbours().SendDropFromHands(this, item);
+    m_Actor.BodyInfo.ClearHandsModel();
+    m_Actor.BodyInfo.RemoveItem(item);
+    ActorNeighbours().SendDropFromHands(&m_Actor, item);
     return;
   }
   DropItemFromHands(nullptr);
 }
 
-Item* ZMonster::GiveNewItem(const char* itemName) {
+Item* ActorCarried::GiveNewItem(const char* itemName) {
   ActorHooks& h = ActorNeighbours();
   ItemDef* def = itemName && *itemName ? FindItemDef(itemName) : nullptr;
   Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) {
-    LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(this), itemName ? itemName : "");
+    LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(&m_Actor), itemName ? itemName : "");
     return nullptr;
   }
-  if (!BodyInfo.TakeInHands(item, true, 0, true)) {
+  if (!m_Actor.BodyInfo.TakeInHands(item, true, 0, true)) {
     // No pockets to hold it: the gift has nowhere to go.
-    LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(this), itemName);
+    LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(&m_Actor), itemName);
     delete item;
     return nullptr;
   }
-  ItemUse = item;
+  m_Actor.m_Queue.ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.
-  if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
+  if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(&m_Actor, item, -1);
   return item;
+}
+
+// The ground object of an item carried in the actor's pockets.
+WorldObject* ActorCarried::FindItemObjectById(int id) {
+  struct Search {
+    int id;
+    WorldObject* found;
+  } search{id, nullptr};
+  ActorNeighbours().ForEachSetItem(
+      m_Actor.Inventory,
+      [](Item* item, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found) return;
+        WorldObject* o = ItemGroundObject(item);
+        if (o && o->m_Id == s->id) s->found = o;
+      },
+      &search);
+  return search.found;
 }
 
 // ---- knives ----
 
-bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record) {
+bool ActorCarried::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record) {
   if (!knife || IsNetworkClient() || IsPlayingBack()) return false;
   ActorHooks& h = ActorNeighbours();
   Matrix4 centre;
@@ -266,7 +285,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   Vec3TransformNormal(direction, axis, placed);
   direction = Vec3Normalize(direction);
   float distance = 0;
-  if (!m_Model || !RayHitsModel(m_Model, from, direction, &distance)) return false;
+  if (!m_Actor.m_Model || !RayHitsModel(m_Actor.m_Model, from, direction, &distance)) return false;
 
   const float reach = (0.1f + 0.3f * RandomFloat()) * 0.17f;
   const float speed = Vec3Length(velocity);
@@ -291,7 +310,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
     record.speed = speed;
     record.point = from + direction * distance;
   }
-  if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendKnifeHit(this, &record);
+  if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendKnifeHit(&m_Actor, &record);
   if (sticks) {
     ApplyKnifeHit(record);
     return false;
@@ -299,36 +318,36 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   return true;
 }
 
-void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
+void ActorCarried::ApplyKnifeHit(const KnifeHitRecord& record) {
   SeededRandomScope seeded{std::uint32_t(record.seed)};
   SafeList* ground = GroundList();
   WorldObject* knife = ground ? FindObjectById(*ground, record.knifeId) : nullptr;
   if (!knife) {
-    LogMessage(4, "Actor \"%s\": knife %d not on the ground", NameOf(this), record.knifeId);
+    LogMessage(4, "Actor \"%s\": knife %d not on the ground", NameOf(&m_Actor), record.knifeId);
     return;
   }
   const GroundItem* g = AsGroundItem(knife);
   const Item* item = g ? g->GetItem() : nullptr;
   const float weight = item ? item->GetWeight() : 0.0f;
   const float factor = weight > 250 ? std::sqrt(weight * 0.004f) : 1.0f;
-  TakeImpact(*this, knife->UncollidableActor, record.point, record.speed * factor);
+  TakeImpact(m_Actor, knife->UncollidableActor, record.point, record.speed * factor);
   knife->Stop(false);
   StickKnife(knife, record.point);
 }
 
-void ZMonster::StickKnife(WorldObject* knife, const Vec3& point) {
+void ActorCarried::StickKnife(WorldObject* knife, const Vec3& point) {
   if (!knife) return;
   if (SafeList* ground = GroundList()) ground->Remove(knife);
   if (!Knives) Knives = new PtrList;
   auto* stuck = new StuckKnife;
   stuck->object = knife;
   stuck->relative = PlacedMatrix(*knife);
-  const int bones = m_Model ? ModelBoneCount(m_Model) : 0;
+  const int bones = m_Actor.m_Model ? ModelBoneCount(m_Actor.m_Model) : 0;
   float best = 1000000.0f;
   Matrix4 bestMatrix;
   for (int b = 1; b < bones; ++b) {
     Matrix4 m;
-    if (!BoneWorldMatrix(m_Model, b, &m)) continue;
+    if (!BoneWorldMatrix(m_Actor.m_Model, b, &m)) continue;
     const float d = Vec3Distance({m.m[3][0], m.m[3][1], m.m[3][2]}, point);
     if (d < best) {
       best = d;
@@ -344,19 +363,19 @@ void ZMonster::StickKnife(WorldObject* knife, const Vec3& point) {
   Knives->PushBack(stuck);
 }
 
-void ZMonster::UpdateKnives() {
-  if (!Knives || !m_Model) return;
+void ActorCarried::UpdateKnives() {
+  if (!Knives || !m_Actor.m_Model) return;
   Knives->ForEach([&](void* value) {
     auto* stuck = static_cast<StuckKnife*>(value);
     Matrix4 bone;
-    if (stuck->bone < 0 || !BoneWorldMatrix(m_Model, stuck->bone, &bone)) return;
+    if (stuck->bone < 0 || !BoneWorldMatrix(m_Actor.m_Model, stuck->bone, &bone)) return;
     PlaceByMatrix(*stuck->object, stuck->relative * bone);
   });
 }
 
-int ZMonster::KnifeCount() const { return Knives ? Knives->Count() : 0; }
+int ActorCarried::KnifeCount() const { return Knives ? Knives->Count() : 0; }
 
-Item* ZMonster::RemoveKnife(WorldObject* knife) {
+Item* ActorCarried::RemoveKnife(WorldObject* knife) {
   if (!Knives || !knife) return nullptr;
   StuckKnife* found = nullptr;
   Knives->ForEach([&](void* value) {
@@ -369,26 +388,26 @@ Item* ZMonster::RemoveKnife(WorldObject* knife) {
     delete Knives;
     Knives = nullptr;
   }
-  for (Wound* w = BodyInfo.wounds; w; w = w->next)
+  for (Wound* w = m_Actor.BodyInfo.wounds; w; w = w->next)
     if (w->KnifeGOID == knife->m_Id) w->bleed = kRemovedKnifeBleed;
   return DetachGroundItem(knife);
 }
 
 void FreeStuckKnives(ZMonster* actor) {
-  if (!actor || !actor->Knives) return;
+  if (!actor || !actor->m_Carried.Knives) return;
   // The knives' objects left the ground list when they stuck: they go with the actor.
-  actor->Knives->DeleteAll([](void* value) {
+  actor->m_Carried.Knives->DeleteAll([](void* value) {
     auto* stuck = static_cast<StuckKnife*>(value);
     if (stuck->object) delete DetachGroundItem(stuck->object);
     delete stuck;
   });
-  delete actor->Knives;
-  actor->Knives = nullptr;
+  delete actor->m_Carried.Knives;
+  actor->m_Carried.Knives = nullptr;
 }
 
 // ---- explosives and traps ----
 
-WorldObject* ZMonster::FindNearestGroundItem() {
+WorldObject* ActorCarried::FindNearestGroundItem() {
   SafeList* ground = GroundList();
   if (!ground) return nullptr;
   WorldObject* best = nullptr;
@@ -398,7 +417,7 @@ WorldObject* ZMonster::FindNearestGroundItem() {
     const Item* item = o ? o->GetItem() : nullptr;
     // Its explosive's fuse is burning.
     if (!o || o->m_Removed || !item || !item->Grenade || !item->Grenade->ExplosionTimer) continue;
-    const float d = Vec3Distance(o->m_Position, m_Position);
+    const float d = Vec3Distance(o->m_Position, m_Actor.m_Position);
     if (d < bestDistance) {
       bestDistance = d;
       best = o;
@@ -406,8 +425,8 @@ WorldObject* ZMonster::FindNearestGroundItem() {
   }
   if (!best) return nullptr;
   Vec3 at = best->m_Position;
-  GoToAndUse(best, at, 2);
-  for (QueuedAction* a = Actions; a; a = a->next) {
+  m_Actor.m_Queue.GoToAndUse(best, at, 2);
+  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {
       marker->Time = marker->InitTime = 0;
@@ -420,13 +439,13 @@ WorldObject* ZMonster::FindNearestGroundItem() {
   return best;
 }
 
-void ZMonster::SuspectTrap(WorldObject* tripWire, bool add) {
+void ActorCarried::SuspectTrap(WorldObject* tripWire, bool add) {
   if (!tripWire) return;
   if (add) {
     ActionHooks& act = GetActionHooks();
-    act.TripWireAddWatched(tripWire, this, SideIndex);
-    act.TripWireNotice(tripWire, this);
-  } else if (IsOnLocalSide()) {
-    ActorNeighbours().SayPhrase(this, "PC suspects a trap or mine ");
+    act.TripWireAddWatched(tripWire, &m_Actor, m_Actor.SideIndex);
+    act.TripWireNotice(tripWire, &m_Actor);
+  } else if (m_Actor.IsOnLocalSide()) {
+    ActorNeighbours().SayPhrase(&m_Actor, "PC suspects a trap or mine ");
   }
 }

@@ -9,7 +9,7 @@
 #include "core/MathTypes.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
-#include "ui/UiRender.h"
+#include "render/ScreenScale.h"
 
 namespace {
 

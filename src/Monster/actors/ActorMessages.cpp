@@ -8,6 +8,8 @@
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -183,7 +185,7 @@ bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const Message
   SafeList* ground = LevelLists().ground;
   if (!ground || !FindObjectById(*ground, record.knifeId)) return Refuse(kWhat, "unknown knife");
   // A knife that only glanced off stays with the physics.
-  if (record.Sticks()) actor->ApplyKnifeHit(record);
+  if (record.Sticks()) actor->m_Carried.ApplyKnifeHit(record);
   return true;
 }
 
@@ -199,12 +201,12 @@ bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const Message
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (objectId < 0) return Refuse(kWhat, "no object id");
   Item* item = nullptr;
-  if (GroundItem* carried = AsGroundItem(actor->FindItemObjectById(objectId))) item = carried->GetItem();
+  if (GroundItem* carried = AsGroundItem(actor->m_Carried.FindItemObjectById(objectId))) item = carried->GetItem();
   if (!item) item = actor->BodyInfo.GetItemInHands();
   if (!item) return Refuse(kWhat, "the actor holds nothing to throw");
   if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
   actor->BodyInfo.RemoveItem(item);
-  actor->ThrowItemOutAt(item, objectId, record);
+  actor->m_Carried.ThrowItemOutAt(item, objectId, record);
   return true;
 }
 
@@ -216,7 +218,7 @@ bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageS
   ZMonster* actor = LiveActorById(gumid);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (!actor->BodyInfo.GetItemInHands()) return Refuse(kWhat, "empty hands");
-  actor->DropItemFromHands(nullptr);
+  actor->m_Carried.DropItemFromHands(nullptr);
   return true;
 }
 
@@ -240,7 +242,7 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
     if (ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the ground object id is in use");
   }
 
-  if (IsControlledHere(actor) && actor->ItemUse == item) actor->ItemUse = nullptr;
+  if (IsControlledHere(actor) && actor->m_Queue.ItemUse == item) actor->m_Queue.ItemUse = nullptr;
   if (givesId) {
     objectId = NextGroundObjectId();
     if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendGiveItem(actor, item, objectId);

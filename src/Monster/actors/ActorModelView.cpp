@@ -50,18 +50,18 @@ ActorModelInstance* ZMonster::BodyInstance() const { return SkinOf(m_Model); }
 int ZMonster::GetHandsType() const { return ActorHandsType(*this); }
 
 // The movement factor's share of how fast the animations play.
-float ZMonster::AnimationSpeedFactor() const { return MoveFactor > 0 ? MoveFactor : 1.0f; }
+float ZMonster::AnimationSpeedFactor() const { return m_Vitals.MoveFactor > 0 ? m_Vitals.MoveFactor : 1.0f; }
 
-float ZMonster::HeadActionTime() const { return Actions ? Actions->InitTime : 0.0f; }
+float ZMonster::HeadActionTime() const { return m_Queue.Actions ? m_Queue.Actions->InitTime : 0.0f; }
 
 MStage* ZMonster::FindStageUsing(const Animation* anim) const {
   return MotionData ? MotionData->FindStageUsing(anim) : nullptr;
 }
 
-int ZMonster::QueuedActionCount() const { return CountActions(Actions); }
+int ZMonster::QueuedActionCount() const { return CountActions(m_Queue.Actions); }
 
 bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
-  const QueuedAction* a = Actions;
+  const QueuedAction* a = m_Queue.Actions;
   for (int i = 0; a && i < index; ++i) a = a->next;
   if (!a || index < 0) return false;
   out = QueuedActionView();
@@ -75,7 +75,7 @@ bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
     const auto* order = a->Options.AsRecord<AimOrder>();
     const ZMonster* target = order ? order->Target.AsActor() : nullptr;
     out.hasTarget = true;
-    out.targetValue = order ? order->AimKind : m_AimKind;
+    out.targetValue = order ? order->AimKind : m_Aim.m_AimKind;
     if (order && !order->Absolute && target) out.point = a->Destination + target->m_Position;
   } else if (a->WType == akPrepareFire) {
     out.hasTarget = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -24,7 +25,7 @@ void ZMonster::Unload(bool save) {
     delete[] m_DeferredModelName;
     m_DeferredModelName = DupString(ModelName());
   }
-  m_Building = -1;
+  m_Perception.m_Building = -1;
   BodyInfo.ClearHandsModel();
   delete MotionData;
   MotionData = nullptr;
@@ -36,17 +37,17 @@ void ZMonster::Unload(bool save) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  TakeDownNameLabel();
+  m_Portraits.TakeDownNameLabel();
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;
   }
-  ResourceDecreaseDuringSleep = 0;
+  m_Vitals.ResourceDecreaseDuringSleep = 0;
   for (int i = 0; i < kSides; ++i) {
-    SpotterSlots[i] = nullptr;
-    LastTimeSinceIWasSeen[i] = 0;
+    m_Perception.SpotterSlots[i] = nullptr;
+    m_Perception.LastTimeSinceIWasSeen[i] = 0;
   }
-  SpotState.ClearSpottedBy();
+  m_Perception.SpotState.ClearSpottedBy();
 }
 
 void ZMonster::Reload(bool restore) {
@@ -68,20 +69,21 @@ void ZMonster::Reload(bool restore) {
       SetBodyWorldBox(*body, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
   }
   if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
-  RebuildNameLabel();
+  m_Portraits.RebuildNameLabel();
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
-    if (!h.LoadInventoryFromStore(this) && ININame && IsSafeDataName(ININame, "Actor definition")) {
+    if (!h.LoadInventoryFromStore(this) && m_Identity.ININame &&
+        IsSafeDataName(m_Identity.ININame, "Actor definition")) {
       TextReader r;
-      if (r.Open(std::string("ActorsINI\\") + ININame + ".ini", true) && r.FindKeyword("Inventory", false)) {
+      if (r.Open(std::string("ActorsINI\\") + m_Identity.ININame + ".ini", true) && r.FindKeyword("Inventory", false)) {
         DefinePocketPlaces(r);
         DefinePocketKinds(r);
         ReadInventory(r);
       }
     }
-    if (FaceMapName) LoadDummyPicture(FaceMapName);
-    if (Inventory) h.WearItems(Inventory, ResourceDecreaseDuringSleep * 5);
-    ResourceDecreaseDuringSleep = 0;
+    if (!m_Portraits.FaceMapName.empty()) m_Portraits.LoadDummyPicture(m_Portraits.FaceMapName.c_str());
+    if (Inventory) h.WearItems(Inventory, m_Vitals.ResourceDecreaseDuringSleep * 5);
+    m_Vitals.ResourceDecreaseDuringSleep = 0;
   } else {
     BodyInfo.RefreshHandsModel();
   }
@@ -94,17 +96,18 @@ void ZMonster::ResetState(bool leaveFlag, bool save) {
   if (entry) {
     BodyInfo.SetPH(BodyInfo.InitPH, true);
     if (!IsStunned()) CurrentPose = 2;
-    if (SavedAttitude != 3) RestoreAttitude();
+    if (m_Identity.SavedAttitude != 3) RestoreAttitude();
     RefreshSight(0);
     CheckNoMoreEnemies(false);
     Unload(save);
-    if (AssignedToGroup != -1 && !PendingBehInfo) PendingBehInfo = h.CopyGroupBehInfo(SideIndex, AssignedToGroup);
+    if (m_Identity.AssignedToGroup != -1 && !m_Queue.PendingBehInfo)
+      m_Queue.PendingBehInfo = h.CopyGroupBehInfo(SideIndex, m_Identity.AssignedToGroup);
   } else {
     RefreshSight(0);
     CheckNoMoreEnemies(false);
     LeaveSquads(leaveFlag);
   }
-  AssignedToGroup = -1;
+  m_Identity.AssignedToGroup = -1;
   SideIndex = kNoSideIndex;
   if (entry) h.SetOutOfSector(entry, true);
 }
@@ -114,10 +117,10 @@ void ZMonster::EnterSector(const Vec3 (*entry)[4]) {
   if (m_Model) return;
   Reload(true);
   if (gMultiPlayer) gMultiPlayer->AssignToSide(this);
-  if (PendingBehInfo) {
-    BehInfo* info = PendingBehInfo;
-    PendingBehInfo = nullptr;
-    AssignedToGroup = h.AdoptBehInfo(SideIndex, this, info);
+  if (m_Queue.PendingBehInfo) {
+    BehInfo* info = m_Queue.PendingBehInfo;
+    m_Queue.PendingBehInfo = nullptr;
+    m_Identity.AssignedToGroup = h.AdoptBehInfo(SideIndex, this, info);
   }
   h.RecomputeRelations();
   if (void* character = h.CharacterEntry(GUMID)) {
@@ -151,13 +154,13 @@ void ZMonster::ChangeModel(const char* name) {
 
 void ZMonster::StartTemporaryAttitude() {
   ActorHooks& h = ActorNeighbours();
-  if (!((h.CharacterEntry(GUMID) && QuestSide == 1003) || IsNPCWithSide)) return;
-  AttitudeTimer = 3600.0f;
-  SavedAttitude = GetAttitude(kFirstQuestSide);
+  if (!((h.CharacterEntry(GUMID) && m_Identity.QuestSide == 1003) || m_Identity.IsNPCWithSide)) return;
+  m_Identity.AttitudeTimer = 3600.0f;
+  m_Identity.SavedAttitude = GetAttitude(kFirstQuestSide);
 }
 
 void ZMonster::RestoreAttitude() {
-  ActorNeighbours().SetSideRelation(this, kFirstQuestSide, SavedAttitude);
-  AttitudeTimer = -1;
-  SavedAttitude = 3;
+  ActorNeighbours().SetSideRelation(this, kFirstQuestSide, m_Identity.SavedAttitude);
+  m_Identity.AttitudeTimer = -1;
+  m_Identity.SavedAttitude = 3;
 }

@@ -34,13 +34,14 @@ void ZMonster::Select(bool updateHud) {
     m_NightHighlight = 1;
   }
   if (IsOnLocalSide()) {
-    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
+    m_Portraits.OnSelected();
     // What the pointer hovered was about the old selection.
     h.ClearHoverTarget();
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
-      CursorAimingType = 2;
-      CursorBurstType = 0;
+    if (inHands && inHands->Family() == ifWeapon &&
+        !CanUseAimKind(*this, m_Aim.CursorAimingType, m_Aim.CursorBurstType)) {
+      m_Aim.CursorAimingType = 2;
+      m_Aim.CursorBurstType = 0;
     }
   }
   Selected = 1;
@@ -58,15 +59,7 @@ void ZMonster::Deselect() {
     if (m_Model) AddModelColour(m_Model, -kNightHighlight);
     m_NightHighlight = 0;
   }
-  if (NameLabelTexture) {
-    if (!NameLabelEffect || !h.IsEffectAlive(NameLabelEffect)) {
-      const Vec3 anchor = m_Position + Vec3(0, GetCollisionBox()->max.y + 0.33f, 0);
-      NameLabelEffect = h.SpawnLabelEffect(anchor, NameLabelTexture, this);
-    }
-    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, false);
-  } else if (IsOnLocalSide()) {
-    RebuildNameLabel();
-  }
+  m_Portraits.OnDeselected();
   Selected = 0;
 }
 
@@ -84,8 +77,8 @@ void SetMainSelected(ZMonster* actor) {
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
   }
   // Another man chosen while the old one plans: his plan becomes his queue.
-  if (changed && old && old->IsPlanningOrders())
-    if (QueuedAction* planned = old->EndOrderPlanning()) old->QueueActions(planned);
+  if (changed && old && old->m_Queue.IsPlanningOrders())
+    if (QueuedAction* planned = old->m_Queue.EndOrderPlanning()) old->m_Queue.QueueActions(planned);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {

@@ -135,7 +135,7 @@ bool ZMonster::CanTakePose(int pose) {
   PlayAnimState(restore);
   AnimateActorModel(*this, 0.01f, 0.01f, true);
   UpdateBounds();
-  if (InHandsModel) ::AttachWeaponModel(*this, m_KeepAiming != 0);
+  if (InHandsModel) ::AttachWeaponModel(*this, m_Aim.m_KeepAiming != 0);
   return fits;
 }
 
@@ -196,20 +196,20 @@ void ZMonster::LookAround(float waitTime, float angle) {
       append(wait);
     }
   }
-  QueueActions(list);
+  m_Queue.QueueActions(list);
 }
 
 void ZMonster::GetQueueStartPose() {
-  if (!Actions || Actions->WType != akStep) return;
+  if (!m_Queue.Actions || m_Queue.Actions->WType != akStep) return;
   Vec3 from = m_Angles, to;
-  ComputeTurn(from, Actions->Origin, Actions->Destination, m_CurWalkType, to);
+  ComputeTurn(from, m_Queue.Actions->Origin, m_Queue.Actions->Destination, m_CurWalkType, to);
   SetAngles(to);
 }
 
 // ---- queue and hands ----
 
 bool ZMonster::CanUseHandsItem() const {
-  if (FireMode == 6) return true;
+  if (m_Aim.FireMode == 6) return true;
   Item* item = BodyInfo.GetItemInHands();
   if (!item) return true;
   if (item->Family() == ifWeapon) return false;
@@ -218,7 +218,7 @@ bool ZMonster::CanUseHandsItem() const {
 }
 
 bool ZMonster::HasOtherFireAction(const QueuedAction* except) const {
-  for (const QueuedAction* a = Actions; a; a = a->next) {
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     if (a == except) continue;
     if (a->WType == akAim || a->WType == akShot || a->WType == akLaunch || a->WType == akPrepareFire) return true;
   }

@@ -35,18 +35,18 @@ bool ActorShooterFacts::Crippled(int which) const {
   }
 }
 
-float ActorShooterFacts::Adrenaline() const { return actor_.Adrenaline[0]; }
+float ActorShooterFacts::Adrenaline() const { return actor_.m_Vitals.Adrenaline[0]; }
 
-float ActorShooterFacts::LightLevel() const { return actor_.GetLightLevel(); }
+float ActorShooterFacts::LightLevel() const { return actor_.m_Perception.GetLightLevel(); }
 
 float ActorShooterFacts::LightSourceValue() const {
-  actor_.GetLightLevel();
-  return actor_.SpotState.lightQuery[1];
+  actor_.m_Perception.GetLightLevel();
+  return actor_.m_Perception.SpotState.lightQuery[1];
 }
 
 float ActorShooterFacts::LightmapLight() const {
-  actor_.GetLightLevel();
-  return actor_.SpotState.lightmapLight;
+  actor_.m_Perception.GetLightLevel();
+  return actor_.m_Perception.SpotState.lightmapLight;
 }
 
 bool ActorShooterFacts::LightOn() const { return actor_.GetNightVision(false, true) != nullptr; }
@@ -54,7 +54,7 @@ bool ActorShooterFacts::CountedSide() const { return senses::IsCountedSide(actor
 
 float ActorShooterFacts::Familiarity(const ItemDef* def) const {
   if (!def) return 0;
-  for (const WeaponAdoption* w = actor_.WeaponAdoptationList; w; w = w->next)
+  for (const WeaponAdoption* w = actor_.m_Aim.WeaponAdoptationList; w; w = w->next)
     if (w->weapon == def->Index) return w->value > 0 ? std::min(w->value, 100.0f) * 0.01f : 0.0f;
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
@@ -25,8 +26,8 @@
 #include "items/ItemTables.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectServices.h"
+#include "render/ScreenScale.h"
 #include "rules/Cheats.h"
-#include "ui/UiRender.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void BodyInfo::SetHealth(float hp, float ph) {
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
   if (mode == NetworkRole::None || mode == NetworkRole::Local || owner->IsOnLocalSide() ||
       (mode == NetworkRole::Server && side && side->m_Counted)) {
-    owner->ClearActions(true);
+    owner->m_Queue.ClearActions(true);
     CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;
   }
@@ -357,7 +358,7 @@ void BodyInfo::RecoverPH(float dt) {
   if (!std::isfinite(dt) || PH <= -InitPH) return;
   SetPH(PH + InitPH * dt * 0.01f, false);
   if (PH > 0.7f * InitPH && owner) {
-    owner->Exhausted = 0;
+    owner->m_Vitals.Exhausted = 0;
     if (owner->SpeechState) owner->SpeechState->exhausted = 0;
   }
   if (PH > InitPH) SetPH(InitPH, false);
@@ -442,7 +443,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
     owner->InHandsModel = nullptr;
   }
   if (!newItem) {
-    owner->HandsWeightFactor = 1.0f;
+    owner->m_Vitals.HandsWeightFactor = 1.0f;
   } else {
     ClearItemGroundObject(newItem);
     const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
@@ -493,7 +494,7 @@ float BodyInfo::GetArmourRating() const {
 }
 
 float BodyInfo::GetPulse() const {
-  const float a = owner ? owner->Adrenaline[0] / 6 : 0.0f;
+  const float a = owner ? owner->m_Vitals.Adrenaline[0] / 6 : 0.0f;
   const float r = std::max((PH / Divisor(InitPH) + 1) * 0.5f, 0.0f);
   float pulse;
   if (owner && owner->IsIncapacitated()) {

@@ -32,7 +32,7 @@ void CollectLevelShadowCasters(std::vector<ShadowCasterSource>& out, int detail)
       for (SafeListIter it(side->m_Members); it.Next();) {
         ZMonster* actor = AsActor(it.As<WorldObject>());
         // Building 0 is the open ground of a level: only roofs keep the sun off.
-        if (!actor || actor->m_Building > 0) continue;
+        if (!actor || actor->m_Perception.m_Building > 0) continue;
         SceneModel* body = actor->BodyModel();
         if (!body || !body->IsVisible() || !body->IsInFrustum(&view)) continue;
         out.push_back({body, ModelOf(actor->InHandsModel), actor});

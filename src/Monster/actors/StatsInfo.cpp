@@ -147,12 +147,12 @@ void StatsInfo::RecordKill(ZMonster* victim, int kind) {
   lastKillTime = now;
   lastKillPosition = victim->m_Position;
   lastKillHostile = victimHostile;
-  switch (victim->InitialSideType) {
+  switch (victim->m_Identity.InitialSideType) {
     case 2:
-      if (!victim->IsNPCWithSide && victim->SpeechState && victim->SpeechState->countsCivilians != 0) {
+      if (!victim->m_Identity.IsNPCWithSide && victim->SpeechState && victim->SpeechState->countsCivilians != 0) {
         CountStat(owner, gsCiviliansKilled);
         ++civilians;
-        if (::SpeechState* s = owner->SpeechState) {
+        if (::SpeechState* s = owner->SpeechState.get()) {
           if (now - s->lastCivilianPhraseTime > 5.0f || !s->civilianPhrase) h.SayPhrase(owner, "PC kills a civilian ");
           s->lastCivilianPhraseTime = now;
         }

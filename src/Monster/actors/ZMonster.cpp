@@ -13,9 +13,12 @@
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorPictures.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -31,9 +34,8 @@
 #include "objects/GroundItem.h"
 #include "objects/ObjectModels.h"
 #include "packages/Package.h"
+#include "render/ScreenScale.h"
 #include "rules/Cheats.h"
-#include "ui/LinkButton.h"
-#include "ui/UiRender.h"
 #include "world/World.h"
 
 int NextGUMID = 0;
@@ -44,11 +46,6 @@ namespace {
 // The kind of a side run by the computer (scripted and idle sides show unseen).
 
 constexpr const char* kModelFolder = "Monsters\\";
-constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
-// The label floats this far above the top of the collision box when made,
-// and this far above the head point while it follows the actor.
-constexpr float kLabelLift = 0.33f;
-constexpr float kLabelHeadLift = 0.375f;
 
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
@@ -140,36 +137,34 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
   Registry().push_back(this);
   ActorHooks& h = ActorNeighbours();
   InitByName(id, position, modelName, deferModel);
-  QuestSide = 1002;
-  m_FloorSearchPos = position;
+  m_Identity.QuestSide = 1002;
+  m_Perception.m_FloorSearchPos = position;
   Inventory = h.CreateDollPocketSet(this);
   if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
   GUMID = NextGUMID++;
-  Attitudes = new std::uint8_t[kQuestSides];
-  std::fill(Attitudes, Attitudes + kQuestSides, std::uint8_t(3));
+  m_Identity.Attitudes.fill(3);
   m_Bounds = ActorPoseBoxes[2];
   m_WeightFactor = 1.0f;
   WorldObject::SetAngles(0, 0, 0);
-  PulseSampleCount = std::max(1, int(78 * UiScaleX()));
-  PulseSampleInterval = 10.0f / float(PulseSampleCount);
-  PulseSamples = new float[std::size_t(PulseSampleCount) + 1]();
+  m_Vitals.PulseSampleCount = std::max(1, int(78 * UiScaleX()));
+  m_Vitals.PulseSampleInterval = 10.0f / float(m_Vitals.PulseSampleCount);
+  m_Vitals.PulseSamples.assign(std::size_t(m_Vitals.PulseSampleCount) + 1, 0.0f);
   SideIndex = kNoSideIndex;
-  SideType = InitialSideType = 1;
+  m_Identity.SideType = m_Identity.InitialSideType = 1;
   CurrentPose = 2;
-  CursorAimingType = 2;
+  m_Aim.CursorAimingType = 2;
   if (m_Model) MotionData = CreateMotionData(m_Model);
-  std::fill(std::begin(LastTimeSinceIWasSeen), std::end(LastTimeSinceIWasSeen), 20.0f);
-  std::fill(std::begin(SpotterSlots), std::end(SpotterSlots), nullptr);
+  std::fill(std::begin(m_Perception.LastTimeSinceIWasSeen), std::end(m_Perception.LastTimeSinceIWasSeen), 20.0f);
+  std::fill(std::begin(m_Perception.SpotterSlots), std::end(m_Perception.SpotterSlots), nullptr);
   InitPhysics(70, false);
   SetCallback(0, StopWhenSlow, 0);
-  ActionGraph = h.CreateActionExecutor(this);
-  m_BurstRecord = new BurstRecord;
-  SpeechState = new ::SpeechState(this);
-  HearVisCam[0] = 0;
-  HearVisCam[1] = HearVisCam[2] = 1;
-  DeathAnim = -1;
-  AttitudeTimer = -1;
-  SavedAttitude = 3;
+  m_Queue.ActionGraph = h.CreateActionExecutor(this);
+  SpeechState = std::make_unique<::SpeechState>(this);
+  m_Perception.HearVisCam[0] = 0;
+  m_Perception.HearVisCam[1] = m_Perception.HearVisCam[2] = 1;
+  m_Vitals.DeathAnim = -1;
+  m_Identity.AttitudeTimer = -1;
+  m_Identity.SavedAttitude = 3;
 }
 
 void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, bool deferModel) {
@@ -190,13 +185,10 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   }
   for (Vec3& row : m_Orientation) row = Vec3();
   m_Orientation[0].x = m_Orientation[1].y = m_Orientation[2].z = 1;
-  delete StatsInfo;
-  StatsInfo = new ::StatsInfo(this);
-  FootstepVariant = RandomInt(10) + 1;
+  StatsInfo = std::make_unique<::StatsInfo>(this);
+  m_Identity.FootstepVariant = RandomInt(10) + 1;
   const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
-  const std::string corpse = "bmp\\hud\\" + loaded + "_Corpse.sqb";
-  CorpseTexture = nullptr;
-  if (!loaded.empty() && ResourceExists(corpse)) CorpseTexture = LoadActorPicture(corpse.c_str());
+  m_Portraits.LoadCorpsePicture(loaded);
 }
 
 ZMonster::~ZMonster() {
@@ -204,11 +196,11 @@ ZMonster::~ZMonster() {
   std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
   // Nothing another actor keeps may name this one after it is gone.
   for (ZMonster* other : Registry()) {
-    for (ZMonster*& slot : other->SpotterSlots)
+    for (ZMonster*& slot : other->m_Perception.SpotterSlots)
       if (slot == this) slot = nullptr;
     for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
       if (w->attacker == this) w->attacker = nullptr;
-    for (SpottedByEntry** e = &other->SpotState.spottedBy; *e;) {
+    for (SpottedByEntry** e = &other->m_Perception.SpotState.spottedBy; *e;) {
       if ((*e)->observer == this) {
         SpottedByEntry* gone = *e;
         *e = gone->next;
@@ -217,38 +209,37 @@ ZMonster::~ZMonster() {
         e = &(*e)->next;
       }
     }
-    if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
-    for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
-      other->m_SeenEnemies.RemoveAt(i);
+    if (other->m_Perception.SpotState.observerUnderTest == this)
+      other->m_Perception.SpotState.observerUnderTest = nullptr;
+    for (int i = other->m_Perception.m_SeenEnemies.Find(this); i >= 0; i = other->m_Perception.m_SeenEnemies.Find(this))
+      other->m_Perception.m_SeenEnemies.RemoveAt(i);
   }
   ForgetMainSelected(this);
   // The scene's floor cut-away must not follow an actor that is gone.
   if (World* w = CurrentWorld()) w->ForgetActor(this);
   ReleaseModel();
   BodyInfo.ClearWounds();
-  SpotState.ClearSpottedBy();
+  m_Perception.SpotState.ClearSpottedBy();
 }
 
 // ---- release ----
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  FreeString(ININame);
+  FreeString(m_Identity.ININame);
   FreeString(m_DeferredModelName);
-  FreeString(FaceMapName);
+  m_Portraits.FaceMapName.clear();
   if (InHandsModel) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  if (m_EmergencyPlan) {
-    h.DestroyEmergencyPlan(m_EmergencyPlan);
-    m_EmergencyPlan = nullptr;
+  if (m_Path.m_EmergencyPlan) {
+    h.DestroyEmergencyPlan(m_Path.m_EmergencyPlan);
+    m_Path.m_EmergencyPlan = nullptr;
   }
-  delete[] Attitudes;
-  Attitudes = nullptr;
-  ClearActions(true);
-  FreeActionList(&Actions);  // whatever the action code left
-  FreeActionList(&m_ParkedActions);
+  m_Queue.ClearActions(true);
+  FreeActionList(&m_Queue.Actions);  // whatever the action code left
+  FreeActionList(&m_Queue.m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
   if (Inventory) CancelAiming(*this, false);
@@ -256,50 +247,40 @@ bool ZMonster::ReleaseModel() {
   FreeBlockingLists(this);
   FreeStuckKnives(this);
   FreeString(Name);
-  TakeDownNameLabel();
+  m_Portraits.TakeDownNameLabel();
   if (m_OwnMarker) {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
   }
-  FreeActionList(&m_PlannedList);
-  m_PlannedTail = nullptr;
-  FreeString(DeathEvent);
-  FreeString(RoomName);
-  delete[] PulseSamples;
-  PulseSamples = nullptr;
-  while (WeaponAdoptationList) {
-    WeaponAdoption* next = WeaponAdoptationList->next;
-    delete WeaponAdoptationList;
-    WeaponAdoptationList = next;
+  FreeActionList(&m_Queue.m_PlannedList);
+  m_Queue.m_PlannedTail = nullptr;
+  FreeString(m_Identity.DeathEvent);
+  FreeString(m_Identity.RoomName);
+  m_Vitals.PulseSamples.clear();
+  while (m_Aim.WeaponAdoptationList) {
+    WeaponAdoption* next = m_Aim.WeaponAdoptationList->next;
+    delete m_Aim.WeaponAdoptationList;
+    m_Aim.WeaponAdoptationList = next;
   }
   delete MotionData;
   delete PrevMotionData;
   MotionData = PrevMotionData = nullptr;
-  if (DollWindow) {
-    h.DestroyDollWindow(DollWindow);
-    DollWindow = nullptr;
-  }
-  delete PortraitButton;
-  PortraitButton = nullptr;
+  h.DropActorWidgets(this);
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;
   }
-  if (ActionGraph) {
-    h.DestroyActionExecutor(ActionGraph);
-    ActionGraph = nullptr;
+  if (m_Queue.ActionGraph) {
+    h.DestroyActionExecutor(m_Queue.ActionGraph);
+    m_Queue.ActionGraph = nullptr;
   }
-  FreeString(Biography);
+  FreeString(m_Identity.Biography);
   h.DropActorEffects(this);
-  delete StatsInfo;
-  StatsInfo = nullptr;
-  delete SpeechState;
-  SpeechState = nullptr;
-  delete m_BurstRecord;
-  m_BurstRecord = nullptr;
-  if (PendingBehInfo) {
-    h.DestroyBehInfo(PendingBehInfo);
-    PendingBehInfo = nullptr;
+  StatsInfo.reset();
+  SpeechState.reset();
+  if (m_Queue.PendingBehInfo) {
+    h.DestroyBehInfo(m_Queue.PendingBehInfo);
+    m_Queue.PendingBehInfo = nullptr;
   }
   h.FinishFollowEffects(this);
   return false;
@@ -318,7 +299,7 @@ void ZMonster::SetVisible(bool visible) {
       const GameSide* side = mp->Side(i);
       if (mode == NetworkRole::None || mode == NetworkRole::Local || i == local ||
           (mode == NetworkRole::Server && side && side->m_Counted))
-        SeenBySide[i] = visible ? 1 : 0;
+        m_Perception.SeenBySide[i] = visible ? 1 : 0;
     }
   }
   // Allies are always shown; only the unseen actors of computer sides hide.
@@ -335,15 +316,15 @@ void ZMonster::SetVisible(bool visible) {
 
 // Which sides see the actor and what it is about to do; the queue runs in the update.
 void ZMonster::Tick(float dt) {
-  UpdatePerception(dt);
+  m_Perception.UpdatePerception(dt);
   DrawOrderMarkers(*this);
-  PlaceNameLabel();
+  m_Portraits.PlaceNameLabel();
 }
 
 // The behaviour-graph executor, the action queue and the breathing; orders
 // rehearsed in hard pause run on their own.
 void ZMonster::Update(float dt, float scaledDt) {
-  if (IsPlanningOrders()) {
+  if (m_Queue.IsPlanningOrders()) {
     RehearseOrders(*this);
     return;
   }
@@ -368,29 +349,29 @@ bool ZMonster::SetQuestSide(int side) {
     LogMessage(5, "Actor \"%s\": quest side %d refused (1001..1007)", Name ? Name : "", side);
     return false;
   }
-  QuestSide = side;
-  if (Attitudes) Attitudes[side - kFirstQuestSide] = 0;
+  m_Identity.QuestSide = side;
+  m_Identity.Attitudes[side - kFirstQuestSide] = 0;
   return true;
 }
 
 std::uint8_t ZMonster::GetAttitude(int questSide) const {
-  if (!Attitudes || questSide < kFirstQuestSide || questSide >= kFirstQuestSide + kQuestSides) return 3;
-  return Attitudes[questSide - kFirstQuestSide];
+  if (questSide < kFirstQuestSide || questSide >= kFirstQuestSide + kQuestSides) return 3;
+  return m_Identity.Attitudes[questSide - kFirstQuestSide];
 }
 
 void ZMonster::SetName(const char* name, bool keepLabel) {
   if (name && Name && std::strcmp(name, Name) == 0) return;
   if (!name && !Name) return;
   ReplaceString(Name, name);
-  if (!keepLabel) RebuildNameLabel();
+  if (!keepLabel) m_Portraits.RebuildNameLabel();
 }
 
-void ZMonster::SetDeathEvent(const char* text) { ReplaceString(DeathEvent, text); }
-void ZMonster::SetRoomName(const char* text) { ReplaceString(RoomName, text); }
+void ZMonster::SetDeathEvent(const char* text) { ReplaceString(m_Identity.DeathEvent, text); }
+void ZMonster::SetRoomName(const char* text) { ReplaceString(m_Identity.RoomName, text); }
 
 int ZMonster::GetSex() {
-  if (m_Model) IsFemale = ModelSex(m_Model);
-  return IsFemale;
+  if (m_Model) m_Identity.IsFemale = ModelSex(m_Model);
+  return m_Identity.IsFemale;
 }
 
 bool ZMonster::IsOnLocalSide() const {
@@ -417,79 +398,10 @@ void OverheadMarkerScale(float d, float& scale, float& lift) {
   }
 }
 
-void ZMonster::TakeDownNameLabel() {
-  ActorHooks& h = ActorNeighbours();
-  if (NameLabelEffect && h.IsEffectAlive(NameLabelEffect)) h.DestroyEffect(NameLabelEffect);
-  NameLabelEffect = nullptr;
-  if (NameLabelTexture || NameLabelMaster) ReleaseTextLabel(NameLabelTexture, NameLabelMaster);
-  NameLabelTexture = NameLabelMaster = nullptr;
-}
-
-void ZMonster::RebuildNameLabel() {
-  const bool qualifies = Name && (QuestSide == kFirstQuestSide || IsOnLocalSide());
-  // A label stays only while its actor qualifies: one that left the player's
-  // side takes its label down instead of leaving it drawn.
-  TakeDownNameLabel();
-  if (!qualifies) return;
-  MakeNameLabel(NameLabelText(), kLabelColour);
-}
-
-const char* ZMonster::NameLabelText() const { return Cheats().used && GUMID == 0 ? "CHEATER" : Name; }
-
-void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
-  ActorHooks& h = ActorNeighbours();
-  TakeDownNameLabel();
-  NameLabelTexture = MakeTextLabel(text, argb, &NameLabelMaster);
-  if (!NameLabelTexture) return;
-  const BoundBox* box = GetCollisionBox();
-  const Vec3 anchor = m_Position + Vec3(0, box->max.y + kLabelLift, 0);
-  NameLabelEffect = h.SpawnLabelEffect(anchor, NameLabelTexture, this);
-}
-
 float ZMonster::GetHeadHeight() const {
   Vec3 head;
   if (m_Model && ModelPointPosition(m_Model, "HEAD", &head)) return head.y;
   return m_Position.y + ActorPoseBoxes[CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2].max.y;
-}
-
-void ZMonster::PlaceNameLabel() {
-  ActorHooks& h = ActorNeighbours();
-  if (!NameLabelEffect) return;
-  if (!h.IsEffectAlive(NameLabelEffect)) {
-    NameLabelEffect = nullptr;
-    return;
-  }
-  h.SetEffectPosition(NameLabelEffect, {m_Position.x, GetHeadHeight() + kLabelHeadLift, m_Position.z});
-  const bool show = IsOnLocalSide() ? Selected != 0 : IsVisible();
-  h.SetEffectRunning(NameLabelEffect, show);
-}
-
-// ---- portraits ----
-
-void ZMonster::LoadFace(const char* name) {
-  ReplaceString(FaceMapName, name);
-  Face = FaceDisabled = nullptr;
-  if (!IsSafeDataName(name, "Portrait")) return;
-  Face = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + ".sqb").c_str());
-  FaceDisabled = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + "_Disabled.sqb").c_str());
-}
-
-void ZMonster::LoadLargeFace(const char* name) {
-  LargeFace = nullptr;
-  if (!IsSafeDataName(name, "Large portrait")) return;
-  LargeFace = LoadActorPicture((std::string("bmp\\hud\\LargeFaces\\") + name + "_big.sqb").c_str());
-}
-
-void ZMonster::LoadDummyPicture(const char* name) {
-  if (!Inventory || !IsSafeDataName(name, "Doll picture")) return;
-  ActorNeighbours().SetDollPicture(Inventory, (std::string("bmp\\hud\\Dummies\\") + name + ".sqb").c_str());
-}
-
-void ZMonster::SetPortraits(Texture* face, Texture* disabled, Texture* large) {
-  Face = face;
-  FaceDisabled = disabled;
-  LargeFace = large;
-  FreeString(FaceMapName);
 }
 
 // ---- state tests ----
@@ -554,23 +466,6 @@ ZMonster* FindMonsterByName(const char* name) {
   auto match = [name](ZMonster* a) { return a->Name && std::strcmp(a->Name, name) == 0; };
   if (ZMonster* a = FindOnSides(match)) return a;
   return FindInList(ActorNeighbours().DeadActors(), match);
-}
-
-WorldObject* ZMonster::FindItemObjectById(int id) {
-  struct Search {
-    int id;
-    WorldObject* found;
-  } search{id, nullptr};
-  ActorNeighbours().ForEachSetItem(
-      Inventory,
-      [](Item* item, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (s->found) return;
-        WorldObject* o = ItemGroundObject(item);
-        if (o && o->m_Id == s->id) s->found = o;
-      },
-      &search);
-  return search.found;
 }
 
 // ---- every actor ----

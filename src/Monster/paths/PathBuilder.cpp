@@ -36,8 +36,8 @@ struct SearchParams {
 class ActorSearcher : public NavSearcher {
  public:
   ActorSearcher(ZMonster* actor, const SearchParams& params) : actor_(actor), params_(params) {
-    m_NavSlot = actor->m_NavSlot;
-    if (actor->m_NavBlockTest) {
+    m_NavSlot = actor->m_Path.m_NavSlot;
+    if (actor->m_Path.m_NavBlockTest) {
       m_NavBlockTest = &ActorSearcher::BlockTest;
       m_NavBlockTestData = this;
     }
@@ -50,14 +50,14 @@ class ActorSearcher : public NavSearcher {
     return NavEdgeCostWatched(current, previous, actor_, params_.box);
   }
   bool FallsBackOnBlockedWatch() const override {
-    return senses::IsCountedSide(actor_->SideIndex) || actor_->MoveFreely;
+    return senses::IsCountedSide(actor_->SideIndex) || actor_->m_Path.MoveFreely;
   }
 
  private:
   // The tactical AI's edge test, with its own user data.
   static bool BlockTest(void* self, NavNode* from, NavEdge* edge) {
     ZMonster* a = static_cast<ActorSearcher*>(self)->actor_;
-    return a->m_NavBlockTest && a->m_NavBlockTest(a->m_NavBlockTestData, from, edge);
+    return a->m_Path.m_NavBlockTest && a->m_Path.m_NavBlockTest(a->m_Path.m_NavBlockTestData, from, edge);
   }
   ZMonster* actor_;
   const SearchParams& params_;
@@ -182,14 +182,14 @@ float NavEdgeCostOpen(NavNode* node, NavNode* goal, const BoundBox& box, ZMonste
   const Vec3 goalPos = goal->mark->position;
   const Vec3 point = MarkPoint(node->mark, box.diagonal);
   float h = Vec3Distance(goalPos, point);
-  if (searcher && searcher->AvoidFreshCorpses) {
+  if (searcher && searcher->m_Path.AvoidFreshCorpses) {
     SafeList* dead = ActorNeighbours().DeadActors();
     if (dead) {
       for (SafeListIter it(*dead); it.Next();) {
         ZMonster* corpse = AsActor(it.As<WorldObject>());
-        if (!corpse || corpse->SideIndex != searcher->SideIndex || !(corpse->TimeIAmDead < 50)) continue;
+        if (!corpse || corpse->SideIndex != searcher->SideIndex || !(corpse->m_Vitals.TimeIAmDead < 50)) continue;
         if (PointSegmentDistSq(corpse->m_Position, goalPos, point - goalPos, nullptr) < 25)
-          h += 100 - 2 * corpse->TimeIAmDead;
+          h += 100 - 2 * corpse->m_Vitals.TimeIAmDead;
       }
     }
   }
@@ -239,7 +239,7 @@ int NavEdgeCostWatched(NavNode* node, NavNode* previous, ZMonster* searcher, con
   if (!searcher || senses::IsCountedSide(searcher->SideIndex) || !node || !previous) return 0;
   CollisionWorld* w = CurrentCollisionWorld();
   if (!w || !node->mark || !previous->mark) return 0;
-  searcher->m_PathStamp = int(w->NextQueryStamp());
+  searcher->m_Path.m_PathStamp = int(w->NextQueryStamp());
   DetourNode* tree = nullptr;
   const int r = PlanActorDetour(MarkPoint(previous->mark, box.diagonal), MarkPoint(node->mark, box.diagonal), searcher,
                                 box, &tree);
@@ -289,9 +289,10 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
   world_ = CurrentCollisionWorld();
   limit_ = request_ ? request_->limit : kNavImpossible;
   if (now_) {
-    start_ = {a_->m_Position, a_->m_Angles, a_->CurrentPose, a_->OnLadderID};
+    start_ = {a_->m_Position, a_->m_Angles, a_->CurrentPose, a_->m_Path.OnLadderID};
   } else {
-    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->GetQueuedEndPose(), a_->GetQueuedEndLadder()};
+    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->m_Queue.GetQueuedEndPose(),
+              a_->m_Queue.GetQueuedEndLadder()};
   }
   box_ = MakePathBox(start_.pose);
   ladderStart_ = start_.position;
@@ -318,7 +319,7 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
     if (now_) {
       a_->m_Position = dest_;
     } else {
-      a_->SetQueuedEndPosition(dest_);
+      a_->m_Queue.SetQueuedEndPosition(dest_);
     }
     RoutePoint::FreeList(route);
     return nullptr;
@@ -329,14 +330,14 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
     if (cost >= 20 && !HasGroundAlong(p, dest_, box_)) {
       cost = kNavImpossible;
     } else if (!route) {
-      a_->m_PathStamp = int(world_->NextQueryStamp());
+      a_->m_Path.m_PathStamp = int(world_->NextQueryStamp());
       const int r = SegmentBlockedByActor(p, dest_, a_, true, box_, &tree, false);
       if (r == 1) cost = kNavImpossible;
     }
   }
-  if (cost < kNavImpossible && counted_ && a_->m_NavRouteTest) {
+  if (cost < kNavImpossible && counted_ && a_->m_Path.m_NavRouteTest) {
     std::unique_ptr<NavMark> from(PointRecord(p)), to(PointRecord(dest_));
-    if (a_->m_NavRouteTest(a_->m_NavBlockTestData, from.get(), to.get(), cost)) cost = kNavImpossible;
+    if (a_->m_Path.m_NavRouteTest(a_->m_Path.m_NavBlockTestData, from.get(), to.get(), cost)) cost = kNavImpossible;
   }
   if (cost < kNavImpossible) {
     bool toGraph = false;
@@ -463,7 +464,7 @@ QueuedAction* PathBuild::Graph() {
 
   // How far the whole way and each leg may go.
   float limit = limit_, legLimit = 0;
-  PathSearchLimits(start, dest_, limit_, a_->MoveFreely != 0, &limit, &legLimit);
+  PathSearchLimits(start, dest_, limit_, a_->m_Path.MoveFreely != 0, &limit, &legLimit);
 
   // Edges into the goal: copied from the mark asked for, or from every mark
   // that faces the goal and reaches it within a leg.
@@ -567,7 +568,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       }
     }
     if (e && (e->flags & neWatched)) {
-      a_->m_PathStamp = int(world_->NextQueryStamp());
+      a_->m_Path.m_PathStamp = int(world_->NextQueryStamp());
       DetourNode* tree = nullptr;
       PlanActorDetour(q, x, a_, box_, &tree);
       if (!BuildDetourActions(a_, q, x, tree, list, walk_, start_.pose, box_)) return false;
@@ -634,20 +635,21 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
 
 }  // namespace
 
-QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request) {
-  return PathBuild(this, destination, walkType, now, approach, request).Run(true);
+QueuedAction* ActorPathState::BuildPath(const Vec3& destination, int walkType, bool now, int approach,
+                                        PathRequest* request) {
+  return PathBuild(&m_Actor, destination, walkType, now, approach, request).Run(true);
 }
 
-bool ZMonster::CanReachMark(NavMark* mark) {
+bool ActorPathState::CanReachMark(NavMark* mark) {
   if (!mark) return false;
   PathRequest request;
   request.limit = kNavImpossible;
   request.reuseStart = 1;
   request.destMark = mark;
-  const Vec3 point = MarkPoint(mark, GetCollisionBox()->diagonal);
+  const Vec3 point = MarkPoint(mark, m_Actor.GetCollisionBox()->diagonal);
   QueuedAction* list = BuildPath(point, 0, true, 0, &request);
   // A build that collapsed to nothing put the actor on the point: reached too.
-  const bool found = list != nullptr || m_Position == point;
+  const bool found = list != nullptr || m_Actor.m_Position == point;
   FreeActionList(&list);
   return found;
 }

@@ -89,39 +89,39 @@ bool HasGroundAlong(const Vec3& from, const Vec3& to, const BoundBox&) {
   return true;
 }
 
-bool ZMonster::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
-  const BoundBox& b = box ? *box : *GetCollisionBox();
-  return SegmentBlockedByActor(from, to, this, false, b, nullptr, false) == 0 &&
+bool ActorPathState::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
+  const BoundBox& b = box ? *box : *m_Actor.GetCollisionBox();
+  return SegmentBlockedByActor(from, to, &m_Actor, false, b, nullptr, false) == 0 &&
          RouteSegmentCost(from, to, b) < kNavImpossible && HasGroundAlong(from, to, b);
 }
 
 int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour, const BoundBox& box,
                           DetourNode** tree, bool smallBlockers) {
   if (tree) *tree = nullptr;
-  if (!searcher || searcher->MoveFreely) return 0;
+  if (!searcher || searcher->m_Path.MoveFreely) return 0;
   const bool atFrom = LengthSq(from - searcher->m_Position) < 0.001f;
   const bool atTo = LengthSq(to - searcher->m_Position) < 0.001f;
   const Vec3 d = to - from;
   int answer = 0;
   bool done = false;
   senses::ForEachActor([&](ZMonster* r) {
-    if (done || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (!InLinkList(searcher->HandlingBlocker, r) && r->HasMoveQueued()) return;
+    if (done || r == searcher || r->m_Path.MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
+    if (!InLinkList(searcher->m_Path.HandlingBlocker, r) && r->m_Queue.HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
     const float reach = (BoxDiagonal(r) * (smallBlockers ? 0.75f : 1.0f) + BoxDiagonal(searcher)) * 0.5f;
     if (!(q < reach * reach)) return;
     done = true;
-    if (!allowDetour || r->m_PathStamp == searcher->m_PathStamp) {
+    if (!allowDetour || r->m_Path.m_PathStamp == searcher->m_Path.m_PathStamp) {
       answer = 1;
       return;
     }
-    const int saved = r->m_PathStamp;
-    r->m_PathStamp = searcher->m_PathStamp;
+    const int saved = r->m_Path.m_PathStamp;
+    r->m_Path.m_PathStamp = searcher->m_Path.m_PathStamp;
     DetourNode* found = nullptr;
     const int side = PlanSideDetour(from, to, searcher, r, reach, from + d * t, box, &found, smallBlockers);
-    r->m_PathStamp = saved;
+    r->m_Path.m_PathStamp = saved;
     if (side > 0 && found) {
       found->blocker = r;
       if (tree) {
@@ -202,15 +202,15 @@ int PlanSideDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, ZMonste
 
 int PlanActorDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, const BoundBox& box, DetourNode** tree) {
   if (tree) *tree = nullptr;
-  if (!searcher || searcher->MoveFreely || SenseNeighbours().ControllerPlanning()) return 0;
+  if (!searcher || searcher->m_Path.MoveFreely || SenseNeighbours().ControllerPlanning()) return 0;
   const bool atFrom = from == searcher->m_Position;
   const bool atTo = to == searcher->m_Position;
   const Vec3 d = to - from;
   ZMonster* blocker = nullptr;
   float reach = 0, tBlock = 0;
   senses::ForEachActor([&](ZMonster* r) {
-    if (blocker || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (r->HasMoveQueued()) return;
+    if (blocker || r == searcher || r->m_Path.MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
+    if (r->m_Queue.HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -218,7 +218,7 @@ int PlanActorDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, const 
     if (q < l * l) blocker = r, reach = l, tBlock = t;
   });
   if (!blocker) return 0;
-  if (blocker->m_PathStamp == searcher->m_PathStamp) return -1;
+  if (blocker->m_Path.m_PathStamp == searcher->m_Path.m_PathStamp) return -1;
   DetourNode* found = nullptr;
   const int side = PlanSideDetour(from, to, searcher, blocker, reach, from + d * tBlock, box, &found, false);
   if (side > 0 && found) {
@@ -284,7 +284,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
   };
   // The last leg: the following action starts at the waypoint instead, when it can.
   auto lastLeg = [&](const Vec3& waypoint, const DetourNode* child) {
-    if (*list && actor->BoxFitsAlong(waypoint, (*list)->Destination, &box)) {
+    if (*list && actor->m_Path.BoxFitsAlong(waypoint, (*list)->Destination, &box)) {
       (*list)->Origin = waypoint;
       return true;
     }

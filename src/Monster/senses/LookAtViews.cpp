@@ -155,22 +155,22 @@ bool LastLookAtMe::Load(TextReader& r) {
 
 // ---- the actor's views ----
 
-void ZMonster::RememberSelectionView() {
+void ActorPerception::RememberSelectionView() {
   CameraRecord* camera = SenseNeighbours().Camera();
   LastLookAtMe.AutomaticOffsetValid = false;
   if (!camera || !IsSeenByCamera(false)) return;
-  if (Vec3Distance(camera->position, m_Position) >= 30.0f) return;
+  if (Vec3Distance(camera->position, m_Actor.m_Position) >= 30.0f) return;
   LastLookAtMe.AutomaticOffsetValid = true;
   LastLookAtMe.AutomaticAngle = camera->angles;
-  LastLookAtMe.AutomaticPos = camera->position - m_Position;
+  LastLookAtMe.AutomaticPos = camera->position - m_Actor.m_Position;
 }
 
-void ZMonster::RecordOrderView(const Vec3& target, int type) {
+void ActorPerception::RecordOrderView(const Vec3& target, int type) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return;
   ::LastLookAtMe& v = LastLookAtMe;
   const bool seen = IsSeenByCamera(false);
-  const float dA = Vec3Distance(m_Position, camera->position);
+  const float dA = Vec3Distance(m_Actor.m_Position, camera->position);
   const float dT = Vec3Distance(target, camera->position);
   if (dT > 20.0f && (dA > 30.0f || !seen)) {
     if (v.Status == ::LastLookAtMe::kOrder &&
@@ -185,7 +185,7 @@ void ZMonster::RecordOrderView(const Vec3& target, int type) {
   if (dT * 1.3f > dA || type == 3) {
     v.Status = ::LastLookAtMe::kRelative;
     v.Angle = camera->angles;
-    v.Pos = camera->position - m_Position;
+    v.Pos = camera->position - m_Actor.m_Position;
   } else if (!seen || dT > 20.0f) {
     v.Status = ::LastLookAtMe::kNone;
   } else {
@@ -195,11 +195,11 @@ void ZMonster::RecordOrderView(const Vec3& target, int type) {
   }
 }
 
-void ZMonster::GetAnglesFrom(const Vec3& from, Vec3& angles) const {
-  const BoundBox& box = ActorPoseBoxes[CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2];
-  const float centreY = m_Position.y + (box.max.y - box.min.y) * 0.5f;
-  angles.y = Vec3YawTo(from, {m_Position.x, from.y, m_Position.z});
-  const float dx = m_Position.x - from.x, dz = m_Position.z - from.z;
+void ActorPerception::GetAnglesFrom(const Vec3& from, Vec3& angles) const {
+  const BoundBox& box = ActorPoseBoxes[m_Actor.CurrentPose >= 0 && m_Actor.CurrentPose <= 2 ? m_Actor.CurrentPose : 2];
+  const float centreY = m_Actor.m_Position.y + (box.max.y - box.min.y) * 0.5f;
+  angles.y = Vec3YawTo(from, {m_Actor.m_Position.x, from.y, m_Actor.m_Position.z});
+  const float dx = m_Actor.m_Position.x - from.x, dz = m_Actor.m_Position.z - from.z;
   const float horizontal = std::sqrt(dx * dx + dz * dz);
   const float dy = from.y - centreY;
   if (horizontal > 0) {
@@ -210,11 +210,11 @@ void ZMonster::GetAnglesFrom(const Vec3& from, Vec3& angles) const {
   }
 }
 
-bool ZMonster::FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* /*other*/, bool acceptAny) {
+bool ActorPerception::FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* /*other*/, bool acceptAny) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return false;
-  const BoundBox* box = GetCollisionBox();
-  const Vec3 centre = m_Position + Vec3(0, (box->max.y - box->min.y) * 0.5f, 0);
+  const BoundBox* box = m_Actor.GetCollisionBox();
+  const Vec3 centre = m_Actor.m_Position + Vec3(0, (box->max.y - box->min.y) * 0.5f, 0);
   const Vec3 p = pointIsFirst ? point : centre;
   const Vec3 q = pointIsFirst ? centre : point;
   auto passes = [&](const Vec3& camPos, const Vec3& camAngles) {

@@ -124,7 +124,7 @@ bool IsGroundSnapshotActive() { return g_snapshot.active; }
 
 // ---- the actor ----
 
-int ZMonster::RequestOrderPlanning() {
+int ActionQueueState::RequestOrderPlanning() {
   if (m_PlanningState != 0) return m_PlanningState;
   SenseHooks& h = SenseNeighbours();
   if (IsMultiplayerGame())
@@ -139,7 +139,7 @@ int ZMonster::RequestOrderPlanning() {
   return m_PlanningState;
 }
 
-void ZMonster::BeginOrderPlanning() {
+void ActionQueueState::BeginOrderPlanning() {
   SenseHooks& h = SenseNeighbours();
   m_PlanningState = 1;
   m_PlannedOrderCount = 0;
@@ -149,10 +149,10 @@ void ZMonster::BeginOrderPlanning() {
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
   // use is back as it was when planning ends, rounds included.
-  if (Inventory && !m_PlanningInventory) {
-    if (PocketSet* copy = h.ClonePocketSet(Inventory)) {
-      m_PlanningInventory = Inventory;
-      Inventory = copy;
+  if (m_Actor.Inventory && !m_PlanningInventory) {
+    if (PocketSet* copy = h.ClonePocketSet(m_Actor.Inventory)) {
+      m_PlanningInventory = m_Actor.Inventory;
+      m_Actor.Inventory = copy;
     }
   }
   FreeActionList(&Actions);
@@ -160,14 +160,13 @@ void ZMonster::BeginOrderPlanning() {
     marker->Breakable = 1;
     Actions = marker;
   }
-  m_SavedHeading = m_Angles;
-  m_SavedPosition = m_Position;
-  m_SavedPose = CurrentPose;
-  m_SavedWalkType = m_CurWalkType;
-  TouchModelParts();
+  m_SavedHeading = m_Actor.m_Angles;
+  m_SavedPosition = m_Actor.m_Position;
+  m_SavedPose = m_Actor.CurrentPose;
+  m_SavedWalkType = m_Actor.m_CurWalkType;
 }
 
-QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
+QueuedAction* ActionQueueState::TakePlannedActions(QueuedAction* list) {
   QueuedAction* head = list;
   for (QueuedAction** p = &head; *p;) {
     QueuedAction* a = *p;
@@ -182,7 +181,7 @@ QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
   return head;
 }
 
-QueuedAction* ZMonster::EndOrderPlanning() {
+QueuedAction* ActionQueueState::EndOrderPlanning() {
   if (m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
   if (World* world = CurrentWorld()) world->RestoreSwitchStates();
@@ -192,14 +191,14 @@ QueuedAction* ZMonster::EndOrderPlanning() {
   m_PlannedList = m_PlannedTail = nullptr;
   RestoreGroundObjects();
   if (m_PlanningInventory) {
-    ActorNeighbours().DestroyPocketSet(Inventory);
-    Inventory = m_PlanningInventory;
+    ActorNeighbours().DestroyPocketSet(m_Actor.Inventory);
+    m_Actor.Inventory = m_PlanningInventory;
     m_PlanningInventory = nullptr;
   }
-  SetAngles(m_SavedHeading);
-  m_Position = m_SavedPosition;
-  ForcePose(m_SavedPose, m_SavedWalkType);
-  AnimateActorModel(*this, 0.1f, 0, true);
+  m_Actor.SetAngles(m_SavedHeading);
+  m_Actor.m_Position = m_SavedPosition;
+  m_Actor.ForcePose(m_SavedPose, m_SavedWalkType);
+  AnimateActorModel(m_Actor, 0.1f, 0, true);
   ActorNeighbours().ShowTargetInfo(nullptr);
   h.ClearItemInfo();
   m_PlanningState = 0;
@@ -209,12 +208,12 @@ QueuedAction* ZMonster::EndOrderPlanning() {
   return planned;
 }
 
-void ZMonster::RestorePlanningPose() {
-  m_Position = QueuedEndPosition(*this);
-  SetAngles(QueuedEndHeading(*this));
+void ActionQueueState::RestorePlanningPose() {
+  m_Actor.m_Position = QueuedEndPosition(m_Actor);
+  m_Actor.SetAngles(QueuedEndHeading(m_Actor));
 }
 
-void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
+void ActionQueueState::AppendPlannedBatch(QueuedAction* copy) {
   ++m_PlannedOrderCount;
   RestorePlanningPose();
   QueuedAction* marker = NewQueuedAction(akDeferred);
@@ -233,7 +232,7 @@ void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
   while (m_PlannedTail->next) m_PlannedTail = m_PlannedTail->next;
 }
 
-void ZMonster::SetPendingUse(Item* item, void* pocket) {
+void ActionQueueState::SetPendingUse(Item* item, void* pocket) {
   if (m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_PendingUse));
   auto* use = PoolNew<PendingUse>();
   use->item = item;
@@ -241,13 +240,13 @@ void ZMonster::SetPendingUse(Item* item, void* pocket) {
   m_PendingUse = use;
 }
 
-bool ZMonster::HasPlanningAction() const {
+bool ActionQueueState::HasPlanningAction() const {
   for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akDeferred) return true;
   return false;
 }
 
-bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
+bool ActionQueueState::CancelOrdersFrom(QueuedAction* from) {
   if (SenseNeighbours().ControllerMode() == kControllerItemOnCursor) return true;
   if (IsPlanningOrders()) {
     ClearActions(true);
@@ -271,4 +270,6 @@ bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
   return true;
 }
 
-bool IsMainSelectedPlanning(const ZMonster* mainSelected) { return mainSelected && mainSelected->IsPlanningOrders(); }
+bool IsMainSelectedPlanning(const ZMonster* mainSelected) {
+  return mainSelected && mainSelected->m_Queue.IsPlanningOrders();
+}

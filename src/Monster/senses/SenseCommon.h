@@ -41,7 +41,7 @@ inline int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : 
 
 // The side's seen flag on the actor; false for no side or one out of range.
 inline bool IsSeenBy(const ZMonster& actor, int side) {
-  return side >= 0 && side < ZMonster::kSides && actor.SeenBySide[side] != 0;
+  return side >= 0 && side < ZMonster::kSides && actor.m_Perception.SeenBySide[side] != 0;
 }
 // The local side sees the actor; false without a local side.
 inline bool IsSeenByLocalSide(const ZMonster& actor) { return IsSeenBy(actor, LocalSide()); }

@@ -158,21 +158,21 @@ float ZMonster::GetRightHandHeight() const {
   return p.y;
 }
 
-bool ZMonster::GetMuzzlePosition(Vec3& out, bool launcher) {
-  if (InHandsModel) {
-    const Item* held = BodyInfo.GetItemInHands();
+bool ActorAim::GetMuzzlePosition(Vec3& out, bool launcher) {
+  if (m_Actor.InHandsModel) {
+    const Item* held = m_Actor.BodyInfo.GetItemInHands();
     const bool place4 = held && held->GetAddonState(apSilencer);
-    if ((launcher || place4) && AddonMuzzle(*this, launcher, out) == 1) return true;
-    if (ModelPointPosition(InHandsModel, "FLASH", &out)) return true;
+    if ((launcher || place4) && AddonMuzzle(m_Actor, launcher, out) == 1) return true;
+    if (ModelPointPosition(m_Actor.InHandsModel, "FLASH", &out)) return true;
   }
-  out = {m_Position.x, m_Position.y + 1.2f, m_Position.z};
+  out = {m_Actor.m_Position.x, m_Actor.m_Position.y + 1.2f, m_Actor.m_Position.z};
   return false;
 }
 
-float ZMonster::GetMuzzleHeight() {
+float ActorAim::GetMuzzleHeight() {
   Vec3 p;
   GetMuzzlePosition(p, false);
-  return p.y - m_Position.y;
+  return p.y - m_Actor.m_Position.y;
 }
 
 void ZMonster::UpdateBounds() {
@@ -192,14 +192,14 @@ void ZMonster::UpdateBounds() {
 
 // ---- shot points ----
 
-void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine) {
-  if (m_Model) UpdateBodyBones(m_Model);
-  if (tryGiven && Reaches(*this, aim, shooter, needClearLine)) return;
-  UpdateBounds();
-  const BodyMeasure m = Measure(*this);
+void ActorAim::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine) {
+  if (m_Actor.m_Model) UpdateBodyBones(m_Actor.m_Model);
+  if (tryGiven && Reaches(m_Actor, aim, shooter, needClearLine)) return;
+  m_Actor.UpdateBounds();
+  const BodyMeasure m = Measure(m_Actor);
   // The shot's own sideways direction, also when no point was given to try.
   const Vec3 u = SidewaysOf((aim - shooter) * 2.0f);
-  const bool counted = senses::IsCountedSide(SideIndex);
+  const bool counted = senses::IsCountedSide(m_Actor.SideIndex);
   const float k1 = counted ? 0.3f : 0.15f, k2 = counted ? 0.4f : 0.5f, k3 = counted ? 0.8f : 0.15f;
   for (int i = 0; i < kHitTries; ++i) {
     const float r1 = RandomFloat();
@@ -207,29 +207,29 @@ void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool nee
     const float f = (r1 - 0.5f) * m.diagonal * k1;
     const float v = (r2 - k2) * m.height * k3;
     const Vec3 p = m.centre + u * f + Vec3(0, v, 0);
-    if (Reaches(*this, p, shooter, needClearLine)) {
+    if (Reaches(m_Actor, p, shooter, needClearLine)) {
       aim = p;
       return;
     }
   }
-  GetHeadPosition(aim);
+  m_Actor.GetHeadPosition(aim);
 }
 
-void ZMonster::ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy) {
+void ActorAim::ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy) {
   const Vec3 p0 = aim;
-  UpdateBounds();
-  const BodyMeasure m = Measure(*this);
+  m_Actor.UpdateBounds();
+  const BodyMeasure m = Measure(m_Actor);
   const Vec3 u = SidewaysOf(p0 - shooter);
   const Vec3 up{0, 1, 0};
-  SceneModel* body = SceneOf(m_Model);
+  SceneModel* body = SceneOf(m_Actor.m_Model);
   if (body && body->IsSkinned()) {
-    UpdateBodyBones(m_Model);
+    UpdateBodyBones(m_Actor.m_Model);
     const float spread = 1.5f - accuracy;
     for (int i = 0; i < kMissTries; ++i) {
       const float r1 = RandomFloat();
       const float r2 = RandomFloat();
       const Vec3 p = m.centre + u * ((r1 - 0.5f) * spread * m.diagonal) + up * ((r2 - 0.5f) * spread * m.height);
-      if (!RayHitsBody(m_Model, shooter, (p - shooter) * 2.0f)) {
+      if (!RayHitsBody(m_Actor.m_Model, shooter, (p - shooter) * 2.0f)) {
         aim = p;
         return;
       }

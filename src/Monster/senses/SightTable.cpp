@@ -159,47 +159,47 @@ bool ActorSeesEnemy(ZMonster* actor) {
   ForEachActor([&](ZMonster* m) {
     if (seen || m == actor || m->IsDead() || m->IsIncapacitated()) return;
     if (AttitudeOf(local, m->SideIndex) != atHostile) return;
-    seen = actor->CanSee(m, true);
+    seen = actor->m_Perception.CanSee(m, true);
   });
   return seen;
 }
 
 // ---- the actor's questions ----
 
-int ZMonster::GetPendingAimKind(bool searchQueue) const {
+int ActorAim::GetPendingAimKind(bool searchQueue) const {
   auto aimOf = [&](const QueuedAction* a) {
     const int k = AimKindOfPayload(a);
     return k == -1 ? m_AimKind : k;
   };
   const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
-  if (Actions && isAim(Actions)) return aimOf(Actions);
+  if (m_Actor.m_Queue.Actions && isAim(m_Actor.m_Queue.Actions)) return aimOf(m_Actor.m_Queue.Actions);
   if (searchQueue)
-    for (const QueuedAction* a = Actions; a; a = a->next)
+    for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
       if (isAim(a)) return aimOf(a);
   return m_AimKind;
 }
 
-float ZMonster::GetViewHalfAngle() const {
+float ActorPerception::GetViewHalfAngle() const {
   ScopeFacts scope;
-  const bool hasScope = HeldScope(*this, scope);
-  return ViewHalfAngleFor(GetPendingAimKind(false), BodyInfo.GetPocket2Item() != nullptr, hasScope,
-                          hasScope ? &scope : nullptr);
+  const bool hasScope = HeldScope(m_Actor, scope);
+  return ViewHalfAngleFor(m_Actor.m_Aim.GetPendingAimKind(false), m_Actor.BodyInfo.GetPocket2Item() != nullptr,
+                          hasScope, hasScope ? &scope : nullptr);
 }
 
-float ZMonster::GetAimHalfAngle() const {
+float ActorAim::GetAimHalfAngle() const {
   ScopeFacts scope;
-  const bool hasScope = HeldScope(*this, scope);
+  const bool hasScope = HeldScope(m_Actor, scope);
   return ViewHalfAngleFor(GetPendingAimKind(false), false, hasScope, hasScope ? &scope : nullptr);
 }
 
-bool ZMonster::IsInViewCone(const Vec3& point) const {
-  const Vec3 level{point.x, m_Position.y, point.z};
-  return YawDifference(m_Angles, m_Position, level) < GetViewHalfAngle();
+bool ActorPerception::IsInViewCone(const Vec3& point) const {
+  const Vec3 level{point.x, m_Actor.m_Position.y, point.z};
+  return YawDifference(m_Actor.m_Angles, m_Actor.m_Position, level) < GetViewHalfAngle();
 }
 
-bool ZMonster::CanSeePoint(const Vec3& point, bool needCone, const CollisionObject* object) {
+bool ActorPerception::CanSeePoint(const Vec3& point, bool needCone, const CollisionObject* object) {
   Vec3 eye;
-  GetHeadPosition(eye);
+  m_Actor.GetHeadPosition(eye);
   const Vec3 p = point + Vec3(0, 0.1f, 0);
   SegmentHit hit;
   if (RayBlocked(eye, p, kPointFlags, &hit)) {
@@ -211,21 +211,21 @@ bool ZMonster::CanSeePoint(const Vec3& point, bool needCone, const CollisionObje
   return SmokeClear(eye, p, &effect, &puff);
 }
 
-bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bool fromWeapon, bool poseTest) {
+bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bool fromWeapon, bool poseTest) {
   bool scratch = false;
   bool& blocked = blockedOut ? *blockedOut : scratch;
-  if (!target || IsDead()) {
+  if (!target || m_Actor.IsDead()) {
     blocked = true;
     return false;
   }
   SightTable& table = g_table;
   Vec3 eye;
-  const bool muzzle = fromWeapon && GetMuzzlePosition(eye, false);
-  if (!muzzle) GetHeadPosition(eye);
+  const bool muzzle = fromWeapon && m_Actor.m_Aim.GetMuzzlePosition(eye, false);
+  if (!muzzle) m_Actor.GetHeadPosition(eye);
   Vec3 head;
   target->GetHeadPosition(head);
 
-  const int observerRow = table.RowOf(this), targetRow = table.RowOf(target);
+  const int observerRow = table.RowOf(&m_Actor), targetRow = table.RowOf(target);
   SightRecord* r = table.Record(observerRow, targetRow);
   if (!r) {
     // Not in the table (made after it was built): a plain ray every time.
@@ -239,12 +239,13 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
     return !(noticing && !IsInViewCone(target->m_Position));
   }
 
-  const int slot = PoseSlot(CurrentPose);
+  const int slot = PoseSlot(m_Actor.CurrentPose);
   Vec3& cachedEye = muzzle ? r->weaponEye[slot] : r->eye;
   Vec3& cachedTarget = muzzle ? r->weaponTarget : r->target;
   std::uint8_t& result = muzzle ? r->weaponBlocked[slot] : r->eyeBlocked;
-  const float tol = AttitudeOf(SideIndex, target->SideIndex) == atHostile ? kHostileTolerance : kFriendlyTolerance;
-  const bool planning = IsPlanningOrders();
+  const float tol =
+      AttitudeOf(m_Actor.SideIndex, target->SideIndex) == atHostile ? kHostileTolerance : kFriendlyTolerance;
+  const bool planning = m_Actor.m_Queue.IsPlanningOrders();
 
   if (planning || (Near(eye, cachedEye, tol) && Near(head, cachedTarget, tol))) {
     ++table.cacheHits;
@@ -256,7 +257,7 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
     bool hit = RayBlocked(eye, head, kSightFlags);
     // Computer sides judge by the head alone; the player's own side also
     // looks for the top of a lying body and, for an enemy, its hands.
-    if (hit && !senses::IsCountedSide(SideIndex)) {
+    if (hit && !senses::IsCountedSide(m_Actor.SideIndex)) {
       Vec3 extra[3];
       int count = 0;
       if (target->CurrentPose == 0 || target->IsIncapacitated()) {
@@ -276,8 +277,8 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
     result = hit ? 1 : 0;
   }
   if (!result && poseTest) {
-    UpdateBounds();
-    if (!CanStandAt(m_Position)) result = 1;
+    m_Actor.UpdateBounds();
+    if (!m_Actor.CanStandAt(m_Actor.m_Position)) result = 1;
   }
   if (result) {
     blocked = true;
@@ -289,46 +290,48 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
     blocked = true;
     return false;
   }
-  if (r->yaw != m_Angles.y && !planning) {
-    r->yaw = m_Angles.y;
+  if (r->yaw != m_Actor.m_Angles.y && !planning) {
+    r->yaw = m_Actor.m_Angles.y;
     r->inCone = IsInViewCone(target->m_Position) ? 1 : 0;
   }
   if (!r->inCone) {
     blocked = false;
     if (noticing || planning) return false;
   }
-  target->UpdateSpottedBy(this);
+  target->m_Perception.UpdateSpottedBy(&m_Actor);
   r->smokeEffect = r->smokePuff = -1;
   blocked = false;
-  return !(noticing && target->SpotState.MinTimeForSide(SideIndex) > 0);
+  return !(noticing && target->m_Perception.SpotState.MinTimeForSide(m_Actor.SideIndex) > 0);
 }
 
-bool ZMonster::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest) {
+bool ActorPerception::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest) {
   if (!target) return false;
-  if (pose == 0 && m_Position.y - target->m_Position.y > 3.0f) return false;
+  if (pose == 0 && m_Actor.m_Position.y - target->m_Position.y > 3.0f) return false;
   static const int kStates[4][3] = {
       {FindAnimState("SHOOT_LAY"), FindAnimState("AIMING_LAY"), FindAnimState("IDLE_LAY")},
       {FindAnimState("SHOOT_SIT"), FindAnimState("AIMING_SIT"), FindAnimState("IDLE_SIT")},
       {FindAnimState("SHOOT_STAND"), FindAnimState("AIMING_STAND"), FindAnimState("IDLE_STAND")},
       {FindAnimState("RSHOOT_STAND"), FindAnimState("RAIMING_STAND"), FindAnimState("IDLE_STAND")},
   };
-  const int savedPose = CurrentPose;
+  const int savedPose = m_Actor.CurrentPose;
   const int row = pose >= 0 && pose <= 3 ? pose : 2;
-  CurrentPose = row == 3 ? 2 : row;
-  if (SceneModel* body = BodyModel(); body && body->IsSkinned()) PoseBodyForStates(*this, kStates[row], 3, handsType);
+  m_Actor.CurrentPose = row == 3 ? 2 : row;
+  if (SceneModel* body = m_Actor.BodyModel(); body && body->IsSkinned())
+    PoseBodyForStates(m_Actor, kStates[row], 3, handsType);
   bool r = HasLineOfFire(target, false, poseTest);
   if (r) r = CanSee(target, false);
-  ::CanDeployBipod(*this);
-  CurrentPose = savedPose;
+  ::CanDeployBipod(m_Actor);
+  m_Actor.CurrentPose = savedPose;
   // Posed again from its current animation; nothing playing yet, its pose's idle state.
-  if (SceneModel* body = BodyModel(); body && body->IsSkinned() && !ReapplyBodyPose(*this)) StandIdle();
+  if (SceneModel* body = m_Actor.BodyModel(); body && body->IsSkinned() && !ReapplyBodyPose(m_Actor))
+    m_Actor.StandIdle();
   return r;
 }
 
-int ZMonster::LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* poses, std::uint8_t* raised) {
+int ActorPerception::LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* poses, std::uint8_t* raised) {
   std::uint8_t bytes[3] = {};
-  const int current = PoseSlot(CurrentPose);
-  if (!InHandsModel) {
+  const int current = PoseSlot(m_Actor.CurrentPose);
+  if (!m_Actor.InHandsModel) {
     const bool r = CanSee(target, needCone);
     bytes[current] = r ? 1 : 0;
     if (poses) std::memcpy(poses, bytes, 3);
@@ -336,7 +339,7 @@ int ZMonster::LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* po
     return r ? 1 : 0;
   }
   if (!target || (needCone && !IsInViewCone(target->m_Position))) return 0;
-  const int hands = GetHandsType();
+  const int hands = m_Actor.GetHandsType();
   int count = 0;
   bool currentTried = false;
   if (!poses) {
@@ -355,18 +358,18 @@ int ZMonster::LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* po
   return count;
 }
 
-bool ZMonster::SeesNoEnemy() {
+bool ActorPerception::SeesNoEnemy() {
   bool none = true;
   ForEachActor([&](ZMonster* m) {
-    if (!none || m == this || AttitudeOf(SideIndex, m->SideIndex) != atHostile) return;
+    if (!none || m == &m_Actor || AttitudeOf(m_Actor.SideIndex, m->SideIndex) != atHostile) return;
     if (CanSee(m, true)) none = false;
   });
   return none;
 }
 
-bool ZMonster::IsAimedAt(const Vec3& point, bool needAiming) const {
+bool ActorAim::IsAimedAt(const Vec3& point, bool needAiming) const {
   if (needAiming && !IsAimingPoint) return false;
-  const float a = AngleAtVertex(m_AimPoint, m_Position, point);
+  const float a = AngleAtVertex(m_AimPoint, m_Actor.m_Position, point);
   float limit = 0.0174533f;
   switch (CursorAimingType) {
     case 1:
@@ -384,19 +387,19 @@ bool ZMonster::IsAimedAt(const Vec3& point, bool needAiming) const {
   return a <= limit;
 }
 
-ZMonster* ZMonster::UpdateSeenEnemies() {
+ZMonster* ActorPerception::UpdateSeenEnemies() {
   const int local = senses::LocalSide();
   SeenEnemyList& list = m_SeenEnemies;
   if (list.count == 0) {
     ForEachActor([&](ZMonster* m) {
-      if (m != this && AttitudeOf(local, m->SideIndex) == atHostile && CanSee(m, true)) list.Add(m, 0);
+      if (m != &m_Actor && AttitudeOf(local, m->SideIndex) == atHostile && CanSee(m, true)) list.Add(m, 0);
     });
     list.Add(nullptr, 0);
     return nullptr;
   }
   ZMonster* fresh = nullptr;
   ForEachActor([&](ZMonster* m) {
-    if (fresh || m == this || AttitudeOf(local, m->SideIndex) != atHostile || !CanSee(m, true)) return;
+    if (fresh || m == &m_Actor || AttitudeOf(local, m->SideIndex) != atHostile || !CanSee(m, true)) return;
     const int i = list.Find(m);
     if (i >= 0) {
       list.items[i].timer = 1.0f;
@@ -423,17 +426,17 @@ ZMonster* ZMonster::UpdateSeenEnemies() {
   return nullptr;
 }
 
-void ZMonster::SetSeenByPlayer(int side, bool seen) {
+void ActorPerception::SetSeenByPlayer(int side, bool seen) {
   if (side < 0 || side >= kSides) return;
   if (!IsMultiplayerGame() && !IsRecordingGame()) {
     SeenBySide[side] = seen ? 1 : 0;
-    SetVisible(seen);
+    m_Actor.SetVisible(seen);
     return;
   }
   if ((SeenBySide[side] != 0) == seen) return;
   SeenBySide[side] = seen ? 1 : 0;
   std::uint8_t payload[5];
-  const std::int32_t id = GUMID;
+  const std::int32_t id = m_Actor.GUMID;
   std::memcpy(payload, &id, 4);
   payload[4] = seen ? 1 : 0;
   SendActorCommand(side, 2, payload, int(sizeof payload));

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorNetwork.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -191,8 +193,8 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
   ZMonster* observer = target ? target->observerUnderTest : nullptr;
   if (observer) {
     in.eyeSight = float(observer->SkillInfo.Get(skEyeSight)) / 100.0f;
-    in.visionFactor = observer->HearVisCam[2];
-    in.nightVision = observer->NightVision != 0;
+    in.visionFactor = observer->m_Perception.HearVisCam[2];
+    in.nightVision = observer->m_Perception.NightVision != 0;
     in.observerLight = observer->GetNightVision(false, true) != nullptr;
     in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
@@ -386,16 +388,18 @@ void SpotState::ResolveObservers() {
 
 // ---- the actor ----
 
-float ZMonster::GetStealth() const { return float(SkillInfo.Get(skCamouflage)) * 0.005f + HearVisCam[0] * 0.5f; }
+float ActorPerception::GetStealth() const {
+  return float(m_Actor.SkillInfo.Get(skCamouflage)) * 0.005f + HearVisCam[0] * 0.5f;
+}
 
-float ZMonster::ActionVisibilityFactor(float x) const {
-  if (!Actions) return x;
-  switch (Actions->WType) {
+float ActorPerception::ActionVisibilityFactor(float x) const {
+  if (!m_Actor.m_Queue.Actions) return x;
+  switch (m_Actor.m_Queue.Actions->WType) {
     case akStep:
     case akTurn: {
       int actionClass = 0, moveClass = 0, pose = 2;
       std::uint8_t side = 0;
-      GetAnimStateTraits(Actions->Options.Int(), actionClass, moveClass, pose, side);
+      GetAnimStateTraits(m_Actor.m_Queue.Actions->Options.Int(), actionClass, moveClass, pose, side);
       if (pose < 0 || pose > 2) pose = 2;
       if (moveClass < 0 || moveClass > 7) moveClass = 0;
       return x * kSpotMoveFactor[pose][moveClass] * 2;
@@ -413,21 +417,21 @@ float ZMonster::ActionVisibilityFactor(float x) const {
   }
 }
 
-float ZMonster::GetLightLevel() {
+float ActorPerception::GetLightLevel() {
   ::SpotState& s = SpotState;
   if (s.lightStale || s.lightmapLight < 0) {
-    s.lightmapLight = LightLevelAt(m_Position);
+    s.lightmapLight = LightLevelAt(m_Actor.m_Position);
     s.lightStale = 0;
     s.dynamicLight = -1;
   }
   if (s.dynamicLight < 0)
-    s.dynamicLight = LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
+    s.dynamicLight = LightSourcesAt(m_Actor.m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
   return std::min(1.0f, s.lightmapLight + s.dynamicLight);
 }
 
-float ZMonster::GetConcealment() {
-  const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
-  const int walk = m_CurWalkType >= 0 && m_CurWalkType <= 7 ? m_CurWalkType : 0;
+float ActorPerception::GetConcealment() {
+  const int pose = m_Actor.CurrentPose >= 0 && m_Actor.CurrentPose <= 2 ? m_Actor.CurrentPose : 2;
+  const int walk = m_Actor.m_CurWalkType >= 0 && m_Actor.m_CurWalkType <= 7 ? m_Actor.m_CurWalkType : 0;
   const float a = ActionVisibilityFactor(1) * kConcealFactor[pose][walk];
   const float d = 1 - GetLightLevel() * (1 - 0.7f * GetStealth());
   const float value = a > 0 ? 0.1f / (a * a) + d * d : 1.0f;
@@ -441,10 +445,11 @@ namespace {
 float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
   ScopeFacts scope;
   const bool hasScope = HeldScope(*observer, scope);
-  target.SpotState.observerUnderTest = observer;
-  float t = SpotTime(observer->m_Position, observer->GetPendingAimKind(false), observer->m_Angles, target.m_Position,
-                     pose, hasScope ? &scope : nullptr, &target.SpotState, target.GetStealth());
-  target.SpotState.observerUnderTest = nullptr;
+  target.m_Perception.SpotState.observerUnderTest = observer;
+  float t =
+      SpotTime(observer->m_Position, observer->m_Aim.GetPendingAimKind(false), observer->m_Angles, target.m_Position,
+               pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState, target.m_Perception.GetStealth());
+  target.m_Perception.SpotState.observerUnderTest = nullptr;
   if (t < kNotSpotted) {
     t *= std::exp2(0.015f * float(target.SkillInfo.Get(skStealth)));
     if (t > kSpotCut) t = kNotSpotted;
@@ -454,13 +459,13 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
 
 }  // namespace
 
-void ZMonster::UpdateSpottedBy(ZMonster* observer) {
+void ActorPerception::UpdateSpottedBy(ZMonster* observer) {
   if (!observer) return;
   ::SpotState& s = SpotState;
   SpottedByEntry* entry = s.FindObserver(observer);
   if (entry) entry->looked = 1;
   if (s.MinTimeForSide(observer->SideIndex) > 0) {
-    const float t = SpotTimeFor(*this, observer, CurrentPose);
+    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
     if (t >= kNotSpotted) {
       if (entry) entry->time = kNotSpotted;
       return;
@@ -472,21 +477,21 @@ void ZMonster::UpdateSpottedBy(ZMonster* observer) {
         entry->time = t;
       } else {
         // A lost target found again close to where it was is quicker to see.
-        entry->time = Vec3Distance(m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
+        entry->time = Vec3Distance(m_Actor.m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
       }
     }
-    s.savedPose = CurrentPose;
-    s.savedWalkType = m_CurWalkType;
-    s.lastLookedAt = m_Position;
+    s.savedPose = m_Actor.CurrentPose;
+    s.savedWalkType = m_Actor.m_CurWalkType;
+    s.lastLookedAt = m_Actor.m_Position;
     return;
   }
-  if (entry && IsOnLocalSide() && AttitudeOf(SideIndex, observer->SideIndex) == atNeutral) {
-    const float t = SpotTimeFor(*this, observer, CurrentPose);
+  if (entry && m_Actor.IsOnLocalSide() && AttitudeOf(m_Actor.SideIndex, observer->SideIndex) == atNeutral) {
+    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
     if (t >= kNotSpotted) entry->time = kNotSpotted;
   }
 }
 
-void ZMonster::TickSpottedBy(float dt) {
+void ActorPerception::TickSpottedBy(float dt) {
   ::SpotState& s = SpotState;
   const bool wasEmpty = s.spottedBy == nullptr;
   bool keptLight = false;
@@ -495,12 +500,12 @@ void ZMonster::TickSpottedBy(float dt) {
     if (e->time == kNotSpotted || !e->observer) {
       s.Remove(e);
     } else if (e->looked) {
-      if (s.savedPose != CurrentPose && s.savedPose >= 0) {
-        const float before = SpotTimeFor(*this, e->observer, s.savedPose);
+      if (s.savedPose != m_Actor.CurrentPose && s.savedPose >= 0) {
+        const float before = SpotTimeFor(m_Actor, e->observer, s.savedPose);
         if (before >= kNotSpotted) {
           e->time = kNotSpotted;
         } else if (before > 0) {
-          const float now = SpotTimeFor(*this, e->observer, CurrentPose);
+          const float now = SpotTimeFor(m_Actor, e->observer, m_Actor.CurrentPose);
           e->time = now >= kNotSpotted ? kNotSpotted : std::min(1.0f, e->time / before) * now;
         }
       }
@@ -514,42 +519,42 @@ void ZMonster::TickSpottedBy(float dt) {
     }
     e = next;
   }
-  const bool moved = !(m_Position == s.lastLightSample);
+  const bool moved = !(m_Actor.m_Position == s.lastLightSample);
   if (wasEmpty || !keptLight || moved) {
     s.lightStale = 1;
-    if (moved) s.lastLookedAt = s.lastLightSample = m_Position;
+    if (moved) s.lastLookedAt = s.lastLightSample = m_Actor.m_Position;
   } else {
     s.lightStale = 0;
   }
-  if (s.savedPose != CurrentPose) {
-    s.savedPose = CurrentPose;
-    s.savedWalkType = m_CurWalkType;
+  if (s.savedPose != m_Actor.CurrentPose) {
+    s.savedPose = m_Actor.CurrentPose;
+    s.savedWalkType = m_Actor.m_CurWalkType;
   }
   s.dynamicLight = -1;
 }
 
-ZMonster* ZMonster::GetSpotter(int side) const {
+ZMonster* ActorPerception::GetSpotter(int side) const {
   for (int i = 0; i < kSides; ++i)
     if (SpotterSlots[i] && AttitudeOf(i, side) == atAllied) return SpotterSlots[i];
   return nullptr;
 }
 
-ZMonster* ZMonster::GetLocalSideSpotter() const {
-  return GetSpotter(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSideIndex);
+ZMonster* ActorPerception::GetLocalSideSpotter() const {
+  return GetSpotter(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex);
 }
 
-ZMonster* ZMonster::GetEnemySpotter() const {
+ZMonster* ActorPerception::GetEnemySpotter() const {
   for (int i = 0; i < kSides; ++i)
-    if (SpotterSlots[i] && AttitudeOf(i, SideIndex) == atHostile) return SpotterSlots[i];
+    if (SpotterSlots[i] && AttitudeOf(i, m_Actor.SideIndex) == atHostile) return SpotterSlots[i];
   return nullptr;
 }
 
-bool ZMonster::UpdateFloor(bool force) {
+bool ActorPerception::UpdateFloor(bool force) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return true;
-  if (m_Position == m_FloorSearchPos && !force && m_HasFloorRecord) return true;
-  m_FloorSearchPos = m_Position;
-  Vec3 from = m_Position + Vec3(0, 0.5f, 0), to = m_Position - Vec3(0, 50, 0);
+  if (m_Actor.m_Position == m_FloorSearchPos && !force && m_HasFloorRecord) return true;
+  m_FloorSearchPos = m_Actor.m_Position;
+  Vec3 from = m_Actor.m_Position + Vec3(0, 0.5f, 0), to = m_Actor.m_Position - Vec3(0, 50, 0);
   SegmentHit hit;
   if (!world->TestSegment(from, to, kFloorFlags, 0, hit) || hit.m_T >= 1.0f || !hit.m_Tri) {
     // Nothing underfoot: the floor record stays as it was.
@@ -560,7 +565,7 @@ bool ZMonster::UpdateFloor(bool force) {
   if (FloorPlaceOf(tri->owner, &building, &storey, &room)) {
     // A level mesh: the room also marks the model.
     m_Building = building, m_Storey = storey, m_Room = room;
-    if (SceneModel* body = BodyModel()) body->renderGroup = m_Room;
+    if (SceneModel* body = m_Actor.BodyModel()) body->renderGroup = m_Room;
     m_HasFloorRecord = 1;
     m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
   } else if (tri->owner) {
@@ -570,15 +575,15 @@ bool ZMonster::UpdateFloor(bool force) {
     m_HasFloorRecord = 1;
   }
   m_FloorPoint = from + (to - from) * hit.m_T;
-  const float below = m_Position.y - m_FloorPoint.y;
+  const float below = m_Actor.m_Position.y - m_FloorPoint.y;
   if ((below <= 0.4f && below >= -0.3f) || force) {
-    if (!m_PhysicsActive) m_Position.y = m_FloorPoint.y;
+    if (!m_Actor.m_PhysicsActive) m_Actor.m_Position.y = m_FloorPoint.y;
     return true;
   }
   return false;
 }
 
-int ZMonster::FloorMaterial(bool readAgain) {
+int ActorPerception::FloorMaterial(bool readAgain) {
   if (readAgain) {
     m_HasFloorRecord = 0;
     UpdateFloor(false);
@@ -586,16 +591,16 @@ int ZMonster::FloorMaterial(bool readAgain) {
   return m_FloorTag;
 }
 
-void ZMonster::ForgetActor(const ZMonster* gone) {
+void ActorPerception::ForgetActor(const ZMonster* gone) {
   if (!gone) return;
   while (SpottedByEntry* e = SpotState.FindObserver(gone)) SpotState.Remove(e);
   for (int i = m_SeenEnemies.Find(gone); i >= 0; i = m_SeenEnemies.Find(gone)) m_SeenEnemies.RemoveAt(i);
 }
 
-void ZMonster::SendSpotter(int side, ZMonster* spotter) {
+void ActorPerception::SendSpotter(int side, ZMonster* spotter) {
   if (IsNetworkClient() || side < 0 || side >= kSides) return;
   std::uint8_t payload[8];
-  const std::int32_t ids[2] = {spotter ? spotter->GUMID : -1, GUMID};
+  const std::int32_t ids[2] = {spotter ? spotter->GUMID : -1, m_Actor.GUMID};
   std::memcpy(payload, ids, sizeof payload);
   SendSpotterMessage(side, payload, int(sizeof payload));
 }
@@ -612,7 +617,7 @@ void TickTripWires(float dt) {
 }
 
 void UpdateSpotting(float dt) {
-  ForEachActor([dt](ZMonster* a) { a->TickSpottedBy(dt); });
+  ForEachActor([dt](ZMonster* a) { a->m_Perception.TickSpottedBy(dt); });
   TickTripWires(dt);
 }
 
@@ -640,7 +645,7 @@ bool ApplySeenFlagPayload(const std::uint8_t* data, int size, bool fromServer, i
   if (seenSide < 0 || seenSide >= ZMonster::kSides) return RefuseMessage(kWhat, "no such side");
   ZMonster* actor = FindMonsterByGUMID(ReadInt32(data), true);
   if (!actor) return RefuseMessage(kWhat, "unknown actor");
-  actor->SeenBySide[seenSide] = data[4] ? 1 : 0;
+  actor->m_Perception.SeenBySide[seenSide] = data[4] ? 1 : 0;
   if (gMultiPlayer && seenSide == gMultiPlayer->LocalSideIndex()) actor->SetVisible(data[4] != 0);
   return true;
 }
@@ -658,6 +663,6 @@ bool ApplySpotterPayload(const std::uint8_t* data, int size, bool fromServer, in
     spotter = FindMonsterByGUMID(spotterId, true);
     if (!spotter) return RefuseMessage(kWhat, "unknown spotter");
   }
-  actor->SpotterSlots[side] = spotter;
+  actor->m_Perception.SpotterSlots[side] = spotter;
   return true;
 }

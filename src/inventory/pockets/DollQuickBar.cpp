@@ -47,7 +47,7 @@ void Follow(Control* c, Item* weapon, int place) {
 
 void DollShutterRelease(Control* c) {
   Control::DefaultRelease(c);
-  if (ZMonster* a = MainSelected()) a->QueueWeaponCheck(false);
+  if (ZMonster* a = MainSelected()) a->m_Queue.QueueWeaponCheck(false);
 }
 
 void DollLaserRelease(Control* c) {
@@ -80,9 +80,9 @@ void DollNightVisionRelease(Control* c) {
   if (!goggles->Data) goggles->InitSpecificData(0);
   if (ItemUsage* u = goggles->Usage()) {
     u->Enabled = !u->Enabled;
-    a->NightVision = u->Enabled ? 1 : 0;
+    a->m_Perception.NightVision = u->Enabled ? 1 : 0;
   } else {
-    a->NightVision = a->NightVision ? 0 : 1;
+    a->m_Perception.NightVision = a->m_Perception.NightVision ? 0 : 1;
   }
   if (a->Inventory)
     if (PocketData* head = a->Inventory->FindPocket(ptHead)) PutAgain(a, ptHead, head->m_Items);

@@ -4,6 +4,7 @@
 
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
@@ -171,7 +172,7 @@ bool ApplyItemMovedPayload(const std::uint8_t* data, std::size_t size, const Mes
 void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
   if (g_applying || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return;
   ZMonster* actor = pocket.OwnerActor();
-  if (!actor || !actor->Inventory || actor->IsPlanningOrders() || !IsControlledHere(actor)) return;
+  if (!actor || !actor->Inventory || actor->m_Queue.IsPlanningOrders() || !IsControlledHere(actor)) return;
   const bool armed = IsArmed(item) || HoldsArmed(pocket);
   if (!IsMultiplayerGame() && !gMultiPlayer->Hooks().IsRecording() && !armed) return;
   if (!IsSeenType(pocket.m_Type) && !armed) return;

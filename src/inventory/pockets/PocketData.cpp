@@ -440,7 +440,7 @@ Item* PocketData::RemoveItem(Item* item) {
 bool PocketData::Take(Item* item) {
   if (!item || !Contains(item)) return false;
   // An actor in the middle of something it may not break off keeps its kit.
-  if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
+  if (const ZMonster* actor = OwnerActor(); actor && !actor->m_Queue.CanHandleItems()) return false;
   if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
     // Rounds stay in what they load.
     if (item->This && item->This->Family == ifAmmo) return false;
@@ -476,8 +476,8 @@ void PocketData::Put(Item* item, bool placed, int x, int y) {
       // The sit goes in front of the raise (queued after it, the raise's
       // fitting would take it out again).
       if (sit) {
-        sit->next = actor->Actions;
-        actor->Actions = sit;
+        sit->next = actor->m_Queue.Actions;
+        actor->m_Queue.Actions = sit;
       }
     }
   }
@@ -756,7 +756,7 @@ void PocketData::Draw(float dt) {
   DrawItems(c);
   // A busy owner's pockets are shaded (not the name frame's): he may not
   // reach into them now.
-  if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->CanHandleItems())
+  if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->m_Queue.CanHandleItems())
     if (Texture* t = r.LoadBmpTexture("PocketShader.sqb", "HUD\\NewDoll\\")) {
       const float w = float(c->m_Width - 2 * inset), h = float(c->m_Height - 2 * inset);
       const float pw = PictureWidth(t), ph = PictureHeight(t);
@@ -775,8 +775,8 @@ void PocketData::DrawDropMark(Control* c, int inset) {
   if (mx < c->m_X || my < c->m_Y || mx >= c->m_X + c->m_Width || my >= c->m_Y + c->m_Height) return;
   auto* source = h->source ? static_cast<PocketData*>(h->source->m_Pocket) : nullptr;
   float seconds = 0;
-  if (ZMonster* a = OwnerActor()) seconds += a->GetPocketAccessTime(this, h->item);
-  if (ZMonster* a = source ? source->OwnerActor() : nullptr) seconds += a->GetPocketAccessTime(source, h->item);
+  if (ZMonster* a = OwnerActor()) seconds += a->m_Queue.GetPocketAccessTime(this, h->item);
+  if (ZMonster* a = source ? source->OwnerActor() : nullptr) seconds += a->m_Queue.GetPocketAccessTime(source, h->item);
   const std::string text =
       source == this ? std::string(GetLocalString(499, "No time")) : FormatLocal(498, "%.1f s", double(seconds));
   int cols, rows;

@@ -43,7 +43,7 @@ struct Held {
       source = h->source;
       return true;
     }
-    auto* use = m ? static_cast<PendingUse*>(m->m_PendingUse) : nullptr;
+    auto* use = m ? static_cast<PendingUse*>(m->m_Queue.m_PendingUse) : nullptr;
     if (!use || !use->item) return false;
     item = use->item;
     source = static_cast<Control*>(use->widget);
@@ -55,7 +55,7 @@ struct Held {
       if (HeldItem* h = controller->CursorItem()) h->item = nullptr;
       controller->PopMode();
     } else if (monster) {
-      monster->SetPendingUse(nullptr, nullptr);
+      monster->m_Queue.SetPendingUse(nullptr, nullptr);
     }
   }
   // The item that was in the way rides the cursor now.
@@ -67,7 +67,7 @@ struct Held {
         h->item = other;
         h->source = from;
       }
-    } else if (auto* use = monster ? static_cast<PendingUse*>(monster->m_PendingUse) : nullptr) {
+    } else if (auto* use = monster ? static_cast<PendingUse*>(monster->m_Queue.m_PendingUse) : nullptr) {
       use->item = other;
       use->widget = from;
     }
@@ -119,10 +119,10 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   }
   ZMonster* actor = OwnerActor();
   // An owner busy with something he may not break off takes nothing in.
-  if (actor && !actor->CanHandleItems()) return false;
+  if (actor && !actor->m_Queue.CanHandleItems()) return false;
   PocketData* source = PocketOfControl(held.source);
   float t = -1;
-  if (!trade && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
+  if (!trade && actor && source != this) t = actor->m_Queue.GetPocketAccessTime(this, held.item);
 
   bool done = false;
   int cellX = 0, cellY = 0;
@@ -221,7 +221,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     }
   }
   if (done) {
-    if (!trade && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
+    if (!trade && actor && source != this && t >= 0) actor->m_Queue.QueueInventoryAction(t, this, -1, true);
     SetItemHint(m_Items);
     if (trade) {
       TradeHooks& hooks = GetTradeHooks();
@@ -247,7 +247,7 @@ void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken) {
     t->PocketId = p.m_Type;
     n->Options = OwnedWord(t);
   }
-  main->QueueActions(n);
+  main->m_Queue.QueueActions(n);
 }
 
 // The move is charged once, by the drop itself, for the target pocket.

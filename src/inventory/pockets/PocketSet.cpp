@@ -657,7 +657,7 @@ void PinPocket::Put(Item* item, bool placed, int x, int y) {
 
 bool PinPocket::Take(Item* item) {
   if (!item || m_Items != item) return false;
-  if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
+  if (const ZMonster* actor = OwnerActor(); actor && !actor->m_Queue.CanHandleItems()) return false;
   RecordPlannedTransfer(*this, item->CellX, item->CellY, true);
   RemoveItem(item);
   item->SetStuffOwner(nullptr);

@@ -76,7 +76,7 @@ Texture* TilePicture(const GroundTile& t) {
     case gtKnife:
       return ItemPicture(t.item);
     case gtBody:
-      if (t.body && t.body->CorpseTexture) return t.body->CorpseTexture;
+      if (t.body && t.body->m_Portraits.CorpseTexture) return t.body->m_Portraits.CorpseTexture;
       return UiRender().LoadBmpTexture(kCorpsePicture, "HUD\\");
     case gtCar:
       return t.car ? t.car->Picture() : nullptr;
@@ -131,7 +131,7 @@ void AddChildAt(Control* panel, Control* child) {
 
 // The put-downs' turns would make him face each spot in turn.
 void RemoveTurns(ZMonster& a) {
-  QueuedAction** link = &a.Actions;
+  QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
     if (n->WType == akTurn) {
       *link = n->next;
@@ -602,7 +602,7 @@ Item* GroundWindow::PickTile(GroundTile* tile) {
     c->item->Stuff->RemoveItem(item);
   } else if (c && c->kind == gtBody && c->body) {
     if (tile->kind == gtKnife) {
-      item = c->body->RemoveKnife(tile->knife);
+      item = c->body->m_Carried.RemoveKnife(tile->knife);
       if (!item) return nullptr;
     } else if (c->body->Inventory) {
       c->body->Inventory->RemoveItem(item);
@@ -724,8 +724,8 @@ void GroundWindow::FillSub() {
     t->locked = c->locked;
     Push(t);
   }
-  if (c->kind == gtBody && c->body && c->body->Knives)
-    c->body->Knives->ForEach([&](void* v) {
+  if (c->kind == gtBody && c->body && c->body->m_Carried.Knives)
+    c->body->m_Carried.Knives->ForEach([&](void* v) {
       auto* stuck = static_cast<StuckKnife*>(v);
       GroundItem* g = AsGroundItem(stuck ? stuck->object : nullptr);
       if (!g || !g->m_Item) return;
@@ -785,10 +785,10 @@ void GroundWindow::DropRemaining() {
       t->item = nullptr;
       continue;
     }
-    const int before = CountActions(a.Actions);
-    a.QueuePutItem(item, point, !first, false);
+    const int before = CountActions(a.m_Queue.Actions);
+    a.m_Queue.QueuePutItem(item, point, !first, false);
     first = false;
-    if (CountActions(a.Actions) == before) {
+    if (CountActions(a.m_Queue.Actions) == before) {
       LogMessage(4, "Ground window: %s cannot toss an item there; it is put down at once",
                  a.Name ? a.Name : "the actor");
       DropItemAt(&a, item, point, true);
@@ -808,7 +808,7 @@ void GroundWindow::DropRemaining() {
 // ---- the HUD's window ----
 
 void OpenGroundWindow(ZMonster* actor) {
-  if (IsMultiplayerGame() || !actor || actor->IsPlanningOrders()) return;
+  if (IsMultiplayerGame() || !actor || actor->m_Queue.IsPlanningOrders()) return;
   // Only the tactical HUD shows it (and closes it when it goes).
   if (ActorNeighbours().HudState() != ScreenId::MainHud) return;
   // Reopened for another actor, it still belongs to the doll that opened it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -32,7 +33,7 @@ const char* const kNames[ceEventCount] = {
 
 bool AutoCameraHost::IsDead(ZMonster* a) { return !a || a->IsDead(); }
 bool AutoCameraHost::IsIncapacitated(ZMonster* a) { return a && a->IsIncapacitated(); }
-bool AutoCameraHost::HasActions(ZMonster* a) { return a && a->Actions; }
+bool AutoCameraHost::HasActions(ZMonster* a) { return a && a->m_Queue.Actions; }
 ZMonster* AutoCameraHost::FindActor(int gumid) { return FindMonsterByGUMID(gumid, true); }
 
 const char* CameraEventName(int event) { return event >= 0 && event < ceEventCount ? kNames[event] : ""; }

@@ -136,10 +136,10 @@ bool AddonFits(const WeaponInfo* w, const AddonInfo* a) {
 }
 
 bool ArmGrenade(ZMonster* a, Item* grenade) {
-  if (!grenade->Grenade || grenade->Grenade->Armed || !a->CanHandleItems()) return false;
+  if (!grenade->Grenade || grenade->Grenade->Armed || !a->m_Queue.CanHandleItems()) return false;
   // While planning, the plan's record pulls the pin when the plan runs.
-  if (a->IsPlanningOrders()) return true;
-  a->ItemUse = grenade;
+  if (a->m_Queue.IsPlanningOrders()) return true;
+  a->m_Queue.ItemUse = grenade;
   ActorNeighbours().SendGiveItem(a, grenade, -1);
   return true;
 }
@@ -192,7 +192,7 @@ std::vector<int> Controller::BuildPanelMenu(const MenuPanel& panel) {
 
 std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGround) {
   std::vector<int> out;
-  if (!a || !item || !item->This || a->BodyInfo.HP <= 0 || !a->CanHandleItems()) return out;
+  if (!a || !item || !item->This || a->BodyInfo.HP <= 0 || !a->m_Queue.CanHandleItems()) return out;
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
   const ScreenId screen = GetItemHooks().CurrentScreen();
   const int family = item->Family();
@@ -225,7 +225,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     if (HasPlate(item)) out.push_back(maDetachPlate);
   } else if (item->Clip()) {
     if (item->GetRounds() > 0) out.push_back(maUnloadClip);
-    if (!a->IsPlanningOrders() && screen != ScreenId::Trade && item->ClipInfoOf()->MagazineType != 0 &&
+    if (!a->m_Queue.IsPlanningOrders() && screen != ScreenId::Trade && item->ClipInfoOf()->MagazineType != 0 &&
         m_Host.PocketTypeOf(a, item) >= 0)
       out.push_back(maClipExchange);
     if (BoxNamedBy(item)) out.push_back(maToBoxes);
@@ -241,7 +241,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   }
   // A container lying about opens beside the ground window.
   if (fromGround && item->Stuff) out.push_back(maOpenItem);
-  if (inHands && !a->IsPlanningOrders() && screen != ScreenId::Trade) out.push_back(maDropHands);
+  if (inHands && !a->m_Queue.IsPlanningOrders() && screen != ScreenId::Trade) out.push_back(maDropHands);
   out.push_back(maInfo);
   return out;
 }
@@ -318,7 +318,7 @@ void Controller::ContextAction() {
   record.CellX = item->CellX;
   record.CellY = item->CellY;
   ShareHandsChange(a, item, RunMenuAction(a, action, item, menu.menuControl, false));
-  if (a->IsPlanningOrders() && action != maInfo && record.PocketType >= 0) {
+  if (a->m_Queue.IsPlanningOrders() && action != maInfo && record.PocketType >= 0) {
     QueuedAction* n = NewQueuedAction(akDeferred);
     ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
     if (!r) {
@@ -328,7 +328,7 @@ void Controller::ContextAction() {
     *r = record;
     n->Options = 2;
     n->Options1 = OwnedWord(r);
-    a->QueueActions(n);
+    a->m_Queue.QueueActions(n);
   }
 }
 
@@ -337,7 +337,7 @@ void Controller::ReplayContextAction(ZMonster* a, const ContextActionOrder& orde
   Item* item = m_Host.ItemInPocket(a, order.PocketType, order.CellX, order.CellY);
   if (!item) {
     // What the plan meant to use is gone: the rest of it goes too.
-    a->CancelOrdersFrom(nullptr);
+    a->m_Queue.CancelOrdersFrom(nullptr);
     return;
   }
   ShareHandsChange(a, item, RunMenuAction(a, order.Action, item, nullptr, true));
@@ -408,14 +408,14 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     case maHolster:
       return m_Host.HolsterHandsItem(a, false);
     case maUnjam:
-      if (WeaponData* w = item->Weapon(); w && a->IsPlanningOrders()) {
+      if (WeaponData* w = item->Weapon(); w && a->m_Queue.IsPlanningOrders()) {
         w->Jammed = false;
       } else if (inHands && GetItemHooks().CurrentScreen() == ScreenId::MainHud) {
-        a->QueueWeaponCheck(false);
+        a->m_Queue.QueueWeaponCheck(false);
       }
       return false;
     case maDropHands:
-      if (!a->IsPlanningOrders() && inHands) a->DropHandsItem();
+      if (!a->m_Queue.IsPlanningOrders() && inHands) a->m_Carried.DropHandsItem();
       return true;
     case maArmGrenade:
       return ArmGrenade(a, item);
@@ -433,7 +433,7 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
 void Controller::GiveOut(ZMonster* a, Item* out, Control* control, bool replay) {
   if (replay) {
     // The plan's next step uses what came out.
-    a->SetPendingUse(out, nullptr);
+    a->m_Queue.SetPendingUse(out, nullptr);
     return;
   }
   // Onto the cursor, the pointer over the pocket the menu was opened on.
@@ -472,13 +472,13 @@ Item* Controller::UntieWire(Item* wire) {
 
 bool Controller::UseItem(ZMonster* a, Item* item) {
   const StuffInfo* stuff = item->Family() == ifStuff ? item->This->Stuff() : nullptr;
-  if (!stuff || a->IsPlanningOrders() || !(item->GetConditionRatio() > 0)) return false;
+  if (!stuff || a->m_Queue.IsPlanningOrders() || !(item->GetConditionRatio() > 0)) return false;
   if (stuff->StuffKind == skMineController) {
-    a->TriggerRemoteMines(item);
+    a->m_Queue.TriggerRemoteMines(item);
     return true;
   }
   if (IsOneUseMedical(item)) {
-    if (!a->CanHandleItems()) return false;
+    if (!a->m_Queue.CanHandleItems()) return false;
     // Player 0's machine applies the use and tells the others.
     ActorNeighbours().SendItemUse(a, item, false);
     return true;
@@ -489,7 +489,7 @@ bool Controller::UseItem(ZMonster* a, Item* item) {
   n->Options = 1;
   n->Origin = n->Destination = a->m_Position;
   n->Time = n->InitTime = kCamoSeconds;
-  a->QueueActions(n);
+  a->m_Queue.QueueActions(n);
   if (!item->Usage()) item->InitSpecificData(0);
   if (ItemUsage* u = item->Usage()) u->NumOfUsages += 1;
   return true;

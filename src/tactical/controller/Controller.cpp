@@ -9,6 +9,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -122,7 +123,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       break;
     case kModeLaunch: {
       ZMonster* main = MainSelected();
-      m_AimHeight = main && main->CursorAimingType == 1 ? 0.0f : 1.5f;
+      m_AimHeight = main && main->m_Aim.CursorAimingType == 1 ? 0.0f : 1.5f;
       break;
     }
     case kModeMedikit:
@@ -469,11 +470,12 @@ bool Controller::ChooseHoverMode() {
       if (knife && main->CurrentPose != 0) {
         mode = kModeKnife;
       } else if (hands && hands->GetRounds() > 0 &&
-                 (main->CursorAimingType == 5 || main->CursorBurstType == fkLauncher)) {
+                 (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher)) {
         mode = kModeLaunch;
       } else {
         // Bare hands (or a thing that is neither weapon nor knife) fight hand to hand.
-        const bool handToHand = main->CursorBurstType == fkBayonet || !hands || (hands->Family() != ifWeapon && !knife);
+        const bool handToHand =
+            main->m_Aim.CursorBurstType == fkBayonet || !hands || (hands->Family() != ifWeapon && !knife);
         mode = handToHand ? kModeHandToHand : kModeTarget;
       }
       break;
@@ -513,19 +515,19 @@ void Controller::RightClickChoice() {
   if (!main) return;
   if (MineInHands(main)) return Push(kModePlace);
   if (IsHoldingGrenade(*main)) return Push(kModeThrow);
-  if (main->IsHoldingUsableMedikit()) return Push(kModeMedikitAim);
+  if (main->m_Queue.IsHoldingUsableMedikit()) return Push(kModeMedikitAim);
   if (MineControllerInHands(main)) return Push(kModeDetonate);
   Item* hands = main->BodyInfo.GetItemInHands();
   if (!hands || hands->Family() != ifWeapon) return;
   if (ActorLauncherFiresWave(main)) {
     PushMode();
-    main->CursorAimingType = 5;
+    main->m_Aim.CursorAimingType = 5;
     SetMode(kModeLaunch, nullptr, false);
     return;
   }
-  if (main->CursorAimingType == 5 || main->CursorBurstType == fkLauncher) return Push(kModeLaunch);
+  if (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher) return Push(kModeLaunch);
   // Hand to hand keeps the move mode (nothing is saved that nobody pops).
-  if (main->CursorBurstType != fkBayonet) Push(kModeAim);
+  if (main->m_Aim.CursorBurstType != fkBayonet) Push(kModeAim);
 }
 
 void Controller::DragTest() {

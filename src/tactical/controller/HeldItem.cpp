@@ -62,7 +62,7 @@ void ForgetGroundObject(Item* item) {
 // A queued order goes on with the item: a put-down of it, or a move back
 // into a pocket.
 bool QueueUsesItem(const ZMonster& actor, const Item* item) {
-  for (const QueuedAction* a = actor.Actions; a; a = a->next) {
+  for (const QueuedAction* a = actor.m_Queue.Actions; a; a = a->next) {
     if (a->WType == akPutDown) {
       const auto* order = a->Options.AsRecord<PutDownOrder>();
       if (order && item && order->ItemId == item->m_Id) return true;
@@ -188,10 +188,10 @@ void Controller::PickUpToCursor(ZMonster* actor, GroundItem* ground) {
   }
   (void)actor;
   ZMonster* main = MainSelected();
-  if (main && !main->IsPlanningOrders() && QueueUsesItem(*main, item)) {
+  if (main && !main->m_Queue.IsPlanningOrders() && QueueUsesItem(*main, item)) {
     // The queued order takes it from here; the cursor stays free.
     SetMode(kModeMove, nullptr, false);
-    main->SetPendingUse(item, nullptr);
+    main->m_Queue.SetPendingUse(item, nullptr);
     return;
   }
   TakeItem(item, nullptr);

@@ -54,7 +54,8 @@ bool Controller::ShiftAimHeight(int previousY, int y) {
   ZMonster* a = MainSelected();
   if (!a) return false;
   // Snap shots from the launcher go where the hip points: no height to set.
-  if (m_Mode == kModeLaunch ? a->CursorAimingType == 1 : (m_Mode != kModeAim && m_Mode != kModeSweep)) return false;
+  if (m_Mode == kModeLaunch ? a->m_Aim.CursorAimingType == 1 : (m_Mode != kModeAim && m_Mode != kModeSweep))
+    return false;
   const float before = m_AimHeight;
   m_AimHeight = std::clamp(m_AimHeight + float(previousY - y) * 0.005f, 0.0f, 30.0f);
   // The sweep's line starts as much higher or lower.
@@ -64,12 +65,14 @@ bool Controller::ShiftAimHeight(int previousY, int y) {
 
 void Controller::BuildThrowArc(ZMonster& a, Item* item, const Vec3& target, const Vec3* end) {
   Vec3 from;
-  a.GetQueuedEndPosition(from);
+  a.m_Queue.GetQueuedEndPosition(from);
   Vec3 release, velocity;
   float angle = 0;
   ThrowRange range;
   if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
-  if (!a.ComputeThrowTrajectory(release, velocity, target, angle, &range, a.GetQueuedEndPose(), item, from)) return;
+  if (!a.m_Queue.ComputeThrowTrajectory(release, velocity, target, angle, &range, a.m_Queue.GetQueuedEndPose(), item,
+                                        from))
+    return;
   LevelArcQuery q;
   m_ThrowArc = BuildTrajectory(q, release, velocity, end, 1.0f);
 }
@@ -81,8 +84,8 @@ bool Controller::OrderThrow() {
   // No arc, no throw (its last point is the throw's point).
   if (m_ThrowArc.empty()) return false;
   const Vec3 point = m_ThrowArc.back();
-  a->ClearActions(false);
-  a->QueueThrowAt(point, true);
+  a->m_Queue.ClearActions(false);
+  a->m_Queue.QueueThrowAt(point, true);
   Confirm(3, a, &point);
   if (!m_Preview) SetMode(kModeMove, nullptr, false);
   return true;
@@ -102,9 +105,9 @@ bool Controller::OrderLaunch() {
   if (!IsInAimArc(*a, p)) return false;
   const bool replace = !m_Host.AppendOrders();
   if (addOn)
-    a->FireAt(nullptr, p, replace, true, false);
+    a->m_Queue.FireAt(nullptr, p, replace, true, false);
   else
-    a->QueueLaunch(p, replace);
+    a->m_Queue.QueueLaunch(p, replace);
   if (!m_Preview) {
     PopMode();
     Confirm(4, a, nullptr);
@@ -131,7 +134,7 @@ bool Controller::OrderDetonate() {
   Item* detonator = MineControllerInHands(a);
   // A preview only asks what a click would do: no charge may go off.
   if (!detonator || m_Preview) return false;
-  a->TriggerRemoteMines(detonator);
+  a->m_Queue.TriggerRemoteMines(detonator);
   return true;
 }
 
@@ -163,7 +166,7 @@ bool Controller::OrderPlaceItem() {
     return false;
   }
   Vec3 p;
-  if (!PickWorldPoint(&p, a->GetMuzzleHeight(), false)) return false;
+  if (!PickWorldPoint(&p, a->m_Aim.GetMuzzleHeight(), false)) return false;
   Vec3 first, second;
   if (m_Mode == kModePlaceSecond) {
     // A string reaches no farther than its length from the first peg.
@@ -179,10 +182,10 @@ bool Controller::OrderPlaceItem() {
   } else {
     first = second = PickGroundPoint(p, 0.0375f);
   }
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
-  const int before = CountActions(a->Actions);
-  a->QueuePlaceMine(first, second);
-  const bool queued = CountActions(a->Actions) > before;
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
+  const int before = CountActions(a->m_Queue.Actions);
+  a->m_Queue.QueuePlaceMine(first, second);
+  const bool queued = CountActions(a->m_Queue.Actions) > before;
   if (!m_Preview) {
     PopMode();
     if (queued)
@@ -195,15 +198,15 @@ bool Controller::OrderPlaceItem() {
 
 bool Controller::OrderTreat() {
   ZMonster* a = MainSelected();
-  if (!a || !a->IsHoldingUsableMedikit()) return false;
+  if (!a || !a->m_Queue.IsHoldingUsableMedikit()) return false;
   ZMonster* patient = NonHostileActorUnderCursor(m_CursorX, m_CursorY);
   if (!patient) return false;
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   // The patient's feet on the ground, within reach of the hands.
   Vec3 point = PickGroundPoint(patient->m_Position + Vec3(0, 0.1f, 0), 0);
   if (std::fabs(point.y - patient->m_Position.y) > kReachableHeight) return false;
   Vec3 end;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   const float distance = FlatDistance(end, point);
   const bool far = distance > kTreatReach;
   if (far) {
@@ -212,7 +215,7 @@ bool Controller::OrderTreat() {
     point.z += (end.z - point.z) * k;
   }
   if (patient != a)
-    if (QueuedAction* turn = a->MakeTurnAction(point, a->WalkType(), false)) a->QueueActions(turn);
+    if (QueuedAction* turn = a->m_Queue.MakeTurnAction(point, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
   if (far) {
     // His body, lifted off the ground, must fit where he will kneel.
     const BoundBox* body = a->GetCollisionBox();
@@ -226,21 +229,21 @@ bool Controller::OrderTreat() {
       }
     }
     const int walk = a->WalkType();
-    if (!a->QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
+    if (!a->m_Queue.QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
       Refuse(1, a);
       return false;
     }
   }
   // Standing when he gets there, he stands up again after kneeling.
-  const bool standing = a->GetQueuedEndPose() == 2;
+  const bool standing = a->m_Queue.GetQueuedEndPose() == 2;
   QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
   if (!n) return false;
   n->Options = ActionWord::Actor(patient);
   n->Options1 = 1;
-  a->QueueActions(n);
+  a->m_Queue.QueueActions(n);
   if (standing)
-    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->QueueActions(stand);
-  if (!m_Preview) a->RecordOrderView(point, 0);
+    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->m_Queue.QueueActions(stand);
+  if (!m_Preview) a->m_Perception.RecordOrderView(point, 0);
   Confirm(1, a, &point);
   return true;
 }
@@ -256,13 +259,13 @@ bool Controller::OrderHandToHand() {
   }
   const int part = target->GetBodyPartAt(&hit);
   const int strike = ActorHandsType(*a) == ahtKnife ? skKnife : ActorWeaponHasBayonet(a) ? skBayonet : skHand;
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   if (!QueueHandToHand(*a, target, strike, part, !m_Preview)) {
     Refuse(2, a);
     return false;
   }
   // The one attacked turns on his attacker when his side sees it coming.
-  if (!m_Preview) target->ReactToMeleeAttack(a);
+  if (!m_Preview) target->m_Queue.ReactToMeleeAttack(a);
   Confirm(2, a, nullptr);
   return true;
 }
@@ -272,12 +275,12 @@ bool Controller::OrderTalk() {
   CursorTarget t;
   if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckFriendlyActor || !t.actor) return false;
   ZMonster* partner = t.actor;
-  if (!m_Preview && !m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Preview && !m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   // The talk action walks up, turns the two to each other and opens the
   // dialogue; the controller only queues it.
-  const QueuedAction* before = a->GetLastAction();
-  a->QueueApproachMonster(partner, false, 0, kTalkTurns);
-  const QueuedAction* last = a->GetLastAction();
+  const QueuedAction* before = a->m_Queue.GetLastAction();
+  a->m_Queue.QueueApproachMonster(partner, false, 0, kTalkTurns);
+  const QueuedAction* last = a->m_Queue.GetLastAction();
   if (!last || last == before || last->WType != akTalk) {
     Refuse(1, a);
     return false;
@@ -294,7 +297,7 @@ bool Controller::OrderKnifeThrow() {
   ZMonster* target = OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit);
   if (!target || target == a || !gMultiPlayer || !gMultiPlayer->IsHostileToLocal(target->SideIndex)) return false;
   const Vec3 offset = hit - target->m_Position;
-  a->QueueThrowToMonster(target, offset.x, offset.y, offset.z, false);
+  a->m_Queue.QueueThrowToMonster(target, offset.x, offset.y, offset.z, false);
   if (!m_Preview) SetMode(kModeHandToHand, nullptr, false);
   return true;
 }
@@ -315,8 +318,8 @@ bool Controller::OrderUse() {
   // The ground under the point must be within reach of the hands.
   const Vec3 ground = PickGroundPoint(p + Vec3(0, 0.1f, 0), 0);
   if (std::fabs(ground.y - p.y) > 1.2f) return false;
-  a->ClearActions(false);
-  const bool ok = a->GoToAndUse(object, p, a->WalkType());
+  a->m_Queue.ClearActions(false);
+  const bool ok = a->m_Queue.GoToAndUse(object, p, a->WalkType());
   if (ok) Confirm(1, a, &p);
   return ok;
 }
@@ -332,6 +335,6 @@ bool Controller::DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor
     const float yaw = actor->m_Angles.y + (RandomFloat() - 0.5f) * 1.5707964f;
     point = actor->m_Position + HeadingDirection(yaw) * 1.5f;
   }
-  actor->QueuePutItem(item, point, true, false);
+  actor->m_Queue.QueuePutItem(item, point, true, false);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "effects/EffectManager.h"
@@ -57,7 +58,7 @@ int Spot(const char* picture, int depthBias) {
 
 // The aim picture by the aim kind preference (none for another kind).
 int AimPicture(const ZMonster* a) {
-  switch (a ? a->CursorAimingType : 0) {
+  switch (a ? a->m_Aim.CursorAimingType : 0) {
     case 1:
       return csAimSnap;
     case 2:
@@ -368,7 +369,7 @@ float Controller::AimHeightOnEntry() {
     const BoundBox* box = hostile->GetCollisionBox();
     height = box ? box->height * 0.65f : 0;
   } else if (main) {
-    height = main->GetMuzzleHeight();
+    height = main->m_Aim.GetMuzzleHeight();
   }
   // Never into the ground: at least 0.2 above what lies under the point.
   Vec3 p;
@@ -404,12 +405,14 @@ void Controller::UpdateLaunchArc() {
   ZMonster* a = MainSelected();
   Vec3 target;
   if (!a || AddOnTest(a) != aoNone || !PickWorldPoint(&target, m_AimHeight, false)) return;
-  const bool snap = a->CursorAimingType == 1;
+  const bool snap = a->m_Aim.CursorAimingType == 1;
   Vec3 from, release, launch;
-  a->GetQueuedEndPosition(from);
+  a->m_Queue.GetQueuedEndPosition(from);
   float angle = 0;
   Vec3 aim = target;
-  if (!a->ComputeLaunchTrajectory(release, launch, aim, angle, a->GetQueuedEndPose(), nullptr, snap, from)) return;
+  if (!a->m_Queue.ComputeLaunchTrajectory(release, launch, aim, angle, a->m_Queue.GetQueuedEndPose(), nullptr, snap,
+                                          from))
+    return;
   // A blast-wave launcher's charge falls slowly; a snap shot flies on past the point.
   LevelArcQuery q;
   m_ThrowArc = BuildTrajectory(q, release, launch, snap ? nullptr : &target, ActorLauncherFiresWave(a) ? 0.1f : 1.0f);

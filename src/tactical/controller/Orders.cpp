@@ -57,7 +57,7 @@ Vec3 FlatUnitNormal(Vec3 normal) {
 QueuedAction* PathToStandAt(ZMonster* a, const Vec3& approach) {
   if (!a->CanStandAt(approach)) return nullptr;
   const int walk = a->WalkType();
-  return a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+  return a->m_Path.BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void Controller::SelectMemberBySlot(int slot) {
   if (slot < 1 || slot > int(members.size())) return;
   ZMonster* a = members[std::size_t(slot - 1)];
   // His key pressed twice quickly: the camera goes to him.
-  if (a == MainSelected() && m_FireLineTimer < kFireLineRepeat) a->UpdateLookAtMe();
+  if (a == MainSelected() && m_FireLineTimer < kFireLineRepeat) a->m_Perception.UpdateLookAtMe();
   m_FireLineTimer = 0;
   SelectOnly(a);
 }
@@ -134,7 +134,7 @@ int Controller::TeleportSelected() {
     const float angle = float(moved) * 1.2566371f;
     // A little above the picked point, so the floor below is found again.
     const Vec3 at = (moved == 0 ? p : p + Vec3(std::cos(angle), 0, std::sin(angle))) + Vec3(0, 0.15f, 0);
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     CancelAiming(*a, true);
     a->m_Position = at;
     a->UpdateTransform(true);
@@ -190,13 +190,13 @@ bool Controller::OrderMove(bool run) {
       at = p + Vec3(1.2f * std::cos(angle), 0, 1.2f * std::sin(angle));
     }
     ++n;
-    const int current = a->GetQueuedEndWalkType();
+    const int current = a->m_Queue.GetQueuedEndWalkType();
     const int gait = run ? FasterGait(current, ActorHandsType(*a) == ahtTurtle) : current;
     if (!run && !m_Preview) {
       // The same order again changes nothing and says nothing.
       Vec3 end;
-      a->GetQueuedEndPosition(end);
-      if (end.x == at.x && end.y == at.y && end.z == at.z && a->Actions) {
+      a->m_Queue.GetQueuedEndPosition(end);
+      if (end.x == at.x && end.y == at.y && end.z == at.z && a->m_Queue.Actions) {
         any = true;
         continue;
       }
@@ -212,11 +212,11 @@ bool Controller::OrderMove(bool run) {
       if (m_PreviewPathDelay > 0) return false;
       m_PreviewPathDelay = 0;
     }
-    const int endPose = a->GetQueuedEndPose();
-    const bool ok = append ? a->QueueMoveTo(at, gait, 1) : a->MoveTo(at, gait, 1);
+    const int endPose = a->m_Queue.GetQueuedEndPose();
+    const bool ok = append ? a->m_Queue.QueueMoveTo(at, gait, 1) : a->m_Queue.MoveTo(at, gait, 1);
     if (m_Preview && !append && !ok) m_PreviewPathDelay = 0.5f;
     // A run ordered by a double click ends in the gait the actor had.
-    if (ok && gait != current && a->Actions) a->SetPose(endPose, current, false);
+    if (ok && gait != current && a->m_Queue.Actions) a->m_Queue.SetPose(endPose, current, false);
     if (ok) {
       Confirm(1, a, &at);
       any = true;
@@ -233,11 +233,11 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   if (!a || !w || index < 0 || index >= w->SwitchCount() || m_Preview) return false;
   Vec3 lo, hi;
   if (!w->SwitchObjectBox(index, lo, hi)) return false;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   const Vec3 centre = (lo + hi) * 0.5f;
   const Vec3 approach = PickGroundPoint(centre + FlatUnitNormal(hitNormal), 0);
   Vec3 end;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   const bool open = w->SwitchState(index) != 0;
   const float dx = end.x - centre.x, dz = end.z - centre.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
@@ -251,22 +251,22 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
       if (n->WType == akDoor && n->Options.Int() == index) {
         FreeActionList(&n->next);
         n->Options1 = open ? 1 : 0;
-        a->QueueActions(path);
+        a->m_Queue.QueueActions(path);
         Confirm(1, a, &centre);
         return true;
       }
-    a->QueueActions(path);
+    a->m_Queue.QueueActions(path);
   }
-  if (QueuedAction* turn = a->MakeTurnAction(centre, a->WalkType(), false)) a->QueueActions(turn);
+  if (QueuedAction* turn = a->m_Queue.MakeTurnAction(centre, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
   QueuedAction* door = NewQueuedAction(akDoor);
   if (!door) return false;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   door->Origin = end;
   door->Destination = centre;
   door->Options = index;
   door->Options1 = open ? 1 : 0;
   SetActionDuration(a, door);
-  a->QueueActions(door);
+  a->m_Queue.QueueActions(door);
   Confirm(1, a, &centre);
   return true;
 }
@@ -275,10 +275,10 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
   ZMonster* a = MainSelected();
   World* w = CurrentWorld();
   if (!a || !w || index < 0 || index >= int(w->m_SwitchLights.size()) || m_Preview) return false;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   const Vec3 approach = PickGroundPoint(hitPoint + FlatUnitNormal(hitNormal), 0);
   Vec3 end;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   const float dx = end.x - approach.x, dz = end.z - approach.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
     QueuedAction* path = PathToStandAt(a, approach);
@@ -286,17 +286,17 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
       Refuse(1, a);
       return false;
     }
-    a->QueueActions(path);
+    a->m_Queue.QueueActions(path);
   }
-  if (QueuedAction* turn = a->MakeTurnAction(hitPoint, a->WalkType(), false)) a->QueueActions(turn);
+  if (QueuedAction* turn = a->m_Queue.MakeTurnAction(hitPoint, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
   QueuedAction* use = NewQueuedAction(akLightSwitch);
   if (!use) return false;
   use->Origin = use->Destination = hitPoint;
   use->Options = index;
   SetActionDuration(a, use);
-  a->QueueActions(use);
-  if (a->GetQueuedEndPose() == 2)
-    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->QueueActions(stand);
+  a->m_Queue.QueueActions(use);
+  if (a->m_Queue.GetQueuedEndPose() == 2)
+    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->m_Queue.QueueActions(stand);
   Confirm(1, a, &hitPoint);
   return true;
 }
@@ -313,9 +313,9 @@ bool Controller::OrderPassThrough(int ladder) {
   // The second search is limited by the cost the first one found.
   PathRequest request;
   request.destMark = l.ends[0];
-  QueuedAction* first = a->BuildPath(standAt(l.ends[0]), 0, true, 1, &request);
+  QueuedAction* first = a->m_Path.BuildPath(standAt(l.ends[0]), 0, true, 1, &request);
   request.destMark = l.ends[1];
-  QueuedAction* second = a->BuildPath(standAt(l.ends[1]), 0, true, 1, &request);
+  QueuedAction* second = a->m_Path.BuildPath(standAt(l.ends[1]), 0, true, 1, &request);
   // The longer path leads to the far side; equal counts take the second.
   const int n1 = CountActions(first), n2 = CountActions(second);
   QueuedAction* run = n1 > n2 ? first : second;
@@ -325,7 +325,7 @@ bool Controller::OrderPassThrough(int ladder) {
     Refuse(1, a);
     return false;
   }
-  a->InsertActions(run);
+  a->m_Queue.InsertActions(run);
   const Vec3 far = standAt(run == first ? l.ends[0] : l.ends[1]);
   Confirm(1, a, &far);
   return true;
@@ -339,8 +339,8 @@ bool Controller::OrderTurn() {
   const bool append = m_Host.AppendOrders();
   bool any = false;
   for (ZMonster* a : who) {
-    if (!append) a->ClearActions(false);
-    any |= a->TurnTo(p, a->WalkType(), false) != nullptr;
+    if (!append) a->m_Queue.ClearActions(false);
+    any |= a->m_Queue.TurnTo(p, a->WalkType(), false) != nullptr;
   }
   return any;
 }
@@ -350,7 +350,7 @@ bool Controller::OrderFire(ZMonster* target) {
   ZMonster* a = MainSelected();
   if (!a) return false;
   if (!m_Preview) {
-    if (a->CursorBurstType == fkRifleGrenade) {
+    if (a->m_Aim.CursorBurstType == fkRifleGrenade) {
       if (!ActorHasRifleGrenadeAddon(a) || !ActorWeaponHasRounds(a, fkRifleGrenade)) {
         Refuse(0, a);
         return false;
@@ -361,11 +361,11 @@ bool Controller::OrderFire(ZMonster* target) {
       CanFireEx(*a, false, &jammed);
       bool queued = false;
       if (jammed) {
-        a->QueueWeaponCheck(false);
+        a->m_Queue.QueueWeaponCheck(false);
         queued = true;
       } else if (!m_Host.HudPanelOpen()) {
         GetItemUseHooks().AutoReloadBestClip(a);
-        for (const QueuedAction* n = a->Actions; n && !queued; n = n->next) queued = n->WType == akReload;
+        for (const QueuedAction* n = a->m_Queue.Actions; n && !queued; n = n->next) queued = n->WType == akReload;
       }
       if (!queued) Refuse(0, a);
       return false;
@@ -379,7 +379,7 @@ bool Controller::OrderFire(ZMonster* target) {
     Vec3 hit;
     if (OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit) == target) {
       p = hit;
-    } else if (a->CursorAimingType == 3 || a->CursorAimingType == 4) {
+    } else if (a->m_Aim.CursorAimingType == 3 || a->m_Aim.CursorAimingType == 4) {
       if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
       target = nullptr;
     } else {
@@ -391,12 +391,13 @@ bool Controller::OrderFire(ZMonster* target) {
     target = nullptr;
   }
   if (!m_Host.OnTacticalScreen() || !IsInAimArc(*a, p)) return false;
-  const bool replace = !(m_Host.AppendOrders() || a->IsPlanningOrders());
-  a->FireAt(target, p, replace, a->CursorBurstType == fkRifleGrenade, plat::window::IsKeyDown(plat::window::VK_MENU));
+  const bool replace = !(m_Host.AppendOrders() || a->m_Queue.IsPlanningOrders());
+  a->m_Queue.FireAt(target, p, replace, a->m_Aim.CursorBurstType == fkRifleGrenade,
+                    plat::window::IsKeyDown(plat::window::VK_MENU));
   if (!m_Preview && target) {
     target->HighlightTime = 0.6f;
     Confirm(0, a, nullptr);
   }
-  if (!m_Preview) a->RecordOrderView(p, 2);
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 2);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
@@ -25,37 +26,37 @@ namespace {
 struct SavedActor {
   explicit SavedActor(ZMonster& a)
       : actor(a),
-        actions(a.Actions),
-        planned(a.m_PlannedList),
-        plannedTail(a.m_PlannedTail),
+        actions(a.m_Queue.Actions),
+        planned(a.m_Queue.m_PlannedList),
+        plannedTail(a.m_Queue.m_PlannedTail),
         pose(a.CurrentPose),
         walk(a.m_CurWalkType),
-        aimPref(a.CursorAimingType),
-        firePref(a.CursorBurstType),
-        aimKind(a.m_AimKind),
-        burstKind(a.m_BurstType),
-        orderKind(a.m_OrderKind),
-        aiming(a.m_Aiming),
+        aimPref(a.m_Aim.CursorAimingType),
+        firePref(a.m_Aim.CursorBurstType),
+        aimKind(a.m_Aim.m_AimKind),
+        burstKind(a.m_Aim.m_BurstType),
+        orderKind(a.m_Queue.m_OrderKind),
+        aiming(a.m_Aim.m_Aiming),
         position(a.m_Position),
         angles(a.m_Angles),
         random(RandomState()) {
-    a.Actions = nullptr;
-    a.m_PlannedList = a.m_PlannedTail = nullptr;
+    a.m_Queue.Actions = nullptr;
+    a.m_Queue.m_PlannedList = a.m_Queue.m_PlannedTail = nullptr;
   }
   ~SavedActor() {
-    FreeActionList(&actor.Actions);
-    if (actor.m_PlannedList != planned) FreeActionList(&actor.m_PlannedList);
-    actor.Actions = actions;
-    actor.m_PlannedList = planned;
-    actor.m_PlannedTail = plannedTail;
+    FreeActionList(&actor.m_Queue.Actions);
+    if (actor.m_Queue.m_PlannedList != planned) FreeActionList(&actor.m_Queue.m_PlannedList);
+    actor.m_Queue.Actions = actions;
+    actor.m_Queue.m_PlannedList = planned;
+    actor.m_Queue.m_PlannedTail = plannedTail;
     actor.CurrentPose = pose;
     actor.m_CurWalkType = walk;
-    actor.CursorAimingType = aimPref;
-    actor.CursorBurstType = firePref;
-    actor.m_AimKind = aimKind;
-    actor.m_BurstType = burstKind;
-    actor.m_OrderKind = orderKind;
-    actor.m_Aiming = aiming;
+    actor.m_Aim.CursorAimingType = aimPref;
+    actor.m_Aim.CursorBurstType = firePref;
+    actor.m_Aim.m_AimKind = aimKind;
+    actor.m_Aim.m_BurstType = burstKind;
+    actor.m_Queue.m_OrderKind = orderKind;
+    actor.m_Aim.m_Aiming = aiming;
     actor.m_Position = position;
     actor.SetAngles(angles);
     SetRandomState(random);
@@ -135,12 +136,12 @@ bool LightOnLineOfFire(const Vec3& muzzle, const Vec3& aim) {
 void Controller::PreviewShot(OrderPreview* record, ZMonster& a) {
   Vec3 aim;
   ZMonster* target = nullptr;
-  if (!ShotAim(a.Actions, &aim, &target)) return;
+  if (!ShotAim(a.m_Queue.Actions, &aim, &target)) return;
   record->Object = target;
   record->HasAim = true;
   record->AimPoint = aim;
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) muzzle = a.m_Position + Vec3(0, a.GetMuzzleHeight(), 0);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) muzzle = a.m_Position + Vec3(0, a.m_Aim.GetMuzzleHeight(), 0);
   const Item* weapon = a.BodyInfo.GetItemInHands();
   const WeaponInfo* info = weapon ? weapon->WeaponInfoOf() : nullptr;
   record->Zone = PreviewShotZone(a, target, muzzle, aim, info ? info->MaxRange : 0);
@@ -225,7 +226,7 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
       default:
         break;
     }
-    if (const QueuedAction* q = a->Actions) {
+    if (const QueuedAction* q = a->m_Queue.Actions) {
       float duration = 0;
       const QueuedAction* decisive = nullptr;
       for (const QueuedAction* n = q; n; n = n->next) {

@@ -96,7 +96,7 @@ QueuedAction* NewStepTurn(ZMonster& a, const Vec3& from, const Vec3& to, int sta
   if (!step) return nullptr;
   step->Origin = from;
   step->Destination = to;
-  step->Options = a.SelectMoveAnimState(stateKind, 0, a.GetQueuedEndPose(), false);
+  step->Options = a.SelectMoveAnimState(stateKind, 0, a.m_Queue.GetQueuedEndPose(), false);
   const Vec3 at = a.m_Position;
   a.m_Position = to;
   SetActionDuration(&a, step);
@@ -104,7 +104,7 @@ QueuedAction* NewStepTurn(ZMonster& a, const Vec3& from, const Vec3& to, int sta
   step->Time *= slower;
   step->InitTime *= slower;
   Vec3 heading;
-  a.GetQueuedEndHeading(heading);
+  a.m_Queue.GetQueuedEndHeading(heading);
   if (!GiveHeadings(step, heading, to, lookAt)) {
     DestroyQueuedAction(step, true);
     return nullptr;
@@ -140,12 +140,12 @@ void QueueQuestNote(ZMonster& a, const char* text) {
   char* copy = new char[n];
   std::memcpy(copy, text, n);
   note->Options = ActionWord::HeapText(copy);
-  if (const QueuedAction* last = a.GetLastAction()) {
+  if (const QueuedAction* last = a.m_Queue.GetLastAction()) {
     note->Origin = last->Origin;
     note->Destination = last->Destination;
   }
   note->Time = note->InitTime = 0;
-  a.QueueActions(note);
+  a.m_Queue.QueueActions(note);
 }
 
 bool Facing(const NavMark* m, const Vec3& p) {
@@ -204,9 +204,9 @@ bool Controller::OrderStanceStep(bool cornerOnly) {
   ZMonster* a = MainSelected();
   Vec3 p;
   if (!a || !PickWorldPoint(&p, 0, false)) return false;
-  if (!m_Preview) a->RecordOrderView(p, 0);
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 0);
   StanceOptions options;
-  options.append = m_Host.AppendOrders() || a->IsPlanningOrders();
+  options.append = m_Host.AppendOrders() || a->m_Queue.IsPlanningOrders();
   options.tutorialNotes = !m_Preview && GameType() == GameKind::Tutorial;
   options.thirdPinHeld = m_Host.HoldsOnPin(a, 2);
   return StanceStepToward(*a, p, cornerOnly, options);
@@ -236,7 +236,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
         if (SegmentCost(home + Vec3(0, 0.5f, 0), s + Vec3(0, 0.5f, 0)) >= kNavImpossible) continue;
         QueuedAction* step = NewStepTurn(*a, from, s, akStep, home, 1.5f);
         if (!step) return false;
-        a->QueueActions(step);
+        a->m_Queue.QueueActions(step);
         note("StepTurnOrSideOrBack");
         return true;
       }
@@ -256,21 +256,21 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
     if (j && length > kCornerReach) {
       d = d * (1.0f / length);
       if (Dot(d, j->side1 + j->side2) > 0 && Dot(d, r->side1 + r->side2) < 0) {
-        if (!append) a->ClearActions(false);
+        if (!append) a->m_Queue.ClearActions(false);
         const int walk = a->WalkType();
         const int gait = walk == 1 || walk == 2 || walk == 7 ? 1 : 0;
         const Vec3 near = r->ApproachPoint(diagonal);
-        if (QueuedAction* path = a->BuildPath(near, gait, false, 0, nullptr)) {
-          path->Options = a->SelectMoveAnimState(path->WType, gait, a->GetQueuedEndPose(), false);
-          a->QueueActions(path);
+        if (QueuedAction* path = a->m_Path.BuildPath(near, gait, false, 0, nullptr)) {
+          path->Options = a->SelectMoveAnimState(path->WType, gait, a->m_Queue.GetQueuedEndPose(), false);
+          a->m_Queue.QueueActions(path);
         }
-        if (QueuedAction* turn = a->MakeTurnAction(corner, 0, false)) {
+        if (QueuedAction* turn = a->m_Queue.MakeTurnAction(corner, 0, false)) {
           SetActionDuration(a, turn);
-          a->QueueActions(turn);
+          a->m_Queue.QueueActions(turn);
         }
         QueuedAction* step = NewStepTurn(*a, near, corner, akStepTurn, p, 1.0f);
         if (!step) return true;
-        a->QueueActions(step);
+        a->m_Queue.QueueActions(step);
         note("StepTurn");
         return true;
       }
@@ -285,7 +285,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
   float rel = Vec3YawTo(from, p) - a->m_Angles.y;
   rel = std::fmod(rel, 2 * kPiF);
   if (rel < 0) rel += 2 * kPiF;
-  const int pose = a->GetQueuedEndPose();
+  const int pose = a->m_Queue.GetQueuedEndPose();
   const bool left = std::fabs(rel - kPiF / 2) < kPiF / 5, right = std::fabs(rel - 3 * kPiF / 2) < kPiF / 5;
   if (left || right) {
     // Lying, a pack on the third pin keeps the actor from rolling over it.
@@ -333,8 +333,8 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
     }
     if (!steps) return false;
     steps->Origin = from;
-    if (!append) a->ClearActions(false);
-    a->QueueActions(steps);
+    if (!append) a->m_Queue.ClearActions(false);
+    a->m_Queue.QueueActions(steps);
     note(pose == 0 ? "LaySideRoll" : "SideStep");
     return true;
   }
@@ -346,8 +346,8 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
     s->Destination = p;
     s->Options = a->SelectMoveAnimState(akStep, 3, pose, false);
     SetActionDuration(a, s);
-    if (!append) a->ClearActions(false);
-    a->QueueActions(s);
+    if (!append) a->m_Queue.ClearActions(false);
+    a->m_Queue.QueueActions(s);
     note("BackStep");
     return true;
   }
@@ -361,7 +361,7 @@ bool Controller::OrderAimAtPoint() {
   if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
   if (m_Preview) return IsInAimArc(*a, p);
   if (!AimAt(*a, p)) return false;
-  a->RecordOrderView(p, 2);
+  a->m_Perception.RecordOrderView(p, 2);
   return true;
 }
 
@@ -371,10 +371,10 @@ bool Controller::OrderCornerShot() {
   Vec3 p;
   PickWorldPoint(&p, m_AimHeight, false);
   CancelAiming(*a, true);
-  a->m_AimKind = a->CursorAimingType;
-  a->m_BurstType = a->CursorBurstType;
-  a->FireAt(nullptr, p, false, false, false);
-  if (!m_Preview) a->RecordOrderView(p, 2);
+  a->m_Aim.m_AimKind = a->m_Aim.CursorAimingType;
+  a->m_Aim.m_BurstType = a->m_Aim.CursorBurstType;
+  a->m_Queue.FireAt(nullptr, p, false, false, false);
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 2);
   return true;
 }
 
@@ -385,16 +385,16 @@ void Controller::OrderPoseChange(int pose, int walkType, bool allMembers) {
   if (turtle && (walkType == 1 || walkType == 2 || walkType == 6 || walkType == 7)) return;
   // The personal-info screen shows one man: he changes at once.
   if (ScreenManager::OpenScreen() == ScreenId::PersonalInfo) {
-    main->SetPose(pose, walkType, true);
+    main->m_Queue.SetPose(pose, walkType, true);
     return;
   }
   // Planning (Z held, or the main actor's plan) puts the change in line;
   // otherwise it cuts in before the first move, so R while walking crouches now.
-  const bool append = m_Host.AppendOrders() || main->IsPlanningOrders();
+  const bool append = m_Host.AppendOrders() || main->m_Queue.IsPlanningOrders();
   for (ZMonster* a : SideMembers(m_Host.LocalSide())) {
     if (!allMembers && !a->Selected) continue;
     if (append) {
-      a->SetPose(pose, walkType, false);
+      a->m_Queue.SetPose(pose, walkType, false);
       continue;
     }
     int walk = walkType;
@@ -406,6 +406,6 @@ void Controller::OrderPoseChange(int pose, int walkType, bool allMembers) {
       else if (walk == 1)
         walk = 7;
     }
-    a->SetPose(pose, walk, true);
+    a->m_Queue.SetPose(pose, walk, true);
   }
 }

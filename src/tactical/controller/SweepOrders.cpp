@@ -5,6 +5,7 @@
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "render/RenderBatch.h"
@@ -17,7 +18,7 @@ constexpr float kTargetKept = 1.0f;  // past this the line leaves its target
 constexpr std::uint32_t kLineColour = 0xA0FF0000u;
 constexpr int kLineList = 2;
 
-bool FullAutomatic(const ZMonster* a) { return a && a->CursorBurstType == kFullAutomatic; }
+bool FullAutomatic(const ZMonster* a) { return a && a->m_Aim.CursorBurstType == kFullAutomatic; }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace {
 
 bool MedikitUsable() {
   ZMonster* a = MainSelected();
-  return a && a->IsHoldingUsableMedikit();
+  return a && a->m_Queue.IsHoldingUsableMedikit();
 }
 
 }  // namespace

@@ -121,11 +121,9 @@ int FireTriggerSpread(int n, int roundsLoaded, int experience) {
   return std::max(0, int((0.2f - 0.0019f * float(experience)) * float(n) + 1));
 }
 
-int BurstLength(const ZMonster& a) { return a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0; }
+int BurstLength(const ZMonster& a) { return a.m_Aim.m_BurstRecord.MyFTBurstLen; }
 
-void SetBurstLength(ZMonster& a, int n) {
-  if (a.m_BurstRecord) a.m_BurstRecord->MyFTBurstLen = n;
-}
+void SetBurstLength(ZMonster& a, int n) { a.m_Aim.m_BurstRecord.MyFTBurstLen = n; }
 
 int ActionKindOf(const ZMonster& a) {
   const Item* item = InHands(a);
@@ -156,8 +154,8 @@ Texture* FireTriggerCellPicture(ZMonster& a, int aim, int fire) {
   static const char* const kRows[] = {"Snap", "Rough", "Aim", "Launcher"};
   int row = fire == fkLauncher ? 3 : aim == 1 ? 0 : aim == 2 ? 1 : (aim == 3 || aim == 4) ? 2 : -1;
   if (row < 0) return nullptr;
-  const int state =
-      (HasRounds(InHands(a), fire) ? 1 : 0) + (aim == a.CursorAimingType && fire == a.CursorBurstType ? 2 : 0);
+  const int state = (HasRounds(InHands(a), fire) ? 1 : 0) +
+                    (aim == a.m_Aim.CursorAimingType && fire == a.m_Aim.CursorBurstType ? 2 : 0);
   static const char* const kStates[] = {"", "Hl", "S_O", "S"};
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\HUD\\FireTrigger\\%s%s.sqb", kRows[row], kStates[state]);
@@ -342,7 +340,7 @@ void MainHud::MakeFireTrigger() {
     if (kind == hakThrow) {
       UiController().SetMode(kModeThrow, nullptr, false);
     } else if (kind == hakLaunch) {
-      a->CursorAimingType = 5;
+      a->m_Aim.CursorAimingType = 5;
       UiController().SetMode(kModeLaunch, nullptr, false);
     } else {
       UiController().SetMode(kModeAim, nullptr, false);
@@ -392,14 +390,14 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
       p.m_Height += p.m_RowHeight;
     }
     if (checkRules) {
-      if (a->CursorAimingType == 5 || !Allowed(*a, a->CursorAimingType, a->CursorBurstType)) {
-        a->CursorAimingType = fallbackAim;
-        a->CursorBurstType = fallbackFire;
+      if (a->m_Aim.CursorAimingType == 5 || !Allowed(*a, a->m_Aim.CursorAimingType, a->m_Aim.CursorBurstType)) {
+        a->m_Aim.CursorAimingType = fallbackAim;
+        a->m_Aim.CursorBurstType = fallbackFire;
       }
-      const auto at = std::find(p.m_RowAim.begin(), p.m_RowAim.end(), a->CursorAimingType);
+      const auto at = std::find(p.m_RowAim.begin(), p.m_RowAim.end(), a->m_Aim.CursorAimingType);
       table.Select(at == p.m_RowAim.end() ? -1 : int(at - p.m_RowAim.begin()));
-      const char* fire = FirePicture(a->CursorBurstType);
-      const char* aim = AimPicture(a->CursorAimingType);
+      const char* fire = FirePicture(a->m_Aim.CursorBurstType);
+      const char* aim = AimPicture(a->m_Aim.CursorAimingType);
       m_W[hwFTSnap]->SetPicture(fire ? HudPicture(fire) : nullptr);
       m_W[hwFTSingle]->SetPicture(aim ? HudPicture(aim) : nullptr);
     }
@@ -446,8 +444,8 @@ void MainHud::CloseFireTrigger(bool restoreMode) {
   const int saved = m_SavedMode;
   if (saved != 2 && saved != 4 && saved != 9 && saved != kModeTarget) return;
   ctl.PushMode();
-  if (a->CursorBurstType == fkBayonet) return;
-  if (a->CursorBurstType == fkLauncher)
+  if (a->m_Aim.CursorBurstType == fkBayonet) return;
+  if (a->m_Aim.CursorBurstType == fkLauncher)
     ctl.SetMode(kModeLaunch, nullptr, false);
   else
     ctl.SetMode(saved == kModeTarget ? kModeTarget : kModeAim, nullptr, false);
@@ -497,8 +495,8 @@ void hud::ClickFireTable(int x, int y) {
   if (row < 0 || row >= int(p.m_RowAim.size()) || column > 3) return;
   const int aim = p.m_RowAim[std::size_t(row)], fire = p.m_Columns[column];
   if (fire == fkNever || !Allowed(*a, aim, fire)) return;
-  a->CursorAimingType = aim;
-  a->CursorBurstType = fire;
+  a->m_Aim.CursorAimingType = aim;
+  a->m_Aim.CursorBurstType = fire;
   hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
   h->CloseFireTrigger(true);
@@ -508,8 +506,8 @@ bool hud::SetAimAndFireKind(int aim, int fire) {
   MainHud* h = MainHud::Instance();
   ZMonster* a = MainSelected();
   if (!h || !a || !Allowed(*a, aim, fire)) return false;
-  a->CursorAimingType = aim;
-  a->CursorBurstType = fire;
+  a->m_Aim.CursorAimingType = aim;
+  a->m_Aim.CursorBurstType = fire;
   hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
   return true;
@@ -518,14 +516,14 @@ bool hud::SetAimAndFireKind(int aim, int fire) {
 void hud::CycleFireKind(int step) {
   ZMonster* a = MainSelected();
   if (!a) return;
-  int fire = a->CursorBurstType;
+  int fire = a->m_Aim.CursorBurstType;
   for (int tries = 0; tries < 3; ++tries) {
     fire += step;
     if (fire < 0) fire = 3;
     if (fire > 3) fire = 0;
-    if (Allowed(*a, a->CursorAimingType, fire)) break;
+    if (Allowed(*a, a->m_Aim.CursorAimingType, fire)) break;
   }
-  SetAimAndFireKind(a->CursorAimingType, fire);
+  SetAimAndFireKind(a->m_Aim.CursorAimingType, fire);
 }
 
 void hud::SetAimOrFireKindByKey(BoundAction action, bool all) {
@@ -535,19 +533,19 @@ void hud::SetAimOrFireKindByKey(BoundAction action, bool all) {
   for (ZMonster* a : all ? LocalMembers() : std::vector<ZMonster*>{main}) {
     switch (action) {
       case BoundAction::FireAutomatic:
-        a->CursorBurstType = fkAutomatic;
+        a->m_Aim.CursorBurstType = fkAutomatic;
         break;
       case BoundAction::FireSingle:
-        a->CursorBurstType = fkSingle;
+        a->m_Aim.CursorBurstType = fkSingle;
         break;
       case BoundAction::FireCutOff:
-        a->CursorBurstType = fkCutOff;
+        a->m_Aim.CursorBurstType = fkCutOff;
         break;
       case BoundAction::AimRough:
-        a->CursorAimingType = 1;
+        a->m_Aim.CursorAimingType = 1;
         break;
       case BoundAction::AimAimed:
-        a->CursorAimingType = 3;
+        a->m_Aim.CursorAimingType = 3;
         break;
       default:
         return;

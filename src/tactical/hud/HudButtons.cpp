@@ -16,6 +16,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/FireTrigger.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
@@ -60,7 +61,7 @@ void EndTurnRelease(Control* c) {
 
 void ClearActionRelease(Control* c) {
   Control::DefaultRelease(c);
-  if (ZMonster* a = MainSelected()) a->ClearActions(false);
+  if (ZMonster* a = MainSelected()) a->m_Queue.ClearActions(false);
 }
 
 void WaitRelease(Control* c) {
@@ -119,7 +120,7 @@ void InvRelease(Control* c) {
   host.TutorialEvent(open ? "Inventory Closed" : "Inventory Opened");
   host.SetInventoryOpen(a, !open);
   if (open && host.IsGroundWindowOpen()) host.CloseGroundWindow();
-  if (!open && !a->IsPlanningOrders()) host.OpenGroundWindowWithDoll(a);
+  if (!open && !a->m_Queue.IsPlanningOrders()) host.OpenGroundWindowWithDoll(a);
 }
 
 void CompRelease(Control* c) {
@@ -176,7 +177,7 @@ void SelectAll() {
 bool StepPose(int direction) {
   ZMonster* a = MainSelected();
   if (!a) return false;
-  const int position = MainHud::PosePosition(a->GetQueuedEndPose(), a->GetQueuedEndWalkType());
+  const int position = MainHud::PosePosition(a->m_Queue.GetQueuedEndPose(), a->m_Queue.GetQueuedEndWalkType());
   const int next = position + direction;
   if (next < 0 || next > 5) return true;
   int pose = 2, gait = 0;
@@ -213,8 +214,7 @@ std::vector<LinkButton*> hud::HostilePortraits() {
     GameSide* s = gMultiPlayer->Side(side);
     if (!s || !gMultiPlayer->IsHostileToLocal(side)) continue;
     for (SafeListIter it(s->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && a->PortraitButton && !a->PortraitButton->m_Hidden)
-        out.push_back(a->PortraitButton);
+      if (LinkButton* b = EnemyPortrait(AsActor(it.As<WorldObject>())); b && !b->m_Hidden) out.push_back(b);
   }
   return out;
 }
@@ -234,7 +234,7 @@ void hud::PortraitRelease(Control* c) {
     if (main && gMultiPlayer && gMultiPlayer->IsHostileToLocal(a->SideIndex)) {
       const BoundBox* box = a->GetCollisionBox();
       const float middle = box ? (box->max.y - box->min.y) * 0.5f : 0.9f;
-      main->FrameWith(a->m_Position + Vec3(0, middle, 0), false, a, true);
+      main->m_Perception.FrameWith(a->m_Position + Vec3(0, middle, 0), false, a, true);
     }
     return;
   }
@@ -243,7 +243,7 @@ void hud::PortraitRelease(Control* c) {
   TheHudHost().TutorialEvent("Link Pressed");
   // A second click on the main man's face (or one with Shift) brings the
   // camera to him.
-  if (shift || a == main) a->UpdateLookAtMe();
+  if (shift || a == main) a->m_Perception.UpdateLookAtMe();
   if (MainHud* h = Hud()) h->RebuildLinks();
 }
 
@@ -369,7 +369,7 @@ bool SquadKey(const HudKeyState& k) {
       hud::CreepOrRaiseOrder(k.all);
       return false;
     case BoundAction::DropItem:
-      if (k.main) k.main->DropHandsItem();
+      if (k.main) k.main->m_Carried.DropHandsItem();
       return false;
     case BoundAction::PutItemAway:
       if (k.main) host.HolsterHandsItem(k.main);

@@ -115,14 +115,14 @@ void MainHud::DrawActionState(Control* c, float dt) {
   if (!h || !a) return;
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
-  if (a->Face) r.DrawSpriteScaled(a->Face, 6 * sx, 422 * sy, 0.618f, 0.618f);
+  if (a->m_Portraits.Face) r.DrawSpriteScaled(a->m_Portraits.Face, 6 * sx, 422 * sy, 0.618f, 0.618f);
   const Control* bar = h->m_W[hwActionTimeBar];
   const int left = bar->m_X + int(52 * sx), width = int(66 * sx);
   auto centred = [&](const char* text, int font, float offset, std::uint32_t colour) {
     const int x = int(float(width - r.GetTextWidth(text, font)) * 0.5f + float(left));
     r.DrawText2D(x, int(offset + float(bar->m_Y)), text, colour, font);
   };
-  const QueuedAction* head = a->Actions;
+  const QueuedAction* head = a->m_Queue.Actions;
   if (a->IsIncapacitated()) {
     centred(GetLocalString(167, "Unconscious"), 6, 6 * sy, kArgbRed);
   } else if (a->IsDead() || (head && head->WType == akHitReaction && head->Options.Int() != 0)) {
@@ -136,18 +136,18 @@ void MainHud::DrawActionState(Control* c, float dt) {
     centred(GetLocalString(169, "busy"), 5, float(r.GetTextHeight(name, FontChoice())) + 6 * sy, kArgbWhite);
   }
   std::string hint = GetLocalString(171, "");
-  const float hearing = a->HearVisCam[1], sight = a->HearVisCam[2];
+  const float hearing = a->m_Perception.HearVisCam[1], sight = a->m_Perception.HearVisCam[2];
   if (sight < 1) hint += FormatLocal(889, " Sight %d%%", int(sight * 100));
   if (hearing < 1) hint += FormatLocal(890, " Hearing %d%%", int(hearing * 100));
   h->SetControlHint(c, hint.c_str());
   // The adrenaline curve, one pixel a sample, from white to red.
   const float x0 = float(int(float(c->m_X) + 10 * sx));
   const float baseY = float(c->m_Y + int(13 * sy));
-  const std::uint32_t colour = hud::AdrenalineColour(a->Adrenaline[0], 0, 0);
-  if (a->PulseSamples && a->PulseSampleCount > 0) {
+  const std::uint32_t colour = hud::AdrenalineColour(a->m_Vitals.Adrenaline[0], 0, 0);
+  if (!a->m_Vitals.PulseSamples.empty() && a->m_Vitals.PulseSampleCount > 0) {
     int last = 0;
-    for (int j = 0; j <= std::min(a->PulseSampleCount, kMaxCurveSamples); ++j) {
-      float e = a->PulseSamples[j];
+    for (int j = 0; j <= std::min(a->m_Vitals.PulseSampleCount, kMaxCurveSamples); ++j) {
+      float e = a->m_Vitals.PulseSamples[j];
       e = std::isfinite(e) ? std::clamp(e, -3.0f, 6.0f) : 0.0f;
       const int y = int((1 - e / 6) * sy * 18.666666f + baseY);
       if (j > 0) gOverlay.AddLine(int(x0) + j - 1, last, int(x0) + j, y, colour, colour);
@@ -199,7 +199,7 @@ void MainHud::DrawSkills(Control* c, float dt) {
                                       "bmp\\HUD\\Main\\EarGreen.sqb"};
   static const char* const kEyes[] = {"bmp\\HUD\\Main\\EyeRed.sqb", "bmp\\HUD\\Main\\EyeYellow.sqb",
                                       "bmp\\HUD\\Main\\EyeGreen.sqb"};
-  const float hearing = a->HearVisCam[1], sight = a->HearVisCam[2];
+  const float hearing = a->m_Perception.HearVisCam[1], sight = a->m_Perception.HearVisCam[2];
   if (hearing < 1)
     if (Texture* t = HudPicture(kEars[std::clamp(int(3 * hearing), 0, 2)])) r.DrawSprite(t, 75 * sx, 493 * sy);
   if (sight < 1)
@@ -211,7 +211,7 @@ void MainHud::DrawConcealment(float dt) {
   if (!a) return;
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
-  float c = a->GetConcealment();
+  float c = a->m_Perception.GetConcealment();
   if (!std::isfinite(c)) c = 0;
   c = std::clamp(c, 0.0f, 1.0f);
   Texture* ind = HudPicture("bmp\\HUD\\Main\\CamInd.sqb");
@@ -304,11 +304,11 @@ void MainHud::DrawEnemyMarker(Control* c, float) {
   const std::vector<LinkButton*> enemies = hud::HostilePortraits();
   for (ZMonster* a : hud::LocalMembers()) {
     if (a == main || a->IsIncapacitated()) continue;
-    if (a->Actions && a->Actions->WType != akHold && a->Actions->WType != akAim) continue;
+    if (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHold && a->m_Queue.Actions->WType != akAim) continue;
     bool sees = false;
     for (LinkButton* b : enemies) {
       auto* e = static_cast<ZMonster*>(b->m_Actor);
-      if (e && !e->IsDead() && !e->IsIncapacitated() && a->CanSee(e, false)) {
+      if (e && !e->IsDead() && !e->IsIncapacitated() && a->m_Perception.CanSee(e, false)) {
         sees = true;
         break;
       }
@@ -355,7 +355,7 @@ void MainHud::CursorInfo() {
   };
   const bool shot = p->Kind == akAim || p->Kind == akShot;
   if (shot && !CanFire(*a, false)) return;
-  const int fireKind = a->CursorBurstType;
+  const int fireKind = a->m_Aim.CursorBurstType;
   if (shot && fireKind <= 6) {
     float k = 3 * 0.46f, range = 0;
     if (p->HasAim) {
@@ -383,7 +383,7 @@ void MainHud::CursorInfo() {
     if (ComplexityFlags[6] && p->Object) {
       ActorShooterFacts shooter(*a), target(*p->Object);
       float aimTime = 0;
-      info.chance = GetHitChance(shooter, a->BodyInfo.GetItemInHands(), std::max(1, a->CursorAimingType), &target,
+      info.chance = GetHitChance(shooter, a->BodyInfo.GetItemInHands(), std::max(1, a->m_Aim.CursorAimingType), &target,
                                  range, 1.0f, aimTime);
       AdjustHitChance(info.chance, target, std::clamp(p->Zone, 0, 4), -1, shooter);
       info.chance = std::clamp(info.chance, 0.0f, 1.0f);

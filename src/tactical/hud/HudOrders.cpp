@@ -28,7 +28,7 @@ bool HoldsFirearm(ZMonster& a) {
   return item && item->Family() == ifWeapon && !IsHoldingGrenade(a);
 }
 
-bool QueueEndsIdle(const ZMonster& a) { return a.Actions == nullptr; }
+bool QueueEndsIdle(const ZMonster& a) { return a.m_Queue.Actions == nullptr; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void hud::RaiseWeaponsOrder(bool all) {
   for (ZMonster* a : SelectedMembers(all))
     if (!a->IsIncapacitated() && HoldsFirearm(*a)) {
       RaiseWeapon(*a);
-      a->RecordOrderView(a->m_Position, 0);
+      a->m_Perception.RecordOrderView(a->m_Position, 0);
     }
 }
 
@@ -46,11 +46,11 @@ bool hud::ShowLineOfFire(ZMonster& a) {
   if (!Finite(head)) return false;
   // Level along the heading; while aiming, tilted toward the aimed point.
   Vec3 angles(0, a.m_Angles.y, 0);
-  const bool aiming = a.IsAimingPoint || (a.Actions && a.Actions->WType == akAim);
-  if (aiming && Finite(a.m_AimPoint)) {
-    const float dx = a.m_AimPoint.x - head.x, dz = a.m_AimPoint.z - head.z;
+  const bool aiming = a.m_Aim.IsAimingPoint || (a.m_Queue.Actions && a.m_Queue.Actions->WType == akAim);
+  if (aiming && Finite(a.m_Aim.m_AimPoint)) {
+    const float dx = a.m_Aim.m_AimPoint.x - head.x, dz = a.m_Aim.m_AimPoint.z - head.z;
     const float horizontal = std::sqrt(dx * dx + dz * dz);
-    if (horizontal > 1e-3f) angles.x = std::atan2(a.m_AimPoint.y - head.y, horizontal);
+    if (horizontal > 1e-3f) angles.x = std::atan2(a.m_Aim.m_AimPoint.y - head.y, horizontal);
   }
   Vec3 seen;
   if (!PickPointFromCamera(head, angles, &seen)) return false;
@@ -67,14 +67,14 @@ void hud::SetAimKindOrder(int aimKind) {
   for (ZMonster* a : SelectedMembers(false)) {
     if (a->IsIncapacitated()) continue;
     int kind = aimKind;
-    if (kind == 4 && !CanUseAimKind(*a, 4, a->CursorBurstType)) kind = 3;
-    if (!a->Actions) {
+    if (kind == 4 && !CanUseAimKind(*a, 4, a->m_Aim.CursorBurstType)) kind = 3;
+    if (!a->m_Queue.Actions) {
       if (kind == 0)
         QueueAim(*a);
       else
         StartAiming(*a, kind);
-    } else if (a->Actions->WType == akHold) {
-      a->ClearActions(false);
+    } else if (a->m_Queue.Actions->WType == akHold) {
+      a->m_Queue.ClearActions(false);
       if (kind != 0) StartAiming(*a, kind);
     }
   }
@@ -83,10 +83,10 @@ void hud::SetAimKindOrder(int aimKind) {
 void hud::StopOrders(bool all) {
   ZMonster* main = MainSelected();
   for (ZMonster* a : SelectedMembers(all)) {
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     CancelAiming(*a, false);
   }
-  if (main && main->IsPlanningOrders()) main->CancelOrdersFrom(nullptr);
+  if (main && main->m_Queue.IsPlanningOrders()) main->m_Queue.CancelOrdersFrom(nullptr);
   if (MainHud* h = MainHud::Instance())
     if (Control* aim = h->Widget(MainHud::hwTakeAimBtn)) aim->m_On = aim->m_PressedLook = 0;
 }
@@ -123,19 +123,19 @@ bool hud::ReloadFromPockets(ZMonster& a) {
   Item* item = a.BodyInfo.GetItemInHands();
   if (!item || item->Family() != ifWeapon) return false;
   GetItemUseHooks().AutoReloadBestClip(&a);
-  for (const QueuedAction* n = a.Actions; n; n = n->next)
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
     if (n->WType == akReload) return true;
   return false;
 }
 
 bool hud::ToggleOrderPlanning(ZMonster& a) {
-  if (a.IsPlanningOrders()) {
+  if (a.m_Queue.IsPlanningOrders()) {
     // The rehearsed orders become the real queue; the pause goes back to
     // what it was when planning began.
-    QueuedAction* planned = a.EndOrderPlanning();
-    if (planned) a.QueueActions(planned);
+    QueuedAction* planned = a.m_Queue.EndOrderPlanning();
+    if (planned) a.m_Queue.QueueActions(planned);
     return false;
   }
-  a.RequestOrderPlanning();
+  a.m_Queue.RequestOrderPlanning();
   return true;
 }

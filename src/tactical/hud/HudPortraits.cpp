@@ -1,5 +1,8 @@
 #include "tactical/hud/HudPortraits.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "Monster/actors/ZMonster.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
@@ -11,11 +14,17 @@ namespace {
 // sight of the moment, after the first draw (so the size is right at once).
 constexpr const char* kEnemyFrame = "Main\\GreyEnemyFrame.sqb";
 
+// The enemy column's buttons, one per actor shown there.
+std::unordered_map<const ZMonster*, std::unique_ptr<LinkButton>>& EnemyPortraitButtons() {
+  static std::unordered_map<const ZMonster*, std::unique_ptr<LinkButton>> buttons;
+  return buttons;
+}
+
 }  // namespace
 
 void hud::HidePortrait(ZMonster* actor) {
   if (!actor) return;
-  if (actor->PortraitButton) actor->PortraitButton->m_Hidden = 1;
+  if (LinkButton* b = EnemyPortrait(actor)) b->m_Hidden = 1;
   // A fallen member's portrait leaves the squad's bar, which closes up.
   MainHud* h = MainHud::Instance();
   if (h && h->LinkOf(actor)) h->RebuildLinks();
@@ -24,7 +33,7 @@ void hud::HidePortrait(ZMonster* actor) {
 void hud::DrawPortrait(ZMonster* actor) {
   if (!actor) return;
   // An enemy that came over to the squad leaves the enemy column.
-  if (actor->PortraitButton) actor->PortraitButton->m_Hidden = 1;
+  if (LinkButton* b = EnemyPortrait(actor)) b->m_Hidden = 1;
   MainHud* h = MainHud::Instance();
   if (!h) return;
   // The HUD window draws the squad's buttons with its other controls, in
@@ -35,9 +44,9 @@ void hud::DrawPortrait(ZMonster* actor) {
 
 void hud::ShowPortraitAt(ZMonster* actor, float x, float y) {
   if (!actor) return;
-  LinkButton*& b = actor->PortraitButton;
+  std::unique_ptr<LinkButton>& b = EnemyPortraitButtons()[actor];
   if (!b) {
-    b = new LinkButton(0, 0, actor);
+    b = std::make_unique<LinkButton>(0, 0, actor);
     b->SetPicture(UiRender().LoadBmpTexture(kEnemyFrame, "HUD\\"));
     b->m_OnPress = Control::DefaultPress;
     b->m_OnRelease = hud::PortraitRelease;
@@ -47,3 +56,11 @@ void hud::ShowPortraitAt(ZMonster* actor, float x, float y) {
   b->m_Hidden = 0;
   b->Draw(0);
 }
+
+LinkButton* hud::EnemyPortrait(const ZMonster* actor) {
+  auto& buttons = EnemyPortraitButtons();
+  const auto it = buttons.find(actor);
+  return it == buttons.end() ? nullptr : it->second.get();
+}
+
+void hud::ForgetPortrait(const ZMonster* actor) { EnemyPortraitButtons().erase(actor); }

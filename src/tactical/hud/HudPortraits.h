@@ -2,6 +2,7 @@
 // and the column of seen enemies at the right edge.
 #pragma once
 
+class LinkButton;
 class ZMonster;
 
 namespace hud {
@@ -13,4 +14,8 @@ void DrawPortrait(ZMonster* actor);
 // A seen enemy: its button (made and kept in the actor when missing) is placed
 // at the pixel, shown and drawn.
 void ShowPortraitAt(ZMonster* actor, float x, float y);
+// The enemy column's button of the actor: made the first time the side pass
+// shows the actor there, kept by the HUD until the actor goes; null before.
+LinkButton* EnemyPortrait(const ZMonster* actor);
+void ForgetPortrait(const ZMonster* actor);
 }  // namespace hud

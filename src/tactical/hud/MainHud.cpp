@@ -248,10 +248,10 @@ int MainHud::PosePosition(int pose, int walkType) {
 }
 
 int MainHud::PlannedPosePosition(const ZMonster& a) {
-  int walk = a.GetQueuedEndWalkType();
+  int walk = a.m_Queue.GetQueuedEndWalkType();
   // A creeping actor keeps creeping through the planned gait.
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) walk = walk == 0 ? 6 : (walk == 1 || walk == 2) ? 7 : walk;
-  return PosePosition(a.GetQueuedEndPose(), walk);
+  return PosePosition(a.m_Queue.GetQueuedEndPose(), walk);
 }
 
 void MainHud::PoseOfPosition(int position, int* pose, int* walkType) {
@@ -281,7 +281,7 @@ void MainHud::UpdateState() {
   if (m_PoseSlider && !m_PoseSlider->m_Held) m_PoseSlider->m_Pos = float(std::max(0, PlannedPosePosition(*a)));
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
-  m_W[hwWaitBtn]->m_Hidden = a->Actions ? 1 : 0;
+  m_W[hwWaitBtn]->m_Hidden = a->m_Queue.Actions ? 1 : 0;
   // The aim-point button shows the controller's latch (a shot or a right
   // click ends it there).
   Control* aimPoint = m_W[hwAimPointBtn];
@@ -425,7 +425,7 @@ void MainHud::DrawMoneyAndTime() {
 
 void MainHud::DrawPlanningLine() {
   ZMonster* a = MainSelected();
-  if (!a || !a->IsPlanningOrders()) return;
+  if (!a || !a->m_Queue.IsPlanningOrders()) return;
   const int n = hud::PlannedOrderCount(*a);
   std::string text;
   if (n <= 0) {
@@ -443,7 +443,7 @@ void MainHud::DrawPlanningLine() {
 int hud::PlannedOrderCount(const ZMonster& a) {
   int n = 0;
   bool real = false;
-  for (const QueuedAction* q = a.m_PlannedList; q; q = q->next) {
+  for (const QueuedAction* q = a.m_Queue.m_PlannedList; q; q = q->next) {
     if (q->WType != akDeferred) {
       real = true;
     } else if (real) {

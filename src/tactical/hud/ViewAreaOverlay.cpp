@@ -27,15 +27,16 @@ class ActorValues final : public ViewAreaValues {
  public:
   ActorValues(ZMonster& actor, const ViewAreaInputs& in, bool fieldOfView, float extent)
       : actor_(actor), in_(in), fov_(fieldOfView), limit_(extent * 0.99f) {
-    aimKind_ = actor.GetPendingAimKind(false);
-    fireAim_ = actor.CursorAimingType >= 0 && actor.CursorAimingType <= 4 ? actor.CursorAimingType : aimKind_;
+    aimKind_ = actor.m_Aim.GetPendingAimKind(false);
+    fireAim_ = actor.m_Aim.CursorAimingType >= 0 && actor.m_Aim.CursorAimingType <= 4 ? actor.m_Aim.CursorAimingType
+                                                                                      : aimKind_;
   }
 
   float Value(const Vec3& p, float* k) override {
     *k = 2;
     Vec3 ground;
     DropPointToGround(p, ground);
-    if (actor_.IsAimedAt(ground, true)) *k = 0.05f;
+    if (actor_.m_Aim.IsAimedAt(ground, true)) *k = 0.05f;
     if (fov_) {
       if (std::fabs(p.x) > limit_ || std::fabs(p.z) > limit_) return kUnseen;
       return EstimateSpotTime(in_.eye, aimKind_, in_.angles, ground, kStanding, nullptr, 0);
@@ -65,10 +66,10 @@ ViewAreaInputs hud::ViewAreaInputsOf(ZMonster& actor, bool fieldOfView) {
   in.angles = actor.m_Angles;
   if (fieldOfView) {
     actor.GetHeadPosition(in.eye);
-    in.halfAngle = actor.GetViewHalfAngle();
+    in.halfAngle = actor.m_Perception.GetViewHalfAngle();
   } else {
-    if (!actor.GetMuzzlePosition(in.eye, false)) actor.GetHeadPosition(in.eye);
-    in.halfAngle = actor.GetAimHalfAngle();
+    if (!actor.m_Aim.GetMuzzlePosition(in.eye, false)) actor.GetHeadPosition(in.eye);
+    in.halfAngle = actor.m_Aim.GetAimHalfAngle();
   }
   return in;
 }

@@ -31,7 +31,7 @@ struct Blocking : ::testing::Test {
   }
   void TearDown() override {
     for (ZMonster* a : w.actors.actors) {
-      FreeActionList(&a->Actions);
+      FreeActionList(&a->m_Queue.Actions);
       FreeBlockingLists(a);
     }
   }
@@ -40,7 +40,7 @@ struct Blocking : ::testing::Test {
       for (ZMonster* a : actors) a->Update(kFrame, kFrame);
   }
   static bool Arrived(const ZMonster* a, const Vec3& p) {
-    return !a->Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.1f;
+    return !a->m_Queue.Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.1f;
   }
 };
 
@@ -59,9 +59,9 @@ TEST_F(Blocking, TheBlockerFoundIsAtTheEndOfTheStepAndNotHandled) {
   EXPECT_EQ(FindBlockingActor(a, {-10, 0, -5}), b);
   // Behind the step: not in the way.
   EXPECT_EQ(FindBlockingActor(b, {-10, 0, -4.6f}), nullptr);
-  ListAddUnique(a->HandlingBlocker, b);
+  ListAddUnique(a->m_Path.HandlingBlocker, b);
   EXPECT_EQ(FindBlockingActor(a, {-10, 0, -5}), nullptr);
-  FreeActorLinks(a->HandlingBlocker);
+  FreeActorLinks(a->m_Path.HandlingBlocker);
   b->BodyInfo.PH = 0;
   EXPECT_EQ(FindBlockingActor(a, {-10, 0, -5}), nullptr);
 }
@@ -69,10 +69,10 @@ TEST_F(Blocking, TheBlockerFoundIsAtTheEndOfTheStepAndNotHandled) {
 // The player's walker whose walk ends right at a standing friend stops.
 TEST_F(Blocking, APlayersWalkerEndingAtAFriendStops) {
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, -4}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, -4}, 0, 1));
   ZMonster* b = w.Make("Quist", 0, {-10, 0, -4.2f});
   Frames(300, {a, b});
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_LT(a->m_Position.z, -4.6f);
   EXPECT_NEAR(b->m_Position.z, -4.2f, 1e-4f);
 }
@@ -81,12 +81,13 @@ TEST_F(Blocking, APlayersWalkerEndingAtAFriendStops) {
 // it, then walks on.
 TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
   ZMonster* a = w.Make("Raider", bots, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, -4}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, -4}, 0, 1));
   ZMonster* b = w.Make("Moss", bots, {-10, 0, -4.2f});
   bool waited = false, stepped = false;
   for (int i = 0; i < 900 && !Arrived(a, {-10, 0, -4}); ++i) {
     Frames(1, {a, b});
-    if (a->Actions && a->Actions->WType == akWait && a->Actions->Options1.AsActor() == b) waited = true;
+    if (a->m_Queue.Actions && a->m_Queue.Actions->WType == akWait && a->m_Queue.Actions->Options1.AsActor() == b)
+      waited = true;
     if (std::fabs(b->m_Position.x + 10) > 0.3f) stepped = true;
   }
   EXPECT_TRUE(waited);
@@ -98,13 +99,14 @@ TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
 // it and the other waits for it meanwhile.
 TEST_F(Blocking, ABlockedWalkReplansAroundTheBlocker) {
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, 2}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, 2}, 0, 1));
   ZMonster* b = w.Make("Quist", 0, {-10, 0, -4});
   bool aside = false, bWaited = false;
   for (int i = 0; i < 1200 && !Arrived(a, {-10, 0, 2}); ++i) {
     Frames(1, {a, b});
     if (std::fabs(a->m_Position.x + 10) > 0.3f) aside = true;
-    if (b->Actions && b->Actions->WType == akWait && b->Actions->Options1.AsActor() == a) bWaited = true;
+    if (b->m_Queue.Actions && b->m_Queue.Actions->WType == akWait && b->m_Queue.Actions->Options1.AsActor() == a)
+      bWaited = true;
   }
   EXPECT_TRUE(aside);
   EXPECT_TRUE(bWaited);
@@ -112,8 +114,8 @@ TEST_F(Blocking, ABlockedWalkReplansAroundTheBlocker) {
   EXPECT_NEAR(b->m_Position.z, -4, 0.01f);
   // Once the walker is through, nobody waits any more.
   Frames(200, {a, b});
-  EXPECT_EQ(b->Actions, nullptr);
-  EXPECT_EQ(a->HandlingBlocker, nullptr);
+  EXPECT_EQ(b->m_Queue.Actions, nullptr);
+  EXPECT_EQ(a->m_Path.HandlingBlocker, nullptr);
 }
 
 // Two soldiers sent along one line in opposite directions both get there.
@@ -123,8 +125,8 @@ TEST_F(Blocking, TwoSoldiersCrossingBothGetThrough) {
     const Vec3 north{-8, 0, 4}, south{-8, 0, -8};
     ZMonster* a = w.Make("North", side, north);
     ZMonster* b = w.Make("South", side, south);
-    ASSERT_TRUE(a->MoveTo(south, 0, 1));
-    ASSERT_TRUE(b->MoveTo(north, 0, 1));
+    ASSERT_TRUE(a->m_Queue.MoveTo(south, 0, 1));
+    ASSERT_TRUE(b->m_Queue.MoveTo(north, 0, 1));
     bool aside = false;
     for (int i = 0; i < 60 * 60 && !(Arrived(a, south) && Arrived(b, north)); ++i) {
       Frames(1, {a, b});
@@ -145,10 +147,10 @@ TEST_F(Blocking, TwoSoldiersCrossingBothGetThrough) {
 TEST_F(Blocking, AHostileInTheWayStopsAPlayersWalker) {
   const int enemies = w.AddSide(true, atHostile);
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, 2}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, 2}, 0, 1));
   ZMonster* e = w.Make("Dunn", enemies, {-10, 0, -4});
   Frames(600, {a, e});
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_LT(a->m_Position.z, -4.3f);
 }
 

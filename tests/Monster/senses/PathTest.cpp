@@ -57,7 +57,7 @@ TEST_F(Paths, ArrivingGivesNoActions) {
     SCOPED_TRACE(::testing::Message() << c.away << " counted " << c.counted);
     ZMonster* a = w.Make("Walker", c.counted ? computer : 0, {-5, 0, -5});
     Built b;
-    b.list = a->BuildPath({-5 + c.away, 0, -5}, 0, true, 0, nullptr);
+    b.list = a->m_Path.BuildPath({-5 + c.away, 0, -5}, 0, true, 0, nullptr);
     EXPECT_EQ(b.list == nullptr, c.arrives);
     if (c.arrives) {
       EXPECT_FLOAT_EQ(a->m_Position.x, -5 + c.away);
@@ -68,7 +68,7 @@ TEST_F(Paths, ArrivingGivesNoActions) {
 TEST_F(Paths, ADirectRouteIsATurnAndSteps) {
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -5});
   Built b;
-  b.list = a->BuildPath({-10, 0, 5}, 0, true, 0, nullptr);
+  b.list = a->m_Path.BuildPath({-10, 0, 5}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
   EXPECT_EQ(b.list->WType, akTurn);
   EXPECT_EQ(Last(b.list)->WType, akStep);
@@ -94,7 +94,7 @@ TEST_F(Paths, GroundIsProbedAlongLongRoutes) {
   const int nodes = GraphCount();
   ASSERT_GT(nodes, 2);
   Built b;
-  b.list = a->BuildPath({25, 0, 0.5f}, 0, true, 0, nullptr);
+  b.list = a->m_Path.BuildPath({25, 0, 0.5f}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
   EXPECT_EQ(GraphCount(), nodes);
   EXPECT_GT(CountActions(b.list), 2);  // not the one straight step
@@ -105,7 +105,7 @@ TEST_F(Paths, GroundIsProbedAlongLongRoutes) {
   }
   // A destination nothing reaches leaves the graph as it was.
   Built none;
-  none.list = a->BuildPath({5.0f, -20, 0}, 0, true, 0, nullptr);
+  none.list = a->m_Path.BuildPath({5.0f, -20, 0}, 0, true, 0, nullptr);
   EXPECT_EQ(none.list, nullptr);
   EXPECT_EQ(GraphCount(), nodes);
 }
@@ -142,14 +142,14 @@ TEST_F(Paths, ALockedDoorStopsOnlyThePlayersSide) {
   ZMonster* mine = w.Make("Hale", 0, outside);
   ZMonster* theirs = w.Make("Raider", computer, outside + Vec3(0.7f, 0, 0));
   Built open;
-  open.list = mine->BuildPath(inside, 0, true, 0, nullptr);
+  open.list = mine->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   ASSERT_NE(open.list, nullptr);
   EXPECT_TRUE(Has(open.list, akDoor));
   w.level->m_SwitchLocks[0] = 1;
   Built refused, kept;
-  refused.list = mine->BuildPath(inside, 0, true, 0, nullptr);
+  refused.list = mine->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   EXPECT_EQ(refused.list, nullptr);
-  kept.list = theirs->BuildPath(inside, 0, true, 0, nullptr);
+  kept.list = theirs->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   ASSERT_NE(kept.list, nullptr);
   EXPECT_TRUE(Has(kept.list, akDoor));
 }
@@ -159,7 +159,7 @@ TEST_F(Paths, StandingActorsAreWalkedAround) {
   ZMonster* blocker = w.Make("Moss", 0, {-10, 0, -4});
   (void)blocker;
   Built b;
-  b.list = a->BuildPath({-10, 0, 0}, 0, true, 0, nullptr);
+  b.list = a->m_Path.BuildPath({-10, 0, 0}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
   // Some step leaves the straight line to pass the standing actor.
   bool aside = false;
@@ -171,9 +171,9 @@ TEST_F(Paths, StandingActorsAreWalkedAround) {
 TEST_F(Paths, AStartOnTheLadderClimbsUpAndStepsOff) {
   ASSERT_FALSE(w.level->m_Ladders.empty());
   ZMonster* a = w.Make("Hale", 0, {-13.7f, 1.5f, -16.6f});
-  a->OnLadderID = 0;
+  a->m_Path.OnLadderID = 0;
   Built b;
-  b.list = a->BuildPath({-17, 3.2f, -17}, 0, true, 0, nullptr);
+  b.list = a->m_Path.BuildPath({-17, 3.2f, -17}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
   EXPECT_EQ(b.list->WType, akLadderClimb);
   ASSERT_NE(b.list->next, nullptr);
@@ -210,7 +210,7 @@ TEST_F(Paths, SearchLimits) {
     PathRequest request;
     request.limit = c.limit;
     Built b;
-    b.list = a->BuildPath({25, 0, 20}, 0, true, 0, &request);
+    b.list = a->m_Path.BuildPath({25, 0, 20}, 0, true, 0, &request);
     EXPECT_EQ(b.list != nullptr, c.found) << c.limit;
   }
 }
@@ -252,7 +252,7 @@ TEST(DemoPaths, DetoursJoinEndToStartAndTurnsStayWithinOneTurn) {
     ZMonster* walker = w.Make("Hale", 0, c.from);
     for (const Vec3& at : c.standing) w.Make("Rey", 0, at);
     Built b;
-    b.list = walker->BuildPath(c.to, 0, true, 0, nullptr);
+    b.list = walker->m_Path.BuildPath(c.to, 0, true, 0, nullptr);
     ASSERT_NE(b.list, nullptr);
     bool round = false;
     Vec3 at = c.from;

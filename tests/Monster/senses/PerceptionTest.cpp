@@ -29,45 +29,45 @@ struct Perception : ::testing::Test {
     BuildSightTable();
   }
   void Frames(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += 0.1f) raider->UpdatePerception(0.1f);
+    for (float t = 0; t < seconds - 1e-4f; t += 0.1f) raider->m_Perception.UpdatePerception(0.1f);
   }
 };
 
 TEST_F(Perception, ANewEnemyIsSpottedAndRaisesTheReactions) {
-  ASSERT_FLOAT_EQ(raider->LastTimeSinceIWasSeen[0], 20);
-  raider->UpdatePerception(0.1f);
-  EXPECT_EQ(raider->SeenBySide[0], 1);
-  EXPECT_EQ(raider->GetSpotter(0), hale);
-  EXPECT_EQ(raider->LastTimeSinceIWasSeen[0], 0);
+  ASSERT_FLOAT_EQ(raider->m_Perception.LastTimeSinceIWasSeen[0], 20);
+  raider->m_Perception.UpdatePerception(0.1f);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
+  EXPECT_EQ(raider->m_Perception.GetSpotter(0), hale);
+  EXPECT_EQ(raider->m_Perception.LastTimeSinceIWasSeen[0], 0);
   // Long unseen: the alarm, the new-enemy camera event and a shock.
   EXPECT_EQ(w.actors.actions.Count("PlayUi"), 1);
   EXPECT_EQ(w.actors.actions.Count("AutoCameraQueueEvent"), 1);
-  EXPECT_GT(hale->Adrenaline[0], 0);
+  EXPECT_GT(hale->m_Vitals.Adrenaline[0], 0);
   // Seen on: no second alarm.
   Frames(1);
   EXPECT_EQ(w.actors.actions.Count("PlayUi"), 1);
   // Hale's own side never spots him.
-  hale->UpdatePerception(0.1f);
-  EXPECT_EQ(hale->GetSpotter(0), nullptr);
-  EXPECT_FLOAT_EQ(hale->LastTimeSinceIWasSeen[0], 20);
+  hale->m_Perception.UpdatePerception(0.1f);
+  EXPECT_EQ(hale->m_Perception.GetSpotter(0), nullptr);
+  EXPECT_FLOAT_EQ(hale->m_Perception.LastTimeSinceIWasSeen[0], 20);
 }
 
 // Lost from view with the line still clear, the raider stays seen for
 // three seconds.
 TEST_F(Perception, ALostEnemyStaysSeenThreeSeconds) {
-  raider->UpdatePerception(0.1f);
-  ASSERT_EQ(raider->SeenBySide[0], 1);
+  raider->m_Perception.UpdatePerception(0.1f);
+  ASSERT_EQ(raider->m_Perception.SeenBySide[0], 1);
   hale->m_Angles.y = kPi;  // looks away
   Frames(2.8f);
-  EXPECT_EQ(raider->GetSpotter(0), nullptr);
-  EXPECT_EQ(raider->SeenBySide[0], 1);
+  EXPECT_EQ(raider->m_Perception.GetSpotter(0), nullptr);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
   Frames(0.5f);
-  EXPECT_EQ(raider->SeenBySide[0], 0);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 0);
   // Seen again after 3.3 s: a returning enemy, not a new one.
   const int alarms = w.actors.actions.Count("PlayUi");
   hale->m_Angles.y = 0;
-  raider->UpdatePerception(0.1f);
-  EXPECT_EQ(raider->SeenBySide[0], 1);
+  raider->m_Perception.UpdatePerception(0.1f);
+  EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
   EXPECT_EQ(w.actors.actions.Count("PlayUi"), alarms);
   EXPECT_EQ(w.actors.actions.Count("AutoCameraQueueEvent"), 2);
 }

@@ -37,16 +37,16 @@ struct CopyingSenses : sensetest::FakeSenses {
 TEST(Planning, WaitsForTheHardPauseThenPlans) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  EXPECT_EQ(a->RequestOrderPlanning(), 2);
+  EXPECT_EQ(a->m_Queue.RequestOrderPlanning(), 2);
   ASSERT_EQ(w.senses.pauseRequests.size(), 1u);
   EXPECT_EQ(w.senses.pauseRequests[0], std::make_pair(std::string("hard"), true));
-  EXPECT_EQ(a->EndOrderPlanning(), nullptr);  // still waiting: nothing to end
+  EXPECT_EQ(a->m_Queue.EndOrderPlanning(), nullptr);  // still waiting: nothing to end
   EXPECT_FALSE(IsMainSelectedPlanning(a));
-  a->BeginOrderPlanning();
+  a->m_Queue.BeginOrderPlanning();
   EXPECT_TRUE(IsMainSelectedPlanning(a));
   EXPECT_FALSE(IsMainSelectedPlanning(nullptr));
-  EXPECT_TRUE(a->HasPlanningAction());
-  QueuedAction* none = a->EndOrderPlanning();
+  EXPECT_TRUE(a->m_Queue.HasPlanningAction());
+  QueuedAction* none = a->m_Queue.EndOrderPlanning();
   EXPECT_EQ(none, nullptr);
   // The pause is given back as it was before planning: none of it.
   const std::vector<std::pair<std::string, bool>> restored{
@@ -58,12 +58,12 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
   SenseWorld w;
   w.senses.pauseFlags = 2 | 1;  // already in hard pause, and paused
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  EXPECT_EQ(a->RequestOrderPlanning(), 1);
+  EXPECT_EQ(a->m_Queue.RequestOrderPlanning(), 1);
   a->m_Position = {9, 0, 9};  // orders carried out at once move the actor
-  a->AppendPlannedBatch(ListOf({akStep, akReload, akTurn}));
-  a->AppendPlannedBatch(ListOf({akInventory, akPickUp}));
-  EXPECT_EQ(a->m_PlannedOrderCount, 2);
-  QueuedAction* planned = a->EndOrderPlanning();
+  a->m_Queue.AppendPlannedBatch(ListOf({akStep, akReload, akTurn}));
+  a->m_Queue.AppendPlannedBatch(ListOf({akInventory, akPickUp}));
+  EXPECT_EQ(a->m_Queue.m_PlannedOrderCount, 2);
+  QueuedAction* planned = a->m_Queue.EndOrderPlanning();
   EXPECT_EQ(sensetest::ActionKinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
   for (QueuedAction* q = planned; q; q = q->next) EXPECT_EQ(q->NetId, -1);
   FreeActionList(&planned);
@@ -75,17 +75,17 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
 TEST(Planning, CancellingKeepsTheFirstBatch) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  a->Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
-  QueuedAction* second = a->Actions->next->next->next;
-  EXPECT_TRUE(a->CancelOrdersFrom(second));
-  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  a->m_Queue.Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
+  QueuedAction* second = a->m_Queue.Actions->next->next->next;
+  EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(second));
+  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
   // With an item on the cursor nothing is cancelled.
   w.senses.controllerMode = 10;
-  EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
-  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(nullptr));
+  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
   w.senses.controllerMode = 0;
-  EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(nullptr));
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 TEST(Planning, PocketsComeBackAsTheyWere) {
@@ -98,7 +98,7 @@ TEST(Planning, PocketsComeBackAsTheyWere) {
   Item* item = actortest::NewItem("Light");
   actortest::AsFakeSet(a->Inventory)->pockets[2] = item;
   PocketSet* real = a->Inventory;
-  a->RequestOrderPlanning();
+  a->m_Queue.RequestOrderPlanning();
   ASSERT_NE(a->Inventory, real);
   // Planned orders throw the item away and pick another up.
   auto* copy = actortest::AsFakeSet(a->Inventory);
@@ -106,7 +106,7 @@ TEST(Planning, PocketsComeBackAsTheyWere) {
   delete copy->pockets[2];
   copy->pockets.erase(2);
   copy->pockets[7] = actortest::NewItem("Vest");
-  QueuedAction* planned = a->EndOrderPlanning();
+  QueuedAction* planned = a->m_Queue.EndOrderPlanning();
   FreeActionList(&planned);
   EXPECT_EQ(a->Inventory, real);
   EXPECT_EQ(actortest::AsFakeSet(real)->pockets.count(7), 0u);
@@ -122,7 +122,7 @@ TEST(Planning, GroundItemsComeBackAsTheyLay) {
   const int id = lying->m_Id;
   w.senses.pauseFlags = 2;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  a->RequestOrderPlanning();
+  a->m_Queue.RequestOrderPlanning();
   // Planning works on a copy: the same id at the same place, the real one hidden.
   ASSERT_EQ(ground.Count(), 1);
   auto* clone = AsGroundItem(static_cast<WorldObject*>(ground.Head()->value));
@@ -136,7 +136,7 @@ TEST(Planning, GroundItemsComeBackAsTheyLay) {
   PurgeRemovedObjects(ground);
   GroundItem* thrown = DropItemAt(a, actortest::NewItem("Key"), {5, 0, 5}, true);
   EXPECT_GT(thrown->m_Id, id);
-  QueuedAction* planned = a->EndOrderPlanning();
+  QueuedAction* planned = a->m_Queue.EndOrderPlanning();
   FreeActionList(&planned);
   // Back as it was: the picked-up item lies there again, the thrown one is gone.
   ASSERT_EQ(ground.Count(), 1);

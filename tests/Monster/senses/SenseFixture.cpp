@@ -72,7 +72,7 @@ void SenseWorld::Night() {
 ZMonster* SenseWorld::Make(const char* name, int side, const Vec3& at) {
   ZMonster* a = actors.Make(name, side);
   a->m_Position = at;
-  a->m_FloorSearchPos = at;
+  a->m_Perception.m_FloorSearchPos = at;
   a->WorldObject::SetVisible(true);
   a->StandIdle();  // the posed body stands where the actor does
   return a;
@@ -80,7 +80,7 @@ ZMonster* SenseWorld::Make(const char* name, int side, const Vec3& at) {
 
 void SenseWorld::Place(ZMonster* a, const Vec3& at) {
   a->m_Position = at;
-  a->m_FloorSearchPos = at;
+  a->m_Perception.m_FloorSearchPos = at;
   a->UpdateTransform();
   if (SceneModel* s = a->BodyModel()) s->UpdateBoneMatrices();
 }

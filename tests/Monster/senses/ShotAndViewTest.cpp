@@ -29,7 +29,7 @@ TEST(ShotPoints, EveryTryMissingAimsAtTheHead) {
   ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
   WithoutModel bodiless(target);
   Vec3 aim{0, 1, 0};
-  target->TraceShot(aim, {10, 1.5f, 0}, true, false);
+  target->m_Aim.TraceShot(aim, {10, 1.5f, 0}, true, false);
   Vec3 head;
   target->GetHeadPosition(head);
   EXPECT_EQ(aim, head);
@@ -44,7 +44,7 @@ TEST(ShotPoints, TriesLieAcrossTheShotAndReachTheBody) {
   } cases[] = {{{13, 1.5f, 2}, false}, {{3, 1.5f, 12}, false}, {{10, 1.5f, 9}, false}, {{13, 1.5f, 2}, true}};
   for (const Case& c : cases) {
     Vec3 aim{3, 5, 2};  // above the head: never reached itself
-    target->TraceShot(aim, c.shooter, c.tryGiven, false);
+    target->m_Aim.TraceShot(aim, c.shooter, c.tryGiven, false);
     const Vec3 centre = target->m_Position + (target->m_Bounds.min + target->m_Bounds.max) * 0.5f;
     const Vec3 d = Vec3{3, 5, 2} - c.shooter;
     const Vec3 off = aim - centre;
@@ -62,7 +62,7 @@ TEST(ShotPoints, AFullAccuracyMissJustClearsTheBox) {
   WithoutModel bodiless(target);  // no posed body to try misses against
   const Vec3 p0{0, 1, 0}, shooter{0, 1, -10};
   Vec3 aim = p0;
-  target->ComputeShotDirection(aim, shooter, 1.0f);
+  target->m_Aim.ComputeShotDirection(aim, shooter, 1.0f);
   const BoundBox& box = ActorPoseBoxes[2];
   const float width = box.max.x - box.min.x, height = box.max.y - box.min.y;
   // Across a shot along +z the sideways direction is +x.
@@ -77,7 +77,7 @@ TEST(ShotPoints, AMissOfTheBodyPassesItsSkin) {
   ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
   const Vec3 shooter{0, 1, -10};
   Vec3 aim{0, 1, 0};
-  target->ComputeShotDirection(aim, shooter, 0.5f);
+  target->m_Aim.ComputeShotDirection(aim, shooter, 0.5f);
   float t = 0;
   EXPECT_FALSE(target->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t));
 }
@@ -163,39 +163,39 @@ TEST(CameraViews, RecordOrderView) {
     SCOPED_TRACE(c.name);
     camera.position = c.camera;
     // The camera looks at the actor, or away from it.
-    a->GetAnglesFrom(c.camera, camera.angles);
+    a->m_Perception.GetAnglesFrom(c.camera, camera.angles);
     if (!c.seen) camera.angles.y += kPi;
-    a->LastLookAtMe.Status = c.before;
-    a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target, looking at it
-    a->LastLookAtMe.Angle = LookingAt(a->LastLookAtMe.Pos, c.target);
-    a->RecordOrderView(c.target, c.type);
-    EXPECT_EQ(a->LastLookAtMe.Status, c.status);
+    a->m_Perception.LastLookAtMe.Status = c.before;
+    a->m_Perception.LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target, looking at it
+    a->m_Perception.LastLookAtMe.Angle = LookingAt(a->m_Perception.LastLookAtMe.Pos, c.target);
+    a->m_Perception.RecordOrderView(c.target, c.type);
+    EXPECT_EQ(a->m_Perception.LastLookAtMe.Status, c.status);
     if (c.before == 0 && c.status == LastLookAtMe::kRelative) {
-      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera - a->m_Position);
+      EXPECT_EQ(a->m_Perception.LastLookAtMe.Pos, c.camera - a->m_Position);
     }
     if (c.before == 0 && c.status == LastLookAtMe::kOrder) {
-      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera);
+      EXPECT_EQ(a->m_Perception.LastLookAtMe.Pos, c.camera);
     }
   }
   // A kept order view that no longer sees the target is dropped.
   camera.position = {0, 10, -40};
-  a->GetAnglesFrom(camera.position, camera.angles);
-  a->LastLookAtMe.Status = LastLookAtMe::kOrder;
-  a->LastLookAtMe.Angle = LookingAway(a->LastLookAtMe.Pos, {0, 0, 5});
-  a->RecordOrderView({0, 0, 5}, 1);
-  EXPECT_EQ(a->LastLookAtMe.Status, LastLookAtMe::kNone);
+  a->m_Perception.GetAnglesFrom(camera.position, camera.angles);
+  a->m_Perception.LastLookAtMe.Status = LastLookAtMe::kOrder;
+  a->m_Perception.LastLookAtMe.Angle = LookingAway(a->m_Perception.LastLookAtMe.Pos, {0, 0, 5});
+  a->m_Perception.RecordOrderView({0, 0, 5}, 1);
+  EXPECT_EQ(a->m_Perception.LastLookAtMe.Status, LastLookAtMe::kNone);
 }
 
 TEST(CameraViews, AnglesFromAboveAndBeside) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
   Vec3 angles;
-  a->GetAnglesFrom({0, 20, 0}, angles);
+  a->m_Perception.GetAnglesFrom({0, 20, 0}, angles);
   EXPECT_FLOAT_EQ(angles.x, -kPi / 2);
-  a->GetAnglesFrom({0, -20, 0}, angles);
+  a->m_Perception.GetAnglesFrom({0, -20, 0}, angles);
   EXPECT_FLOAT_EQ(angles.x, kPi / 2);
   const float centre = ActorPoseBoxes[2].max.y * 0.5f;
-  a->GetAnglesFrom({10, centre + 10, 0}, angles);
+  a->m_Perception.GetAnglesFrom({10, centre + 10, 0}, angles);
   EXPECT_NEAR(angles.x, -kPi / 4, 1e-5f);
 }
 

@@ -48,10 +48,10 @@ TEST_F(OpenPair, MovesWithinTheToleranceReuseTheRay) {
     w.actors.mp.SetAttitude(0, target->SideIndex, c.hostile ? atHostile : atNeutral);
     InvalidateSightTable();
     SenseWorld::Place(target, {0, 0, 0});
-    ASSERT_TRUE(observer->CanSee(target, false));
+    ASSERT_TRUE(observer->m_Perception.CanSee(target, false));
     const long long before = Rays();
     SenseWorld::Place(target, {c.move, 0, 0});
-    EXPECT_TRUE(observer->CanSee(target, false));
+    EXPECT_TRUE(observer->m_Perception.CanSee(target, false));
     EXPECT_EQ(Rays() - before, c.casts ? 1 : 0);
   }
 }
@@ -59,7 +59,7 @@ TEST_F(OpenPair, MovesWithinTheToleranceReuseTheRay) {
 TEST_F(OpenPair, ActorsWithoutARowCastEveryTime) {
   ZMonster* late = w.Make("Late", target->SideIndex, {-4, 0, 0});
   const long long before = Rays();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(observer->CanSee(late, false));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(observer->m_Perception.CanSee(late, false));
   EXPECT_EQ(Rays() - before, 3);
   EXPECT_EQ(TheSightTable().RowOf(late), -1);
 
@@ -67,11 +67,11 @@ TEST_F(OpenPair, ActorsWithoutARowCastEveryTime) {
   late->m_Id = target->m_Id;
   EXPECT_EQ(TheSightTable().RowOf(late), -1);
   const long long again = Rays();
-  EXPECT_TRUE(observer->CanSee(late, false));
-  EXPECT_TRUE(observer->CanSee(late, false));
+  EXPECT_TRUE(observer->m_Perception.CanSee(late, false));
+  EXPECT_TRUE(observer->m_Perception.CanSee(late, false));
   EXPECT_EQ(Rays() - again, 2);
   // Nor does a rowless pair take part in spotting.
-  EXPECT_EQ(late->SpotState.Count(), 0);
+  EXPECT_EQ(late->m_Perception.SpotState.Count(), 0);
 }
 
 TEST_F(OpenPair, ASwitchChangeRecastsEveryPair) {
@@ -81,7 +81,7 @@ TEST_F(OpenPair, ASwitchChangeRecastsEveryPair) {
   auto askAll = [&] {
     for (ZMonster* a : all)
       for (ZMonster* b : all)
-        if (a != b) a->CanSee(b, false);
+        if (a != b) a->m_Perception.CanSee(b, false);
   };
   askAll();
   const long long before = Rays();
@@ -97,20 +97,20 @@ TEST_F(OpenPair, ViewConeAndNoticing) {
   // Facing away: not noticed, but the ray itself is clear.
   observer->m_Angles.y = kPi;
   bool blocked = true;
-  EXPECT_FALSE(observer->CanSeeActor(target, true, &blocked, false, false));
+  EXPECT_FALSE(observer->m_Perception.CanSeeActor(target, true, &blocked, false, false));
   EXPECT_FALSE(blocked);
   // Facing it from 8 units in daylight: a standing target is seen at once.
   observer->m_Angles.y = 0;
-  EXPECT_TRUE(observer->CanSeeActor(target, true, &blocked, false, false));
+  EXPECT_TRUE(observer->m_Perception.CanSeeActor(target, true, &blocked, false, false));
   EXPECT_FALSE(blocked);
-  EXPECT_TRUE(observer->SeesNoEnemy() == false);
+  EXPECT_TRUE(observer->m_Perception.SeesNoEnemy() == false);
   EXPECT_TRUE(ActorSeesEnemy(observer));
 }
 
 TEST_F(OpenPair, ADeadObserverSeesNothing) {
   observer->BodyInfo.HP = 0;
   bool blocked = false;
-  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(observer->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
 }
 
@@ -130,17 +130,17 @@ TEST_F(OpenPair, SmokeOnTheRayBlocksAndIsRemembered) {
     }
   } smoke;
   bool blocked = false;
-  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(observer->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
-  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(observer->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   EXPECT_EQ(smoke.finds, 1);  // the cached puff answered the second time
   EXPECT_EQ(smoke.cachedTests, 1);
   smoke.present = false;
-  EXPECT_TRUE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(observer->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   // From the weapon, smoke is not asked.
   smoke.present = true;
   const int finds = smoke.finds;
-  EXPECT_TRUE(observer->HasLineOfFire(target, false, false));
+  EXPECT_TRUE(observer->m_Perception.HasLineOfFire(target, false, false));
   EXPECT_EQ(smoke.finds, finds);
 }
 
@@ -180,19 +180,19 @@ TEST_F(BehindWall, OnlyThePlayersSideLooksForTheBoxTop) {
   ZMonster* theirs = Observer(computer);
   BuildSightTable();
   bool blocked = false;
-  EXPECT_TRUE(mine->CanSeeActor(target, false, &blocked, false, false));
-  EXPECT_FALSE(theirs->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(mine->m_Perception.CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(theirs->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
   // Raised until the head clears the wall, it is seen by both.
   SenseWorld::Place(target, target->m_Position + Vec3(0, (top - headUp) * 0.5f + 0.1f, 0));
   InvalidateSightTable();
-  EXPECT_TRUE(theirs->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(theirs->m_Perception.CanSeeActor(target, false, &blocked, false, false));
 }
 
 TEST_F(BehindWall, ARowlessPairUsesThePlainRay) {
   ZMonster* mine = Observer(0);
   bool blocked = false;
-  EXPECT_FALSE(mine->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(mine->m_Perception.CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
 }
 
@@ -220,16 +220,16 @@ TEST(SightAngles, ViewHalfAngleByAimKind) {
 TEST(SightAngles, ConeEdgesAndAimTolerances) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
-  a->m_AimKind = 3;  // half-angle pi / 4
+  a->m_Aim.m_AimKind = 3;  // half-angle pi / 4
   struct Cone {
     float yaw;
     bool inside;
   } cones[] = {{0, true}, {0.78f, true}, {0.79f, false}, {-0.78f, true}, {3.0f, false}};
   for (const Cone& c : cones) {
     const Vec3 p{10 * std::sin(c.yaw), 5, 10 * std::cos(c.yaw)};
-    EXPECT_EQ(a->IsInViewCone(p), c.inside) << c.yaw;
+    EXPECT_EQ(a->m_Perception.IsInViewCone(p), c.inside) << c.yaw;
   }
-  a->m_AimPoint = {0, 0, 10};
+  a->m_Aim.m_AimPoint = {0, 0, 10};
   struct Aim {
     int type;
     float degrees;
@@ -237,14 +237,14 @@ TEST(SightAngles, ConeEdgesAndAimTolerances) {
   } aims[] = {{1, 4.9f, true}, {1, 5.1f, false}, {2, 2.9f, true}, {2, 3.1f, false},
               {3, 1.9f, true}, {3, 2.1f, false}, {0, 0.9f, true}, {0, 1.1f, false}};
   for (const Aim& c : aims) {
-    a->CursorAimingType = c.type;
+    a->m_Aim.CursorAimingType = c.type;
     const float r = c.degrees * kPi / 180;
     const Vec3 p{10 * std::sin(r), 0, 10 * std::cos(r)};
-    a->IsAimingPoint = 1;
-    EXPECT_EQ(a->IsAimedAt(p, true), c.aimed) << c.type << " " << c.degrees;
-    a->IsAimingPoint = 0;
-    EXPECT_FALSE(a->IsAimedAt(p, true));
-    EXPECT_EQ(a->IsAimedAt(p, false), c.aimed);
+    a->m_Aim.IsAimingPoint = 1;
+    EXPECT_EQ(a->m_Aim.IsAimedAt(p, true), c.aimed) << c.type << " " << c.degrees;
+    a->m_Aim.IsAimingPoint = 0;
+    EXPECT_FALSE(a->m_Aim.IsAimedAt(p, true));
+    EXPECT_EQ(a->m_Aim.IsAimedAt(p, false), c.aimed);
   }
 }
 
@@ -258,38 +258,38 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
   BuildSightTable();
   r2->WorldObject::SetVisible(true);
   SenseWorld::Place(r2, {-5, 0, 40});  // behind the wall
-  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);
-  ASSERT_EQ(me->m_SeenEnemies.count, 2);  // r1 and the end record
-  EXPECT_EQ(me->m_SeenEnemies.items[0].actor, r1);
-  EXPECT_EQ(me->m_SeenEnemies.items[1].actor, nullptr);
+  EXPECT_EQ(me->m_Perception.UpdateSeenEnemies(), nullptr);
+  ASSERT_EQ(me->m_Perception.m_SeenEnemies.count, 2);  // r1 and the end record
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.items[0].actor, r1);
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.items[1].actor, nullptr);
 
   SenseWorld::Place(r2, {-6, 0, 0});
-  EXPECT_EQ(me->UpdateSeenEnemies(), r2);
+  EXPECT_EQ(me->m_Perception.UpdateSeenEnemies(), r2);
   // Out of sight again: the timer runs down with the game step and the record goes.
   SenseWorld::Place(r2, {-5, 0, 40});
   w.senses.gameStep = 0.6f;
-  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
-  EXPECT_EQ(me->m_SeenEnemies.Find(r2), 2);
-  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -0.6
-  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -1.2: gone
-  EXPECT_EQ(me->m_SeenEnemies.Find(r2), -1);
-  EXPECT_NE(me->m_SeenEnemies.Find(r1), -1);
+  EXPECT_EQ(me->m_Perception.UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.Find(r2), 2);
+  EXPECT_EQ(me->m_Perception.UpdateSeenEnemies(), nullptr);  // -0.6
+  EXPECT_EQ(me->m_Perception.UpdateSeenEnemies(), nullptr);  // -1.2: gone
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.Find(r2), -1);
+  EXPECT_NE(me->m_Perception.m_SeenEnemies.Find(r1), -1);
 }
 
 TEST(SeenFlags, SetLocallyOrSentOnce) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
   auto& recorded = w.actors.sideHooks.recorded;
-  a->SetSeenByPlayer(3, true);
-  EXPECT_EQ(a->SeenBySide[3], 1);
+  a->m_Perception.SetSeenByPlayer(3, true);
+  EXPECT_EQ(a->m_Perception.SeenBySide[3], 1);
   EXPECT_TRUE(recorded.empty());
-  a->SetSeenByPlayer(99, true);  // no such side: nothing
+  a->m_Perception.SetSeenByPlayer(99, true);  // no such side: nothing
 
   // While the game is recorded the flag goes out as an actor command.
   w.actors.sideHooks.recording = true;
-  a->SetSeenByPlayer(3, true);  // unchanged: nothing sent
+  a->m_Perception.SetSeenByPlayer(3, true);  // unchanged: nothing sent
   EXPECT_TRUE(recorded.empty());
-  a->SetSeenByPlayer(3, false);
+  a->m_Perception.SetSeenByPlayer(3, false);
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].type, 12);
   ASSERT_EQ(recorded[0].payload.size(), 7u);  // sub-type, size, then the payload
@@ -348,15 +348,15 @@ TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
     w.actors.SetNetworkMode(c.mode);
     ZMonster* a = w.Make("Raider", counted, {0, 0, 0});
     a->SetVisible(true);
-    EXPECT_EQ(a->SeenBySide[0] != 0, c.local);
-    EXPECT_EQ(a->SeenBySide[counted] != 0, c.counted);
-    EXPECT_EQ(a->SeenBySide[other] != 0, c.other);
+    EXPECT_EQ(a->m_Perception.SeenBySide[0] != 0, c.local);
+    EXPECT_EQ(a->m_Perception.SeenBySide[counted] != 0, c.counted);
+    EXPECT_EQ(a->m_Perception.SeenBySide[other] != 0, c.other);
   }
   // Outside a network game the bytes are the seen flags' own business.
   SetGameType(GameKind::Skirmish);
   ZMonster* b = w.Make("Raider", counted, {0, 0, 0});
   b->SetVisible(true);
-  EXPECT_EQ(b->SeenBySide[0], 0);
+  EXPECT_EQ(b->m_Perception.SeenBySide[0], 0);
 }
 
 // Back in a sector, the model gets the box the actor kept while it was away.

@@ -93,25 +93,25 @@ struct Watch : ::testing::Test {
     target = w.Make("Hale", 0, {0, 0, 0});
     observer->m_Angles.y = 0;
   }
-  SpottedByEntry* Entry() { return target->SpotState.FindObserver(observer); }
+  SpottedByEntry* Entry() { return target->m_Perception.SpotState.FindObserver(observer); }
 };
 
 TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
   w.Night();  // it takes a while
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float first = Entry()->time;
   EXPECT_GT(first, 0);
   EXPECT_LT(first, kNotSpotted);
   // Looked at: the time counts down by the frame.
-  target->UpdateSpottedBy(observer);
-  target->TickSpottedBy(0.25f);
+  target->m_Perception.UpdateSpottedBy(observer);
+  target->m_Perception.TickSpottedBy(0.25f);
   EXPECT_NEAR(Entry()->time, first - 0.25f, 1e-4f);
   // Not looked at for 3.01 s: dropped.
-  target->TickSpottedBy(1.5f);
-  target->TickSpottedBy(1.5f);
+  target->m_Perception.TickSpottedBy(1.5f);
+  target->m_Perception.TickSpottedBy(1.5f);
   ASSERT_NE(Entry(), nullptr);
-  target->TickSpottedBy(0.01f);
+  target->m_Perception.TickSpottedBy(0.01f);
   EXPECT_EQ(Entry(), nullptr);
 }
 
@@ -119,15 +119,15 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
   w.Night();
   for (float moved : {1.0f, 4.0f}) {
     SCOPED_TRACE(moved);
-    target->SpotState.ClearSpottedBy();
+    target->m_Perception.SpotState.ClearSpottedBy();
     target->m_Position = {0, 0, 0};
-    target->UpdateSpottedBy(observer);
+    target->m_Perception.UpdateSpottedBy(observer);
     ASSERT_NE(Entry(), nullptr);
     const float fresh = Entry()->time;
-    target->SpotState.lastLightSample = target->m_Position;
+    target->m_Perception.SpotState.lastLightSample = target->m_Position;
     Entry()->time = kNotSpotted;  // lost
     target->m_Position.x += moved;
-    target->UpdateSpottedBy(observer);
+    target->m_Perception.UpdateSpottedBy(observer);
     // Nearly the same distance along the heading: nearly the same time.
     EXPECT_NEAR(Entry()->time, moved < 3 ? 0.2f * fresh : fresh, 0.6f);
   }
@@ -135,16 +135,16 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
 
 TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
   w.Night();
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float standing = Entry()->time;
   Entry()->time = standing / 2;  // half way there
   target->CurrentPose = 0;       // lying down is harder to see
   Entry()->looked = 1;
-  target->TickSpottedBy(0);
+  target->m_Perception.TickSpottedBy(0);
   ASSERT_NE(Entry(), nullptr);
   EXPECT_TRUE(Entry()->time > standing || Entry()->time == kNotSpotted);
-  EXPECT_EQ(target->SpotState.savedPose, 0);
+  EXPECT_EQ(target->m_Perception.SpotState.savedPose, 0);
 }
 
 TEST_F(Watch, FloorSnapsOnlyWithinReach) {
@@ -155,14 +155,14 @@ TEST_F(Watch, FloorSnapsOnlyWithinReach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.above);
     target->m_Position = {-8, c.above, -8};
-    EXPECT_EQ(target->UpdateFloor(c.force), c.snaps);
+    EXPECT_EQ(target->m_Perception.UpdateFloor(c.force), c.snaps);
     EXPECT_NEAR(target->m_Position.y, c.snaps ? 0.0f : c.above, 1e-3f);
   }
   // Over the hole in the yard's ground nothing is found within 50 below.
   target->m_Position = {5, 0.2f, 0};
-  target->m_HasFloorRecord = 1;
-  EXPECT_FALSE(target->UpdateFloor(true));
-  EXPECT_EQ(target->m_HasFloorRecord, 1);
+  target->m_Perception.m_HasFloorRecord = 1;
+  EXPECT_FALSE(target->m_Perception.UpdateFloor(true));
+  EXPECT_EQ(target->m_Perception.m_HasFloorRecord, 1);
 }
 
 // The light at a point is the brightest texel under it, over a floor of
@@ -209,15 +209,15 @@ TEST_F(Watch, LightLevelReadsTheTexelsUnderThePoint) {
 
 TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   w.Night();
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float time = Entry()->time;
-  target->SpotState.lastLookedAt = {1, 2, 3};
-  target->SpotState.savedPose = 1;
+  target->m_Perception.SpotState.lastLookedAt = {1, 2, 3};
+  target->m_Perception.SpotState.savedPose = 1;
   std::string text;
   {
     TextWriter wr(&text);
-    target->SpotState.Save(wr);
+    target->m_Perception.SpotState.Save(wr);
     ASSERT_TRUE(wr.Close());
   }
   SpotState back;
@@ -257,9 +257,9 @@ TEST(SeenMessages, OnlyWholeMessagesFromTheServer) {
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, false, 2));  // not from the server
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 4, true, 2));
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, true, 16));
-  EXPECT_EQ(a->SeenBySide[2], 0);
+  EXPECT_EQ(a->m_Perception.SeenBySide[2], 0);
   EXPECT_TRUE(ApplySeenFlagPayload(seen, 5, true, 2));
-  EXPECT_EQ(a->SeenBySide[2], 1);
+  EXPECT_EQ(a->m_Perception.SeenBySide[2], 1);
 
   std::int32_t ids[2] = {s->GUMID, a->GUMID};
   std::uint8_t spot[8];
@@ -268,15 +268,15 @@ TEST(SeenMessages, OnlyWholeMessagesFromTheServer) {
   ids[0] = 424242;
   std::memcpy(spot, ids, 8);
   EXPECT_FALSE(ApplySpotterPayload(spot, 8, true, 1));  // the spotter does not resolve
-  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], nullptr);
   ids[0] = s->GUMID;
   std::memcpy(spot, ids, 8);
   EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
-  EXPECT_EQ(a->SpotterSlots[1], s);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], s);
   ids[0] = -1;
   std::memcpy(spot, ids, 8);
   EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
-  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], nullptr);
 }
 
 }  // namespace

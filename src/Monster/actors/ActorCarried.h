@@ -1,0 +1,54 @@
+// What moves between the actor and the world (ActorItems.cpp): items thrown
+// out, dropped from the hands or given by scripts, the throwing knives that
+// hit it and stay stuck in it, and the ground items it runs to or suspects.
+#pragma once
+#include "core/MathTypes.h"
+
+class Item;
+class PtrList;
+class WorldObject;
+class ZMonster;
+struct KnifeHitRecord;
+struct LaunchRecord;
+
+class ActorCarried {
+ public:
+  explicit ActorCarried(ZMonster& actor) : m_Actor(actor) {}
+  ActorCarried(const ActorCarried&) = delete;
+  ActorCarried& operator=(const ActorCarried&) = delete;
+
+  // Throws an item out (from a matrix, else the box centre; with a launch
+  // record, else a random toss). The ground object, or null on a network
+  // client and during playback (the caller keeps the item then).
+  WorldObject* ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* record);
+  // The world side of a throw (also a received throw message).
+  WorldObject* ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& record);
+  // The item in hands leaves the inventory and is thrown out from the hand.
+  WorldObject* DropItemFromHands(const LaunchRecord* record);
+  // A client asks the server; otherwise DropItemFromHands.
+  void DropHandsItem();
+  // A new item of the named definition forced into the hands (scripts); null
+  // for a name no definition has.
+  Item* GiveNewItem(const char* itemName);
+  // A flying knife meets the actor: true for a hit that does not stick.
+  bool TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record);
+  void ApplyKnifeHit(const KnifeHitRecord& record);
+  void StickKnife(WorldObject* knife, const Vec3& point);
+  // Every stuck knife follows its bone (the animation step).
+  void UpdateKnives();
+  // Takes a knife out: its wound bleeds again, the object goes, its item comes back.
+  Item* RemoveKnife(WorldObject* knife);
+  int KnifeCount() const;
+  // The nearest ground item with a burning fuse; the actor is sent to it.
+  WorldObject* FindNearestGroundItem();
+  void SuspectTrap(WorldObject* tripWire, bool add);
+  // The ground object of a carried item by its id; null when none carries it.
+  WorldObject* FindItemObjectById(int id);
+
+  // ---- state ----
+  // The knives stuck in the actor (StuckKnife records).
+  PtrList* Knives = nullptr;
+
+ private:
+  ZMonster& m_Actor;
+};

@@ -1,0 +1,35 @@
+// The actor's identity and side: where its definition came from, the quest
+// side and the attitudes toward the quest sides, the side kind, the AI group
+// and the texts its definition gives (biography, death event, room).
+#pragma once
+#include <array>
+#include <cstdint>
+
+struct ActorIdentity {
+  static constexpr int kQuestSides = 7;
+
+  char* ININame = nullptr;
+  char* Biography = nullptr;
+  char* DeathEvent = nullptr;
+  char* RoomName = nullptr;
+  std::uint8_t SavedFlag = 1;
+  int QuestSide = 1002;
+  // The relation byte toward each quest side 1001..1007 (3: nothing).
+  std::array<std::uint8_t, kQuestSides> Attitudes{3, 3, 3, 3, 3, 3, 3};
+  int SideType = 1;
+  int InitialSideType = 1;
+  std::uint8_t TempNPC = 0;
+  std::uint8_t IsNPCWithSide = 0;
+  int AssignedToGroup = -1;
+  float Value = 0;
+  float Experience = 0;
+  float OverdueStamp = -1;
+  int FootstepVariant = 1;
+  float AttitudeTimer = -1;
+  std::uint8_t SavedAttitude = 3;
+  int IsFemale = 0;
+  // What the definition's inventory gave, for tools: the variant taken and
+  // the limit of its LEVEL block (-1: none).
+  int DefinitionVariant = -1;
+  int DefinitionLevelBlock = -1;
+};

@@ -1,0 +1,59 @@
+// Blocking and path state: the actors blocking this one and those it is
+// handling, the navigation slot and the route tests the tactical AI sets,
+// the ladder it is on and the emergency plan of a blocked walk.
+#pragma once
+#include <cstdint>
+#include "core/MathTypes.h"
+
+class ZMonster;
+struct EmergencyPlan;
+struct NavEdge;
+struct NavMark;
+struct NavNode;
+
+// A node of the blocking lists.
+struct ActorLink {
+  ZMonster* actor = nullptr;
+  ActorLink* next = nullptr;
+};
+
+struct QueuedAction;
+struct PathRequest;
+class ActorPathState {
+ public:
+  explicit ActorPathState(ZMonster& actor) : m_Actor(actor) {}
+  ActorPathState(const ActorPathState&) = delete;
+  ActorPathState& operator=(const ActorPathState&) = delete;
+
+  // Paths.
+  QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
+
+  // A path from the actor's position to the mark's point exists (built and
+  // freed again).
+  bool CanReachMark(NavMark* mark);
+  bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
+  bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
+    return BoxFitsAlong(from, to, box);
+  }
+
+  // ---- state ----
+  // The route tests of the tactical AI.
+  using NavBlockTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
+  using NavRouteTestFn = bool (*)(void* data, const NavMark* start, const NavMark* destination, float cost);
+
+  int m_PathStamp = 0;
+  ActorLink* BlockedBy = nullptr;
+  ActorLink* HandlingBlocker = nullptr;
+  std::uint8_t MoveFreely = 0;
+  int OnLadderID = -1;
+  void* CurPlace = nullptr;
+  EmergencyPlan* m_EmergencyPlan = nullptr;
+  std::uint8_t AvoidFreshCorpses = 0;
+  int m_NavSlot = 0;
+  void* m_NavBlockTestData = nullptr;
+  NavBlockTestFn m_NavBlockTest = nullptr;
+  NavRouteTestFn m_NavRouteTest = nullptr;
+
+ private:
+  ZMonster& m_Actor;
+};
