@@ -29,6 +29,8 @@
 #include "quest/QuestRelations.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "world/World.h"
 
 namespace {
@@ -114,6 +116,8 @@ void DevSquad(int argc, char** argv) {
     a->SetVisible(true);
     // The player's own quest side: a recompute of the relations keeps them on the local side.
     a->SetQuestSide(1001);
+    // The campaign's characters: in the sector of the level.
+    AddCharacter(a, false, CurrentSector());
     squad.push_back(a);
   }
   if (squad.empty()) return;

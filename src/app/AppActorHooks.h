@@ -42,6 +42,14 @@ class AppActorHooks : public ActorHooks {
   void OpenGroundWindow(ZMonster* actor) override;
   void CloseGroundWindow() override;
 
+  // The strategic map (AppStrategic.cpp): character entries, the fallen,
+  // the current sector's places.
+  void* CharacterEntry(int gumid) override;
+  void SetOutOfSector(void* entry, bool out) override;
+  void AddFallenCharacter(ZMonster* actor) override;
+  void RemoveCharacterEntry(int gumid) override;
+  bool SectorEntryPoint(bool secondKind, Vec3* position, float* radius) override;
+
   // Quests (defined in AppQuestHooks.cpp).
   void RaiseQuestEvent(const char* name) override;
   void RaiseTutorialEvent(const char* name) override;

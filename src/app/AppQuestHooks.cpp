@@ -1,10 +1,16 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppMenus.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
@@ -15,8 +21,10 @@
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/VideoScreen.h"
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "objects/ObjectModels.h"
+#include "platform/text/Encoding.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
 #include "quest/NpcTeams.h"
@@ -29,6 +37,8 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -46,12 +56,80 @@ class AppQuestHooks : public QuestHooks {
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
-  // Until the strategic map is built, the sector is the one whose package is
-  // the entered level's.
-  int CurrentSector() override { return ::IsLevelLoaded() ? SectorOfPackage(DeveloperLevelPath()) : -1; }
+  int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   // The player is where the level is.
-  bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
+  bool IsPlayerInCurrentSector() override { return ::CurrentSector() >= 0; }
+  const char* SectorName(int sector) override {
+    const StrategicWorld* w = TheStrategicWorld();
+    const SectorInfo* s = w ? w->Sector(sector) : nullptr;
+    return s ? s->Name.c_str() : nullptr;
+  }
+  // The character list (the dead ones not).
+  ZMonster* FindCharacterByName(const char* name) override {
+    const CharacterEntry* e = ::FindCharacterByName(name);
+    return e ? e->actor : nullptr;
+  }
+  ZMonster* FindCharacterByFile(const char* file) override;
+  const char* DeadCharacterName(const char* file) override {
+    const DeadMonsterRecord* d = FindDeadRecordByFile(file);
+    return d ? d->Name.c_str() : "";
+  }
+  void LeaveSector(ZMonster* a) override {
+    if (CharacterEntry* e = FindCharacterByActor(a)) e->LeaveSector(true);
+  }
+  // Into the named sector by its safe entry zone nearest to where the
+  // character last stood.
+  void SetSector(ZMonster* a, const char* sector) override {
+    CharacterEntry* e = FindCharacterByActor(a);
+    const StrategicWorld* w = TheStrategicWorld();
+    SectorInfo* s = w && sector ? w->FindSectorByName(sector) : nullptr;
+    if (!e || !s) return;
+    e->SetSector(s->index, FindNearestZone(a->m_Position, s->index, true));
+  }
+  const char* CharacterSector(ZMonster* a) override {
+    const char* s = SectorName(CharacterSectorIndex(a));
+    return s ? s : "";
+  }
+  const char* CharacterTown(ZMonster* a) override {
+    const StrategicWorld* w = TheStrategicWorld();
+    const TownInfo* t = w ? w->TownOfSector(CharacterSectorIndex(a)) : nullptr;
+    return t ? t->Name.c_str() : "";
+  }
+  // Sector flags: 0 "CanBeAttacked", 1 "Visible" (0 also "ForceHidden").
+  void SetSectorFlag(const char* sector, int flag, int value) override {
+    const StrategicWorld* w = TheStrategicWorld();
+    SectorInfo* s = w && sector ? w->FindSectorByName(sector) : nullptr;
+    if (!s) return;
+    if (flag == 0) {
+      s->CanBeAttacked = value != 0;
+    } else if (flag == 1) {
+      s->Visible = value != 0;
+      if (value == 0) s->ForceHidden = true;
+    }
+  }
+  void SetSectorMapPosition(const char* sector, float x, float y) override {
+    const StrategicWorld* w = TheStrategicWorld();
+    SectorInfo* s = w && sector ? w->FindSectorByName(sector) : nullptr;
+    if (!s || !std::isfinite(x) || !std::isfinite(y)) return;
+    s->x = x, s->z = y;
+    s->mapPositionSet = true;
+  }
+  int GuardPlaceCount() override {
+    const SectorInfo* s = CurrentSectorInfo();
+    return s ? int(s->guardPlaces.size()) : 0;
+  }
+  int PostGuards(int group, int questSide, int count) override;
+
+ private:
+  // The sector of a living character, or that kept in its dead record.
+  static int CharacterSectorIndex(ZMonster* a) {
+    if (const CharacterEntry* e = FindCharacterByActor(a)) return e->sector;
+    if (!a) return -1;
+    for (const DeadMonsterRecord& d : DeadMonsterList())
+      if (d.GUMID == a->GUMID) return d.SectorID;
+    return -1;
+  }
   // White, as the script's other lines.
   void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
     if (a && text) ::ShowLastPhrase(a->m_Portraits.Face, text, seconds, std::uint32_t(colour), a->Name);
@@ -69,6 +147,43 @@ class AppQuestHooks : public QuestHooks {
     if (gApp) gApp->PlayVideoByName(text);
   }
 };
+
+ZMonster* AppQuestHooks::FindCharacterByFile(const char* file) {
+  if (!file) return nullptr;
+  // The tutorial knows its main character by "Main" alone.
+  if (GameType() == GameKind::Tutorial && plat::text::AsciiUpper(file) != "MAIN") return nullptr;
+  const std::string wanted = plat::text::AsciiUpper(file);
+  for (const auto& e : GMList())
+    if (e->actor && e->actor->m_Identity.ININame && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == wanted)
+      return e->actor;
+  return nullptr;
+}
+
+int AppQuestHooks::PostGuards(int group, int questSide, int count) {
+  const SectorInfo* s = CurrentSectorInfo();
+  QuestGroup* g = FindQuestGroup(group);
+  if (!s || !g || !gMultiPlayer || count <= 0) return 0;
+  const int places = int(s->guardPlaces.size());
+  count = std::min(count, places);
+  // Distinct places drawn at random, posted in the sector's order.
+  std::vector<bool> picked(std::size_t(places), false);
+  for (int n = 0; n < count;) {
+    const int i = RandomInt(places);
+    if (!picked[std::size_t(i)]) picked[std::size_t(i)] = true, ++n;
+  }
+  const int side = gMultiPlayer->AddSide(true);
+  if (side < 0) return 0;
+  int posted = 0;
+  for (int i = 0; i < places; ++i) {
+    if (!picked[std::size_t(i)]) continue;
+    ZMonster* a = s->guardPlaces[std::size_t(i)].CreateGuard(questSide, side);
+    if (!a) continue;
+    a->SetQuestSide(questSide);
+    g->AddMember(a->GUMID);
+    ++posted;
+  }
+  return posted;
+}
 
 }  // namespace
 
@@ -111,7 +226,6 @@ bool AppConsoleHost::RaiseQuestEvent(const char* name) {
 }
 
 void StartLevelQuests() {
-  LoadWorldSectors();
   if (GameType() != GameKind::Campaign && GameType() != GameKind::Tutorial) return;
   FreeQuestScripts();
   // The start-up knows where it runs (it populates that sector).
@@ -129,5 +243,5 @@ void ConnectQuests() {
 
 void DisconnectQuests() {
   ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
-  FreeWorldSectors();
+  FreeKeyPlaces();
 }

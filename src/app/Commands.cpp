@@ -23,6 +23,8 @@
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestEvents.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -79,15 +81,15 @@ bool IsKnownActor(GameApplication& app, WorldObject* a) {
 }
 
 void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
-  ShellHooks& h = Hooks();
   // Only a pointer the level still holds is looked at as an actor.
   ZMonster* a = IsKnownActor(app, actor) ? AsActor(actor) : nullptr;
   if (!a) {
     LogMessage(5, "Removal of an actor that the level no longer holds skipped");
     return;
   }
-  if (h.IsInCharacterList(actor)) {
-    h.LeaveCharacterFromSector(actor);
+  // A character leaves its sector, its record stored.
+  if (CharacterEntry* e = FindCharacterByActor(a)) {
+    e->LeaveSector(true);
     return;
   }
   // Out of its side and every list first, so nothing walks a deleted actor.
@@ -105,10 +107,9 @@ void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
 // The actors that stay with the sector: those of no character entry, alive
 // on a side or dead, are deleted with it.
 void UnloadActorsOfSector(GameApplication& app) {
-  ShellHooks& h = Hooks();
   std::vector<ZMonster*> gone;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!h.IsInCharacterList(a)) gone.push_back(a);
+    if (!FindCharacterByActor(a)) gone.push_back(a);
   });
   if (app.m_DeadActors)
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
@@ -207,7 +208,7 @@ void GameApplication::PostLeaveSector() { PostCommand(acLeaveSector); }
 
 void GameApplication::LeaveSector() {
   ShellHooks& h = Hooks();
-  h.UnloadSectorState(h.CurrentSector());
+  h.UnloadSectorState(::CurrentSector());
   UnloadActorsOfSector(*this);
   m_RunningCommand = acEnterSector;
   UnloadLevel();
@@ -223,7 +224,7 @@ void GameApplication::EnterSector(int sector, bool flag) {
   c->value = sector;
   c->flag = flag ? 1 : 0;
   if (CurrentWorld()) {
-    h.UnloadSectorState(h.CurrentSector());
+    h.UnloadSectorState(::CurrentSector());
     UnloadActorsOfSector(*this);
   }
 }

@@ -63,6 +63,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
+#include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ItemGrid.h"
@@ -289,6 +290,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"ModelHooks", [] { return !HookSlot<ModelHooks>::IsDefault(); }},
       {"TradeHooks", [] { return !HookSlot<TradeHooks>::IsDefault(); }},
       {"GroundCarHooks", [] { return !HookSlot<GroundCarHooks>::IsDefault(); }},
+      {"StrategicHooks", [] { return !HookSlot<StrategicHooks>::IsDefault(); }},
       {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
       {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
       {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},

@@ -16,6 +16,7 @@
 // Hook tables                 upward call                     waits for
 //   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
 //                                                              saves, menus, multiplayer
+//   StrategicHooks    (none: no game table)                   saves
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
@@ -104,7 +105,7 @@ inline constexpr Seam kSeams[] = {
     {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},
+    {"HudHitTest", true},      {"StrategicHooks", false},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -49,6 +49,7 @@
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ScreenManager.h"
@@ -209,7 +210,7 @@ void SimulatePaused(GameApplication& app, float scaled) {
 // False when the strategic tick started a level change: the frame ends.
 bool SimulateRunning(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
-  if (!IsMultiplayerGame() && h.RecorderState() != 2 && HUDState != ScreenId::RecorderPanel && h.HasStrategicWorld()) {
+  if (!IsMultiplayerGame() && h.RecorderState() != 2 && HUDState != ScreenId::RecorderPanel && ::HasStrategicWorld()) {
     h.StrategicTick(game);
     if (app.IsLevelChanging()) return false;
   }

@@ -35,28 +35,19 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Trade, OpenTestTrade, (WorldObject * /*mainSelected*/))
 
   // ---- Strategic map ----
-  SQ_HOOK(Strategic, CreateStrategicWorld, ())
-  SQ_HOOK(Strategic, FreeStrategicWorld, ())
-  SQ_HOOK(Strategic, ResetStrategicWorld, ())
-  SQ_HOOK_R(Strategic, bool, HasStrategicWorld, (), false)
   SQ_HOOK(Strategic, LoadSectorMapParams, ())
   SQ_HOOK(Strategic, FreeSectorMapParams, ())
   SQ_HOOK(Strategic, CreateStrategicNameTable, ())
   SQ_HOOK(Strategic, FreeStrategicNameTable, ())
   SQ_HOOK(Strategic, CreateAIManager, ())
   SQ_HOOK(Strategic, FreeAIManager, ())
-  SQ_HOOK(Strategic, ClearStrategicState, ())
   SQ_HOOK(Strategic, StrategicTick, (float /*game*/))
   SQ_HOOK(Strategic, FreeSquadLinks, ())
-  SQ_HOOK(Strategic, LeaveCharacterFromSector, (WorldObject*))
   // The HUD's leave button: the player's squads in the sector's exit zones
   // go to the strategic map.
   SQ_HOOK(Strategic, LeaveSectorSquads, ())
   SQ_HOOK(Strategic, FreeFacePortraits, ())
   SQ_HOOK(Strategic, SetStrategicMapIdle, ())
-  SQ_HOOK_R(Strategic, int, CurrentSector, (), -1)
-  // The actor has an entry in the global character list.
-  SQ_HOOK_R(Strategic, bool, IsInCharacterList, (WorldObject*), false)
   // Every side's members finish their travel.
   SQ_HOOK(Strategic, FinishTravel, ())
   // The catch-up after travel, for each side's member: the action queue tidied

@@ -28,12 +28,12 @@
 #include "packages/LevelNames.h"
 #include "quest/QuestState.h"
 #include "rules/Cheats.h"
+#include "strategic/StrategicWorld.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/SceneObject.h"
-#include "world/SectorZones.h"
 #include "world/World.h"
 
 namespace {
@@ -222,8 +222,11 @@ void DevFog(int argc, char** argv) {
 }  // namespace
 
 LevelEntryRequest& PendingLevelEntry() { return g_request; }
-std::string& DeveloperLevelPath() { return g_devPath; }
-std::string LevelPackageOf(int /*sector*/) { return g_devPath; }
+std::string LevelPackageOf(int sector) {
+  const StrategicWorld* w = TheStrategicWorld();
+  const std::string path = w ? w->GetSectorPackPath(sector) : std::string();
+  return path.empty() ? g_devPath : path;
+}
 
 bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
   const std::string a = argv[i];
@@ -281,11 +284,13 @@ bool EnterLevel(const std::string& name) {
   const int running = app.m_RunningCommand;
   app.m_RunningCommand = acEnterSector;
   app.UnloadLevel();
-  // A level entered without the strategic map has no sector: no zones of the last one stay.
-  ClearSectorZones();
   g_devPath = "Media.pack\\" + name;
+  // The sector whose level this is (its zones and key places come with
+  // it); a level of no sector is entered on its own.
+  const StrategicWorld* world = TheStrategicWorld();
+  const SectorInfo* sector = world ? world->FindSectorByPath(g_devPath) : nullptr;
   app.CreateLevelLists();
-  app.FindLoadedLevel(-1);
+  app.FindLoadedLevel(sector ? sector->index : -1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
   BuildSightTable();

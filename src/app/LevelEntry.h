@@ -40,10 +40,8 @@ bool EnterLevelWithScene(const std::string& name, int hour = -1, int minute = 0)
 // The world's level cache (one level) as the shell's set-up uses it.
 void FindCachedLevel(const std::string& packagePath, int sector);
 void FreeCachedLevel();
-// The package path the level cache takes when a sector's path is not known.
-std::string& DeveloperLevelPath();
-// The package of a sector's level; until the strategic map names them, every
-// sector takes the developer's level.
+// The package path of a sector's level; the developer's level for a sector
+// the strategic world does not know.
 std::string LevelPackageOf(int sector);
 
 void RegisterLevelDevCommands(Console& console);

@@ -59,6 +59,8 @@
 #include "render/RenderBatch.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/SkillNotes.h"
@@ -161,7 +163,7 @@ void GameApplication::InitGame() {
   ForgetTheLastGame();
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
-  h.CreateStrategicWorld();
+  ::CreateStrategicWorld();
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();
@@ -278,17 +280,17 @@ void GameApplication::ResetWorld() {
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
   // The key places go with them (who stood inside is kept by actor number,
-  // which the next game hands out again); the next level reads them anew.
-  FreeWorldSectors();
+  // which the next game hands out again); the world's reset reads them anew.
+  FreeKeyPlaces();
   {
     // The side the new-game screen chose goes on into the game it starts.
     const int chosenSide = TheQuestFlags().QuestSide;
     ForgetTheLastGame();
     TheQuestFlags().QuestSide = chosenSide;
   }
-  h.ClearStrategicState();
+  ClearStrategicState();
   DeleteAllActors();
-  h.ResetStrategicWorld();
+  ::ResetStrategicWorld();
   if (!IsMultiplayerGame()) {
     h.FreeAIManager();
     h.CreateAIManager();
@@ -341,7 +343,7 @@ void GameApplication::FinalCleanup() {
   ::FreeControllerSprites();
   FreeSkyManager();
   FreeLightManager();
-  h.ClearStrategicState();
+  ClearStrategicState();
   h.FreeAIManager();
   h.FreeEconomy();
   FreeSoundTables();
@@ -360,7 +362,7 @@ void GameApplication::FinalCleanup() {
   FreeDevModel();
   CloseModelPacks();
   FreeActorModelCache();
-  h.FreeStrategicWorld();
+  ::FreeStrategicWorld();
   controller_shell::FreeController();
   FreeMusicStreamPlayer();
   delete gSoundManager;

@@ -14,10 +14,8 @@
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestHooks.h"
-#include "world/WorldFile.h"
 
 namespace {
 
@@ -33,12 +31,6 @@ bool WithinWorld(const Vec3& v) {
   return Finite(v) && std::fabs(v.x) < kMaxCoordinate && std::fabs(v.y) < kMaxCoordinate &&
          std::fabs(v.z) < kMaxCoordinate;
 }
-
-struct WorldSector {
-  std::string name, pack;
-};
-std::vector<WorldSector> g_sectors;
-bool g_sectorsRead = false;
 
 }  // namespace
 
@@ -194,64 +186,4 @@ bool LoadKeyPlaceStates(TextReader& r) {
   }
   LogMessage(5, "Key place states of %s end without \"END_KeyPlacesStates\"", r.Path().c_str());
   return false;
-}
-
-bool LoadWorldSectors() {
-  if (g_sectorsRead) return true;
-  TextReader r;
-  if (!r.Open(kWorldFilePath, true)) {
-    LogMessage(5, "%s could not be read: no sectors, no key places", kWorldFilePath);
-    return false;
-  }
-  g_sectorsRead = true;
-  FreeKeyPlaces();
-  g_sectors.clear();
-  bool named = false;
-  WorldFileWalk walk;
-  walk.sector = [&] {
-    if (int(g_sectors.size()) >= 100) return false;
-    g_sectors.push_back({});
-    named = false;
-    return true;
-  };
-  walk.key = [&](const std::string& t, TextReader& in) {
-    if (t == "Place") {
-      in.Rewind();
-      LoadKeyPlaces(in, int(g_sectors.size()) - 1);
-      return true;
-    }
-    if (t == "Name" && !named) {
-      in.Commit();
-      g_sectors.back().name = in.ReadQuoted();
-      named = true;
-      return true;
-    }
-    if (t == "Pack") {
-      in.Commit();
-      g_sectors.back().pack = plat::text::AsciiUpper(in.ReadQuoted());
-      return true;
-    }
-    return false;
-  };
-  WalkWorldFile(r, walk);
-  LogMessage(4, "%d sectors and %d key places from %s", int(g_sectors.size()), int(g_places.size()), kWorldFilePath);
-  return true;
-}
-
-void FreeWorldSectors() {
-  FreeKeyPlaces();
-  g_sectors.clear();
-  g_sectorsRead = false;
-}
-
-int SectorOfPackage(const std::string& package) {
-  std::string name = plat::text::AsciiUpper(package);
-  if (const auto slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
-  for (std::size_t i = 0; i < g_sectors.size(); ++i)
-    if (!g_sectors[i].pack.empty() && g_sectors[i].pack == name) return int(i);
-  return -1;
-}
-
-const char* SectorName(int sector) {
-  return sector >= 0 && sector < int(g_sectors.size()) ? g_sectors[std::size_t(sector)].name.c_str() : nullptr;
 }

@@ -46,11 +46,3 @@ std::vector<const KeyPlace*> PlacesOf(const ZMonster* actor);
 // "KeyPlacesStates", per place its name, active flag and state text, "END_KeyPlacesStates".
 void SaveKeyPlaceStates(TextWriter& w);
 bool LoadKeyPlaceStates(TextReader& r);
-
-// Until the strategic world is built: the sectors' names, packages and key
-// places from "WorldINI\World.ini", read once; the current sector is the one
-// whose package is the entered level's.
-bool LoadWorldSectors();
-void FreeWorldSectors();
-int SectorOfPackage(const std::string& package);
-const char* SectorName(int sector);

@@ -25,6 +25,8 @@ class QuestHooks : public HookTable {
   // The current sector's name; null without one.
   SQ_HOOK_R(Strategic, const char*, CurrentSectorName, (), nullptr)
   SQ_HOOK_R(Strategic, bool, IsPlayerInCurrentSector, (), false)
+  // The name of the sector of that index; null for none.
+  SQ_HOOK_R(Strategic, const char*, SectorName, (int /*sector*/), nullptr)
   // The character-list entry's actor of that name (dead ones not).
   SQ_HOOK_R(Strategic, ZMonster*, FindCharacterByName, (const char* /*name*/), nullptr)
   // The strategic AI manager exists (relations are recomputed only then).

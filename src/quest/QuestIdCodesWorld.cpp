@@ -426,7 +426,7 @@ void SetNpcWithSide(const UserFuncCall& c) {
 }
 void GetPlaceSector(const UserFuncCall& c) {
   const KeyPlace* p = FindKeyPlace(c.Str(0).c_str());
-  const char* s = p ? SectorName(p->sector) : nullptr;
+  const char* s = p ? QuestNeighbours().SectorName(p->sector) : nullptr;
   c.Return(std::string_view(s ? s : ""));
 }
 void GetGroupSize(const UserFuncCall& c) {

@@ -12,9 +12,9 @@ struct QuestFlags {
   int WarStarted = 0;  // script int 7
   int IsNewDemo = 0;   // script int 4, 1 whenever the program is loaded
   int MaxCivilians = 0;
-  int QuestSide = 0;      // chosen at the new-game start: 1005..1007 or 0
-  int CombatSquadID = 0;  // the strategic squad the player fights
-  int CanLeaveCurrentSector = 0;
+  int QuestSide = 0;              // chosen at the new-game start: 1005..1007 or 0
+  int CombatSquadID = 0;          // the strategic squad the player fights
+  int CanLeaveCurrentSector = 1;  // the scripts may keep the squad in
   int CurrentGameLevel = 0;
   // Three ints and two texts the host keeps for the scripts alone.
   int hostInts[3] = {};

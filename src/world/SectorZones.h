@@ -33,8 +33,17 @@ class SectorZone {
   // phase 0 and at its near end at 1.5 s).
   void DotPositions(std::vector<Vec3>& out) const;
 
+  // The mean of the corners.
+  Vec3 Centre() const { return (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f; }
+
   std::uint8_t active = 1;
   Vec3 corners[4];
+  // Squads entering here meet what waits for them: entry zones prefer the
+  // others.
+  bool unsafe = false;
+  // Where a squad's car stands when the squad enters here.
+  bool hasCar = false;
+  Vec3 carPosition{0, 0, 0}, carRotation{0, 0, 0};
   // The two ends of each piece of the outline, in step.
   std::vector<Vec3> starts, ends;
   float phase = 0;  // seconds, 0..1.5
@@ -43,8 +52,8 @@ class SectorZone {
 // A square zone around an area's centre.
 std::unique_ptr<SectorZone> CreateSectorZone(const SectorArea& area);
 
-// The zones of each sector, in list order, kept here until the strategic map
-// keeps them with its sector records.
+// The zones of each sector by sector index, in list order: the strategic
+// world's sector records keep theirs here, where the level draws them.
 std::vector<std::unique_ptr<SectorZone>>& SectorZonesOf(int sector);
 void ClearSectorZones();
 // The first zone of the sector whose box holds the point, or null.

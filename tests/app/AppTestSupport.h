@@ -42,6 +42,7 @@
 #include "quest/script/Interpreter.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
+#include "strategic/StrategicWorld.h"
 #include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 #include "ui/ScreenManager.h"
@@ -52,7 +53,6 @@ namespace apptest {
 class RecordingHooks : public ShellHooks {
  public:
   std::vector<std::string> calls;
-  bool hasStrategicWorld = false;
   bool levelChangeOnStrategicTick = false;
   bool canSave = true;
   bool saveResult = true;
@@ -67,7 +67,6 @@ class RecordingHooks : public ShellHooks {
     return it == calls.end() ? -1 : int(it - calls.begin());
   }
 
-  bool HasStrategicWorld() override { return hasStrategicWorld; }
   void StrategicTick(float game) override {
     calls.push_back("StrategicTick " + std::to_string(game));
     if (levelChangeOnStrategicTick) gApp->EnterSector(1, false), gApp->m_RunningCommand = acEnterSector;
@@ -307,6 +306,8 @@ class AppFixture : public sqtest::TempFolderTest {
     gMultiPlayer = nullptr;
     app.reset();
     ScreenManager::CloseAll();
+    // A test's game may have made the strategic world.
+    FreeStrategicWorld();
     SetShellHooks(nullptr);
     DisconnectGame();
     ForgetStartUp();

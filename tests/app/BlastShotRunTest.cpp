@@ -26,6 +26,9 @@ int DynamicLights() { return int(gLightManager->DynamicLights().size()); }
 TEST_F(BlastShotRun, AnM61BetweenTheCratesThenASecondLater) {
   GameApplication* app = Start(14);
   ASSERT_NE(app, nullptr);
+  // The yard's exit zone lies behind the crates: its running dots would
+  // move between two drawings of the same state.
+  sqtest::Say("dev_zones off");
   sqtest::Say("dev_spawn Crate -9.5 0 3.5 15");
   sqtest::Say("dev_spawn Crate -8.2 0 4.3 -30");
   sqtest::Say("dev_camera -8.8 2.5 -4 0 -8");

@@ -6,6 +6,7 @@
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "rules/Cheats.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "ui/KeyBindings.h"
 
@@ -55,7 +56,7 @@ TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
       {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "AutoSaveTick"},
       {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "AutoSaveTick", "StrategicTick 0.050000"},
   };
-  hooks.hasStrategicWorld = true;
+  CreateStrategicWorld();  // the strategic tick runs with a world
   for (const Case& c : cases) {
     hooks.calls.clear();
     GameState = c.mode;
@@ -98,7 +99,7 @@ TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   TestObject obj;
   app->m_Objects->PushBack(&obj);
   app->m_Pauser.m_Pause = true;
-  hooks.hasStrategicWorld = true;
+  CreateStrategicWorld();  // the strategic tick runs with a world
   Frame(0.05);
   // The actor's update and its side's pass both reached it, with 0.
   EXPECT_EQ(a->ticks.size(), 2u);
@@ -118,7 +119,7 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Cheats().immortal = 1;
   Wound(a);
   dead->BodyInfo.HP = 0;
-  hooks.hasStrategicWorld = true;
+  CreateStrategicWorld();  // the strategic tick runs with a world
   Frame(0.05);
   ASSERT_FALSE(a->ticks.empty());
   EXPECT_FLOAT_EQ(a->ticks[0], 0.05f);
@@ -156,7 +157,7 @@ TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
 
 TEST_F(Frames, ALevelChangeStartedByTheStrategicTickEndsTheFrame) {
   Tactical();
-  hooks.hasStrategicWorld = true;
+  CreateStrategicWorld();  // the strategic tick runs with a world
   hooks.levelChangeOnStrategicTick = true;
   TestActor* a = NewActor(0);
   Frame(0.05);

@@ -26,12 +26,12 @@ std::string ReadLog(const std::string& gameName) {
   return sqtest::ReadFile(path);
 }
 
-// Raises SIGTERM while the game is set up (the strategic world is asked for
-// after the window opens, before the first frame).
+// Raises SIGTERM while the game is set up (the sector map's parameters are
+// asked for after the window opens, before the first frame).
 class TermDuringStartUp : public ShellHooks {
  public:
   void Called(const char* hook) override {
-    if (std::string(hook) == "CreateStrategicWorld") std::raise(SIGTERM);
+    if (std::string(hook) == "LoadSectorMapParams") std::raise(SIGTERM);
   }
 };
 

@@ -9,6 +9,8 @@
 #include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Window.h"
 #include "world/LightManager.h"
@@ -23,13 +25,12 @@ bool EffectsSoundAndControllerMade() {
 // Notes which managers already existed when each step of a subsystem not
 // built yet ran: the built ones are made between them in their places.
 struct OrderHooks : apptest::RecordingHooks {
-  void CreateStrategicWorld() override {
-    Called("CreateStrategicWorld");
-    sideTableFirst = gMultiPlayer != nullptr && gDebugLines != nullptr;
-    clockAtWorld = gTimeManager != nullptr;
-  }
+  // The strategic world is made just before the sector map's parameters:
+  // after the side table and the debug lines, before the clock.
   void LoadSectorMapParams() override {
     Called("LoadSectorMapParams");
+    worldAtMapParams = HasStrategicWorld();
+    sideTableFirst = gMultiPlayer != nullptr && gDebugLines != nullptr;
     clockAtMapParams = gTimeManager != nullptr;
   }
   void CreateStrategicNameTable() override {
@@ -46,35 +47,30 @@ struct OrderHooks : apptest::RecordingHooks {
     menuAtAi = ScreenManager::OpenScreen() == ScreenId::MainMenu;
     consoleAtAi = HasConsole();
   }
-  void ClearStrategicState() override {
-    Called("ClearStrategicState");
+  // The strategic state is cleared just before the strategic AI goes.
+  void FreeAIManager() override {
+    Called("FreeAIManager");
     // The muzzle flashes, controller sprites, sky and lights went first.
     skyAtClear = gSkyManager != nullptr || gLightManager != nullptr || gWeaponFireFx != nullptr;
+    charactersAtAi = !GMList().empty();
   }
   void FreeStrategicNameTable() override {
     Called("FreeStrategicNameTable");
     phrasesAtNames = gPhraseManager != nullptr;
     effectItemsAtNames = gEffectManager ? gEffectManager->Count(-1) : -1;
   }
-  void FreeStrategicWorld() override {
-    Called("FreeStrategicWorld");
-    // The effects' items ended before the sides and actors went; the
-    // managers go after the strategic world.
-    effectItemsAtWorld = gEffectManager ? gEffectManager->Count(-1) : -1;
-    sidesAtWorld = gMultiPlayer != nullptr;
-    managersAtWorld = EffectsSoundAndControllerMade();
-  }
   void FreeSectorMapParams() override {
     Called("FreeSectorMapParams");
+    worldAtMapParams = HasStrategicWorld();
     managersAtMapParams =
         gEffectManager || TheController() || gMusicStreamPlayer || gSoundManager || gMusicManager || gTimeManager;
   }
-  bool sideTableFirst = false, clockAtWorld = true, clockAtMapParams = true;
+  bool sideTableFirst = false, worldAtMapParams = false, clockAtMapParams = true, charactersAtAi = true;
   bool clockAtNames = false, managersAtNames = false, fireFxAtNames = true;
   bool fireFxAtAi = false, menuAtAi = true, consoleAtAi = true;
-  bool skyAtClear = true, phrasesAtNames = true, sidesAtWorld = true, managersAtWorld = false;
+  bool skyAtClear = true, phrasesAtNames = true;
   bool managersAtMapParams = true;
-  int effectItemsAtNames = -1, effectItemsAtWorld = -1;
+  int effectItemsAtNames = -1;
 };
 
 class Setup : public apptest::AppFixture {
@@ -108,7 +104,6 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   app->InitGame();
   // The steps of the subsystems not built yet, in their order.
   const std::vector<std::string> expected = {
-      "CreateStrategicWorld",
       "LoadSectorMapParams",
       "CreateStrategicNameTable",
       "CreateAIManager",
@@ -117,7 +112,7 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   // The side table and the debug lines first, the clock after the sector
   // map's parameters.
   EXPECT_TRUE(order.sideTableFirst);
-  EXPECT_FALSE(order.clockAtWorld);
+  EXPECT_TRUE(order.worldAtMapParams);
   EXPECT_FALSE(order.clockAtMapParams);
   EXPECT_TRUE(order.clockAtNames);
   EXPECT_TRUE(order.managersAtNames);
@@ -152,13 +147,13 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   // The sky, lights and muzzle flashes go before the strategic state; the
   // phrases before the strategic names.
   EXPECT_FALSE(order.skyAtClear);
+  EXPECT_FALSE(order.charactersAtAi);
   EXPECT_FALSE(order.phrasesAtNames);
   // The effects' items end after the strategic names and before the sides,
-  // actors and item definitions go; the managers after the strategic world.
+  // actors and item definitions go; the strategic world is gone by the end.
   EXPECT_EQ(order.effectItemsAtNames, 1);
-  EXPECT_EQ(order.effectItemsAtWorld, 0);
-  EXPECT_FALSE(order.sidesAtWorld);
-  EXPECT_TRUE(order.managersAtWorld);
+  EXPECT_FALSE(order.worldAtMapParams);
+  EXPECT_FALSE(HasStrategicWorld());
   EXPECT_FALSE(order.managersAtMapParams);
 }
 

@@ -1,6 +1,6 @@
-// dev_zones in the running game: the demo level's two entry zones from the
-// world file, outlined by dots on the ground that the frame draws, and
-// taken away again.
+// The demo level's two entry zones from the world file, outlined by dots on
+// the ground that the frame draws from the level's entry on; dev_zones lists
+// them, takes them away and puts them back.
 #include <csignal>
 #include <cstdint>
 #include <vector>
@@ -53,7 +53,15 @@ TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
   gConsole->Close();
   for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
   RunFrames(app, 2);
+  // There from the entry, without asking.
+  const int onEntry = BluePixels();
+  World* level = CurrentWorld();
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(SectorZonesOf(level->m_Sector).size(), 2u);
+  EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_zones off"), "taken away"));
+  RunFrames(app, 2);
   const int before = BluePixels();
+  EXPECT_GT(onEntry, before + 10) << "no dots of the gate's zone on the screen at the entry";
 
   const std::vector<std::string> said = sqtest::Say("dev_zones");
   EXPECT_TRUE(sqtest::Has(said, "2 entry zones of DEMO outlined")) << (said.empty() ? "" : said.front());

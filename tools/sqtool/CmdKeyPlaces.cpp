@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
 #include "sqtool/Commands.h"
+#include "strategic/StrategicWorld.h"
 
 namespace sqtool {
 namespace {
@@ -49,8 +50,9 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
     err << "keyplaces: no game folder " << args[1] << "\n";
     return 1;
   }
-  FreeWorldSectors();
-  const bool read = LoadWorldSectors();
+  FreeKeyPlaces();
+  StrategicWorld world;
+  const bool read = world.LoadWorldFile();
   int code = 0;
   if (!read) {
     err << "keyplaces: WorldINI\\World.ini could not be read\n";
@@ -58,7 +60,8 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
   }
   int inside = 0;
   for (const auto& p : KeyPlaces()) {
-    const char* sector = SectorName(p->sector);
+    const SectorInfo* s = world.Sector(p->sector);
+    const char* sector = s ? s->Name.c_str() : nullptr;
     out << "\"" << p->name << "\" " << TypeName(p->type) << " sector \"" << (sector ? sector : "") << "\" center "
         << p->center.x << " " << p->center.y << " " << p->center.z << " size " << p->size.x << " " << p->size.y << " "
         << p->size.z << (p->active ? " active" : "");
@@ -72,7 +75,8 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
   if (read)
     out << KeyPlaces().size() << " key places" << (probe ? ", " + std::to_string(inside) + " hold the point" : "")
         << "\n";
-  FreeWorldSectors();
+  world.Clear();
+  FreeKeyPlaces();
   plat::fs::ChangeFolder(old);
   return code;
 }

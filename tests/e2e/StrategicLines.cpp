@@ -1,0 +1,184 @@
+// The strategic world in the game as "./run --level DEMO" starts it: the
+// level is entered as the sector whose package it is, with that sector's
+// exit zones and key places from the world file; the quests, the actors and
+// the shell ask the world and the character list. The lines run in order on
+// one game.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/HookTable.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestGroups.h"
+#include "quest/QuestHooks.h"
+#include "quest/QuestState.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+
+// The entries the strategic map fills: none may have answered its default.
+const char* const kStrategicHooks[] = {
+    "CurrentSector",        "CurrentSectorName",   "IsPlayerInCurrentSector",
+    "SectorName",           "FindCharacterByName", "FindCharacterByFile",
+    "DeadCharacterName",    "LeaveSector",         "SetSector",
+    "CharacterSector",      "CharacterTown",       "SetSectorFlag",
+    "SetSectorMapPosition", "GuardPlaceCount",     "CharacterEntry",
+    "SetOutOfSector",       "AddFallenCharacter",  "RemoveCharacterEntry",
+    "SectorEntryPoint",
+};
+
+ZMonster* Member(const char* name) { return FindMonsterByName(name); }
+
+const Line kStrategicLines[] = {
+    {"TheDemoLevelIsTheBaseSectorWithItsZonesAndKeyPlaces",
+     [](Game&) {
+       ASSERT_TRUE(HasStrategicWorld());
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       EXPECT_EQ(base->Name, "Base");
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       EXPECT_EQ(w->m_Sector, base->index);
+       // The zones are there from the entry, no dev_zones asked.
+       ASSERT_EQ(SectorZonesOf(w->m_Sector).size(), 2u);
+       EXPECT_TRUE(SectorZonesOf(w->m_Sector).back()->Holds({0, 0, -30}));  // the gate, read first
+       const KeyPlace* dock = FindKeyPlace("Dock");
+       ASSERT_NE(dock, nullptr);
+       EXPECT_EQ(dock->sector, base->index);
+       EXPECT_STREQ(QuestNeighbours().CurrentSectorName(), "Base");
+       EXPECT_TRUE(QuestNeighbours().IsPlayerInCurrentSector());
+       EXPECT_EQ(TheQuestFlags().sectorName, "Base");
+       EXPECT_EQ(TheStrategicWorld()->TownOfSector(base->index)->Name, "Harbour");
+     }},
+
+    {"ASectorEntryPointIsOneOfTheSectorsPlaces",
+     [](Game&) {
+       Vec3 at;
+       float radius = 0;
+       ASSERT_TRUE(ActorNeighbours().SectorEntryPoint(true, &at, &radius));  // a defend place
+       EXPECT_EQ(at, Vec3(0, 0, -20));
+       EXPECT_EQ(radius, 6.0f);
+       ASSERT_TRUE(ActorNeighbours().SectorEntryPoint(false, &at, &radius));  // an attack place
+       EXPECT_EQ(at, Vec3(0, 0, -38));
+     }},
+
+    // A squad member in the character list: the quests find him by name and
+    // file, send him out of the sector (he leaves the level) and back into it
+    // (he enters by the safe zone nearest to where he stood: the gate, not
+    // the unsafe one by the west wall).
+    {"AQuestSendsACharacterOutOfTheSectorAndBackByItsGate",
+     [](Game& g) {
+       ZMonster* quist = Member("Quist");
+       ASSERT_NE(quist, nullptr);
+       quist->m_Position = {-10, 0, 2};  // nearer the west wall's zone than the gate
+       CharacterEntry* e = AddCharacter(quist, false, CurrentSector());
+       ASSERT_NE(e, nullptr);
+       QuestHooks& q = QuestNeighbours();
+       EXPECT_EQ(q.FindCharacterByName("Quist"), quist);
+       EXPECT_EQ(q.FindCharacterByFile("squad\\QUIST"), quist);
+       EXPECT_STREQ(q.CharacterSector(quist), "Base");
+       EXPECT_STREQ(q.CharacterTown(quist), "Harbour");
+       EXPECT_EQ(ActorNeighbours().CharacterEntry(quist->GUMID), e);
+       q.LeaveSector(quist);
+       EXPECT_EQ(e->sector, -1);
+       EXPECT_STREQ(q.CharacterSector(quist), "");
+       EXPECT_EQ(quist->SideIndex, ZMonster::kNoSideIndex);
+       EXPECT_TRUE(e->leftLevel);  // the actor code marked him out of the sector
+       g.Frames(2);
+       q.SetSector(quist, "Base");
+       EXPECT_EQ(e->sector, CurrentSector());
+       EXPECT_FALSE(e->leftLevel);
+       EXPECT_NE(quist->SideIndex, ZMonster::kNoSideIndex);
+       // Somewhere about the gate's zone (x -4..4, z -34..-26).
+       EXPECT_LT(std::fabs(quist->m_Position.x), 6.0f);
+       EXPECT_LT(std::fabs(quist->m_Position.z + 30), 6.0f);
+       EXPECT_TRUE(e->CanTravel());
+       g.Frames(2);
+     }},
+
+    {"TheQuestsChangeSectorFlagsAndPositions",
+     [](Game&) {
+       QuestHooks& q = QuestNeighbours();
+       SectorInfo* outpost = TheStrategicWorld()->FindSectorByName("Outpost");
+       ASSERT_NE(outpost, nullptr);
+       EXPECT_STREQ(q.SectorName(outpost->index), "Outpost");
+       q.SetSectorFlag("Outpost", 0, 1);
+       EXPECT_TRUE(outpost->CanBeAttacked);
+       q.SetSectorFlag("Outpost", 1, 0);
+       EXPECT_FALSE(outpost->Visible);
+       EXPECT_TRUE(outpost->ForceHidden);
+       q.SetSectorFlag("Outpost", 1, 1);
+       EXPECT_TRUE(outpost->Visible);
+       q.SetSectorMapPosition("Outpost", 300, 200);
+       EXPECT_EQ(outpost->x, 300.0f);
+       EXPECT_EQ(outpost->z, 200.0f);
+     }},
+
+    // The scripts post guards at the sector's guard places: Base has one by
+    // the gate, for the raiders.
+    {"GuardsArePostedAtTheSectorsGuardPlaces",
+     [](Game& g) {
+       QuestHooks& q = QuestNeighbours();
+       ASSERT_EQ(q.GuardPlaceCount(), 1);
+       QuestGroup* group = NewQuestGroup();
+       ASSERT_NE(group, nullptr);
+       EXPECT_EQ(q.PostGuards(group->id, 1006, 1), 0);  // no guard of that side there
+       ASSERT_EQ(q.PostGuards(group->id, 1007, 1), 1);
+       ASSERT_EQ(group->members.size(), 1u);
+       ZMonster* guard = FindMonsterByGUMID(group->members.front(), false);
+       ASSERT_NE(guard, nullptr);
+       EXPECT_STREQ(guard->m_Identity.ININame, "Camp\\Kade");
+       EXPECT_EQ(guard->m_Identity.QuestSide, 1007);
+       EXPECT_LT(std::fabs(guard->m_Position.x - 6), 1.0f);
+       EXPECT_LT(std::fabs(guard->m_Position.z + 24), 1.0f);
+       g.Frames(2);
+     }},
+
+    {"AFallenCharacterLeavesADeadRecord",
+     [](Game& g) {
+       ZMonster* venn = Member("Venn");
+       ASSERT_NE(venn, nullptr);
+       const int gumid = venn->GUMID;
+       ASSERT_NE(AddCharacter(venn, false, CurrentSector()), nullptr);
+       const std::vector<std::string> out = g.Say("dev_kill Venn");
+       ASSERT_TRUE(Has(out, "is dead")) << Joined(out);
+       g.Frames(3);
+       EXPECT_EQ(FindCharacterByGUMID(gumid), nullptr);
+       ASSERT_FALSE(DeadMonsterList().empty());
+       const DeadMonsterRecord& d = DeadMonsterList().front();
+       EXPECT_EQ(d.GUMID, gumid);
+       EXPECT_EQ(d.Name, "Venn");
+       EXPECT_EQ(d.SectorID, CurrentSector());
+       EXPECT_STREQ(QuestNeighbours().DeadCharacterName(d.ININame.c_str()), "Venn");
+     }},
+
+    {"TheOutpostLevelIsTheOutpostSector",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_level OUTPOST");
+       ASSERT_TRUE(Has(out, "entered")) << Joined(out);
+       const SectorInfo* s = CurrentSectorInfo();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->Name, "Outpost");
+       EXPECT_EQ(SectorZonesOf(CurrentSector()).size(), 2u);
+       EXPECT_TRUE(Has(g.Say("dev_zones"), "2 entry zones of OUTPOST outlined"));
+       EXPECT_STREQ(QuestNeighbours().CurrentSectorName(), "Outpost");
+     }},
+
+    {"StrategicEntriesAreConnected",
+     [](Game&) {
+       for (const UnconnectedHook& h : UnconnectedHooks())
+         for (const char* name : kStrategicHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     }},
+};
+
+SQ_E2E_LINES(StrategicLines, kStrategicLines, "--level", "DEMO");
+
+}  // namespace

@@ -1,0 +1,80 @@
+// "sqtool strat" on the demo folder: the world as read, a leg's cost, a
+// route over the demo's graph across the river, a graph made from the
+// terrain that reads back, and the usage on bad words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TextReader.h"
+#include "sqtool/Commands.h"
+#include "strategic/StrategicWorld.h"
+#include "support/DemoFolder.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string RunStrat(const std::vector<std::string>& args, int expected = 0) {
+  std::ostringstream o, e;
+  EXPECT_EQ(sqtool::RunTool(args, o, e), expected) << e.str();
+  return o.str();
+}
+
+TEST(StratTool, TheDemoWorldItsLegsAndRoutes) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  const std::string world = RunStrat({"strat", "world", game});
+  for (const char* says : {"sector 0 \"Base\" (Base camp) pack DEMO", "sector 1 \"Outpost\" (Outpost) pack OUTPOST",
+                           "zone at 0 0 -30", "zone at -12 0 4 unsafe", "2 towns, 2 sectors, 1 key places"})
+    EXPECT_NE(world.find(says), std::string::npos) << says << "\n" << world;
+  EXPECT_EQ(world.find("warning"), std::string::npos) << world;
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      // Up the road from the camp to the outpost, over the bridge.
+      {{"cost", "487", "519", "487", "275"}, "pass 812.5"},
+      // Straight across the river away from the bridge.
+      {{"cost", "300", "500", "300", "300"}, "(impassable)"},
+      {{"cost", "2000", "500", "300", "300"}, "pass 0 vis 0"},
+      {{"route", "487", "519", "487", "275"}, "direct leg"},
+      // Across the river: a way point by the bridge's side of the graph.
+      {{"route", "300", "500", "300", "300"}, "way point"},
+      {{"route", "480", "600", "440", "600", "--vis", "0.5"}, "direct leg"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"strat", c.args[0], game};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const std::string out = RunStrat(args);
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args[0] << ": " << out;
+  }
+  RunStrat({"strat", "cost", game, "x", "1", "2", "3"}, 2);
+  RunStrat({"strat", "route", game, "1", "1", "2", "2", "--vis"}, 2);
+  RunStrat({"strat", "nothing", game}, 2);
+}
+
+TEST(StratTool, AGraphMadeFromTheTerrainReadsBack) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "strat-graph.grf";
+  EXPECT_NE(RunStrat({"strat", "graph", folder.game.string(), "--build", out.string()}).find("written"),
+            std::string::npos);
+  const std::string text = sqtest::ReadFile(out);
+  TextReader r(text.data(), text.size(), false);
+  StrategicWorld w;
+  ASSERT_TRUE(w.ReadRouteGraph(r));
+  // The two sectors first, then the grid's passable points; the road from
+  // the camp to the outpost is a leg with the road's cost.
+  EXPECT_GT(w.VertexCount(), 2);
+  EXPECT_NEAR(w.VertexPosition(0).y, 519.07f, 0.01f);
+  EXPECT_NEAR(w.VertexPosition(1).y, 275.16f, 0.01f);
+  EXPECT_NEAR(w.PassWeight(0, 1), 812.5f, 0.01f);
+  EXPECT_LT(w.PassWeight(0, 0), 0);
+  std::filesystem::remove(out);
+}
+
+}  // namespace

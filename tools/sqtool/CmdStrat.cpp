@@ -1,0 +1,176 @@
+// sqtool strat: the strategic world of a game folder as the game reads it
+// (towns, sectors, zones, places, terrain, route graph, with the warnings),
+// the terrain cost of a leg, the route between two points, and a route graph
+// made from the terrain.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs/FileSystem.h"
+#include "quest/KeyPlaces.h"
+#include "sqtool/ArgNumbers.h"
+#include "sqtool/Commands.h"
+#include "strategic/StrategicWorld.h"
+#include "world/SectorZones.h"
+
+namespace sqtool {
+namespace {
+
+constexpr const char* kStratUsage =
+    "usage: sqtool strat world GAMEDIR\n"
+    "       sqtool strat cost GAMEDIR x0 z0 x1 z1\n"
+    "       sqtool strat route GAMEDIR x0 z0 x1 z1 [--vis W]\n"
+    "       sqtool strat graph GAMEDIR --build OUT\n";
+
+// The game folder as the current folder while the world is read.
+class StratGameFolder {
+ public:
+  explicit StratGameFolder(const std::string& dir) : old_(plat::fs::CurrentFolder()) {
+    ok = plat::fs::ChangeFolder(dir);
+  }
+  ~StratGameFolder() { plat::fs::ChangeFolder(old_); }
+  bool ok = false;
+
+ private:
+  std::string old_;
+};
+
+void PrintWorld(const StrategicWorld& w, std::ostream& out) {
+  for (auto it = w.Towns().rbegin(); it != w.Towns().rend(); ++it) {
+    const TownInfo& t = **it;
+    out << "town \"" << t.Name << "\" at " << t.x << " " << t.z << (t.Visible ? "" : " hidden") << "\n";
+    for (int index : t.sectors) {
+      const SectorInfo* s = w.Sector(index);
+      if (!s) continue;
+      out << "  sector " << s->index << " \"" << s->Name << "\" (" << s->RealName << ") pack " << s->Pack << " at "
+          << s->x << " " << s->z << (s->Visible ? "" : " hidden") << (s->RandomLocation ? " battle location" : "")
+          << (s->Leavable ? "" : " not leavable") << "\n";
+      for (const auto& z : s->ExitZones()) {
+        const Vec3 c = z->Centre();
+        out << "    zone at " << c.x << " " << c.y << " " << c.z << (z->unsafe ? " unsafe" : "");
+        if (z->hasCar) out << " car at " << z->carPosition.x << " " << z->carPosition.y << " " << z->carPosition.z;
+        out << "\n";
+      }
+      out << "    " << s->attackPlaces.size() << " attack places, " << s->defendPlaces.size() << " defend places, "
+          << s->guardPlaces.size() << " guard places, " << s->tasks.size() << " tasks\n";
+    }
+  }
+  int keyPlaces = 0;
+  for (const auto& p : KeyPlaces()) keyPlaces += w.Sector(p->sector) != nullptr;
+  out << w.Towns().size() << " towns, " << w.SectorCount() << " sectors, " << keyPlaces << " key places, "
+      << w.VertexCount() << " route vertices\n";
+}
+
+bool ReadFour(const Args& args, std::size_t from, float (&v)[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (from + std::size_t(i) >= args.size() || !Float(args[from + std::size_t(i)], v[i])) return false;
+  return true;
+}
+
+// A route graph of the terrain: the sectors and a grid of points on passable
+// ground, joined where a straight leg between two within reach can be walked.
+std::string BuildGraph(StrategicWorld& w) {
+  constexpr float kReach = 320.0f, kGrid = 200.0f;
+  std::vector<Point2> points;
+  for (int i = 0; i < kSectorSlots; ++i)
+    if (const SectorInfo* s = w.Sector(i)) points.push_back({s->x, s->z});
+  for (float x = kGrid; x < kWorldSize; x += kGrid)
+    for (float z = kGrid; z < kWorldSize; z += kGrid)
+      if (w.PassabilityAt(x, z) != 0) points.push_back({x, z});
+  if (points.size() > std::size_t(kMaxRouteVertices)) points.resize(std::size_t(kMaxRouteVertices));
+  const std::size_t n = points.size();
+  std::ostringstream g;
+  g << "// Route graph of the strategic map, made by sqtool strat graph from the\n"
+       "// terrain: the vertex count, then per vertex its position and the pass and\n"
+       "// visibility weights to every vertex (-1: no leg).\n";
+  g << "VerticesNum: " << n << "\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<float> pass(n, -1.0f), vis(n, 0.0f);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const float dx = points[j].x - points[i].x, dz = points[j].y - points[i].y;
+      if (dx * dx + dz * dz > kReach * kReach) continue;
+      float p = 0, v = 0;
+      w.LineCost(points[i].x, points[i].y, points[j].x, points[j].y, p, v);
+      if (p > 0) pass[j] = p, vis[j] = v;
+    }
+    g << "Vertex: " << i << "\n  Pos: " << points[i].x << " " << points[i].y << "\n  PassWeights:";
+    for (float p : pass) g << " " << p;
+    g << "\n  VisWeights:";
+    for (float v : vis) g << " " << v;
+    g << "\n";
+  }
+  return g.str();
+}
+
+}  // namespace
+
+int CmdStrat(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 3) {
+    err << kStratUsage;
+    return 2;
+  }
+  const std::string what = args[1];
+  // Where a graph goes, named from the folder the tool started in.
+  const std::filesystem::path outPath = args.size() == 5 ? std::filesystem::absolute(args[4]) : std::filesystem::path();
+  StratGameFolder folder(args[2]);
+  if (!folder.ok) {
+    err << "strat: no game folder " << args[2] << "\n";
+    return 1;
+  }
+  FreeKeyPlaces();
+  StrategicWorld world;
+  world.LoadPathGraph();
+  std::vector<std::string> warnings = world.warnings;
+  world.LoadWorldFile();
+  warnings.insert(warnings.end(), world.warnings.begin(), world.warnings.end());
+  int code = 0;
+  if (what == "world" && args.size() == 3) {
+    PrintWorld(world, out);
+    for (const std::string& w : warnings) out << "warning: " << w << "\n";
+  } else if (what == "cost" && args.size() == 7) {
+    float v[4];
+    if (!ReadFour(args, 3, v)) {
+      err << kStratUsage;
+      code = 2;
+    } else {
+      float pass = 0, vis = 0;
+      world.LineCost(v[0], v[1], v[2], v[3], pass, vis);
+      out << "pass " << pass << " vis " << vis << (pass < 0 ? " (impassable)" : "") << "\n";
+    }
+  } else if (what == "route" && (args.size() == 7 || args.size() == 9)) {
+    float v[4], weight = 0.5f;
+    if (!ReadFour(args, 3, v) || (args.size() == 9 && (args[7] != "--vis" || !Float(args[8], weight)))) {
+      err << kStratUsage;
+      code = 2;
+    } else {
+      const std::vector<WayPoint> route = world.FindMapRoute(weight, v[0], v[1], v[2], v[3]);
+      float pass = 0, vis = 0;
+      world.LineCost(v[0], v[1], v[2], v[3], pass, vis);
+      if (route.empty()) out << (pass >= 0 ? "direct leg (pass " : "no way (pass ") << pass << " vis " << vis << ")\n";
+      for (const WayPoint& p : route) out << "way point " << p.x << " " << p.z << "\n";
+    }
+  } else if (what == "graph" && args.size() == 5 && args[3] == "--build") {
+    const std::string text = BuildGraph(world);
+    std::ofstream f(outPath, std::ios::binary);
+    if (!(f << text)) {
+      err << "strat: " << args[4] << " could not be written\n";
+      code = 1;
+    } else {
+      out << "route graph written to " << args[4] << "\n";
+    }
+  } else {
+    err << kStratUsage;
+    code = 2;
+  }
+  world.Clear();
+  FreeKeyPlaces();
+  return code;
+}
+
+}  // namespace sqtool
