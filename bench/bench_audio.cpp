@@ -4,12 +4,14 @@
 // decoded to 44.1 kHz stereo by the stream decoder, beside bare libavcodec
 // decoding the same bytes without conversion (the yardstick) and the ffmpeg
 // tool decoding the same file to the same samples. Video: a
-// 640 x 480 clip's frames decoded and converted to texture pixels by the
-// video decoder, beside bare libavcodec decoding the same frames (the
-// yardstick), and both by turns in one paired row with their ratio. The sound step of a frame with 32 positional sounds
-// playing, on the loopback device beside the same step without a device (the sound manager's own bookkeeping, the
-// yardstick); goal p99 <= 0.1 ms. Probing a track (opening it and reading its length, as the music player does on the
-// main thread), with its p99.
+// 640 x 480 clip's frames decoded by the video decoder as the game takes
+// them (the decoder's planes, which the device turns to colour as it draws)
+// and as colour pixels, each copied into a texture's bytes as the video
+// screen does, beside bare libavcodec decoding the same frames (the
+// yardstick), and all three by turns in one paired row with their ratios. The sound step of a frame with 32 positional
+// sounds playing, on the loopback device beside the same step without a device (the sound manager's own bookkeeping,
+// the yardstick); goal p99 <= 0.1 ms. Probing a track (opening it and reading its length, as the music player does on
+// the main thread), with its p99.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -289,21 +291,59 @@ void BM_VideoFramesBareLibavcodec(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFramesBareLibavcodec)->Unit(benchmark::kMillisecond);
 
-// The clip decoded both ways by turns in one benchmark: the ratio of the
-// video decoder's time to bare libavcodec's (the goal is at most 1.2).
+// A frame copied into a texture's bytes, row by row as the video screen's
+// locked copy does.
+void CopyToTexture(const plat::video::Frame& f, std::vector<std::uint8_t>& texture) {
+  const std::size_t row = std::size_t(f.width) * (f.planar ? 1 : 4);
+  const std::size_t rows = std::size_t(f.planar ? f.height + f.height / 2 : f.height);
+  texture.resize(row * rows);
+  if (f.planar)
+    f.CopyPlanarTo(texture.data(), row);
+  else
+    for (std::size_t y = 0; y < rows; ++y) std::memcpy(texture.data() + y * row, f.pixels.data() + y * row, row);
+  benchmark::DoNotOptimize(texture.data());
+}
+
+// The planar frames as the game takes them, into a texture.
+void BM_VideoFramesPlanar(benchmark::State& state) {
+  const std::vector<std::uint8_t>& clip = Clip();
+  std::int64_t frames = 0;
+  plat::video::Frame f;
+  std::vector<std::uint8_t> texture;
+  for (auto _ : state) {
+    auto v = plat::video::VideoFile::OpenMemory(clip.data(), clip.size());
+    if (!v) {
+      state.SkipWithError("the clip does not decode");
+      return;
+    }
+    while (v->NextPlanar(f)) CopyToTexture(f, texture), ++frames;
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VideoFramesPlanar)->Unit(benchmark::kMillisecond);
+
+// The clip decoded the three ways by turns in one benchmark: the ratio of
+// the video decoder's time to bare libavcodec's, for the planar frames the
+// game uses ("ours", the goal is at most 1.2) and for colour frames
+// ("ours_colour"), both copied into a texture's bytes.
 void BM_VideoFramesPaired(benchmark::State& state) {
   const std::vector<std::uint8_t>& clip = Clip();
-  std::int64_t frames[2] = {};
+  std::int64_t frames[3] = {};
   plat::video::Frame f;
+  std::vector<std::uint8_t> texture;
   bench::Paired paired;
   paired.Add("libavcodec", [&](std::size_t) { frames[0] += BareDecode(clip); });
   paired.Add("ours", [&](std::size_t) {
     if (auto v = plat::video::VideoFile::OpenMemory(clip.data(), clip.size()))
-      while (v->Next(f)) ++frames[1];
+      while (v->NextPlanar(f)) CopyToTexture(f, texture), ++frames[1];
+  });
+  paired.Add("ours_colour", [&](std::size_t) {
+    if (auto v = plat::video::VideoFile::OpenMemory(clip.data(), clip.size()))
+      while (v->Next(f)) CopyToTexture(f, texture), ++frames[2];
   });
   std::size_t round = 0;
   for (auto _ : state) paired.Round(round++, 1);
-  if (frames[0] != frames[1]) state.SkipWithError("the two decode different frames");
+  if (frames[0] != frames[1] || frames[0] != frames[2]) state.SkipWithError("they decode different frames");
   paired.Report(state);
 }
 BENCHMARK(BM_VideoFramesPaired)->Unit(benchmark::kMillisecond);

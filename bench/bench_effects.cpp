@@ -12,6 +12,12 @@
 // second runs
 // the naive loop's own steps (nothing to draw) through the manager, which
 // leaves the manager's walk and sweep against the vector's.
+// The effects' questions to the game (screen, pause, recorder, the sound
+// manager's step) get the tactical screen's answers from a connected table,
+// as the composition root connects them in the game: the defaults of an
+// unconnected table note every call, which the game never pays.
+// A bullet's streak shows for one frame after the bullet ends, in the
+// game's draw; the naive frame draws its ended streaks too, the same work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include "Percentiles.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
+#include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
 #include "effects/SpriteEffect.h"
 #include "render/RenderBatch.h"
@@ -31,6 +38,26 @@ namespace {
 
 constexpr int kEffects = 1000;
 constexpr float kFrame = 1.0f / 30;
+
+// The answers of the game's connected tables on the tactical screen.
+class TacticalEffectsHooks : public EffectsHooks {
+ public:
+  FrameMode CurrentGameState() override { return FrameMode::Tactical; }
+  ScreenId CurrentHudState() override { return ScreenId::MainHud; }
+  bool IsGamePaused() override { return false; }
+  void RequestBulletTime(float) override {}
+  bool IsModeSubject(EffItem*) override { return false; }
+  void OpenSoundDevice() override {}
+  void CloseSoundDevice() override {}
+  void TickSoundManager(float, float) override {}
+  int RecorderState() override { return 0; }
+};
+// Each benchmark installs it first (the slot's own set-up runs at start-up,
+// in an order of its own).
+void InstallTacticalHooks() {
+  static TacticalEffectsHooks hooks;
+  SetEffectsHooks(&hooks);
+}
 
 // A bullet flying 300 units at 900 units a second: a long streak.
 ShootData Bullet() {
@@ -58,6 +85,7 @@ void Refill() {
 }
 
 void BM_EffectManagerFrame(benchmark::State& state) {
+  InstallTacticalHooks();
   CreateEffectManager();
   Refill();
   std::vector<double> us;
@@ -123,6 +151,7 @@ struct NaiveList {
 };
 
 void BM_NaiveFrame(benchmark::State& state) {
+  InstallTacticalHooks();
   NaiveList naive;
   std::vector<double> us;
   for (auto _ : state) {
@@ -199,16 +228,20 @@ struct NaiveGameList {
       list.push_back(std::make_unique<NaiveGame>(i));
     }
   }
-  // Stepped, the ended ones deleted, the others drawn.
+  // Stepped, the ended ones deleted, the others drawn, and the streaks of
+  // the bullets that ended in this frame.
   void Frame() {
+    ForgetEndedStreaks();
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
     for (auto& p : list) p->Draw();
+    DrawEndedStreaks();
   }
 };
 
 // Ours and the naive frame alternately, which goes first alternating.
 template <class NaiveKind>
 void RunPaired(benchmark::State& state, void (*refill)()) {
+  InstallTacticalHooks();
   CreateEffectManager();
   refill();
   NaiveKind naive;

@@ -43,7 +43,10 @@ bool BinkPlayer::Open(const char* path) {
     return false;
   }
   std::string why;
-  player_ = plat::video::VideoPlayer::Open(host.string(), true, &why);
+  // Frames come as their decoder's planes where the device converts them to
+  // colour as it draws (no conversion on this side).
+  const bool planar = gRender.device != nullptr;
+  player_ = plat::video::VideoPlayer::Open(host.string(), true, &why, planar);
   if (!player_) {
     LogMessage(4, "%s: not a video that plays (%s), skipped", path, why.c_str());
     return false;
@@ -53,6 +56,15 @@ bool BinkPlayer::Open(const char* path) {
   height_ = player_->Height();
   framesShown_ = 0;
   CreateTexture();
+  if (player_->Planar() && !texture_) {
+    // No planar texture after all: the frames come as colour.
+    player_ = plat::video::VideoPlayer::Open(host.string(), true, &why, false);
+    if (!player_) {
+      LogMessage(4, "%s: not a video that plays (%s), skipped", path, why.c_str());
+      return false;
+    }
+    CreateTexture();
+  }
   if (gMusicStreamPlayer) gMusicStreamPlayer->PauseAll();
   return true;
 }
@@ -60,10 +72,16 @@ bool BinkPlayer::Open(const char* path) {
 void BinkPlayer::CreateTexture() {
   if (!gRender.device) return;
   d3d::Texture* t = nullptr;
-  if (d3d::Failed(gRender.device->CreateTexture(std::uint32_t(width_), std::uint32_t(height_), 1, d3d::D3DUSAGE_DYNAMIC,
-                                                d3d::D3DFMT_A8R8G8B8, d3d::D3DPOOL_MANAGED, &t)) &&
-      d3d::Failed(gRender.device->CreateTexture(std::uint32_t(width_), std::uint32_t(height_), 1, 0,
-                                                d3d::D3DFMT_A8R8G8B8, d3d::D3DPOOL_MANAGED, &t)))
+  if (player_->Planar()) {
+    if (d3d::Failed(gRender.device->CreateTexture(std::uint32_t(width_), std::uint32_t(height_), 1,
+                                                  d3d::D3DUSAGE_DYNAMIC, d3d::D3DFMT_PLANAR420, d3d::D3DPOOL_MANAGED,
+                                                  &t)))
+      return;
+  } else if (d3d::Failed(gRender.device->CreateTexture(std::uint32_t(width_), std::uint32_t(height_), 1,
+                                                       d3d::D3DUSAGE_DYNAMIC, d3d::D3DFMT_A8R8G8B8,
+                                                       d3d::D3DPOOL_MANAGED, &t)) &&
+             d3d::Failed(gRender.device->CreateTexture(std::uint32_t(width_), std::uint32_t(height_), 1, 0,
+                                                       d3d::D3DFMT_A8R8G8B8, d3d::D3DPOOL_MANAGED, &t)))
     t = nullptr;
   if (!t) {
     LogMessage(4, "%s: no texture of %d x %d for the video", hostPath_.c_str(), width_, height_);
@@ -71,6 +89,7 @@ void BinkPlayer::CreateTexture() {
   }
   texture_ = Texture::WrapDeviceTexture(t);
   texture_->pinned = true;
+  texturePlanar_ = player_->Planar();
   t->Release();
 }
 
@@ -98,6 +117,17 @@ void BinkPlayer::CopyFrame(float dt, int alpha) {
   if (!t) return;
   d3d::D3DLOCKED_RECT locked{};
   if (d3d::Failed(t->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return;
+  if (f->planar != texturePlanar_ || f->width != width_ || f->height != height_ ||
+      (!f->planar && f->pixels.size() < std::size_t(f->width) * std::size_t(f->height) * 4)) {
+    t->UnlockRect(0);
+    return;
+  }
+  if (f->planar) {
+    // The decoder's planes straight into the texture's rows.
+    f->CopyPlanarTo(static_cast<std::uint8_t*>(locked.pBits), std::size_t(locked.Pitch));
+    t->UnlockRect(0);
+    return;
+  }
   const std::size_t row = std::size_t(f->width) * 4;
   for (int y = 0; y < f->height; ++y)
     std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch,

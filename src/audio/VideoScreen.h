@@ -44,6 +44,7 @@ class BinkPlayer {
   std::unique_ptr<plat::video::VideoPlayer> player_;
   std::string hostPath_;
   Texture* texture_ = nullptr;
+  bool texturePlanar_ = false;  // D3DFMT_PLANAR420, the frames' own planes
   int width_ = 0, height_ = 0;
   int framesShown_ = 0;
 };

@@ -88,6 +88,7 @@ Texture* DecalManager::MaterialDecal(int material) {
 }
 
 Decal& DecalManager::Next() {
+  quiet_ = false;
   cursor_ = cursor_ >= kDecalSlots - 1 ? 0 : cursor_ + 1;
   return slots_[cursor_];
 }
@@ -169,18 +170,24 @@ void DecalManager::RefreshVisibility() {
 }
 
 void DecalManager::Step(float dt) {
+  if (quiet_) return;
   RefreshVisibility();
+  bool quiet = true;
   for (Decal& d : slots_) {
-    if (!d.visible) continue;
-    if (d.timeToLive != -1.0f) {
-      const float left = d.timeToLive - dt;
-      if (left != -1.0f) d.timeToLive = left;
+    if (d.visible) {
+      if (d.timeToLive != -1.0f) {
+        const float left = d.timeToLive - dt;
+        if (left != -1.0f) d.timeToLive = left;
+      }
+      if (!d.Alive() || !d.texture) d.visible = false;
     }
-    if (!d.Alive() || !d.texture) d.visible = false;
+    quiet = quiet && !d.visible && !d.Alive();
   }
+  quiet_ = quiet;
 }
 
 void DecalManager::Draw() const {
+  if (quiet_) return;
   for (const Decal& d : slots_) {
     if (!d.visible || !d.texture) continue;
     const float k = d.type == kDecalBlood ? 1.0f : kHoleTexelSize;
@@ -194,7 +201,10 @@ void DecalManager::ToggleFor(const void* object) {
   for (Decal& d : slots_) {
     MeshObject* m = MeshOf(d.triangle);
     if (!m) continue;
-    if (m == object || m->m_OtherState == object) d.visible = !d.visible;
+    if (m == object || m->m_OtherState == object) {
+      d.visible = !d.visible;
+      if (d.visible) quiet_ = false;
+    }
   }
 }
 
@@ -248,6 +258,7 @@ void DecalManager::Save(TextWriter& w) const {
 bool DecalManager::Load(TextReader& r) {
   for (Decal& d : slots_) d = Decal();
   cursor_ = 0;
+  quiet_ = false;
   if (!r.IsKeyword("Current", true)) {
     LogMessage(4, "Effects: the decals have no \"Current\"; none loaded");
     return false;

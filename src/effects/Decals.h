@@ -78,6 +78,11 @@ class DecalManager {
   Decal& Next();
   Decal slots_[kDecalSlots];
   int cursor_ = 0;
+  // No slot alive or visible since the last step: the step and the draw
+  // have nothing to do (a frame of the effect manager pays three passes
+  // over the slots otherwise). Anything that hands out or shows a slot
+  // clears it.
+  bool quiet_ = true;
 };
 
 // The manager's decals (null without an effect manager).

@@ -305,9 +305,10 @@ void EffectManager::Tick(float gameDt, float realDt) {
   ++tickCount_;
   ForgetEndedStreaks();
   EffectsHooks& h = GetEffectsHooks();
-  decalsStepped_ = decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade;
+  const FrameMode mode = h.CurrentGameState();
+  decalsStepped_ = decals && mode != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade;
   if (decalsStepped_) decals->Step(gameDt);
-  const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
+  const bool tactical = mode == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
   ended_.clear();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +75,58 @@ TEST(VideoFile, DecodesEveryFrameWithItsSizeRateAndSound) {
   ASSERT_TRUE(v->Rewind());
   ASSERT_TRUE(v->Next(f));
   EXPECT_EQ(f.index, 0);
+}
+
+TEST(VideoFile, PlanarFramesHoldTheColourFramesPlanes) {
+  // The same clip both ways: each planar frame, turned to colour by the
+  // limited-range BT.601 equations with each chroma sample over its 2 x 2
+  // pixels, is the colour frame to within rounding. Planes in the wrong
+  // place, swapped or of the wrong pitch show as far larger differences.
+  const auto& bytes = SmallClip();
+  auto planar = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size());
+  auto colour = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(planar && colour);
+  plat::video::Frame p, c;
+  std::vector<plat::video::Frame> kept;
+  int frames = 0, worst = 0;
+  while (planar->NextPlanar(p)) {
+    ASSERT_TRUE(colour->Next(c));
+    ASSERT_TRUE(p.planar);
+    EXPECT_FALSE(c.planar);
+    EXPECT_EQ(p.index, frames);
+    EXPECT_DOUBLE_EQ(p.time, frames / 10.0);
+    constexpr int w = 64, h = 48;
+    ASSERT_EQ(p.width, w);
+    ASSERT_EQ(p.height, h);
+    // In the device's layout, as the video screen copies it.
+    std::vector<std::uint8_t> texture(std::size_t(w * h + w * h / 2));
+    p.CopyPlanarTo(texture.data(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double luma = 1.164383 * (texture[y * w + x] - 16);
+        const std::uint8_t* uv = texture.data() + w * h + (y / 2) * w + x / 2;
+        const double u = uv[0] - 128.0, v = uv[w / 2] - 128.0;
+        const double want[3] = {luma + 2.017232 * u, luma - 0.391762 * u - 0.812968 * v, luma + 1.596027 * v};
+        const std::uint8_t* got = c.pixels.data() + (y * w + x) * 4;
+        for (int k = 0; k < 3; ++k)
+          worst = std::max(worst, int(std::abs(std::clamp(want[k], 0.0, 255.0) - got[k]) + 0.5));
+      }
+    ++frames;
+    // Each planar frame stays whole while later ones are decoded (the
+    // player keeps a few ahead).
+    kept.push_back(std::move(p));
+    p = plat::video::Frame();
+  }
+  // The first frame kept is still the first: compare it with a fresh decode.
+  auto again = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(again && again->NextPlanar(p) && !kept.empty());
+  for (int k = 0; k < 3; ++k)
+    for (int y = 0; y < (k ? 24 : 48); ++y)
+      ASSERT_EQ(std::memcmp(kept[0].plane[k] + y * kept[0].pitch[k], p.plane[k] + y * p.pitch[k], k ? 32 : 64), 0)
+          << "plane " << k << " row " << y;
+  EXPECT_FALSE(colour->Next(c));
+  EXPECT_EQ(frames, 10);
+  EXPECT_LE(worst, 3);
 }
 
 // SQ_WRITE_SEEDS=tests/fuzz/corpus: the clip becomes the video fuzz target's seed.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -113,6 +116,50 @@ TEST(Matrix, MultiplyInverseAndPreMultipliedEdits) {
   Vec3 v;
   MatrixGetPosition(m, v);
   ExpectVec(v, 3, 2, -1);
+}
+
+TEST(Matrix, ProductsHaveTheBitsOfTheRowTimesColumnSums) {
+  // Every element is a[i][0] b[0][j] + a[i][1] b[1][j] + a[i][2] b[2][j] +
+  // a[i][3] b[3][j] added left to right, to the bit (saved poses, replays and
+  // digests depend on it), also when the result is written over either
+  // factor, and with huge, tiny, infinite and not-a-number elements.
+  std::mt19937 rng(52);
+  std::uniform_real_distribution<float> any(-4, 4);
+  const float odd[] = {1e30f, -1e-30f, INFINITY, NAN, 0.0f, -0.0f, 3.4e38f};
+  auto bits = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Matrix4 a, b;
+    for (int i = 0; i < 16; ++i) {
+      a.m[i / 4][i % 4] = rng() % 11 == 0 ? odd[rng() % 7] : any(rng);
+      b.m[i / 4][i % 4] = rng() % 11 == 0 ? odd[rng() % 7] : any(rng);
+    }
+    Matrix4 want;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        float sum = a.m[i][0] * b.m[0][j];
+        sum = sum + a.m[i][1] * b.m[1][j];
+        sum = sum + a.m[i][2] * b.m[2][j];
+        want.m[i][j] = sum + a.m[i][3] * b.m[3][j];
+      }
+    Matrix4 intoA = a, intoB = b, apart;
+    MatrixMultiply(apart, a, b);
+    MatrixMultiply(intoA, intoA, b);
+    MatrixMultiply(intoB, a, intoB);
+    for (int i = 0; i < 16; ++i) {
+      const float w = want.m[i / 4][i % 4];
+      for (const Matrix4* got : {&apart, &intoA, &intoB}) {
+        const float g = got->m[i / 4][i % 4];
+        if (std::isnan(w))
+          EXPECT_TRUE(std::isnan(g)) << "round " << round << " element " << i;
+        else
+          EXPECT_EQ(bits(g), bits(w)) << "round " << round << " element " << i;
+      }
+    }
+  }
 }
 
 TEST(Matrix, RotateAboutAPivot) {

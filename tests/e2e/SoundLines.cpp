@@ -22,8 +22,10 @@
 #include "core/Maths.h"
 #include "game/GameModes.h"
 #include "packages/Package.h"
+#include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
+#include "render/Texture.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -229,6 +231,11 @@ const Line kSoundLines[] = {
        ASSERT_NE(screen, nullptr);
        EXPECT_EQ(screen->LineCount(), 2);
        EXPECT_TRUE(screen->Player().IsOpen());
+       // The frames go to the device as the decoder's planes.
+       ASSERT_NE(screen->Player().GetTexture(), nullptr);
+       plat::d3d::D3DSURFACE_DESC desc{};
+       ASSERT_EQ(screen->Player().GetTexture()->GetDeviceTexture()->GetLevelDesc(0, &desc), plat::d3d::D3D_OK);
+       EXPECT_EQ(desc.Format, plat::d3d::D3DFMT_PLANAR420);
        g.Seconds(1);
        EXPECT_GT(screen->Player().FramesShown(), 10);
        g.Seconds(4);

@@ -20,6 +20,8 @@
 #include "effects/Sparks.h"
 #include "effects/SpriteEffect.h"
 #include "objects/WorldObject.h"
+#include "render/RenderBatch.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -175,6 +177,45 @@ TEST(Decals, AHitMarkSitsOnTheShotSideAndAnswersItsSlot) {
   EXPECT_EQ(d.AddHitMark(nullptr, Vec3(), Vec3(0, 0, 1), 5), -1);
   EXPECT_EQ(d.AddHitMark(&pane.t, Vec3(NAN, 0, 0), Vec3(0, 0, 1), 5), -1);
   EXPECT_EQ(d.LiveCount(), 2);
+}
+
+// The step and the draw skip the slots while none lives or shows; a decal
+// placed after quiet frames shows at once, lives out its time and goes, and
+// the next one placed shows again.
+TEST(Decals, DecalsPlacedAfterQuietFramesShowForTheirLife) {
+  EffectsWorld w;
+  Texture picture;
+  picture.displayWidth = picture.displayHeight = 8;
+  Tri big(1.0f);
+  auto drawn = [](const DecalManager& d) {
+    WorldQuadQueue::FreeAll();
+    d.Draw();
+    std::size_t n = 0;
+    for (const auto& run : WorldQuadQueue::SpannedRuns()) n += run.quads.size();
+    WorldQuadQueue::FreeAll();
+    return n;
+  };
+  auto place = [&](DecalManager& d, float life) {
+    return d.AddDecal(kDecalBlood, life, 0.05f, &big.t, Vec3(), Vec3(1, 0, 0), Vec3(0, 1, 0), 0, &picture);
+  };
+  DecalManager d;
+  for (int i = 0; i < 3; ++i) d.Step(0.1f);
+  EXPECT_EQ(drawn(d), 0u);
+  ASSERT_NE(place(d, 0.25f), nullptr);
+  EXPECT_EQ(drawn(d), 1u);  // before any step
+  const struct {
+    float dt;
+    std::size_t shown;
+  } frames[] = {{0.1f, 1}, {0.1f, 1}, {0.1f, 0}, {0.1f, 0}, {0.1f, 0}};
+  for (const auto& f : frames) {
+    d.Step(f.dt);
+    EXPECT_EQ(drawn(d), f.shown);
+  }
+  ASSERT_NE(place(d, -1.0f), nullptr);  // permanent
+  for (int i = 0; i < 3; ++i) {
+    d.Step(0.1f);
+    EXPECT_EQ(drawn(d), 1u) << i;
+  }
 }
 
 TEST(Decals, AWrappedSaveKeepsTheNewestAndReadsBack) {

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -664,6 +665,58 @@ TEST_F(GlDeviceTest, EveryTextureFormatDrawsItsTexels) {
     dev->SetTexture(0, nullptr);
     tex->Release();
   }
+}
+
+TEST_F(GlDeviceTest, PlanarPicturesDrawAsLimitedRangeColour) {
+  // 16 x 8 luma of varied levels; the left half's chroma differs from the
+  // right half's (U and V far apart, so that swapped planes show). Drawn
+  // 1:1, every pixel away from the halves' seam is its luma and its half's
+  // chroma through the limited-range BT.601 equations.
+  constexpr int kW = 16, kH = 8;
+  const std::uint8_t chroma[2][2] = {{90, 200}, {180, 60}};  // (U, V) left, right
+  std::vector<std::uint8_t> planes(kW * kH + kW * (kH / 2));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) planes[y * kW + x] = static_cast<std::uint8_t>(16 + (x * 13 + y * 29) % 220);
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x = 0; x < kW / 2; ++x) {
+      planes[kW * kH + y * kW + x] = chroma[x >= kW / 4][0];
+      planes[kW * kH + y * kW + kW / 2 + x] = chroma[x >= kW / 4][1];
+    }
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(kW, kH, 1, 0, D3DFMT_PLANAR420, D3DPOOL_MANAGED, &tex), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  ASSERT_EQ(lr.Pitch, kW);
+  std::memcpy(lr.pBits, planes.data(), planes.size());
+  tex->UnlockRect(0);
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, 0);
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  TlVertex v[4];
+  SpriteQuad(v, 0, 0, kW, kH, 0xFFFFFFFF);
+  DrawQuad(v);
+  dev->EndScene();
+  const RgbImage img = Grab();
+  auto level = [](double c) { return std::clamp(c, 0.0, 255.0); };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (x == kW / 2 - 1 || x == kW / 2) continue;  // the seam blends the halves' chroma
+      const double luma = 1.164383 * (planes[y * kW + x] - 16);
+      const double u = chroma[x >= kW / 2][0] - 128.0, vv = chroma[x >= kW / 2][1] - 128.0;
+      const std::uint8_t* c = img.At(x, y);
+      EXPECT_NEAR(c[0], level(luma + 1.596027 * vv), 2) << x << "," << y;
+      EXPECT_NEAR(c[1], level(luma - 0.391762 * u - 0.812968 * vv), 2) << x << "," << y;
+      EXPECT_NEAR(c[2], level(luma + 2.017232 * u), 2) << x << "," << y;
+    }
+  dev->SetTexture(0, nullptr);
+  tex->Release();
 }
 
 TEST_F(GlDeviceTest, AlphaTestStencilClipPlaneAndDepthBias) {

@@ -236,6 +236,53 @@ TEST_F(RecordingDeviceTest, LockRulesPerTextureKind) {
   EXPECT_EQ(level->Release(), 0u);
 }
 
+TEST_F(RecordingDeviceTest, PlanarPicturesAreEvenSingleLevelTexturesWithTheirChromaRowsBelow) {
+  // The lock hands out luma rows followed by half as many chroma rows of
+  // the same pitch; every other shape of the format is refused.
+  Texture* t = MakeTexture(6, 4, D3DFMT_PLANAR420);
+  ASSERT_NE(t, nullptr);
+  D3DSURFACE_DESC desc;
+  t->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 6u);
+  EXPECT_EQ(desc.Height, 4u);
+  EXPECT_EQ(desc.Size, 6u * 6u);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  EXPECT_EQ(lr.Pitch, 6);
+  EXPECT_EQ(static_cast<CoreTexture*>(t)->levels[0].data.size(), 36u);
+  std::memset(lr.pBits, 0x80, 36);  // every byte the lock offers is the texture's
+  t->UnlockRect(0);
+  Texture* bad = nullptr;
+  const struct {
+    std::uint32_t w, h, levels, usage;
+    Pool pool;
+  } refused[] = {
+      {5, 4, 1, 0, D3DPOOL_MANAGED},
+      {6, 3, 1, 0, D3DPOOL_MANAGED},
+      {8, 8, 2, 0, D3DPOOL_MANAGED},
+      {8, 8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(dev->CreateTexture(c.w, c.h, c.levels, c.usage, D3DFMT_PLANAR420, c.pool, &bad), D3DERR_INVALIDCALL)
+        << c.w << "x" << c.h << " levels " << c.levels;
+  Texture* full = MakeTexture(8, 8, D3DFMT_PLANAR420, D3DPOOL_MANAGED, 0);
+  EXPECT_EQ(full->GetLevelCount(), 1u);
+  Surface* image = nullptr;
+  EXPECT_EQ(dev->CreateImageSurface(8, 8, D3DFMT_PLANAR420, &image), D3DERR_INVALIDCALL);
+  // Copies between planar and colour surfaces are not offered.
+  Texture* colour = MakeTexture(8, 8, D3DFMT_A8R8G8B8);
+  Surface *from = nullptr, *to = nullptr;
+  full->GetSurfaceLevel(0, &from);
+  colour->GetSurfaceLevel(0, &to);
+  EXPECT_EQ(dev->CopyRects(from, nullptr, 0, to, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->CopyRects(to, nullptr, 0, from, nullptr), D3DERR_INVALIDCALL);
+  from->Release();
+  to->Release();
+  colour->Release();
+  full->Release();
+  t->Release();
+}
+
 TEST_F(RecordingDeviceTest, DrawsThatWouldReadOutsideTheirBuffersAreRefused) {
   VertexBuffer* vb = nullptr;
   ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(SpriteVertex), 0, kSpriteFvf, D3DPOOL_MANAGED, &vb), D3D_OK);

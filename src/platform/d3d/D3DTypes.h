@@ -69,6 +69,12 @@ enum Format : std::uint32_t {
   D3DFMT_INDEX32 = 102,
   D3DFMT_DXT1 = 0x31545844u,  // 'DXT1'
   D3DFMT_DXT2 = 0x32545844u,  // 'DXT2'
+  // Ours: a 4:2:0 picture (video frames) in one 8-bit plane, converted to
+  // colour when drawn. Even sizes, one level. Level 0 holds `height` rows
+  // of luma (Y), then height / 2 rows each of a U row (width / 2 bytes)
+  // followed by a V row (width / 2 bytes); the pitch covers every row.
+  // Limited-range BT.601, the video decoder's default.
+  D3DFMT_PLANAR420 = 0x30323450u,  // 'P420'
 };
 
 enum DevType : std::uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };

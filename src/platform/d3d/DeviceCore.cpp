@@ -462,8 +462,9 @@ HRESULT DeviceCore::CopyRects(Surface* source, const RECT* rects, std::uint32_t 
   if (tracing) Trace("CopyRects %u", count);
   if (!s || !d || s == d) return Invalid("CopyRects", "two different surfaces are needed");
   if (count > 0 && !rects) return Invalid("CopyRects", "rectangle count without rectangles");
-  if (s->IsDepth() || d->IsDepth() || GetFormatInfo(s->format).compressed || GetFormatInfo(d->format).compressed)
-    return Invalid("CopyRects", "depth and compressed surfaces are not copied");
+  if (s->IsDepth() || d->IsDepth() || GetFormatInfo(s->format).compressed || GetFormatInfo(d->format).compressed ||
+      GetFormatInfo(s->format).planar || GetFormatInfo(d->format).planar)
+    return Invalid("CopyRects", "depth, compressed and planar surfaces are not copied");
   const std::uint32_t n = count ? count : 1;
   for (std::uint32_t i = 0; i < n; ++i) {
     RECT r = count ? rects[i] : WholeRect(s->width, s->height);

@@ -109,6 +109,8 @@ class D3DObject final : public Direct3D {
       return D3DERR_NOTAVAILABLE;
     }
     if (usage & D3DUSAGE_RENDERTARGET) return IsRenderTargetFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    // Planar pictures are textures only.
+    if (resourceType == D3DRTYPE_SURFACE && GetFormatInfo(checkFormat).planar) return D3DERR_NOTAVAILABLE;
     if (resourceType == D3DRTYPE_TEXTURE || resourceType == D3DRTYPE_SURFACE)
       return IsColourTextureFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     return D3DERR_NOTAVAILABLE;

@@ -33,6 +33,9 @@ FormatInfo GetFormatInfo(Format f) {
     case D3DFMT_DXT2:
       i.bytes = 16, i.compressed = true, i.hasAlpha = true;
       break;
+    case D3DFMT_PLANAR420:
+      i.bytes = 1, i.planar = true;
+      break;
     case D3DFMT_D16:
       i.bytes = 2, i.depth = true;
       break;
@@ -78,6 +81,8 @@ const char* FormatName(Format f) {
       return "DXT1";
     case D3DFMT_DXT2:
       return "DXT2";
+    case D3DFMT_PLANAR420:
+      return "PLANAR420";
     case D3DFMT_D16:
       return "D16";
     case D3DFMT_D24S8:
@@ -106,7 +111,9 @@ std::uint32_t RowPitch(Format f, std::uint32_t width) {
 }
 
 std::uint32_t RowCount(Format f, std::uint32_t height) {
-  return GetFormatInfo(f).compressed ? (height + 3) / 4 : height;
+  const FormatInfo i = GetFormatInfo(f);
+  if (i.planar) return height + (height + 1) / 2;
+  return i.compressed ? (height + 3) / 4 : height;
 }
 
 namespace {

@@ -14,6 +14,7 @@ struct FormatInfo {
   bool compressed = false;  // 4 x 4 blocks
   bool depth = false;
   bool hasAlpha = false;
+  bool planar = false;      // D3DFMT_PLANAR420: chroma rows below the luma
   std::uint32_t bytes = 0;  // a pixel, or a block when compressed
 };
 FormatInfo GetFormatInfo(Format f);
@@ -21,7 +22,8 @@ bool IsDepthFormat(Format f);
 bool IsColourTextureFormat(Format f);
 const char* FormatName(Format f);
 
-// Bytes of one row (one row of blocks for compressed formats) and number of rows.
+// Bytes of one row (one row of blocks for compressed formats) and number of
+// rows (a planar picture's chroma rows included).
 std::uint32_t RowPitch(Format f, std::uint32_t width);
 std::uint32_t RowCount(Format f, std::uint32_t height);
 

@@ -57,6 +57,10 @@ GlFormat GlFormatFor(Format f) {
     case D3DFMT_A8:
       g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
       break;
+    case D3DFMT_PLANAR420:
+      // The program converts the planes to colour (texture kind 4).
+      g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, {GL_RED, GL_RED, GL_RED, GL_ONE}};
+      break;
     case D3DFMT_D24S8:
       g = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, {}};
       break;
@@ -262,8 +266,10 @@ std::unique_ptr<GlTexture> MakeTexture(Format f, std::uint32_t w, std::uint32_t 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
   if (!IsDepthFormat(f)) glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
   for (std::uint32_t i = 0; i < levels; ++i) {
+    // A planar picture's chroma rows lie below its luma rows.
+    const std::uint32_t rows = GetFormatInfo(f).planar ? RowCount(f, h) : h;
     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(t->internalFormat), static_cast<GLsizei>(w),
-                 static_cast<GLsizei>(h), 0, t->format, t->type, nullptr);
+                 static_cast<GLsizei>(rows), 0, t->format, t->type, nullptr);
     w = std::max(1u, w / 2);
     h = std::max(1u, h / 2);
   }
@@ -366,7 +372,13 @@ void GlDevice::UploadRect(CoreTexture& t, std::uint32_t level, const RECT& r) {
   auto* g = static_cast<GlTexture*>(t.gpu.get());
   const CoreTexture::Level& l = t.levels[level];
   const std::uint32_t w = r.right - r.left, h = r.bottom - r.top;
-  if (g->converted) {
+  if (GetFormatInfo(t.format).planar) {
+    // The chroma rows of any changed luma go too: the whole picture.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.pitch));
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                    static_cast<GLsizei>(RowCount(t.format, l.height)), g->format, g->type, l.data.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  } else if (g->converted) {
     const FormatInfo fi = GetFormatInfo(t.format);
     const std::uint32_t row = fi.compressed ? r.top / 4 : r.top;
     const std::uint32_t col = fi.compressed ? (r.left / 4) * fi.bytes : r.left * fi.bytes;

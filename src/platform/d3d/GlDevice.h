@@ -27,7 +27,7 @@ struct StageKey {
   std::uint8_t colorOp, colorArg0, colorArg1, colorArg2;
   std::uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
   std::uint8_t resultTemp;
-  std::uint8_t texKind;      // 0 none, 1 colour, 2 depth (24 bits), 3 depth (16 bits)
+  std::uint8_t texKind;      // 0 none, 1 colour, 2 depth (24 bits), 3 depth (16 bits), 4 planar 4:2:0
   std::uint8_t coordSource;  // 0..7 a coordinate set, 8 camera-space normal, 9 position, 10 reflection
   std::uint8_t coordDims;    // floats of the set (1..4)
   std::uint8_t ttfCount;     // texture transform: 0 none, else the output count 1..4

@@ -109,7 +109,8 @@ void GlDevice::BuildKey(ProgramKey* k, PrimitiveType type) {
     if (!k->pixelProgram && i >= stages) break;
     StageKey& s = k->stages[i];
     const std::uint32_t* ts = st.tss[i];
-    if (const CoreTexture* t = st.textures[i]) s.texKind = t->IsDepth() ? (t->format == D3DFMT_D16 ? 3 : 2) : 1;
+    if (const CoreTexture* t = st.textures[i])
+      s.texKind = t->IsDepth() ? (t->format == D3DFMT_D16 ? 3 : 2) : t->format == D3DFMT_PLANAR420 ? 4 : 1;
     const std::uint32_t tci = ts[D3DTSS_TEXCOORDINDEX];
     const std::uint32_t ttf = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
     s.ttfCount = static_cast<std::uint8_t>(std::min<std::uint32_t>(ttf & 0xFF, 4));

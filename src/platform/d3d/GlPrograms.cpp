@@ -296,9 +296,29 @@ std::string VertexCustom(const ProgramKey& k, const VertexShaderProgram& vs) {
 // Sampling functions of the four stages (TexN, TexCoordN).
 std::string StageFunctions(const ProgramKey& k) {
   std::string s;
+  bool planar = false;
+  for (const StageKey& st : k.stages) planar = planar || st.texKind == 4;
+  if (planar)
+    // A planar 4:2:0 picture: luma in the top two thirds of the rows, the
+    // chroma rows below (U left, V right). Each plane is sampled inside its
+    // own rows and columns, so filtering never mixes planes; limited-range
+    // BT.601 to colour, as the video decoder's own conversion.
+    s += "vec4 SqPlanar420(sampler2D s, vec2 uv) {\n"
+         "  vec2 size = vec2(textureSize(s, 0));\n"
+         "  float lumaRows = size.y * 2.0 / 3.0;\n"
+         "  vec2 luma = vec2(uv.x * size.x, clamp(uv.y * lumaRows, 0.5, lumaRows - 0.5));\n"
+         "  vec2 half_ = vec2(size.x * 0.5, size.y - lumaRows);\n"
+         "  vec2 c = clamp(uv * half_, vec2(0.5), half_ - 0.5) + vec2(0.0, lumaRows);\n"
+         "  float y = texture(s, luma / size).r;\n"
+         "  float u = texture(s, c / size).r - 0.5019608;\n"
+         "  float v = texture(s, (c + vec2(half_.x, 0.0)) / size).r - 0.5019608;\n"
+         "  y = 1.1643836 * (y - 0.0627451);\n"
+         "  return vec4(clamp(vec3(y + 1.5960268 * v, y - 0.3917623 * u - 0.8129676 * v, y + 2.0172321 * u),"
+         " 0.0, 1.0), 1.0);\n"
+         "}\n";
   for (int i = 0; i < kMaxTextureStages; ++i) {
     const StageKey& st = k.stages[i];
-    if (st.texKind >= 2)
+    if (st.texKind == 2 || st.texKind == 3)
       Add(s, "uniform sampler2DShadow s%d;\n", i);
     else
       Add(s, "uniform sampler2D s%d;\n", i);
@@ -321,6 +341,9 @@ std::string StageFunctions(const ProgramKey& k) {
         break;  // no texture reads as opaque white
       case 1:
         Add(s, "  return texture(s%d, %s);\n", i, uv.c_str());
+        break;
+      case 4:
+        Add(s, "  return SqPlanar420(s%d, %s);\n", i, uv.c_str());
         break;
       default:
         // Depth textures compare the coordinate's z, given in the depth

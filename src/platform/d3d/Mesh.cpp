@@ -759,6 +759,25 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     }
   }
   const Rows* table = blended.data();
+  // Normals wait in fours for their lengths: one square root and one
+  // division serve four of them (each lane as the scalar loop computes it:
+  // (x x + y y) + z z, then 1 / sqrt, then a multiply where the length
+  // squared is above 0).
+  __m128 waiting[4];
+  std::uint8_t* waitingAt[4];
+  int waitingCount = 0;
+  const auto normalise = [&] {
+    __m128 x = waiting[0], y = waitingCount > 1 ? waiting[1] : _mm_setzero_ps(),
+           z = waitingCount > 2 ? waiting[2] : _mm_setzero_ps(), w = waitingCount > 3 ? waiting[3] : _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const int longer = _mm_movemask_ps(_mm_cmpgt_ps(len2, _mm_setzero_ps()));
+    alignas(16) float inverse[4];
+    _mm_store_ps(inverse, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2)));
+    for (int k = 0; k < waitingCount; ++k)
+      Store3(waitingAt[k], (longer >> k) & 1 ? _mm_mul_ps(waiting[k], _mm_set1_ps(inverse[k])) : waiting[k]);
+    waitingCount = 0;
+  };
   for (std::uint32_t v = 0; v < count; ++v) {
     const std::uint8_t* s = src + std::size_t(v) * stride;
     std::uint8_t* d = dst + std::size_t(v) * stride;
@@ -777,12 +796,11 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     const __m128 r0 = rows->r[0], r1 = rows->r[1], r2 = rows->r[2];
     Store3(d, _mm_add_ps(Transform3(Load3(s), r0, r1, r2), rows->r[3]));
     if (no < 0) continue;
-    __m128 o = Transform3(Load3(s + no), r0, r1, r2);
-    const __m128 sq = _mm_mul_ps(o, o);
-    const __m128 len2 = _mm_add_ss(_mm_add_ss(sq, Splat<1>(sq)), Splat<2>(sq));
-    if (_mm_cvtss_f32(len2) > 0) o = _mm_mul_ps(o, Splat<0>(_mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(len2))));
-    Store3(d + no, o);
+    waiting[waitingCount] = Transform3(Load3(s + no), r0, r1, r2);
+    waitingAt[waitingCount] = d + no;
+    if (++waitingCount == 4) normalise();
   }
+  if (waitingCount > 0) normalise();
   return true;
 #else
   return UpdateScalar(matrices, matrixCount, src, dst, parts);

@@ -344,6 +344,12 @@ HRESULT DeviceCore::CreateTexture(std::uint32_t width, std::uint32_t height, std
   if (rt && (fi.compressed || format == D3DFMT_A8 || format == D3DFMT_A8R3G3B2))
     return Invalid("CreateTexture", "format cannot be rendered to");
   if (rt && ds) return Invalid("CreateTexture", "render-target and depth usage together");
+  if (fi.planar) {
+    if (rt || (width | height) & 1)
+      return Invalid("CreateTexture", "planar pictures have even sizes and are not targets");
+    if (levels > 1) return Invalid("CreateTexture", "planar pictures have one level");
+    levels = 1;
+  }
   if (pool > D3DPOOL_SYSTEMMEM) return Invalid("CreateTexture", "unknown pool");
   std::uint32_t full = 1;
   for (std::uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
@@ -447,8 +453,8 @@ HRESULT DeviceCore::CreateRenderTarget(std::uint32_t width, std::uint32_t height
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   const FormatInfo fi = GetFormatInfo(format);
-  if (!fi.valid || fi.depth || fi.compressed || format == D3DFMT_A8 || format == D3DFMT_A8R3G3B2 || multiSample != 0 ||
-      width == 0 || height == 0 || width > 16384 || height > 16384)
+  if (!fi.valid || fi.depth || fi.compressed || fi.planar || format == D3DFMT_A8 || format == D3DFMT_A8R3G3B2 ||
+      multiSample != 0 || width == 0 || height == 0 || width > 16384 || height > 16384)
     return Invalid("CreateRenderTarget", "format, size or multisampling not offered");
   auto* s = new CoreSurface();
   s->kind = CoreSurface::Kind::RenderTarget;
@@ -473,7 +479,7 @@ HRESULT DeviceCore::CreateImageSurface(std::uint32_t width, std::uint32_t height
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   const FormatInfo fi = GetFormatInfo(format);
-  if (!fi.valid || fi.depth || width == 0 || height == 0 || width > 16384 || height > 16384)
+  if (!fi.valid || fi.depth || fi.planar || width == 0 || height == 0 || width > 16384 || height > 16384)
     return Invalid("CreateImageSurface", "format or size not offered");
   auto* s = new CoreSurface();
   s->kind = CoreSurface::Kind::Image;

@@ -39,6 +39,7 @@ struct VideoFile::Impl {
   AVFormatContext* format = nullptr;  // input's
   AVCodecContext* codec = nullptr;
   SwsContext* sws = nullptr;
+  SwsContext* swsPlanar = nullptr;  // to 4:2:0 when the stream's frames are not
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
@@ -54,6 +55,7 @@ struct VideoFile::Impl {
     av_frame_free(&frame);
     av_packet_free(&packet);
     sws_freeContext(sws);
+    sws_freeContext(swsPlanar);
     avcodec_free_context(&codec);
   }
 
@@ -217,8 +219,80 @@ bool VideoFile::Next(Frame& out, std::uint8_t alpha) {
   av_frame_unref(m.frame);
   if (rows != m.height) return m.Broken();
   SetAlpha(out.pixels.data(), out.pixels.size() / 4, alpha);
+  out.planar = false;
+  out.held.reset();
   out.index = m.nextIndex++;
   // Frames follow one another at the frame rate, whatever their stamps say.
+  out.time = double(out.index) / m.rate;
+  return true;
+}
+
+void Frame::CopyPlanarTo(std::uint8_t* dst, std::size_t dstPitch) const {
+  if (!planar || !plane[0] || !plane[1] || !plane[2]) return;
+  const std::size_t w = std::size_t(width), h = std::size_t(height);
+  for (std::size_t y = 0; y < h; ++y) std::memcpy(dst + y * dstPitch, plane[0] + y * std::size_t(pitch[0]), w);
+  std::uint8_t* chroma = dst + h * dstPitch;
+  for (std::size_t y = 0; y < h / 2; ++y) {
+    std::memcpy(chroma + y * dstPitch, plane[1] + y * std::size_t(pitch[1]), w / 2);
+    std::memcpy(chroma + y * dstPitch + w / 2, plane[2] + y * std::size_t(pitch[2]), w / 2);
+  }
+}
+
+bool VideoFile::NextPlanar(Frame& out) {
+  Impl& m = *impl_;
+  if ((m.width | m.height) & 1) return Next(out);
+  if (m.frameCap >= 0 && m.nextIndex >= m.frameCap) return false;
+  if (!m.Decode()) return false;
+  const AVFrame& f = *m.frame;
+  if (f.width < 1 || f.height < 1) {
+    av_frame_unref(m.frame);
+    return m.Broken();
+  }
+  const std::size_t w = std::size_t(m.width), h = std::size_t(m.height);
+  out.width = m.width;
+  out.height = m.height;
+  if (f.format == AV_PIX_FMT_YUV420P && f.width == m.width && f.height == m.height && f.linesize[0] >= m.width &&
+      f.linesize[1] >= m.width / 2 && f.linesize[2] >= m.width / 2) {
+    // The decoder's own planes, kept as they are (reference counted: the
+    // decoder never writes a picture still held).
+    AVFrame* keep = av_frame_alloc();
+    if (!keep) {
+      av_frame_unref(m.frame);
+      return m.Broken();
+    }
+    av_frame_move_ref(keep, m.frame);
+    out.held = std::shared_ptr<const void>(keep, [](const void* p) {
+      auto* held = static_cast<AVFrame*>(const_cast<void*>(p));
+      av_frame_free(&held);
+    });
+    for (int k = 0; k < 3; ++k) {
+      out.plane[k] = keep->data[k];
+      out.pitch[k] = keep->linesize[k];
+    }
+  } else {
+    out.held.reset();
+    out.pixels.resize(w * h + w * (h / 2));
+    std::uint8_t* luma = out.pixels.data();
+    std::uint8_t* chroma = luma + w * h;
+    // Another sampling, depth or size: scaled into the same planes.
+    m.swsPlanar = sws_getCachedContext(m.swsPlanar, f.width, f.height, AVPixelFormat(f.format), m.width, m.height,
+                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m.swsPlanar) {
+      av_frame_unref(m.frame);
+      return m.Broken();
+    }
+    std::uint8_t* dst[4] = {luma, chroma, chroma + w / 2, nullptr};
+    const int pitch[4] = {m.width, m.width, m.width, 0};
+    const int rows = sws_scale(m.swsPlanar, f.data, f.linesize, 0, f.height, dst, pitch);
+    av_frame_unref(m.frame);
+    if (rows != m.height) return m.Broken();
+    for (int k = 0; k < 3; ++k) {
+      out.plane[k] = dst[k];
+      out.pitch[k] = pitch[k];
+    }
+  }
+  out.planar = true;
+  out.index = m.nextIndex++;
   out.time = double(out.index) / m.rate;
   return true;
 }
@@ -247,6 +321,7 @@ struct VideoPlayer::Impl {
   bool failed = false;
   bool stop = false;
   std::thread thread;
+  bool planar = false;
 
   Frame current;
   double clock = 0;
@@ -261,7 +336,7 @@ struct VideoPlayer::Impl {
         if (stop) return;
       }
       Frame f;
-      const bool got = file->Next(f);
+      const bool got = planar ? file->NextPlanar(f) : file->Next(f);
       std::lock_guard lock(mutex);
       if (!got) {
         done = true;
@@ -286,7 +361,7 @@ VideoPlayer::~VideoPlayer() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::unique_ptr<VideoPlayer> VideoPlayer::Open(const std::string& hostPath, bool sound, std::string* why) {
+std::unique_ptr<VideoPlayer> VideoPlayer::Open(const std::string& hostPath, bool sound, std::string* why, bool planar) {
   std::unique_ptr<VideoPlayer> p(new VideoPlayer);
   Impl& m = *p->impl_;
   m.file = VideoFile::Open(hostPath, why);
@@ -294,6 +369,7 @@ std::unique_ptr<VideoPlayer> VideoPlayer::Open(const std::string& hostPath, bool
   m.width = m.file->Width();
   m.height = m.file->Height();
   m.rate = m.file->FrameRate();
+  m.planar = planar && ((m.width | m.height) & 1) == 0;
   if (sound && m.file->HasSound() && stream::WorkerRunning()) {
     m.sound = std::make_unique<stream::StreamSlot>();
     // A sound track that cannot be read leaves the picture silent.
@@ -307,6 +383,7 @@ std::unique_ptr<VideoPlayer> VideoPlayer::Open(const std::string& hostPath, bool
   return p;
 }
 
+bool VideoPlayer::Planar() const { return impl_->planar; }
 int VideoPlayer::Width() const { return impl_->width; }
 int VideoPlayer::Height() const { return impl_->height; }
 double VideoPlayer::FrameRate() const { return impl_->rate; }
@@ -330,7 +407,7 @@ const Frame* VideoPlayer::Step(double dt, std::uint8_t alpha) {
   }
   lock.unlock();
   if (!fresh) return nullptr;
-  if (alpha != 255)
+  if (alpha != 255 && !m.current.planar)
     for (std::size_t i = 3; i < m.current.pixels.size(); i += 4) m.current.pixels[i] = alpha;
   return &m.current;
 }
