@@ -234,7 +234,7 @@ class Firefight {
     // Only the rifleman's hands hold anything.
     hooks_.hands = shooter_->Inventory = reinterpret_cast<PocketSet*>(&hooks_);
     hooks_.rifle = rifle_;
-    shooter_->m_Aim.CursorAimingType = 3;
+    shooter_->m_Aim.CursorAimingType = WeaponAim::Aimed;
     shooter_->m_Aim.CursorBurstType = 3;
   }
   ~Firefight() {

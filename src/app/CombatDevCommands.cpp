@@ -100,7 +100,7 @@ void DevFire(int argc, char** argv) {
       ConsolePrintf("%s: %s holds no weapon.", argv[0], a->Name ? a->Name : "?");
       continue;
     }
-    if (aim > 0) a->m_Aim.CursorAimingType = aim;
+    if (aim > 0) a->m_Aim.CursorAimingType = WeaponAimOr(aim, a->m_Aim.CursorAimingType);
     if (mode >= 0) a->m_Aim.CursorBurstType = mode;
     Vec3 at = point;
     if (target) target->GetCentrePosition(at);

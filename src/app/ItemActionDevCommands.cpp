@@ -93,8 +93,8 @@ void DevLaunch(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 point = p;
     const int before = CountActions(a->m_Queue.Actions);
-    const int chosen = a->m_Aim.CursorAimingType;
-    if (snap) a->m_Aim.CursorAimingType = 1;
+    const WeaponAim chosen = a->m_Aim.CursorAimingType;
+    if (snap) a->m_Aim.CursorAimingType = WeaponAim::Snap;
     a->m_Queue.QueueLaunch(point, false);
     a->m_Aim.CursorAimingType = chosen;
     if (CountActions(a->m_Queue.Actions) > before)

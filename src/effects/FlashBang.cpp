@@ -104,7 +104,8 @@ void FlashBang(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def) {
       float sight = g;
       // A day scope at the eye takes the whole flash.
       ScopeFacts scope;
-      if (g > 0 && a->m_Aim.GetPendingAimKind(false) == 4 && HeldScope(*a, scope) && scope.kind != 2) sight = 1;
+      if (g > 0 && a->m_Aim.GetPendingAimKind(false) == WeaponAim::Optic && HeldScope(*a, scope) && scope.kind != 2)
+        sight = 1;
       if (!(g > 0) && !(sight > 0)) continue;
       a->m_Perception.HearVisCam[1] *= 1 - g;
       const bool near = YawDifference(a->m_Angles, a->m_Position, point) <= kNearAngle && d < kNearDistance;

@@ -97,7 +97,7 @@ NoticeTerms ComputeNoticeTime(const NoticeInputs& in) {
 float NoticeTime(const MineData& s, const MineInfo& def, ZMonster* actor) {
   if (!actor) return kNeverNoticed;
   NoticeInputs in;
-  in.aimKind = actor->m_Aim.GetPendingAimKind(false);
+  in.aimKind = int(actor->m_Aim.GetPendingAimKind(false));
   in.perception = float(actor->SkillInfo.Get(skEyeSight));
   ScopeFacts scope;
   if (in.aimKind == 4 && HeldScope(*actor, scope)) {

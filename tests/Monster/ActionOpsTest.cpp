@@ -426,6 +426,36 @@ TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
   EXPECT_EQ(a->m_Queue.LastPerformedAction, 4);  // 77 is no kind
 }
 
+TEST_F(ActionOps, AnAimRecordNamesAKnownAimingType) {
+  ZMonster* a = Actor();
+  QueuedAction* n = Node(akAim, 0.5f, {1, 2, 3}, {4, 5, 6});
+  auto* order = NewPayload<AimOrder>();
+  order->AimKind = WeaponAim::Aimed;
+  n->Options = OwnedWord(order);
+  Append(a, n);
+  std::string saved;
+  {
+    TextWriter w(&saved);
+    WriteActionQueue(w, *a);
+  }
+  const std::size_t at = saved.find("AimKind  3 ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  struct Case {
+    const char* kind;
+    bool kept;
+  } const cases[] = {{"0", true}, {"1", true}, {"5", true}, {"-1", false}, {"6", false}, {"99", false}};
+  for (const Case& c : cases) {
+    std::string text = saved;
+    text.replace(at, 11, std::string("AimKind  ") + c.kind + " ");
+    ZMonster* b = Actor("Quist");
+    TextReader r(text.data(), text.size(), false);
+    ASSERT_TRUE(ReadActionQueue(r, *b));
+    ASSERT_EQ(CountActions(b->m_Queue.Actions), c.kept ? 1 : 0) << c.kind;
+    if (c.kept) EXPECT_EQ(int(b->m_Queue.Actions->Options.AsRecord<AimOrder>()->AimKind), std::atoi(c.kind));
+    FreeActionList(&b->m_Queue.Actions);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -226,10 +226,10 @@ TEST(Selection, NightHighlightAndTheCursorAim) {
   // A weapon that cannot take the cursor's aim kind (a rifle without a
   // scope) falls back to rough aim.
   actortest::AsFakeSet(hale->Inventory)->pockets[3] = actortest::NewItem("Rifle");
-  hale->m_Aim.CursorAimingType = 4;
+  hale->m_Aim.CursorAimingType = WeaponAim::Optic;
   hale->m_Aim.CursorBurstType = 2;
   hale->Select(false);
-  EXPECT_EQ(hale->m_Aim.CursorAimingType, 2);
+  EXPECT_EQ(hale->m_Aim.CursorAimingType, WeaponAim::Rough);
   EXPECT_EQ(hale->m_Aim.CursorBurstType, 0);
 }
 

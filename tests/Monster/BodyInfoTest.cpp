@@ -278,12 +278,12 @@ TEST_F(BodyTest, HandsModelFollowsTheItem) {
   objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
   actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
-  actor->m_Aim.m_AimKind = 2;
+  actor->m_Aim.m_AimKind = WeaponAim::Rough;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
-  EXPECT_EQ(actor->m_Aim.m_AimKind, 2);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, WeaponAim::Rough);
   EXPECT_NE(actor->InHandsModel, nullptr);
   Body().UpdateHandsModel(nullptr);
-  EXPECT_EQ(actor->m_Aim.m_AimKind, 0);
+  EXPECT_EQ(actor->m_Aim.m_AimKind, WeaponAim::None);
   EXPECT_EQ(actor->InHandsModel, nullptr);
   EXPECT_FLOAT_EQ(actor->m_Vitals.HandsWeightFactor, 1.0f);
 }

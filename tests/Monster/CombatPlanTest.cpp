@@ -140,7 +140,7 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ZMonster* enemy = world.Make("Raider", 1);
   enemy->m_Position = Vec3(4, 0, 20);
   a->m_Aim.CursorBurstType = 1;
-  a->m_Aim.CursorAimingType = 2;
+  a->m_Aim.CursorAimingType = WeaponAim::Rough;
   a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);
   ASSERT_NE(aim, nullptr);

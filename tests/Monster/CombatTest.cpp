@@ -155,14 +155,15 @@ TEST_F(Weapons, AimAndFireKindsFollowTheWeaponAndThePose) {
     if (c.addon) {
       ASSERT_TRUE(Held(a)->PlugIn(actortest::NewItem(c.addon))) << c.addon;
     }
-    EXPECT_EQ(CanUseAimKind(*a, c.aim, c.fire), c.allowed)
+    EXPECT_EQ(CanUseAimKind(*a, WeaponAim(c.aim), c.fire), c.allowed)
         << (c.item ? c.item : "empty") << (c.addon ? "+" : "") << (c.addon ? c.addon : "") << " pose " << c.pose
         << " aim " << c.aim << " fire " << c.fire;
   }
-  int aim = 2, fire = 0;
+  WeaponAim aim = WeaponAim::Rough;
+  int fire = 0;
   ZMonster* mg = Holding("MG", 2);
   ASSERT_TRUE(FindUsableAimKind(*mg, &aim, &fire));
-  EXPECT_EQ(aim, 1);
+  EXPECT_EQ(aim, WeaponAim::Snap);
   EXPECT_EQ(fire, -1) << "the first pair tried, snap with fire kind -1, passes as a burst";
 }
 
@@ -241,7 +242,7 @@ TEST_F(Weapons, FamiliarityIsClampedOnReadAndOnAdd) {
 TEST_F(Weapons, AimingStartsAheadAndCancellingStopsHolds) {
   ZMonster* a = Holding("Rifle");
   a->m_Angles.y = 0;
-  BeginAim(*a, 3);
+  BeginAim(*a, WeaponAim::Aimed);
   EXPECT_TRUE(IsAiming(*a));
   Vec3 head;
   a->GetHeadPosition(head);
@@ -468,7 +469,7 @@ TEST_F(Firing, RoundsByFireMode) {
 
 TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   ZMonster* a = Rifleman(10);
-  a->m_Aim.CursorAimingType = 1;
+  a->m_Aim.CursorAimingType = WeaponAim::Snap;
   a->m_Aim.CursorBurstType = 1;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   EXPECT_EQ(Count(a, akPrepareFire), 1) << "the weapon is not up yet";
@@ -546,7 +547,7 @@ TEST_F(Firing, RoundsOfABurstFollowTheWeaponsFireTimes) {
   ASSERT_NE(w, nullptr);
   ASSERT_GT(w->BurstFireTime, 0);
   ASSERT_NE(w->BurstFireTime, w->SingleFireTime);
-  a->m_Aim.CursorAimingType = 2;
+  a->m_Aim.CursorAimingType = WeaponAim::Rough;
   a->m_Aim.CursorBurstType = 3;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   std::vector<float> times;

@@ -106,7 +106,7 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
   } const cases[] = {{1, 1, true}, {2, 2, false}, {3, 3, false}, {0, 3, false}, {9, 3, false}};
   for (const Case& c : cases) {
     a->m_Queue.ClearActions(true);
-    a->m_Aim.CursorAimingType = c.chosen;
+    a->m_Aim.CursorAimingType = WeaponAim(c.chosen);
     Vec3 point{0, 0, 30};
     a->m_Queue.QueueLaunch(point, false);
     const QueuedAction *launch = nullptr, *aim = nullptr;
@@ -121,7 +121,7 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
     EXPECT_EQ(order->Ricochet, c.snap ? 1 : 0) << c.chosen;
     EXPECT_EQ(launch->Options1.Int(), c.snap ? 0x10000 : 0) << c.chosen;
     ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
-    EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, c.aimKind) << c.chosen;
+    EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, WeaponAim(c.aimKind)) << c.chosen;
   }
 }
 

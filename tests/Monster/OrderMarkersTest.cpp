@@ -128,7 +128,7 @@ TEST_F(Markers, OneSignOverTheHeadByTheQueue) {
   };
   for (const Case& c : cases) {
     ZMonster* a = world.Make("Hale");
-    a->m_Aim.m_AimKind = c.aim;
+    a->m_Aim.m_AimKind = WeaponAim(c.aim);
     for (int k : c.kinds) Append(a, Node(k, 1, {}, k == akStep ? Vec3(1, 0, 0) : Vec3()));
     const auto all = Collect(a, c.signs);
     int sign = -1;

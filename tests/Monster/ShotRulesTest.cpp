@@ -181,7 +181,7 @@ TEST_F(ShotRules, AMisfireCostsLuck) {
 
 TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   SetGameType(GameKind::Tutorial);
-  shooter->m_Aim.CursorAimingType = 1;
+  shooter->m_Aim.CursorAimingType = WeaponAim::Snap;
   shooter->m_Aim.CursorBurstType = 2;
   shooter->m_Queue.FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "fire, burst fire, snap fire";

@@ -47,7 +47,7 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->m_Identity.QuestSide, 1002);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), 3);
   EXPECT_EQ(a->CurrentPose, 2);
-  EXPECT_EQ(a->m_Aim.CursorAimingType, 2);
+  EXPECT_EQ(a->m_Aim.CursorAimingType, WeaponAim::Rough);
   EXPECT_FLOAT_EQ(a->m_Perception.LastTimeSinceIWasSeen[15], 20);
   EXPECT_FLOAT_EQ(a->m_Mass, 70);
   EXPECT_GE(a->m_Identity.FootstepVariant, 1);

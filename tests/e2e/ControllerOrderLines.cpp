@@ -483,7 +483,7 @@ const Line kControllerOrderLines[] = {
        char line[128];
        std::snprintf(line, sizeof line, "dev_launch Hale %.2f %.2f %.2f", double(ahead.x), double(ahead.y),
                      double(ahead.z));
-       hale->m_Aim.CursorAimingType = 3;
+       hale->m_Aim.CursorAimingType = WeaponAim::Aimed;
        for (const bool snap : {true, false}) {
          hale->m_Queue.ClearActions(true);
          out = g.Say(std::string(line) + (snap ? " snap" : ""));
@@ -496,8 +496,8 @@ const Line kControllerOrderLines[] = {
          EXPECT_EQ(launch->Options.AsRecord<LaunchOrder>()->Ricochet, snap ? 1 : 0) << snap;
          EXPECT_EQ(launch->Options1.Int(), snap ? 0x10000 : 0) << snap;
          ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
-         EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, snap ? 1 : 3) << snap;
-         EXPECT_EQ(hale->m_Aim.CursorAimingType, 3);
+         EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, snap ? WeaponAim::Snap : WeaponAim::Aimed) << snap;
+         EXPECT_EQ(hale->m_Aim.CursorAimingType, WeaponAim::Aimed);
        }
        hale->m_Queue.ClearActions(true);
        out = g.Say("dev_hooks");

@@ -136,7 +136,7 @@ const Line kHudLines[] = {
        EXPECT_NE(hud->FireCellHint(x, y), nullptr);
        Click(g, x, y);
        g.Frames(2);
-       EXPECT_EQ(shooter->m_Aim.CursorAimingType, panel.m_RowAim[0]);
+       EXPECT_EQ(int(shooter->m_Aim.CursorAimingType), panel.m_RowAim[0]);
        EXPECT_EQ(shooter->m_Aim.CursorBurstType, 0);
        EXPECT_FALSE(hud->IsFireTriggerOpen());
        EXPECT_EQ(shooter->m_Queue.Actions, nullptr) << "a click on the panel reached the level";
@@ -162,11 +162,12 @@ const Line kHudLines[] = {
          hud->CloseFireTrigger(false);
        }
        SetBurstLength(*shooter, burst);
-       const int aim = shooter->m_Aim.CursorAimingType, fire = shooter->m_Aim.CursorBurstType;
-       shooter->m_Aim.CursorAimingType = 5;
+       const WeaponAim aim = shooter->m_Aim.CursorAimingType;
+       const int fire = shooter->m_Aim.CursorBurstType;
+       shooter->m_Aim.CursorAimingType = WeaponAim::Launcher;
        ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
        ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
-       EXPECT_EQ(shooter->m_Aim.CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
+       EXPECT_EQ(int(shooter->m_Aim.CursorAimingType), hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
        EXPECT_TRUE(CanUseAimKind(*shooter, shooter->m_Aim.CursorAimingType, shooter->m_Aim.CursorBurstType));
        // A rifle that fires neither single shots nor bursts allows no pair.
        auto* rules = const_cast<WeaponInfo*>(rifle->WeaponInfoOf());
@@ -177,7 +178,7 @@ const Line kHudLines[] = {
        rules->Single = single;
        rules->Burst = bursts;
        EXPECT_EQ(hud->FireTable().Count(), 0);
-       EXPECT_EQ(shooter->m_Aim.CursorAimingType, -1);
+       EXPECT_EQ(shooter->m_Aim.CursorAimingType, WeaponAim::Lowered);
        EXPECT_EQ(shooter->m_Aim.CursorBurstType, -1);
        shooter->m_Aim.CursorAimingType = aim;
        shooter->m_Aim.CursorBurstType = fire;

@@ -31,9 +31,10 @@ TEST_F(CornerShots, StepRoundTheCornerThenFire) {
     ZMonster* a = Soldier(c.at, 0);
     a->Inventory = actors_.neighbours.CreateDollPocketSet(a);
     actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = actortest::NewItem("Rifle");
-    a->m_Aim.CursorAimingType = 3;
+    a->m_Aim.CursorAimingType = WeaponAim::Aimed;
     a->m_Aim.CursorBurstType = 0;
-    a->m_Aim.m_AimKind = a->m_Aim.m_BurstType = -1;
+    a->m_Aim.m_AimKind = WeaponAim::Lowered;
+    a->m_Aim.m_BurstType = -1;
     SetMainSelected(a);
     stancetest::LevelHost host(c.click);
     plat::window::SetCursorPos(400, 300);
@@ -44,7 +45,7 @@ TEST_F(CornerShots, StepRoundTheCornerThenFire) {
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) kinds.push_back(n->WType);
     if (!c.steps) {
       EXPECT_TRUE(kinds.empty());
-      EXPECT_EQ(a->m_Aim.m_AimKind, -1) << "the kinds were taken without a step";
+      EXPECT_EQ(a->m_Aim.m_AimKind, WeaponAim::Lowered) << "the kinds were taken without a step";
     } else {
       // The step out to the corner comes before the shot.
       std::size_t step = kinds.size(), shot = kinds.size();
@@ -55,7 +56,7 @@ TEST_F(CornerShots, StepRoundTheCornerThenFire) {
       ASSERT_LT(step, kinds.size()) << "no step round the corner";
       ASSERT_LT(shot, kinds.size()) << "no shot";
       EXPECT_LT(step, shot);
-      EXPECT_EQ(a->m_Aim.m_AimKind, 3);
+      EXPECT_EQ(a->m_Aim.m_AimKind, WeaponAim::Aimed);
       EXPECT_EQ(a->m_Aim.m_BurstType, 0);
     }
     ctl.Shutdown();

@@ -178,7 +178,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
         float aimTime = 0;
         const float chance = GetHitChance(shooter, weapon, aim, nullptr, distance, 1, aimTime);
         for (int mode = 0; mode < 4; ++mode) {
-          const bool allowed = CanUseAimKind(actor, aim, mode);
+          const bool allowed = CanUseAimKind(actor, WeaponAim(aim), mode);
           // A short burst draws its length: the same seed every row.
           SeedRandom(std::uint32_t(seed));
           const int n = CountRounds(actor, mode, weapon->GetRounds(), false);
@@ -208,7 +208,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
         actor.SetAngles(0, 0, 0);
         actor.UpdateTransform(true);
         const int loaded = weapon->GetRounds();
-        actor.m_Aim.CursorAimingType = 3;
+        actor.m_Aim.CursorAimingType = WeaponAim::Aimed;
         actor.m_Aim.CursorBurstType = burst > 1 ? 3 : 0;
         Vec3 centre;
         raider.GetCentrePosition(centre);

@@ -359,7 +359,7 @@ QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, Que
     ZMonster* target = rest->Options.AsActor();
     if (order && !order->Absolute && target) {
       Vec3 point;
-      if (order->AimKind == 3 || order->AimKind == 4) {
+      if (order->AimKind == WeaponAim::Aimed || order->AimKind == WeaponAim::Optic) {
         point = target->m_Position + rest->Destination;
       } else {
         Vec3 mn, mx;
@@ -432,12 +432,12 @@ QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, 
   return nullptr;
 }
 
-QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
+QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, WeaponAim aimKind,
                                                       QueuedAction* next) {
   QueuedAction* a = NewQueuedAction(akPrepareFire);
   if (!a) return next;
   a->Time = a->InitTime = 0.05f;
-  a->Options = aimKind;
+  a->Options = int(aimKind);
   a->Origin = origin;
   a->Destination = destination;
   a->next = next;

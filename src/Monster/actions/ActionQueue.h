@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "core/MathTypes.h"
+#include "game/WeaponAim.h"
 
 class Item;
 class ZMonster;
@@ -39,7 +40,7 @@ struct TurnAngles {
 // Kind 6: what and how to aim.
 struct AimOrder {
   std::uint8_t Absolute = 1;
-  std::int32_t AimKind = 2;
+  WeaponAim AimKind = WeaponAim::Rough;
   ActionWord Target;  // an actor word, or 0
   Vec3 Point;
   Vec3 Extra;

@@ -84,7 +84,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
         w.WriteKey("Absolute", false);
         w.WriteByte(o->Absolute);
         w.WriteKey("AimKind", false);
-        w.WriteInt(o->AimKind);
+        w.WriteInt(int(o->AimKind));
         w.WriteKey("Target", false);
         w.WriteInt(o->Target.ActorId());
         w.WriteKey("Point", false);
@@ -240,7 +240,8 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (!Key(r, "Absolute")) return fail();
         o->Absolute = r.ReadInt() != 0;
         if (!Key(r, "AimKind")) return fail();
-        o->AimKind = r.ReadInt();
+        const int aimKind = r.ReadInt();
+        if (!WeaponAimFromNumber(aimKind, &o->AimKind) || o->AimKind == WeaponAim::Lowered) return fail();
         if (!Key(r, "Target")) return fail();
         o->Target = ActionWord::ActorId(r.ReadInt());
         if (!Key(r, "Point")) return fail();
@@ -248,7 +249,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (!Key(r, "Extra")) return fail();
         r.ReadVector(&o->Extra);
         o->Repeat = Key(r, "Repeat") ? 1 : 0;
-        if (o->AimKind < 0 || o->AimKind > 5 || !Finite(o->Point) || !Finite(o->Extra)) return fail();
+        if (!Finite(o->Point) || !Finite(o->Extra)) return fail();
       }
       break;
     case akShot:

@@ -139,10 +139,10 @@ float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
       float aimTime = 0;
       if (target) {
         ActorShooterFacts facts(*target);
-        GetHitChance(ActorShooterFacts(*a), nullptr, order ? order->AimKind : 2, &facts, Vec3Distance(n->Origin, point),
-                     1.0f, aimTime);
+        GetHitChance(ActorShooterFacts(*a), nullptr, int(order ? order->AimKind : WeaponAim::Rough), &facts,
+                     Vec3Distance(n->Origin, point), 1.0f, aimTime);
       } else {
-        GetHitChance(ActorShooterFacts(*a), nullptr, order ? order->AimKind : 2, nullptr,
+        GetHitChance(ActorShooterFacts(*a), nullptr, int(order ? order->AimKind : WeaponAim::Rough), nullptr,
                      Vec3Distance(n->Origin, point), 1.0f, aimTime);
       }
       return NonNegativeOr(aimTime, 0.02f);

@@ -98,11 +98,11 @@ void PlayIdleChoice(ZMonster& a) {
     a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
     return;
   }
-  if (a.m_Aim.m_AimKind == 1) {
+  if (a.m_Aim.m_AimKind == WeaponAim::Snap) {
     a.PlayAnimState(asRaimStand);
     return;
   }
-  if (a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 5) {
+  if (IsSightAim(a.m_Aim.m_AimKind) || a.m_Aim.m_AimKind == WeaponAim::Launcher) {
     a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     return;
   }

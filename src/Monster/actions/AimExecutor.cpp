@@ -99,7 +99,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   const bool absolute = !order || order->Absolute;
   const Vec3 orderPoint = order ? order->Point : head.Destination;
   const Vec3 basePoint = absolute || !T ? orderPoint : T->m_Position + orderPoint;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
+  const int aimKind = int(order ? order->AimKind : AimKindOrSnap(a.m_Aim.m_AimKind));
   Practice practice;
   if (T && senses::AttitudeOf(a.SideIndex, T->SideIndex) == atHostile) {
     a.SkillInfo.Exercise(skExperience, 1.0f);
@@ -328,7 +328,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   }
   if (!PlansHere(a)) finished = false;
   const bool absolute = !order || order->Absolute;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
+  const int aimKind = int(order ? order->AimKind : AimKindOrSnap(a.m_Aim.m_AimKind));
   Vec3 point;
   if (!T || absolute) {
     point = head.Destination;
@@ -390,7 +390,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   a.m_Aim.m_Aiming.targetPoint = point;
   Item* weapon = a.BodyInfo.GetItemInHands();
   if (T || !order || order->Absolute) {
-    if (a.m_Aim.m_AimKind != aimKind) BeginAim(a, aimKind);
+    if (int(a.m_Aim.m_AimKind) != aimKind) BeginAim(a, WeaponAim(aimKind));
     a.m_Aim.m_Aiming.aimKind = aimKind;
     if (T && weapon) {
       float aimTime = 0;

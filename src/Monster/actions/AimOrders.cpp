@@ -57,12 +57,13 @@ bool MachineGunStanding(ZMonster& a) {
   return w && w->Class == wcMachinegun && a.m_Queue.GetQueuedEndPose() == 2;
 }
 
-bool Already(const ZMonster& a, int aimKind) {
-  return aimKind >= 1 && aimKind <= 3 ? a.m_Aim.m_AimKind == aimKind : a.m_Aim.m_AimKind == 4;
+bool Already(const ZMonster& a, WeaponAim aimKind) {
+  const bool plain = aimKind == WeaponAim::Snap || aimKind == WeaponAim::Rough || aimKind == WeaponAim::Aimed;
+  return plain ? a.m_Aim.m_AimKind == aimKind : a.m_Aim.m_AimKind == WeaponAim::Optic;
 }
 
 // The aim node (and the raise in front when the weapon is not up yet).
-QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, int aimKind) {
+QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, WeaponAim aimKind) {
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) return nullptr;
   auto* order = NewPayload<AimOrder>();
@@ -111,13 +112,13 @@ bool IsInAimArc(ZMonster& a, const Vec3& point) {
 
 void RaiseWeapon(ZMonster& a) {
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) return;
-  if (a.m_Aim.m_AimKind == 0 || a.m_Aim.m_AimKind == -1) {
+  if (IsNotAiming(a.m_Aim.m_AimKind)) {
     Vec3 heading;
     a.m_Queue.GetQueuedEndHeading(heading);
     Vec3 eye;
     a.GetHeadPosition(eye);
     const Vec3 point = FirstObstacle(a, eye, eye + HeadingDirection(heading.y) * kAhead);
-    if (QueuedAction* raise = a.m_Queue.MakePrepareFireAction(eye, point, 2, nullptr)) {
+    if (QueuedAction* raise = a.m_Queue.MakePrepareFireAction(eye, point, WeaponAim::Rough, nullptr)) {
       SetActionDuration(&a, raise);
       a.m_Queue.InsertActions(raise);
     }
@@ -128,9 +129,9 @@ void RaiseWeapon(ZMonster& a) {
 }
 
 QueuedAction* QueueAim(ZMonster& a) {
-  int kind = a.m_Aim.m_AimKind;
-  if (kind == 4 && !CanUseAimKind(a, 4, a.m_Aim.CursorBurstType)) kind = 3;
-  if (!CanUseAimKind(a, kind, a.m_Aim.CursorBurstType)) kind = 0;
+  WeaponAim kind = a.m_Aim.m_AimKind;
+  if (kind == WeaponAim::Optic && !CanUseAimKind(a, WeaponAim::Optic, a.m_Aim.CursorBurstType)) kind = WeaponAim::Aimed;
+  if (!CanUseAimKind(a, kind, a.m_Aim.CursorBurstType)) kind = WeaponAim::None;
   Vec3 end, heading;
   a.m_Queue.GetQueuedEndPosition(end);
   a.m_Queue.GetQueuedEndHeading(heading);
@@ -139,14 +140,14 @@ QueuedAction* QueueAim(ZMonster& a) {
   hold->Time = hold->InitTime = 0;
   hold->Destination = end + HeadingDirection(heading.y) * kAhead;
   hold->Origin = end;
-  hold->Options = kind;
+  hold->Options = int(kind);
   a.m_Queue.QueueActions(hold);
   return hold;
 }
 
-void StartAiming(ZMonster& a, int aimKind) {
+void StartAiming(ZMonster& a, WeaponAim aimKind) {
   if (!CanAimWith(a)) return;
-  if (MachineGunStanding(a)) aimKind = 1;
+  if (MachineGunStanding(a)) aimKind = WeaponAim::Snap;
   Vec3 start, heading;
   a.GetHeadPosition(start);
   a.m_Queue.GetQueuedEndHeading(heading);
@@ -157,7 +158,7 @@ void StartAiming(ZMonster& a, int aimKind) {
 bool AimAt(ZMonster& a, const Vec3& given) {
   if (!IsInAimArc(a, given)) return false;
   if (!CanAimWith(a)) return false;
-  const int aimKind = MachineGunStanding(a) ? 1 : a.m_Aim.CursorAimingType;
+  const WeaponAim aimKind = MachineGunStanding(a) ? WeaponAim::Snap : a.m_Aim.CursorAimingType;
   a.m_Queue.RemoveBreakableMoves();
   Vec3 start;
   a.GetHeadPosition(start);
@@ -214,7 +215,7 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   const bool absolute = !target || !(lq > 1e-6f) || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f ||
                         (!replace && !a.m_Perception.CanSee(target, false));
   Vec3 start = from;
-  if (!absolute && a.m_Aim.CursorAimingType != 3 && a.m_Aim.CursorAimingType != 4) {
+  if (!absolute && a.m_Aim.CursorAimingType != WeaponAim::Aimed && a.m_Aim.CursorAimingType != WeaponAim::Optic) {
     Vec3 muzzle;
     if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
     target->m_Aim.TraceShot(start, muzzle, false, true);

@@ -3,6 +3,7 @@
 // arc, and stepping to a fire position at the navigation marks.
 #pragma once
 #include "core/MathTypes.h"
+#include "game/WeaponAim.h"
 
 class ZMonster;
 struct NavMark;
@@ -19,7 +20,7 @@ void RaiseWeapon(ZMonster& actor);
 // A hold (kind 4) at the end of the queue with the usable aim kind.
 QueuedAction* QueueAim(ZMonster& actor);
 // The weapon up in that aim kind, looking ahead.
-void StartAiming(ZMonster& actor, int aimKind);
+void StartAiming(ZMonster& actor, WeaponAim aimKind);
 // Turn and aim at the point; false outside the aiming arc.
 bool AimAt(ZMonster& actor, const Vec3& point);
 // A burst swept along from-to (botCount rounds for a bot side).

@@ -96,9 +96,9 @@ ThrowRange* RangeRecord(ZMonster& a, int mode, ThrowRange& r) {
 
 // The aim kind the actor's player (or its AI) chose for the launch; a kind
 // no launch knows aims.
-int LaunchAimKind(const ZMonster& a) {
-  const int kind = a.m_Aim.CursorAimingType;
-  return kind >= 1 && kind <= 5 ? kind : 3;
+WeaponAim LaunchAimKind(const ZMonster& a) {
+  const WeaponAim kind = a.m_Aim.CursorAimingType;
+  return int(kind) >= int(WeaponAim::Snap) && int(kind) <= int(WeaponAim::Launcher) ? kind : WeaponAim::Aimed;
 }
 
 // The right hand's height above the feet with the model posed half way
@@ -261,10 +261,10 @@ void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
   const ItemOrderStart st = StartOf(m_Actor, now);
   ActorHooks& h = ActorNeighbours();
   if (h.HasController() && !h.ControllerEventsSuppressed()) m_Actor.SkillInfo.Exercise(skHeavyWeapons, 1);
-  const int aimKind = LaunchAimKind(m_Actor);
+  const WeaponAim aimKind = LaunchAimKind(m_Actor);
   float aimFactor = 1;
-  const float spread = LaunchSpread(m_Actor.SkillInfo.Get(skHeavyWeapons), aimKind, &aimFactor);
-  const bool snap = aimKind == 1;
+  const float spread = LaunchSpread(m_Actor.SkillInfo.Get(skHeavyWeapons), int(aimKind), &aimFactor);
+  const bool snap = aimKind == WeaponAim::Snap;
   // The draws, in this order: r1, r2, r3.
   const float d = std::sqrt(LengthSq(point - m_Actor.m_Position));
   const float r1 = RandomFloat(), r2 = RandomFloat(), r3 = RandomFloat();

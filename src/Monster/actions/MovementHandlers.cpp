@@ -133,8 +133,8 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 
 // The pose an aimer keeps while he turns: his aim, else his idle.
 int KeptPose(const ZMonster& a) {
-  if (a.m_Aim.m_AimKind == 1) return asRaimStand;
-  if (a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 4) return kPoseAimStates[P(a)];
+  if (a.m_Aim.m_AimKind == WeaponAim::Snap) return asRaimStand;
+  if (IsSightAim(a.m_Aim.m_AimKind)) return kPoseAimStates[P(a)];
   return Idle(a);
 }
 
@@ -165,8 +165,10 @@ bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   if (head.Time <= 0) {
     // The turn is done: the aim comes back as the cursor asks, snap only
     // where the weapon allows it.
-    int aim = 2;
-    if (a.m_Aim.CursorAimingType == 1 && (CanUseAimKind(a, 1, 0) || CanUseAimKind(a, 1, 2))) aim = 1;
+    WeaponAim aim = WeaponAim::Rough;
+    if (a.m_Aim.CursorAimingType == WeaponAim::Snap &&
+        (CanUseAimKind(a, WeaponAim::Snap, 0) || CanUseAimKind(a, WeaponAim::Snap, 2)))
+      aim = WeaponAim::Snap;
     BeginAim(a, aim);
     GetActionHooks().BehaviourEvent(&a, kAiEventTurnDone);
   }
@@ -390,7 +392,7 @@ bool HitReactionHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   if (kind == 2) {
     static const int aimed[3] = {67, 66, 63}, hurt[3] = {68, 65, 62};
-    const bool aiming = a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 4;
+    const bool aiming = IsSightAim(a.m_Aim.m_AimKind);
     a.PlayAnimState(aiming ? aimed[P(a)] : (P(a) == 2 && a.IsWounded()) ? 64 : hurt[P(a)]);
     return true;
   }

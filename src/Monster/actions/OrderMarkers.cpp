@@ -114,7 +114,7 @@ int AimSign(int aim) {
 }
 
 int HeadSign(const ZMonster& a, const MarkerView& view) {
-  const int aim = a.m_Aim.GetPendingAimKind(false);
+  const int aim = int(a.m_Aim.GetPendingAimKind(false));
   if (!a.m_Queue.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
   if (view.playback) return -1;
   for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {

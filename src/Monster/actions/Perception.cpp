@@ -60,7 +60,8 @@ void SightShock(ZMonster& a, int u, bool bot) {
       y *= 0.2f;
     } else if (w->m_Aim.IsAimedAt(a.m_Position, false)) {
       y *= 0.3f;
-    } else if (w->m_Aim.m_AimKind >= 1 && w->m_Aim.m_AimKind <= 3) {
+    } else if (w->m_Aim.m_AimKind == WeaponAim::Snap || w->m_Aim.m_AimKind == WeaponAim::Rough ||
+               w->m_Aim.m_AimKind == WeaponAim::Aimed) {
       y *= 0.5f;
     }
     w->m_Vitals.ChangeAdrenaline(1, y);

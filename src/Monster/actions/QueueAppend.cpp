@@ -334,10 +334,10 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         }
         break;
       case akPrepareFire: {
-        const int aimKind = n->Options.Int();
+        const WeaponAim aimKind = WeaponAimOr(n->Options.Int(), WeaponAim::None);
         int needed = -1;
-        if (aimKind == 5 && s.pose == 0) needed = 1;
-        if (aimKind == 1 && s.pose != 2) needed = 2;
+        if (aimKind == WeaponAim::Launcher && s.pose == 0) needed = 1;
+        if (aimKind == WeaponAim::Snap && s.pose != 2) needed = 2;
         if (needed < 0 || needed == s.pose) break;
         if (m_Actor.IsStunned()) {
           DropNode(link);

@@ -32,7 +32,8 @@ constexpr float kWarnSeconds = 1.0f;
 float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
   float aimTime = 0;
   ActorShooterFacts facts(shooter), tf(other);
-  const int kind = shooter.m_Aim.m_AimKind > 0 ? shooter.m_Aim.m_AimKind : std::max(1, shooter.m_Aim.CursorAimingType);
+  const int kind =
+      int(int(shooter.m_Aim.m_AimKind) > 0 ? shooter.m_Aim.m_AimKind : AimKindOrSnap(shooter.m_Aim.CursorAimingType));
   return GetHitChance(facts, shooter.BodyInfo.GetItemInHands(), kind, &tf,
                       Vec3Distance(shooter.m_Position, other.m_Position), 1.0f, aimTime);
 }

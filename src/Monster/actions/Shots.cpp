@@ -57,8 +57,8 @@ int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); 
 constexpr int kCamHoldSpotsEnemy = 4, kPanicSit = 157, kAiEventOutOfAmmo = 8;
 constexpr int kPrepareLauncherStand = 0, kPrepareLauncherSit = 1;
 
-int AimKindOf(const ZMonster& a) {
-  return a.m_Aim.m_AimKind > 0 ? a.m_Aim.m_AimKind : std::max(1, a.m_Aim.CursorAimingType);
+WeaponAim AimKindOf(const ZMonster& a) {
+  return int(a.m_Aim.m_AimKind) > 0 ? a.m_Aim.m_AimKind : AimKindOrSnap(a.m_Aim.CursorAimingType);
 }
 
 RoundRecord g_lastRound;
@@ -111,17 +111,17 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   }
   Item* held = m_Actor.BodyInfo.GetItemInHands();
   const int rounds = held ? held->GetRounds() : 0;
-  const int savedAim = m_Actor.m_Aim.CursorAimingType;
-  if (rifleGrenade) m_Actor.m_Aim.CursorAimingType = 1;
+  const WeaponAim savedAim = m_Actor.m_Aim.CursorAimingType;
+  if (rifleGrenade) m_Actor.m_Aim.CursorAimingType = WeaponAim::Snap;
   const WeaponInfo* w = GetHeldWeaponInfo(m_Actor);
-  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Actor.m_Aim.CursorAimingType = 1;
+  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Actor.m_Aim.CursorAimingType = WeaponAim::Snap;
   const int fireMode = m_Actor.m_Aim.CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
   const int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
   Vec3 point = given;
   bool absolute = !target || (!replace && !m_Actor.m_Perception.CanSee(target, false));
   if (!absolute) {
-    if (m_Actor.m_Aim.CursorAimingType != 3 && m_Actor.m_Aim.CursorAimingType != 4) {
+    if (m_Actor.m_Aim.CursorAimingType != WeaponAim::Aimed && m_Actor.m_Aim.CursorAimingType != WeaponAim::Optic) {
       Vec3 muzzle;
       if (!m_Actor.m_Aim.GetMuzzlePosition(muzzle, false)) m_Actor.GetHeadPosition(muzzle);
       target->m_Aim.TraceShot(point, muzzle, false, true);
@@ -135,8 +135,8 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
     QueuedAction* r = NewQueuedAction(akShot);
     if (!r) break;
     r->Options = target ? ActionWord::Actor(target) : ActionWord();
-    r->Options1 = fireMode | (m_Actor.m_Aim.CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) |
-                  (i == 0 ? 0x100 : 0);
+    r->Options1 = fireMode | (m_Actor.m_Aim.CursorAimingType == WeaponAim::Snap ? 0x10000 : 0) |
+                  (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
     r->Destination = r->Origin = point;
     SetActionDuration(&m_Actor, r);
     *tail = r;
@@ -161,8 +161,8 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   aim->Origin = m_Actor.m_Position;
   aim->next = first;
   const Vec3 worldPoint = absolute ? point : point + target->m_Position;
-  const int want = m_Actor.m_Aim.CursorAimingType;
-  const int have = m_Actor.m_Aim.m_AimKind;
+  const int want = int(m_Actor.m_Aim.CursorAimingType);
+  const int have = int(m_Actor.m_Aim.m_AimKind);
   const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
   if (matches && m_Actor.m_Aim.IsAimedAt(worldPoint, true)) {
     aim->Time = aim->InitTime = 0.05f;
@@ -176,7 +176,7 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
     aim->InitTime = aim->Time;
   }
   QueuedAction* chain = aim;
-  if (!matches) chain = MakePrepareFireAction(m_Actor.m_Position, worldPoint, want, aim);
+  if (!matches) chain = MakePrepareFireAction(m_Actor.m_Position, worldPoint, WeaponAim(want), aim);
   QueuedAction* turn = MakeTurnAction(worldPoint, 0, replace);
   if (turn) {
     if (matches) turn->Options1 = -1;
@@ -188,7 +188,7 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   } else {
     QueueActions(chain);
   }
-  RaiseFireTutorialEvents(m_Actor, fireMode, m_Actor.m_Aim.CursorAimingType, false);
+  RaiseFireTutorialEvents(m_Actor, fireMode, int(m_Actor.m_Aim.CursorAimingType), false);
   m_Actor.m_Aim.CursorAimingType = savedAim;
 }
 
@@ -526,7 +526,7 @@ bool ActionQueueState::HasSpareAmmo() const {
   }) != nullptr;
 }
 
-void ActionQueueState::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
+void ActionQueueState::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, WeaponAim aimKind) {
   if (!origin || !lookAt) return;
   // The queue (the hold first) waits while the way back is planned.
   QueuedAction* waiting = Actions;
@@ -554,7 +554,7 @@ void ActionQueueState::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind)
     FreeActionList(&side);
     Actions = walk;
   }
-  if (aimKind != 0 && aimKind != -1) StartAiming(m_Actor, aimKind);
+  if (!IsNotAiming(aimKind)) StartAiming(m_Actor, aimKind);
   QueueActions(waiting);
 }
 
@@ -594,12 +594,13 @@ bool ChargeHoldingUp(ZMonster& a, QueuedAction& head, int aim, float gameStep) {
   a.BodyInfo.SetPH(a.BodyInfo.PH - rate * gameStep * factor, false);
   if (!a.IsOnLocalSide() || !(a.BodyInfo.PH < 0.1f * a.BodyInfo.InitPH)) return false;
   head.Options = 0;
-  a.m_Aim.m_AimKind = 0;
+  a.m_Aim.m_AimKind = WeaponAim::None;
   return true;
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
-  int aim = head.Options.Int();
+  const WeaponAim aimType = WeaponAimOr(head.Options.Int(), WeaponAim::None);
+  const int aim = int(aimType);
   bool dropped = false;
   if (a.m_Path.OnLadderID >= 0) {
     const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
@@ -612,7 +613,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     if (d2 >= 0.0001f && d2 < 4.0f) {
       if (aim != 0 && aim != -1) {
         head.Time += step;
-        a.m_Queue.ReturnToAimPoint(&head.Origin, &head.Destination, aim);
+        a.m_Queue.ReturnToAimPoint(&head.Origin, &head.Destination, aimType);
         head.Time -= step;
         return false;
       }
@@ -655,8 +656,8 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   ExecuteAim(a, head, finished, true);
   if (finished) head.Options1 = 1;
   const auto* order = head.Options.AsRecord<AimOrder>();
-  const int kind = order ? order->AimKind : AimKindOf(a);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
+  const WeaponAim kind = order ? order->AimKind : AimKindOf(a);
+  a.PlayAnimState(kind == WeaponAim::Snap ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
   return true;
 }
 
@@ -675,7 +676,7 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
     PlayIdle(a, head);
     return true;
   }
-  const int kind = head.Options.Int();
+  const WeaponAim kind = WeaponAimOr(head.Options.Int(), WeaponAim::None);
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
   if (head.Time <= 0 && !IsMultiplayerGame()) {
@@ -685,7 +686,7 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int row = ClampedPoseRow(a);
   Item* held = a.BodyInfo.GetItemInHands();
   const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
-  if (kind == 5 && w && w->Class == wcLauncher) {
+  if (kind == WeaponAim::Launcher && w && w->Class == wcLauncher) {
     ShowLauncherReady(a, *held);
     // The launcher comes up to the shoulder, then it is held on aim.
     if (!head.Options1.IsZero())
@@ -694,7 +695,7 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
       a.PlayAnimState(row == 1 ? kPrepareLauncherSit : kPrepareLauncherStand);
     return true;
   }
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[row]);
+  a.PlayAnimState(kind == WeaponAim::Snap ? kRaimingStand : kAimingStates[row]);
   return true;
 }
 
@@ -750,9 +751,10 @@ bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
   return false;
 }
 
-int AimKindOfPayload(const QueuedAction* n) {
+std::optional<WeaponAim> AimKindOfPayload(const QueuedAction* n) {
   const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
-  return order ? order->AimKind : -1;
+  if (!order) return std::nullopt;
+  return order->AimKind;
 }
 
 void DecrementEasyStart() {

@@ -1,7 +1,9 @@
 // Firing: the fire order's chain and each round's shot.
 #pragma once
+#include <optional>
 #include <vector>
 #include "core/MathTypes.h"
+#include "game/WeaponAim.h"
 
 class CollisionObject;
 class Item;
@@ -95,7 +97,7 @@ void ForgetLastRound();
 void InstallFireHandlers();
 // The actor's queue aims (6) or fires (8) at the target.
 bool QueueTargetsActor(const ZMonster& actor, const ZMonster& target);
-// The aim kind a kind-6 node's payload names; -1: the actor's current one.
-int AimKindOfPayload(const QueuedAction* action);
+// The aim kind a kind-6 node's payload names; none: the actor's current one.
+std::optional<WeaponAim> AimKindOfPayload(const QueuedAction* action);
 // The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
 void DecrementEasyStart();

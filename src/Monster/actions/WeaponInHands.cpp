@@ -57,7 +57,7 @@ void AttachHandModel(ZMonster& a, const char* name) {
   a.InHandsModel = hand;
   AttachWeaponModel(a, false);
   if (MainSelected() == &a && HeldWeapon(a) && !CanUseAimKind(a, a.m_Aim.CursorAimingType, a.m_Aim.CursorBurstType)) {
-    a.m_Aim.CursorAimingType = 2;
+    a.m_Aim.CursorAimingType = WeaponAim::Rough;
     a.m_Aim.CursorBurstType = fkSingle;
   }
 }
@@ -164,50 +164,50 @@ Item* GetGrenadeToThrow(ZMonster& a) {
   return type == 4 || type == 6 || type > 7 ? nullptr : g;
 }
 
-bool CanUseAimKind(const ZMonster& a, int aimKind, int fireKind) {
+bool CanUseAimKind(const ZMonster& a, WeaponAim aimKind, int fireKind) {
   const Item* weapon = HeldWeapon(a);
   const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
   if (!w) return false;
   switch (fireKind) {
     case fkRifleGrenade:
-      return ActorHasRifleGrenadeAddon(&a) && aimKind != 4;
+      return ActorHasRifleGrenadeAddon(&a) && aimKind != WeaponAim::Optic;
     case fkLauncher:
-      return ActorLauncherFiresGrenade(&a) && aimKind != 4;
+      return ActorLauncherFiresGrenade(&a) && aimKind != WeaponAim::Optic;
     case fkBayonet:
-      return ActorWeaponHasBayonet(&a) && aimKind == 1;
+      return ActorWeaponHasBayonet(&a) && aimKind == WeaponAim::Snap;
     case fkNever:
       return false;
     default:
       break;
   }
-  if (ActorLauncherFiresWave(&a)) return aimKind == 5 && fireKind == fkSingle && a.CurrentPose != 0;
+  if (ActorLauncherFiresWave(&a)) return aimKind == WeaponAim::Launcher && fireKind == fkSingle && a.CurrentPose != 0;
   if (fireKind != fkSingle && !w->Burst) return false;
   if (fireKind == fkSingle && !w->Single && w->Class != wcGrenade) return false;
   if (fireKind == fkCutOff && w->CutOff <= 0) return false;
   const bool standing = a.CurrentPose == 2;
-  if (w->Class == wcMachinegun && standing && aimKind != 1) return false;
+  if (w->Class == wcMachinegun && standing && aimKind != WeaponAim::Snap) return false;
   const AddonInfo* scope = ScopeOf(*weapon);
   const bool realScope = scope && scope->ScopeKind != skCollimator;
   switch (aimKind) {
-    case 1:
+    case WeaponAim::Snap:
       return standing;
-    case 2:
+    case WeaponAim::Rough:
       return true;
-    case 3:
+    case WeaponAim::Aimed:
       return !(realScope && scope->BlocksAiming);
-    case 4:
+    case WeaponAim::Optic:
       return realScope;
-    case 5:
+    case WeaponAim::Launcher:
       return false;
     default:
       return true;
   }
 }
 
-bool FindUsableAimKind(const ZMonster& a, int* aimKind, int* fireKind) {
+bool FindUsableAimKind(const ZMonster& a, WeaponAim* aimKind, int* fireKind) {
   if (!aimKind || !fireKind) return false;
   if (CanUseAimKind(a, *aimKind, *fireKind)) return true;
-  for (int aim = 1; aim <= 5; ++aim)
+  for (WeaponAim aim : {WeaponAim::Snap, WeaponAim::Rough, WeaponAim::Aimed, WeaponAim::Optic, WeaponAim::Launcher})
     for (int fire = -1; fire <= 6; ++fire) {
       *aimKind = aim;
       *fireKind = fire;
@@ -218,7 +218,7 @@ bool FindUsableAimKind(const ZMonster& a, int* aimKind, int* fireKind) {
 
 // ---- the aiming state ----
 
-void BeginAim(ZMonster& a, int aimKind) {
+void BeginAim(ZMonster& a, WeaponAim aimKind) {
   a.m_Aim.m_AimKind = aimKind;
   a.m_Aim.m_AimedInfo = 0;
   Vec3 head;
@@ -227,17 +227,17 @@ void BeginAim(ZMonster& a, int aimKind) {
   a.m_Aim.IsAimingPoint = 1;
 }
 
-bool IsAiming(const ZMonster& a) { return a.m_Aim.m_AimKind != 0; }
+bool IsAiming(const ZMonster& a) { return a.m_Aim.m_AimKind != WeaponAim::None; }
 
 void CancelAiming(ZMonster& a, bool notify) {
   const Item* weapon = HeldWeapon(a);
   const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
   // A raised launcher stays raised.
   if (w && w->Class == wcLauncher && weapon->AltMode != 0 && a.CurrentPose != 0) return;
-  if (a.m_Aim.m_AimKind != 0) {
+  if (a.m_Aim.m_AimKind != WeaponAim::None) {
     static constexpr int kAimState[3] = {4, 3, 2};
     const int pose = std::clamp(a.CurrentPose, 0, 2);
-    const int state = a.m_Aim.m_AimKind == 1 ? 80 : kAimState[pose];
+    const int state = a.m_Aim.m_AimKind == WeaponAim::Snap ? 80 : kAimState[pose];
     float ahead = 0;
     bool found = false;
     for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
@@ -252,7 +252,7 @@ void CancelAiming(ZMonster& a, bool notify) {
     for (QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
       if (n->WType == akHold) n->Options = -1;
   }
-  a.m_Aim.m_AimKind = 0;
+  a.m_Aim.m_AimKind = WeaponAim::None;
   a.m_Aim.m_AimingTime = 0;
   a.m_Aim.m_AimedInfo = 0;
   a.m_Aim.IsAimingPoint = 0;

@@ -4,6 +4,8 @@
 // weapon kinds.
 #pragma once
 
+#include "game/WeaponAim.h"
+
 class Item;
 class ZMonster;
 struct WeaponInfo;
@@ -50,10 +52,10 @@ bool IsLauncherLoaded(const ZMonster& actor);
 // The grenade to throw: the one in hands, else the first in the
 // inventory; a bot side is not offered the launcher-only kinds.
 Item* GetGrenadeToThrow(ZMonster& actor);
-bool CanUseAimKind(const ZMonster& actor, int aimKind, int fireKind);
-bool FindUsableAimKind(const ZMonster& actor, int* aimKind, int* fireKind);
+bool CanUseAimKind(const ZMonster& actor, WeaponAim aimKind, int fireKind);
+bool FindUsableAimKind(const ZMonster& actor, WeaponAim* aimKind, int* fireKind);
 
-void BeginAim(ZMonster& actor, int aimKind);
+void BeginAim(ZMonster& actor, WeaponAim aimKind);
 void CancelAiming(ZMonster& actor, bool notify);
 bool IsAiming(const ZMonster& actor);
 

@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kSpotInner = 0.13962634f, kSpotOuter = 0.17453294f;
 constexpr float kDefaultLaserReach = 30.0f;
-constexpr int kOpticAim = 4;
 constexpr int kNightScope = 2;
 
 struct LitWeapon {
@@ -144,7 +143,7 @@ void ZMonster::UpdateWeaponLightAndLaser() {
 
   // The laser: only while its bearer aims (or is about to fire).
   const bool laser = weapon->GetAddonState(apLaser) != 0;
-  const bool aiming = m_Aim.m_AimKind >= 1 ||
+  const bool aiming = int(m_Aim.m_AimKind) >= 1 ||
                       (m_Queue.Actions && (m_Queue.Actions->WType == akAim || m_Queue.Actions->WType == akPrepareFire));
   if (!laser || !aiming || !InHandsModel || !(IsBotSideActor(this) || weapon->IsLaserOn())) return;
   const Item* addon = weapon->FindAddon(apLaser);
@@ -173,7 +172,7 @@ Item* ZMonster::GetNightVision(bool any, bool activeOnly) {
     if (!g->Data) g->InitSpecificData(0);
     if (!activeOnly || m_Perception.NightVision != 0) return g;
   }
-  if (m_Aim.GetPendingAimKind(false) == kOpticAim) {
+  if (m_Aim.GetPendingAimKind(false) == WeaponAim::Optic) {
     Item* weapon = BodyInfo.GetItemInHands();
     Item* scope = weapon ? weapon->FindAddon(apScope) : nullptr;
     const AddonInfo* info = scope ? scope->AddonInfoOf() : nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/MathTypes.h"
+#include "game/WeaponAim.h"
 
 class ActionExecutor;
 class Item;
@@ -64,7 +65,8 @@ class ActionQueueState {
   void InsertActions(QueuedAction* list);
   void RemoveBreakableMoves();
   QueuedAction* FindHandToHandOrClear(const ZMonster* opponent, bool all);
-  QueuedAction* MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind, QueuedAction* next);
+  QueuedAction* MakePrepareFireAction(const Vec3& origin, const Vec3& destination, WeaponAim aimKind,
+                                      QueuedAction* next);
   void ApplyGait(int pose, int walkType);
   void StraightenPath();
   void RunHeadActionAtOnce(int netId);
@@ -100,7 +102,7 @@ class ActionQueueState {
   bool HasSpareAmmo() const;
   // An aimer pushed off his place walks (or side-steps) back, faces the
   // aim point and aims again; the rest of the queue follows.
-  void ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind);
+  void ReturnToAimPoint(Vec3* origin, Vec3* lookAt, WeaponAim aimKind);
   bool ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle, ThrowRange* range,
                               int pose, Item* item, const Vec3& from);
   bool ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item, bool snap,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/MathTypes.h"
+#include "game/WeaponAim.h"
 #include "models/ModelActor.h"
 
 // The burst record of the fire code.
@@ -37,17 +38,17 @@ class ActorAim {
   float GetMuzzleHeight();
 
   // Sight and line of fire.
-  int GetPendingAimKind(bool searchQueue) const;
+  WeaponAim GetPendingAimKind(bool searchQueue) const;
   float GetAimHalfAngle() const;
   bool IsAimedAt(const Vec3& point, bool needAiming) const;
 
   // ---- state ----
-  int CursorAimingType = 2;
+  WeaponAim CursorAimingType = WeaponAim::Rough;
   int CursorBurstType = 0;
   Vec3 m_AimPoint;
   std::uint8_t IsAimingPoint = 0;
   // Actions and combat (neutral until they act).
-  int m_AimKind = 0;
+  WeaponAim m_AimKind = WeaponAim::None;
   int m_AimSubMode = 0;
   Vec3 m_AimDirection;
   std::uint8_t m_KeepAiming = 0;

@@ -75,7 +75,7 @@ bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
     const auto* order = a->Options.AsRecord<AimOrder>();
     const ZMonster* target = order ? order->Target.AsActor() : nullptr;
     out.hasTarget = true;
-    out.targetValue = order ? order->AimKind : m_Aim.m_AimKind;
+    out.targetValue = int(order ? order->AimKind : m_Aim.m_AimKind);
     if (order && !order->Absolute && target) out.point = a->Destination + target->m_Position;
   } else if (a->WType == akPrepareFire) {
     out.hasTarget = true;

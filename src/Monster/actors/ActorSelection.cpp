@@ -40,7 +40,7 @@ void ZMonster::Select(bool updateHud) {
     Item* inHands = BodyInfo.GetItemInHands();
     if (inHands && inHands->Family() == ifWeapon &&
         !CanUseAimKind(*this, m_Aim.CursorAimingType, m_Aim.CursorBurstType)) {
-      m_Aim.CursorAimingType = 2;
+      m_Aim.CursorAimingType = WeaponAim::Rough;
       m_Aim.CursorBurstType = 0;
     }
   }

@@ -152,7 +152,7 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
   SideIndex = kNoSideIndex;
   m_Identity.SideType = m_Identity.InitialSideType = 1;
   CurrentPose = 2;
-  m_Aim.CursorAimingType = 2;
+  m_Aim.CursorAimingType = WeaponAim::Rough;
   if (m_Model) MotionData = CreateMotionData(m_Model);
   std::fill(std::begin(m_Perception.LastTimeSinceIWasSeen), std::end(m_Perception.LastTimeSinceIWasSeen), 20.0f);
   std::fill(std::begin(m_Perception.SpotterSlots), std::end(m_Perception.SpotterSlots), nullptr);

@@ -99,7 +99,7 @@ class ZMonster : public WorldObject, public ModelActor {
   Matrix4 WorldMatrix() const override;
   int Pose() const override { return CurrentPose; }
   int WalkType() const override { return m_CurWalkType; }
-  int AimKind() const override { return m_Aim.m_AimKind; }
+  int AimKind() const override { return int(m_Aim.m_AimKind); }
   int AimSubMode() const override { return m_Aim.m_AimSubMode; }
   Vec3 AimPoint() const override { return m_Aim.m_AimPoint; }
   Vec3 AimDirection() const override { return m_Aim.m_AimDirection; }

@@ -166,11 +166,8 @@ bool ActorSeesEnemy(ZMonster* actor) {
 
 // ---- the actor's questions ----
 
-int ActorAim::GetPendingAimKind(bool searchQueue) const {
-  auto aimOf = [&](const QueuedAction* a) {
-    const int k = AimKindOfPayload(a);
-    return k == -1 ? m_AimKind : k;
-  };
+WeaponAim ActorAim::GetPendingAimKind(bool searchQueue) const {
+  auto aimOf = [&](const QueuedAction* a) { return AimKindOfPayload(a).value_or(m_AimKind); };
   const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
   if (m_Actor.m_Queue.Actions && isAim(m_Actor.m_Queue.Actions)) return aimOf(m_Actor.m_Queue.Actions);
   if (searchQueue)
@@ -182,14 +179,14 @@ int ActorAim::GetPendingAimKind(bool searchQueue) const {
 float ActorPerception::GetViewHalfAngle() const {
   ScopeFacts scope;
   const bool hasScope = HeldScope(m_Actor, scope);
-  return ViewHalfAngleFor(m_Actor.m_Aim.GetPendingAimKind(false), m_Actor.BodyInfo.GetPocket2Item() != nullptr,
+  return ViewHalfAngleFor(int(m_Actor.m_Aim.GetPendingAimKind(false)), m_Actor.BodyInfo.GetPocket2Item() != nullptr,
                           hasScope, hasScope ? &scope : nullptr);
 }
 
 float ActorAim::GetAimHalfAngle() const {
   ScopeFacts scope;
   const bool hasScope = HeldScope(m_Actor, scope);
-  return ViewHalfAngleFor(GetPendingAimKind(false), false, hasScope, hasScope ? &scope : nullptr);
+  return ViewHalfAngleFor(int(GetPendingAimKind(false)), false, hasScope, hasScope ? &scope : nullptr);
 }
 
 bool ActorPerception::IsInViewCone(const Vec3& point) const {
@@ -372,13 +369,13 @@ bool ActorAim::IsAimedAt(const Vec3& point, bool needAiming) const {
   const float a = AngleAtVertex(m_AimPoint, m_Actor.m_Position, point);
   float limit = 0.0174533f;
   switch (CursorAimingType) {
-    case 1:
+    case WeaponAim::Snap:
       limit = 0.0872665f;
       break;
-    case 2:
+    case WeaponAim::Rough:
       limit = 0.0523599f;
       break;
-    case 3:
+    case WeaponAim::Aimed:
       limit = 0.0349066f;
       break;
     default:

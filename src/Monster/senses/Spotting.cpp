@@ -446,9 +446,9 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
   ScopeFacts scope;
   const bool hasScope = HeldScope(*observer, scope);
   target.m_Perception.SpotState.observerUnderTest = observer;
-  float t =
-      SpotTime(observer->m_Position, observer->m_Aim.GetPendingAimKind(false), observer->m_Angles, target.m_Position,
-               pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState, target.m_Perception.GetStealth());
+  float t = SpotTime(observer->m_Position, int(observer->m_Aim.GetPendingAimKind(false)), observer->m_Angles,
+                     target.m_Position, pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState,
+                     target.m_Perception.GetStealth());
   target.m_Perception.SpotState.observerUnderTest = nullptr;
   if (t < kNotSpotted) {
     t *= std::exp2(0.015f * float(target.SkillInfo.Get(skStealth)));

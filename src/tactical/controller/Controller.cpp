@@ -123,7 +123,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       break;
     case kModeLaunch: {
       ZMonster* main = MainSelected();
-      m_AimHeight = main && main->m_Aim.CursorAimingType == 1 ? 0.0f : 1.5f;
+      m_AimHeight = main && main->m_Aim.CursorAimingType == WeaponAim::Snap ? 0.0f : 1.5f;
       break;
     }
     case kModeMedikit:
@@ -470,7 +470,7 @@ bool Controller::ChooseHoverMode() {
       if (knife && main->CurrentPose != 0) {
         mode = kModeKnife;
       } else if (hands && hands->GetRounds() > 0 &&
-                 (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher)) {
+                 (main->m_Aim.CursorAimingType == WeaponAim::Launcher || main->m_Aim.CursorBurstType == fkLauncher)) {
         mode = kModeLaunch;
       } else {
         // Bare hands (or a thing that is neither weapon nor knife) fight hand to hand.
@@ -521,11 +521,12 @@ void Controller::RightClickChoice() {
   if (!hands || hands->Family() != ifWeapon) return;
   if (ActorLauncherFiresWave(main)) {
     PushMode();
-    main->m_Aim.CursorAimingType = 5;
+    main->m_Aim.CursorAimingType = WeaponAim::Launcher;
     SetMode(kModeLaunch, nullptr, false);
     return;
   }
-  if (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher) return Push(kModeLaunch);
+  if (main->m_Aim.CursorAimingType == WeaponAim::Launcher || main->m_Aim.CursorBurstType == fkLauncher)
+    return Push(kModeLaunch);
   // Hand to hand keeps the move mode (nothing is saved that nobody pops).
   if (main->m_Aim.CursorBurstType != fkBayonet) Push(kModeAim);
 }

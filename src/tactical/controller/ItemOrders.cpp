@@ -54,7 +54,8 @@ bool Controller::ShiftAimHeight(int previousY, int y) {
   ZMonster* a = MainSelected();
   if (!a) return false;
   // Snap shots from the launcher go where the hip points: no height to set.
-  if (m_Mode == kModeLaunch ? a->m_Aim.CursorAimingType == 1 : (m_Mode != kModeAim && m_Mode != kModeSweep))
+  if (m_Mode == kModeLaunch ? a->m_Aim.CursorAimingType == WeaponAim::Snap
+                            : (m_Mode != kModeAim && m_Mode != kModeSweep))
     return false;
   const float before = m_AimHeight;
   m_AimHeight = std::clamp(m_AimHeight + float(previousY - y) * 0.005f, 0.0f, 30.0f);

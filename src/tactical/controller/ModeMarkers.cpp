@@ -58,7 +58,7 @@ int Spot(const char* picture, int depthBias) {
 
 // The aim picture by the aim kind preference (none for another kind).
 int AimPicture(const ZMonster* a) {
-  switch (a ? a->m_Aim.CursorAimingType : 0) {
+  switch (a ? int(a->m_Aim.CursorAimingType) : 0) {
     case 1:
       return csAimSnap;
     case 2:
@@ -405,7 +405,7 @@ void Controller::UpdateLaunchArc() {
   ZMonster* a = MainSelected();
   Vec3 target;
   if (!a || AddOnTest(a) != aoNone || !PickWorldPoint(&target, m_AimHeight, false)) return;
-  const bool snap = a->m_Aim.CursorAimingType == 1;
+  const bool snap = a->m_Aim.CursorAimingType == WeaponAim::Snap;
   Vec3 from, release, launch;
   a->m_Queue.GetQueuedEndPosition(from);
   float angle = 0;

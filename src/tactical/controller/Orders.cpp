@@ -379,7 +379,7 @@ bool Controller::OrderFire(ZMonster* target) {
     Vec3 hit;
     if (OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit) == target) {
       p = hit;
-    } else if (a->m_Aim.CursorAimingType == 3 || a->m_Aim.CursorAimingType == 4) {
+    } else if (a->m_Aim.CursorAimingType == WeaponAim::Aimed || a->m_Aim.CursorAimingType == WeaponAim::Optic) {
       if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
       target = nullptr;
     } else {

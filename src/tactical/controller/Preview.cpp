@@ -63,7 +63,11 @@ struct SavedActor {
   }
   ZMonster& actor;
   QueuedAction *actions, *planned, *plannedTail;
-  int pose, walk, aimPref, firePref, aimKind, burstKind, orderKind;
+  int pose, walk;
+  WeaponAim aimPref;
+  int firePref;
+  WeaponAim aimKind;
+  int burstKind, orderKind;
   AimingState aiming;
   Vec3 position, angles;
   std::uint32_t random;

@@ -60,7 +60,10 @@ int AttachmentColumn(const Item* item) {
   return fkNever;
 }
 
-bool Allowed(ZMonster& a, int aim, int fire) { return CanUseAimKind(a, aim, fire); }
+// The panel keeps its rows by the aiming type's number.
+WeaponAim RowAim(int aim) { return WeaponAimOr(aim, WeaponAim::None); }
+
+bool Allowed(ZMonster& a, int aim, int fire) { return CanUseAimKind(a, RowAim(aim), fire); }
 
 const char* AimPicture(int aim) {
   static const char* const kNames[] = {nullptr,
@@ -155,7 +158,7 @@ Texture* FireTriggerCellPicture(ZMonster& a, int aim, int fire) {
   int row = fire == fkLauncher ? 3 : aim == 1 ? 0 : aim == 2 ? 1 : (aim == 3 || aim == 4) ? 2 : -1;
   if (row < 0) return nullptr;
   const int state = (HasRounds(InHands(a), fire) ? 1 : 0) +
-                    (aim == a.m_Aim.CursorAimingType && fire == a.m_Aim.CursorBurstType ? 2 : 0);
+                    (aim == int(a.m_Aim.CursorAimingType) && fire == a.m_Aim.CursorBurstType ? 2 : 0);
   static const char* const kStates[] = {"", "Hl", "S_O", "S"};
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\HUD\\FireTrigger\\%s%s.sqb", kRows[row], kStates[state]);
@@ -340,7 +343,7 @@ void MainHud::MakeFireTrigger() {
     if (kind == hakThrow) {
       UiController().SetMode(kModeThrow, nullptr, false);
     } else if (kind == hakLaunch) {
-      a->m_Aim.CursorAimingType = 5;
+      a->m_Aim.CursorAimingType = WeaponAim::Launcher;
       UiController().SetMode(kModeLaunch, nullptr, false);
     } else {
       UiController().SetMode(kModeAim, nullptr, false);
@@ -390,14 +393,15 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
       p.m_Height += p.m_RowHeight;
     }
     if (checkRules) {
-      if (a->m_Aim.CursorAimingType == 5 || !Allowed(*a, a->m_Aim.CursorAimingType, a->m_Aim.CursorBurstType)) {
-        a->m_Aim.CursorAimingType = fallbackAim;
+      if (a->m_Aim.CursorAimingType == WeaponAim::Launcher ||
+          !Allowed(*a, int(a->m_Aim.CursorAimingType), a->m_Aim.CursorBurstType)) {
+        a->m_Aim.CursorAimingType = RowAim(fallbackAim);
         a->m_Aim.CursorBurstType = fallbackFire;
       }
-      const auto at = std::find(p.m_RowAim.begin(), p.m_RowAim.end(), a->m_Aim.CursorAimingType);
+      const auto at = std::find(p.m_RowAim.begin(), p.m_RowAim.end(), int(a->m_Aim.CursorAimingType));
       table.Select(at == p.m_RowAim.end() ? -1 : int(at - p.m_RowAim.begin()));
       const char* fire = FirePicture(a->m_Aim.CursorBurstType);
-      const char* aim = AimPicture(a->m_Aim.CursorAimingType);
+      const char* aim = AimPicture(int(a->m_Aim.CursorAimingType));
       m_W[hwFTSnap]->SetPicture(fire ? HudPicture(fire) : nullptr);
       m_W[hwFTSingle]->SetPicture(aim ? HudPicture(aim) : nullptr);
     }
@@ -495,7 +499,7 @@ void hud::ClickFireTable(int x, int y) {
   if (row < 0 || row >= int(p.m_RowAim.size()) || column > 3) return;
   const int aim = p.m_RowAim[std::size_t(row)], fire = p.m_Columns[column];
   if (fire == fkNever || !Allowed(*a, aim, fire)) return;
-  a->m_Aim.CursorAimingType = aim;
+  a->m_Aim.CursorAimingType = RowAim(aim);
   a->m_Aim.CursorBurstType = fire;
   hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
@@ -506,7 +510,7 @@ bool hud::SetAimAndFireKind(int aim, int fire) {
   MainHud* h = MainHud::Instance();
   ZMonster* a = MainSelected();
   if (!h || !a || !Allowed(*a, aim, fire)) return false;
-  a->m_Aim.CursorAimingType = aim;
+  a->m_Aim.CursorAimingType = RowAim(aim);
   a->m_Aim.CursorBurstType = fire;
   hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
@@ -521,9 +525,9 @@ void hud::CycleFireKind(int step) {
     fire += step;
     if (fire < 0) fire = 3;
     if (fire > 3) fire = 0;
-    if (Allowed(*a, a->m_Aim.CursorAimingType, fire)) break;
+    if (Allowed(*a, int(a->m_Aim.CursorAimingType), fire)) break;
   }
-  SetAimAndFireKind(a->m_Aim.CursorAimingType, fire);
+  SetAimAndFireKind(int(a->m_Aim.CursorAimingType), fire);
 }
 
 void hud::SetAimOrFireKindByKey(BoundAction action, bool all) {
@@ -542,10 +546,10 @@ void hud::SetAimOrFireKindByKey(BoundAction action, bool all) {
         a->m_Aim.CursorBurstType = fkCutOff;
         break;
       case BoundAction::AimRough:
-        a->m_Aim.CursorAimingType = 1;
+        a->m_Aim.CursorAimingType = WeaponAim::Snap;
         break;
       case BoundAction::AimAimed:
-        a->m_Aim.CursorAimingType = 3;
+        a->m_Aim.CursorAimingType = WeaponAim::Aimed;
         break;
       default:
         return;

@@ -66,7 +66,7 @@ void ClearActionRelease(Control* c) {
 
 void WaitRelease(Control* c) {
   Control::DefaultRelease(c);
-  hud::SetAimKindOrder(0);
+  hud::SetAimKindOrder(WeaponAim::None);
 }
 
 void TakeAimRelease(Control* c) {

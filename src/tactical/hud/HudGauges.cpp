@@ -383,8 +383,8 @@ void MainHud::CursorInfo() {
     if (ComplexityFlags[6] && p->Object) {
       ActorShooterFacts shooter(*a), target(*p->Object);
       float aimTime = 0;
-      info.chance = GetHitChance(shooter, a->BodyInfo.GetItemInHands(), std::max(1, a->m_Aim.CursorAimingType), &target,
-                                 range, 1.0f, aimTime);
+      info.chance = GetHitChance(shooter, a->BodyInfo.GetItemInHands(), int(AimKindOrSnap(a->m_Aim.CursorAimingType)),
+                                 &target, range, 1.0f, aimTime);
       AdjustHitChance(info.chance, target, std::clamp(p->Zone, 0, 4), -1, shooter);
       info.chance = std::clamp(info.chance, 0.0f, 1.0f);
     }

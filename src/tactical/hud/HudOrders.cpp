@@ -63,19 +63,20 @@ void hud::QueueAimForIdle() {
     if (QueueEndsIdle(*a) && !a->IsIncapacitated()) QueueAim(*a);
 }
 
-void hud::SetAimKindOrder(int aimKind) {
+void hud::SetAimKindOrder(WeaponAim aimKind) {
   for (ZMonster* a : SelectedMembers(false)) {
     if (a->IsIncapacitated()) continue;
-    int kind = aimKind;
-    if (kind == 4 && !CanUseAimKind(*a, 4, a->m_Aim.CursorBurstType)) kind = 3;
+    WeaponAim kind = aimKind;
+    if (kind == WeaponAim::Optic && !CanUseAimKind(*a, WeaponAim::Optic, a->m_Aim.CursorBurstType))
+      kind = WeaponAim::Aimed;
     if (!a->m_Queue.Actions) {
-      if (kind == 0)
+      if (kind == WeaponAim::None)
         QueueAim(*a);
       else
         StartAiming(*a, kind);
     } else if (a->m_Queue.Actions->WType == akHold) {
       a->m_Queue.ClearActions(false);
-      if (kind != 0) StartAiming(*a, kind);
+      if (kind != WeaponAim::None) StartAiming(*a, kind);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/WeaponAim.h"
 #include "ui/Window.h"
 
 class FireTriggerPanel;
@@ -283,7 +284,7 @@ bool ShowLineOfFire(ZMonster& a);
 void QueueAimForIdle();
 // The selected members hold or start an aim of the kind (0: the usable one,
 // held while idle; an optic kind the weapon refuses becomes aimed).
-void SetAimKindOrder(int aimKind);
+void SetAimKindOrder(WeaponAim aimKind);
 // The selected (all: every) members stop: orders cleared, aims dropped, the
 // main actor's plan cancelled, the take-aim button off.
 void StopOrders(bool all);

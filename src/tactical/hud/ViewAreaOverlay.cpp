@@ -27,9 +27,9 @@ class ActorValues final : public ViewAreaValues {
  public:
   ActorValues(ZMonster& actor, const ViewAreaInputs& in, bool fieldOfView, float extent)
       : actor_(actor), in_(in), fov_(fieldOfView), limit_(extent * 0.99f) {
-    aimKind_ = actor.m_Aim.GetPendingAimKind(false);
-    fireAim_ = actor.m_Aim.CursorAimingType >= 0 && actor.m_Aim.CursorAimingType <= 4 ? actor.m_Aim.CursorAimingType
-                                                                                      : aimKind_;
+    aimKind_ = int(actor.m_Aim.GetPendingAimKind(false));
+    const int chosen = int(actor.m_Aim.CursorAimingType);
+    fireAim_ = chosen >= 0 && chosen <= int(WeaponAim::Optic) ? chosen : aimKind_;
   }
 
   float Value(const Vec3& p, float* k) override {

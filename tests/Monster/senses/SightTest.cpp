@@ -220,7 +220,7 @@ TEST(SightAngles, ViewHalfAngleByAimKind) {
 TEST(SightAngles, ConeEdgesAndAimTolerances) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
-  a->m_Aim.m_AimKind = 3;  // half-angle pi / 4
+  a->m_Aim.m_AimKind = WeaponAim::Aimed;  // half-angle pi / 4
   struct Cone {
     float yaw;
     bool inside;
@@ -237,7 +237,7 @@ TEST(SightAngles, ConeEdgesAndAimTolerances) {
   } aims[] = {{1, 4.9f, true}, {1, 5.1f, false}, {2, 2.9f, true}, {2, 3.1f, false},
               {3, 1.9f, true}, {3, 2.1f, false}, {0, 0.9f, true}, {0, 1.1f, false}};
   for (const Aim& c : aims) {
-    a->m_Aim.CursorAimingType = c.type;
+    a->m_Aim.CursorAimingType = WeaponAim(c.type);
     const float r = c.degrees * kPi / 180;
     const Vec3 p{10 * std::sin(r), 0, 10 * std::cos(r)};
     a->m_Aim.IsAimingPoint = 1;
