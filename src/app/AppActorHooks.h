@@ -134,6 +134,7 @@ class AppActorHooks : public ActorHooks {
   bool RefreshPocket(PocketSet* set, int type) override;
   Item* PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) override;
   Item* RemoveFromPocketData(PocketData* pocket, Item* item) override;
+  bool DropPendingIntoPocket(PocketData* pocket, int x, int y, ZMonster* actor) override;
   bool FitsAnywhere(PocketData* pocket, Item* item) override;
   float PocketDataWeight(PocketData* pocket) override;
   bool AutoPlace(PocketSet* set, Item* item) override;

@@ -30,6 +30,10 @@ Item* AppActorHooks::RemoveFromPocketData(PocketData* pocket, Item* item) {
   return pocket ? pocket->RemoveItem(item) : nullptr;
 }
 
+bool AppActorHooks::DropPendingIntoPocket(PocketData* pocket, int x, int y, ZMonster* actor) {
+  return pocket && actor && pocket->Drop(nullptr, x, y, actor, false);
+}
+
 bool AppActorHooks::FitsAnywhere(PocketData* pocket, Item* item) { return pocket && pocket->PlaceAnywhere(item); }
 float AppActorHooks::PocketDataWeight(PocketData* pocket) { return pocket ? pocket->Weight() : 0.0f; }
 bool AppActorHooks::AutoPlace(PocketSet* set, Item* item) { return set && set->AutoPlace(item); }

@@ -15,6 +15,7 @@
 #include "app/GameState.h"
 #include "core/Options.h"
 #include "quest/QuestEvents.h"
+#include "render/Texture.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -30,16 +31,13 @@ const char* const kIcons[ceEventCount] = {
 };
 
 Texture* Icon(int event) {
-  static Texture* cache[ceEventCount] = {};
-  static bool tried[ceEventCount] = {};
+  static TextureSlot slots[ceEventCount];
   if (event <= 0 || event >= ceEventCount) return nullptr;
-  if (!tried[event]) {
-    tried[event] = true;
+  return slots[event].Get([event] {
     char path[96];
     std::snprintf(path, sizeof path, "BMP\\HUD\\Events\\%s.sqb", kIcons[event]);
-    cache[event] = UiRender().LoadTexture(path, nullptr, true, 0);
-  }
-  return cache[event];
+    return UiRender().LoadTexture(path, nullptr, true, 0);
+  });
 }
 
 class AppAutoCameraHost : public AutoCameraHost {

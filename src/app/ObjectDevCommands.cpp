@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
@@ -252,19 +254,46 @@ void BlastSceneAt(const Vec3& point, float power, int& pushed) {
   if (destroyed || panes) ConsolePrintf("dev_blast: %d object(s) destroyed, %d pane(s) broken.", destroyed, panes);
 }
 
+// The demo hand grenade's own wave from the point: the effect the explosion
+// makes, which spreads over the next frames and pushes and hurts the actors
+// and objects it reaches in clear sight. Those standing within its reach
+// are named now.
+void BlastWaveAt(const char* command, const Vec3& point) {
+  const ItemDef* grenade = FindItemDef("Defensive Hand Grenade M61");
+  ExplosiveFigures f;
+  if (!grenade || !FiguresOf(grenade, f)) return ConsolePrintf("%s: the game has no hand grenade.", command);
+  if (!CreateExplosionWave(point, grenade, nullptr)) return ConsolePrintf("%s: no effects run here.", command);
+  ConsolePrintf("%s: the wave of %s from %s, %.1f units of force %.0f.", command, grenade->Name.c_str(),
+                V(point).c_str(), double(f.waveDistance), double(f.waveForce));
+  int within = 0;
+  senses::ForEachActor([&](ZMonster* a) {
+    if (a->IsDead() || Vec3Distance(a->m_Position, point) > f.waveDistance || !a->HasClearLineFrom(point)) return;
+    ++within;
+    ConsolePrintf("%s: it reaches %s at %.1f.", command, a->Name ? a->Name : "someone",
+                  double(Vec3Distance(a->m_Position, point)));
+  });
+  if (!within) ConsolePrintf("%s: nobody stands within its reach.", command);
+}
+
 void DevBlast(int argc, char** argv) {
   Words w = WordsOf(argc, argv);
   w.words.insert(w.words.begin(), argv[0]);  // TakeNumber leaves the first word
   float at[3] = {};
   const bool given = w.Take("at", at, 3);
+  const bool wave = w.words.size() == 2 && w.words[1] == "wave";
+  if (wave) w.words.pop_back();
   float power = 100;
-  w.TakeNumber(power, 0, 100000);
-  if (w.words.size() != 1) return ConsolePrint("Usage: dev_blast [power] [at x y z]");
+  if (!wave) w.TakeNumber(power, 0, 100000);
+  if (w.words.size() != 1) return ConsolePrint("Usage: dev_blast [power | wave] [at x y z]");
   Playground p;
   if (!Prepare(argv[0], p)) return;
   Vec3 point{at[0], at[1], at[2]};
   if (!given && !TargetPoint(point))
     return ConsolePrintf("%s: nothing is under the cursor; say where: at x y z.", argv[0]);
+  if (wave) {
+    if (p.headless) return ConsolePrintf("%s: a wave needs a loaded level.", argv[0]);
+    return BlastWaveAt(argv[0], point);
+  }
   int pushed = 0;
   if (p.headless) {
     BlastList(p.list, point, power, pushed);

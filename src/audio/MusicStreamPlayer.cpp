@@ -44,10 +44,29 @@ StreamTrack StreamTrack::Fresh() {
   return t;
 }
 
-struct MusicStreamPlayer::Slot {
-  explicit Slot(std::function<void()> done) : stream(std::move(done)) {}
+namespace {
 
-  plat::stream::StreamSlot stream;
+class PlatformMusicStream final : public MusicStream {
+ public:
+  explicit PlatformMusicStream(std::function<void()> done) : slot_(std::move(done)) {}
+  bool Open(const std::string& hostPath, std::string* why) override { return slot_.Open(hostPath, why); }
+  void Command(plat::stream::SlotCommand command) override { slot_.Command(command); }
+  void Seek(double seconds) override { slot_.Seek(seconds); }
+  void SetLoop(bool loop) override { slot_.SetLoop(loop); }
+  void SetVolume(int hundredthsDb) override { slot_.SetVolume(hundredthsDb); }
+  plat::stream::SlotStatus Status() const override { return slot_.Status(); }
+
+ private:
+  plat::stream::StreamSlot slot_;
+};
+
+}  // namespace
+
+struct MusicStreamPlayer::Slot {
+  explicit Slot(std::unique_ptr<MusicStream> s) : owned(std::move(s)), stream(*owned) {}
+
+  std::unique_ptr<MusicStream> owned;
+  MusicStream& stream;
   StreamTrack track;
   bool hasFile = false;
   float stopTimer = 0;
@@ -171,14 +190,13 @@ struct MusicStreamPlayer::Slot {
     if (track.fade) {
       if (elapsed + dt > fadeDuration) elapsed = fadeDuration;
       const float lo = std::min(fadeStart, fadeEnd), hi = std::max(fadeStart, fadeEnd);
-      if (fadeDuration <= 0 || hi <= lo) {
-        // No curve to follow: the fade ends at its end volume.
-        current = fadeEnd;
-      } else {
+      // No curve to follow (no time left in the track, or nowhere to go):
+      // the volume stays as it is and the fade ends now.
+      if (fadeDuration > 0 && hi > lo) {
         const float v = fadeStart + (fadeEnd - fadeStart) * elapsed / fadeDuration;
         current = lo + (hi - lo) * std::log(1.0f + 999.0f * (v - lo) / (hi - lo)) / 6.9077f;
+        Apply();
       }
-      Apply();
       elapsed += dt;
       if (elapsed >= fadeDuration || fadeDuration <= 0 || hi <= lo) {
         elapsed = fadeDuration;
@@ -192,12 +210,15 @@ struct MusicStreamPlayer::Slot {
   }
 };
 
-MusicStreamPlayer::MusicStreamPlayer(std::function<void(int)> post) {
+MusicStreamPlayer::MusicStreamPlayer(std::function<void(int)> post, const MusicStreamMaker& make) {
   for (int i = 0; i < 3; ++i) {
     const int id = i == 2 ? -1 : i;
-    slots_[i] = std::make_unique<Slot>([post, id] {
+    std::function<void()> done = [post, id] {
       if (post) post(id);
-    });
+    };
+    std::unique_ptr<MusicStream> stream = make ? make(done) : nullptr;
+    if (!stream) stream = std::make_unique<PlatformMusicStream>(std::move(done));
+    slots_[i] = std::make_unique<Slot>(std::move(stream));
   }
   SetVolume(gConfig.MusicVolume, false);
 }

@@ -10,9 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace plat::stream {
-class StreamSlot;
-}
+#include "platform/stream/Stream.h"
 
 enum StreamState : int {
   ssUninitialize = 0,
@@ -41,11 +39,30 @@ struct StreamTrack {
   static StreamTrack Fresh();
 };
 
+// What one slot plays through: the platform's stream slot (the worker
+// decodes and feeds the device), or a stand-in whose positions and ends the
+// caller moves.
+class MusicStream {
+ public:
+  virtual ~MusicStream() = default;
+  // Opens a file (host path), halted at 0; false when it is no sound.
+  virtual bool Open(const std::string& hostPath, std::string* why) = 0;
+  virtual void Command(plat::stream::SlotCommand command) = 0;
+  virtual void Seek(double seconds) = 0;
+  virtual void SetLoop(bool loop) = 0;
+  virtual void SetVolume(int hundredthsDb) = 0;
+  virtual plat::stream::SlotStatus Status() const = 0;
+};
+// Makes a slot's stream; `completed` is to be called when a file that does
+// not loop has played out.
+using MusicStreamMaker = std::function<std::unique_ptr<MusicStream>(std::function<void()> completed)>;
+
 class MusicStreamPlayer {
  public:
   // `post(slot)` is called from the stream worker when a slot's file ended
   // (0, 1 or -1 for speech); the window procedure answers with OnGraphEvent.
-  explicit MusicStreamPlayer(std::function<void(int)> post);
+  // Without a maker the slots play through the platform's streams.
+  explicit MusicStreamPlayer(std::function<void(int)> post, const MusicStreamMaker& make = {});
   ~MusicStreamPlayer();
   MusicStreamPlayer(const MusicStreamPlayer&) = delete;
   MusicStreamPlayer& operator=(const MusicStreamPlayer&) = delete;

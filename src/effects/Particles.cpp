@@ -78,9 +78,9 @@ void DrawTwisted(const Particle& p, int sourceBlend, bool noDepthTest) {
 
 Texture** FireFrames() {
   static Texture* frames[kFireFrames] = {};
-  static bool loaded = false;
-  if (!loaded) {
-    loaded = true;
+  static unsigned generation = 0;  // the cache's life the frames came from
+  if (generation != TextureCache::Generation()) {
+    generation = TextureCache::Generation();
     LoadTextureSequence(frames, "bmp\\Explode\\fx_", ".tga", kFireFrames);
   }
   return frames;

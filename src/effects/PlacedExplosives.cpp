@@ -53,13 +53,8 @@ std::vector<PlacedDriver*>& Drivers() {
 }
 
 Texture* MarkerTexture() {
-  static Texture* marker = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    marker = LoadTexture("bmp\\FX\\Mine.tga");
-  }
-  return marker;
+  static TextureSlot marker;
+  return marker.Get([] { return LoadTexture("bmp\\FX\\Mine.tga"); });
 }
 
 void DrawRing(const std::vector<Vec3>& ring, Texture* t) {
@@ -267,8 +262,10 @@ void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) {
   static Texture* beam = nullptr;
   static Texture* spot = nullptr;
   static int colour = -1;
-  if (colour != int(red)) {
+  static unsigned generation = 0;  // the cache's life the two came from
+  if (colour != int(red) || generation != TextureCache::Generation()) {
     colour = int(red);
+    generation = TextureCache::Generation();
     beam = LoadTexture(red ? "bmp\\red_laser2.tga" : "bmp\\green_laser2.tga", {}, true, -1);
     spot = LoadTexture(red ? "bmp\\red_spot.tga" : "bmp\\green_spot.tga", {}, true, -1);
   }

@@ -24,6 +24,8 @@ StringHashTable* gCache = nullptr;
 // The device's textures were released and no device has opened the cache
 // since; the table and its handles outlive a device.
 bool gReleased = false;
+// Which life of the cache the handles given out now belong to.
+unsigned gCacheGeneration = 1;
 std::vector<Texture*> gAnimated;  // newest first
 // Nested animated lists (an ".ifl" naming an ".ifl") stop here.
 int gAnimatedDepth = 0;
@@ -748,9 +750,12 @@ void TextureCache::ReleaseDevice() {
 void TextureCache::Free() {
   CloseMediaPackages();
   gReleased = false;
+  ++gCacheGeneration;
   if (!gCache) return;
   StringHashTable::Destroy(gCache, [](void* v) { delete static_cast<Texture*>(v); });
 }
+
+unsigned TextureCache::Generation() { return gCacheGeneration; }
 
 bool TextureCache::IsOpen() { return gCache != nullptr && !gReleased; }
 

@@ -136,8 +136,11 @@ class TextureCache {
   // cache gave out stays valid and makes its texture again when next drawn
   // on the device that follows.
   static void ReleaseDevice();
-  // Deletes every handle: only when nothing holds one any more.
+  // Deletes every handle: only when nothing holds one any more. A holder that
+  // keeps handles across frames keeps them in a TextureSlot.
   static void Free();
+  // Moves on each Free: a handle taken in an older generation is gone.
+  static unsigned Generation();
   static bool IsOpen();
   static Texture* Get(std::string_view name, std::string_view mask, int mips, int limit);
   static Texture* GetKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
@@ -159,6 +162,26 @@ class TextureCache {
  private:
   // Every picture layout takes the block of the current screen size.
   static void FollowScreenSize();
+};
+
+// A picture its user keeps between frames (a marker, an icon): it is looked up
+// once, and again after the cache was freed under it (a second game in one
+// program), so the handle never outlives the cache that gave it.
+class TextureSlot {
+ public:
+  template <class Load>
+  Texture* Get(Load&& load) {
+    if (generation_ != TextureCache::Generation()) {
+      // A missing picture is tried once per cache, not once per frame.
+      texture_ = load();
+      generation_ = TextureCache::Generation();
+    }
+    return texture_;
+  }
+
+ private:
+  Texture* texture_ = nullptr;
+  unsigned generation_ = 0;  // the cache's generations start at 1
 };
 
 // The animated textures, newest first; the frame steps them before drawing.

@@ -112,6 +112,8 @@ TEST_F(ObjectDevCommandsTest, DropTossBlastExecAndTheShowcase) {
         {"dev_drop No Such Thing 2 at 0 0 0", "no item is called \"No Such Thing\""},
         {"dev_toss Bandage", "no camera view"},
         {"dev_blast 1 2", "Usage: dev_blast"},
+        {"dev_blast wave 2", "Usage: dev_blast"},
+        {"dev_blast wave at 10 0.15 7", "a wave needs a loaded level"},
         {"dev_exec", "Usage: dev_exec"},
         {"dev_exec ..\\..\\etc\\passwd", "not a path inside the game folder"},
         {"dev_exec Demo\\NoSuchFile", "cannot be read"},

@@ -9,6 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "app/TimeManager.h"
 #include "game/GameModes.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -29,39 +30,67 @@ class OrderMarkersRun : public apptest::DemoShotRun {
     DemoShotRun::TearDown();
     TimeManager::SetClock(nullptr);
   }
+
+  // The demo's squad given its orders (a walk, a turn, a stand-up, a stun)
+  // and drawn twice from a fixed camera; the game is left running.
+  GameApplication* OrderTheSquad() {
+    // A skirmish: the campaign's quest program would place the gate's
+    // sergeant, seen sooner or later depending on the machine's speed.
+    GameApplication* app = StartInDemo(12, GameKind::Skirmish);
+    if (!app) return nullptr;
+    app->m_Pauser.SetPause(true);
+    ZMonster* lorne = FindMonsterByName("Lorne");
+    ZMonster* hale = FindMonsterByName("Hale");
+    ZMonster* venn = FindMonsterByName("Venn");
+    EXPECT_TRUE(lorne && hale && venn);
+    if (!lorne || !hale || !venn) return app;
+    lorne->ForcePose(0, 0);
+    EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_signs on"), "action signs on"));
+    const Vec3 h = hale->m_Position;
+    EXPECT_TRUE(sqtest::Has(sqtest::Say(("dev_move Hale " + std::to_string(h.x - 6) + " " + std::to_string(h.y) +
+                                         " " + std::to_string(h.z - 5))
+                                            .c_str()),
+                            "Hale goes"));
+    const Vec3 v = venn->m_Position;
+    sqtest::Say(("dev_turn Venn " + std::to_string(v.x - 5) + " " + std::to_string(v.y) + " " +
+                 std::to_string(v.z - 3))
+                    .c_str());
+    sqtest::Say("dev_pose Lorne stand");
+    sqtest::Say("dev_stun Quist 5");
+    sqtest::Say("dev_camera 0 13 -9 0 -50");
+    EXPECT_GE(CountActions(hale->m_Queue.Actions), 1);
+    EXPECT_GE(CountActions(venn->m_Queue.Actions), 1);
+    EXPECT_TRUE(CloseConsole(app));
+    RunFrames(app, 2);
+    return app;
+  }
 };
 
 TEST_F(OrderMarkersRun, FootprintsEndMarkTurnArrowAndSigns) {
-  // A skirmish: the campaign's quest program would place the gate's sergeant,
-  // seen sooner or later depending on the machine's speed.
-  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
+  GameApplication* app = OrderTheSquad();
   ASSERT_NE(app, nullptr);
-  app->m_Pauser.SetPause(true);
-  ZMonster* lorne = FindMonsterByName("Lorne");
-  ASSERT_NE(lorne, nullptr);
-  lorne->ForcePose(0, 0);
-  EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_signs on"), "action signs on"));
-  ZMonster* hale = FindMonsterByName("Hale");
-  ASSERT_NE(hale, nullptr);
-  const Vec3 h = hale->m_Position;
-  EXPECT_TRUE(sqtest::Has(sqtest::Say(("dev_move Hale " + std::to_string(h.x - 6) + " " + std::to_string(h.y) + " " +
-                                       std::to_string(h.z - 5))
-                                          .c_str()),
-                          "Hale goes"));
-  ZMonster* venn = FindMonsterByName("Venn");
-  ASSERT_NE(venn, nullptr);
-  const Vec3 v = venn->m_Position;
-  sqtest::Say(
-      ("dev_turn Venn " + std::to_string(v.x - 5) + " " + std::to_string(v.y) + " " + std::to_string(v.z - 3)).c_str());
-  sqtest::Say("dev_pose Lorne stand");
-  sqtest::Say("dev_stun Quist 5");
-  sqtest::Say("dev_camera 0 13 -9 0 -50");
-  EXPECT_GE(CountActions(hale->m_Queue.Actions), 1);
-  EXPECT_GE(CountActions(venn->m_Queue.Actions), 1);
-  ASSERT_TRUE(CloseConsole(app));
-  RunFrames(app, 2);
+  ASSERT_TRUE(FindMonsterByName("Lorne") && FindMonsterByName("Hale") && FindMonsterByName("Venn"));
   EXPECT_EQ(CompareShot("order_markers"), "");
   ShutDownGame(app);
+}
+
+// A second game in the same program, after the first game's pictures went
+// with their cache (as a test that made the cache frees it): the markers are
+// the new cache's pictures, and they draw as in the first game.
+TEST_F(OrderMarkersRun, ASecondGameDrawsItsOwnMarkerPictures) {
+  GameApplication* first = OrderTheSquad();
+  ASSERT_NE(first, nullptr);
+  ShutDownGame(first);
+  TextureCache::Free();
+  GameApplication* second = OrderTheSquad();
+  ASSERT_NE(second, nullptr);
+  for (int picture = 0; picture < kMarkerPictureCount; ++picture) {
+    Texture* t = MarkerTexture(picture);
+    ASSERT_NE(t, nullptr) << picture;
+    EXPECT_EQ(TextureCache::Find(t->Key()), t) << "marker picture " << picture << " is not the new cache's";
+  }
+  EXPECT_EQ(CompareShot("order_markers"), "");
+  ShutDownGame(second);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/SoundTables.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -141,6 +142,23 @@ TEST_F(SoundTablesTest, PicksFollowTheWeights) {
   Read("SOUND_EVENTS STROKE \"only\" 0.01 END_SOUND_EVENTS");
   for (int i = 0; i < 100; ++i) EXPECT_EQ(PickWeightedSound(EventSoundList(kStroke)), "only");
   EXPECT_EQ(PickWeightedSound(EventSoundList(kDoorClose)), "");
+}
+
+// Sound picks draw from the sound generator: the program's generator (the
+// one peers and recordings replay) is left where it was, and the picks do
+// not hang on what it drew.
+TEST_F(SoundTablesTest, PicksLeaveTheGameGeneratorAlone) {
+  Read("SOUND_EVENTS RPG \"a\" 0.3 RPG \"b\" 0.4 RPG \"c\" 0.3 END_SOUND_EVENTS");
+  std::string picks[2];
+  for (int run = 0; run < 2; ++run) {
+    SeedRandom(77);
+    for (int i = 0; i < run * 13; ++i) RandomNext();
+    const std::uint32_t before = RandomState();
+    SeedSoundRandom(5);
+    for (int i = 0; i < 50; ++i) picks[run] += PickWeightedSound(EventSoundList(kRpg));
+    EXPECT_EQ(RandomState(), before) << run;
+  }
+  EXPECT_EQ(picks[0], picks[1]);
 }
 
 }  // namespace

@@ -332,6 +332,25 @@ const Line kEffectLines[] = {
        EXPECT_TRUE(GroundItemsOf("Defensive Hand Grenade M61").empty()) << "it went off";
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
      }},
+
+    // The demo grenade's own wave, with no grenade: it names who stands in
+    // its reach, then spreads and throws him back.
+    {"ABareBlastWaveThrowsBackTheRaiderItReaches",
+     [](Game& g) {
+       ZMonster* raider = Actor("Raider Dunn");
+       ASSERT_NE(raider, nullptr);
+       const Vec3 at = raider->m_Position + Vec3(1.5f, 0.3f, 0);
+       const float before = Vec3Distance(raider->m_Position, at);
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_blast wave at %.2f %.2f %.2f", double(at.x), double(at.y), double(at.z));
+       const auto out = g.Say(line);
+       ASSERT_TRUE(Printed(out, "the wave of Defensive Hand Grenade M61")) << (out.empty() ? "" : out.back());
+       EXPECT_TRUE(Printed(out, "it reaches Raider Dunn at 1.5")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
+       EXPECT_GT(Vec3Distance(raider->m_Position, at), before + 0.5f) << "the wave threw him back";
+     }},
 };
 
 SQ_E2E_LINES(EffectLines, kEffectLines, "--level", "DEMO", "--time", "12:00");

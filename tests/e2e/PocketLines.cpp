@@ -11,6 +11,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -334,6 +335,59 @@ const Line kPocketLines[] = {
        EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
            << "Hale put it down; his queue starts with kind "
            << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1);
+     }},
+
+    // A planned move from a leg pocket into the vest, as order planning
+    // leaves it in Hale's queue: the take and the put replay in the game's
+    // frames, the magazine lands at the planned cell, the rifle stays in his
+    // hands.
+    {"APlannedLegToVestMoveReplaysAsPlanned",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       hale->m_Queue.ClearActions(false);
+       g.Frames(1);
+       PocketSet& doll = *hale->Inventory;
+       PocketData* leg = doll.FindPocket(ptLegRight);
+       PocketData* vest = doll.FindPocket(ptVestPocketMain);
+       ASSERT_NE(leg, nullptr);
+       ASSERT_NE(vest, nullptr) << "Hale wears his vest";
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ItemDef* def = FindItemDef("Falcon Magazine");
+       ASSERT_NE(def, nullptr);
+       Item* mag = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+       // Both pockets emptied; the magazine goes to the vest's last column.
+       for (PocketData* p : {leg, vest})
+         while (Item* i = p->m_Items) {
+           p->RemoveItem(i);
+           delete i;
+         }
+       int cols = 1, rows = 1;
+       ItemCells(mag, &cols, &rows);
+       const int cx = vest->m_Cols - cols, cy = vest->m_Rows - rows;
+       ASSERT_GT(cx, 0);
+       ASSERT_EQ(leg->PlaceItem(mag, 0, 0, false), mag);
+       auto transfer = [&](bool take, int type, int x) {
+         QueuedAction* n = NewQueuedAction(akPocketTransfer);
+         auto* t = NewPayload<PocketTransfer>();
+         t->X = x;
+         t->Y = take ? 0 : cy;
+         t->Take = take ? 1 : 0;
+         t->SetKind = take ? pkMonster : pkVest;
+         t->PocketId = type;
+         n->Options = OwnedWord(t);
+         n->Time = n->InitTime = 0.02f;
+         return n;
+       };
+       QueuedAction* take = transfer(true, ptLegRight, 0);
+       take->next = transfer(false, ptVestPocketMain, cx);
+       hale->m_Queue.Actions = take;
+       for (int i = 0; i < 120 && hale->m_Queue.Actions; ++i) g.Frames(1);
+       EXPECT_EQ(doll.FindPocketOf(mag), vest) << "the magazine went into the vest";
+       EXPECT_EQ(mag->CellX, cx);
+       EXPECT_EQ(mag->CellY, cy);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), rifle) << "the hands keep the rifle";
      }},
 
     // After the scenario, dev_hooks names none of them.

@@ -50,6 +50,10 @@ TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
     ASSERT_NE(p, nullptr);
     p->twist = 0.25f;
     p->sprite.position = Vec3(5, 6, 7);
+    // Released in the last frame, it has not flown yet (speed 1, a move of
+    // exactly a tenth in the next frame): a speed of its own shows that the
+    // saved speed comes back.
+    p->speed = 2;
     text = Saved();
   }
   EffectsWorld fx;
@@ -84,9 +88,14 @@ TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
   ASSERT_NE(moved, nullptr);
   EXPECT_FLOAT_EQ(moved->sprite.position.y, 6);
   const Vec3 before = moved->sprite.position;
+  EXPECT_FLOAT_EQ(moved->speed, 2);
   fx.Frame(0, 0);
   fx.Frame(0.1f, 0.1f);
-  EXPECT_GT(Vec3Distance(moved->sprite.position, before), 0.1f) << "it flies on";
+  EXPECT_NEAR(Vec3Distance(moved->sprite.position, before), 0.2f, 1e-3f) << "it flies on at its saved speed";
+  // Then at the debris' own speed for its age, faster than a piece at rest.
+  const Vec3 second = moved->sprite.position;
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_GT(Vec3Distance(moved->sprite.position, second), 0.3f);
   // The rest of the pieces, then every piece runs out.
   for (int i = 0; i < 30; ++i) fx.Frame(0.1f, 0.1f);
   EXPECT_EQ(fx.m().Count(etParticleSystem), 0);

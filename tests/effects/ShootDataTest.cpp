@@ -234,6 +234,38 @@ TEST_F(Bullets, AServerAndItsClientSendARicochetTheSameWay) {
   gMaterialDescs[1].ricochetAngle = savedAngle;
 }
 
+// A bullet whose target left the collision grid on its way (a mesh taken
+// out of the grid) arrives as a miss: no sparks where it would have struck.
+// The same bullet with its target kept throws sparks; a client, and a
+// recording played back, keep the target (the server decides).
+TEST_F(Bullets, ABulletWhoseTargetLeftTheGridArrivesAsAMiss) {
+  struct Case {
+    const char* what;
+    bool dropped;
+    int recorder;  // 2: a recording played back
+    bool sparks;
+  } cases[] = {{"kept", false, 0, true}, {"dropped", true, 0, false}, {"dropped in playback", true, 2, true}};
+  for (const Case& c : cases) {
+    hooks.recorder = c.recorder;
+    CollideTri wall{};
+    wall.material = 1;
+    BulletTemplate t = Shot(10);
+    t.objectHit = true;
+    t.targetObject = &wall;
+    t.hitNormal = Vec3(0, 0, -1);
+    EffItem* item = CreateBullet(t, nullptr, nullptr);
+    ASSERT_NE(item, nullptr) << c.what;
+    if (c.dropped) gEffectManager->DropShotTarget(&wall);
+    const auto* b = static_cast<const ShootData*>(item->data);
+    EXPECT_EQ(b->targetObject == nullptr, c.dropped && c.recorder == 0) << c.what;
+    Frames(4, 0.1f);
+    EXPECT_FALSE(gEffectManager->Contains(item)) << c.what;
+    EXPECT_EQ(gEffectManager->Count(etSpark) > 0, c.sparks) << c.what;
+    gEffectManager->Reset();
+  }
+  hooks.recorder = 0;
+}
+
 TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
   struct Case {
     bool dead;

@@ -16,6 +16,7 @@
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "effects/EffectsSection.h"
+#include "effects/Explosions.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
 #include "effects/SpriteEffect.h"
@@ -325,6 +326,29 @@ TEST(EffectsSection, TimersRoundTripAndSpeechTimersStayOut) {
     }
   }
   EXPECT_TRUE(fuse);
+}
+
+// A loaded explosive's timer whose object is never found again (no save
+// names it back) runs out with its own call and nothing to call it on:
+// nothing goes off, the timer ends, the explosion counter stays.
+TEST(EffectsSection, AnUnresolvedLoadedTimerRunsOutHarmlessly) {
+  InstallExplosiveTimers();
+  for (int type : {tfFuse, tfSecondStage, tfMineWatch}) {
+    EffectsWorld w;
+    const std::string text = "NextID 7 DecalManager Current 0 Timer TimeLeft 0.05 FuncType " + std::to_string(type) +
+                             " GroundObjectID 4 EffItemData ID -1 GEIID 3 12 0 0 0 0 0 0";
+    TextReader in(text.data(), text.size(), false);
+    EXPECT_EQ(LoadEffectsSection(in), 1) << type;
+    EffItem* timer = w.m().FindNextOfType(etTimer, nullptr);
+    ASSERT_NE(timer, nullptr) << type;
+    const auto* t = static_cast<const EffectTimer*>(timer->data);
+    EXPECT_EQ(t->callback, TimerCallbackForType(type)) << type << ": its call is set";
+    EXPECT_EQ(t->data, nullptr) << type;
+    for (int f = 0; f < 4; ++f) w.Frame(0.1f, 0.1f);
+    EXPECT_EQ(w.m().Count(etTimer), 0) << type;
+    EXPECT_EQ(w.m().Count(etExplosionWave), 0) << type;
+    EXPECT_EQ(w.m().NextID, 7) << type << ": no explosion took an id";
+  }
 }
 
 TEST(EffectsSection, DamagedSectionsAreRefusedWithoutHarm) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
@@ -37,6 +40,8 @@ struct MatchHooks : pockettest::DollActorHooks {
   // A controller exists only for the tests that select an actor.
   bool controller = false;
   bool HasController() override { return controller; }
+  std::vector<std::string> events;
+  void RaiseQuestEvent(const char* text) override { events.emplace_back(text ? text : ""); }
 };
 
 class ActorPockets : public ::testing::Test {
@@ -137,12 +142,34 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
     } else {
       ASSERT_EQ(queued.size(), 1u);
       EXPECT_EQ(queued[0].Take, 1);
+      EXPECT_EQ(queued[0].SetKind, pkMonster);
       EXPECT_EQ(queued[0].PocketId, ptLegLeft);
       EXPECT_EQ(queued[0].X, 0);
       EXPECT_EQ(queued[0].Y, 0);
     }
     delete magazine;
   }
+  FreeActionList(&actor_->m_Queue.Actions);
+  // A take from a worn vest's pocket names the vest's set.
+  Item* vest = NewItem("Assault Vest");
+  PocketData* pin = actor_->Inventory->FindPocket(ptVestPin);
+  ASSERT_NE(pin, nullptr);
+  ASSERT_EQ(pin->PlaceItem(vest, 0, 0, false), vest);
+  PocketData* main = actor_->Inventory->FindPocket(ptVestPocketMain);
+  ASSERT_NE(main, nullptr);
+  Item* magazine = NewItem("Falcon Magazine");
+  ASSERT_EQ(main->PlaceItem(magazine, 1, 0, false), magazine);
+  actor_->m_Queue.m_PlanningState = 1;
+  ASSERT_TRUE(main->Take(magazine));
+  actor_->m_Queue.m_PlanningState = 0;
+  const std::vector<PocketTransfer> fromVest = transfers();
+  ASSERT_EQ(fromVest.size(), 1u);
+  EXPECT_EQ(fromVest[0].SetKind, pkVest);
+  EXPECT_EQ(fromVest[0].PocketId, ptVestPocketMain);
+  EXPECT_EQ(fromVest[0].X, 1);
+  delete magazine;
+  ASSERT_EQ(pin->RemoveItem(vest), vest);
+  delete vest;
   FreeActionList(&actor_->m_Queue.Actions);
   SetMainSelected(nullptr);
 }
@@ -173,8 +200,8 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
 }
 
 // A launcher put into the hands in its firing form: the lying man sits up
-// first (a pose change at the head of his queue) and stops running; another
-// weapon, or the launcher in its carrying form, changes nothing.
+// first (a pose change at the head of his queue), stops running and raises
+// it; another weapon, or the launcher in its carrying form, changes nothing.
 TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
   Item* tube = NewItem("Falcon AR");
   auto* info = const_cast<WeaponInfo*>(tube->WeaponInfoOf());
@@ -187,12 +214,17 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
     actor_->m_CurWalkType = 2;
     tube->AltMode = std::uint8_t(alt);
     ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
+    // He sits up first, then the weapon comes up.
     const QueuedAction* head = actor_->m_Queue.Actions;
     const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
+    bool raised = false;
+    for (const QueuedAction* a = head; a; a = a->next) raised |= a->WType == akPrepareFire;
+    EXPECT_EQ(raised, alt != 0) << "the weapon comes up only in the firing form";
     if (alt) {
       ASSERT_NE(sit, nullptr);
       EXPECT_EQ(sit->Pose, 1);
-      EXPECT_EQ(actor_->m_CurWalkType, 0);
+      // Off the run, then the raise puts him into the creeping walk.
+      EXPECT_EQ(actor_->m_CurWalkType, 6);
     } else {
       EXPECT_EQ(sit, nullptr);
       EXPECT_EQ(actor_->m_CurWalkType, 2);
@@ -292,6 +324,104 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   actor_->m_Queue.m_PlanningState = 0;
   FreeActionList(&actor_->m_Queue.Actions);
   delete magazine;
+}
+
+// A drop is charged once, for the pocket it goes into, whether the item is
+// placed or swapped with the one in the way (which then rides the cursor);
+// a key item dropped raises its quest event once for each drop.
+TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
+  BasicController& cursor = GetBasicController();
+  cursor.SetMode(cmUserInterface, nullptr, false);
+  PocketData* left = actor_->Inventory->FindPocket(ptLegLeft);
+  PocketData* right = actor_->Inventory->FindPocket(ptLegRight);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  auto charges = [&]() {
+    int n = 0;
+    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next) n += q->WType == akInventory;
+    return n;
+  };
+  const std::vector<std::string> told = {"Player has in inventory key item Depot Key"};
+  Item* key = NewItem("Depot Key");
+  ASSERT_NE(key, nullptr);
+  for (int drop = 0; drop < 2; ++drop) {
+    FreeActionList(&actor_->m_Queue.Actions);
+    actors_.events.clear();
+    cursor.TakeItem(key, (drop == 0 ? left : right)->m_Widget);
+    PocketData* into = drop == 0 ? right : left;
+    // Let go over the pocket, as the controller's drop does; or at a cell.
+    if (drop == 0)
+      ASSERT_TRUE(into->DropHeld());
+    else
+      ASSERT_TRUE(into->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+    EXPECT_TRUE(into->Contains(key));
+    EXPECT_EQ(charges(), 1) << drop;
+    EXPECT_EQ(actors_.events, told) << drop;
+    ASSERT_EQ(into->RemoveItem(key), key);
+  }
+  // A weapon onto the hands that hold another: the two change places.
+  FreeActionList(&actor_->m_Queue.Actions);
+  actors_.events.clear();
+  Item* rifle = NewItem("Falcon AR");
+  Item* sniper = NewItem("Longbow SR");
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  FreeActionList(&actor_->m_Queue.Actions);
+  cursor.TakeItem(sniper, left->m_Widget);
+  ASSERT_TRUE(Hands()->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+  EXPECT_EQ(Hands()->m_Items, sniper);
+  ASSERT_NE(cursor.CursorItem(), nullptr);
+  EXPECT_EQ(cursor.CursorItem()->item, rifle);
+  EXPECT_EQ(charges(), 1);
+  EXPECT_TRUE(actors_.events.empty()) << "no key item";
+  cursor.SetMode(cmUserInterface, nullptr, false);
+  FreeActionList(&actor_->m_Queue.Actions);
+  delete rifle;
+  delete key;
+}
+
+// A planned move from a leg pocket into the vest replays as planned: the
+// take leaves the magazine pending and the put drops that magazine at the
+// planned cell; the rifle in the hands stays there.
+TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
+  InstallDeferredActionHandlers();
+  Item* vest = NewItem("Assault Vest");
+  ASSERT_EQ(actor_->Inventory->FindPocket(ptVestPin)->PlaceItem(vest, 0, 0, false), vest);
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  PocketData* main = actor_->Inventory->FindPocket(ptVestPocketMain);
+  ASSERT_NE(main, nullptr);
+  Item* magazine = NewItem("Falcon Magazine");
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  FreeActionList(&actor_->m_Queue.Actions);
+  auto transfer = [&](bool take, int type, int x) {
+    QueuedAction* n = NewQueuedAction(akPocketTransfer);
+    auto* t = NewPayload<PocketTransfer>();
+    t->X = x;
+    t->Take = take ? 1 : 0;
+    t->PocketId = type;
+    n->Options = OwnedWord(t);
+    return n;
+  };
+  actor_->m_Queue.Actions = transfer(true, ptLegLeft, 0);
+  actor_->m_Queue.Actions->next = transfer(false, ptVestPocketMain, 1);
+  for (int step = 0; step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == akPocketTransfer; ++step) {
+    QueuedAction* head = actor_->m_Queue.Actions;
+    EXPECT_FALSE(GetActionKindHandler(head->WType)(*actor_, *head, 0, false)) << step;
+  }
+  // Both nodes ran; the drop charged the move (an inventory action).
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
+  EXPECT_EQ(actor_->m_Queue.Actions->next, nullptr);
+  EXPECT_EQ(actor_->m_Queue.m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_Queue.m_PendingUse)->item, true);
+  FreeActionList(&actor_->m_Queue.Actions);
+  EXPECT_FALSE(leg->Contains(magazine));
+  ASSERT_TRUE(main->Contains(magazine)) << "the magazine went into the vest";
+  EXPECT_EQ(magazine->CellX, 1);
+  EXPECT_EQ(Hands()->m_Items, rifle) << "the hands keep the rifle";
+  EXPECT_FALSE(main->Contains(rifle));
+  ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
+  delete rifle;
 }
 
 }  // namespace

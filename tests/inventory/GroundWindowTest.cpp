@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
@@ -14,6 +15,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
+#include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "inventory/PocketTestHooks.h"
@@ -26,7 +28,10 @@
 #include "support/GameTypeScope.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
+#include "ui/MessageBox.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
@@ -503,6 +508,39 @@ TEST_F(GroundWindows, NothingInANetworkGame) {
   EXPECT_FALSE(w.FillFor(actor_));
   OpenGroundWindow(actor_);
   EXPECT_FALSE(IsGroundWindowOpen());
+}
+
+// A locked tile is refused with the box that says so (string 496): nothing
+// rides the cursor and the tile stays listed.
+TEST_F(GroundWindows, ALockedTileIsRefusedWithItsBox) {
+  struct BoxHooks : UiHooks {
+    std::vector<std::string> boxes;
+    bool IsAppRunning() override { return true; }
+    bool IsAppActive() override { return true; }
+    bool CheckDevice() override { return true; }
+    void FrameStep() override {
+      MessageBoxWindow* box = MessageBoxWindow::Running();
+      if (!box) return;
+      boxes.push_back(box->Text() && box->Text()->Count() > 0 ? box->Text()->EntryText(0) : "");
+      MessageBoxWindow::AnswerRunning(mbOk);
+    }
+  } ui;
+  SetUiHooks(&ui);
+  GroundItem* magazine = Lay("Falcon Magazine", {1, 0, 1});
+  magazine->TakeFromGround = 0;
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  ASSERT_EQ(w.m_Shown.size(), 1u);
+  GroundTile* tile = w.m_Shown[0];
+  ASSERT_TRUE(tile->locked);
+  EXPECT_EQ(w.PickTile(tile), nullptr);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], GetLocalString(496, "That item cannot be taken."));
+  EXPECT_EQ(c_.Mode(), cmUserInterface);
+  EXPECT_EQ(w.m_Shown.size(), 1u);
+  EXPECT_EQ(magazine->m_Item, tile->item) << "it still lies in its ground object";
+  SetUiHooks(nullptr);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "PocketTestSupport.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemIcon.h"
@@ -23,7 +25,10 @@
 #include "items/ItemHooks.h"
 #include "render/Texture.h"
 #include "ui/Control.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
 #include "ui/UiRender.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -564,6 +569,61 @@ TEST_F(Pockets, TheDutyBeltsMagazinePocketIsOnTheQuickBar) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(clip->m_X - panel->m_X, int(std::lround(50 * UiScaleX())));
   EXPECT_EQ(clip->m_Y - panel->m_Y, int(std::lround(2 * UiScaleY())));
+}
+
+// Sets are put on the screen's list only while the tactical, personal or
+// trade screen is open, or while a sector is entered, a game started or a
+// save read (the screen being made then gets them).
+TEST_F(Pockets, SetsAttachOnTheirScreensAndWhileTheLevelChanges) {
+  struct ChangingHooks : UiHooks {
+    bool changing = false;
+    bool IsLevelChanging() override { return changing; }
+  } ui;
+  struct ScreenHooks : ActorHooks {
+    ScreenId open = ScreenId::None;
+    ScreenId HudState() override { return open; }
+  } actors;
+  SetUiHooks(&ui);
+  SetActorHooks(&actors);
+  Window screen;
+  ScreenManager::SetCurrent(&screen);
+  // The information view's set: shown whoever owns it.
+  std::unique_ptr<PocketSet> view(CreatePocketSet(pkInfoScreen));
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->m_MainPanel, nullptr);
+  struct Case {
+    ScreenId open;
+    bool changing, attached;
+  } cases[] = {
+      {ScreenId::None, false, false},        {ScreenId::None, true, true},   {ScreenId::MainHud, false, true},
+      {ScreenId::PersonalInfo, false, true}, {ScreenId::Trade, false, true}, {ScreenId::MainMenu, false, false},
+      {ScreenId::MainMenu, true, true},
+  };
+  for (const Case& c : cases) {
+    RemoveControl(screen.m_Controls, view->m_MainPanel, true);
+    actors.open = c.open;
+    ui.changing = c.changing;
+    view->AttachAll();
+    EXPECT_EQ(FindControlNode(screen.m_Controls, view->m_MainPanel) != nullptr, c.attached)
+        << int(c.open) << (c.changing ? " changing" : "");
+  }
+  // A drag of its panel ends with the set on the screen again.
+  RemoveControl(screen.m_Controls, view->m_MainPanel, true);
+  actors.open = ScreenId::MainHud;
+  ui.changing = false;
+  view->EndPanelDrag();
+  EXPECT_NE(FindControlNode(screen.m_Controls, view->m_MainPanel), nullptr) << "back after the drag";
+  // Switching the layout while the level changes keeps it listed, once.
+  actors.open = ScreenId::None;
+  ui.changing = true;
+  view->UseMainLayout(true);
+  int listed = 0;
+  for (ControlLink* l = screen.m_Controls; l; l = l->next) listed += l->control == view->m_MainPanel;
+  EXPECT_EQ(listed, 1);
+  RemoveControl(screen.m_Controls, view->m_MainPanel, true);
+  ScreenManager::SetCurrent(nullptr);
+  SetActorHooks(nullptr);
+  SetUiHooks(nullptr);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct DollActorHooks : ActorHooks {
   Item* RemoveFromPocketData(PocketData* pocket, Item* item) override {
     return pocket ? pocket->RemoveItem(item) : nullptr;
   }
+  bool DropPendingIntoPocket(PocketData* pocket, int x, int y, ZMonster* actor) override {
+    return pocket && actor && pocket->Drop(nullptr, x, y, actor, false);
+  }
   bool FitsAnywhere(PocketData* pocket, Item* item) override { return pocket && pocket->PlaceAnywhere(item); }
   float PocketDataWeight(PocketData* pocket) override { return pocket ? pocket->Weight() : 0.0f; }
   bool AutoPlace(PocketSet* set, Item* item) override { return set && set->AutoPlace(item); }

@@ -445,3 +445,39 @@ TEST_F(TextureTest, HandlesOutliveTheDeviceAndLoadAgainOnTheNext) {
 }
 
 }  // namespace
+
+// A picture kept between frames is looked up again once the cache that gave
+// it was freed (a second game in one program), and only then: the old handle
+// is gone with its cache.
+TEST_F(TextureTest, AKeptPictureIsLookedUpAgainAfterTheCacheWasFreed) {
+  WritePicture("bmp\\kept.bmp", Solid(2, 2, 0xFF102030u));
+  TextureSlot slot;
+  int loads = 0;
+  auto load = [&loads] {
+    ++loads;
+    return LoadTexture("bmp\\kept.bmp");
+  };
+  Texture* first = slot.Get(load);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(slot.Get(load), first);
+  EXPECT_EQ(loads, 1) << "a kept picture is looked up once per cache";
+  TextureCache::Free();
+  Texture* second = slot.Get(load);
+  EXPECT_EQ(loads, 2) << "the slot still hands out the freed cache's picture";
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second, TextureCache::Find(second->Key()));
+  EXPECT_EQ(second->displayWidth, 2.0f);
+  // A missing picture is not tried again every frame, but once per cache.
+  TextureSlot missing;
+  int tries = 0;
+  auto none = [&tries]() -> Texture* {
+    ++tries;
+    return nullptr;
+  };
+  EXPECT_EQ(missing.Get(none), nullptr);
+  EXPECT_EQ(missing.Get(none), nullptr);
+  EXPECT_EQ(tries, 1);
+  TextureCache::Free();
+  EXPECT_EQ(missing.Get(none), nullptr);
+  EXPECT_EQ(tries, 2);
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
@@ -29,6 +30,15 @@ TEST(ItemTools, ListDescribeAndCombine) {
   EXPECT_NE(list.find("74 definitions"), std::string::npos);
   EXPECT_NE(list.find("Falcon AR Folded"), std::string::npos);
   EXPECT_NE(list.find("5x2"), std::string::npos);
+  // A container's line weighs its empty pockets, as the doll counts them;
+  // another item its own figure.
+  for (const auto& [name, grams] :
+       {std::pair<const char*, const char*>{"Assault Vest", "  1000 g"}, {"First Aid Kit", "  1200 g"}}) {
+    const std::size_t at = list.find(std::string(" ") + name + " ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::string line = list.substr(at, list.find('\n', at) - at);
+    EXPECT_NE(line.find(grams), std::string::npos) << line;
+  }
 
   const std::string rifle = ItemTool({"item", game, "Falcon AR"});
   EXPECT_NE(rifle.find("combines with: "), std::string::npos);

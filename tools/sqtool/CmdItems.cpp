@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "inventory/pockets/PocketSet.h"
 #include "items/ItemDefs.h"
 #include "sqtool/CmdItemSupport.h"
 #include "sqtool/Commands.h"
@@ -59,8 +60,11 @@ int CmdItems(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& d : t.defs) {
     if (!d) continue;
     char line[256];
+    // A container weighs what its empty pockets weigh (the item itself 0):
+    // the figure the doll adds up.
+    const int grams = d->PocketKind > 0 ? int(PocketSetKindWeight(d->PocketKind)) + d->Weight : d->Weight;
     std::snprintf(line, sizeof line, "%4d  %-12s %-28s %-36s %dx%d %6d g  ", d->Index, FamilyName(d->Family),
-                  d->Name.c_str(), d->DisplayName.c_str(), d->CellsX, d->CellsY, d->Weight);
+                  d->Name.c_str(), d->DisplayName.c_str(), d->CellsX, d->CellsY, grams);
     out << line << Figures(*d) << "\n";
   }
   CloseItemGame();

@@ -81,6 +81,9 @@ struct PocketTransfer {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   std::uint8_t Take = 0;
+  // The kind of the pocket set that holds the pocket (the doll, a vest ...):
+  // recorded with the move; the pocket's type alone finds it on replay.
+  std::int32_t SetKind = 0;
   std::int32_t PocketId = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "items/Item.h"
 #include "objects/GroundItem.h"
@@ -65,6 +66,10 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
       a.m_Queue.SetPendingUse(item, pocket);
       took = true;
     }
+  } else if (const auto* use = static_cast<const PendingUse*>(a.m_Queue.m_PendingUse); pocket && use && use->item) {
+    // What the take before it left pending goes in: a leg pocket to vest
+    // move replays as that, not as the hands' item into the vest.
+    h.DropPendingIntoPocket(pocket, t.X, t.Y, &a);
   } else if (Item* held = a.BodyInfo.GetItemInHands(); held && pocket) {
     a.BodyInfo.ClearHandsModel();
     a.BodyInfo.RemoveItem(held);

@@ -207,16 +207,14 @@ void CollectOrderMarkers(ZMonster& a, const MarkerView& view, std::vector<OrderM
 }
 
 Texture* MarkerTexture(int picture) {
-  static Texture* textures[kMarkerPictureCount] = {};
-  static bool tried[kMarkerPictureCount] = {};
+  static TextureSlot slots[kMarkerPictureCount];
   if (picture < 0 || picture >= kMarkerPictureCount) return nullptr;
-  if (!tried[picture]) {
-    tried[picture] = true;
+  return slots[picture].Get([picture] {
     const std::string name = std::string("bmp\\NewController\\") + kNames[picture] + ".sqb";
-    textures[picture] = LoadTexture(name);
-    if (!textures[picture]) LogMessage(4, "Order markers: the picture \"%s\" is missing", name.c_str());
-  }
-  return textures[picture];
+    Texture* t = LoadTexture(name);
+    if (!t) LogMessage(4, "Order markers: the picture \"%s\" is missing", name.c_str());
+    return t;
+  });
 }
 
 void DrawOrderMarkers(ZMonster& a) {

@@ -165,6 +165,10 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Inventory, Item*, PocketDataItem, (PocketData*), nullptr)
   SQ_HOOK_R(Inventory, Item*, PlaceInPocketData, (PocketData*, Item*, int /*x*/, int /*y*/), nullptr)
   SQ_HOOK_R(Inventory, Item*, RemoveFromPocketData, (PocketData*, Item*), nullptr)
+  // The actor's pending item (a planned take's) dropped into the pocket at
+  // the cell, by the drop's own rules (it may combine or swap); true when
+  // done.
+  SQ_HOOK_R(Inventory, bool, DropPendingIntoPocket, (PocketData*, int /*x*/, int /*y*/, ZMonster*), false)
   // The pocket's put run again with its own item (the hands model, the
   // peers told); false without such a pocket.
   SQ_HOOK_R(Inventory, bool, RefreshPocket, (PocketSet*, int /*type*/), false)

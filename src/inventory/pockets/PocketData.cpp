@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -465,20 +466,31 @@ void PocketData::Put(Item* item, bool placed, int x, int y) {
   if (actor && m_Type == ptHands) {
     actor->BodyInfo.UpdateHandsModel(item);
     const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
-    // A launcher taken up in its firing form: a lying man sits up and nobody
-    // runs with it. (Its raising waits for the aiming orders' form of it.)
+    // A launcher taken up in its firing form: a lying man sits up, nobody
+    // runs with it, and the one played here brings it up to aim.
     if (placed && w && w->Class == wcLauncher && item->AltMode != 0) {
       const bool here = IsControlledHere(actor);
-      if (here && actor->CurrentPose == 0)
-        if (QueuedAction* sit = NewPoseChange(actor, 1, actor->m_CurWalkType)) {
-          sit->next = actor->m_Queue.Actions;
-          actor->m_Queue.Actions = sit;
-        }
+      QueuedAction* sit = here && actor->CurrentPose == 0 ? NewPoseChange(actor, 1, actor->m_CurWalkType) : nullptr;
       if (actor->m_CurWalkType == 1 || actor->m_CurWalkType == 2) actor->m_CurWalkType = 0;
+      if (here) RaiseWeapon(*actor);
+      // The sit goes in front of the raise (queued after it, the raise's
+      // fitting would take it out again).
+      if (sit) {
+        sit->next = actor->m_Queue.Actions;
+        actor->m_Queue.Actions = sit;
+      }
     }
   }
   if (item) item->SetStuffOwner(actor);
   SendItemMoved(*this, item, x, y);
+}
+
+void PocketData::SnapToCell(const Control* c, int x, int y, int cols, int rows, int* cellX, int* cellY) const {
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  const float fx = float(x - (c ? c->m_X : 0)) - (float(c ? c->m_Width : 0) - float(m_Cols) * cw) * 0.5f;
+  const float fy = float(y - (c ? c->m_Y : 0)) - (float(c ? c->m_Height : 0) - float(m_Rows) * ch) * 0.5f;
+  *cellX = std::min(std::max(int(std::floor(fx / cw + 0.5f)), 0), m_Cols - cols);
+  *cellY = std::min(std::max(int(std::floor(fy / ch + 0.5f)), 0), m_Rows - rows);
 }
 
 Item* PocketData::ItemAt(int x, int y) const {
@@ -682,45 +694,45 @@ bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
 }
 
 void PocketData::ItemPictureAt(const Item* i, int* px, int* py) const {
-  const Control* c = CurrentWidget();
-  *px = *py = 0;
-  if (!c || !i) return;
-  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  const int inset = int(2 * UiScaleX());
-  Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
-  int cols, rows;
-  ItemCells(i, &cols, &rows);
-  if (m_SingleItem) {
-    const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
-    *px = int(float(c->m_X) + (float(c->m_Width) - pw) * 0.5f);
-    *py = int(float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f);
-    return;
-  }
-  *px = int(float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f);
-  *py = int(float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f);
+  float x = 0, y = 0;
+  ItemPictureCorner(CurrentWidget(), i, &x, &y);
+  *px = int(x);
+  *py = int(y);
 }
 
-void PocketData::DrawItems(Control* c, int inset) {
-  UiRenderer& r = UiRender();
+// Where an item's picture goes on the control: centred in a single-item
+// pocket, else at its cell from the centred grid (plus the inset).
+void PocketData::ItemPictureCorner(const Control* c, const Item* i, float* x, float* y) const {
+  *x = *y = 0;
+  if (!c || !i) return;
   const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  for (Item* i = m_Items; i; i = i->next) {
+  if (m_SingleItem) {
     Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
     int cols, rows;
     ItemCells(i, &cols, &rows);
+    const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
+    *x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
+    *y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
+    return;
+  }
+  const int inset = int(2 * UiScaleX());
+  *x = float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
+  *y = float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
+}
+
+void PocketData::DrawItems(Control* c) {
+  UiRenderer& r = UiRender();
+  for (Item* i = m_Items; i; i = i->next) {
+    Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
     float x, y;
+    ItemPictureCorner(c, i, &x, &y);
+    if (pic) r.DrawSprite(pic, x, y);
     if (m_SingleItem) {
-      const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
-      x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
-      y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
-      if (pic) r.DrawSprite(pic, x, y);
       const bool hud = m_Type == ptHands && m_Owner && m_Owner->m_AltLayout;
       if (!m_NoOverlay) DrawItemIcon(i, int(x), int(y), 1, 1, hud);
-      continue;
+    } else {
+      DrawItemIcon(i, int(x), int(y), 1, 1, false);
     }
-    x = float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
-    y = float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
-    if (pic) r.DrawSprite(pic, x, y);
-    DrawItemIcon(i, int(x), int(y), 1, 1, false);
   }
 }
 
@@ -741,7 +753,7 @@ void PocketData::Draw(float dt) {
     }
   }
   DrawDropMark(c, inset);
-  DrawItems(c, inset);
+  DrawItems(c);
   // A busy owner's pockets are shaded (not the name frame's): he may not
   // reach into them now.
   if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->m_Queue.CanHandleItems())
@@ -777,10 +789,8 @@ void PocketData::DrawDropMark(Control* c, int inset) {
     x0 = float(c->m_X + inset), y0 = float(c->m_Y + inset);
     w = float(c->m_Width - 2 * inset), hgt = float(c->m_Height - 2 * inset);
   } else {
-    const float fx = float(mx + h->offsetX - c->m_X) - (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
-    const float fy = float(my + h->offsetY - c->m_Y) - (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
-    int cx = std::min(std::max(int(std::floor(fx / cw + 0.5f)), 0), m_Cols - cols);
-    int cy = std::min(std::max(int(std::floor(fy / ch + 0.5f)), 0), m_Rows - rows);
+    int cx, cy;
+    SnapToCell(c, mx + h->offsetX, my + h->offsetY, cols, rows, &cx, &cy);
     x0 = float(c->m_X + inset) + float(cx) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
     y0 = float(c->m_Y + inset) + float(cy) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
     w = float(cols) * cw, hgt = float(rows) * ch;

@@ -80,6 +80,10 @@ class PocketData : public ControlAttachment {
   Item* RemoveItem(Item* item);
   // The item under a screen point in the current layout.
   Item* ItemAt(int x, int y) const;
+  // The cell a held picture whose top-left corner is at (x, y) goes to over
+  // the control: the nearest cell (halves up), kept so that an item of
+  // cols x rows stays inside the grid.
+  void SnapToCell(const Control* c, int x, int y, int cols, int rows, int* cellX, int* cellY) const;
   // Where the item's picture is drawn (its top-left corner) in the current layout.
   void ItemPictureAt(const Item* item, int* x, int* y) const;
   void SetHint(const char* text);
@@ -101,11 +105,9 @@ class PocketData : public ControlAttachment {
   // many pockets: nothing in a drop opens or shuts it).
   bool DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly,
                   bool trade);
-  // Let go over the pocket's widget (the controller's drop); the pocket it
-  // came from charges its owner too.
+  // Let go over the pocket's widget (the controller's drop); the move is
+  // charged once, by the drop, for this pocket.
   bool DropHeld() override;
-  // The owner of the pocket an item was taken from is charged the time
-  // unless it went back into the same pocket.
   // Deep copies of the items and the widget's place, kept to be restored.
   void Snapshot(bool withItems);
   void Restore(bool withItems);
@@ -157,7 +159,8 @@ class PocketData : public ControlAttachment {
   std::uint64_t TakenCells(const Item* skip) const;
   bool TakenCellsKept() const;
   void KeepTakenCells() const;
-  void DrawItems(Control* c, int inset);
+  void DrawItems(Control* c);
+  void ItemPictureCorner(const Control* c, const Item* item, float* x, float* y) const;
   void DrawDropMark(Control* c, int inset);
 
  private:

@@ -88,20 +88,11 @@ void Unplace(PocketData& p, Item* item) {
 
 // The cell under the held picture's top-left corner, to the nearest cell.
 void TargetCell(const PocketData& p, ControllerLink& c, const Item* item, int* x, int* y) {
-  const Control* w = p.CurrentWidget();
   const HeldItem* h = c.CursorItem();
-  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  const float fx = float(c.CursorX() + (h ? h->offsetX : 0) - (w ? w->m_X : 0)) -
-                   (float(w ? w->m_Width : 0) - float(p.m_Cols) * cw) * 0.5f;
-  const float fy = float(c.CursorY() + (h ? h->offsetY : 0) - (w ? w->m_Y : 0)) -
-                   (float(w ? w->m_Height : 0) - float(p.m_Rows) * ch) * 0.5f;
   int cols, rows;
   ItemCells(item, &cols, &rows);
-  int cx = int(std::floor(fx / cw + 0.5f)), cy = int(std::floor(fy / ch + 0.5f));
-  cx = std::min(std::max(cx, 0), p.m_Cols - cols);
-  cy = std::min(std::max(cy, 0), p.m_Rows - rows);
-  *x = cx;
-  *y = cy;
+  p.SnapToCell(p.CurrentWidget(), c.CursorX() + (h ? h->offsetX : 0), c.CursorY() + (h ? h->offsetY : 0), cols, rows, x,
+               y);
 }
 
 }  // namespace
@@ -252,6 +243,7 @@ void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken) {
     t->X = x;
     t->Y = y;
     t->Take = taken ? 1 : 0;
+    t->SetKind = p.m_Owner ? p.m_Owner->m_Kind : 0;
     t->PocketId = p.m_Type;
     n->Options = OwnedWord(t);
   }

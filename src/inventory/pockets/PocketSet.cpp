@@ -162,11 +162,14 @@ void HideScreenHint() {
   if (Window* screen = ScreenManager::Current(); screen && screen->m_HintPopup) screen->m_HintPopup->Reset();
 }
 
-ControlLink** InventoryScreenList() {
+// Sets built or changed while a sector is entered, a game started or a save
+// read go onto the screen being made (attaching only: nothing is taken off).
+ControlLink** InventoryScreenList(bool attaching = false) {
   Window* screen = ScreenManager::Current();
   if (!screen) return nullptr;
   const ScreenId open = ActorNeighbours().HudState();
-  if (open != ScreenId::MainHud && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return nullptr;
+  const bool shows = open == ScreenId::MainHud || open == ScreenId::PersonalInfo || open == ScreenId::Trade;
+  if (!shows && !(attaching && GetUiHooks().IsLevelChanging())) return nullptr;
   return &screen->m_Controls;
 }
 
@@ -209,6 +212,8 @@ void CollectInto(const PocketSet& set, bool skipHands, bool recurse, std::vector
 }
 
 }  // namespace
+
+float PocketSetKindWeight(int kind) { return IsPocketSetKind(kind) ? LayoutOfKind(kind).ownWeight * 1000.0f : 0.0f; }
 
 PocketSet* CreatePocketSet(int kind) {
   if (!IsPocketSetKind(kind) || kind == pkNone) return nullptr;
@@ -302,11 +307,11 @@ void PocketSet::DetachWidgets(ControlLink*& list, bool topOnly, bool quick) {
 }
 
 void PocketSet::AttachAll() {
-  if (ControlLink** list = InventoryScreenList()) AttachWidgets(*list, false, true);
+  if (ControlLink** list = InventoryScreenList(true)) AttachWidgets(*list, false, true);
 }
 
 void PocketSet::ShowIfVisible() {
-  ControlLink** list = InventoryScreenList();
+  ControlLink** list = InventoryScreenList(true);
   if (!list) return;
   const ScreenId open = ActorNeighbours().HudState();
   if (IsOwnerGone() && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return;
@@ -315,22 +320,20 @@ void PocketSet::ShowIfVisible() {
 
 void PocketSet::UseAltLayout(bool quick) {
   HideScreenHint();
-  ControlLink** list = InventoryScreenList();
-  if (list) DetachWidgets(*list, true, true);
+  if (ControlLink** shown = InventoryScreenList()) DetachWidgets(*shown, true, true);
   m_AltLayout = true;
   if (!m_QuickPanelAllowed) quick = false;
-  if (list) AttachWidgets(*list, true, quick);
+  if (ControlLink** list = InventoryScreenList(true)) AttachWidgets(*list, true, quick);
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested()) n->UseAltLayout(quick);
 }
 
 void PocketSet::UseMainLayout(bool quick) {
   HideScreenHint();
-  ControlLink** list = InventoryScreenList();
-  if (list) DetachWidgets(*list, true, true);
+  if (ControlLink** shown = InventoryScreenList()) DetachWidgets(*shown, true, true);
   m_AltLayout = false;
   if (!m_QuickPanelAllowed) quick = false;
-  if (list) AttachWidgets(*list, true, quick);
+  if (ControlLink** list = InventoryScreenList(true)) AttachWidgets(*list, true, quick);
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested()) n->UseMainLayout(quick);
 }

@@ -31,6 +31,8 @@ class PocketSet : public ControlAttachment {
   // cell for it takes it there.
   bool AutoPut(ControllerLink* controller);
   bool DropHeld() override;
+  // The drag of its panel ended: the set goes on the screen again.
+  void EndPanelDrag() override { AttachAll(); }
   // The main panel and the nested sets' panels ride the cursor (mode 11);
   // they stay on the screen meanwhile.
   void BeginDrag(ControllerLink* controller);
@@ -150,5 +152,8 @@ class DollPocketSet : public PocketSet {
 
 // A new set of the kind (a doll for kind Monster); null for kind None or a kind outside 0..14.
 PocketSet* CreatePocketSet(int kind);
+// What an empty set of the kind weighs, in grams (a container item's own
+// weight: the item itself weighs nothing); 0 outside 0..14.
+float PocketSetKindWeight(int kind);
 // The set's items as a tree, one line each ("Hands: Falcon AR (3,5) 3400 g").
 std::string DescribePocketSet(const PocketSet& set, int indent = 0);

@@ -59,11 +59,8 @@ bool IsListedActor(const ZMonster* a) {
 }
 
 Texture* ShopPicture(const char* name) {
-  static Texture* fits = nullptr;
-  static Texture* locked = nullptr;
-  Texture*& slot = name[0] == 'F' ? fits : locked;
-  if (!slot) slot = UiRender().LoadBmpTexture(name, "HUD\\NewShop\\");
-  return slot;
+  static TextureSlot fits, locked;
+  return (name[0] == 'F' ? fits : locked).Get([name] { return UiRender().LoadBmpTexture(name, "HUD\\NewShop\\"); });
 }
 
 Texture* ItemPicture(const Item* item) {
