@@ -92,6 +92,8 @@ void AppItemUseHooks::AutoReloadBestClip(ZMonster* actor) { ::AutoReloadBestClip
 
 void AppItemUseHooks::StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) {
   if (!gApp || !HasTacticalCamera()) return;
+  // The view before a line-of-fire flight is kept for the saved-view key.
+  TheTacticalCamera().SaveView(gApp->m_CameraPath != nullptr);
   if (gApp->m_CameraPath) delete gApp->m_CameraPath;
   auto* path = new CameraPath(TheTacticalCamera());
   path->BuildTo(position, CameraAngles{angles.x, angles.y, angles.z}, &lookAt);

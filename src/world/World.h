@@ -103,6 +103,8 @@ class World : public CollisionWorld {
   std::vector<MeshObject*> m_TwoStateObjects;  // the first state of each entry
   std::vector<std::vector<LightSource*>> m_SwitchLights;
   std::unordered_map<const MeshObject*, int> m_LightSwitchOf;  // switch objects: index into m_SwitchLights
+  // Objects a man can use to raise a quest event, with the event's name.
+  std::unordered_map<const MeshObject*, std::string> m_QuestEventOf;
   std::vector<CompLevels> m_Complexes;
   std::vector<FragileObject*> m_Fragile;  // owned; reverse index order
   // The fragile objects as the glass that bodies and shots meet.

@@ -28,6 +28,7 @@ namespace {
 World* g_current = nullptr;
 constexpr int kMaxBuilding = 65535;
 constexpr float kDefaultLod = 1000000.0f;
+constexpr std::size_t kMaxQuestEventLength = 100;  // the quest events' own bound on a name
 
 class PackageLayers : public LayerSource {
  public:
@@ -96,6 +97,7 @@ class WorldLoader {
     float lodSq = kDefaultLod;
     bool hasThrow = false;
     std::string throwName;
+    std::string questEvent;  // "EVENT": using the object raises it
   };
   struct PendingPortal {
     PortalPlane* portal;
@@ -157,6 +159,14 @@ bool WorldLoader::ReadHead(Head& h) {
   if (r_.IsKeyword("THROW", true)) {
     h.hasThrow = true;
     h.throwName = r_.ReadQuoted();
+  }
+  if (r_.IsKeyword("EVENT", true)) {
+    std::string event = r_.ReadQuoted();
+    if (event.size() < kMaxQuestEventLength)
+      h.questEvent = std::move(event);
+    else
+      LogMessage(4, "%s: a level object's quest event name is %zu characters long; ignored", w_.m_LevelName.c_str(),
+                 event.size());
   }
   return h.building >= 0 && h.building <= kMaxBuilding;
 }
@@ -272,6 +282,7 @@ void WorldLoader::ReadObject(const Head& h) {
     w_.m_LightSwitchOf[m] = int(switchLists_.size());
     switchLists_.push_back(h.switches);
   }
+  if (!h.questEvent.empty()) w_.m_QuestEventOf[m] = h.questEvent;
   w_.m_Objects.push_back(m);
   if (m->secondState) {
     apply(m->secondState.get());
@@ -566,6 +577,8 @@ void World::Free() {
   m_Visible.clear();
   FreeAllAndGroups();
   m_SwitchLights.clear();
+  m_LightSwitchOf.clear();
+  m_QuestEventOf.clear();
   ForgetDynamicObjects();
   m_BuildingDynamic.clear();
   m_Viewer = m_ViewerCandidate = nullptr;

@@ -31,6 +31,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
@@ -448,6 +449,119 @@ const Line kControllerKeyLines[] = {
        g.Frames(3);
      }},
 
+    // The demo's supply crate is a quest object: over it the pointer offers
+    // its use; a click from across the yard does nothing, a click with Hale
+    // beside it searches it and the quest reports what it holds.
+    {"AClickOnTheSupplyCrateBesideHaleSearchesIt",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_EQ(w->m_QuestEventOf.size(), 1u) << "the demo level has one quest object";
+       const MeshObject* crate = w->m_QuestEventOf.begin()->first;
+       EXPECT_EQ(w->m_QuestEventOf.begin()->second, "Demo crate searched");
+       const Vec3 centre = crate->boxCentre;
+       const Vec3 home = hale->m_Position;
+       TacticalCamera& cam = TheTacticalCamera();
+       Controller* c = TheController();
+       // The camera a few metres south of the crate, looking down at it.
+       const Vec3 eye = centre + Vec3(0, 2.5f, -4.0f);
+       Vec3 d = centre - eye;
+       d = d * (1.0f / std::sqrt(Vec3LengthSq(d)));
+       cam.SetPosition(eye, false);
+       CameraAngles angles;
+       angles.yaw = std::atan2(-d.x, d.z);
+       angles.pitch = std::asin(d.y);
+       cam.SetAngles(angles);
+       const auto hasLine = [](const char* text) {
+         const ConsoleInfo& log = TheConsoleInfo();
+         for (int i = 0; i < log.Count(); ++i)
+           if (std::string(log.Line(i)).find(text) != std::string::npos) return true;
+         return false;
+       };
+       const char* kFound = "The crate holds field rations";
+       ASSERT_FALSE(hasLine(kFound));
+       // Far off: the pointer offers the crate, the click changes nothing.
+       PutActorAt(hale, Vec3(centre.x + 8, GroundBelow(centre + Vec3(8, 0, 0)), centre.z - 6));
+       int x = 0, y = 0;
+       g.Frames(1);
+       ASSERT_TRUE(Pixel(centre + Vec3(0, 0.3f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeUseTarget) << "the pointer over the crate offers no use";
+       CursorTarget under;
+       ASSERT_TRUE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_EQ(under.kind, ckQuestObject);
+       EXPECT_EQ(under.event, "Demo crate searched");
+       Click(g, x, y);
+       g.Frames(2);
+       EXPECT_FALSE(hasLine(kFound)) << "searched from across the yard";
+       // Beside it, on the camera's side: the search is reported.
+       const Vec3 stand = centre + Vec3(1.2f, 0, -1.2f);
+       PutActorAt(hale, Vec3(stand.x, GroundBelow(stand), stand.z));
+       g.Frames(2);
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeUseTarget);
+       Click(g, x, y);
+       g.Frames(3);
+       EXPECT_TRUE(hasLine(kFound)) << "the search raised no quest event";
+       PutActorAt(hale, home);
+       MoveMouse(5, 300);
+       g.Frames(3);
+     }},
+
+    // A raider behind the north wall that no man of the squad has seen is no
+    // target under the pointer, though the camera shows him; once Hale sees
+    // him he is (kind 6, the target mode).
+    {"ARaiderNotYetSeenIsNoTargetUnderThePointer",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(pike, nullptr);
+       const int own = senses::LocalSide();
+       const Vec3 haleWas = hale->m_Position, pikeWas = pike->m_Position;
+       const Vec3 beyond(0, GroundBelow(Vec3(0, 1, 36)), 36);
+       PutActorAt(pike, beyond);
+       pike->m_Queue.ClearActions(false);
+       // As a raider is made: hidden until the squad sees him.
+       pike->SetVisible(false);
+       g.Say("dev_camera 0 14 20 0 -42");
+       g.Frames(3);
+       ASSERT_FALSE(pike->m_Perception.SeenBySide[own]) << "the squad sees through the north wall";
+       ASSERT_FALSE(pike->IsVisible());
+       Controller* c = TheController();
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(pike->m_Position + Vec3(0, 1.0f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       CursorTarget under;
+       EXPECT_FALSE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_NE(under.kind, ckHostileActor);
+       EXPECT_EQ(under.actor, nullptr);
+       EXPECT_NE(c->Mode(), kModeTarget) << "the pointer aims at a man nobody has seen";
+       // Hale beyond the wall, facing him: seen, and a target.
+       const Vec3 stand(0, GroundBelow(Vec3(0, 1, 32)), 32);
+       PutActorAt(hale, stand);
+       hale->SetAngles({0, 0, 0});
+       hale->UpdateTransform();
+       for (int i = 0; i < 60 && !pike->m_Perception.SeenBySide[own]; ++i) g.Frames(1);
+       ASSERT_TRUE(pike->m_Perception.SeenBySide[own]) << "Hale does not see Pike 4 m ahead";
+       MoveMouse(x + 1, y);
+       g.Frames(3);
+       ASSERT_TRUE(c->ClassifyUnderCursor(x + 1, y, &under));
+       EXPECT_EQ(under.kind, ckHostileActor);
+       EXPECT_EQ(under.actor, pike);
+       pike->m_Queue.ClearActions(false);
+       hale->m_Queue.ClearActions(false);
+       PutActorAt(pike, pikeWas);
+       PutActorAt(hale, haleWas);
+       MoveMouse(5, 300);
+       g.Frames(3);
+     }},
+
     // A blow wounds Hale out of the camera's sight: the Wounded event waits
     // beside his portrait, and Enter flies the camera to him.
     {"EnterFliesTheAutomaticCameraToAWoundedMan",
@@ -515,6 +629,7 @@ const Line kControllerKeyLines[] = {
        ASSERT_NE(hale, nullptr);
        g.Say("dev_camera 0 30 -80 180 10");
        g.Frames(2);
+       const Vec3 before = TheTacticalCamera().m_Position;
        Vec3 head;
        hale->GetHeadPosition(head);
        ASSERT_GT(Vec3Distance(TheTacticalCamera().m_Position, head), 20.0f);
@@ -523,6 +638,10 @@ const Line kControllerKeyLines[] = {
        EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, head), 0.5f) << "the camera is not at his eyes";
        EXPECT_LT(std::fabs(std::remainder(TheTacticalCamera().m_Angles.yaw - hale->m_Angles.y, 6.2831853f)), 0.05f)
            << "the camera does not look along his heading";
+       // The saved-view key brings back the view from before the flight.
+       KeyLinesNumPadKey(SDL_SCANCODE_KP_0, SDLK_KP_0);
+       g.Seconds(4);
+       EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, before), 0.2f) << "Num 0 did not fly back";
      }},
 
     // His number once selects him and leaves the camera; twice quickly, the

@@ -20,6 +20,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
@@ -41,6 +42,7 @@
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
+#include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/LinkButton.h"
@@ -248,6 +250,83 @@ const Line kControllerWiringLines[] = {
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
+       SettleController(g);
+     }},
+
+    // Beside her, a click with the kit treats Quist at once; the kit's
+    // calming shows as her adrenaline curve turning blue on the HUD.
+    {"AKitsTreatmentTurnsThePatientsAdrenalineCurveBlue",
+     [](Game& g) {
+       ZMonster* hale = HaleAloneAt(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       ASSERT_TRUE(hale->m_Queue.IsHoldingUsableMedikit()) << Joined(out);
+       PutActorAt(quist, hale->m_Position + Vec3(-1.1f, 0, 0));
+       quist->m_Vitals.Adrenaline[5] = quist->m_Vitals.Adrenaline[6] = 0;
+       g.Frames(2);
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(TheController()->Mode(), kModeMedikitAim);
+       Hover(g, Middle(quist));
+       ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
+       ClickAt(g, Middle(quist));
+       ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
+       Until(g, 3, [&] { return quist->m_Vitals.Adrenaline[6] > 0; });
+       ASSERT_GT(quist->m_Vitals.Adrenaline[6], 0) << "the kit did not calm her";
+       SettleController(g);
+       SelectOnly(quist);
+       g.Frames(2);
+       EXPECT_EQ(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu) << "her curve is not blue";
+       // The calming runs out and the curve has its own colour again.
+       Until(g, 12, [&] { return !(quist->m_Vitals.Adrenaline[6] > 0); });
+       EXPECT_NE(hud::AdrenalineCurveColour(quist->m_Vitals.Adrenaline), 0xff0000ffu);
+       hale->m_Queue.ClearActions(false);
+       SelectOnly(hale);
+       g.Frames(2);
+     }},
+
+    // Quist, standing and bleeding 4 m away: Hale walks up to her and the
+    // treatment runs; she is not in the way of the walk that brings him.
+    {"AKitsClickOnAStandingBleedingComradeFourMetresAwayTreatsHer",
+     [](Game& g) {
+       ZMonster* hale = HaleAloneAt(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       ASSERT_TRUE(hale->m_Queue.IsHoldingUsableMedikit()) << Joined(out);
+       const ItemUsage* kit = hale->BodyInfo.GetItemInHands()->Usage();
+       ASSERT_NE(kit, nullptr);
+       const float usesBefore = kit->NumOfUsages;
+       const Vec3 haleWas = hale->m_Position, quistWas = quist->m_Position;
+       PutActorAt(quist, hale->m_Position + Vec3(-4, 0, 0));
+       quist->m_Queue.ClearActions(false);
+       g.Frames(2);
+       ASSERT_EQ(quist->CurrentPose, 2) << "Quist is not standing";
+       Wound* wound = quist->BodyInfo.AddWound(nullptr, 1, 2, 0, 2.0f);
+       ASSERT_NE(wound, nullptr);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(TheController()->Mode(), kModeMedikitAim);
+       Hover(g, Middle(quist));
+       ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
+       ClickAt(g, Middle(quist));
+       ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
+       Until(g, 15, [&] { return !hale->m_Queue.Actions; });
+       EXPECT_EQ(kit->NumOfUsages, usesBefore + 1) << "the kit was never used";
+       EXPECT_EQ(wound->bleed, 0) << "her wound still bleeds";
+       EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)), 1.5f) << "Hale did not walk up";
+       // Closed, the wound is left as it is unless it is her only one.
+       if (quist->BodyInfo.wounds == wound && !wound->next) quist->BodyInfo.ClearWounds();
+       // Kneeling 0.27 m from her he has no room to stand up; both go back
+       // and he stands for the lines after this one.
+       PutActorAt(quist, quistWas);
+       PutActorAt(hale, haleWas);
+       hale->m_Queue.ClearActions(false);
+       hale->m_Queue.SetPose(2, 0, true);
+       Until(g, 3, [&] { return hale->CurrentPose == 2 && !hale->m_Queue.Actions; });
+       ASSERT_EQ(hale->CurrentPose, 2) << "Hale did not stand up";
        SettleController(g);
      }},
 

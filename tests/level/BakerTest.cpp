@@ -44,6 +44,8 @@ TEST(BakerTest, DescriptionErrorsNameTheirLine) {
       {"Frobnicate\n", "x.txt:1: unknown word \"Frobnicate\""},
       {"Building 0\n Floor Min 0 0 Max one 1 End\nEnd\n", "x.txt:2: \"one\" is not a number"},
       {"Mark 0 0 0\nLink 0 4\n", "x.txt: Link 0 4 names a mark that is not placed"},
+      {"Building 0\n  Wall From 0 0 To 1 0 Event \"Knock\" End\nEnd\n", "x.txt:2: unknown word \"Event\" in Wall"},
+      {"Building 0\n  Box Min 0 0 0 Max 1 1 1 Event \"\" End\nEnd\n", "x.txt:2: an Event name is 1..99 characters"},
   };
   for (const auto& c : cases) {
     level::LevelDesc d;
@@ -105,6 +107,39 @@ TEST(BakerTest, DemoReadsBackAsBuildMakesIt) {
   EXPECT_NE(w.m_Ladders[0].ends[0], nullptr);
   EXPECT_NE(w.m_Ladders[0].ends[1], nullptr);
   EXPECT_GT(w.m_Ladders[0].ends[1]->position.y, 3.0f);
+}
+
+// List 10 is what the camera stays off: on the demo level, every wall and
+// roof has faces there, and nothing else has.
+TEST(BakerTest, DemoWallsAndRoofsAreTheCamerasList) {
+  level::LevelDesc desc;
+  std::string error;
+  ASSERT_TRUE(level::ReadLevelDesc((sqtest::SourceDir() / "data/levels/DEMO/level.txt").string(), desc, error))
+      << error;
+  std::set<std::string> shells;
+  for (const level::Block& b : desc.blocks)
+    if (b.kind == level::Kind::Wall || b.kind == level::Kind::Roof) shells.insert(b.name);
+  ASSERT_GE(shells.size(), 10u);
+  HeadlessWorld w;
+  ASSERT_TRUE(w.Load(DemoMembers()));
+  std::set<std::string> listed;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z) {
+      const auto& l = w.m_Grid[x][z].lists[10];
+      for (int i = 0; i < l.count; ++i)
+        if (l.slots[i] && l.slots[i]->owner) listed.insert(static_cast<const StandInObject*>(l.slots[i]->owner)->m_Name);
+    }
+  auto shellOf = [&](const std::string& object) {
+    for (const std::string& s : shells)
+      if (object.rfind(s, 0) == 0) return true;
+    return false;
+  };
+  for (const std::string& o : listed) EXPECT_TRUE(shellOf(o)) << "\"" << o << "\" is no wall or roof";
+  for (const std::string& s : shells) {
+    bool found = false;
+    for (const std::string& o : listed) found |= o.rfind(s, 0) == 0;
+    EXPECT_TRUE(found) << "\"" << s << "\" is not in the camera's list";
+  }
 }
 
 TEST(BakerTest, DoorsBlockOnlyWithoutADoorListAndUntilSwitched) {

@@ -126,6 +126,26 @@ TEST_F(CursorInfoTest, AShotAtAPartShowsItsChanceUnderTheBurstBesideThePoint) {
   EXPECT_EQ(t[3].colour, 0xFFFF0000u);
 }
 
+// The texts sit 0.4 / distance of the screen off the aim point: a point at
+// the camera (distance 0 or nearly) is taken at 0.1, so the offset stays
+// finite and the texts stay on the screen.
+TEST_F(CursorInfoTest, AnAimPointAtTheCameraKeepsTheTextsOnTheScreen) {
+  ComplexityFlags[6] = 1;
+  shooter_->m_Aim.CursorBurstType = 2;
+  auto where = [&](float distance) {
+    host_.preview.CameraDistance = distance;
+    const std::vector<DrawCall> t = Drawn();
+    EXPECT_FALSE(t.empty()) << distance;
+    return t.empty() ? std::pair<float, float>{-1, -1} : std::pair<float, float>{t[0].x, t[0].y};
+  };
+  const std::pair<float, float> floor = where(0.1f);
+  for (const float d : {0.0f, 0.05f, 0.0999f, -3.0f}) EXPECT_EQ(where(d), floor) << "distance " << d;
+  EXPECT_GE(floor.first, 0.0f);
+  EXPECT_LT(floor.first, 800.0f + 100.0f) << "the texts start off the screen";
+  EXPECT_GE(floor.second, 0.0f);
+  EXPECT_NE(where(10.0f), floor) << "the distance moves the texts";
+}
+
 TEST_F(CursorInfoTest, TheChanceNeedsTheRuleAndATargetAndAltAsksForTheAimedShot) {
   ComplexityFlags[6] = 0;
   host_.preview.Alt = true;

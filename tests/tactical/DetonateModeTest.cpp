@@ -8,9 +8,12 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "collision/CollisionWorld.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "objects/GroundItem.h"
@@ -142,6 +145,39 @@ TEST_F(DetonateMode, TheItemInHandsChoosesWhatARightClickEnters) {
   }
   soldier_->m_Aim.CursorBurstType = 0;
   EXPECT_EQ(host.toggles, 0) << "the fire-trigger panel needs Shift";
+  c.Shutdown();
+}
+
+// A throw needs its arc: with one the grenade is thrown where it ends; with
+// none (the pointer meets no level) the click queues nothing and leaves what
+// she was doing queued.
+TEST_F(DetonateMode, AThrowWithoutAnArcQueuesNothing) {
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  c.FollowCursor();
+  Hold(actortest::NewItem("Grenade"));
+  c.SetMode(kModeMove, nullptr, false);
+  RightClick(c);
+  ASSERT_EQ(c.Mode(), kModeThrow);
+  auto count = [&](int kind) {
+    int n = 0;
+    for (const QueuedAction* q = soldier_->m_Queue.Actions; q; q = q->next) n += q->WType == kind;
+    return n;
+  };
+  MakeQueuedAction(soldier_, akWait, soldier_->m_Position, soldier_->m_Position, 5.0f);
+  ASSERT_EQ(count(akWait), 1);
+  CollisionWorld* level = CurrentCollisionWorld();
+  SetCurrentCollisionWorld(nullptr);
+  c.ForgetPick();
+  EXPECT_FALSE(c.OrderThrow());
+  EXPECT_EQ(count(akThrow), 0) << "a throw without an arc";
+  EXPECT_EQ(count(akWait), 1) << "the wait was cleared for nothing";
+  EXPECT_EQ(c.Mode(), kModeThrow);
+  SetCurrentCollisionWorld(level);
+  c.ForgetPick();
+  ASSERT_TRUE(c.OrderThrow()) << "no arc over the block level";
+  EXPECT_EQ(count(akThrow), 1);
+  soldier_->m_Queue.ClearActions(true);
   c.Shutdown();
 }
 

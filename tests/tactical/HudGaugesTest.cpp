@@ -4,7 +4,9 @@
 // notes, and last phrases queueing one after another.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
@@ -69,6 +71,29 @@ TEST(HudFigures, ConcealmentAndAdrenaline) {
   EXPECT_EQ(hud::AdrenalineColour(6, 0, 0), 0xffff0000u);
   EXPECT_EQ(hud::AdrenalineColour(6, 0.2f, 1.0f), 0xff0000ffu) << "the flash's first part is blue";
   EXPECT_EQ(hud::AdrenalineColour(6, 1.0f, 1.0f), 0xffff0000u) << "back to the curve at its end";
+}
+
+// The curve is drawn from the actor's block: slot 0 the level, slots 5 and 6
+// the calming a medikit started (elapsed, length).
+TEST(HudFigures, CurveColourFollowsAMedikitsCalming) {
+  struct Case {
+    float level, elapsed, length;
+    std::uint32_t colour;
+    const char* why;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {6, 0, 0, 0xffff0000u, "no calming: red at the top"},
+      {6, 1.0f, 6.0f, 0xff0000ffu, "first 30 % of the calming: blue"},
+      {-6, -2.0f, 6.0f, 0xff0000ffu, "a second kit starts below zero: still blue"},
+      {6, 3.9f, 6.0f, 0xff7f007fu, "half way back: red and blue blend"},
+      {0, 7.0f, 6.0f, 0xffffffffu, "after its end the curve's own colour"},
+      {nan, nan, nan, 0xffffffffu, "damaged numbers draw white"},
+  };
+  for (const Case& c : cases) {
+    const std::array<float, 7> block = {c.level, 0, 0, 0, 0, c.elapsed, c.length};
+    EXPECT_EQ(hud::AdrenalineCurveColour(block), c.colour) << c.why;
+  }
 }
 
 TEST(HudFigures, ActionNames) {

@@ -1,12 +1,14 @@
 // The tactical camera without a level: speeds by height, the not-a-number
 // guard, the pitch limit of the mouse, the saved view's flights and the
-// immediate flights.
+// immediate flights; on the demo level, the walls and roofs it stays off.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "collision/CollisionWorld.h"
+#include "collision/HeadlessWorld.h"
+#include "support/DemoLevel.h"
 #include "tactical/camera/TacticalCamera.h"
 
 namespace {
@@ -113,6 +115,52 @@ TEST_F(TacticalCameraTest, ImmediateFlightsEndEveryNodeInOneFrame) {
   EXPECT_NEAR(camera_.m_Position.x, 50, 1e-3f);
   EXPECT_NEAR(camera_.m_Position.z, 60, 1e-3f);
   EXPECT_NEAR(camera_.m_Angles.pitch, -0.3f, 1e-3f);
+}
+
+// A step whose way runs into a wall or a roof of the demo level leaves the
+// camera exactly where it was; the same step in the open moves it.
+TEST(TacticalCameraOnDemo, AStepIntoAWallOrRoofLeavesTheCameraWhereItWas) {
+  HeadlessWorld level;
+  ASSERT_TRUE(level.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&level);
+  constexpr float kNorth = 0, kEast = -1.5707964f, kSouth = 3.1415927f;
+  enum Step { kForward, kLeft, kDown };
+  const struct {
+    const char* what;
+    Vec3 eye;
+    float yaw;
+    Step step;
+    bool blocked;
+  } cases[] = {
+      {"north wall ahead", {0, 1.5f, 29.3f}, kNorth, kForward, true},
+      {"east wall on the left", {29.3f, 1.5f, 0}, kSouth, kLeft, true},
+      {"the house's south wall ahead", {11, 2.0f, 4.5f}, kNorth, kForward, true},
+      {"the house roof's edge ahead", {4.3f, 6.1f, 9}, kEast, kForward, true},
+      {"down onto the house roof", {11, 6.5f, 9}, kNorth, kDown, true},
+      {"down onto the shed roof", {-17, 3.9f, 13}, kNorth, kDown, true},
+      {"the open yard ahead", {0, 1.5f, 0}, kNorth, kForward, false},
+      {"down over the open yard", {0, 6.5f, 0}, kNorth, kDown, false},
+  };
+  for (const auto& c : cases) {
+    TacticalCamera camera;
+    camera.SetPosition(c.eye, true);
+    camera.SetAngles(CameraAngles{-0.3f, c.yaw, 0});
+    const Vec3 before = camera.m_Position;
+    for (int i = 0; i < 5; ++i) {
+      if (c.step == kForward) camera.StepForward(0.05f);
+      if (c.step == kLeft) camera.StepLeft(0.05f);
+      if (c.step == kDown) camera.StepDown(0.05f);
+    }
+    const Vec3 after = camera.m_Position;
+    if (c.blocked) {
+      EXPECT_EQ(after.x, before.x) << c.what;
+      EXPECT_EQ(after.y, before.y) << c.what;
+      EXPECT_EQ(after.z, before.z) << c.what;
+    } else {
+      EXPECT_GT(Vec3LengthSq(after - before), 0.01f) << c.what;
+    }
+  }
+  SetCurrentCollisionWorld(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ namespace {
 
 struct Expected {
   int twoStates = 0, panes = 0, lamps = 0, switches = 0;
+  std::map<std::string, std::string> questEvents;  // object name -> the event its use raises
 };
 
 // Places the demo folder's baked data/levels/DEMO into the current folder as
@@ -46,6 +48,7 @@ Expected PlaceDemo() {
   Expected e;
   for (const level::Block& b : desc.blocks) {
     if (b.kind == level::Kind::Pane) ++e.panes;
+    if (!b.event.empty()) e.questEvents[b.name] = b.event;
     for (const level::Opening& o : b.openings) {
       if (o.type != level::Opening::kWindow) ++e.twoStates;
       if (o.type == level::Opening::kWindow && o.glazed) ++e.panes;
@@ -116,6 +119,9 @@ TEST_F(WorldLoadTest, HoldsWhatItsDescriptionSays) {
   EXPECT_EQ(int(world_->m_Fragile.size()), expected_.panes);
   EXPECT_EQ(int(world_->m_Lights.Items().size()), expected_.lamps);
   EXPECT_EQ(int(world_->m_SwitchLights.size()), expected_.switches);
+  ASSERT_FALSE(expected_.questEvents.empty()) << "the demo level has no quest object";
+  EXPECT_EQ(world_->m_QuestEventOf.size(), expected_.questEvents.size());
+  for (const auto& [mesh, event] : world_->m_QuestEventOf) EXPECT_EQ(expected_.questEvents[mesh->name], event);
   EXPECT_FALSE(world_->m_Roots.empty());
   ASSERT_TRUE(world_->HasCollision());
 

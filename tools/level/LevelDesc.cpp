@@ -150,6 +150,12 @@ const Field kFields[] = {
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
     {"Passable", [](Parser&, Block& b) { return b.passable = true; }},
+    {"Event",
+     [](Parser& p, Block& b) {
+       if (!p.Quoted(b.event)) return false;
+       if (b.event.empty() || b.event.size() >= 100) return p.Fail("an Event name is 1..99 characters");
+       return true;
+     }},
     {"List",
      [](Parser& p, Block& b) {
        b.lists.clear();
@@ -176,7 +182,7 @@ struct KindRow {
 const KindRow kKinds[] = {
     {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Tile Name", true, 8},
     {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Tile Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Texture Tile Name", false, 2},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Event Texture Tile Name", false, 2},
     {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Tile Name", true, 6},
     {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Tile Name", true, 2},
     {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Tile Name", true, 3},

@@ -58,6 +58,7 @@ struct Block {
   bool walkable = false;   // marks are laid on its upward faces
   bool noMarks = false;
   bool passable = false;  // thrown and falling bodies pass through it nine times in ten
+  std::string event;      // a man's use of it raises this quest event
 };
 
 struct MarkSpec {

@@ -285,7 +285,8 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
       BuildFloorLike(b, e, b.storey + b.height, b.thick, ListsOf(b, Mask({5})));
       break;
     case Kind::Roof:
-      e.lists = ListsOf(b, Mask({4}));
+      // The camera stays off walls and roofs (list 10), their edges too.
+      e.lists = ListsOf(b, Mask({4, 10}));
       BuildFloorLike(b, e, b.storey + b.height, b.thick, ListsOf(b, Mask({5, 10})));
       break;
     case Kind::Box: {
@@ -295,7 +296,7 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
       break;
     }
     case Kind::Wall: {
-      e.lists = ListsOf(b, Mask({4}));
+      e.lists = ListsOf(b, Mask({4, 10}));
       BuildWall(b, e, y0);
       const Run r = RunOf(b);
       int k = 0;

@@ -252,6 +252,7 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
       if (m.tree) rec += " TREE";
       const Vec3 size = m.boxMax - m.boxMin;
       if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + FloatText(kSmallLod);
+      if (!b.event.empty()) rec += " EVENT \"" + b.event + "\"";
       const std::string meshName = "o" + std::to_string(i);
       rec += " " + meshName;
       const int material = MeshMaterial(m);
@@ -290,6 +291,39 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
   for (int slot = 0; slot < 16; ++slot) out["SMInfo." + std::to_string(slot)] = TextBytes(sm);
   if (reportOut) *reportOut = report;
   return true;
+}
+
+std::map<std::string, ObjectUse> ReadObjectUses(const std::vector<std::uint8_t>& index) {
+  std::map<std::string, ObjectUse> uses;
+  const auto blank = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; };
+  std::size_t i = 0;
+  while (i < index.size()) {
+    std::vector<std::pair<std::string, bool>> words;  // text, quoted
+    while (i < index.size() && index[i] != '\n') {
+      if (blank(index[i])) {
+        ++i;
+      } else if (index[i] == '"') {
+        const auto close = std::find(index.begin() + std::ptrdiff_t(i) + 1, index.end(), std::uint8_t('"'));
+        words.emplace_back(std::string(index.begin() + std::ptrdiff_t(i) + 1, close), true);
+        i = std::size_t(close - index.begin()) + 1;
+      } else {
+        const std::size_t start = i;
+        while (i < index.size() && !blank(index[i]) && index[i] != '\n') ++i;
+        words.emplace_back(std::string(index.begin() + std::ptrdiff_t(start), index.begin() + std::ptrdiff_t(i)), false);
+      }
+    }
+    ++i;
+    ObjectUse use;
+    const std::string* name = nullptr;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      if (words[w].second) name = &words[w].first;
+      if (!words[w].second && words[w].first == "SWITCH") use.lightSwitch = true;
+      if (!words[w].second && words[w].first == "EVENT" && w + 1 < words.size() && words[w + 1].second)
+        use.event = words[w + 1].first;
+    }
+    if (name && (use.lightSwitch || !use.event.empty())) uses[*name] = use;
+  }
+  return uses;
 }
 
 }  // namespace level

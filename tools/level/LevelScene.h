@@ -4,6 +4,8 @@
 // open state for doors and gates, lightmap coordinates on its one page) and
 // the "SMInfo.0" .. "SMInfo.15" records.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,16 @@ std::string MaterialsFile(const std::vector<std::pair<std::string, std::string>>
 struct SceneReport {
   int objects = 0, portals = 0, groups = 0, switches = 0;
 };
+
+// What a level object does when used, read back from "index.s3p" as
+// BakeScene writes it (one record a line, the object's name its last quoted
+// word): whether it switches lamps ("SWITCH") and the quest event it raises
+// ("EVENT"). Objects that do neither are left out.
+struct ObjectUse {
+  bool lightSwitch = false;
+  std::string event;
+};
+std::map<std::string, ObjectUse> ReadObjectUses(const std::vector<std::uint8_t>& index);
 
 bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, const ChartLayout& layout,
                LevelMembers& out, SceneReport* report, std::string& error);

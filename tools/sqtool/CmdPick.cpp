@@ -2,11 +2,16 @@
 // from a camera (for level makers: where a click lands, which door it opens).
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
+#include "level/LevelScene.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -35,7 +40,10 @@ std::string P(const Vec3& v) {
 int CmdPick(const Args& args, std::ostream& out, std::ostream& err) {
   float cam[5] = {}, at[2] = {}, size[2] = {800, 600};
   bool haveCamera = false, haveAt = false, ok = args.size() >= 2;
-  for (std::size_t i = 2; ok && i < args.size(); ++i) {
+  // "pick GAMEDIR LEVEL ..." as the other commands, or "pick LEVEL ...".
+  const bool gameDirGiven = args.size() >= 3 && args[2].rfind("--", 0) != 0;
+  const std::size_t levelArg = gameDirGiven ? 2 : 1;
+  for (std::size_t i = levelArg + 1; ok && i < args.size(); ++i) {
     if (args[i] == "--camera" && i + 5 < args.size()) {
       for (float& c : cam) ok = ok && Num(args[++i], c);
       haveCamera = true;
@@ -49,13 +57,22 @@ int CmdPick(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   if (!ok || !haveCamera || !haveAt) {
-    err << "usage: sqtool pick LEVEL --camera x y z yaw pitch --at X Y [--size W H]   (exit 1 on a miss)\n"
+    err << "usage: sqtool pick [GAMEDIR] LEVEL --camera x y z yaw pitch --at X Y [--size W H]   (exit 1 on a miss)\n"
            "  yaw and pitch in degrees as dev_camera takes them; X Y a pixel of a W x H screen (800 x 600).\n  "
         << kLevelForms << ".\n";
     return 2;
   }
+  const std::string game = gameDirGiven ? args[1] : DefaultGameFolder();
+  if (std::error_code ec; gameDirGiven && !std::filesystem::is_directory(game, ec)) {
+    err << "sqtool pick: no game folder '" << game << "'\n";
+    return 2;
+  }
   HeadlessWorld w;
-  if (!LoadLevelArg(args[1], DefaultGameFolder(), w, err, "sqtool pick")) return 2;
+  LevelArg level;
+  std::vector<std::uint8_t> index;
+  if (!ResolveLevelArg(args[levelArg], game, true, level, err, "sqtool pick") ||
+      !LoadLevel(level, w, err, "sqtool pick", &index))
+    return 2;
   TacticalCamera camera;
   camera.m_Position = Vec3(cam[0], cam[1], cam[2]);
   camera.m_Angles.yaw = cam[3] * kPi / 180.0f;
@@ -88,10 +105,17 @@ int CmdPick(const Args& args, std::ostream& out, std::ostream& err) {
   int door = -1;
   for (std::size_t i = 0; i < w.m_Doors.size(); ++i)
     if (owner && w.m_Doors[i] == owner) door = int(i);
-  if (door >= 0)
+  // In the order the controller tests them: lamps, doors, passages, quest objects.
+  const std::map<std::string, level::ObjectUse> uses = level::ReadObjectUses(index);
+  const auto use = owner ? uses.find(owner->m_Name) : uses.end();
+  if (use != uses.end() && use->second.lightSwitch)
+    out << "kind 3 (light switch: a click switches its lamps)\n";
+  else if (door >= 0)
     out << "kind 2 (switch object), value " << door << "\n";
   else if (owner && owner->m_IsLadder)
-    out << "kind 0 (a ladder: a click climbs it)\n";
+    out << "kind 4 (passage: a click climbs it)\n";
+  else if (use != uses.end() && !use->second.event.empty())
+    out << "kind 9 (quest object: a man beside it raises \"" << use->second.event << "\")\n";
   else
     out << "kind 0 (ground: a click walks there)\n";
   return 0;

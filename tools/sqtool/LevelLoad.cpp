@@ -74,7 +74,9 @@ bool LoadLevelArg(const std::string& arg, const std::string& gameFolder, Headles
   return ResolveLevelArg(arg, gameFolder, true, level, err, who) && LoadLevel(level, world, err, who);
 }
 
-bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, const char* who) {
+bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, const char* who,
+               std::vector<std::uint8_t>* index) {
+  if (index) index->clear();
   const std::string& arg = level.path;
   if (level.description) {
     level::LevelDesc desc;
@@ -90,6 +92,8 @@ bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, c
       err << who << ": the baked level does not load (see the log)\n";
       return false;
     }
+    if (index)
+      if (auto it = members.find("index.s3p"); it != members.end()) *index = it->second;
     return true;
   }
   PackArchive pack;
@@ -101,6 +105,7 @@ bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, c
     err << who << ": the level package '" << arg << "' has no usable collision (see the log)\n";
     return false;
   }
+  if (index) pack.ReadEntry("index.s3p", *index);
   return true;
 }
 

@@ -2,8 +2,10 @@
 // (.txt, baked in memory) or a level package by any of its names, resolved
 // by FindLevelPackage in a game folder.
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "sqtool/Commands.h"
 
@@ -32,8 +34,10 @@ bool ResolveLevelArg(const std::string& arg, const std::string& gameFolder, bool
                      std::ostream& err, const char* who = "sqtool");
 bool LoadLevelArg(const std::string& arg, const std::string& gameFolder, HeadlessWorld& world, std::ostream& err,
                   const char* who = "sqtool");
-// The collision and marks of a resolved level.
-bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, const char* who = "sqtool");
+// The collision and marks of a resolved level; `index`, when given, receives
+// its object records ("index.s3p", empty when it has none).
+bool LoadLevel(const LevelArg& level, HeadlessWorld& world, std::ostream& err, const char* who = "sqtool",
+               std::vector<std::uint8_t>* index = nullptr);
 // sqtool level map (LevelMap.cpp).
 int LevelMap(const Args& args, std::ostream& out, std::ostream& err);
 // sqtool level lightmap (CmdLightmap.cpp).

@@ -203,15 +203,42 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
   return false;
 }
 
+// The actor the order after the walk at the head of the queue is for (the
+// patient to treat, the partner to talk to, the man handed an item); null
+// when no such order follows the walk.
+ZMonster* WalkTargetActor(const ZMonster& walker) {
+  for (const QueuedAction* n = walker.m_Queue.Actions; n; n = n->next) {
+    switch (n->WType) {
+      // Still the walk.
+      case akStep:
+      case akTurn:
+      case akStepTurn:
+      case akPose:
+      case akWait:
+      case akDoor:
+      case akLadderClimb:
+      case akLadderEnd:
+        continue;
+      case akFirstAid:
+      case akTalk:
+      case akThrowToActor:
+        return n->Options.AsActor();
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous) {
+ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous, const ZMonster* except) {
   if (!mover) return nullptr;
   const Vec3 q = mover->m_Position - previous;
   const float mine = 0.75f * Size(mover);
   ZMonster* found = nullptr;
   senses::ForEachActor([&](ZMonster* m) {
-    if (found || m == mover || m->m_Path.MoveFreely || !(m->BodyInfo.PH > 0) || m->IsDead()) return;
+    if (found || m == mover || m == except || m->m_Path.MoveFreely || !(m->BodyInfo.PH > 0) || m->IsDead()) return;
     if (ListContains(mover->m_Path.HandlingBlocker, m)) return;
     const float c = (mine + Size(m)) * 0.5f;
     auto blocks = [&](const Vec3& p) {
@@ -254,7 +281,9 @@ ZMonster* FindBlockerAhead(ZMonster& a) {
 bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   QueuedAction* head = a.m_Queue.Actions;
   if (!head || a.m_Queue.IsPlanningOrders()) return true;
-  ZMonster* b = FindBlockingActor(&a, previous);
+  // The walk ends beside the man it brings him to (a patient 0.27 m off):
+  // he is not in its way.
+  ZMonster* b = FindBlockingActor(&a, previous, WalkTargetActor(a));
   if (!b) return true;
   const bool bot = IsBotSide(a.SideIndex);
   if (b->m_Path.OnLadderID != -1 || IsHostile(&a, b)) {

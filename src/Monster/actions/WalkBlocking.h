@@ -8,8 +8,9 @@ class ZMonster;
 
 // The first living actor the mover's last step (previous .. its position)
 // ran into: at or beyond the end of the step and nearer than the two
-// sizes allow. Climbers are tested at both ends of their ladder.
-ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous);
+// sizes allow. Climbers are tested at both ends of their ladder. `except`
+// is never a blocker.
+ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous, const ZMonster* except = nullptr);
 // Whom the actor's leading step would run into a moment from now.
 ZMonster* FindBlockerAhead(ZMonster& actor);
 

@@ -332,6 +332,7 @@ void Controller::OnLeftButton(bool down) {
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
       if (t.kind == ckLightSwitch) OrderUseLightSwitch(t.point, t.normal, t.value);
       if (t.kind == ckPassage) OrderPassThrough(t.value);
+      if (t.kind == ckQuestObject && !m_Preview) UseQuestObject(t);
       break;
     }
     default:
@@ -457,6 +458,7 @@ bool Controller::ChooseHoverMode() {
     case ckSwitch:
     case ckLightSwitch:
     case ckPassage:
+    case ckQuestObject:
       mode = kModeUseTarget;
       break;
     case ckFriendlyActor:
@@ -751,7 +753,7 @@ int Controller::UseTargetInput(InputCode code) {
     if (OverControl())
       Push(kModeControl);
     else if (!m_Host.OnTacticalScreen() || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
-             (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
+             (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage && t.kind != ckQuestObject))
       PopMode();
   }
   return code == InputCode::LeftClick ? 1 : 0;

@@ -24,6 +24,7 @@ class WorldObject;
 class TacticalCamera;
 struct EffItem;
 class CollisionObject;
+class MeshObject;
 struct ContextActionOrder;
 
 // Modes named by the code that enters them.
@@ -74,6 +75,8 @@ struct CursorTarget {
   int value = 0;              // switch index, light group, passage (the level's ladder index)
   ZMonster* actor = nullptr;  // kinds 5..8
   Vec3 point, normal;         // where the pick met the level object
+  const MeshObject* object = nullptr;  // that level object (kinds 2, 3, 4, 9)
+  std::string event;                   // kind 9: the quest event its use raises
 };
 
 // A tile of the ground window as the context menu sees it (the window lies
@@ -328,6 +331,8 @@ class Controller : public ControllerLink {
   bool OrderLaunch();
   bool OrderPlaceItem();
   bool OrderUse();
+  // A quest object within reach and sight of the main man raises its event.
+  bool UseQuestObject(const CursorTarget& t);
   bool OrderTreat();
   bool OrderHandToHand();
   bool OrderKnifeThrow();

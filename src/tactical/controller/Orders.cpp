@@ -23,8 +23,10 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "models/MeshObject.h"
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
+#include "quest/QuestEvents.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "world/World.h"
@@ -44,6 +46,8 @@ std::vector<ZMonster*> Selected(int side) {
 }
 
 constexpr int kWalk = 0, kRun = 1;
+// How near a man must be to a quest object to use it.
+constexpr float kQuestObjectReach = 2.0f;
 
 // A surface's normal laid flat and made a unit (zero when it points up or down).
 Vec3 FlatUnitNormal(Vec3 normal) {
@@ -298,6 +302,16 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
   if (a->m_Queue.GetQueuedEndPose() == 2)
     if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->m_Queue.QueueActions(stand);
   Confirm(1, a, &hitPoint);
+  return true;
+}
+
+bool Controller::UseQuestObject(const CursorTarget& t) {
+  ZMonster* a = MainSelected();
+  if (!a || t.kind != ckQuestObject || t.event.empty() || m_Preview) return false;
+  // The man must be at the object and see the spot the pointer is on.
+  if (Vec3LengthSq(t.point - a->m_Position) > kQuestObjectReach * kQuestObjectReach) return false;
+  if (!a->m_Perception.CanSeePoint(t.point, false, t.object)) return false;
+  RaiseQuestEvent(t.event.c_str());
   return true;
 }
 

@@ -207,6 +207,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
     const auto* mesh = dynamic_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
     out->point = m_PickPoint;
     out->normal = m_PickNormal;
+    out->object = mesh;
     if (w && mesh) {
       if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
         out->kind = ckLightSwitch;
@@ -228,8 +229,13 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
         return true;
       }
     }
-    // Quest objects (kind 9) need an event name on the level's objects,
-    // which the level files as read do not carry.
+    // An object whose use the level's quests wait for.
+    if (w && mesh)
+      if (const auto event = w->m_QuestEventOf.find(mesh); event != w->m_QuestEventOf.end()) {
+        out->kind = ckQuestObject;
+        out->event = event->second;
+        return true;
+      }
     *out = CursorTarget{};
     return false;
   }

@@ -107,6 +107,13 @@ std::uint32_t hud::AdrenalineColour(float adrenaline, float flash, float flashLe
          std::uint32_t(std::clamp(blue, 0, 255));
 }
 
+std::uint32_t hud::AdrenalineCurveColour(const std::array<float, 7>& block) {
+  const float level = std::isfinite(block[0]) ? block[0] : 0.0f;
+  const float elapsed = std::isfinite(block[5]) ? block[5] : 0.0f;
+  const float length = std::isfinite(block[6]) ? block[6] : 0.0f;
+  return AdrenalineColour(level, elapsed, length);
+}
+
 // ---- draw hooks of the left plate ----
 
 void MainHud::DrawActionState(Control* c, float dt) {
@@ -140,10 +147,11 @@ void MainHud::DrawActionState(Control* c, float dt) {
   if (sight < 1) hint += FormatLocal(889, " Sight %d%%", int(sight * 100));
   if (hearing < 1) hint += FormatLocal(890, " Hearing %d%%", int(hearing * 100));
   h->SetControlHint(c, hint.c_str());
-  // The adrenaline curve, one pixel a sample, from white to red.
+  // The adrenaline curve, one pixel a sample, from white to red; blue while
+  // a medikit calms him.
   const float x0 = float(int(float(c->m_X) + 10 * sx));
   const float baseY = float(c->m_Y + int(13 * sy));
-  const std::uint32_t colour = hud::AdrenalineColour(a->m_Vitals.Adrenaline[0], 0, 0);
+  const std::uint32_t colour = hud::AdrenalineCurveColour(a->m_Vitals.Adrenaline);
   if (!a->m_Vitals.PulseSamples.empty() && a->m_Vitals.PulseSampleCount > 0) {
     int last = 0;
     for (int j = 0; j <= std::min(a->m_Vitals.PulseSampleCount, kMaxCurveSamples); ++j) {

@@ -1,5 +1,6 @@
 // The HUD's texts and gauge figures that follow from numbers alone.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,4 +27,7 @@ int ConcealmentY(float concealment, float sy);
 // The adrenaline curve's colour: white to red as adrenaline rises, blue in
 // the first 30 % of a flash, blending back after.
 std::uint32_t AdrenalineColour(float adrenaline, float flash, float flashLength);
+// The same from an actor's adrenaline block: the flash is a medikit's
+// calming (time elapsed in slot 5, its length in slot 6).
+std::uint32_t AdrenalineCurveColour(const std::array<float, 7>& block);
 }  // namespace hud

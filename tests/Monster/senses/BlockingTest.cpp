@@ -9,11 +9,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -152,6 +154,75 @@ TEST_F(Blocking, AHostileInTheWayStopsAPlayersWalker) {
   Frames(600, {a, e});
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_LT(a->m_Position.z, -4.3f);
+}
+
+// First aid ordered on a standing comrade: the medic walks to a point just
+// short of him and treats him there. The patient is not in the way of the
+// walk that brings the medic to him; anybody else standing there still is.
+TEST_F(Blocking, AMedicWalksUpToAStandingPatientAndTreatsHim) {
+  struct Case {
+    const char* what;
+    float distance;
+    bool bystander;  // another man standing where the walk ends
+    bool treated;
+  };
+  const Case cases[] = {
+      {"1 m, within reach", 1, false, true},
+      {"3 m", 3, false, true},
+      {"6 m", 6, false, true},
+      {"6 m, another man at the walk's end", 6, true, false},
+  };
+  int lane = 0;
+  for (const Case& c : cases) {
+    const float x = lane++ % 2 ? -8.0f : -10.0f;
+    const Vec3 at{x, 0, -2};
+    ZMonster* patient = w.Make("Patient", 0, at);
+    ZMonster* medic = w.Make("Medic", 0, at - Vec3(0, 0, c.distance));
+    if (!medic->Inventory) medic->Inventory = w.points.CreateDollPocketSet(medic);
+    Item* kit = actortest::NewItem("Medkit");
+    actortest::AsFakeSet(medic->Inventory)->pockets[kHandsPocket] = kit;
+    ASSERT_TRUE(medic->m_Queue.IsHoldingUsableMedikit()) << c.what;
+    ASSERT_NE(kit->Usage(), nullptr);
+    // A treatment's start counts one use of the kit.
+    const auto uses = [&] { return kit->Usage()->NumOfUsages; };
+    // A bleeding wound: only a treatment stops it.
+    patient->BodyInfo.AddWound(nullptr, 1, 2, 0, 2.0f);
+    // As the order builds it: a walk to 0.27 m short of him beyond reach,
+    // then the treatment.
+    Vec3 point = at;
+    if (c.distance > 1.5f) {
+      point = at - Vec3(0, 0, 0.27f);
+      ASSERT_TRUE(medic->m_Queue.QueueMoveTo(point, 0, 0)) << c.what;
+    }
+    ZMonster* other = c.bystander ? w.Make("Bystander", 0, point + Vec3(0.05f, 0, 0)) : nullptr;
+    QueuedAction* treat = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
+    ASSERT_NE(treat, nullptr);
+    treat->Options = ActionWord::Actor(patient);
+    treat->Options1 = 1;
+    medic->m_Queue.QueueActions(treat);
+    bool started = false;
+    for (int i = 0; i < 60 * 15 && medic->m_Queue.Actions; ++i) {
+      Frames(1, {medic, patient});
+      if (other) Frames(1, {other});
+      started = started || uses() > 0;
+    }
+    EXPECT_EQ(started, c.treated) << c.what;
+    EXPECT_EQ(uses(), c.treated ? 1.0f : 0.0f) << c.what;
+    EXPECT_EQ(medic->m_Queue.Actions, nullptr) << c.what;
+    const float apart = std::hypot(medic->m_Position.x - at.x, medic->m_Position.z - at.z);
+    if (c.treated) EXPECT_LT(apart, 1.5f) << c.what;
+    ASSERT_NE(patient->BodyInfo.wounds, nullptr) << c.what;
+    EXPECT_EQ(patient->BodyInfo.wounds->bleed == 0, c.treated) << c.what << ": " << patient->BodyInfo.wounds->bleed;
+    EXPECT_NEAR(patient->m_Position.z, at.z, 1e-4f) << c.what;
+    // Out of the way of the next case.
+    for (ZMonster* gone : {patient, medic, other}) {
+      if (!gone) continue;
+      FreeActionList(&gone->m_Queue.Actions);
+      gone->BodyInfo.PH = 0;
+      gone->WorldObject::SetVisible(false);
+      SenseWorld::Place(gone, {20.0f + 2 * float(lane), 0, 20});
+    }
+  }
 }
 
 }  // namespace
