@@ -497,7 +497,11 @@ bool StrategicWorld::LoadWorldFile(std::string_view path) {
   }
   const bool whole = ReadWorld(r);
   if (GameType() != GameKind::Tutorial) LoadAttackDefendPlaces();
-  LogMessage(4, "%d towns and %d sectors from %.*s", int(towns_.size()), SectorCount(), int(path.size()), path.data());
+  // A damaged or empty world file says so in the run log; a whole one only
+  // on the console.
+  const bool damaged = !whole || r.Failed() || SectorCount() == 0;
+  LogMessage(damaged ? 5 : 4, "%d towns and %d sectors from %.*s%s", int(towns_.size()), SectorCount(),
+             int(path.size()), path.data(), damaged ? " (damaged: the rest is not read)" : "");
   return whole;
 }
 

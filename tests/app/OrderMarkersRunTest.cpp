@@ -47,13 +47,12 @@ class OrderMarkersRun : public apptest::DemoShotRun {
     lorne->ForcePose(0, 0);
     EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_signs on"), "action signs on"));
     const Vec3 h = hale->m_Position;
-    EXPECT_TRUE(sqtest::Has(sqtest::Say(("dev_move Hale " + std::to_string(h.x - 6) + " " + std::to_string(h.y) +
-                                         " " + std::to_string(h.z - 5))
+    EXPECT_TRUE(sqtest::Has(sqtest::Say(("dev_move Hale " + std::to_string(h.x - 6) + " " + std::to_string(h.y) + " " +
+                                         std::to_string(h.z - 5))
                                             .c_str()),
                             "Hale goes"));
     const Vec3 v = venn->m_Position;
-    sqtest::Say(("dev_turn Venn " + std::to_string(v.x - 5) + " " + std::to_string(v.y) + " " +
-                 std::to_string(v.z - 3))
+    sqtest::Say(("dev_turn Venn " + std::to_string(v.x - 5) + " " + std::to_string(v.y) + " " + std::to_string(v.z - 3))
                     .c_str());
     sqtest::Say("dev_pose Lorne stand");
     sqtest::Say("dev_stun Quist 5");

@@ -405,7 +405,8 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
   };
   actor_->m_Queue.Actions = transfer(true, ptLegLeft, 0);
   actor_->m_Queue.Actions->next = transfer(false, ptVestPocketMain, 1);
-  for (int step = 0; step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == akPocketTransfer; ++step) {
+  for (int step = 0; step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == akPocketTransfer;
+       ++step) {
     QueuedAction* head = actor_->m_Queue.Actions;
     EXPECT_FALSE(GetActionKindHandler(head->WType)(*actor_, *head, 0, false)) << step;
   }
@@ -413,7 +414,8 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
   ASSERT_NE(actor_->m_Queue.Actions, nullptr);
   EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
   EXPECT_EQ(actor_->m_Queue.Actions->next, nullptr);
-  EXPECT_EQ(actor_->m_Queue.m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_Queue.m_PendingUse)->item, true);
+  EXPECT_EQ(actor_->m_Queue.m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_Queue.m_PendingUse)->item,
+            true);
   FreeActionList(&actor_->m_Queue.Actions);
   EXPECT_FALSE(leg->Contains(magazine));
   ASSERT_TRUE(main->Contains(magazine)) << "the magazine went into the vest";

@@ -127,7 +127,8 @@ TEST(BakerTest, DemoWallsAndRoofsAreTheCamerasList) {
     for (int z = 0; z < 64; ++z) {
       const auto& l = w.m_Grid[x][z].lists[10];
       for (int i = 0; i < l.count; ++i)
-        if (l.slots[i] && l.slots[i]->owner) listed.insert(static_cast<const StandInObject*>(l.slots[i]->owner)->m_Name);
+        if (l.slots[i] && l.slots[i]->owner)
+          listed.insert(static_cast<const StandInObject*>(l.slots[i]->owner)->m_Name);
     }
   auto shellOf = [&](const std::string& object) {
     for (const std::string& s : shells)

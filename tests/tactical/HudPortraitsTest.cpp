@@ -44,6 +44,9 @@ class HudPortraitsTest : public UiTest {
     hooks_.mainSelected = nullptr;
     // Out of the sides first: a release walks the other actors of the sides.
     for (ZMonster* a : actors_) manager_.RemoveMember(a->SideIndex, a);
+    // As the game's release does: a button keyed by a freed actor would be
+    // found again by the next actor made at the same address.
+    for (ZMonster* a : actors_) hud::ForgetPortrait(a);
     for (ZMonster* a : actors_) delete a;
     SetPortraitHooks(nullptr);
     gMultiPlayer = nullptr;

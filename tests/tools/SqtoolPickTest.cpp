@@ -45,7 +45,10 @@ TEST(SqtoolPick, LampSwitchAndQuestObjectAreClassifiedAsTheControllerDoes) {
   } cases[] = {
       {{level}, {"9.675", "1.325", "6.5", "180", "0"}, "\"Light switch\"", "kind 3 (light switch"},
       {{game, "DEMO"}, {"9.675", "1.325", "6.5", "180", "0"}, "\"Light switch\"", "kind 3 (light switch"},
-      {{level}, {"-9.5", "0.5", "17", "0", "0"}, "\"Crate 6\"", "kind 9 (quest object: a man beside it raises \"Demo crate searched\")"},
+      {{level},
+       {"-9.5", "0.5", "17", "0", "0"},
+       "\"Crate 6\"",
+       "kind 9 (quest object: a man beside it raises \"Demo crate searched\")"},
       {{game, "DEMO"}, {"-9.5", "0.5", "17", "0", "0"}, "\"Crate 6\"", "kind 9 (quest object"},
       {{level}, {"-3.5", "0.5", "-12", "0", "0"}, "\"Crate 1\"", "kind 0 (ground"},
   };
@@ -60,7 +63,9 @@ TEST(SqtoolPick, LampSwitchAndQuestObjectAreClassifiedAsTheControllerDoes) {
     EXPECT_NE(run.out.find(std::string("object ") + c.object), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.kind), std::string::npos) << run.out;
   }
-  EXPECT_EQ(tooltest::Tool({"pick", "/no/such/game", "DEMO", "--camera", "0", "9", "-33", "0", "-40", "--at", "1", "2"}).code, 2);
+  EXPECT_EQ(
+      tooltest::Tool({"pick", "/no/such/game", "DEMO", "--camera", "0", "9", "-33", "0", "-40", "--at", "1", "2"}).code,
+      2);
 }
 
 }  // namespace

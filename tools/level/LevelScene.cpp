@@ -309,7 +309,8 @@ std::map<std::string, ObjectUse> ReadObjectUses(const std::vector<std::uint8_t>&
       } else {
         const std::size_t start = i;
         while (i < index.size() && !blank(index[i]) && index[i] != '\n') ++i;
-        words.emplace_back(std::string(index.begin() + std::ptrdiff_t(start), index.begin() + std::ptrdiff_t(i)), false);
+        words.emplace_back(std::string(index.begin() + std::ptrdiff_t(start), index.begin() + std::ptrdiff_t(i)),
+                           false);
       }
     }
     ++i;

@@ -72,9 +72,9 @@ enum CursorKind : int {
 
 struct CursorTarget {
   int kind = ckNothing;
-  int value = 0;              // switch index, light group, passage (the level's ladder index)
-  ZMonster* actor = nullptr;  // kinds 5..8
-  Vec3 point, normal;         // where the pick met the level object
+  int value = 0;                       // switch index, light group, passage (the level's ladder index)
+  ZMonster* actor = nullptr;           // kinds 5..8
+  Vec3 point, normal;                  // where the pick met the level object
   const MeshObject* object = nullptr;  // that level object (kinds 2, 3, 4, 9)
   std::string event;                   // kind 9: the quest event its use raises
 };
