@@ -311,11 +311,33 @@ void EffectManager::Tick(float gameDt, float realDt) {
   const bool tactical = mode == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
-  ended_.clear();
-  drawList_.clear();
   drawListValid_ = true;
   const std::uint32_t linksBefore = links_;
   const std::uint32_t marksBefore = doneMarks_;
+  const std::uint32_t tick = tickCount_;
+  // The two records fill through local cursors (the steps' calls cannot
+  // reach them, so they stay in registers); their vectors grow when full.
+  // Nothing reads either during the walk.
+  struct Fill {
+    std::vector<EffItem*>& list;
+    EffItem** at;
+    std::size_t n = 0, cap;
+    explicit Fill(std::vector<EffItem*>& l) : list(l) {
+      if (list.capacity() < 64) list.reserve(64);
+      list.resize(list.capacity());
+      at = list.data();
+      cap = list.size();
+    }
+    void Add(EffItem* i) {
+      if (n == cap) {
+        list.resize(cap * 2);
+        at = list.data();
+        cap = list.size();
+      }
+      at[n++] = i;
+    }
+    void Done() { list.resize(n); }
+  } drawn(drawList_), ended(ended_);
   for (EffItem* i = running; i;) {
     // The successor is taken before the step, which may end the item itself;
     // it comes in from memory while this one is stepped.
@@ -337,14 +359,16 @@ void EffectManager::Tick(float gameDt, float realDt) {
         if (!keep) {
           i->done_ = true;
         } else if (i->onDraw) {
-          i->drawTick = tickCount_;
-          drawList_.push_back(i);
+          i->drawTick = tick;
+          drawn.Add(i);
         }
       }
-      if (i->done_) ended_.push_back(i);
+      if (i->done_) ended.Add(i);
     }
     i = next;
   }
+  drawn.Done();
+  ended.Done();
   --walking_;
   // Nothing linked, unlinked or marked done during the walk: the done items
   // of the running list are the ones it met, in its order.
@@ -376,8 +400,9 @@ void EffectManager::Draw() {
   ++walking_;
   if (drawListValid_) {
     // The running list's order: none of them moved since the step.
+    const std::uint32_t tick = tickCount_;
     for (EffItem* i : drawList_)
-      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tickCount_) i->onDraw(i->data);
+      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tick) i->onDraw(i->data);
   } else {
     ForEach(running, [&](EffItem* i) {
       if (i->onDraw && !i->done_ && i->drawTick == tickCount_) i->onDraw(i->data);
