@@ -315,29 +315,23 @@ void EffectManager::Tick(float gameDt, float realDt) {
   const std::uint32_t linksBefore = links_;
   const std::uint32_t marksBefore = doneMarks_;
   const std::uint32_t tick = tickCount_;
-  // The two records fill through local cursors (the steps' calls cannot
-  // reach them, so they stay in registers); their vectors grow when full.
-  // Nothing reads either during the walk.
-  struct Fill {
-    std::vector<EffItem*>& list;
-    EffItem** at;
-    std::size_t n = 0, cap;
-    explicit Fill(std::vector<EffItem*>& l) : list(l) {
-      if (list.capacity() < 64) list.reserve(64);
-      list.resize(list.capacity());
-      at = list.data();
-      cap = list.size();
+  ended_.clear();
+  // The draw list fills through local cursors (the steps' calls cannot
+  // reach them, so they stay in registers); it grows when full. Nothing
+  // reads it during the walk.
+  if (drawList_.capacity() < 256) drawList_.reserve(256);
+  drawList_.resize(drawList_.capacity());
+  EffItem** drawAt = drawList_.data();
+  EffItem** drawEnd = drawAt + drawList_.size();
+  const auto addDrawn = [&](EffItem* i) {
+    if (drawAt == drawEnd) {
+      const std::size_t n = drawList_.size();
+      drawList_.resize(n * 2);
+      drawAt = drawList_.data() + n;
+      drawEnd = drawList_.data() + drawList_.size();
     }
-    void Add(EffItem* i) {
-      if (n == cap) {
-        list.resize(cap * 2);
-        at = list.data();
-        cap = list.size();
-      }
-      at[n++] = i;
-    }
-    void Done() { list.resize(n); }
-  } drawn(drawList_), ended(ended_);
+    *drawAt++ = i;
+  };
   for (EffItem* i = running; i;) {
     // The successor is taken before the step, which may end the item itself;
     // it comes in from memory while this one is stepped.
@@ -360,15 +354,14 @@ void EffectManager::Tick(float gameDt, float realDt) {
           i->done_ = true;
         } else if (i->onDraw) {
           i->drawTick = tick;
-          drawn.Add(i);
+          addDrawn(i);
         }
       }
-      if (i->done_) ended.Add(i);
+      if (i->done_) ended_.push_back(i);
     }
     i = next;
   }
-  drawn.Done();
-  ended.Done();
+  drawList_.resize(std::size_t(drawAt - drawList_.data()));
   --walking_;
   // Nothing linked, unlinked or marked done during the walk: the done items
   // of the running list are the ones it met, in its order.
