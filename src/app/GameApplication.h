@@ -13,6 +13,7 @@
 #include "core/MathTypes.h"
 #include "platform/window/Messages.h"
 
+class CharacterEntry;
 class SafeList;
 class TextReader;
 class TextWriter;
@@ -161,8 +162,19 @@ class GameApplication {
   void LoadGame(const char* path);
   void SaveLevel(TextWriter& w);
   void SaveActors(TextWriter& w, std::string& actorStore);
-  bool LoadLevel(TextReader& r);
-  bool LoadActors(TextReader& r);
+  // Reads a level section from its "WorldName" on; list: the character list
+  // just read from a whole save, or null for a sector block of the store.
+  bool LoadLevel(TextReader& r, std::vector<std::unique_ptr<CharacterEntry>>* list, bool enemiesSeen);
+  // The level's actors (without a reader only the character list) and the
+  // characters of "Saves\Actors.sav"; a new list replaces the character
+  // list. The GUMIDs listed under "NPCsInCurrentSector" go to npcs.
+  bool LoadActors(TextReader* r, std::vector<std::unique_ptr<CharacterEntry>>* newList, std::vector<int>* npcs);
+  // The characters of the store: each entry's actor made from its record
+  // (a whole save), or those of the current sector (a sector block).
+  void LoadStoredCharacters(bool wholeSave, const std::vector<int>& npcs);
+  // After a level's pending pass: characters listed here that walked out
+  // since leave again, the dead listed here are reset; the sight table anew.
+  void SettleSectorCharacters(const std::vector<int>& npcs, bool sectorBlock);
   std::size_t CommandCount() const { return m_Commands.size(); }
   const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
 
