@@ -160,6 +160,22 @@ class GameApplication {
   // Reads a save into the running game (between frames); a save that cannot
   // be read or whose version the player refuses leaves the game as it was.
   void LoadGame(const char* path);
+  // A game is in progress that may be saved now: not the tutorial nor a
+  // multiplayer game, not on screens 26 and 14, the controller not in mode 10.
+  bool CanSave() const;
+  // The fast-save key: a fast save into the next slot when saving is
+  // allowed and a game is shown; the fast-load key: the newest fast save
+  // posted for loading. False when nothing was done.
+  bool FastSave();
+  bool FastLoad();
+  // Once per tactical frame: an autosave when its span of game time has
+  // passed; WriteAutoSave saves into the next autosave slot when allowed.
+  void AutoSaveTick();
+  bool WriteAutoSave(const char* title);
+  // The autosave clock starts again from the clock as it stands; or is set
+  // back one interval, so that the next frame saves.
+  void ResetAutoSaveClock();
+  bool MarkAutoSaveDue();
   void SaveLevel(TextWriter& w);
   void SaveActors(TextWriter& w, std::string& actorStore);
   // Reads a level section from its "WorldName" on; list: the character list

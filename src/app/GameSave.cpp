@@ -21,11 +21,13 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/LevelEntry.h"
+#include "app/AppControllerHooks.h"
 #include "app/Questions.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -50,6 +52,7 @@
 #include "save/PendingRefs.h"
 #include "save/SaveName.h"
 #include "save/SaveSet.h"
+#include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -72,23 +75,6 @@ std::string SaveFolderPath(const std::string& name) { return "Saves\\" + name + 
 std::string DescriptionPathOf(const std::string& savePath) {
   // The last "sav" becomes "dsc" ("Emergency.sav.sav" -> "Emergency.sav.dsc").
   return savePath.substr(0, savePath.size() - 3) + "dsc";
-}
-
-// The slot of a fast save or an autosave: the first missing, else the oldest.
-std::string PickSaveSlot(const char* stem) {
-  std::string oldest;
-  std::filesystem::file_time_type oldestTime = std::filesystem::file_time_type::max();
-  for (int i = 1; i <= 3; ++i) {
-    const std::string path = "Saves\\" + std::string(stem) + std::to_string(i) + ".sav";
-    if (!plat::fs::IsFile(path)) return path;
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(plat::fs::Resolve(path), ec);
-    if (!ec && t < oldestTime) {
-      oldestTime = t;
-      oldest = path;
-    }
-  }
-  return oldest.empty() ? "Saves\\" + std::string(stem) + "1.sav" : oldest;
 }
 
 std::string SaveTimeText() {
@@ -260,9 +246,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   std::string savePath;
   std::string shotName = name;
   if (kind == 1 || kind == 2) {
-    const char* stem = kind == 2 ? "FastSave" : "AutoSave";
-    savePath = PickSaveSlot(stem);
-    shotName = savePath.substr(6, savePath.size() - 10) + "Shot";
+    PickSaveSlot(kind == 2 ? kFastSaveSlots : kAutoSaveSlots, kind == 2 ? kFastSaveShots : kAutoSaveShots, &savePath,
+                 &shotName);
   } else {
     savePath = SaveFolderPath(name);
   }
@@ -368,6 +353,17 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   }
   const std::string text = ComposeSaveText(main, ReadStore(kSectorStorePath), actorStore);
 
+  // The thumbnail: the capture held at saving time, used once.
+  const std::string shotPath = "Saves\\Shots\\" + shotName + ".jpg";
+  std::string shotTemp;
+  if (!m_Capture.buffer.empty() && m_Capture.width > 0) {
+    plat::fs::MakeFolder("Saves\\Shots");
+    shotTemp = SaveSet::CallerTempFor(shotPath);
+    if (!SaveCaptureJpeg(shotTemp.c_str())) shotTemp.clear();
+    m_Capture.buffer.clear();
+    m_Capture.width = m_Capture.height = 0;
+  }
+
   std::string description;
   {
     TextWriter w(&description);
@@ -378,6 +374,10 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Money");
     // The economy (trade) keeps no money yet.
     w.WriteInt(0);
+    if (!shotTemp.empty()) {
+      w.WriteKey("Shot");
+      w.WriteQuoted(shotPath);
+    }
     w.Close();
   }
 
@@ -389,11 +389,15 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     set.AddWrittenFile(qstPath, questTemp);
   else
     set.Drop(qstPath);
-  // No screen capture is held by this game: an old thumbnail goes with the old set.
-  set.Drop("Saves\\Shots\\" + shotName + ".jpg");
+  // Without a capture an old thumbnail goes with the old set.
+  if (!shotTemp.empty() && plat::fs::IsFile(shotTemp))
+    set.AddWrittenFile(shotPath, shotTemp);
+  else
+    set.Drop(shotPath);
   set.SetDescription(ScrambledSaveBytes(description));
   bool ok = questWritten && set.Commit();
   if (!questWritten && plat::fs::IsFile(questTemp)) plat::fs::Remove(questTemp);
+  if (!questWritten && !shotTemp.empty() && plat::fs::IsFile(shotTemp)) plat::fs::Remove(shotTemp);
   if (ok && !WriteStore(kActorStorePath, actorStore)) ok = false;
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (ok)
@@ -715,6 +719,80 @@ void GameApplication::LoadGame(const char* pathArg) {
   m_Pauser.SetSystemPause(false);
   m_Pauser.SetHardPause(true);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->UpdateTransform(true);
+  // The autosave span runs from the loaded clock.
+  ResetAutoSaveClock();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   LogInfo("Load %s: %zu bytes, %.1f ms, loaded", path.c_str(), bytes.size(), ms);
+}
+
+// ---- fast saves and autosaves ----
+
+namespace {
+
+AutoSaveClock g_autoSaveClock;
+
+GameDate ClockDate() {
+  GameDate d;
+  if (gTimeManager) {
+    d.year = gTimeManager->m_Year;
+    d.month = gTimeManager->m_Month;
+    d.day = gTimeManager->m_Day;
+    d.hour = gTimeManager->m_Hour;
+    d.minute = gTimeManager->m_Minute;
+  }
+  return d;
+}
+
+constexpr int kControllerModeNoSaving = 10;
+
+}  // namespace
+
+bool GameApplication::CanSave() const {
+  if (!IsGameInProgress()) return false;
+  const GameKind type = GameType();
+  if (type == GameKind::Tutorial || type == GameKind::Multiplayer) return false;
+  if (int(HUDState) == 26 || int(HUDState) == 14) return false;
+  return ControllerModeNow() != kControllerModeNoSaving;
+}
+
+bool GameApplication::FastSave() {
+  if (GameState == FrameMode::Menus || !CanSave()) return false;
+  CaptureBackBuffer(true, true);
+  return SaveGame("Fast Save", nullptr, 2, true) == 1;
+}
+
+bool GameApplication::FastLoad() {
+  if (ControllerModeNow() == kControllerModeNoSaving) return false;
+  const std::string name = NewestFastSave();
+  if (!plat::fs::IsFile("Saves\\" + name)) {
+    LogMessage(4, "Fast load: no fast save to load");
+    return false;
+  }
+  return LoadGameByName(name.c_str());
+}
+
+bool GameApplication::WriteAutoSave(const char* title) {
+  if (!CanSave()) return false;
+  CaptureBackBuffer(true, true);
+  return SaveGame(title, nullptr, 1, true) == 1;
+}
+
+void GameApplication::AutoSaveTick() {
+  if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  if (GameType() == GameKind::Tutorial || !gConfig.ASEnable) return;
+  if (TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval) == AutoSaveStep::Save)
+    WriteAutoSave("Auto Save");
+  // No part of the game raises a combat flag: combat autosaves are not made.
+}
+
+void GameApplication::ResetAutoSaveClock() {
+  g_autoSaveClock = AutoSaveClock{};
+  TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+}
+
+bool GameApplication::MarkAutoSaveDue() {
+  if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  if (AutoSaveIntervalHours(gConfig.ASInterval) == 0) return false;
+  MarkBackOneInterval(g_autoSaveClock, gConfig.ASInterval);
+  return true;
 }

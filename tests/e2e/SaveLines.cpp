@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/Maths.h"
+#include "core/Options.h"
 #include "platform/fs/FileSystem.h"
 #include "save/ActorStore.h"
+#include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
@@ -97,6 +100,15 @@ std::string WithSectorCharactersReversed(const std::string& section) {
   std::string list;
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) list += *it + " ";
   return section.substr(0, from + key.size()) + list + section.substr(to);
+}
+
+void DropSlots(const SlotNames& slots) {
+  for (const char* slot : slots) {
+    std::string path = slot;
+    for (const char* ext : {"sav", "dsc", "qst"})
+      fs::remove(plat::fs::Resolve(path.substr(0, path.size() - 3) + ext));
+  }
+  plat::fs::InvalidateCache();
 }
 
 const Line kSaveLines[] = {
@@ -241,13 +253,71 @@ const Line kSaveLines[] = {
        EXPECT_FALSE(FindMonsterRecord(kActorStorePath, gumid));
      }},
 
+    // F2 four times fills the three fast-save slots and overwrites the
+    // oldest; F3 loads the newest back, in hard pause.
+    {"FastSaveKeysRotateAndF3LoadsTheNewest",
+     [](Game& g) {
+       DropSlots(kFastSaveSlots);
+       Unpause(g);
+       g.Frames(2);
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       const int wounds = rey->BodyInfo.WoundCount();
+       for (int i = 0; i < 4; ++i) {
+         Key(SDL_SCANCODE_F2, SDLK_F2);
+         g.Frames(2);
+       }
+       const std::string log = g.RunLog();
+       for (const char* slot : kFastSaveSlots) {
+         EXPECT_TRUE(plat::fs::IsFile(slot)) << slot;
+         EXPECT_NE(log.find(std::string("Save ") + slot), std::string::npos) << slot;
+       }
+       EXPECT_EQ(NewestFile(kFastSaveSlots), 0) << "the fourth fast save went to slot 1, the oldest";
+       EXPECT_EQ(NewestFastSave(), "FastSave1.dsc");
+       ASSERT_TRUE(Has(g.Say("dev_wound Rey 4 30 5"), "Rey takes"));
+       ASSERT_NE(Actor("Rey")->BodyInfo.WoundCount(), wounds);
+       Key(SDL_SCANCODE_F3, SDLK_F3);
+       g.Frames(3);
+       ASSERT_NE(Actor("Rey"), nullptr);
+       EXPECT_EQ(Actor("Rey")->BodyInfo.WoundCount(), wounds) << "Rey whole again";
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause);
+       EXPECT_NE(g.RunLog().find("Load Saves\\FastSave1.sav"), std::string::npos);
+       Unpause(g);
+       DropSlots(kFastSaveSlots);
+     }},
+
+    // With autosaves every 2 game hours, the clock moved on two hours saves
+    // into the first autosave slot; dev_autosave makes one due at once.
+    {"AnAutoSaveFollowsTwoGameHours",
+     [](Game& g) {
+       DropSlots(kAutoSaveSlots);
+       gConfig.ASEnable = 1;
+       gConfig.ASInterval = 1;
+       Unpause(g);
+       g.App().ResetAutoSaveClock();
+       g.Frames(2);
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[0]));
+       const int hour = gTimeManager->m_Hour;
+       g.Say("dev_time " + std::to_string((hour + 1) % 24) + " 59");
+       g.Frames(2);
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[0])) << "one hour is early";
+       g.Say("dev_time " + std::to_string((hour + 2) % 24) + " 00");
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[0])) << "two hours on: an autosave";
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[1]));
+       ASSERT_TRUE(Has(g.Say("dev_autosave"), "due"));
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[1])) << "dev_autosave: the next one";
+       DropSlots(kAutoSaveSlots);
+     }},
+
     // Last: the saves' entries answer for themselves.
     {"SaveHooksAnswer",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
        for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
                                 "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
-                                "RemoveMonsterRecord", "LoadInventoryFromStore"})
+                                "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };
