@@ -114,7 +114,6 @@ class SmokeCloud {
   // The GEIID of the effect item that carries it (-1 before).
   int EffectId() const { return effectId_; }
   void SetEffectId(int id) { effectId_ = id; }
-  void SetFollowId(int id) { followId_ = id; }
   float Elapsed() const { return elapsed_; }
   // Time that passed with nothing left to move.
   void AddElapsed(float t) { elapsed_ += t > 0 ? t : 0; }
