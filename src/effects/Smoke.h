@@ -123,7 +123,6 @@ class SmokeCloud {
   const SmokeVertex* Vertices() const { return vertices_.data(); }
   int VertexCount() const { return range_ * kSmokeParticles * 6; }
   float SizeFactor(int slot) const { return sizeFactor_[std::size_t(slot)]; }
-  const Vec3* Particles(int slot) const { return &particles_[std::size_t(slot) * kSmokeParticles]; }
 
  private:
   Vec3 FollowedPosition(bool* found) const;

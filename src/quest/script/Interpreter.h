@@ -246,7 +246,6 @@ class QuestInterpreter {
   int CurrentRoom() const { return currentRoom_; }
   int CurrentProcedure() const { return currentProcedure_; }
   int CurrentRule() const { return currentRule_; }
-  bool InScript() const { return inScript_; }
   int CallDepth() const { return int(callStack_.size()); }
   // A script runs: loading or freeing a program or a state is refused then.
   bool Running() const { return entries_ > 0 || nesting_ > 0; }
