@@ -22,7 +22,7 @@ void AmbushStepTo(Game& g, float seconds) {
 }
 
 // Down on the ground by the AI's doing: the plan that ends only by time.
-bool HitTheGround(const ZMonster* a) {
+bool LyingDownForTheAi(const ZMonster* a) {
   return a && a->m_Path.m_EmergencyPlan && !a->m_Path.m_EmergencyPlan->m_EndWhenDone;
 }
 
@@ -43,8 +43,8 @@ const Line kAmbushLines[] = {
        for (int i = 0; i < 30 * 6; ++i) {
          AmbushStepTo(g, 1.9f + float(i) / 30);
          warned = warned || WarnedOf(wkLineOfFire, lorne->SideIndex);
-         haskDown = haskDown || HitTheGround(hask);
-         vosDown = vosDown || HitTheGround(vos);
+         haskDown = haskDown || LyingDownForTheAi(hask);
+         vosDown = vosDown || LyingDownForTheAi(vos);
        }
        EXPECT_TRUE(warned) << "Lorne's burst announced no line of fire";
        EXPECT_TRUE(haskDown) << "Hask stayed up";
