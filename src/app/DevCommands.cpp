@@ -8,6 +8,7 @@
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
+#include "app/StrategicDevCommands.h"
 #include "app/ZoneDevCommands.h"
 
 #include <cstdlib>
@@ -112,5 +113,6 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
   RegisterZoneDevCommands(console);
+  RegisterStrategicDevCommands(console);
   RegisterAudioDevCommands(console);
 }

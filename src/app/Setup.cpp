@@ -61,6 +61,7 @@
 #include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/StratSquad.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/SkillNotes.h"
@@ -164,6 +165,7 @@ void GameApplication::InitGame() {
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   ::CreateStrategicWorld();
+  LoadStrategicSettings();
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();

@@ -14,6 +14,7 @@
 #include "game/GameModes.h"
 #include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
+#include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
 #include "world/SectorZones.h"
 
@@ -173,6 +174,8 @@ void FreeGMList() {
 }
 
 void ClearStrategicState() {
+  // The squads hold entries of the list: they go first.
+  ClearStrategicMapState();
   FreeGMList();
   FreeDeadMonsterList();
 }

@@ -1,0 +1,126 @@
+#include "app/StrategicDevCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Monster/actors/ZMonster.h"
+#include "app/DevArgs.h"
+#include "console/Console.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
+
+namespace {
+
+const char* const kStateNames[] = {"in a sector", "leaving", "travelling"};
+
+// The chosen squad, else the first.
+StratSquad* DevSquad() {
+  if (StratSquad* s = FindSquadById(ChosenSquadId())) return s;
+  return StratSquads().empty() ? nullptr : StratSquads().front().get();
+}
+
+void DevStrat(int, char** argv) {
+  const StrategicWorld* w = TheStrategicWorld();
+  if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
+  const auto& squads = StratSquads();
+  ConsolePrintf("%zu squads; map time %s at rate %.2f.", squads.size(),
+                TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
+                double(TheStratMapState().timeFlowingRate));
+  for (const auto& s : squads) {
+    const SectorInfo* in = w->Sector(s->sector);
+    std::string members;
+    for (const CharacterEntry* e : s->members) {
+      if (!members.empty()) members += ", ";
+      members += e->actor && e->actor->Name ? e->actor->Name : "?";
+    }
+    ConsolePrintf("squad %d%s: %s%s%s, at %.1f %.1f (%s), %zu way points, PathLen %.2f%s%s; %s", s->ID,
+                  s->Selected ? " (selected)" : "", kStateNames[s->state], in ? " " : "", in ? in->Name.c_str() : "",
+                  double(s->Pos.x), double(s->Pos.y), GridName(s->Pos.x, s->Pos.y).c_str(), s->wayPoints.size(),
+                  double(s->PathLen), s->car ? ", car " : "", s->car ? s->car->Name.c_str() : "", members.c_str());
+  }
+}
+
+// dev_travel [SQUAD] SECTOR|x z: the squad's route there; on the map the
+// time runs.
+void DevTravel(int argc, char** argv) {
+  StrategicWorld* w = TheStrategicWorld();
+  if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
+  int at = 1;
+  StratSquad* squad = nullptr;
+  if (argc >= 3) {
+    char* end = nullptr;
+    const long id = std::strtol(argv[1], &end, 10);
+    if (end && *end == '\0') {
+      squad = FindSquadById(int(id));
+      if (!squad) return ConsolePrintf("%s: no squad %ld.", argv[0], id);
+      at = 2;
+    }
+  }
+  if (!squad) squad = DevSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad (dev_squad makes one).", argv[0]);
+  float x = 0, z = 0;
+  if (argc - at == 1) {
+    const SectorInfo* s = w->FindSectorByName(argv[at]);
+    if (!s) return ConsolePrintf("%s: no sector %s.", argv[0], argv[at]);
+    x = s->x, z = s->z;
+  } else if (argc - at != 2 || !DevFiniteNumber(argv[at], x) || !DevFiniteNumber(argv[at + 1], z)) {
+    return ConsolePrint("Usage: dev_travel [SQUAD] SECTOR|x z");
+  }
+  if (x < 0 || x > kWorldSize || z < 0 || z > kWorldSize)
+    return ConsolePrintf("%s: %g %g lies off the map.", argv[0], double(x), double(z));
+  std::vector<WayPoint> flagged;
+  for (const WayPoint& p : squad->wayPoints)
+    if (p.flagged) flagged.push_back(p);
+  flagged.push_back({x, z, true});
+  squad->SetWayPoints(flagged);
+  ChosenSquadId() = squad->ID;
+  ConsolePrintf("%s: squad %d goes to %.1f %.1f, %zu way points, PathLen %.2f.", argv[0], squad->ID, double(x),
+                double(z), squad->wayPoints.size(), double(squad->PathLen));
+  if (StratMapScreen* map = StratMapScreen::instance; map && map->m_Play && !map->m_Play->IsHidden()) map->ClickPlay();
+}
+
+void DevLeave(int, char** argv) {
+  if (CurrentSector() < 0) return ConsolePrintf("%s: the level is no sector's.", argv[0]);
+  const std::size_t before = StratSquads().size();
+  LeaveSectorByExits();
+  ConsolePrintf("%s: %zu squads (%zu before).", argv[0], StratSquads().size(), before);
+}
+
+void DevCar(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_car NAME");
+  StratSquad* squad = DevSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
+  SquadCar* car = squad->CreateCar(argv[1]);
+  if (!car) return ConsolePrintf("%s: no car %s.", argv[0], argv[1]);
+  ConsolePrintf("%s: squad %d drives a %s (speed %g, limit %g, trunk %d).", argv[0], squad->ID, car->Name.c_str(),
+                double(car->MaxSpeed), double(car->PassabilityLimit), car->InventorySize);
+}
+
+void DevEncounter(int argc, char** argv) {
+  StratSquad* squad = DevSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
+  int sector = -1;
+  if (argc == 2) {
+    const StrategicWorld* w = TheStrategicWorld();
+    const SectorInfo* s = w ? w->FindSectorByName(argv[1]) : nullptr;
+    if (!s) return ConsolePrintf("%s: no sector %s.", argv[0], argv[1]);
+    sector = s->index;
+  }
+  squad->ClearWayPoints(true);
+  const int entered = squad->StartEncounter(sector, sector < 0 ? 1 : 0);
+  ConsolePrintf("%s: squad %d enters sector %d.", argv[0], squad->ID, entered);
+}
+
+}  // namespace
+
+void RegisterStrategicDevCommands(Console& console) {
+  console.RegisterCommand(DevStrat, "dev_strat", true);
+  console.RegisterCommand(DevTravel, "dev_travel", true);
+  console.RegisterCommand(DevLeave, "dev_leave", true);
+  console.RegisterCommand(DevCar, "dev_car", true);
+  console.RegisterCommand(DevEncounter, "dev_encounter", true);
+}
