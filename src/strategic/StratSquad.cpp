@@ -498,6 +498,17 @@ int BattleLocationColumn(int passability, int visibility, float draw) {
 
 namespace {
 
+bool g_noLocationLogged = false;
+
+// Without battle locations there are no encounters (said once a run).
+bool HasBattleLocation(const StrategicWorld& w) {
+  for (const char* name : kBattleLocationNames)
+    if (w.FindSectorByName(name)) return true;
+  if (!g_noLocationLogged) LogMessage(5, "The world defines no battle location: squads meet no encounters");
+  g_noLocationLogged = true;
+  return false;
+}
+
 // The battle location of a terrain: drawn among the locations the world
 // defines (the weights of missing ones dropped), in use ones drawn again.
 SectorInfo* DrawBattleLocation(StrategicWorld& w, int pass, int vis) {
@@ -620,7 +631,7 @@ void StratSquad::Tick(float dt, float gameHours) {
       encounterCountdown -= gameHours;
       if (encounterCountdown <= 0) {
         encounterCountdown = (RandomFloat() + 1.0f) * g_settings.TIME_RND_FIGHT * 0.5f;
-        if (!w->FindSectorAt(Pos.x, Pos.y, kEncounterSectorDistance)) {
+        if (!w->FindSectorAt(Pos.x, Pos.y, kEncounterSectorDistance) && HasBattleLocation(*w)) {
           AskStrategic(GetLocalString(502, "The squad was attacked!"), mbOk);
           ClearWayPoints(true);
           StartEncounter(-1, 1);
@@ -856,6 +867,11 @@ void SplitAtExit(ZMonster* actor, float x, float z) {
   if (made) {
     g_squads.push_back(std::move(made));
     at->StartLeaving();
+  } else if (at->state == ssLeaving && IsPlayerInCurrentSector(at->sector) && actor) {
+    // Joining a squad that is walking out: it walks out with them.
+    entry->leftLevel = false;
+    actor->m_Queue.ClearActions(true);
+    actor->m_Queue.QueueLeaveSector(kLeaveActionSeconds);
   }
 }
 
