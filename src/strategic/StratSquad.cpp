@@ -175,7 +175,8 @@ bool SquadCar::RemoveItem(Item* item) {
 // ---- squads ----
 
 StratSquad::StratSquad(float x, float z) : Pos{x, z}, Dest{x, z}, LongDest{x, z} {
-  encounterCountdown = (RandomFloat() + 1.0f) * g_settings.TIME_RND_FIGHT * 0.5f;
+  // The countdown is drawn when the squad first travels: a squad made in a
+  // level draws nothing from the program's generator there.
   ID = LowestFreeSquadSlot();
   if (ID >= 0) g_squadSlotUsed[ID] = true;
   RecalcStats();
@@ -500,6 +501,8 @@ namespace {
 
 bool g_noLocationLogged = false;
 
+float DrawEncounterCountdown() { return (RandomFloat() + 1.0f) * g_settings.TIME_RND_FIGHT * 0.5f; }
+
 // Without battle locations there are no encounters (said once a run).
 bool HasBattleLocation(const StrategicWorld& w) {
   for (const char* name : kBattleLocationNames)
@@ -628,9 +631,11 @@ void StratSquad::Tick(float dt, float gameHours) {
     Pos = {Pos.x + step.x, Pos.y + step.y};
     PathLen -= dt * kPathLenScale;
     if (state == ssTravelling) {
+      if (!countdownDrawn) encounterCountdown = DrawEncounterCountdown();
+      countdownDrawn = true;
       encounterCountdown -= gameHours;
       if (encounterCountdown <= 0) {
-        encounterCountdown = (RandomFloat() + 1.0f) * g_settings.TIME_RND_FIGHT * 0.5f;
+        encounterCountdown = DrawEncounterCountdown();
         if (!w->FindSectorAt(Pos.x, Pos.y, kEncounterSectorDistance) && HasBattleLocation(*w)) {
           AskStrategic(GetLocalString(502, "The squad was attacked!"), mbOk);
           ClearWayPoints(true);
@@ -776,7 +781,9 @@ void FreeStratSquads() {
 }
 
 bool IsSquadInSector(int index) {
-  if (GameType() == GameKind::Tutorial) return true;
+  // A level entered before the player has any squad (a developer's entry)
+  // holds the player as the tutorial's does.
+  if (GameType() == GameKind::Tutorial || g_squads.empty()) return true;
   for (auto& s : g_squads)
     if (s->sector == index) return true;
   return false;
@@ -823,6 +830,13 @@ void RemoveFromStratSquads(const ZMonster* actor) {
   if (!s) return;
   std::erase_if(s->members, [&](CharacterEntry* e) { return e->GUMID == actor->GUMID; });
   s->RecalcStats();
+  if (s->members.empty()) std::erase_if(g_squads, [&](const auto& p) { return p.get() == s; });
+}
+
+void ForgetSquadMember(const CharacterEntry* entry) {
+  StratSquad* s = FindSquadOfEntry(entry);
+  if (!s) return;
+  std::erase(s->members, entry);
   if (s->members.empty()) std::erase_if(g_squads, [&](const auto& p) { return p.get() == s; });
 }
 

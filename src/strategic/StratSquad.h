@@ -143,7 +143,8 @@ class StratSquad {
   bool Selected = false;
   float PathLen = 0;
   int ID = -1;
-  float encounterCountdown = 0;
+  float encounterCountdown = 0;  // game hours
+  bool countdownDrawn = false;
   // The map screen's buttons.
   bool sleepPressed = false, goStopPressed = false;
   // The play button blinks after the last way point was reached.
@@ -165,6 +166,8 @@ StratSquad* CreateFirstSquad();
 void AddToSquadOf(ZMonster* member, ZMonster* newActor);
 void RemoveFromStratSquads(const ZMonster* actor);
 void RemoveEmptySquads();
+// An entry that leaves the list leaves its squad (an emptied squad goes).
+void ForgetSquadMember(const CharacterEntry* entry);
 void SplitAtExit(ZMonster* actor, float x, float z);
 // The HUD's leave button: every squad member standing in an exit zone
 // goes to a squad at that exit's map point.

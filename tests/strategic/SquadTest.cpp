@@ -273,6 +273,7 @@ TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
     s.Dest = {s.wayPoints[0].x, s.wayPoints[0].z};
     s.state = c.state;
     s.encounterCountdown = 0.5f;
+    s.countdownDrawn = true;
     s.Tick(0.1f, 1.0f);
     EXPECT_EQ(!shell_.calls.empty() && shell_.calls.back() == "encounter", c.encounter);
     if (c.encounter) {
