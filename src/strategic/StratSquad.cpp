@@ -174,16 +174,24 @@ bool SquadCar::RemoveItem(Item* item) {
 
 // ---- squads ----
 
-StratSquad::StratSquad(float x, float z) : Pos{x, z}, Dest{x, z}, LongDest{x, z} {
+StratSquad::StratSquad(float x, float z, bool takeSlot) : Pos{x, z}, Dest{x, z}, LongDest{x, z} {
   // The countdown is drawn when the squad first travels: a squad made in a
   // level draws nothing from the program's generator there.
-  ID = LowestFreeSquadSlot();
-  if (ID >= 0) g_squadSlotUsed[ID] = true;
+  if (takeSlot) {
+    ID = LowestFreeSquadSlot();
+    TakeSlot();
+  }
   RecalcStats();
 }
 
+void StratSquad::TakeSlot() {
+  if (ID < 0 || ID >= kSquadSlots || slotTaken_) return;
+  g_squadSlotUsed[ID] = true;
+  slotTaken_ = true;
+}
+
 StratSquad::~StratSquad() {
-  if (ID >= 0) {
+  if (slotTaken_) {
     g_squadSlotUsed[ID] = false;
     if (g_chosenSquad == ID) g_chosenSquad = -1;
   }

@@ -64,6 +64,7 @@ class SquadCar {
   std::vector<Item*> ListItems() const;
   bool RemoveItem(Item* item);
   void Save(TextWriter& w) const;
+  // The record after its "Name"; false when it is damaged.
   bool Load(TextReader& r);
 
   Matrix4 placement = Matrix4::Identity();
@@ -78,8 +79,9 @@ class SquadCar {
 class StratSquad {
  public:
   // At (x, z), in no sector, with the lowest free ID (-1 when all twelve are
-  // taken: the caller refuses the squad).
-  StratSquad(float x, float z);
+  // taken: the caller refuses the squad); without takeSlot no ID yet (a
+  // squad being read, which takes the slot of its record's ID later).
+  StratSquad(float x, float z, bool takeSlot = true);
   ~StratSquad();
   StratSquad(const StratSquad&) = delete;
   StratSquad& operator=(const StratSquad&) = delete;
@@ -124,8 +126,10 @@ class StratSquad {
   class SceneObject* FindCarObject() const;
 
   void Save(TextWriter& w, bool chosen) const;
-  // False for a damaged record.
+  // False for a damaged record (members are found by GUMID).
   bool Load(TextReader& r, bool& chosen);
+  // Marks the slot of ID used.
+  void TakeSlot();
 
   std::string Name() const;
   // The point of the route the squad walks to now.
@@ -149,6 +153,9 @@ class StratSquad {
   bool sleepPressed = false, goStopPressed = false;
   // The play button blinks after the last way point was reached.
   bool arrived = false;
+
+ private:
+  bool slotTaken_ = false;
 };
 
 // The list, in order.
