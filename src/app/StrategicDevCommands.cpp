@@ -8,9 +8,13 @@
 #include "Monster/actors/ZMonster.h"
 #include "app/DevArgs.h"
 #include "console/Console.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "save/SaveName.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
+#include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
 
 namespace {
@@ -115,6 +119,37 @@ void DevEncounter(int argc, char** argv) {
   ConsolePrintf("%s: squad %d enters sector %d.", argv[0], squad->ID, entered);
 }
 
+// dev_stratsave NAME / dev_stratload NAME: the strategic map's save block
+// alone, in "Saves\NAME.strat" (until the saves carry it).
+std::string StratBlockPath(const char* command, const char* name) {
+  std::string why;
+  if (!IsValidSaveName(name, &why)) {
+    ConsolePrintf("%s: \"%s\" is not a save name (%s).", command, name, why.c_str());
+    return "";
+  }
+  return std::string("Saves\\") + name + ".strat";
+}
+
+void DevStratSave(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_stratsave NAME");
+  const std::string path = StratBlockPath(argv[0], argv[1]);
+  if (path.empty()) return;
+  TextWriter w(path, true);
+  SaveStrategicMap(w);
+  if (!w.Close()) return ConsolePrintf("%s: %s could not be written.", argv[0], path.c_str());
+  ConsolePrintf("%s: %zu squads written to %s.", argv[0], StratSquads().size(), path.c_str());
+}
+
+void DevStratLoad(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_stratload NAME");
+  const std::string path = StratBlockPath(argv[0], argv[1]);
+  if (path.empty()) return;
+  TextReader r;
+  if (!r.Open(path, true)) return ConsolePrintf("%s: %s cannot be read.", argv[0], path.c_str());
+  if (!LoadStrategicMap(r)) return ConsolePrintf("%s: %s is damaged; nothing changed.", argv[0], path.c_str());
+  ConsolePrintf("%s: %zu squads read from %s.", argv[0], StratSquads().size(), path.c_str());
+}
+
 }  // namespace
 
 void RegisterStrategicDevCommands(Console& console) {
@@ -123,4 +158,6 @@ void RegisterStrategicDevCommands(Console& console) {
   console.RegisterCommand(DevLeave, "dev_leave", true);
   console.RegisterCommand(DevCar, "dev_car", true);
   console.RegisterCommand(DevEncounter, "dev_encounter", true);
+  console.RegisterCommand(DevStratSave, "dev_stratsave", true);
+  console.RegisterCommand(DevStratLoad, "dev_stratload", true);
 }

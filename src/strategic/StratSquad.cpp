@@ -886,6 +886,14 @@ void SplitAtExit(ZMonster* actor, float x, float z) {
   at->AddMember(entry);
   from->RecalcStats();
   at->RecalcStats();
+  // The last member out takes the car along (an empty squad with a car
+  // would hold the level for nobody).
+  if (from->members.empty() && from->car && !at->car) {
+    if (SceneObject* o = from->FindCarObject()) o->m_Id = kCarObjectIdBase + at->ID;
+    at->car = from->DetachCar();
+    at->ChooseDriver();
+    at->RecalcStats();
+  }
   if (made) {
     g_squads.push_back(std::move(made));
     at->StartLeaving();

@@ -145,6 +145,22 @@ const Line kTravelLines[] = {
        EXPECT_EQ(truck->scType, 2);
      }},
 
+    {"TheMapsBlockIsSavedAndReadBack",
+     [](Game& g) {
+       StratSquad& s = *StratSquads().front();
+       const Point2 at = s.Pos;
+       std::vector<std::string> out = g.Say("dev_stratsave travel");
+       ASSERT_TRUE(Has(out, "1 squads written")) << Joined(out);
+       s.Pos = {at.x + 50, at.y};
+       out = g.Say("dev_stratload travel");
+       ASSERT_TRUE(Has(out, "1 squads read")) << Joined(out);
+       const StratSquad& back = *StratSquads().front();
+       EXPECT_NEAR(back.Pos.x, at.x, 0.01f);  // floats are written with six digits
+       EXPECT_EQ(back.MemberCount(), 6);
+       ASSERT_NE(back.car, nullptr);
+       EXPECT_EQ(back.car->Name, "Truck");
+     }},
+
     {"TheTravelEntriesAreConnected",
      [](Game&) {
        SetStratQuestion(nullptr);
