@@ -22,7 +22,7 @@ namespace {
 const char* const kStateNames[] = {"in a sector", "leaving", "travelling"};
 
 // The chosen squad, else the first.
-StratSquad* DevSquad() {
+StratSquad* ChosenOrFirstSquad() {
   if (StratSquad* s = FindSquadById(ChosenSquadId())) return s;
   return StratSquads().empty() ? nullptr : StratSquads().front().get();
 }
@@ -64,7 +64,7 @@ void DevTravel(int argc, char** argv) {
       at = 2;
     }
   }
-  if (!squad) squad = DevSquad();
+  if (!squad) squad = ChosenOrFirstSquad();
   if (!squad) return ConsolePrintf("%s: the player has no squad (dev_squad makes one).", argv[0]);
   float x = 0, z = 0;
   if (argc - at == 1) {
@@ -96,7 +96,7 @@ void DevLeave(int, char** argv) {
 
 void DevCar(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_car NAME");
-  StratSquad* squad = DevSquad();
+  StratSquad* squad = ChosenOrFirstSquad();
   if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
   SquadCar* car = squad->CreateCar(argv[1]);
   if (!car) return ConsolePrintf("%s: no car %s.", argv[0], argv[1]);
@@ -105,7 +105,7 @@ void DevCar(int argc, char** argv) {
 }
 
 void DevEncounter(int argc, char** argv) {
-  StratSquad* squad = DevSquad();
+  StratSquad* squad = ChosenOrFirstSquad();
   if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
   int sector = -1;
   if (argc == 2) {
