@@ -8,6 +8,7 @@
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
+#include "app/SaveDevCommands.h"
 #include "app/StrategicDevCommands.h"
 #include "app/ZoneDevCommands.h"
 
@@ -115,4 +116,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterZoneDevCommands(console);
   RegisterStrategicDevCommands(console);
   RegisterAudioDevCommands(console);
+  RegisterSaveDevCommands(console);
 }
