@@ -3,6 +3,7 @@
 // were and an accepted one holds only known members and IDs of the twelve.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,13 @@ void SetUpOnce() {
       "Sector Name \"Outpost\" Visible 1";
   TextReader r(text.data(), text.size(), false);
   w->ReadWorld(r);
-  for (int gumid : {41, 42}) AddCharacter(nullptr, false, -1)->GUMID = gumid;
+  // Two characters without actors: the block names its members by GUMID.
+  // Gone before the zones' own store is at the program's end.
+  std::atexit([] {
+    FreeGMList();
+    FreeStrategicWorld();
+  });
+  for (int gumid : {41, 42}) GMList().push_back(std::make_unique<CharacterEntry>(gumid, -1, nullptr, false));
 }
 
 }  // namespace
