@@ -13,6 +13,11 @@
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
 #include "core/Log.h"
+#include "inventory/windows/GroundWindow.h"
+#include "items/Item.h"
+#include "ui/ControllerLink.h"
+#include "ui/UiRender.h"
+#include "world/SceneObject.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
@@ -114,6 +119,63 @@ void AppShellHooks::RunEnterSector(int sector, bool /*ambush*/) {
     SetMainSelected(first);
     SetTacticalCameraView(first->m_Position + Vec3(0, 9, -12), 0, -35);
   }
+}
+
+// ---- the squads' cars in the ground window ----
+
+namespace {
+
+// A squad's car standing in the level, as the ground window lists it.
+class SquadGroundCar : public GroundCar {
+ public:
+  explicit SquadGroundCar(int squadId) : squadId_(squadId) {}
+  Vec3 Position() override {
+    SceneObject* o = Squad() ? Squad()->FindCarObject() : nullptr;
+    return o ? o->m_Position : Vec3{};
+  }
+  std::string Name() override { return Car() ? Car()->Name : std::string(); }
+  Texture* Picture() override {
+    if (!Car()) return nullptr;
+    return UiRender().LoadBmpTexture(("CarPics\\" + Car()->Name + "_Ground.sqb").c_str(), "HUD\\");
+  }
+  std::vector<Item*> CollectItems() override { return Car() ? Car()->ListItems() : std::vector<Item*>{}; }
+  // The held item into the trunk; the controller goes back to its mode.
+  bool PutHeldItem(ControllerLink& controller) override {
+    HeldItem* held = controller.CursorItem();
+    if (!Car() || !held || !held->item || !Car()->PutItem(held->item)) return false;
+    held->item = nullptr;
+    controller.PopMode();
+    return true;
+  }
+  bool RemoveItem(Item* item) override { return Car() && Car()->RemoveItem(item); }
+  int squadId_;
+
+ private:
+  StratSquad* Squad() const { return FindSquadById(squadId_); }
+  SquadCar* Car() const { return Squad() ? Squad()->car.get() : nullptr; }
+};
+
+class AppGroundCarHooks : public GroundCarHooks {
+ public:
+  void ListSquadCars(std::vector<GroundCar*>* out) override {
+    if (!out) return;
+    for (auto& s : StratSquads()) {
+      if (!s->car || !s->FindCarObject()) continue;
+      auto& slot = cars_[std::size_t(s->ID)];
+      if (!slot) slot = std::make_unique<SquadGroundCar>(s->ID);
+      out->push_back(slot.get());
+    }
+  }
+
+ private:
+  std::unique_ptr<SquadGroundCar> cars_[kSquadSlots];
+};
+
+}  // namespace
+
+GroundCarHooks& GameGroundCarHooks() {
+  static AppGroundCarHooks hooks;
+  return hooks;
 }
 
 // ---- what the strategic map asks of the shell ----

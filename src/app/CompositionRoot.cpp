@@ -205,6 +205,7 @@ void ConnectGame() {
   LendQuestConfigKeys();
   // The strategic map (16): its calls into the shell, screen 3.
   SetStrategicHooks(&GameStrategicHooks());
+  SetGroundCarHooks(&GameGroundCarHooks());
   ConnectStrategicMap();
   // Pockets (12): the containment rules afresh, other machines' moves.
   ConnectPockets();
@@ -216,6 +217,7 @@ void ConnectGame() {
 void DisconnectGame() {
   SetMenuHooks(nullptr);
   DisconnectPockets();
+  SetGroundCarHooks(nullptr);
   SetStrategicHooks(nullptr);
   DisconnectQuests();
   SetGameScriptHost(nullptr);

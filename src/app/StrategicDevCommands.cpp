@@ -31,9 +31,11 @@ void DevStrat(int, char** argv) {
   const StrategicWorld* w = TheStrategicWorld();
   if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
   const auto& squads = StratSquads();
-  ConsolePrintf("%zu squads; map time %s at rate %.2f.", squads.size(),
-                TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
-                double(TheStratMapState().timeFlowingRate));
+  const StrategicSettings& set = TheStrategicSettings();
+  ConsolePrintf("%zu squads; map time %s at rate %.2f; encounters every %g to %g game hours, speed x %g.",
+                squads.size(), TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
+                double(TheStratMapState().timeFlowingRate), double(set.TIME_RND_FIGHT * 0.5f),
+                double(set.TIME_RND_FIGHT), double(set.MOVING_COEF));
   for (const auto& s : squads) {
     const SectorInfo* in = w->Sector(s->sector);
     std::string members;

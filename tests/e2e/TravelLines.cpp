@@ -12,6 +12,7 @@
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "inventory/windows/GroundWindow.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
@@ -36,7 +37,7 @@ const char* const kTravelHooks[] = {"StrategicTick",      "LeaveSectorSquads", "
                                     "RunEnterSector",     "PostEnterSector",   "PostLeaveSector",
                                     "GameTimeScale",      "SetGameTimeScale",  "GameDateText",
                                     "SquadListsEntry",    "MarkEntryLeaving",  "RemoveFromStratSquads",
-                                    "IsPlayerInCurrentSector"};
+                                    "IsPlayerInCurrentSector", "ListSquadCars"};
 
 // Every squad member stands in the zone: walked out through it.
 void WalkSquadOut(Game& g, const SectorZone& zone) {
@@ -143,6 +144,13 @@ const Line kTravelLines[] = {
        SceneObject* truck = s.FindCarObject();
        ASSERT_NE(truck, nullptr);
        EXPECT_EQ(truck->scType, 2);
+       EXPECT_EQ(truck->m_Id, kCarObjectIdBase + s.ID);
+       // The ground window lists it with its trunk.
+       std::vector<GroundCar*> cars;
+       GetGroundCarHooks().ListSquadCars(&cars);
+       ASSERT_EQ(cars.size(), 1u);
+       EXPECT_EQ(cars[0]->Name(), "Truck");
+       EXPECT_TRUE(cars[0]->CollectItems().empty());
      }},
 
     {"TheMapsBlockIsSavedAndReadBack",
