@@ -292,6 +292,23 @@ TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
   }
 }
 
+TEST_F(Squads, WithoutBattleLocationsTheRoadIsQuiet) {
+  TheStrategicWorld()->FindSectorByName("Лес")->Name = "Forest";
+  StratSquad& s = NewSquad(300, 200);
+  Member(s, 40, 40, 40);
+  s.wayPoints.push_back({350, 200, true});
+  s.Dest = {350, 200};
+  s.state = ssTravelling;
+  s.encounterCountdown = 0.5f;
+  s.countdownDrawn = true;
+  s.Tick(0.1f, 1.0f);
+  EXPECT_TRUE(shell_.calls.empty());
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_TRUE(s.HasWayPoints());
+  EXPECT_EQ(s.state, ssTravelling);
+  EXPECT_GT(s.encounterCountdown, 0);  // drawn again
+}
+
 TEST_F(Squads, BattleLocationsFollowTheTerrainTable) {
   struct Case {
     int pass, vis;
