@@ -42,7 +42,8 @@ struct Setup {
 void PaintCells(Picture& p, int c0, int r0, int c1, int r1, int pass, int vis) {
   for (int c = c0; c < c1; ++c)
     for (int r = r0; r < r1; ++r)
-      p.pixels[std::size_t(r) * kMapCells + std::size_t(c)] = 0xff000000u | std::uint32_t(pass) << 16 | std::uint32_t(vis) << 8;
+      p.pixels[std::size_t(r) * kMapCells + std::size_t(c)] =
+          0xff000000u | std::uint32_t(pass) << 16 | std::uint32_t(vis) << 8;
 }
 
 Setup& Generated() {
@@ -51,9 +52,9 @@ Setup& Generated() {
     Picture terrain;
     terrain.width = terrain.height = kMapCells;
     terrain.pixels.assign(std::size_t(kMapCells) * kMapCells, 0);
-    PaintCells(terrain, 0, 0, 512, 512, 140, 180);   // plain
-    PaintCells(terrain, 40, 60, 200, 220, 30, 30);   // forest
-    PaintCells(terrain, 0, 250, 512, 270, 0, 0);     // a sea across
+    PaintCells(terrain, 0, 0, 512, 512, 140, 180);      // plain
+    PaintCells(terrain, 40, 60, 200, 220, 30, 30);      // forest
+    PaintCells(terrain, 0, 250, 512, 270, 0, 0);        // a sea across
     PaintCells(terrain, 300, 250, 320, 270, 120, 100);  // its ford
     setup->world.SetPointMap(terrain);
     std::mt19937 rng(57);

@@ -1,13 +1,13 @@
 // The actors' entries into the strategic map: character entries, the
 // fallen, the current sector's places, the squads; the shell's strategic
 // entries and the table of what the strategic map asks of the shell.
+#include "app/AppStrategic.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppShellHooks.h"
-#include "app/AppStrategic.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
@@ -15,9 +15,6 @@
 #include "core/Log.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
-#include "ui/ControllerLink.h"
-#include "ui/UiRender.h"
-#include "world/SceneObject.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
@@ -26,7 +23,10 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
+#include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
+#include "world/SceneObject.h"
 #include "world/SectorZones.h"
 
 void* AppActorHooks::CharacterEntry(int gumid) { return FindCharacterByGUMID(gumid); }

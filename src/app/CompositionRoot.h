@@ -96,15 +96,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"ShellHooks", true},      {"UiHooks", true},        {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},     {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},    {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},   {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},      {"ItemGridHooks", true},  {"ModelHooks", true},
     {"TradeHooks", false},     {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
+    {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},
     {"HudHitTest", true},      {"StrategicHooks", true},
 };
 

@@ -251,8 +251,7 @@ bool StratMapScreen::AddWayPointAt(float x, float z) {
   if (!w || !onMap || w->PassabilityAt(x, z) == 0) {
     AddInfoLine(GetLocalString(136, "The squad cannot go there."));
     auto& lines = g_mapState.infoLines;
-    if (int(lines.size()) > kInfoLinesAfterRefusal)
-      lines.erase(lines.begin(), lines.end() - kInfoLinesAfterRefusal);
+    if (int(lines.size()) > kInfoLinesAfterRefusal) lines.erase(lines.begin(), lines.end() - kInfoLinesAfterRefusal);
     return false;
   }
   bool any = false;

@@ -14,12 +14,12 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "game/GameModes.h"
-#include "rules/GameComplexity.h"
 #include "items/Item.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
@@ -69,8 +69,8 @@ bool PreferSafeZones() { return TheQuestFlags().WarStarted != 0; }
 
 }  // namespace
 
-const char* const kBattleLocationNames[10] = {"Каньон", "Лесостепь",   "Пустыня", "Оазис",          "Овраги",
-                                              "Русло реки", "Холмы", "Лес",     "Большая дорога", "Перекресток"};
+const char* const kBattleLocationNames[10] = {"Каньон",     "Лесостепь", "Пустыня", "Оазис",          "Овраги",
+                                              "Русло реки", "Холмы",     "Лес",     "Большая дорога", "Перекресток"};
 
 // ---- settings ----
 
@@ -198,7 +198,7 @@ StratSquad::~StratSquad() {
 }
 
 std::string StratSquad::Name() const {
-  const char* fallbacks[kSquadSlots] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo",  "Foxtrot",
+  const char* fallbacks[kSquadSlots] = {"Alpha", "Bravo", "Charlie", "Delta",  "Echo", "Foxtrot",
                                         "Golf",  "Hotel", "India",   "Juliet", "Kilo", "Lima"};
   if (ID < 0 || ID >= kSquadSlots) return "Squad";
   return GetLocalString(102 + ID, fallbacks[ID]);
@@ -482,9 +482,9 @@ void StratSquad::EnterSector(int index, const StratPlace* place, int approach, b
 
 int BattleLocationColumn(int passability, int visibility, float draw) {
   static const float rows[6][10] = {
-      {0, 0.25f, 0, 0, 0, 0, 0.25f, 0.25f, 0.25f, 0},       {0, 0, 0.32f, 0.32f, 0, 0, 0, 0, 0.18f, 0.18f},
-      {0, 0, 0.18f, 0.18f, 0, 0, 0, 0, 0.32f, 0.32f},       {0.25f, 0.25f, 0, 0, 0.25f, 0.25f, 0, 0, 0, 0},
-      {0, 0.2f, 0.1f, 0.1f, 0.2f, 0.2f, 0, 0, 0, 0.2f},     {0, 0.13f, 0.24f, 0.24f, 0.13f, 0.13f, 0, 0, 0, 0.13f},
+      {0, 0.25f, 0, 0, 0, 0, 0.25f, 0.25f, 0.25f, 0},   {0, 0, 0.32f, 0.32f, 0, 0, 0, 0, 0.18f, 0.18f},
+      {0, 0, 0.18f, 0.18f, 0, 0, 0, 0, 0.32f, 0.32f},   {0.25f, 0.25f, 0, 0, 0.25f, 0.25f, 0, 0, 0, 0},
+      {0, 0.2f, 0.1f, 0.1f, 0.2f, 0.2f, 0, 0, 0, 0.2f}, {0, 0.13f, 0.24f, 0.24f, 0.13f, 0.13f, 0, 0, 0, 0.13f},
   };
   static const int terrain[6][2] = {{30, 30}, {220, 225}, {190, 230}, {120, 100}, {120, 180}, {140, 180}};
   static const float even[10] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};

@@ -200,7 +200,8 @@ bool StratSquad::Load(TextReader& r, bool& chosen) {
   }
   if (!ReadIntKey(r, "SquadState", state) || state < ssInSector || state > ssTravelling) return false;
   if (!ReadIntKey(r, "PrevSquadState", prevState)) return false;
-  float* figures[8] = {&CurSpeed, &CurCam, &CurStamina, &CurAllertness, &SpeedMod, &CamMod, &StaminaMod, &AllertnessMod};
+  float* figures[8] = {&CurSpeed, &CurCam, &CurStamina, &CurAllertness,
+                       &SpeedMod, &CamMod, &StaminaMod, &AllertnessMod};
   const char* keys[8] = {"CurSpeed", "CurCam", "CurStamina", "CurAllertness",
                          "SpeedMod", "CamMod", "StaminaMod", "AllertnessMod"};
   for (int i = 0; i < 8; ++i)

@@ -11,6 +11,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
+#include "audio/AudioServices.h"
 #include "core/HookTable.h"
 #include "inventory/windows/GroundWindow.h"
 #include "strategic/CharacterList.h"
@@ -33,11 +34,10 @@ int AnswerYes(const std::string& text, int) {
   return mbYes;
 }
 
-const char* const kTravelHooks[] = {"StrategicTick",      "LeaveSectorSquads", "SetStrategicMapIdle",
-                                    "RunEnterSector",     "PostEnterSector",   "PostLeaveSector",
-                                    "GameTimeScale",      "SetGameTimeScale",  "GameDateText",
-                                    "SquadListsEntry",    "MarkEntryLeaving",  "RemoveFromStratSquads",
-                                    "IsPlayerInCurrentSector", "ListSquadCars"};
+const char* const kTravelHooks[] = {
+    "StrategicTick",    "LeaveSectorSquads",     "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
+    "PostLeaveSector",  "GameTimeScale",         "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
+    "MarkEntryLeaving", "RemoveFromStratSquads", "IsPlayerInCurrentSector", "ListSquadCars"};
 
 // Every squad member stands in the zone: walked out through it.
 void WalkSquadOut(Game& g, const SectorZone& zone) {
@@ -91,8 +91,10 @@ const Line kTravelLines[] = {
        EXPECT_NEAR(s.Pos.x, base->x, 0.5f);
        EXPECT_GT(s.Pos.y, base->z);
        for (const CharacterEntry* e : s.members) EXPECT_EQ(e->sector, -1);
-       // The map opened with time stopped.
+       // The map opened with time stopped; the music hears the march halted.
        EXPECT_EQ(TheStratMapState().timeButtonState, 1);
+       EXPECT_TRUE(GetAudioServices().IsMarchHalted());
+       EXPECT_FALSE(GetAudioServices().CurrentSector(nullptr, nullptr));  // no level stands
        EXPECT_TRUE(Has(g.Say("dev_strat"), "travelling")) << Joined(g.Say("dev_strat"));
      }},
 

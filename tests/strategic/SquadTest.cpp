@@ -75,7 +75,8 @@ class Squads : public ::testing::Test {
   void Paint(int pass, int vis) {
     Picture p;
     p.width = p.height = kMapCells;
-    p.pixels.assign(std::size_t(kMapCells) * kMapCells, 0xff000000u | std::uint32_t(pass) << 16 | std::uint32_t(vis) << 8);
+    p.pixels.assign(std::size_t(kMapCells) * kMapCells,
+                    0xff000000u | std::uint32_t(pass) << 16 | std::uint32_t(vis) << 8);
     ASSERT_TRUE(TheStrategicWorld()->SetPointMap(p));
   }
   CharacterEntry* Member(StratSquad& s, int stamina, int dexterity, int camouflage, int sector = -1) {
@@ -146,8 +147,10 @@ TEST_F(Squads, SpeedFollowsTheGroundAndTheCarsLimit) {
     float factor;
   };
   const Case cases[] = {
-      {"plain", 140, -1, 140},          {"forest below the minimum", 10, -1, 20},
-      {"car on a road", 230, 100, 230}, {"car between the limit and twice it", 150, 100, 100},
+      {"plain", 140, -1, 140},
+      {"forest below the minimum", 10, -1, 20},
+      {"car on a road", 230, 100, 230},
+      {"car between the limit and twice it", 150, 100, 100},
       {"car below its limit crawls", 90, 100, 20},
   };
   for (const Case& c : cases) {
@@ -316,7 +319,7 @@ TEST_F(Squads, BattleLocationsFollowTheTerrainTable) {
     int column;
   };
   const Case cases[] = {
-      {30, 30, 0.0f, 1},  {30, 30, 0.3f, 6},   {34, 26, 0.99f, 8}, {190, 230, 0.5f, 8}, {220, 225, 0.1f, 2},
+      {30, 30, 0.0f, 1},   {30, 30, 0.3f, 6},   {34, 26, 0.99f, 8},  {190, 230, 0.5f, 8}, {220, 225, 0.1f, 2},
       {120, 100, 0.6f, 4}, {140, 180, 0.2f, 2}, {100, 50, 0.05f, 0}, {100, 50, 0.95f, 9}, {36, 30, 0.0f, 0},
   };
   for (const Case& c : cases)
@@ -394,7 +397,8 @@ TEST_F(Squads, CarTypesAreReadFromTheirFile) {
       "PassabilityLimit 60 InventorySize 4\n"
       "CAR \"Truck\" ObjFile \"Truck\" MaxSpeed 90 Camouflage 20 Allertness 30 Stamina 80 PassabilityLimit 100 "
       "InventorySize 12\n"
-      "CAR \"Bad\" ObjFile \"..\\\\x\" MaxSpeed 1 Camouflage 1 Allertness 1 Stamina 1 PassabilityLimit 1 InventorySize 1\n"
+      "CAR \"Bad\" ObjFile \"..\\\\x\" MaxSpeed 1 Camouflage 1 Allertness 1 Stamina 1 PassabilityLimit 1 InventorySize "
+      "1\n"
       "CAR \"Neg\" ObjFile \"Neg\" MaxSpeed -5 Camouflage 1 Allertness 1 Stamina 1 PassabilityLimit 1 InventorySize 1\n"
       "END\nCAR \"After\" ObjFile \"A\" MaxSpeed 1 Camouflage 1 Allertness 1 Stamina 1 PassabilityLimit 1 "
       "InventorySize 1\n";

@@ -3,8 +3,8 @@
 // the terrain cost of a leg, the route between two points, a route graph
 // made from the terrain, and a squad's journey.
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Random.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
-#include "core/Random.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "world/SectorZones.h"
@@ -174,7 +174,8 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
       squad.state = ssTravelling;
       squad.RecalcStats();
       squad.SetWayPoints({{to[0], to[1], true}});
-      for (const WayPoint& p : squad.wayPoints) out << "way point " << p.x << " " << p.z << (p.flagged ? " (flag)" : "") << "\n";
+      for (const WayPoint& p : squad.wayPoints)
+        out << "way point " << p.x << " " << p.z << (p.flagged ? " (flag)" : "") << "\n";
       out << "PathLen " << squad.PathLen << "\n";
       const StrategicSettings& set = TheStrategicSettings();
       float countdown = (RandomFloat() + 1.0f) * set.TIME_RND_FIGHT * 0.5f;
@@ -193,7 +194,8 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
         squad.Tick(dt, 0);
         time += dt;
         ++steps;
-        const bool reachedStep = std::hypot(squad.Pos.x - before.x, squad.Pos.y - before.y) < std::hypot(v.x, v.y) * dt * 0.999f;
+        const bool reachedStep =
+            std::hypot(squad.Pos.x - before.x, squad.Pos.y - before.y) < std::hypot(v.x, v.y) * dt * 0.999f;
         if (!reachedStep && firstEncounter < 0) {
           countdown -= dt * 10000.0f / 3600.0f;
           if (countdown <= 0 && !w.FindSectorAt(squad.Pos.x, squad.Pos.y, kEncounterSectorDistance))
@@ -204,12 +206,12 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
         out << "no arrival: the squad stops at " << squad.Pos.x << " " << squad.Pos.y << "\n";
         code = 1;
       } else {
-        out << "arrival after " << time << " time units (" << time * 10000.0f / 3600.0f << " game hours, "
-            << time << " s at full rate)\n";
+        out << "arrival after " << time << " time units (" << time * 10000.0f / 3600.0f << " game hours, " << time
+            << " s at full rate)\n";
       }
       if (firstEncounter >= 0)
-        out << "an encounter at " << encounterAt.x << " " << encounterAt.y << " after " << firstEncounter * 10000.0f / 3600.0f
-            << " game hours\n";
+        out << "an encounter at " << encounterAt.x << " " << encounterAt.y << " after "
+            << firstEncounter * 10000.0f / 3600.0f << " game hours\n";
       else
         out << "no encounter on the way (countdown drawn " << set.TIME_RND_FIGHT * 0.5f << " to " << set.TIME_RND_FIGHT
             << " hours)\n";
