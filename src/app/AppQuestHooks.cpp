@@ -40,9 +40,10 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
-#include "strategic/CharacterList.h"
-#include "strategic/StrategicWorld.h"
 #include "save/PendingRefs.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -94,8 +95,14 @@ class AppQuestHooks : public QuestHooks {
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
   int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
-  // The player is where the level is.
-  bool IsPlayerInCurrentSector() override { return ::CurrentSector() >= 0; }
+  bool IsPlayerInCurrentSector() override { return ::IsPlayerInCurrentSector(::CurrentSector()); }
+  void RemoveFromStratSquads(ZMonster* a) override { ::RemoveFromStratSquads(a); }
+  // The chosen squad's car, or the first squad's.
+  void AddCarToPlayerSquad(const char* car) override {
+    StratSquad* s = FindSquadById(ChosenSquadId());
+    if (!s && !StratSquads().empty()) s = StratSquads().front().get();
+    if (s && car) s->CreateCar(car);
+  }
   const char* SectorName(int sector) override {
     const StrategicWorld* w = TheStrategicWorld();
     const SectorInfo* s = w ? w->Sector(sector) : nullptr;

@@ -29,6 +29,7 @@
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
+#include "app/AppStrategic.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -65,6 +66,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
+#include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -201,6 +203,10 @@ void ConnectGame() {
   SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
   LendQuestConfigKeys();
+  // The strategic map (16): its calls into the shell, screen 3.
+  SetStrategicHooks(&GameStrategicHooks());
+  SetGroundCarHooks(&GameGroundCarHooks());
+  ConnectStrategicMap();
   // Pockets (12): the containment rules afresh, other machines' moves.
   ConnectPockets();
   // The front end (18): its view of the shell, its screens.
@@ -211,6 +217,8 @@ void ConnectGame() {
 void DisconnectGame() {
   SetMenuHooks(nullptr);
   DisconnectPockets();
+  SetGroundCarHooks(nullptr);
+  SetStrategicHooks(nullptr);
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);

@@ -16,9 +16,9 @@
 // Hook tables                 upward call                     waits for
 //   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
-//   StrategicHooks    (none: no game table)                   saves
+//   StrategicHooks    strategic -> commands, clock, menu       saves
 //   TradeHooks        (none: no game table)                   trade
-//   GroundCarHooks    (none: no game table)                   strategic map
+//   GroundCarHooks    ground window -> the squads' cars
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
 //   PortraitHooks     ui -> actors, action queues, HUD         strategic map
 //   ItemGridHooks     ui -> item pictures and cells            trade
@@ -96,16 +96,16 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},      {"StrategicHooks", false},
+    {"ShellHooks", true},      {"UiHooks", true},        {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},     {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},    {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},   {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},      {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false},     {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},
+    {"HudHitTest", true},      {"StrategicHooks", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -60,6 +60,7 @@
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
@@ -164,6 +165,7 @@ void GameApplication::InitGame() {
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   ::CreateStrategicWorld();
+  LoadStrategicSettings();
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();
