@@ -10,12 +10,14 @@
 #include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
@@ -67,6 +69,11 @@ class AppControllerHost : public ControllerHost {
     if (!gApp) return false;
     gApp->CaptureBackBuffer(true, false);
     return gApp->SaveCaptureJpeg(path);
+  }
+  bool PrepareSaveScreen() override {
+    if (!gApp || !Hooks().CanSave() || !CurrentWorld() || !::LocalSideHasMembers()) return false;
+    gApp->CaptureBackBuffer(true, true);
+    return true;
   }
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }

@@ -340,6 +340,19 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   }
   const std::string text = ComposeSaveText(main, ReadStore(kSectorStorePath), actorStore);
 
+  // The thumbnail: the screen capture the game holds (taken when it went to
+  // the menu, or for a fast save or an autosave), written with the set.
+  const std::string shotPath = "Saves\\Shots\\" + shotName + ".jpg";
+  std::string shotTemp;
+  if (!m_Capture.buffer.empty()) {
+    plat::fs::MakeFolder("Saves\\Shots");
+    shotTemp = SaveSet::CallerTempFor(shotPath);
+    if (!SaveCaptureJpeg(shotTemp.c_str())) {
+      if (plat::fs::Exists(shotTemp)) plat::fs::Remove(shotTemp);
+      shotTemp.clear();
+    }
+  }
+
   std::string description;
   {
     TextWriter w(&description);
@@ -350,6 +363,10 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Money");
     // The economy (trade) keeps no money yet.
     w.WriteInt(0);
+    if (!shotTemp.empty()) {
+      w.WriteKey("Shot");
+      w.WriteQuoted(shotPath);
+    }
     w.Close();
   }
 
@@ -361,8 +378,11 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     set.AddWrittenFile(qstPath, questTemp);
   else
     set.Drop(qstPath);
-  // No screen capture is held by this game: an old thumbnail goes with the old set.
-  set.Drop("Saves\\Shots\\" + shotName + ".jpg");
+  // Without a capture an old thumbnail goes with the old set.
+  if (!shotTemp.empty())
+    set.AddWrittenFile(shotPath, shotTemp);
+  else
+    set.Drop(shotPath);
   set.SetDescription(ScrambledSaveBytes(description));
   bool ok = questWritten && set.Commit();
   if (!questWritten && plat::fs::IsFile(questTemp)) plat::fs::Remove(questTemp);
