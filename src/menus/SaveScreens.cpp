@@ -198,6 +198,12 @@ void SaveListScreen::MakeTable(float rowHeight) {
   columns[1].width = 130 * xs;
   columns[1].align = 1;
   columns[1].font = UiScreenWidth() > 800 ? 1 : 0;
+  // The texts stand in the middle of the slot pictures drawn behind the
+  // rows (3 design units below each row's top).
+  PictureInfo slot;
+  if (m_SlotBack && UiRender().Info(m_SlotBack, &slot))
+    for (TableColumn& c : columns)
+      c.offsetY = std::max(0.0f, 3 * ys + (slot.height - float(UiRender().GetTextHeight("Ag", c.font))) / 2);
   m_Table = new TableList(2, columns, int(396 * xs), int(365 * ys), int(83 * xs), int(114 * ys));
   m_Table->SetRowHeight(rowHeight * ys);
 }

@@ -2,7 +2,7 @@
 // golden pictures: the main menu at 800 x 600 and 1280 x 1024, the new-game
 // menu, and the four option pages at 800 x 600 (seed 1); then, with saves
 // and a hall of fame put into the folder, the load screen (three saves, the
-// newest's thumbnail), the hall of fame with two entries, the main menu after
+// newest's thumbnail; also at 1280 x 1024), the hall of fame with two entries, the main menu after
 // two target shots, the credits at 10 s and the first outro's second frame.
 // Each shot starts the game in a child process of its own, as the HUD's
 // goldens do.
@@ -169,6 +169,7 @@ TEST(MenuShotGoldenTest, ScreensWithSavesAndAHallOfFame) {
     std::vector<std::string> args;
   } shots[] = {
       {"menushot_load_800", {"8"}},
+      {"menushot_load_1280", {"8", "--size", "1280", "1024"}},
       {"menushot_halloffame_800", {"27"}},
       // Target 3, then target 2.
       {"menushot_main_shot_800", {"6", "--click", "450", "250", "--click", "565", "130"}},

@@ -124,7 +124,8 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
     plat::window::PostMessage(plat::window::WM_LBUTTONDOWN, plat::window::MK_LBUTTON, at);
     RunOffscreenFrames(app, 1, kMenuStep);
     plat::window::PostMessage(plat::window::WM_LBUTTONUP, 0, at);
-    RunOffscreenFrames(app, 2, kMenuStep);
+    // A shot kicks the pointer: it glides home before the next click.
+    RunOffscreenFrames(app, 60, kMenuStep);
   }
   RunOffscreenFrames(app, std::max(2, int(seconds / kMenuStep + 0.5f)), kMenuStep);
   if (ScreenManager::OpenScreen() != ScreenId(screen)) {
