@@ -265,7 +265,7 @@ void SaveListScreen::DrawRows(bool editing) {
 void SaveListScreen::DrawThumbnail(int index) {
   if (index < 0 || index >= int(m_Entries.size()) || !m_ShotFrame) return;
   SaveEntry& e = m_Entries[std::size_t(index)];
- if (!e.thumbnailTried) {
+  if (!e.thumbnailTried) {
     e.thumbnailTried = true;
     e.thumbnail = LoadThumbnail(e.shot);
   }
@@ -275,8 +275,8 @@ void SaveListScreen::DrawThumbnail(int index) {
   if (!r.Info(e.thumbnail.get(), &info) || info.width <= 0 || info.height <= 0) return;
   const float xs = UiScaleX(), ys = UiScaleY();
   const float w = float(m_ShotFrame->m_Width) - 12 * xs, h = float(m_ShotFrame->m_Height) - 12 * ys;
-  r.DrawSpriteScaled(e.thumbnail.get(), float(m_ShotFrame->m_X) + 7 * xs, float(m_ShotFrame->m_Y) + 6 * ys, w / info.width,
-                     h / info.height);
+  r.DrawSpriteScaled(e.thumbnail.get(), float(m_ShotFrame->m_X) + 7 * xs, float(m_ShotFrame->m_Y) + 6 * ys,
+                     w / info.width, h / info.height);
 }
 
 void SaveListScreen::Leave() {

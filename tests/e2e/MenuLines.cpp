@@ -428,7 +428,9 @@ void LoadFromTheMainMenu(Game& g) {
   auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
   ASSERT_NE(l, nullptr);
   // Down to Menu_0, below the newer Camp.
-  for (int i = 0; i < 4 && l->m_Selected < int(l->m_Entries.size()) && l->m_Entries[std::size_t(l->m_Selected)].name != "Menu_0"; ++i) {
+  for (int i = 0;
+       i < 4 && l->m_Selected < int(l->m_Entries.size()) && l->m_Entries[std::size_t(l->m_Selected)].name != "Menu_0";
+       ++i) {
     Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
     g.Frames(1);
   }

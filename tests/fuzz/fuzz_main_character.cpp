@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ZMonster* a = entry ? entry->actor : nullptr;
   if (a) {
     if (!a->Name || c.callName != a->Name) __builtin_trap();
-    static const int kWritten[] = {skEyeSight, skHearing,  skLarkness,   skStrength,     skStamina, skDexterity,
-                                   skAgility,  skReaction, skIntellect,  skExperience,   skShooting, skSniping,
-                                   skGunfighting, skHeavyWeapons, skThrowing, skHandToHand, skCamouflage,
-                                   skSapper,   skMedicine, skStealth,    skLeader,       skCharm,   skTrade};
+    static const int kWritten[] = {skEyeSight,    skHearing,      skLarkness,  skStrength,   skStamina,    skDexterity,
+                                   skAgility,     skReaction,     skIntellect, skExperience, skShooting,   skSniping,
+                                   skGunfighting, skHeavyWeapons, skThrowing,  skHandToHand, skCamouflage, skSapper,
+                                   skMedicine,    skStealth,      skLeader,    skCharm,      skTrade};
     for (int s : kWritten) {
       // The actor's movement takes an agility of at least 50.
       const int want = s == skAgility ? std::max(c.skills[std::size_t(s)], 50) : c.skills[std::size_t(s)];
