@@ -126,14 +126,6 @@ void DeleteRelease(Control* c) {
 
 }  // namespace
 
-bool IsSaveNameCharacter(int c) {
-  c &= 0xff;
-  if (c < 0x20 || c == 0x7f) return false;
-  for (const char* bad = "\\/:*?\"<>|"; *bad; ++bad)
-    if (c == static_cast<unsigned char>(*bad)) return false;
-  return true;
-}
-
 // Every save name passes the saves' one check; the screen's field holds 200 bytes.
 bool IsValidSaveName(const std::string& name) {
   return name.size() <= 200 && ::IsValidSaveName(std::string_view(name), nullptr);

@@ -13,8 +13,6 @@ class EditBox;
 class Scroller;
 class TableList;
 
-// A character a save's name may hold: no \ / : * ? " < > | and no control byte.
-bool IsSaveNameCharacter(int c);
 // A name the save code can take: not empty, at most 200 bytes, every
 // character allowed, not made of dots alone.
 bool IsValidSaveName(const std::string& name);

@@ -15,10 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SaveNames, RefusedCharactersAndShapes) {
-  for (char c : std::string("\\/:*?\"<>|")) EXPECT_FALSE(IsSaveNameCharacter(c)) << c;
-  for (int c : {0, 1, 9, 10, 13, 31, 127}) EXPECT_FALSE(IsSaveNameCharacter(c)) << c;
-  for (int c : {int(' '), int('a'), int('Z'), int('0'), int('_'), int('-'), int('.'), 0xC0, 0xFF})
-    EXPECT_TRUE(IsSaveNameCharacter(c)) << c;
+  // (The characters a name box takes as typed: EditBoxTest.)
   EXPECT_TRUE(IsValidSaveName("Base camp_2"));
   EXPECT_FALSE(IsValidSaveName(""));
   EXPECT_FALSE(IsValidSaveName(".."));
