@@ -140,6 +140,10 @@ class ControllerHost {
   // members, the game's picture is kept for the save's thumbnail; false: the
   // save screen stays shut.
   virtual bool PrepareSaveScreen() { return false; }
+  // The fast-save and fast-load keys (the saves lie above the controller);
+  // false when nothing was done.
+  virtual bool FastSave() { return false; }
+  virtual bool FastLoad() { return false; }
   virtual int LocalSide() = 0;
   // The floor cut-away follows the actor for a while.
   virtual void FollowActorFloor(ZMonster*) {}
