@@ -17,7 +17,6 @@
 #include "app/AppEffectsHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
@@ -73,7 +72,7 @@ class AppControllerHost : public ControllerHost {
     return gApp->SaveCaptureJpeg(path);
   }
   bool PrepareSaveScreen() override {
-    if (!gApp || !Hooks().CanSave() || !CurrentWorld() || !::LocalSideHasMembers()) return false;
+    if (!gApp || !gApp->CanSave() || !CurrentWorld() || !::LocalSideHasMembers()) return false;
     gApp->CaptureBackBuffer(true, true);
     return true;
   }
