@@ -176,6 +176,7 @@ SaveListScreen::SaveListScreen(ScreenId screen) : MenuScreenBase(screen) {
   UiRenderer& r = UiRender();
   m_SlotBack = r.LoadBmpTexture("Menu\\Save\\SlotBack.sqb", "HUD\\");
   m_SlotSelected = r.LoadBmpTexture("Menu\\Save\\SlotSelected.sqb", "HUD\\");
+  m_SlotEdit = r.LoadBmpTexture("Menu\\Save\\SlotEdit.sqb", "HUD\\");
   m_Shade = r.LoadBmpTexture("Menu\\Save\\Shade.sqb", "HUD\\");
 }
 
@@ -247,11 +248,19 @@ void SaveListScreen::DrawRows(bool editing) {
       r.DrawSprite(m_SlotBack, float(m_Table->m_X) - 2 * xs,
                    float(m_Table->m_Y) + float(i - first) * m_Table->m_RowHeight + 3 * ys);
   const bool visible = m_Selected >= first && m_Selected < first + kVisibleRows;
-  if (visible && m_SlotSelected)
-    r.DrawSprite(m_SlotSelected, float(m_Table->m_X) - 2 * xs,
+  Texture* behind = editing ? m_SlotEdit : m_SlotSelected;
+  if (visible && behind)
+    r.DrawSprite(behind, float(m_Table->m_X) - 2 * xs,
                  float(m_Table->m_Y) + float(m_Selected - first) * m_Table->m_RowHeight + 3 * ys);
-  (void)editing;
+  // While a name is edited its row's name cell stays empty: the box shows it.
+  const bool hideName = editing && m_Selected >= 0 && m_Selected < m_Table->Count();
+  std::string name;
+  if (hideName) {
+    name = m_Table->CellText(0, m_Selected);
+    m_Table->SetCell(0, m_Selected, "");
+  }
   m_Table->Draw(0);
+  if (hideName) m_Table->SetCell(0, m_Selected, name.c_str());
 }
 
 void SaveListScreen::DrawThumbnail(int index) {

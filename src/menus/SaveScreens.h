@@ -69,6 +69,7 @@ class SaveListScreen : public MenuScreenBase {
   Control* m_ShotFrame = nullptr;
   Texture* m_SlotBack = nullptr;
   Texture* m_SlotSelected = nullptr;
+  Texture* m_SlotEdit = nullptr;  // behind the row whose name is edited
   Texture* m_Shade = nullptr;
   int m_Selected = 0;
   int m_PointerX = -1, m_PointerY = -1;
