@@ -45,7 +45,7 @@
 //                                                              tactical AI, strategic map
 //   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets
 //                                                              trade
-//   MenuHooks         menus -> the shell                       saves, strategic map, multiplayer
+//   MenuHooks         menus -> the shell, saving and loading   multiplayer
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller

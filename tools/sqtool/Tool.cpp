@@ -58,8 +58,8 @@ const Command kCommands[] = {
      "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
      "paused"},
     {"menushot", CmdMenuShot,
-     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]  a front-end screen, "
-     "off-screen"},
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]...  a "
+     "front-end screen, off-screen"},
     {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
     {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
     {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
