@@ -358,6 +358,9 @@ void GameApplication::FinalCleanup() {
   delete gMultiPlayer;
   gMultiPlayer = nullptr;
   DeleteAllActors();
+  // An item's preview holds an item of the definitions and models of the
+  // packs: it closes before either goes (not at the program's exit).
+  FreeDevPreview();
   FreeItemDefs();
   FreeWeaponInfos();
   // The developer's model view holds models of the packs.

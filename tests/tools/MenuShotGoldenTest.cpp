@@ -4,17 +4,13 @@
 // and a hall of fame put into the folder, the load screen (three saves, the
 // newest's thumbnail; also at 1280 x 1024), the hall of fame with two entries, the main menu after
 // two target shots, the credits at 10 s and the first outro's second frame.
-// Each shot starts the game in a child process of its own, as the HUD's
-// goldens do.
+// Each shot starts the game in a process of its own (the built sqtool), as
+// the HUD's goldens do.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,26 +18,11 @@
 #include "menus/HallOfFame.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
-#include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
 #include "support/GlSupport.h"
+#include "tools/ToolProcess.h"
 
 namespace {
-
-int RunMenuShotApart(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::ostringstream o, e;
-    const int rc = sqtool::RunTool(args, o, e);
-    if (rc) std::fputs(e.str().c_str(), stderr);
-    std::fflush(nullptr);
-    _exit(rc);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 TEST(MenuShotGoldenTest, MainMenuAndOptionPages) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
@@ -59,7 +40,7 @@ TEST(MenuShotGoldenTest, MainMenuAndOptionPages) {
     std::vector<std::string> args = {"menushot", folder.game.string(), s.args[0], out.string()};
     args.insert(args.end(), s.args.begin() + 1, s.args.end());
     std::filesystem::remove(out);
-    ASSERT_EQ(RunMenuShotApart(args), 0);
+    ASSERT_EQ(tooltest::RunSqtoolProcess(args), 0);
     sqtest::RgbImage image;
     ASSERT_TRUE(sqtest::ReadPng(out, &image));
     EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 400), "");
@@ -182,7 +163,7 @@ TEST(MenuShotGoldenTest, ScreensWithSavesAndAHallOfFame) {
     std::vector<std::string> args = {"menushot", folder.game.string(), s.args[0], out.string()};
     args.insert(args.end(), s.args.begin() + 1, s.args.end());
     std::filesystem::remove(out);
-    ASSERT_EQ(RunMenuShotApart(args), 0);
+    ASSERT_EQ(tooltest::RunSqtoolProcess(args), 0);
     sqtest::RgbImage image;
     ASSERT_TRUE(sqtest::ReadPng(out, &image));
     EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 400), "");
