@@ -18,6 +18,7 @@ class AppShellHooks : public ShellHooks {
   void AutoSaveTick() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
-  // The new game's sequence needs the strategic map: the demo level stands in.
   void RunNewGame() override;
+  void RunEnterSector(int sector, bool enemiesSeen) override;
+  void UnloadSectorState(int sector) override;
 };

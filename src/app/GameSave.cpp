@@ -94,7 +94,6 @@ void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
   std::vector<ZMonster*> actors;
   for (SafeListIter it(list); it.Next();)
     if (ZMonster* a = AsActor(it.As<WorldObject>())) actors.push_back(a);
-  ShellHooks& h = Hooks();
   std::vector<ZMonster*> inSave;
   for (ZMonster* a : actors) {
     // A tracked character goes to the actor store, with its details when
@@ -209,7 +208,7 @@ void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
   w.WriteKey("EndOfNPCsInCurrentSector");
 }
 
-void GameApplication::SaveLevel(TextWriter& w) {
+void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore) {
   World* world = CurrentWorld();
   if (!world) return;
   const int sector = CurrentSector();
@@ -228,6 +227,20 @@ void GameApplication::SaveLevel(TextWriter& w) {
   w.WriteInt(0);
   w.WriteKey("MPManager");
   if (gMultiPlayer) gMultiPlayer->Save(w);
+  SaveActors(w, actorStore);
+  w.WriteKey("EffectManager");
+  SaveEffectsSection(w);
+  w.WriteKey("GroundObjects");
+  if (m_GroundObjects) SaveObjectList(w, *m_GroundObjects, true);
+  w.WriteKey("Mines");
+  if (m_Mines) SaveObjectList(w, *m_Mines, false);
+  w.WriteKey("SmallCovers");
+  SaveSceneObjects(w);
+  w.WriteKey("m_Objects");
+  if (m_Objects) SaveObjectList(w, *m_Objects, false);
+  w.WriteKey("CameraQueueNotSaved");
+  w.WriteKey("AISection");
+  w.WriteKey("EndOfLevel");
 }
 
 char GameApplication::SaveGame(const char* nameArg, const char* special, int kind, bool askOverwrite) {
@@ -312,21 +325,7 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     SaveDeadCharacters(w, DeadMonsterList());
     if (level) {
       w.WriteKey("SavedLevel");
-      SaveLevel(w);
-      SaveActors(w, actorStore);
-      w.WriteKey("EffectManager");
-      SaveEffectsSection(w);
-      w.WriteKey("GroundObjects");
-      if (m_GroundObjects) SaveObjectList(w, *m_GroundObjects, true);
-      w.WriteKey("Mines");
-      if (m_Mines) SaveObjectList(w, *m_Mines, false);
-      w.WriteKey("SmallCovers");
-      SaveSceneObjects(w);
-      w.WriteKey("m_Objects");
-      if (m_Objects) SaveObjectList(w, *m_Objects, false);
-      w.WriteKey("CameraQueueNotSaved");
-      w.WriteKey("AISection");
-      w.WriteKey("EndOfLevel");
+      SaveLevel(w, actorStore);
     }
     w.WriteKey("NextGUMID");
     w.WriteInt(NextGUMID);
@@ -442,6 +441,7 @@ bool GameApplication::LoadActors(TextReader* r, CharacterEntries* newList, std::
     }
   }
   LoadStoredCharacters(newList != nullptr, npcs);
+  if (!newList) PlaceSectorCharacters(CurrentSector(), &npcs);
   if (npcsOut) *npcsOut = std::move(npcs);
   return true;
 }
