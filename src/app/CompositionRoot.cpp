@@ -65,6 +65,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
+#include "app/AppStrategicHooks.h"
 #include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -206,9 +207,12 @@ void ConnectGame() {
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();
+  // The strategic map (16): the saves' actor store.
+  SetStrategicHooks(&GameStrategicHooks());
 }
 
 void DisconnectGame() {
+  SetStrategicHooks(nullptr);
   SetMenuHooks(nullptr);
   DisconnectPockets();
   DisconnectQuests();

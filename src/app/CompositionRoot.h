@@ -16,7 +16,7 @@
 // Hook tables                 upward call                     waits for
 //   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
-//   StrategicHooks    (none: no game table)                   saves
+//   StrategicHooks    strategic -> saves
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
@@ -105,7 +105,7 @@ inline constexpr Seam kSeams[] = {
     {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},      {"StrategicHooks", false},
+    {"HudHitTest", true},      {"StrategicHooks", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -16,7 +16,9 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
 #include "app/AppSavePending.h"
+#include "audio/MusicManager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -41,6 +43,7 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
 #include "platform/msgbox/MessageBox.h"
+#include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -494,7 +497,6 @@ void GameApplication::LoadStoredCharacters(bool wholeSave, const std::vector<int
 }
 
 bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enemiesSeen) {
-  (void)enemiesSeen;
   if (!r.IsKeyword("WorldName", true)) return false;
   const std::string worldName = r.ReadQuoted();
   const int sector = r.IsKeyword("SectorID", true) ? r.ReadInt() : -1;
@@ -512,6 +514,11 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
     LogMessage(5, "Saved level %s could not be entered", pack.c_str());
     return false;
   }
+  if (gMusicManager) {
+    if (enemiesSeen) gMusicManager->enemiesSeen = true;
+    gMusicManager->PostEvent(meEnterSector);
+  }
+  UpdateScriptSectorName(true);
   World* world = CurrentWorld();
   ReadLightSources(r);
   LoadFragileObjects(world->m_Fragile, r);
@@ -542,6 +549,7 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
     for (SafeListIter it(*m_Mines); it.Next();)
       if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
   }
+  RaiseQuestEvent("It's time to load small covers");
   // The small covers and the level's loose objects are the level's own again.
   r.FindKeyword("EndOfLevel", false);
   ResolveGamePendingRefs(true);
@@ -615,6 +623,8 @@ void GameApplication::LoadGame(const char* pathArg) {
   WriteStore(kActorStorePath, split.actors);
   UnloadLevel();
   ResetWorld();
+  // Only the tutorial rests the computer sides.
+  TheTacticalAi().m_Disabled = false;
   PendingLoadScope pending;
   TextReader r(split.main.data(), split.main.size(), false);
   r.NameMemory(path);

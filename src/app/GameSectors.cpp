@@ -106,6 +106,16 @@ void GameApplication::UnloadSectorState(int sector) {
   }
   store += block;
   const bool ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
+  // The characters leave the level with it: their models and pockets go now,
+  // while the level stands (their records are in the store); they come back
+  // from there where they enter.
+  for (const auto& e : GMList()) {
+    ZMonster* a = e->actor;
+    if (!a || !a->m_Model) continue;
+    if (gMultiPlayer && a->SideIndex < gMultiPlayer->SideCount()) gMultiPlayer->RemoveMember(a->SideIndex, a);
+    if (MainSelected() == a) SetMainSelected(nullptr);
+    a->Unload(false);
+  }
   if (ok)
     LogInfo("Sector %d (%s) stored: %zu bytes", sector, name.c_str(), block.size());
   else
@@ -177,7 +187,7 @@ void GameApplication::PlaceSectorCharacters(int sector, const std::vector<int>* 
     if (!a) continue;
     // Not in the level yet: away (no model), or read from its file and on no side.
     if (!a->m_Model || a->SideIndex == ZMonster::kNoSideIndex) {
-      if (gMultiPlayer && a->SideIndex == ZMonster::kNoSideIndex) gMultiPlayer->AssignToSide(a);
+      if (gMultiPlayer) gMultiPlayer->AssignToSide(a);
       if (!a->m_Model) a->Reload(true);
       e->leftLevel = false;
     }

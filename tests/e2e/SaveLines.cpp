@@ -348,6 +348,34 @@ const Line kSaveLines[] = {
        EXPECT_NE(g.RunLog().find("its stored block read"), std::string::npos);
      }},
 
+    // A character that walks out of a sector the player is not in keeps its
+    // stored record, now without a side or a group.
+    {"ACharacterLeavingElsewhereRefreshesItsStoredRecord",
+     [](Game& g) {
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       CharacterEntry* e = FindCharacterByActor(rey);
+       ASSERT_NE(e, nullptr);
+       ASSERT_TRUE(StoreToActorsSav(*rey, kActorStorePath));
+       const int outpost = TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST")->index;
+       // Out of the level first, as travelling takes it, then on its way elsewhere.
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(outpost)), "entering"));
+       g.Frames(3);
+       e = FindCharacterByGUMID(rey->GUMID);
+       ASSERT_NE(e, nullptr);
+       ASSERT_NE(CurrentSector(), e->sector);
+       e->actor->SideIndex = 2;
+       e->LeaveSector(false);
+       StoreRecord rec;
+       const std::string store = ReadStore(kActorStorePath);
+       ASSERT_TRUE(FindStoreRecord(store, e->GUMID, rec));
+       const std::string record = store.substr(rec.begin, rec.end - rec.begin);
+       EXPECT_NE(record.find("SideIndex  64"), std::string::npos) << record.substr(0, 600);
+       EXPECT_NE(record.find("AssignedToGroup  -1"), std::string::npos);
+       ASSERT_FALSE(e->sectorRecords.empty());
+       EXPECT_EQ(e->sectorRecords.front().side, 2) << "what it left in its sector";
+     }},
+
     // dev_newgame 1: the campaign's hero in its first sector, at 09:25 on
     // 17 May 2005.
     {"ANewCampaignStartsInItsFirstSector",
@@ -383,7 +411,7 @@ const Line kSaveLines[] = {
        for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
                                 "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
                                 "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick", "RunEnterSector",
-                                "UnloadSectorState"})
+                                "UnloadSectorState", "RefreshStoredRecord"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };
