@@ -60,6 +60,7 @@
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
@@ -139,6 +140,8 @@ void DeleteReplacedCharacterActor(ZMonster* a) {
     for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
   if (SafeList* dead = ActorNeighbours().DeadActors()) dead->Remove(static_cast<WorldObject*>(a));
   if (MainSelected() == a) SetMainSelected(nullptr);
+  // Its button on the HUD goes before it does.
+  if (MainHud* hud = MainHud::Instance()) hud->RebuildLinks();
   delete a;
 }
 
