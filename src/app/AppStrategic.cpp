@@ -1,23 +1,20 @@
 // The actors' entries into the strategic map: character entries, the
 // fallen, the current sector's places, the squads; the shell's strategic
-// entries and the table of what the strategic map asks of the shell.
+// entries and the table of what the strategic map asks of the shell (and of
+// the saves: a character's stored record).
 #include "app/AppStrategic.h"
-#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
-#include "app/LevelEntry.h"
 #include "app/TimeManager.h"
-#include "audio/MusicManager.h"
 #include "core/Log.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
-#include "quest/QuestEvents.h"
-#include "quest/QuestRelations.h"
-#include "quest/QuestSides.h"
+#include "save/ActorStore.h"
+#include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
@@ -27,7 +24,6 @@
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 #include "world/SceneObject.h"
-#include "world/SectorZones.h"
 
 void* AppActorHooks::CharacterEntry(int gumid) { return FindCharacterByGUMID(gumid); }
 
@@ -84,42 +80,6 @@ void AppShellHooks::StrategicTick(float game) { ::StrategicTick(game); }
 void AppShellHooks::LeaveSectorSquads() { LeaveSectorByExits(); }
 
 void AppShellHooks::SetStrategicMapIdle() { TheStratMapState().timeFlowingRate = 1.0f; }
-
-// A sector's level built afresh: the level, its characters at their entry
-// zones, the tactical screen, the quests told, relations, the camera behind
-// the main actor. (A sector left before is built afresh too until its
-// stored block is read back.)
-void AppShellHooks::RunEnterSector(int sector, bool /*ambush*/) {
-  const StrategicWorld* w = TheStrategicWorld();
-  const SectorInfo* s = w ? w->Sector(sector) : nullptr;
-  if (!s) {
-    LogMessage(5, "Sector %d has no level to enter", sector);
-    return;
-  }
-  if (!EnterLevel(s->Pack)) {
-    LogMessage(5, "Sector %s: level %s could not be entered", s->Name.c_str(), s->Pack.c_str());
-    return;
-  }
-  ZMonster* first = nullptr;
-  for (const auto& e : GMList()) {
-    if (e->sector != sector || !e->actor) continue;
-    SectorZone* zone = e->EntryZone();
-    e->actor->EnterSector(zone ? &zone->corners : nullptr);
-    e->actor->SetVisible(true);
-    e->leftLevel = false;
-    if (!first && e->actor->m_Identity.QuestSide == kFirstQuestSideId) first = e->actor;
-  }
-  for (auto& q : StratSquads())
-    if (q->sector == sector) q->PlaceCar();
-  RaiseQuestEvent(("Loaded sector " + s->Name).c_str());
-  RaiseQuestEvent("Sector loaded");
-  RecomputeRelations();
-  if (gMusicManager) gMusicManager->PostEvent(meEnterSector);
-  if (first) {
-    SetMainSelected(first);
-    SetTacticalCameraView(first->m_Position + Vec3(0, 9, -12), 0, -35);
-  }
-}
 
 // ---- the squads' cars in the ground window ----
 
@@ -208,6 +168,12 @@ class AppStrategicHooks : public StrategicHooks {
   }
   void UpdateSidesAfterTravel() override {
     if (gApp) gApp->UpdateSidesAfterTravel();
+  }
+  // A character away from the player's sector: his stored record follows.
+  void RefreshStoredRecord(ZMonster* a) override {
+    if (a)
+      ::RefreshStoredRecord(kActorStorePath, a->GUMID, a->SideIndex, a->m_Identity.AssignedToGroup,
+                            a->m_Identity.QuestSide);
   }
 };
 

@@ -203,7 +203,8 @@ void ConnectGame() {
   SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
   LendQuestConfigKeys();
-  // The strategic map (16): its calls into the shell, screen 3.
+  // The strategic map (16): its calls into the shell and the saves' actor
+  // store, screen 3.
   SetStrategicHooks(&GameStrategicHooks());
   SetGroundCarHooks(&GameGroundCarHooks());
   ConnectStrategicMap();

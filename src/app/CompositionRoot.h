@@ -16,7 +16,7 @@
 // Hook tables                 upward call                     waits for
 //   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
-//   StrategicHooks    strategic -> commands, clock, menu       saves
+//   StrategicHooks    strategic -> commands, clock, menu, saves
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    ground window -> the squads' cars
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console

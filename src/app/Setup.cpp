@@ -64,6 +64,7 @@
 #include "strategic/StrategicWorld.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
@@ -291,6 +292,15 @@ void GameApplication::ResetWorld() {
     TheQuestFlags().QuestSide = chosenSide;
   }
   ClearStrategicState();
+  // The squad's buttons on the HUD show actors that go now: out of the sides
+  // first, the buttons follow them, then the actors go.
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+      std::vector<WorldObject*> members;
+      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();) members.push_back(it.As<WorldObject>());
+      for (WorldObject* a : members) gMultiPlayer->Side(s)->m_Members.Remove(a);
+    }
+  if (MainHud* hud = MainHud::Instance()) hud->RebuildLinks();
   DeleteAllActors();
   ::ResetStrategicWorld();
   if (!IsMultiplayerGame()) {
