@@ -16,6 +16,7 @@
 #include "app/TimeManager.h"
 #include "core/Colour.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
@@ -35,6 +36,7 @@ namespace {
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
  public:
+  int Money() override { return GetEconomy()->GetMoney(); }
   bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
   bool GamePaused() override {
     return gApp && (gApp->m_Pauser.m_Pause || gApp->m_Pauser.m_HardPause) && !gApp->m_Pauser.m_Slomo;

@@ -17,6 +17,9 @@ class AppShellHooks : public ShellHooks {
   bool CanSave() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
+  // The economy (AppTrade.cpp): its clock each frame of a game; freed with the world.
+  void EconomyUpdate(float game) override;
+  void FreeEconomy() override;
   // The new game's sequence needs the strategic map: the demo level stands in.
   void RunNewGame() override;
 };

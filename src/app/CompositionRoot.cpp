@@ -29,6 +29,7 @@
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
+#include "app/AppTrade.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -201,8 +202,10 @@ void ConnectGame() {
   SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
   LendQuestConfigKeys();
-  // Pockets (12): the containment rules afresh, other machines' moves.
+  // Pockets (12): the containment rules afresh, other machines' moves; what
+  // they ask of trade (the doll's money).
   ConnectPockets();
+  SetTradeHooks(&GameTradeHooks());
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();
@@ -210,6 +213,7 @@ void ConnectGame() {
 
 void DisconnectGame() {
   SetMenuHooks(nullptr);
+  SetTradeHooks(nullptr);
   DisconnectPockets();
   DisconnectQuests();
   SetGameScriptHost(nullptr);

@@ -1,0 +1,123 @@
+// Trade and the economy in the demo level as "./run --level DEMO" shows it,
+// after Demo\Trade: the squad's money on the console, the HUD's plate and
+// the doll; the quests' money and market functions; the markets' prices
+// for the item rules; the economy's clock. The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "core/HookTable.h"
+#include "inventory/pockets/TradeHooks.h"
+#include "inventory/trade/Economy.h"
+#include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
+#include "quest/QuestHooks.h"
+#include "rules/GameComplexity.h"
+#include "tactical/hud/MainHud.h"
+
+namespace {
+
+using namespace e2e;
+
+bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
+  for (const std::string& line : out)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The trade entries this step fills: none may answer its default.
+const char* const kFilledTradeHooks[] = {"EconomyUpdate", "FreeEconomy", "GetMoney",        "SetMoney",
+                                         "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock",
+                                         "ShopValue",     "SetShopItem", "MarketPrices",    "GlobalTradeMode",
+                                         "MoneyText"};
+
+const Line kTradeLines[] = {
+    {"DemoTradeGivesTheSquadItsMoney",
+     [](Game& g) {
+       g.Exec("Demo\\Trade");
+       const std::vector<std::string> out = g.Say("money");
+       EXPECT_TRUE(SaidLine(out, "Money:  2500")) << (out.empty() ? "" : out.back());
+       ASSERT_NE(EconomyIfMade(), nullptr);
+       EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
+    {"ThePlateAndTheDollShowTheMoney",
+     [](Game&) {
+       char money[64], time[64];
+       TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
+       EXPECT_STREQ(money, "$ 2500");
+       std::string doll;
+       ASSERT_TRUE(GetTradeHooks().MoneyText(&doll));
+       EXPECT_EQ(doll, "2 500");
+     }},
+
+    {"CheatMoneySetsAndReadsBack",
+     [](Game& g) {
+       EXPECT_TRUE(SaidLine(g.Say("CheatMoney 1234"), ">Money:1234"));
+       EXPECT_EQ(GetEconomy()->GetMoney(), 1234);
+       g.Say("money 2500");
+       EXPECT_EQ(GetEconomy()->GetMoney(), 2500);
+     }},
+
+    {"QuestFunctionsReachTheMoneyAndTheMarkets",
+     [](Game&) {
+       QuestHooks& q = QuestNeighbours();
+       EXPECT_EQ(q.GetMoney(), 2500);
+       q.SetMoney(2600);
+       EXPECT_EQ(GetEconomy()->GetMoney(), 2600);
+       q.SetMoney(2500);
+       const float income = GetEconomy()->m_ScriptIncome;
+       q.AddEconomyCoefficient(1, 40);
+       EXPECT_EQ(GetEconomy()->m_ScriptIncome, income + 40);
+       EXPECT_EQ(q.ShopValue("Quartermaster", "5.56 Box"), 20);
+       q.ChangeShopStock("Quartermaster", "5.56 Box", 3, 0);
+       EXPECT_EQ(q.ShopValue("Quartermaster", "5.56 Box"), 23);
+       q.ChangeShopStock("Quartermaster", "5.56 Box", -3, 0);
+       q.SetShopItem("Harbour", "Duct Tape", 4, 50);
+       const Market* h = GetEconomy()->FindMarket("Harbour");
+       ASSERT_NE(h, nullptr);
+       const std::size_t tape = std::size_t(FindItemDef("Duct Tape")->Index);
+       EXPECT_EQ(h->m_Production[tape], 4.0f);
+       EXPECT_FLOAT_EQ(h->m_OfferChance[tape], 0.5f);
+       q.SetRarityLimit(0.8f);
+       EXPECT_FLOAT_EQ(GetEconomy()->m_RarityLimit, 0.8f);
+       q.SetRarityLimit(1.0f);
+     }},
+
+    {"ItemRulesReadTheMarketsPrices",
+     [](Game&) {
+       const Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       const int id = FindItemDef("Falcon AR")->Index;
+       float sell = 0, buy = 0, sellFactor = 0, buyFactor = 0;
+       ASSERT_TRUE(GetItemHooks().MarketPrices(m, id, &sell, &buy, &sellFactor, &buyFactor));
+       EXPECT_EQ(sell, m->m_HighPrice[std::size_t(id)]);
+       EXPECT_EQ(buy, m->m_LowPrice[std::size_t(id)]);
+       EXPECT_GT(sell, buy);
+       EXPECT_EQ(sellFactor, 1.0f);
+       EXPECT_FALSE(GetItemHooks().MarketPrices(nullptr, id, &sell, &buy, &sellFactor, &buyFactor));
+       EXPECT_EQ(GetItemHooks().GlobalTradeMode(), ComplexityFlags[7] != 0);
+     }},
+
+    {"TheEconomyRunsOnGameTime",
+     [](Game& g) {
+       const float before = GetEconomy()->m_DayTimer;
+       g.Seconds(1);
+       EXPECT_GT(GetEconomy()->m_DayTimer, before);
+     }},
+
+    {"TradeHooksOfTheEconomyAreConnected",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const std::string& line : out)
+         for (const char* name : kFilledTradeHooks) {
+           const std::string hook = std::string(name) + ":";
+           EXPECT_NE(line.rfind(hook, 0), 0u) << line;
+           EXPECT_NE(line.rfind("NOT CONNECTED " + hook, 0), 0u) << line;
+         }
+     }},
+};
+
+SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
+
+}  // namespace
