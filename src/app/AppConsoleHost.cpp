@@ -37,6 +37,7 @@
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "app/AppTrade.h"
 #include "game/GameModes.h"
 #include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
@@ -55,6 +56,7 @@ void RegisterShellCommands(Console& console) {
   RegisterHudDevCommands(console);
   RegisterViewAreaDevCommands(console);
   RegisterPocketDevCommands(console);
+  RegisterTradeDevCommands(console);
   RegisterGroundDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterSmokeDevCommands(console);

@@ -27,6 +27,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
+#include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
@@ -320,6 +321,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("NextOtherGUID");
     w.WriteInt(NextOtherGUID);
     if (GameType() != GameKind::Multiplayer) {
+      w.WriteKey("Economy");
+      GetEconomy()->Save(w);
       GameStats& stats = TheGameStats();
       ++stats.Saves;
       w.WriteKey("GameStats");
@@ -348,8 +351,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Time");
     w.WriteQuoted(SaveTimeText());
     w.WriteKey("Money");
-    // The economy (trade) keeps no money yet.
-    w.WriteInt(0);
+    // A multiplayer game keeps no money.
+    w.WriteInt(GameType() == GameKind::Multiplayer ? 0 : GetEconomy()->GetMoney());
     w.Close();
   }
 
@@ -551,6 +554,13 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   if (r.IsKeyword("NextGUMID", true)) NextGUMID = r.ReadInt();
   if (r.IsKeyword("NextOtherGUID", true)) NextOtherGUID = r.ReadInt();
+  if (r.IsKeyword("Economy", true) && !GetEconomy()->Load(r)) {
+    // Refused whole (logged): the economy stays as the definition made it,
+    // and the rest of the save is read from its next section.
+    while (!r.AtEnd() && !r.IsKeyword("GameStats", false) && !r.IsKeyword("MainCharDescr", false) &&
+           !r.IsKeyword("SkillHighlighter", false) && !r.IsKeyword("MainSelected", false))
+      r.SkipToken();
+  }
   ResolveGamePendingRefs(false);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) SettleLoadedActor(*a);
   if (r.IsKeyword("GameStats", true)) {

@@ -106,6 +106,36 @@ const Line kTradeLines[] = {
        EXPECT_GT(GetEconomy()->m_DayTimer, before);
      }},
 
+    {"TakenGoodsGetDearerOverAWeek",
+     [](Game& g) {
+       Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       const int box = FindItemDef("5.56 Box")->Index;
+       const float before = m->m_HighPrice[std::size_t(box)];
+       // Five boxes go to a shelf, as the trade screen takes them.
+       for (int k = 0; k < 5; ++k) m->TakeUnit(box, true);
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy days 7"), "7 day(s) later"));
+       EXPECT_GT(m->m_HighPrice[std::size_t(box)], before);
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy Quartermaster"), "5.56 Box: high"));
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy"), "\"Harbour\""));
+     }},
+
+    {"TheSaveCarriesTheEconomy",
+     [](Game& g) {
+       const std::string name = "e2e_trade_lines";
+       GetEconomy()->SetMoney(3100);
+       const int box = FindItemDef("5.56 Box")->Index;
+       const float high = GetEconomy()->FindMarket("Quartermaster")->m_HighPrice[std::size_t(box)];
+       g.Say("DoSave " + name);
+       GetEconomy()->SetMoney(5);
+       ASSERT_TRUE(SaidLine(g.Say("LoadSave " + name), "loading"));
+       g.Frames(3);
+       EXPECT_EQ(GetEconomy()->GetMoney(), 3100);
+       // Saves keep six significant digits.
+       EXPECT_NEAR(GetEconomy()->FindMarket("Quartermaster")->m_HighPrice[std::size_t(box)], high, high * 1e-5f);
+       g.Say("money 2500");
+     }},
+
     {"TradeHooksOfTheEconomyAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
