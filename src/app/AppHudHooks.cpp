@@ -17,6 +17,7 @@
 #include "core/Colour.h"
 #include "game/GameModes.h"
 #include "inventory/trade/Economy.h"
+#include "inventory/windows/ClipBox.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
@@ -90,7 +91,11 @@ class AppHudHost : public HudHost {
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
   bool IsGroundWindowOpen() override { return ::IsGroundWindowOpen(); }
-  void CloseGroundWindow() override { ::CloseGroundWindow(); }
+  // The HUD closes its panels: the magazine window goes with the ground window.
+  void CloseGroundWindow() override {
+    ::CloseGroundWindow();
+    CloseClipBox();
+  }
   void OpenGroundWindow() override { ::OpenGroundWindow(MainSelected()); }
   void FillGroundWindow() override { ::FillGroundWindow(); }
   void OpenGroundWindowWithDoll(ZMonster* actor) override { ::OpenGroundWindowWithDoll(actor); }

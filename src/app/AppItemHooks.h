@@ -18,6 +18,8 @@ class AppItemHooks : public ItemHooks {
   bool MarketPrices(const void* market, int defIndex, float* sell, float* buy, float* sellFactor,
                     float* buyFactor) override;
   bool GlobalTradeMode() override;
+  // The magazine window (AppTrade.cpp).
+  void OpenClipExchange(Item* magazine) override;
   void PlayInterfaceSound(const char* name) override;
   // Item sounds (magazines, add-ons) at the main selected or a given actor,
   // heard as its noise.

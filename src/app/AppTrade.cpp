@@ -8,9 +8,14 @@
 #include "app/AppItemHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/AppTrade.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "inventory/pockets/PocketSet.h"
 #include "console/Console.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
+#include "inventory/windows/ClipBox.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
 
@@ -68,9 +73,58 @@ void DevEconomy(int argc, char** argv) {
     if (m->m_Production[std::size_t(id)] != 0 || m->m_Number[std::size_t(id)] >= 1) DevEconomyItemLine(*m, id);
 }
 
+// dev_clipbox [KEY] | add N | repeat | close: the magazine window on the
+// main mercenary's first magazine (of that kind), rounds added from the
+// first source, the pattern repeated, the window closed.
+void DevClipBox(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  ClipBoxState* s = ClipBoxNow();
+  if (what == "close") {
+    if (!s) return ConsolePrintf("%s: no magazine window is open", argv[0]);
+    const int moved = s->roundsMoved;
+    CloseClipBox();
+    return ConsolePrintf("%s: closed, %d round(s) charged", argv[0], moved);
+  }
+  if (what == "repeat") {
+    if (!s) return ConsolePrintf("%s: no magazine window is open", argv[0]);
+    const int times = RepeatClipBoxPattern(*s);
+    return ConsolePrintf("%s: the pattern %d more time(s), %d/%d round(s)", argv[0], times, s->magazine->GetRounds(),
+                         s->magazine->GetCapacity());
+  }
+  if (what == "add") {
+    int n = 0;
+    const std::string text = argc > 2 ? argv[2] : "";
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || p != text.data() + text.size() || n < 1 || n > 1000)
+      return ConsolePrintf("Usage: %s add N (1..1000)", argv[0]);
+    if (!s) return ConsolePrintf("%s: no magazine window is open", argv[0]);
+    int added = 0;
+    while (added < n && !s->sources.empty() && AddClipBoxRound(*s, s->sources.front())) ++added;
+    return ConsolePrintf("%s: %d round(s) added, %d/%d", argv[0], added, s->magazine->GetRounds(),
+                         s->magazine->GetCapacity());
+  }
+  ZMonster* main = MainSelected();
+  if (!main || !main->Inventory) return ConsolePrintf("%s: no main mercenary", argv[0]);
+  Item* magazine = nullptr;
+  for (Item* i : main->Inventory->CollectItems(false, true))
+    if (!magazine && i->Family() == ifClip && !IsBoxMagazine(i) && (what.empty() || i->This->Name == what))
+      magazine = i;
+  if (!magazine) return ConsolePrintf("%s: %s carries no such magazine", argv[0], main->Name ? main->Name : "?");
+  OpenClipBox(magazine);
+  s = ClipBoxNow();
+  if (!s) return ConsolePrintf("%s: nothing fits %s", argv[0], magazine->This->Name.c_str());
+  ConsolePrintf("%s: %s open, %d/%d round(s), %zu source(s)", argv[0], magazine->This->Name.c_str(),
+                magazine->GetRounds(), magazine->GetCapacity(), s->sources.size());
+}
+
 }  // namespace
 
-void RegisterTradeDevCommands(Console& console) { console.RegisterCommand(DevEconomy, "dev_economy", true); }
+void RegisterTradeDevCommands(Console& console) {
+  console.RegisterCommand(DevEconomy, "dev_economy", true);
+  console.RegisterCommand(DevClipBox, "dev_clipbox", true);
+}
+
+void AppItemHooks::OpenClipExchange(Item* magazine) { OpenClipBox(magazine); }
 
 void AppShellHooks::EconomyUpdate(float game) { GetEconomy()->Update(game); }
 void AppShellHooks::FreeEconomy() { ::FreeEconomy(); }
