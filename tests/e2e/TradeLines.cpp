@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/TradeHooks.h"
+#include "inventory/pockets/PocketSet.h"
 #include "inventory/trade/Economy.h"
+#include "inventory/windows/ClipBox.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "quest/QuestHooks.h"
@@ -29,7 +35,7 @@ bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
 const char* const kFilledTradeHooks[] = {"EconomyUpdate", "FreeEconomy", "GetMoney",        "SetMoney",
                                          "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock",
                                          "ShopValue",     "SetShopItem", "MarketPrices",    "GlobalTradeMode",
-                                         "MoneyText"};
+                                         "MoneyText",     "OpenClipExchange"};
 
 const Line kTradeLines[] = {
     {"DemoTradeGivesTheSquadItsMoney",
@@ -118,6 +124,50 @@ const Line kTradeLines[] = {
        EXPECT_GT(m->m_HighPrice[std::size_t(box)], before);
        EXPECT_TRUE(SaidLine(g.Say("dev_economy Quartermaster"), "5.56 Box: high"));
        EXPECT_TRUE(SaidLine(g.Say("dev_economy"), "\"Harbour\""));
+     }},
+
+    {"ClipBoxFillsAMagazineAndChargesOneTransfer",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(hale->Inventory, nullptr);
+       // A loose box of rounds, and the first spare magazine ten short.
+       Item* box = (new Item(0, 0, FindItemDef("5.56 Ball"), nullptr, 0))->InitSpecificData(0);
+       box->Ammo()->RoundsLeft = 60;
+       ASSERT_TRUE(hale->Inventory->AutoPlace(box));
+       Item* magazine = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (!magazine && i->This->Name == "Falcon Magazine") magazine = i;
+       ASSERT_NE(magazine, nullptr);
+       ASSERT_NE(magazine->Clip()->Ammo, nullptr);
+       magazine->Clip()->Ammo->Ammo()->RoundsLeft = 20;
+
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox"), "Falcon Magazine open, 20/30"));
+       ASSERT_TRUE(ClipBoxOpen());
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox add 5"), "5 round(s) added, 25/30"));
+       g.Frames(2);
+       EXPECT_EQ(box->GetRounds(), 55) << "the box gave five rounds";
+       int before = 0;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++before;
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox close"), "closed, 5 round(s) charged"));
+       EXPECT_FALSE(ClipBoxOpen());
+       int after = 0;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++after;
+       EXPECT_EQ(after, before + 1) << "one transfer for the five rounds";
+       g.Seconds(2);
+     }},
+
+    {"ClipBoxClosesWhenTheSelectionChanges",
+     [](Game& g) {
+       ASSERT_TRUE(SaidLine(g.Say("dev_clipbox"), "open"));
+       ASSERT_TRUE(ClipBoxOpen());
+       g.Say("dev_select Quist");
+       g.Frames(2);
+       EXPECT_FALSE(ClipBoxOpen());
+       g.Say("dev_select Hale");
+       g.Frames(1);
      }},
 
     {"TheSaveCarriesTheEconomy",

@@ -61,6 +61,7 @@ int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPockets(const Args& args, std::ostream& out, std::ostream& err);
 int CmdEconomy(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMarket(const Args& args, std::ostream& out, std::ostream& err);
+int CmdBulletMaps(const Args& args, std::ostream& out, std::ostream& err);
 int CmdInventory(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPicture(const Args& args, std::ostream& out, std::ostream& err);
 int CmdInvShot(const Args& args, std::ostream& out, std::ostream& err);

@@ -95,6 +95,7 @@ const Command kCommands[] = {
     {"market", CmdMarket,
      "market [GAME] [--shop S] [--days N] [--seed N] [--item KEY]... [--buy|--sell DAY SHOP KEY N]... [--load F] "
      "[--save F]  the markets day by day"},
+    {"bulletmaps", CmdBulletMaps, "bulletmaps [GAME] [--check]  the magazine window's cartridge pictures"},
     {"inventory", CmdInventory,
      "inventory GAMEDIR [FILE] [--strict] [--save OUT] [--net OUT] ...  an actor's kit in the real doll"},
     {"invshot", CmdInvShot,
