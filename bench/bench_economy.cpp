@@ -32,8 +32,7 @@ std::unique_ptr<Economy> BenchEconomy() {
     auto* m = new Market(e.get());
     m->m_ShopId = k + 1;
     for (std::size_t i = 1; i < kBenchItems; ++i) {
-      m->m_Production[i] = m->m_LongTermNumber[i] = m->m_NumberTarget[i] = m->m_Number[i] =
-          float(LooksRandomInt(30));
+      m->m_Production[i] = m->m_LongTermNumber[i] = m->m_NumberTarget[i] = m->m_Number[i] = float(LooksRandomInt(30));
       m->m_OfferChance[i] = LooksRandomFloat();
       m->m_HighPrice[i] += LooksRandomFloat() * 50;
     }

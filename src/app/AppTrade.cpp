@@ -4,14 +4,14 @@
 #include <charconv>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/AppTrade.h"
-#include "Monster/actors/ActorSelection.h"
-#include "Monster/actors/ZMonster.h"
-#include "inventory/pockets/PocketSet.h"
 #include "console/Console.h"
+#include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/ClipBox.h"

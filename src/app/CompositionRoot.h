@@ -101,7 +101,7 @@ inline constexpr Seam kSeams[] = {
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
     {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", true},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"TradeHooks", true},      {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
     {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},

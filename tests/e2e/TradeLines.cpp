@@ -10,8 +10,8 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
-#include "inventory/pockets/TradeHooks.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/ClipBox.h"
 #include "items/Item.h"
@@ -32,10 +32,10 @@ bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
 }
 
 // The trade entries this step fills: none may answer its default.
-const char* const kFilledTradeHooks[] = {"EconomyUpdate", "FreeEconomy", "GetMoney",        "SetMoney",
-                                         "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock",
-                                         "ShopValue",     "SetShopItem", "MarketPrices",    "GlobalTradeMode",
-                                         "MoneyText",     "OpenClipExchange"};
+const char* const kFilledTradeHooks[] = {"EconomyUpdate",         "FreeEconomy",    "GetMoney",        "SetMoney",
+                                         "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock", "ShopValue",
+                                         "SetShopItem",           "MarketPrices",   "GlobalTradeMode", "MoneyText",
+                                         "OpenClipExchange"};
 
 const Line kTradeLines[] = {
     {"DemoTradeGivesTheSquadItsMoney",

@@ -11,10 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteSeedsIfAsked("fuzz_bulletmaps", [](auto& seeds) {
-    seeds.emplace_back("pairs", std::string(1, '\0') + "3\n\"5.56 Ball\" \"556.sqb\"\n\"5.56 AP\" \"556AP.sqb\"\n"
-                                                       "\"5.56 Ball\" \"556b.sqb\"\n");
-    seeds.emplace_back("faults", std::string(1, '\0') + "7 \"a\" \"b\" \"0123456789012345678901234567890123456789"
-                                                        "0123456789abc\" \"c\" \"d");
+    seeds.emplace_back("pairs", std::string(1, '\0') +
+                                    "3\n\"5.56 Ball\" \"556.sqb\"\n\"5.56 AP\" \"556AP.sqb\"\n"
+                                    "\"5.56 Ball\" \"556b.sqb\"\n");
+    seeds.emplace_back("faults", std::string(1, '\0') +
+                                     "7 \"a\" \"b\" \"0123456789012345678901234567890123456789"
+                                     "0123456789abc\" \"c\" \"d");
     seeds.emplace_back("scrambled", '\1' + fuzz::Written(true, [](TextWriter& w) {
                                       w.WriteInt(1);
                                       w.WriteQuoted("9mm Ball");

@@ -37,12 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seeds.emplace_back("faults", std::string(1, '\0') +
                                      "Item \"Rifle\" nan 1e39\nItem Rifle 1 1\nShop ID x Name\n"
                                      "Factory_Production Item \"Box\" inf -3\nInfo \"\nUnknown 4\n");
-    seeds.emplace_back("coefs", '\1' + fuzz::Written(false, [](TextWriter& w) {
-                                  WriteEconomyCoefs(w, DefaultEconomyCoefs());
-                                }));
-    seeds.emplace_back("coefs_scrambled", '\3' + fuzz::Written(true, [](TextWriter& w) {
-                                            WriteEconomyCoefs(w, DefaultEconomyCoefs());
-                                          }));
+    seeds.emplace_back("coefs",
+                       '\1' + fuzz::Written(false, [](TextWriter& w) { WriteEconomyCoefs(w, DefaultEconomyCoefs()); }));
+    seeds.emplace_back("coefs_scrambled",
+                       '\3' + fuzz::Written(true, [](TextWriter& w) { WriteEconomyCoefs(w, DefaultEconomyCoefs()); }));
   });
   if (size < 1) return 0;
   const bool scrambled = (data[0] & 2) != 0;

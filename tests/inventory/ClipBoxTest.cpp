@@ -138,7 +138,8 @@ TEST_F(ClipBoxModel, RepeatFillsThePatternUntilCapacityOrSourcesEnd) {
   const auto chain = Chain(magazine.get());
   ASSERT_EQ(chain.size(), std::size_t(2 * (capacity / 5)));
   for (std::size_t k = 0; k < chain.size(); ++k)
-    EXPECT_EQ(chain[k], (k % 2 == 0 ? std::make_pair(std::string("5.56 AP"), 1) : std::make_pair(std::string("5.56 Ball"), 4)));
+    EXPECT_EQ(chain[k],
+              (k % 2 == 0 ? std::make_pair(std::string("5.56 AP"), 1) : std::make_pair(std::string("5.56 Ball"), 4)));
 }
 
 TEST_F(ClipBoxModel, RepeatStopsWhenAKindRunsOut) {

@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EconomyLevels,
     ::testing::Values(LevelCase{"PriceHundredRarityOne", "Item \"Kestrel P9\" 1 100", true, 200, 70},
                       LevelCase{"HalfRare", "Item \"Kestrel P9\" 0.5 100", true, 150, 35},
-                      LevelCase{"Free", "Item \"Kestrel P9\" 0 0", true, 0, 0},
-                      LevelCase{"NotListed", "", false, 0, 0},
+                      LevelCase{"Free", "Item \"Kestrel P9\" 0 0", true, 0, 0}, LevelCase{"NotListed", "", false, 0, 0},
                       LevelCase{"NegativePrice", "Item \"Kestrel P9\" 1 -5", false, 0, 0},
                       LevelCase{"NegativeRarity", "Item \"Kestrel P9\" -0.5 100", false, 0, 0},
                       LevelCase{"NotANumber", "Item \"Kestrel P9\" nan 100", false, 0, 0},
@@ -380,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::size_t at = s.find(" 1 \n0 0 0 ");
                       return at == std::string::npos ? s : s.replace(at, 3, " 1000000 ");
                     }},
-        RefusedCase{"NegativeStockCount", [](std::string s) {
+        RefusedCase{"NegativeStockCount",
+                    [](std::string s) {
                       const std::size_t at = s.find(" 1 \n0 0 0 ");
                       return at == std::string::npos ? s : s.replace(at, 3, " -1 ");
                     }}),

@@ -33,7 +33,8 @@ int CmdBulletMaps(const Args& args, std::ostream& out, std::ostream& err) {
     const ItemDef* d = FindItemDef(key);
     const bool kind = d && d->Family == ifAmmo;
     problems += kind ? 0 : 1;
-    if (!check || !kind) out << "\"" << key << "\" \"" << picture << "\"" << (kind ? "" : " (no such ammunition)") << "\n";
+    if (!check || !kind)
+      out << "\"" << key << "\" \"" << picture << "\"" << (kind ? "" : " (no such ammunition)") << "\n";
   }
   out << map.Pairs().size() << " pair(s), " << problems << " problem(s)\n";
   CloseItemGame();

@@ -24,7 +24,7 @@ class TradeHooks : public HookTable {
   // the held item's trade marks, the balance and the trade lists.
   SQ_HOOK(Trade, RefreshAfterDrop, (Item* /*held*/, PocketSet* /*owner*/))
   // The player's money as the doll shows it; false while no economy exists.
-  SQ_HOOK_R(Trade, bool, MoneyText, (std::string* /*out*/), false)
+  SQ_HOOK_R(Trade, bool, MoneyText, (std::string * /*out*/), false)
 };
 TradeHooks& GetTradeHooks();
 void SetTradeHooks(TradeHooks* hooks);

@@ -83,9 +83,8 @@ const EconomyCoefs& DefaultEconomyCoefs() {
 
 bool ReadEconomyCoefs(TextReader& r, EconomyCoefs* out, std::string* error) {
   EconomyCoefs c;
-  float* floats[] = {&c.maxPrice,       &c.minPrice,        &c.upSpeed,      &c.downSpeed,
-                     &c.priceSpeed,     &c.numberSpeed,     &c.priceStability, &c.numberStability,
-                     &c.longTermProd,   &c.longTermStability};
+  float* floats[] = {&c.maxPrice,    &c.minPrice,       &c.upSpeed,         &c.downSpeed,    &c.priceSpeed,
+                     &c.numberSpeed, &c.priceStability, &c.numberStability, &c.longTermProd, &c.longTermStability};
   for (float* f : floats) {
     r.SkipToken();
     if (!EconomyTokenFloat(r.ReadToken(), f)) {
@@ -527,8 +526,8 @@ bool Economy::Load(TextReader& r, std::string* error) {
     return false;
   }
   m_Money = money;
-  float* counterFields[] = {&m_TradeBalance, &m_ScriptIncome, &m_SpareCounter, &m_ScriptExpenses, &m_WeekTimer,
-                            &m_DayTimer};
+  float* counterFields[] = {&m_TradeBalance,   &m_ScriptIncome, &m_SpareCounter,
+                            &m_ScriptExpenses, &m_WeekTimer,    &m_DayTimer};
   for (int k = 0; k < 6; ++k) *counterFields[k] = counters[k];
   for (std::size_t i = 0; i < std::size_t(items_); ++i) {
     m_BasePrice[i] = items[i * 3];

@@ -23,17 +23,17 @@ inline constexpr float kEconomyDay = 86400.0f;
 
 // The tuning values of the markets, in the order of "Coefs.ini".
 struct EconomyCoefs {
-  float maxPrice = 2.0f;          // MAX_PRICE_COEF
-  float minPrice = 0.7f;          // MIN_PRICE_COEF
-  float upSpeed = 0.1f;           // UP_ASS_CHANGING_SPEED
-  float downSpeed = 0.05f;        // DOWN_ASS_CHANGING_SPEED
-  float priceSpeed = 0.1f;        // PRICE_CHANGING_SPEED
-  float numberSpeed = 0.1f;       // NUMBER_CHANGING_SPEED
-  float priceStability = 0.03f;   // PRICE_ASS_STABILITY_FACTOR
-  float numberStability = 0.03f;  // NUMBER_ASS_STABILITY_FACTOR
-  float longTermProd = 0.01f;     // LONGTERM_NUMBER_PROD_MODIFIER
+  float maxPrice = 2.0f;            // MAX_PRICE_COEF
+  float minPrice = 0.7f;            // MIN_PRICE_COEF
+  float upSpeed = 0.1f;             // UP_ASS_CHANGING_SPEED
+  float downSpeed = 0.05f;          // DOWN_ASS_CHANGING_SPEED
+  float priceSpeed = 0.1f;          // PRICE_CHANGING_SPEED
+  float numberSpeed = 0.1f;         // NUMBER_CHANGING_SPEED
+  float priceStability = 0.03f;     // PRICE_ASS_STABILITY_FACTOR
+  float numberStability = 0.03f;    // NUMBER_ASS_STABILITY_FACTOR
+  float longTermProd = 0.01f;       // LONGTERM_NUMBER_PROD_MODIFIER
   float longTermStability = 0.01f;  // LONGTERM_NUMBER_STABILITY_FACTOR
-  int soldLimit = 15;             // SOLD_ITEM_NUMBER_LIMIT
+  int soldLimit = 15;               // SOLD_ITEM_NUMBER_LIMIT
 };
 // The values the game runs with.
 const EconomyCoefs& DefaultEconomyCoefs();
@@ -62,8 +62,7 @@ class Market {
   float m_WeekTimer = 0, m_DayTimer = 0;
   std::string m_Info;
   std::array<float, kEconomyItems> m_HighPrice{}, m_HighTarget{}, m_LowPrice{}, m_LowTarget{};
-  std::array<float, kEconomyItems> m_Number{}, m_NumberTarget{}, m_LongTermNumber{}, m_Production{},
-      m_OfferChance{};
+  std::array<float, kEconomyItems> m_Number{}, m_NumberTarget{}, m_LongTermNumber{}, m_Production{}, m_OfferChance{};
   std::array<bool, kEconomyItems> m_Offered{};
   Market* m_Next = nullptr;
 

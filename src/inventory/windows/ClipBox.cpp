@@ -60,8 +60,8 @@ std::map<const ItemDef*, ClipBoxGroup> GroupSources(const std::vector<Item*>& so
 }  // namespace
 
 bool IsBoxMagazine(const Item* item) {
-  return item && item->Family() == ifClip && item->ClipInfoOf() && item->ClipInfoOf()->MagazineType == kAmmoBoxMagazineType &&
-         item->Clip();
+  return item && item->Family() == ifClip && item->ClipInfoOf() &&
+         item->ClipInfoOf()->MagazineType == kAmmoBoxMagazineType && item->Clip();
 }
 
 Item* SourceRounds(Item* source) {
