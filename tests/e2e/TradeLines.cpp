@@ -145,14 +145,14 @@ const Line kTradeLines[] = {
        magazine->Clip()->Ammo->Ammo()->RoundsLeft = 20;
 
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox"), "Falcon Magazine open, 20/30"));
-       ASSERT_TRUE(ClipBoxOpen());
+       ASSERT_NE(ClipBoxNow(), nullptr);
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox add 5"), "5 round(s) added, 25/30"));
        g.Frames(2);
        EXPECT_EQ(box->GetRounds(), 55) << "the box gave five rounds";
        int before = 0;
        for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++before;
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox close"), "closed, 5 round(s) charged"));
-       EXPECT_FALSE(ClipBoxOpen());
+       EXPECT_EQ(ClipBoxNow(), nullptr);
        int after = 0;
        for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++after;
        EXPECT_EQ(after, before + 1) << "one transfer for the five rounds";
@@ -162,10 +162,10 @@ const Line kTradeLines[] = {
     {"ClipBoxClosesWhenTheSelectionChanges",
      [](Game& g) {
        ASSERT_TRUE(SaidLine(g.Say("dev_clipbox"), "open"));
-       ASSERT_TRUE(ClipBoxOpen());
+       ASSERT_NE(ClipBoxNow(), nullptr);
        g.Say("dev_select Quist");
        g.Frames(2);
-       EXPECT_FALSE(ClipBoxOpen());
+       EXPECT_EQ(ClipBoxNow(), nullptr);
        g.Say("dev_select Hale");
        g.Frames(1);
      }},

@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      "Item \"Rifle\" nan 1e39\nItem Rifle 1 1\nShop ID x Name\n"
                                      "Factory_Production Item \"Box\" inf -3\nInfo \"\nUnknown 4\n");
     seeds.emplace_back("coefs",
-                       '\1' + fuzz::Written(false, [](TextWriter& w) { WriteEconomyCoefs(w, DefaultEconomyCoefs()); }));
+                       '\1' + fuzz::Written(false, [](TextWriter& w) { WriteEconomyCoefs(w, EconomyCoefs{}); }));
     seeds.emplace_back("coefs_scrambled",
-                       '\3' + fuzz::Written(true, [](TextWriter& w) { WriteEconomyCoefs(w, DefaultEconomyCoefs()); }));
+                       '\3' + fuzz::Written(true, [](TextWriter& w) { WriteEconomyCoefs(w, EconomyCoefs{}); }));
   });
   if (size < 1) return 0;
   const bool scrambled = (data[0] & 2) != 0;

@@ -115,7 +115,7 @@ TEST_F(EconomyTest, DefinitionReadsShopsNewestFirstAndCountsProblems) {
   ASSERT_EQ(e->MarketCount(), 2);
   EXPECT_EQ(e->m_Markets->m_Name, "Harbour");
   EXPECT_EQ(e->m_Markets->m_Next->m_Name, "Quartermaster");
-  const Market* q = e->FindMarketById(1);
+  const Market* q = e->FindMarket("Quartermaster");
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->m_Info, "Stores");
   const std::size_t k = std::size_t(IdOf("Kestrel P9"));

@@ -1,6 +1,8 @@
-// sqtool economy [GAMEDIR] [--check]: the base price A, rarity B and the high
-// and low levels P and Q of every item definition as "INI\Economy.ini"
-// leaves them, then the shops; --check: only the problems (exit 1 if any).
+// sqtool economy [GAMEDIR] [--check] [--coefs-out F]: the base price A,
+// rarity B and the high and low levels P and Q of every item definition as
+// "INI\Economy.ini" and the tuning file "INI\Coefs.ini" leave them, then
+// the shops; --check: only the problems (exit 1 if any); --coefs-out: the
+// tuning values written in the tuning file's form (scrambled).
 //
 // sqtool market [GAMEDIR] [--shop S] [--days N] [--seed N] [--item KEY]...
 // [--buy DAY SHOP KEY N]... [--sell DAY SHOP KEY N]... [--load F] [--save F]:
@@ -52,13 +54,15 @@ std::string EconomyNumber(float v) {
 }  // namespace
 
 int CmdEconomy(const Args& args, std::ostream& out, std::ostream& err) {
-  std::string folder = ".";
+  std::string folder = ".", coefsOut;
   bool check = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--check") {
       check = true;
+    } else if (args[i] == "--coefs-out" && i + 1 < args.size()) {
+      coefsOut = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
-      err << "usage: sqtool economy [GAMEDIR] [--check]\n";
+      err << "usage: sqtool economy [GAMEDIR] [--check] [--coefs-out F]\n";
       return 2;
     } else {
       folder = args[i];
@@ -66,7 +70,15 @@ int CmdEconomy(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (!OpenItemGame(folder, err)) return 1;
   Economy e(ItemDefs().Count());
-  const int problems = e.LoadDefinitionFile("INI\\Economy.ini", ItemDefs());
+  // The tuning file first: the levels below come from its values.
+  EconomyCoefs coefs;
+  int problems = LoadEconomyCoefs("INI\\Coefs.ini", &coefs) ? 0 : 1;
+  e.SetCoefs(coefs);
+  problems += e.LoadDefinitionFile("INI\\Economy.ini", ItemDefs());
+  if (!coefsOut.empty() && !SaveEconomyCoefs(coefsOut.c_str(), coefs)) {
+    err << "sqtool economy: cannot write " << coefsOut << "\n";
+    ++problems;
+  }
   if (!check) {
     for (int id = 1; id < e.ItemCount(); ++id) {
       const ItemDef* d = GetItemDef(id);

@@ -76,11 +76,6 @@ float ClampedFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // ---- Coefficients ----
 
-const EconomyCoefs& DefaultEconomyCoefs() {
-  static const EconomyCoefs coefs;
-  return coefs;
-}
-
 bool ReadEconomyCoefs(TextReader& r, EconomyCoefs* out, std::string* error) {
   EconomyCoefs c;
   float* floats[] = {&c.maxPrice,    &c.minPrice,       &c.upSpeed,         &c.downSpeed,    &c.priceSpeed,
@@ -330,12 +325,6 @@ void Economy::WeeklyUpdate() {
 Market* Economy::FindMarket(std::string_view name) const {
   for (Market* m = m_Markets; m; m = m->m_Next)
     if (m->m_Name == name) return m;
-  return nullptr;
-}
-
-Market* Economy::FindMarketById(int id) const {
-  for (Market* m = m_Markets; m; m = m->m_Next)
-    if (m->m_ShopId == id) return m;
   return nullptr;
 }
 

@@ -35,8 +35,6 @@ struct EconomyCoefs {
   float longTermStability = 0.01f;  // LONGTERM_NUMBER_STABILITY_FACTOR
   int soldLimit = 15;               // SOLD_ITEM_NUMBER_LIMIT
 };
-// The values the game runs with.
-const EconomyCoefs& DefaultEconomyCoefs();
 
 // The tuning file: the eleven keys in order, each followed by its value (the
 // keys are not compared). False, with `error`, when a value is missing or
@@ -128,7 +126,6 @@ class Economy {
   float LowLevel(int itemId) const;
 
   Market* FindMarket(std::string_view name) const;
-  Market* FindMarketById(int id) const;
 
   // The "Economy" save block. Load refuses the whole block (false, `error`,
   // a log line, nothing changed) unless it has exactly the layout Save

@@ -56,7 +56,6 @@ void CleanMercenaryAmmo(ZMonster* mercenary);
 void OpenClipBox(Item* magazine);
 // Charges the rounds moved as one transfer, removes the window.
 void CloseClipBox();
-bool ClipBoxOpen();
 // The open window's model; null when closed.
 ClipBoxState* ClipBoxNow();
 // The item on the cursor let go over the entry strip (its drop box).

@@ -351,7 +351,6 @@ void CloseClipBox() {
   g.dragging = false;
 }
 
-bool ClipBoxOpen() { return ClipBox().window != nullptr; }
 ClipBoxState* ClipBoxNow() { return ClipBox().window ? &ClipBox().state : nullptr; }
 
 bool ClipBoxDropBox() {
