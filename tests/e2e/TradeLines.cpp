@@ -144,11 +144,15 @@ const Line kTradeLines[] = {
        ASSERT_NE(magazine->Clip()->Ammo, nullptr);
        magazine->Clip()->Ammo->Ammo()->RoundsLeft = 20;
 
+       const std::size_t logFrom = g.RunLog().size();
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox"), "Falcon Magazine open, 20/30"));
        ASSERT_NE(ClipBoxNow(), nullptr);
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox add 5"), "5 round(s) added, 25/30"));
        g.Frames(2);
        EXPECT_EQ(box->GetRounds(), 55) << "the box gave five rounds";
+       // The window's pictures and the cartridges are all in the game folder.
+       EXPECT_EQ(g.RunLog().find("Resource is missing", logFrom), std::string::npos)
+           << g.RunLog().substr(g.RunLog().find("Resource is missing", logFrom), 200);
        int before = 0;
        for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++before;
        EXPECT_TRUE(SaidLine(g.Say("dev_clipbox close"), "closed, 5 round(s) charged"));
