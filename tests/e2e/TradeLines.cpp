@@ -38,8 +38,16 @@ const char* const kFilledTradeHooks[] = {"EconomyUpdate",         "FreeEconomy",
                                          "OpenClipExchange"};
 
 const Line kTradeLines[] = {
+    {"TheDemoStartsWithTheSquadsMoney",
+     [](Game&) {
+       // The demo quest's start-up gives it once.
+       ASSERT_NE(EconomyIfMade(), nullptr);
+       EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
     {"DemoTradeGivesTheSquadItsMoney",
      [](Game& g) {
+       GetEconomy()->SetMoney(0);
        g.Exec("Demo\\Trade");
        const std::vector<std::string> out = g.Say("money");
        EXPECT_TRUE(SaidLine(out, "Money:  2500")) << (out.empty() ? "" : out.back());
