@@ -26,6 +26,7 @@
 #include "audio/VideoScreen.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "objects/ObjectModels.h"
 #include "platform/text/Encoding.h"
 #include "quest/GameScriptHost.h"
@@ -59,6 +60,20 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // The economy's money and markets.
+  int GetMoney() override { return GetEconomy()->GetMoney(); }
+  void SetMoney(int money) override { GetEconomy()->SetMoney(money); }
+  void AddEconomyCoefficient(int index, int amount) override { GetEconomy()->AddCoefficient(index, float(amount)); }
+  void SetRarityLimit(float limit) override {
+    if (std::isfinite(limit)) GetEconomy()->m_RarityLimit = limit;
+  }
+  void ChangeShopStock(const char* shop, const char* item, int amount, int mode) override {
+    ::ChangeShopStock(*GetEconomy(), shop, item, amount, mode);
+  }
+  int ShopValue(const char* shop, const char* item) override { return ::ShopValue(*GetEconomy(), shop, item); }
+  void SetShopItem(const char* shop, const char* item, int number, int percent) override {
+    ::SetShopItem(*GetEconomy(), shop, item, number, percent);
+  }
   // The tactical AI: the sides are rebuilt, its groups start afresh on them.
   void FreeTacticalAI() override { ResetTacticalAi(); }
   void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }

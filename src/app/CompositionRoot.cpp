@@ -30,6 +30,7 @@
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/AppStrategic.h"
+#include "app/AppTrade.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -208,8 +209,10 @@ void ConnectGame() {
   SetStrategicHooks(&GameStrategicHooks());
   SetGroundCarHooks(&GameGroundCarHooks());
   ConnectStrategicMap();
-  // Pockets (12): the containment rules afresh, other machines' moves.
+  // Pockets (12): the containment rules afresh, other machines' moves; what
+  // they ask of trade (the doll's money).
   ConnectPockets();
+  SetTradeHooks(&GameTradeHooks());
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();
@@ -217,6 +220,7 @@ void ConnectGame() {
 
 void DisconnectGame() {
   SetMenuHooks(nullptr);
+  SetTradeHooks(nullptr);
   DisconnectPockets();
   SetGroundCarHooks(nullptr);
   SetStrategicHooks(nullptr);

@@ -17,7 +17,7 @@
 //   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
 //   StrategicHooks    strategic -> commands, clock, menu, saves
-//   TradeHooks        (none: no game table)                   trade
+//   TradeHooks        pockets -> trade screen, economy          trade
 //   GroundCarHooks    ground window -> the squads' cars
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
 //   PortraitHooks     ui -> actors, action queues, HUD         strategic map
@@ -101,7 +101,7 @@ inline constexpr Seam kSeams[] = {
     {"WorldEnv", true},        {"RenderHooks", true},    {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},   {"SenseHooks", true},     {"ObjectServices", true},
     {"GlassHooks", true},      {"ItemHooks", true},      {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"TradeHooks", true},      {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
     {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},

@@ -34,14 +34,13 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
+#include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
-#include "strategic/CharacterList.h"
-#include "strategic/StrategicWorld.h"
 #include "platform/msgbox/MessageBox.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
@@ -57,6 +56,8 @@
 #include "save/SaveSet.h"
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -338,6 +339,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("NextOtherGUID");
     w.WriteInt(NextOtherGUID);
     if (GameType() != GameKind::Multiplayer) {
+      w.WriteKey("Economy");
+      GetEconomy()->Save(w);
       GameStats& stats = TheGameStats();
       ++stats.Saves;
       w.WriteKey("GameStats");
@@ -377,8 +380,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Time");
     w.WriteQuoted(SaveTimeText());
     w.WriteKey("Money");
-    // The economy (trade) keeps no money yet.
-    w.WriteInt(0);
+    // A multiplayer game keeps no money.
+    w.WriteInt(GameType() == GameKind::Multiplayer ? 0 : GetEconomy()->GetMoney());
     if (!shotTemp.empty()) {
       w.WriteKey("Shot");
       w.WriteQuoted(shotPath);
@@ -705,6 +708,13 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   if (r.IsKeyword("NextGUMID", true)) NextGUMID = r.ReadInt();
   if (r.IsKeyword("NextOtherGUID", true)) NextOtherGUID = r.ReadInt();
+  if (r.IsKeyword("Economy", true) && !GetEconomy()->Load(r)) {
+    // Refused whole (logged): the economy stays as the definition made it,
+    // and the rest of the save is read from its next section.
+    while (!r.AtEnd() && !r.IsKeyword("GameStats", false) && !r.IsKeyword("MainCharDescr", false) &&
+           !r.IsKeyword("SkillHighlighter", false) && !r.IsKeyword("MainSelected", false))
+      r.SkipToken();
+  }
   ResolveGamePendingRefs(false);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) SettleLoadedActor(*a);
   if (r.IsKeyword("GameStats", true)) {

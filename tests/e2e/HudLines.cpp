@@ -234,7 +234,8 @@ const Line kHudLines[] = {
        TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
        std::snprintf(want, sizeof want, "%.2d:%.2d:%05.2f", gTimeManager->m_Hour, gTimeManager->m_Minute,
                      double(gTimeManager->m_Seconds));
-       EXPECT_STREQ(money, "$ 0");
+       // The demo quest's start-up gave the squad its money.
+       EXPECT_STREQ(money, "$ 2500");
        EXPECT_STREQ(time, want) << "the plate shows the clock, not the date";
      }},
 

@@ -91,6 +91,11 @@ const Command kCommands[] = {
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
     {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
+    {"economy", CmdEconomy, "economy [GAME] [--check]  base prices, rarities and price levels, and the shops"},
+    {"market", CmdMarket,
+     "market [GAME] [--shop S] [--days N] [--seed N] [--item KEY]... [--buy|--sell DAY SHOP KEY N]... [--load F] "
+     "[--save F]  the markets day by day"},
+    {"bulletmaps", CmdBulletMaps, "bulletmaps [GAME] [--check]  the magazine window's cartridge pictures"},
     {"inventory", CmdInventory,
      "inventory GAMEDIR [FILE] [--strict] [--save OUT] [--net OUT] ...  an actor's kit in the real doll"},
     {"invshot", CmdInvShot,
