@@ -33,6 +33,7 @@
 #include "save/PendingRefs.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
@@ -112,7 +113,8 @@ void GameApplication::UnloadSectorState(int sector) {
   // from there where they enter.
   for (const auto& e : GMList()) {
     ZMonster* a = e->actor;
-    if (!a || !a->m_Model) continue;
+    // A squad on the road took its men out of the sector: they go with it.
+    if (!a || !a->m_Model || e->sector != sector) continue;
     if (gMultiPlayer && a->SideIndex < gMultiPlayer->SideCount()) gMultiPlayer->RemoveMember(a->SideIndex, a);
     if (MainSelected() == a) SetMainSelected(nullptr);
     a->Unload(false);
@@ -190,8 +192,10 @@ void GameApplication::PlaceSectorCharacters(int sector, const std::vector<int>* 
     if (!a->m_Model || a->SideIndex == ZMonster::kNoSideIndex) {
       if (gMultiPlayer) gMultiPlayer->AssignToSide(a);
       if (!a->m_Model) a->Reload(true);
-      e->leftLevel = false;
     }
+    // A squad member who walked out of the last level was hidden there.
+    e->leftLevel = false;
+    a->SetVisible(true);
     if (SectorZone* zone = e->EntryZone()) {
       a->PlaceAtEntry(zone->corners);
       e->SetOwnedEntryZone(nullptr);
@@ -227,6 +231,21 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
+  // The squads that came in: their men were out of the last level's sides
+  // and hidden there; their cars stand at the sector's car point.
+  for (auto& q : StratSquads()) {
+    if (q->sector != sector) continue;
+    for (CharacterEntry* e : q->members) {
+      ZMonster* a = e->actor;
+      if (!a || !a->m_Model) continue;
+      e->leftLevel = false;
+      a->SetVisible(true);
+      if (gMultiPlayer && a->SideIndex >= 0 && a->SideIndex < gMultiPlayer->SideCount() &&
+          !gMultiPlayer->Side(a->SideIndex)->HasMember(a))
+        gMultiPlayer->AddMember(a->SideIndex, a);
+    }
+    q->PlaceCar();
+  }
   RecomputeRelations();
   if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
 }

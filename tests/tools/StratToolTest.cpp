@@ -27,8 +27,8 @@ TEST(StratTool, TheDemoWorldItsLegsAndRoutes) {
   ASSERT_TRUE(folder.ok) << folder.error;
   const std::string game = folder.game.string();
   const std::string world = RunStrat({"strat", "world", game});
-  for (const char* says : {"sector 0 \"Base\" (Base camp) pack DEMO", "sector 1 \"Outpost\" (Outpost) pack OUTPOST",
-                           "zone at 0 0 -30", "zone at -12 0 4 unsafe", "2 towns, 2 sectors, 1 key places"})
+  for (const char* says : {"sector 0 \"Base\" (Base camp) pack DEMO", "sector 3 \"Outpost\" (Outpost) pack OUTPOST",
+                           "zone at 0 0 -30", "zone at -12 0 4 unsafe", "2 towns, 4 sectors, 1 key places"})
     EXPECT_NE(world.find(says), std::string::npos) << says << "\n" << world;
   EXPECT_EQ(world.find("warning"), std::string::npos) << world;
   struct Case {
@@ -67,12 +67,12 @@ TEST(StratTool, AGraphMadeFromTheTerrainReadsBack) {
   TextReader r(text.data(), text.size(), false);
   StrategicWorld w;
   ASSERT_TRUE(w.ReadRouteGraph(r));
-  // The two sectors first, then the grid's passable points; the road from
-  // the camp to the outpost is a leg with the road's cost.
-  EXPECT_GT(w.VertexCount(), 2);
+  // The sectors first (the camp 0, the outpost 3), then the grid's passable
+  // points; the road from the camp to the outpost is a leg with the road's cost.
+  EXPECT_GT(w.VertexCount(), 4);
   EXPECT_NEAR(w.VertexPosition(0).y, 519.07f, 0.01f);
-  EXPECT_NEAR(w.VertexPosition(1).y, 275.16f, 0.01f);
-  EXPECT_NEAR(w.PassWeight(0, 1), 812.5f, 0.01f);
+  EXPECT_NEAR(w.VertexPosition(3).y, 275.16f, 0.01f);
+  EXPECT_NEAR(w.PassWeight(0, 3), 812.5f, 0.01f);
   EXPECT_LT(w.PassWeight(0, 0), 0);
   std::filesystem::remove(out);
 }
