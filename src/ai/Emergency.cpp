@@ -1,6 +1,7 @@
 #include "ai/Emergency.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -341,11 +342,16 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
 
 void AttackOnSight(ZMonster* unit, ZMonster* enemy) {
   if (!unit || !enemy || unit->m_Path.m_EmergencyPlan) return;
-  unit->m_Queue.ClearActions(true);
+  // The attack is chosen as from a cleared queue (the actor where it stands).
+  // It is called every frame the enemy stays first seen: the actions go only
+  // for an attack, or an actor without one would never carry out an order.
+  QueuedAction* kept = std::exchange(unit->m_Queue.Actions, nullptr);
   AiUnit* enemies = NewAiUnit(0, enemy, nullptr);
   AiTask* tasks = ChooseAttack(unit, enemies, 1);
   FreeUnitList(&enemies);
+  unit->m_Queue.Actions = kept;
   if (!tasks) return;
+  unit->m_Queue.ClearActions(true);
   NewPlanFor(unit, tasks, 6.0f);
 }
 

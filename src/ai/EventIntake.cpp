@@ -178,3 +178,6 @@ void NotifyAiEvent(int side, int groupIndex, int kind, ZMonster* actor, ZMonster
   }
 }
 
+void KeepOrdersGiven(ZMonster* actor) {
+  if (actor) actor->m_Perception.AddPendingEvent(0, nullptr);
+}

@@ -20,3 +20,8 @@ enum AiNotice : int {
 // recording plays back; a network client's are dropped here.
 void NotifyAiEvent(int side, int groupIndex, int kind, ZMonster* actor, ZMonster* other);
 
+// An order given to a computer actor from outside the AI (the console, a
+// scene) is carried out: the surprise of a first enemy seen does not clear
+// it. The mark is the sighting's own pending record, which goes once the
+// actor's queue has run empty; the actor's emergency reactions stay.
+void KeepOrdersGiven(ZMonster* actor);

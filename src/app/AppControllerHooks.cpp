@@ -63,6 +63,8 @@ class AppControllerHost : public ControllerHost {
     *height = float(gApp->m_BackBufferHeight);
     return true;
   }
+  bool FastSave() override { return gApp && gApp->FastSave(); }
+  bool FastLoad() override { return gApp && gApp->FastLoad(); }
   bool SaveScreenshot(const char* path) override {
     if (!gApp) return false;
     gApp->CaptureBackBuffer(true, false);

@@ -10,11 +10,10 @@ AppShellHooks& AppShellHooks::Instance() {
   return hooks;
 }
 
-bool AppShellHooks::CanSave() {
-  if (!gApp || !gApp->IsGameInProgress()) return false;
-  const GameKind type = GameType();
-  if (type == GameKind::Tutorial || type == GameKind::Multiplayer) return false;
-  return int(HUDState) != 26 && int(HUDState) != 14;
+bool AppShellHooks::CanSave() { return gApp && gApp->CanSave(); }
+
+void AppShellHooks::AutoSaveTick() {
+  if (gApp) gApp->AutoSaveTick();
 }
 
 bool AppShellHooks::SaveGame(const char* name, int slotKind) {

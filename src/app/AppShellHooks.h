@@ -15,6 +15,7 @@ class AppShellHooks : public ShellHooks {
   void FreeTacticalAi() override;
   // The saves (AppShellHooks.cpp).
   bool CanSave() override;
+  void AutoSaveTick() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
   // The new game's sequence needs the strategic map: the demo level stands in.

@@ -9,6 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/EventIntake.h"
 #include "app/AppControllerHooks.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
@@ -23,6 +24,8 @@ std::vector<ZMonster*> DevActors(const char* command, const std::string& who) {
     out.push_back(a);
   }
   if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
+  // What the console orders a computer actor to do, it does.
+  for (ZMonster* a : out) KeepOrdersGiven(a);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
+#include "app/SaveDevCommands.h"
 #include "app/ZoneDevCommands.h"
 
 #include <cstdlib>
@@ -113,4 +114,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterItemDevCommands(console);
   RegisterZoneDevCommands(console);
   RegisterAudioDevCommands(console);
+  RegisterSaveDevCommands(console);
 }

@@ -13,6 +13,7 @@
 #include "core/MathTypes.h"
 #include "platform/window/Messages.h"
 
+class CharacterEntry;
 class SafeList;
 class TextReader;
 class TextWriter;
@@ -159,10 +160,37 @@ class GameApplication {
   // Reads a save into the running game (between frames); a save that cannot
   // be read or whose version the player refuses leaves the game as it was.
   void LoadGame(const char* path);
+  // A game is in progress that may be saved now: not the tutorial nor a
+  // multiplayer game, not on screens 26 and 14, the controller not in mode 10.
+  bool CanSave() const;
+  // The fast-save key: a fast save into the next slot when saving is
+  // allowed and a game is shown; the fast-load key: the newest fast save
+  // posted for loading. False when nothing was done.
+  bool FastSave();
+  bool FastLoad();
+  // Once per tactical frame: an autosave when its span of game time has
+  // passed; WriteAutoSave saves into the next autosave slot when allowed.
+  void AutoSaveTick();
+  bool WriteAutoSave(const char* title);
+  // The autosave clock starts again from the clock as it stands; or is set
+  // back one interval, so that the next frame saves.
+  void ResetAutoSaveClock();
+  bool MarkAutoSaveDue();
   void SaveLevel(TextWriter& w);
   void SaveActors(TextWriter& w, std::string& actorStore);
-  bool LoadLevel(TextReader& r);
-  bool LoadActors(TextReader& r);
+  // Reads a level section from its "WorldName" on; list: the character list
+  // just read from a whole save, or null for a sector block of the store.
+  bool LoadLevel(TextReader& r, std::vector<std::unique_ptr<CharacterEntry>>* list, bool enemiesSeen);
+  // The level's actors (without a reader only the character list) and the
+  // characters of "Saves\Actors.sav"; a new list replaces the character
+  // list. The GUMIDs listed under "NPCsInCurrentSector" go to npcs.
+  bool LoadActors(TextReader* r, std::vector<std::unique_ptr<CharacterEntry>>* newList, std::vector<int>* npcs);
+  // The characters of the store: each entry's actor made from its record
+  // (a whole save), or those of the current sector (a sector block).
+  void LoadStoredCharacters(bool wholeSave, const std::vector<int>& npcs);
+  // After a level's pending pass: characters listed here that walked out
+  // since leave again, the dead listed here are reset; the sight table anew.
+  void SettleSectorCharacters(const std::vector<int>& npcs, bool sectorBlock);
   std::size_t CommandCount() const { return m_Commands.size(); }
   const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
 

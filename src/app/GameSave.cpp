@@ -2,12 +2,15 @@
 // sections in their fixed order, the current level's section, and the two
 // stores behind their markers, written as one save set; read back between
 // frames into a reset game that starts in hard pause.
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -18,11 +21,13 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/LevelEntry.h"
+#include "app/AppControllerHooks.h"
 #include "app/Questions.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -36,15 +41,18 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
 #include "platform/msgbox/MessageBox.h"
+#include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "save/ActorRecord.h"
 #include "save/ActorStore.h"
+#include "save/CharacterListSave.h"
 #include "save/PendingRefs.h"
 #include "save/SaveName.h"
 #include "save/SaveSet.h"
+#include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -69,23 +77,6 @@ std::string DescriptionPathOf(const std::string& savePath) {
   return savePath.substr(0, savePath.size() - 3) + "dsc";
 }
 
-// The slot of a fast save or an autosave: the first missing, else the oldest.
-std::string PickSaveSlot(const char* stem) {
-  std::string oldest;
-  std::filesystem::file_time_type oldestTime = std::filesystem::file_time_type::max();
-  for (int i = 1; i <= 3; ++i) {
-    const std::string path = "Saves\\" + std::string(stem) + std::to_string(i) + ".sav";
-    if (!plat::fs::IsFile(path)) return path;
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(plat::fs::Resolve(path), ec);
-    if (!ec && t < oldestTime) {
-      oldestTime = t;
-      oldest = path;
-    }
-  }
-  return oldest.empty() ? "Saves\\" + std::string(stem) + "1.sav" : oldest;
-}
-
 std::string SaveTimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -106,11 +97,12 @@ void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
   ShellHooks& h = Hooks();
   std::vector<ZMonster*> inSave;
   for (ZMonster* a : actors) {
-    // A tracked character goes to the actor store; without a store (the
-    // dead list) it stays in the save, and "RealCount" counts it.
-    if (actorStore && FindCharacterByActor(a)) {
+    // A tracked character goes to the actor store, with its details when
+    // its entry places it here; without a store (the dead list) it stays in
+    // the save, and "RealCount" counts it.
+    if (const CharacterEntry* e = actorStore ? FindCharacterByActor(a) : nullptr) {
       CutStoreRecord(*actorStore, a->GUMID);
-      *actorStore += ActorRecordText(*a, true);
+      *actorStore += ActorRecordText(*a, e->sector >= 0 && e->sector == CurrentSector());
     } else {
       inSave.push_back(a);
     }
@@ -125,17 +117,37 @@ void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
   }
 }
 
-// "Monster", "GUMID", the id, the model name, the actor and its record.
-ZMonster* ReadSavedActor(TextReader& r) {
+// "Monster", "GUMID", the id, the model name, the actor and its record; an
+// actor away from the level is read without its details and its model
+// waits for its return.
+ZMonster* ReadSavedActor(TextReader& r, bool summaryOnly = false) {
   if (!r.IsKeyword("Monster", true) || !r.IsKeyword("GUMID", true)) return nullptr;
   r.ReadInt();
   const std::string model = r.ReadQuoted();
-  auto* a = new ZMonster(0, {}, model.c_str(), false);
-  if (!a->LoadRecord(r, false)) {
-    delete a;
-    return nullptr;
-  }
-  return a;
+  auto a = std::make_unique<ZMonster>(0, Vec3{}, model.c_str(), summaryOnly);
+  if (!a->LoadRecord(r, summaryOnly)) return nullptr;
+  return a.release();
+}
+
+// A character's actor replaced by the one read from the store: out of its
+// side, the dead and the selection first.
+void DeleteReplacedCharacterActor(ZMonster* a) {
+  if (!a) return;
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
+  if (SafeList* dead = ActorNeighbours().DeadActors()) dead->Remove(static_cast<WorldObject*>(a));
+  if (MainSelected() == a) SetMainSelected(nullptr);
+  delete a;
+}
+
+const SectorData* SectorRecordFor(const CharacterEntry& e, int sector) {
+  for (const SectorData& d : e.sectorRecords)
+    if (d.sector == sector) return &d;
+  return nullptr;
+}
+
+bool ListsGumid(const std::vector<int>& list, int gumid) {
+  return std::find(list.begin(), list.end(), gumid) != list.end();
 }
 
 bool ReadActorList(TextReader& r, SafeList* list, int side) {
@@ -190,8 +202,10 @@ void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
   w.WriteKey("DeadActors");
   SafeList noDead;
   WriteActorList(w, m_DeadActors ? *m_DeadActors : noDead, nullptr);
-  // The character list belongs to the strategic map: none of its entries stands here yet.
   w.WriteKey("NPCsInCurrentSector");
+  const int sector = CurrentSector();
+  for (const auto& e : GMList())
+    if (sector >= 0 && e->sector == sector) w.WriteInt(e->GUMID);
   w.WriteKey("EndOfNPCsInCurrentSector");
 }
 
@@ -232,9 +246,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   std::string savePath;
   std::string shotName = name;
   if (kind == 1 || kind == 2) {
-    const char* stem = kind == 2 ? "FastSave" : "AutoSave";
-    savePath = PickSaveSlot(stem);
-    shotName = savePath.substr(6, savePath.size() - 10) + "Shot";
+    PickSaveSlot(kind == 2 ? kFastSaveSlots : kAutoSaveSlots, kind == 2 ? kFastSaveShots : kAutoSaveShots, &savePath,
+                 &shotName);
   } else {
     savePath = SaveFolderPath(name);
   }
@@ -295,8 +308,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     SaveGlobalSides(w);
     w.WriteKey("ConsoleInfo");
     TheConsoleInfo().Save(w);
-    w.WriteKey("AllMonsters");
-    w.WriteKey("AllDeadMonsters");
+    SaveCharacterList(w, GMList());
+    SaveDeadCharacters(w, DeadMonsterList());
     if (level) {
       w.WriteKey("SavedLevel");
       SaveLevel(w);
@@ -340,6 +353,17 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   }
   const std::string text = ComposeSaveText(main, ReadStore(kSectorStorePath), actorStore);
 
+  // The thumbnail: the capture held at saving time, used once.
+  const std::string shotPath = "Saves\\Shots\\" + shotName + ".jpg";
+  std::string shotTemp;
+  if (!m_Capture.buffer.empty() && m_Capture.width > 0) {
+    plat::fs::MakeFolder("Saves\\Shots");
+    shotTemp = SaveSet::CallerTempFor(shotPath);
+    if (!SaveCaptureJpeg(shotTemp.c_str())) shotTemp.clear();
+    m_Capture.buffer.clear();
+    m_Capture.width = m_Capture.height = 0;
+  }
+
   std::string description;
   {
     TextWriter w(&description);
@@ -350,6 +374,10 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Money");
     // The economy (trade) keeps no money yet.
     w.WriteInt(0);
+    if (!shotTemp.empty()) {
+      w.WriteKey("Shot");
+      w.WriteQuoted(shotPath);
+    }
     w.Close();
   }
 
@@ -361,11 +389,15 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     set.AddWrittenFile(qstPath, questTemp);
   else
     set.Drop(qstPath);
-  // No screen capture is held by this game: an old thumbnail goes with the old set.
-  set.Drop("Saves\\Shots\\" + shotName + ".jpg");
+  // Without a capture an old thumbnail goes with the old set.
+  if (!shotTemp.empty() && plat::fs::IsFile(shotTemp))
+    set.AddWrittenFile(shotPath, shotTemp);
+  else
+    set.Drop(shotPath);
   set.SetDescription(ScrambledSaveBytes(description));
   bool ok = questWritten && set.Commit();
   if (!questWritten && plat::fs::IsFile(questTemp)) plat::fs::Remove(questTemp);
+  if (!questWritten && !shotTemp.empty() && plat::fs::IsFile(shotTemp)) plat::fs::Remove(shotTemp);
   if (ok && !WriteStore(kActorStorePath, actorStore)) ok = false;
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (ok)
@@ -381,25 +413,92 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   return 1;
 }
 
-bool GameApplication::LoadActors(TextReader& r) {
-  const int sides = gMultiPlayer ? gMultiPlayer->SideCount() : 0;
-  for (int s = 0; s < sides; ++s)
-    if (!ReadActorList(r, nullptr, s)) return false;
-  if (!r.IsKeyword("DeadActors", true) || !ReadActorList(r, m_DeadActors, -1)) return false;
-  if (!r.IsKeyword("NPCsInCurrentSector", true)) return false;
-  for (int n = 0; !r.IsKeyword("EndOfNPCsInCurrentSector", true); ++n) {
-    if (r.AtEnd() || n >= kMaxSavedActorsPerList) return false;
-    r.ReadInt();
+bool GameApplication::LoadActors(TextReader* r, CharacterEntries* newList, std::vector<int>* npcsOut) {
+  if (r) {
+    const int sides = gMultiPlayer ? gMultiPlayer->SideCount() : 0;
+    for (int s = 0; s < sides; ++s)
+      if (!ReadActorList(*r, nullptr, s)) return false;
+    if (!r->IsKeyword("DeadActors", true) || !ReadActorList(*r, m_DeadActors, -1)) return false;
   }
+  if (newList) {
+    // An actor the old list still holds goes over to the new entry of its id.
+    for (auto& e : *newList)
+      if (CharacterEntry* old = FindCharacterByGUMID(e->GUMID); old && old->actor && !e->actor) {
+        e->actor = old->actor;
+        e->owned = old->owned;
+        old->actor = nullptr;
+        old->owned = false;
+      }
+    FreeGMList();
+    GMList() = std::move(*newList);
+    newList->clear();
+  }
+  std::vector<int> npcs;
+  if (r) {
+    if (!r->IsKeyword("NPCsInCurrentSector", true)) return false;
+    while (!r->IsKeyword("EndOfNPCsInCurrentSector", true)) {
+      if (r->AtEnd() || r->Failed() || int(npcs.size()) >= kMaxSavedActorsPerList) return false;
+      npcs.push_back(r->ReadInt());
+    }
+  }
+  LoadStoredCharacters(newList != nullptr, npcs);
+  if (npcsOut) *npcsOut = std::move(npcs);
   return true;
 }
 
-bool GameApplication::LoadLevel(TextReader& r) {
+void GameApplication::LoadStoredCharacters(bool wholeSave, const std::vector<int>& npcs) {
+  const std::string store = ReadStore(kActorStorePath);
+  const int current = CurrentWorld() ? CurrentSector() : -1;
+  const int sides = gMultiPlayer ? gMultiPlayer->SideCount() : 0;
+  for (const StoreRecord& rec : StoreRecords(store)) {
+    CharacterEntry* e = FindCharacterByGUMID(rec.gumid);
+    if (!e) {
+      if (wholeSave) LogMessage(4, "Actor store: GUMID %d has no character entry; its record is left", rec.gumid);
+      continue;
+    }
+    const bool here = current >= 0 && e->sector == current;
+    // A sector block brings back only the characters of this sector.
+    if (!wholeSave && !here && !ListsGumid(npcs, rec.gumid)) continue;
+    TextReader rr(store.data() + rec.begin, rec.end - rec.begin, false);
+    rr.NameMemory(kActorStorePath);
+    ZMonster* a = ReadSavedActor(rr, wholeSave && !here);
+    if (!a) {
+      LogMessage(5, "Actor store: the record of GUMID %d is damaged; the character keeps its actor", rec.gumid);
+      continue;
+    }
+    // Away, it holds what an actor that walked out holds: its pockets wait in the store.
+    if (wholeSave && !here) a->Unload(false);
+    ZMonster* old = e->actor;
+    if (wholeSave) {
+      if (old) a->m_Identity.IsNPCWithSide = old->m_Identity.IsNPCWithSide;
+    } else if (!here) {
+      // Back as it was when it walked out of this sector.
+      if (const SectorData* d = SectorRecordFor(*e, current)) {
+        a->SideIndex = std::uint8_t(d->side >= 0 && d->side <= ZMonster::kNoSideIndex ? d->side : ZMonster::kNoSideIndex);
+        a->m_Identity.AssignedToGroup = d->group;
+      }
+    }
+    DeleteReplacedCharacterActor(old);
+    e->actor = a;
+    // An actor away from the level has no side list to hold it.
+    e->owned = wholeSave && !here;
+    if ((here || !wholeSave) && a->SideIndex != ZMonster::kNoSideIndex) {
+      if (a->SideIndex < sides)
+        gMultiPlayer->AddMember(a->SideIndex, a);
+      else
+        LogMessage(5, "Actor store: GUMID %d names side %d of %d; it stays out of the level", rec.gumid,
+                   int(a->SideIndex), sides);
+    }
+    if (!wholeSave) e->leftLevel = false;
+  }
+}
+
+bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enemiesSeen) {
+  (void)enemiesSeen;
   if (!r.IsKeyword("WorldName", true)) return false;
   const std::string worldName = r.ReadQuoted();
   const int sector = r.IsKeyword("SectorID", true) ? r.ReadInt() : -1;
-  // Until the strategic map names the sectors' levels, the block names its
-  // package: "Media.pack\" + a plain package name + the sector's index.
+  // The block names its package: "Media.pack\" + the sector's package + its index.
   std::string pack = worldName;
   const std::string prefix = "Media.pack\\";
   const std::string index = std::to_string(sector);
@@ -425,7 +524,8 @@ bool GameApplication::LoadLevel(TextReader& r) {
     r.ReadInt();
   }
   if (!r.IsKeyword("MPManager", true) || !gMultiPlayer || !gMultiPlayer->Load(r)) return false;
-  if (!LoadActors(r)) {
+  std::vector<int> npcs;
+  if (!LoadActors(&r, list, &npcs)) {
     LogMessage(5, "Saved level: its actors could not be read");
     return false;
   }
@@ -443,10 +543,41 @@ bool GameApplication::LoadLevel(TextReader& r) {
       if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
   }
   // The small covers and the level's loose objects are the level's own again.
-  r.FindKeyword("EndOfLevel", true);
+  r.FindKeyword("EndOfLevel", false);
   ResolveGamePendingRefs(true);
-  BuildSightTable();
+  SettleSectorCharacters(npcs, list == nullptr);
+  r.IsKeyword("EndOfLevel", true);
   return true;
+}
+
+void GameApplication::SettleSectorCharacters(const std::vector<int>& npcs, bool sectorBlock) {
+  const int current = CurrentSector();
+  for (int gumid : npcs) {
+    if (CharacterEntry* e = FindCharacterByGUMID(gumid)) {
+      // It walked out of this sector while the player was elsewhere: it
+      // leaves the level again, as it did then.
+      if (e->sector == current) continue;
+      const auto rec = std::find_if(e->sectorRecords.begin(), e->sectorRecords.end(),
+                                    [current](const SectorData& d) { return d.sector == current; });
+      if (rec == e->sectorRecords.end()) continue;
+      e->sectorRecords.erase(rec);
+      const int elsewhere = e->sector;
+      e->sector = current;
+      e->LeaveSector(true);
+      e->sector = elsewhere;
+    } else if (std::any_of(DeadMonsterList().begin(), DeadMonsterList().end(),
+                           [gumid](const DeadMonsterRecord& d) { return d.GUMID == gumid; })) {
+      // It died elsewhere since.
+      if (ZMonster* a = FindMonsterByGUMID(gumid, false)) a->ResetState(true, false);
+    }
+  }
+  FreeSightTable();
+  BuildSightTable();
+  if (!sectorBlock || !gMultiPlayer) return;
+  for (const auto& e : GMList())
+    if (e->actor && e->sector == current && e->actor->SideIndex == ZMonster::kNoSideIndex)
+      gMultiPlayer->AssignToSide(e->actor);
+  ::RecomputeRelations();
 }
 
 void GameApplication::LoadGame(const char* pathArg) {
@@ -530,13 +661,23 @@ void GameApplication::LoadGame(const char* pathArg) {
   LoadQuestState(r, path);
   if (r.IsKeyword("GlobalSides", false)) LoadGlobalSides(r);
   if (r.IsKeyword("ConsoleInfo", true)) TheConsoleInfo().Load(r);
-  // The character lists belong to the strategic map; what a save holds of them is passed over.
-  if (r.IsKeyword("AllMonsters", true))
-    while (r.IsKeyword("GMList", false) && !r.AtEnd()) r.FindKeyword("AllDeadMonsters", false);
-  if (r.IsKeyword("AllDeadMonsters", true))
-    while (!r.AtEnd() && !r.IsKeyword("SavedLevel", false) && !r.IsKeyword("NextGUMID", false)) r.SkipToken();
+  // The characters: the new list becomes the game's once their actors are read.
+  CharacterEntries characters;
+  if (r.IsKeyword("AllMonsters", true)) LoadCharacterList(r, characters);
+  if (r.IsKeyword("AllDeadMonsters", true)) LoadDeadCharacters(r, DeadMonsterList());
+  if (r.IsKeyword("NPCWithSideListNode", true)) {
+    // Older saves only: the names wait for the strategic map's list of sided characters.
+    for (int n = 0; n < kMaxSavedActorsPerList && !r.AtEnd() && !r.IsKeyword("END_NPCWithSideListNode", true); ++n)
+      if (r.ReadQuoted().empty()) break;
+    LogMessage(4, "Load %s: its list of sided characters is not read", path.c_str());
+  }
+  // Whatever else stands before the level is passed over.
+  while (!r.AtEnd() && !r.IsKeyword("SavedLevel", false) && !r.IsKeyword("NextGUMID", false)) r.SkipToken();
   bool levelOk = true;
-  if (r.IsKeyword("SavedLevel", true)) levelOk = LoadLevel(r);
+  if (r.IsKeyword("SavedLevel", true))
+    levelOk = LoadLevel(r, &characters, false);
+  else
+    LoadActors(nullptr, &characters, nullptr);
   if (!levelOk) {
     LogMessage(5, "Load %s: its level section is damaged; the game ends here", path.c_str());
     ShowSaveProblem(GetLocalString(948, "The save could not be read."), path);
@@ -578,6 +719,80 @@ void GameApplication::LoadGame(const char* pathArg) {
   m_Pauser.SetSystemPause(false);
   m_Pauser.SetHardPause(true);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->UpdateTransform(true);
+  // The autosave span runs from the loaded clock.
+  ResetAutoSaveClock();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   LogInfo("Load %s: %zu bytes, %.1f ms, loaded", path.c_str(), bytes.size(), ms);
+}
+
+// ---- fast saves and autosaves ----
+
+namespace {
+
+AutoSaveClock g_autoSaveClock;
+
+GameDate ClockDate() {
+  GameDate d;
+  if (gTimeManager) {
+    d.year = gTimeManager->m_Year;
+    d.month = gTimeManager->m_Month;
+    d.day = gTimeManager->m_Day;
+    d.hour = gTimeManager->m_Hour;
+    d.minute = gTimeManager->m_Minute;
+  }
+  return d;
+}
+
+constexpr int kControllerModeNoSaving = 10;
+
+}  // namespace
+
+bool GameApplication::CanSave() const {
+  if (!IsGameInProgress()) return false;
+  const GameKind type = GameType();
+  if (type == GameKind::Tutorial || type == GameKind::Multiplayer) return false;
+  if (int(HUDState) == 26 || int(HUDState) == 14) return false;
+  return ControllerModeNow() != kControllerModeNoSaving;
+}
+
+bool GameApplication::FastSave() {
+  if (GameState == FrameMode::Menus || !CanSave()) return false;
+  CaptureBackBuffer(true, true);
+  return SaveGame("Fast Save", nullptr, 2, true) == 1;
+}
+
+bool GameApplication::FastLoad() {
+  if (ControllerModeNow() == kControllerModeNoSaving) return false;
+  const std::string name = NewestFastSave();
+  if (!plat::fs::IsFile("Saves\\" + name)) {
+    LogMessage(4, "Fast load: no fast save to load");
+    return false;
+  }
+  return LoadGameByName(name.c_str());
+}
+
+bool GameApplication::WriteAutoSave(const char* title) {
+  if (!CanSave()) return false;
+  CaptureBackBuffer(true, true);
+  return SaveGame(title, nullptr, 1, true) == 1;
+}
+
+void GameApplication::AutoSaveTick() {
+  if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  if (GameType() == GameKind::Tutorial || !gConfig.ASEnable) return;
+  if (TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval) == AutoSaveStep::Save)
+    WriteAutoSave("Auto Save");
+  // No part of the game raises a combat flag: combat autosaves are not made.
+}
+
+void GameApplication::ResetAutoSaveClock() {
+  g_autoSaveClock = AutoSaveClock{};
+  TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+}
+
+bool GameApplication::MarkAutoSaveDue() {
+  if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  if (AutoSaveIntervalHours(gConfig.ASInterval) == 0) return false;
+  MarkBackOneInterval(g_autoSaveClock, gConfig.ASInterval);
+  return true;
 }

@@ -106,7 +106,6 @@ class MusicManager {
   int State() const { return state_; }
   const MusicSection* Section(int number) const;
   const std::list<MusicEvent>& Events() const { return events_; }
-  const std::list<MusicWatcher>& Watchers() const { return watchers_; }
   const std::deque<RememberedMusic>& Remembered() const { return remembered_; }
   const StreamTrack& Request() const { return request_; }
   // How many tracks the manager has asked to play (the same one again counts).

@@ -283,10 +283,6 @@ void MusicStreamPlayer::StopAll() {
   At(1).Halt();
 }
 
-void MusicStreamPlayer::StopCurrent() {
-  if (MusicOn() && !paused_) At(current_).Halt();
-}
-
 void MusicStreamPlayer::PauseAll() {
   if (!MusicOn() || paused_) return;
   paused_ = true;
@@ -316,13 +312,6 @@ void MusicStreamPlayer::PlaySpeech(const char* path) {
   t.waitEnd = true;
   t.fade = false;
   At(-1).Start(t, true);
-}
-
-void MusicStreamPlayer::SetSlotVolume(int volume, int which) {
-  if (which != 0 && which != 1) return;
-  Slot& s = At(which == 0 ? current_ : 1 - current_);
-  s.current = ClampVolume(float(volume));
-  s.Apply();
 }
 
 void MusicStreamPlayer::SeekCurrent(float seconds) {

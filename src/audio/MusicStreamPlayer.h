@@ -78,10 +78,7 @@ class MusicStreamPlayer {
   void PauseAll();
   void ResumeAll();
   void PlaySpeech(const char* path);
-  void SetSlotVolume(int volume, int which);
   void SeekCurrent(float seconds);
-  int PlayFile(const char*, int, int, float, int) { return 0; }
-  void StopCurrent();
 
   bool IsPaused() const { return paused_; }
   int CurrentIndex() const { return current_; }

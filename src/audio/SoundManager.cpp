@@ -22,12 +22,6 @@ bool IsTacticalScreen(ScreenId s) {
   return s == ScreenId::MainHud || s == ScreenId::TimedMessage || s == ScreenId::RecorderPanel;
 }
 
-// The group's volume with duck level n: x = 1/2^n, (2x - x^2)(b + 10000) - 10000.
-int DuckedVolume(int base, int duck) {
-  const double x = 1.0 / std::pow(2.0, double(duck));
-  return int((2.0 * x - x * x) * (double(base) + 10000.0) - 10000.0);
-}
-
 void Destroy(SoundNode* node) {
   SoundObject::Free(node->sound);
   delete node;
@@ -154,17 +148,9 @@ void SoundManager::SetHandlePosition(const SoundHandle& h, const Vec3& position)
   if (SoundNode* n = FindValid(h)) n->sound->SetPosition(position);
 }
 
-void SoundManager::SetHandleVolume(const SoundHandle& h, float factor) {
-  SoundNode* n = FindValid(h);
-  if (!n || !n->sound->buffer) return;
-  // Factors above 1 would lie above full; the device clamps to -10000..0.
-  const float v = 10000.0f * factor - 10000.0f;
-  n->sound->buffer->SetVolume(std::isnan(v) ? -10000 : int(std::fmax(-10000.0f, std::fmin(0.0f, v))));
-}
-
 void SoundManager::ApplyGroupVolume(int group) {
   SoundGroup& g = groups_[group];
-  g.volume = std::max(-10000, std::min(0, DuckedVolume(baseVolume_[group], duck_[group])));
+  g.volume = std::max(-10000, std::min(0, baseVolume_[group]));
   for (SoundNode* n = g.head; n; n = n->next)
     if (!n->finished && n->sound->buffer) n->sound->buffer->SetVolume(g.volume);
 }
@@ -221,41 +207,9 @@ void SoundManager::OnLevelUnload() {
   for (int g : {kGroupTactical, kGroupWorld, kGroupPausable}) FreeGroup(g);
 }
 
-void SoundManager::StopGroup(int group) {
-  if (group < 0 || group >= kSoundGroups) return;
-  groups_[group].stopped = true;
-  for (SoundNode* n = groups_[group].head; n; n = n->next)
-    if (!n->finished) {
-      if (n->sound->buffer) n->sound->buffer->Stop();
-      n->stopped = true;
-    }
-}
-
 void SoundManager::FreeGroup(int group) {
   if (group < 0 || group >= kSoundGroups) return;
   while (SoundNode* n = groups_[group].head) Unlink(group, n);
-}
-
-void SoundManager::ResumeGroup(int group) {
-  if (group < 0 || group >= kSoundGroups) return;
-  groups_[group].stopped = false;
-  for (SoundNode* n = groups_[group].head; n; n = n->next)
-    if (!n->finished && n->stopped) {
-      if (n->sound->buffer) n->sound->buffer->Play(n->sound->playFlags & kSoundLoop);
-      n->stopped = false;
-    }
-}
-
-void SoundManager::SetGroupVolume(int group, int volume) {
-  if (group < 0 || group >= kSoundGroups) return;
-  baseVolume_[group] = std::max(-10000, std::min(0, volume));
-  ApplyGroupVolume(group);
-}
-
-void SoundManager::SetGroupDuck(int group, int step) {
-  if (group < 0 || group >= kSoundGroups) return;
-  duck_[group] = std::max(0, duck_[group] + step);
-  ApplyGroupVolume(group);
 }
 
 void SoundManager::FreeGroups() {

@@ -68,8 +68,6 @@ class SoundManager {
 
   void StopHandle(const SoundHandle& handle);
   void SetHandlePosition(const SoundHandle& handle, const Vec3& position);
-  // factor 1 full, 0 silent.
-  void SetHandleVolume(const SoundHandle& handle, float factor);
   bool IsValid(const SoundHandle& handle) const;
 
   void ApplyVolumes();
@@ -84,12 +82,8 @@ class SoundManager {
   bool MayPlay(int group) const;
   void FreeGroups();
 
-  // Not called by the game: one group's stop, free, resume, volume and duck.
-  void StopGroup(int group);
+  // Stops and frees every sound of one group.
   void FreeGroup(int group);
-  void ResumeGroup(int group);
-  void SetGroupVolume(int group, int volume);
-  void SetGroupDuck(int group, int step);
 
   const SoundGroup& Group(int group) const { return groups_[group]; }
   int PlayingCount(int group) const;
@@ -103,7 +97,6 @@ class SoundManager {
 
   SoundGroup groups_[kSoundGroups];
   int baseVolume_[kSoundGroups] = {};
-  int duck_[kSoundGroups] = {};
   bool allGroupsOn_ = false;
 };
 

@@ -178,7 +178,6 @@ class EffectManager {
 
   // Live items of a type in both lists (-1: every type).
   int Count(int type) const;
-  bool Walking() const { return walking_ > 0; }
 
  private:
   friend struct EffItem;

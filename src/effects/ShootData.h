@@ -150,8 +150,3 @@ void ArriveAtSurface(ShootData* b, ArrivalRecord* record);
 Vec3 ArrivalPointOf(const ShootData& b);
 // The bullet model of the ammunition (none for "None"), along the flight.
 WorldObject* MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end);
-
-// Aliases the other subsystems' calls use.
-inline EffItem* CreateShootEffect(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent) {
-  return CreateBullet(t, shooter, parent);
-}

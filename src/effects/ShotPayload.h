@@ -38,6 +38,4 @@ struct ShotPayload {
   // included) and the triangle resolved. False when the index or the
   // ammunition is not there.
   bool GetBullet(int index, BulletTemplate& out) const;
-  // The shot code's name for it.
-  bool FillShootParams(int index, BulletTemplate& out) const { return GetBullet(index, out); }
 };

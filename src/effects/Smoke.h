@@ -114,7 +114,6 @@ class SmokeCloud {
   // The GEIID of the effect item that carries it (-1 before).
   int EffectId() const { return effectId_; }
   void SetEffectId(int id) { effectId_ = id; }
-  void SetFollowId(int id) { followId_ = id; }
   float Elapsed() const { return elapsed_; }
   // Time that passed with nothing left to move.
   void AddElapsed(float t) { elapsed_ += t > 0 ? t : 0; }
@@ -124,7 +123,6 @@ class SmokeCloud {
   const SmokeVertex* Vertices() const { return vertices_.data(); }
   int VertexCount() const { return range_ * kSmokeParticles * 6; }
   float SizeFactor(int slot) const { return sizeFactor_[std::size_t(slot)]; }
-  const Vec3* Particles(int slot) const { return &particles_[std::size_t(slot) * kSmokeParticles]; }
 
  private:
   Vec3 FollowedPosition(bool* found) const;

@@ -85,29 +85,6 @@ EffItem* SpawnMarker(const Vec3& position, const char* base, const char* mask, c
   return Build(r, 1);
 }
 
-EffItem* SpawnAxisSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
-                         int maskMode, float size, float frameTime, float spin, const Vec3& axis, int frameMode,
-                         bool noDepthTest) {
-  if (!gEffectManager) return nullptr;
-  SpriteEffect r;
-  FillSpriteEffectParams(r, position, base, mask, extension, count, maskMode, size, frameTime, spin, frameMode,
-                         noDepthTest);
-  r.anglesOrAxisB = axis;
-  return Build(r, 2);
-}
-
-EffItem* SpawnSpanSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
-                         int maskMode, float size, float frameTime, float spin, const Vec3& axisB, const Vec3& axisA,
-                         int frameMode, bool noDepthTest) {
-  if (!gEffectManager) return nullptr;
-  SpriteEffect r;
-  FillSpriteEffectParams(r, position, base, mask, extension, count, maskMode, size, frameTime, spin, frameMode,
-                         noDepthTest);
-  r.anglesOrAxisB = axisB;
-  r.axisA = axisA;
-  return Build(r, 3);
-}
-
 EffItem* SpawnSurfaceSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
                             int maskMode, float size, float frameTime, float spin, const Vec3& normal, float angle,
                             int frameMode, bool noDepthTest) {

@@ -246,4 +246,3 @@ void LoadPointTextures() {
 // The texture cache owns them.
 void ReleasePointTextures() {}
 
-Texture* GetPointTexture(int which) { return which >= 0 && which < kPointTextureCount ? gPoints[which] : nullptr; }

@@ -71,7 +71,6 @@ EffItem* SpawnSpriteEffect(Texture* texture, const Vec3& position, float size, f
 enum PointTexture : int { ptRed, ptGreen, ptYellow, ptBlack, ptBlue, kPointTextureCount };
 void LoadPointTextures();
 void ReleasePointTextures();
-Texture* GetPointTexture(int which);
 
 // ---- the named builders: frames "base" + four digits + extension ----
 
@@ -88,14 +87,6 @@ EffItem* SpawnSpriteEffect2(const Vec3& position, const char* base, const char* 
 EffItem* SpawnMarker(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
                      int maskMode, float size, float frameTime, float spin, const Vec3& angles, int frameMode,
                      bool noDepthTest);
-// Turning about a fixed axis towards the camera (mode 2).
-EffItem* SpawnAxisSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
-                         int maskMode, float size, float frameTime, float spin, const Vec3& axis, int frameMode,
-                         bool noDepthTest);
-// Spanned by axis A and axis B (mode 3).
-EffItem* SpawnSpanSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
-                         int maskMode, float size, float frameTime, float spin, const Vec3& axisB, const Vec3& axisA,
-                         int frameMode, bool noDepthTest);
 // Lying on a surface of that normal, turned by an angle (mode 4).
 EffItem* SpawnSurfaceSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
                             int maskMode, float size, float frameTime, float spin, const Vec3& normal, float angle,

@@ -46,9 +46,8 @@ struct NoticeTerms {
 };
 NoticeTerms ComputeNoticeTime(const NoticeInputs& in);
 // The actor's seconds to notice the placed explosive (kNeverNoticed when it
-// cannot); alias MineNoticeTime.
+// cannot).
 float NoticeTime(const MineData& state, const MineInfo& def, ZMonster* actor);
-inline float MineNoticeTime(const MineData& s, const MineInfo& d, ZMonster* a) { return NoticeTime(s, d, a); }
 
 // The watchers of a placed explosive (each names its actor by GUMID).
 namespace TripWire {

@@ -91,7 +91,11 @@ void EffectsSliderRelease(Control* c) {
 void AmbienceSliderRelease(Control* c) {
   Scroller::Release(c);
   ApplySoundVolumes();
-  if (gSoundManager) gSoundManager->PlayAmbient("Environment\\Night\\6.wav", false);
+  if (!gSoundManager) return;
+  // The ambient group is silent outside a level: the test sound is let through.
+  gSoundManager->SetAllGroupsOn(true);
+  gSoundManager->PlayAmbient("Environment\\Night\\6.wav", false);
+  gSoundManager->SetAllGroupsOn(false);
 }
 
 void ShadowPress(Control* c) {

@@ -85,8 +85,6 @@ void FreeQuestGroups() {
 
 const std::vector<std::unique_ptr<QuestGroup>>& QuestGroups() { return g_groups; }
 
-int NextQuestGroupId() { return g_nextGroupId; }
-
 void OnActorRemovedFromQuestGroups(int gumid) {
   std::string event;
   for (auto it = g_groups.begin(); it != g_groups.end();) {

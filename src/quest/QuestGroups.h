@@ -30,7 +30,6 @@ QuestGroup* FindGroupOfActor(int gumid);
 void FreeQuestGroups();
 // The groups, newest first.
 const std::vector<std::unique_ptr<QuestGroup>>& QuestGroups();
-int NextQuestGroupId();
 
 // An actor left its squads (died or left the sector): it leaves every group;
 // groups left empty go, and the last of them not in state 8 raises its event.

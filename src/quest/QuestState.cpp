@@ -2,6 +2,7 @@
 
 #include "game/GameModes.h"
 #include "quest/IdCodeSupport.h"
+#include "quest/KeyPlaces.h"
 
 #include "core/Log.h"
 #include "core/Options.h"
@@ -96,6 +97,9 @@ bool SaveQuestState(TextWriter& w, bool withScriptState, const std::string& save
   if (IsMultiplayerGame()) return true;
   SaveQuestGroups(w);
   SavePairRelations(w);
+  // What the scripts made of the key places: the places themselves are read
+  // again from the world, so without this a closed place opens after a load.
+  SaveKeyPlaceStates(w);
   if (!withScriptState) return true;
   w.WriteKey("QST");
   const std::string path = QuestStatePath(savePath);
@@ -133,6 +137,8 @@ bool LoadQuestState(TextReader& r, const std::string& savePath) {
   if (IsMultiplayerGame()) return ok;
   ok = LoadQuestGroups(r) && ok;
   ok = LoadPairRelations(r) && ok;
+  // Saves written before the key places were kept have no such block.
+  if (r.IsKeyword("KeyPlacesStates", false)) ok = LoadKeyPlaceStates(r) && ok;
   QuestInterpreter& q = GameQuestScript();
   if (!q.LoadQuestProgram(kQuestProgramBase, true))
     LogMessage(5, "The quest program %s was not loaded again: %s", kQuestProgramBase, q.LoadError().c_str());

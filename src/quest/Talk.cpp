@@ -167,8 +167,6 @@ void FreeTalkPartnerActions() {
   partner->m_Queue.m_PlannedTail = nullptr;
 }
 
-bool IsTalking() { return g_talkDepth > 0 && OpenTalkScreen(); }
-
 bool DeferTradeAfterTalk(const char* shop) {
   TalkScreen* s = OpenTalkScreen();
   if (!s || g_talkDepth <= 0) return false;

@@ -12,8 +12,6 @@ class QuestInterpreter;
 // nothing was started: the same actor twice, no listener, a conversation
 // already running, or the dialogue screen could not be opened.
 bool StartTalk(ZMonster* speaker, ZMonster* listener);
-// A conversation is running (the dialogue screen is open inside StartTalk).
-bool IsTalking();
 // The actor the player talks to while the dialogue screen is open, else null.
 ZMonster* TalkPartner();
 // The actions the scripts queued for the talk partner (his second list, which

@@ -48,8 +48,6 @@ class TalkScreen : public Window {
   ZMonster* Speaker() const;
   TextList* Answers() const { return m_Answers.get(); }
   TextList* History() const { return m_History.get(); }
-  Control* ChoiceBack() const { return m_ChoiceBack; }
-  Control* HistoryBack() const { return m_HistoryBack; }
   Scroller* HistoryScroller() const { return m_Scroller; }
   bool Answered() const { return m_Answered; }
   // The selected answer (0-based), -1 for none.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ai/AiFixture.h"
@@ -165,5 +166,61 @@ TEST_F(Intake, AScriptedUnitsFinishedTaskCallsTheNextTick) {
   EXPECT_EQ(units[0]->m_Queue.Actions, nullptr) << "the hold was cleared for the walk on";
   world.mp.Side(bots)->m_Kind = 1;
 }
+
+// A computer actor under orders from outside the AI (the console, a scene)
+// sees its first enemy: the surprise clears the queue only when nobody gave
+// the orders, and an attack that cannot be chosen takes nothing away.
+struct OrdersCase {
+  const char* name;
+  bool ordersKept;
+  bool enemyInSight;  // of the watcher's side already
+  bool queueStays;
+};
+
+class OrdersOnSighting : public Intake, public ::testing::WithParamInterface<OrdersCase> {};
+
+TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
+  const OrdersCase& c = GetParam();
+  ThreeGroups();
+  ZMonster* watcher = units[0];
+  ZMonster* enemy = Player("E", Vec3(0, 0, 20));
+  enemy->m_Perception.LastTimeSinceIWasSeen[bots] = c.enemyInSight ? 0.0f : 30.0f;
+  QueueIdleHold(watcher, 5, 0);
+  QueueIdleHold(watcher, 5, 0);
+  const std::vector<int> given = aitest::QueuedKinds(watcher);
+  ASSERT_EQ(given.size(), 2u);
+  if (c.ordersKept) KeepOrdersGiven(watcher);
+  NotifyAiEvent(bots, 0, tnEnemySeen, watcher, enemy);
+  // The watcher is the first of its side to see it (its mates here stand
+  // where they see it too).
+  if (c.enemyInSight) AttackOnSight(watcher, enemy);
+  if (c.queueStays)
+    EXPECT_EQ(aitest::QueuedKinds(watcher), given);
+  else
+    EXPECT_LT(aitest::QueuedKinds(watcher).size(), given.size());
+  EXPECT_EQ(watcher->m_Path.m_EmergencyPlan, nullptr) << "no attack could be chosen";
+  // Once the queue has run empty the mark goes: the next orders meet the
+  // surprise again.
+  watcher->m_Queue.ClearActions(true);
+  watcher->m_Perception.FreePendingList();
+  if (c.ordersKept && !c.enemyInSight) {
+    QueueIdleHold(watcher, 5, 0);
+    QueueIdleHold(watcher, 5, 0);
+    NotifyAiEvent(bots, 0, tnEnemySeen, watcher, Player("F", Vec3(0, 0, 25)));
+    EXPECT_LT(aitest::QueuedKinds(watcher).size(), 2u) << "the kept orders' mark outlived their queue";
+  }
+}
+
+const OrdersCase kOrdersCases[] = {
+    {"NewEnemyClearsOrdersNobodyGave", false, false, false},
+    {"NewEnemyLeavesOrdersGiven", true, false, true},
+    // First seen while the side sees it: the attack on sight, which the
+    // stand-in choice cannot make, leaves the queue as it was.
+    {"AttackThatCannotBeChosenLeavesTheQueue", false, true, true},
+    {"AttackThatCannotBeChosenLeavesOrdersGiven", true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Intake, OrdersOnSighting, ::testing::ValuesIn(kOrdersCases),
+                         [](const ::testing::TestParamInfo<OrdersCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -164,9 +164,7 @@ TEST_F(SoundManagerTest, AFinishedSoundLeavesItsGroupAndItsHandleGoesStale) {
   // A newer sound may take the old one's storage: the old handle still does nothing.
   const SoundHandle newer = PlayInGroup(kGroupInterface, "long.wav");
   manager->StopHandle(once);
-  manager->SetHandleVolume(once, 0.0f);
   EXPECT_TRUE(Playing(newer));
-  EXPECT_EQ(newer.node->sound->buffer->Volume(), 0);
   manager->StopHandle(newer);
   EXPECT_FALSE(manager->IsValid(newer));
   EXPECT_EQ(manager->PlayingCount(kGroupInterface), 0);
@@ -212,17 +210,6 @@ TEST_F(SoundManagerTest, VolumesComeFromTheOptionsClampedToFull) {
     EXPECT_EQ(manager->Group(kGroupPausable).volume, 0);
     EXPECT_EQ(world.node->sound->buffer->Volume(), c.world);
   }
-  gConfig.FXSoundVolume = 0;
-  manager->ApplyVolumes();
-  const SoundHandle h = PlayInGroup(kGroupWorld);
-  for (const auto& [factor, volume] : {std::pair{0.5f, -5000}, {2.0f, 0}, {-1.0f, -10000}}) {
-    manager->SetHandleVolume(h, factor);
-    EXPECT_EQ(h.node->sound->buffer->Volume(), volume) << factor;
-  }
-  manager->SetGroupDuck(kGroupWorld, 1);  // x = 1/2: three quarters of the way up from silence
-  EXPECT_EQ(manager->Group(kGroupWorld).volume, -2500);
-  manager->SetGroupDuck(kGroupWorld, -1);
-  EXPECT_EQ(manager->Group(kGroupWorld).volume, 0);
 }
 
 TEST_F(SoundManagerTest, AWaveIsReadOnceForManySounds) {

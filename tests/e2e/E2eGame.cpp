@@ -240,9 +240,9 @@ bool RunWaitingLines() {
 void GameTest::StartGame(const std::vector<std::string>& args) {
   startError_.clear();
   // The demo's start files place people at random: one seed makes every run
-  // of a suite the same.
+  // of a suite the same (1 unless the suite names its own).
   std::vector<std::string> seeded = args;
-  seeded.insert(seeded.end(), {"--seed", "1"});
+  if (std::find(args.begin(), args.end(), "--seed") == args.end()) seeded.insert(seeded.end(), {"--seed", "1"});
   game_ = Game::Start(seeded, startError_);
   startFaults_ = game_ ? WiringFaults() : std::vector<UnconnectedHook>{};
 }

@@ -16,6 +16,7 @@
 #include "app/GameApplication.h"
 #include "app/LaterCommands.h"
 #include "audio/ActorSounds.h"
+#include "audio/SoundManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -426,6 +427,23 @@ void WinShowsOutroHallOfFameAndCredits(Game& g) {
   EXPECT_FALSE(Menu()->m_Buttons[mmHallOfFame]->m_Disabled);
 }
 
+void OptionsAmbienceSliderIsHeardInTheMenu(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  auto* page = dynamic_cast<OptionsSystemPage*>(ScreenManager::Current());
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(gSoundManager, nullptr);
+  const int before = gSoundManager->PlayingCount(kGroupTactical);
+  ClickMenuControl(g, page->m_Sliders[2]);
+  EXPECT_EQ(gSoundManager->PlayingCount(kGroupTactical), before + 1) << "the ambience test sound was refused";
+  EXPECT_FALSE(gSoundManager->MayPlay(kGroupTactical)) << "the menu left every group let through";
+  ClickMenuControl(g, page->m_Close);
+  ClickMenuControl(g, Menu()->m_Buttons[mmContinue]);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
   // The new game's seam answered with the demo level (it waits for the
@@ -447,6 +465,7 @@ const Line kMenuLines[] = {
     {"ANewGameAfterAGameStartsClean", ANewGameAfterAGameStartsClean},
     {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
     {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
+    {"OptionsAmbienceSliderIsHeardInTheMenu", OptionsAmbienceSliderIsHeardInTheMenu},
     {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},
     {"F6ListsTheSavesWithThumbnails", F6ListsTheSavesWithThumbnails},
     {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},

@@ -134,4 +134,7 @@ const Line kOrdnanceLines[] = {
 
 }  // namespace
 
-SQ_E2E_LINES(OrdnanceLines, kOrdnanceLines, "--level", "DEMO", "--time", "20:30", "--exec", "Demo\\Ordnance");
+// A land mine goes off as it is laid one time in ten: the scene plays on a
+// seed where Hale's land mine stays (every draw of the game moves that roll).
+SQ_E2E_LINES(OrdnanceLines, kOrdnanceLines, "--level", "DEMO", "--time", "20:30", "--exec", "Demo\\Ordnance", "--seed",
+             "3");

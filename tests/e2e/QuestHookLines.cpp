@@ -12,6 +12,9 @@
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/GameApplication.h"
+#include "audio/MusicManager.h"
+#include "audio/VideoScreen.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
@@ -22,6 +25,7 @@
 #include "quest/QuestWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 #include "world/SceneObject.h"
 #include "world/TwoStateEntry.h"
@@ -201,6 +205,22 @@ const Line kQuestHookLines[] = {
          for (const char* name : kWiredHooks)
            EXPECT_FALSE(u.table == "QuestHooks" && u.hook == name) << name << " answered its default";
        for (const char* name : kWiredHooks) EXPECT_FALSE(Has(out, std::string(name) + ": waits")) << Joined(out);
+     }},
+
+    // Last, as it ends the game: 156 is the game's death-video ending (the
+    // game no longer in progress, the GameOver music), not the bare video.
+    {"TheDeathVideoOfAScriptEndsTheGame",
+     [](Game& g) {
+       ASSERT_NE(gApp, nullptr);
+       ASSERT_TRUE(gApp->IsGameInProgress());
+       ASSERT_NE(gMusicManager, nullptr);
+       Call(156, {S("You fell^Base camp")});
+       EXPECT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
+       EXPECT_FALSE(gApp->IsGameInProgress());
+       const auto& events = gMusicManager->Events();
+       EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const MusicEvent& e) { return e.event == meGameOver; }))
+           << "no GameOver music";
+       g.Frames(1);
      }},
 };
 

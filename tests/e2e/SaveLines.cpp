@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/Maths.h"
+#include "core/Options.h"
 #include "platform/fs/FileSystem.h"
 #include "save/ActorStore.h"
+#include "save/SaveSlots.h"
 #include "save/SaveStores.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "world/World.h"
 
 namespace {
@@ -67,6 +72,45 @@ std::string LevelSectionOf(const std::string& file) {
   return text.substr(from, to - from);
 }
 
+void ExpectSameText(const std::string& a, const std::string& b) {
+  EXPECT_EQ(b.size(), a.size());
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  EXPECT_EQ(at, a.size()) << "first difference:\n"
+                          << a.substr(at > 200 ? at - 200 : 0, 400) << "\n----\n"
+                          << b.substr(at > 200 ? at - 200 : 0, 400);
+}
+
+// The GUMIDs after "NPCsInCurrentSector" in the other order.
+std::string WithSectorCharactersReversed(const std::string& section) {
+  const std::string key = "NPCsInCurrentSector  ";
+  const std::size_t from = section.find(key);
+  const std::size_t to = section.find("\nEndOfNPCsInCurrentSector");
+  if (from == std::string::npos || to == std::string::npos) return section;
+  std::vector<std::string> ids;
+  std::string id;
+  for (std::size_t i = from + key.size(); i < to; ++i) {
+    if (section[i] != ' ') {
+      id += section[i];
+    } else if (!id.empty()) {
+      ids.push_back(id);
+      id.clear();
+    }
+  }
+  std::string list;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) list += *it + " ";
+  return section.substr(0, from + key.size()) + list + section.substr(to);
+}
+
+void DropSlots(const SlotNames& slots) {
+  for (const char* slot : slots) {
+    std::string path = slot;
+    for (const char* ext : {"sav", "dsc", "qst"})
+      fs::remove(plat::fs::Resolve(path.substr(0, path.size() - 3) + ext));
+  }
+  plat::fs::InvalidateCache();
+}
+
 const Line kSaveLines[] = {
     // DoSave writes the set and says so; the game changed afterwards comes
     // back whole with LoadSave, in hard pause.
@@ -102,6 +146,16 @@ const Line kSaveLines[] = {
        EXPECT_NEAR(after.hale.z, before.hale.z, 0.05f);
        EXPECT_EQ(after.selected, before.selected);
        EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "a loaded game starts in hard pause";
+       // The squad are characters of this sector again: each entry holds the
+       // actor standing on the side, and the store their records.
+       for (const char* name : {"Hale", "Rey"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr) << name;
+         const CharacterEntry* e = FindCharacterByActor(a);
+         ASSERT_NE(e, nullptr) << name;
+         EXPECT_EQ(e->sector, CurrentSector()) << name;
+         EXPECT_TRUE(FindMonsterRecord(kActorStorePath, a->GUMID)) << name;
+       }
        Unpause(g);
        DropTestSave();
      }},
@@ -133,9 +187,11 @@ const Line kSaveLines[] = {
            << Joined(said) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
        DropTestSave();
      }},
-    // Save, load, save, load, save: what a load restores saves again byte
-    // for byte (the level section: actors, effects, ground items, mines,
-    // objects, lights, doors), each save one frame after its load.
+    // Save and load four times: what a load restores saves again byte for
+    // byte (the level section: actors, effects, ground items, mines,
+    // objects, lights, doors), each save one frame after its load. A load
+    // reverses the character list, so two round trips give the same bytes
+    // and one gives them with the characters of the sector listed backwards.
     {"SaveLoadSaveKeepsTheLevelSection",
      [](Game& g) {
        DropTestSave();
@@ -146,17 +202,18 @@ const Line kSaveLines[] = {
          g.Frames(1);
          return section;
        };
-       saveAndLoad(kSaveName);
-       const std::string second = saveAndLoad("e2e_save_lines_2");
-       const std::string third = saveAndLoad("e2e_save_lines_3");
+       const char* const names[] = {kSaveName, "e2e_save_lines_2", "e2e_save_lines_3", "e2e_save_lines_4"};
+       saveAndLoad(names[0]);
+       const std::string second = saveAndLoad(names[1]);
+       const std::string third = saveAndLoad(names[2]);
+       const std::string fourth = saveAndLoad(names[3]);
        ASSERT_FALSE(second.empty());
-       EXPECT_EQ(third.size(), second.size());
-       std::size_t at = 0;
-       while (at < second.size() && at < third.size() && second[at] == third[at]) ++at;
-       EXPECT_EQ(at, second.size()) << "first difference:\n"
-                                    << second.substr(at > 200 ? at - 200 : 0, 400) << "\n----\n"
-                                    << third.substr(at > 200 ? at - 200 : 0, 400);
-       for (const char* name : {"e2e_save_lines_2", "e2e_save_lines_3"})
+       ExpectSameText(second, fourth);
+       ExpectSameText(WithSectorCharactersReversed(second), third);
+       const bool squadListed = second.find("NPCsInCurrentSector  0 1 2 3 4 5 ") != std::string::npos ||
+                                second.find("NPCsInCurrentSector  5 4 3 2 1 0 ") != std::string::npos;
+       EXPECT_TRUE(squadListed) << "the squad's six characters stand in this sector";
+       for (const char* name : {"e2e_save_lines_2", "e2e_save_lines_3", "e2e_save_lines_4"})
          for (const char* ext : {".sav", ".dsc", ".qst"})
            fs::remove(plat::fs::Resolve(std::string("Saves\\") + name + ext));
        Unpause(g);
@@ -196,13 +253,71 @@ const Line kSaveLines[] = {
        EXPECT_FALSE(FindMonsterRecord(kActorStorePath, gumid));
      }},
 
+    // F2 four times fills the three fast-save slots and overwrites the
+    // oldest; F3 loads the newest back, in hard pause.
+    {"FastSaveKeysRotateAndF3LoadsTheNewest",
+     [](Game& g) {
+       DropSlots(kFastSaveSlots);
+       Unpause(g);
+       g.Frames(2);
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       const int wounds = rey->BodyInfo.WoundCount();
+       for (int i = 0; i < 4; ++i) {
+         Key(SDL_SCANCODE_F2, SDLK_F2);
+         g.Frames(2);
+       }
+       const std::string log = g.RunLog();
+       for (const char* slot : kFastSaveSlots) {
+         EXPECT_TRUE(plat::fs::IsFile(slot)) << slot;
+         EXPECT_NE(log.find(std::string("Save ") + slot), std::string::npos) << slot;
+       }
+       EXPECT_EQ(NewestFile(kFastSaveSlots), 0) << "the fourth fast save went to slot 1, the oldest";
+       EXPECT_EQ(NewestFastSave(), "FastSave1.dsc");
+       ASSERT_TRUE(Has(g.Say("dev_wound Rey 4 30 5"), "Rey takes"));
+       ASSERT_NE(Actor("Rey")->BodyInfo.WoundCount(), wounds);
+       Key(SDL_SCANCODE_F3, SDLK_F3);
+       g.Frames(3);
+       ASSERT_NE(Actor("Rey"), nullptr);
+       EXPECT_EQ(Actor("Rey")->BodyInfo.WoundCount(), wounds) << "Rey whole again";
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause);
+       EXPECT_NE(g.RunLog().find("Load Saves\\FastSave1.sav"), std::string::npos);
+       Unpause(g);
+       DropSlots(kFastSaveSlots);
+     }},
+
+    // With autosaves every 2 game hours, the clock moved on two hours saves
+    // into the first autosave slot; dev_autosave makes one due at once.
+    {"AnAutoSaveFollowsTwoGameHours",
+     [](Game& g) {
+       DropSlots(kAutoSaveSlots);
+       gConfig.ASEnable = 1;
+       gConfig.ASInterval = 1;
+       Unpause(g);
+       g.App().ResetAutoSaveClock();
+       g.Frames(2);
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[0]));
+       const int hour = gTimeManager->m_Hour;
+       g.Say("dev_time " + std::to_string((hour + 1) % 24) + " 59");
+       g.Frames(2);
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[0])) << "one hour is early";
+       g.Say("dev_time " + std::to_string((hour + 2) % 24) + " 00");
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[0])) << "two hours on: an autosave";
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[1]));
+       ASSERT_TRUE(Has(g.Say("dev_autosave"), "due"));
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[1])) << "dev_autosave: the next one";
+       DropSlots(kAutoSaveSlots);
+     }},
+
     // Last: the saves' entries answer for themselves.
     {"SaveHooksAnswer",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
        for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
                                 "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
-                                "RemoveMonsterRecord", "LoadInventoryFromStore"})
+                                "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };

@@ -2,6 +2,7 @@
 // it: the quest program spawns him at the gate; the console's dev_talk opens
 // the dialogue, keys answer it; the dock starts the scouts' timer, their
 // deaths drop a golden turtle at the gate. The lines run in order on one game.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "game/GameModes.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
+#include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
@@ -156,6 +159,35 @@ const Line kTalkLines[] = {
          g.Frames(1);
          EXPECT_EQ(kades(), 1) << line;
        }
+     }},
+
+    // A script turns the dock over (SetKeyPlace); a load reads the places
+    // again from the world, and the save brings the script's dock back.
+    {"AKeyPlaceAScriptSetKeepsItsStateThroughALoad",
+     [](Game& g) {
+       const char* name = "e2e_key_places";
+       auto dock = [] { return FindKeyPlace("Dock"); };
+       ASSERT_NE(dock(), nullptr);
+       const int defined = dock()->active;
+       std::vector<ScriptValue> args(12);
+       args[0].SetString("Dock");
+       args[1].SetString("watched");
+       args[2].SetInt(defined ? 0 : 1);
+       ScriptValue result;
+       GameScriptHost::Instance().UserFunc(142, 3, args.data(), &result);
+       ASSERT_NE(dock()->active, defined);
+       const std::vector<std::string> saved = g.Say(std::string("DoSave ") + name);
+       ASSERT_TRUE(plat::fs::IsFile(std::string("Saves\\") + name + ".sav")) << Joined(saved);
+       dock()->active = defined;
+       dock()->stateText.clear();
+       const std::vector<std::string> loaded = g.Say(std::string("LoadSave ") + name);
+       g.Frames(3);
+       ASSERT_NE(dock(), nullptr) << Joined(loaded);
+       EXPECT_NE(dock()->active, defined) << "the load gave the dock back as the world defines it";
+       EXPECT_EQ(dock()->stateText, "watched");
+       for (const char* ext : {".sav", ".dsc", ".qst"})
+         std::filesystem::remove(plat::fs::Resolve(std::string("Saves\\") + name + ext));
+       plat::fs::InvalidateCache();
      }},
 };
 

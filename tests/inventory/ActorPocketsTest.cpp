@@ -208,6 +208,8 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
   ASSERT_NE(info, nullptr);
   const int before = info->Class;
   info->Class = wcLauncher;  // the demo has no launcher of its own
+  // Rested: a stunned man lying down cannot sit up, and his raise is dropped.
+  actor_->BodyInfo.InitPH = actor_->BodyInfo.PH = 100;
   for (int alt : {0, 1}) {
     FreeActionList(&actor_->m_Queue.Actions);
     actor_->CurrentPose = 0;

@@ -148,33 +148,24 @@ TEST(QuestRooms, RoomChecksNeedARoom) {
     (startup (DefineMethod guard "WAVE" wave) (DefineAttribute guard "LEVEL" 0 4)
       (ListInsert 1 campList (Reference guard)) (RoomCheck "wave" (True))))"));
   EXPECT_EQ(s.Take(), Lines{"Error 2: Cannot perform Room Check - not in room"});
-  s.script.DisplayQuestRoom("Camp");
-  s.script.RoomCheckByText("LEVEL > 3 && has level", "wave");
-  EXPECT_EQ(s.Take(), Lines{"UserFunc 1(\"wave\") -> 0"});
-  EXPECT_EQ(s.script.FindRoomObjectByText("level == 4"), 1);
-  EXPECT_EQ(s.script.FindRoomObjectByText("level == 5"), 0);
-  s.script.RoomCheckByText("level ==", "wave");
-  EXPECT_EQ(s.Take(), Lines{"Error 3: Error parsing expression: level ==, pos 8"});
 }
 
-TEST(QuestObjects, AccessorsForTheGame) {
+// Inside a displayed room the check calls the method of each object of the
+// room for which the condition holds, with that object as this.
+TEST(QuestRooms, ARoomCheckCallsTheMethodOfTheObjectsThatPass) {
   Script s;
-  ASSERT_TRUE(s.Load(R"((object a) (int v) (startup (DefineAttribute a "REF" 2 (Reference v))))"));
-  s.script.AddAttribute(1, "hp", "12", false);
-  s.script.AddAttribute(1, "name", "Rey", true);
-  s.script.AddAttribute(1, "hp", "99", false);
-  EXPECT_EQ(s.script.GetAttributeKind(1, "hp"), 1);
-  EXPECT_EQ(s.script.GetAttributeKind(1, "NAME"), 2);
-  EXPECT_EQ(s.script.GetAttributeKind(1, "ref"), 1);
-  EXPECT_EQ(s.script.GetAttributeKind(1, "none"), 0);
-  EXPECT_EQ(s.script.GetIntAttribute(1, "hp"), 12);
-  s.script.SetIntAttribute(1, "ref", 5);
-  EXPECT_EQ(s.Int("v"), 5);
-  EXPECT_EQ(s.script.GetStringAttribute(1, "name"), "Rey");
-  EXPECT_EQ(s.script.GetStringAttribute(1, "hp"), "");
-  s.script.RemoveAttribute(1, "hp");
-  EXPECT_EQ(s.script.GetAttributeKind(1, "hp"), 0);
-  EXPECT_EQ(s.script.GetAttributeKind(40, "hp"), 0);
+  ASSERT_TRUE(s.Load(R"((object guard) (object scout) (object crate) (list campList)
+    (proc wave (UserFunc 1 "wave" (Attribute this "LEVEL")))
+    (proc look (RoomCheck "wave" (Greater (Attribute this "LEVEL") 3)))
+    (room "Camp" campList)
+    (startup (DefineMethod guard "DISPLAY" look) (DefineMethod guard "WAVE" wave) (DefineMethod scout "WAVE" wave)
+      (DefineAttribute guard "LEVEL" 0 4) (DefineAttribute scout "LEVEL" 0 2) (DefineAttribute crate "LEVEL" 0 9)
+      (ListInsert 1 campList (Reference guard)) (ListInsert 1 campList (Reference scout))
+      (ListInsert 1 campList (Reference crate))))"));
+  s.Take();
+  s.script.DisplayQuestRoom("Camp");
+  // The scout has the method but fails; the crate passes and has none.
+  EXPECT_EQ(s.Take(), (Lines{"UserFunc 1(\"wave\", 4) -> 0", "Error 0: Method not found WAVE"}));
 }
 
 }  // namespace

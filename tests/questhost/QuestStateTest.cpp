@@ -10,6 +10,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestAsm.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestSides.h"
@@ -80,6 +81,39 @@ TEST_F(QuestState, ACampaignSectionRoundTripsWithTheScriptState) {
   EXPECT_EQ(FindQuestGroup(0)->CurrentState, 3);
   EXPECT_EQ(GetPairRelation(13, 12), 1);
   EXPECT_EQ(q.IntVariable(30), 7);
+}
+
+// The places are read again from the world at a load; what the scripts set
+// (SetKeyPlace) comes back from the save, and an older save without the block
+// leaves them as the world defines them.
+TEST_F(QuestState, KeyPlaceStatesComeBackWithTheSectionAndOldSavesLackThem) {
+  FreeKeyPlaces();
+  const char* places = "Place \"Dock\" Type Quest Center 23 1.2 -16 Size 3 1 4\nEnd";
+  auto readPlaces = [&] {
+    FreeKeyPlaces();
+    TextReader pr(places, std::strlen(places), false);
+    ASSERT_EQ(LoadKeyPlaces(pr, 0), 1);
+  };
+  readPlaces();
+  const int definedActive = FindKeyPlace("Dock")->active;
+  FindKeyPlace("Dock")->active = definedActive ? 0 : 1;
+  FindKeyPlace("Dock")->stateText = "guarded";
+  const std::string text = Save(false);
+  ASSERT_NE(text.find("END_KeyPlacesStates"), std::string::npos);
+
+  readPlaces();
+  TextReader r(text.data(), text.size(), false);
+  EXPECT_TRUE(LoadQuestState(r, "Saves\\Game.sav"));
+  EXPECT_EQ(FindKeyPlace("Dock")->active, definedActive ? 0 : 1);
+  EXPECT_EQ(FindKeyPlace("Dock")->stateText, "guarded");
+
+  readPlaces();
+  std::string old = text.substr(0, text.find("KeyPlacesStates"));
+  TextReader ro(old.data(), old.size(), false);
+  EXPECT_TRUE(LoadQuestState(ro, "Saves\\Game.sav"));
+  EXPECT_EQ(FindKeyPlace("Dock")->active, definedActive);
+  EXPECT_EQ(FindKeyPlace("Dock")->stateText, "");
+  FreeKeyPlaces();
 }
 
 TEST_F(QuestState, AMultiplayerSectionHoldsThreeKeysOnly) {

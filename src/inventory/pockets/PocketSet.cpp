@@ -310,14 +310,6 @@ void PocketSet::AttachAll() {
   if (ControlLink** list = InventoryScreenList(true)) AttachWidgets(*list, false, true);
 }
 
-void PocketSet::ShowIfVisible() {
-  ControlLink** list = InventoryScreenList(true);
-  if (!list) return;
-  const ScreenId open = ActorNeighbours().HudState();
-  if (IsOwnerGone() && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return;
-  AttachWidgets(*list, false, true);
-}
-
 void PocketSet::UseAltLayout(bool quick) {
   HideScreenHint();
   if (ControlLink** shown = InventoryScreenList()) DetachWidgets(*shown, true, true);

@@ -41,7 +41,6 @@ class PocketSet : public ControlAttachment {
   void UseMainLayout(bool quick);
   void UseAltLayout(bool quick);
   void Refresh();
-  void ShowIfVisible();
   void AttachAll();
   void AttachWidgets(ControlLink*& list, bool topOnly, bool quick);
   void DetachWidgets(ControlLink*& list, bool topOnly, bool quick);

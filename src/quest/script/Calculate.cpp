@@ -36,11 +36,6 @@ std::string QuestInterpreter::CalculateString(const QuestNode* node) {
   return accumulator_.GetString();
 }
 
-std::string QuestInterpreter::EvaluateString(const QuestNode* expression) {
-  if (!expression) return std::string();
-  return CalculateString(expression);
-}
-
 void QuestInterpreter::Calculate(const QuestNode* node) {
   if (!node || exhausted_) return;
   if (!Enter()) {

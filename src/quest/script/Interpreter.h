@@ -173,7 +173,6 @@ class QuestInterpreter {
   void Execute(const QuestNode* statement);
   void Assign(const QuestNode* target, const QuestNode* expression);
   void Calculate(const QuestNode* expression);
-  std::string EvaluateString(const QuestNode* expression);
   bool Evaluate(const QuestNode* condition, const char* eventName = nullptr);
   int ResolveReference(int kind, const QuestNode* node);
   int ResolveReferenceOrNone(int kind, const QuestNode* node);
@@ -189,19 +188,6 @@ class QuestInterpreter {
   void DisplayQuestRoom(const char* name);
   static std::string QuoteEventName(std::string_view name);
   static int EventNameHash(std::string_view text);
-
-  // ---- Text conditions ----
-  void RoomCheckByText(const char* condition, const char* method);
-  int FindRoomObjectByText(const char* condition);
-
-  // ---- Attributes for the game ----
-  int GetAttributeKind(int object, std::string_view name);
-  int GetIntAttribute(int object, std::string_view name);
-  void SetIntAttribute(int object, std::string_view name, int value);
-  std::string GetStringAttribute(int object, std::string_view name);
-  void SetStringAttribute(int object, std::string_view name, std::string_view value);
-  void AddAttribute(int object, std::string_view name, std::string_view text, bool isString);
-  void RemoveAttribute(int object, std::string_view name);
 
   // ---- Saved state ----
   void SaveScriptState(std::vector<std::uint8_t>& out) const;
@@ -240,7 +226,6 @@ class QuestInterpreter {
   int RuleCount() const { return int(rules_.size()); }
   int ProcedureCount() const { return int(procTable_.size()); }
   const std::vector<QuestRule>& Rules() const { return rules_; }
-  const std::vector<QuestRoom>& Rooms() const { return rooms_; }
   const QuestNode* EnterTree() const { return enterTree_; }
   const QuestNode* LeaveTree() const { return leaveTree_; }
   // The body tree of a procedure or rule record (parsed on first use); null when none.
@@ -257,17 +242,10 @@ class QuestInterpreter {
   int AnswerCount() const { return answerCount_; }
   const std::string& AnswerText(int i) const { return answerText_[std::size_t(i)]; }
   int AnswerValue(int i) const { return answerValue_[std::size_t(i)]; }
-  ScriptValue& Accumulator() { return accumulator_; }
   ScriptValue& ReturnValue() { return returnValue_; }
-  ScriptValue& UserFuncResult() { return userFuncResult_; }
   int CurrentRoom() const { return currentRoom_; }
   int CurrentProcedure() const { return currentProcedure_; }
   int CurrentRule() const { return currentRule_; }
-  bool InScript() const { return inScript_; }
-  bool ReturnFlag() const { return returnFlag_; }
-  bool BreakFlag() const { return breakFlag_; }
-  bool RepeatFlag() const { return repeatFlag_; }
-  bool UnwindFlag() const { return unwindFlag_; }
   int CallDepth() const { return int(callStack_.size()); }
   // A script runs: loading or freeing a program or a state is refused then.
   bool Running() const { return entries_ > 0 || nesting_ > 0; }

@@ -22,20 +22,6 @@ QuestNode* CopyQuestNode(const QuestNode* node) {
   return n;
 }
 
-QuestNode* CopyQuestTree(const QuestNode* node) {
-  QuestNode* head = nullptr;
-  QuestNode* tail = nullptr;
-  for (; node; node = node->next) {
-    QuestNode* n = CopyQuestNode(node);
-    if (tail)
-      tail->next = n;
-    else
-      head = n;
-    tail = n;
-  }
-  return head;
-}
-
 void FreeQuestNode(QuestNode* node) {
   if (!node) return;
   QuestNode* c = node->firstChild;

@@ -25,11 +25,6 @@ struct QuestNode {
     while (c && --n > 0) c = c->next;
     return c;
   }
-  int ChildCount() const {
-    int n = 0;
-    for (QuestNode* c = firstChild; c; c = c->next) ++n;
-    return n;
-  }
   void Append(QuestNode* child) {
     if (lastChild)
       lastChild->next = child;
@@ -50,8 +45,6 @@ inline constexpr int kMaxQuestTreeDepth = 1000;
 inline constexpr int kMaxQuestNameLength = 4095;
 
 QuestNode* NewQuestNode(int opcode, int value = 0);
-// A copy of the node with its text and children and all its following siblings.
-QuestNode* CopyQuestTree(const QuestNode* node);
 // A copy of the node with its text and children, without its siblings.
 QuestNode* CopyQuestNode(const QuestNode* node);
 // Frees the node, its children and all its following siblings; sets the pointer to null.

@@ -21,8 +21,6 @@ class QuestScriptString {
     isString_ = false;
     int_ = value;
   }
-  void SetInt8(std::int8_t value) { SetInt(value); }
-  void SetInt16(std::int16_t value) { SetInt(value); }
   void SetString(std::string_view text) {
     isString_ = true;
     str_.assign(text.data(), text.size());

@@ -853,6 +853,9 @@ int Controller::GlobalAction(InputCode code) {
     return 1;
   }
   if (action == BoundAction::Screenshot) return Screenshot() ? 1 : 0;
+  // F2 and F3: the fast save and the newest fast save back.
+  if (action == BoundAction::QuickSave) return m_Host.FastSave() ? 1 : 0;
+  if (action == BoundAction::QuickLoad) return m_Host.FastLoad() ? 1 : 0;
   // F5 and F6: the save and the load screen, from the game.
   if ((action == BoundAction::SaveGame || action == BoundAction::LoadGame) && !m_Host.InMenus()) {
     ScreenManager::Open(action == BoundAction::SaveGame ? ScreenId::Save : ScreenId::Load);

@@ -136,6 +136,10 @@ class ControllerHost {
   virtual bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) = 0;
   // A full-size picture of the back buffer written as JPEG.
   virtual bool SaveScreenshot(const char* path) = 0;
+  // The fast-save and fast-load keys (the saves lie above the controller);
+  // false when nothing was done.
+  virtual bool FastSave() { return false; }
+  virtual bool FastLoad() { return false; }
   virtual int LocalSide() = 0;
   // The floor cut-away follows the actor for a while.
   virtual void FollowActorFloor(ZMonster*) {}

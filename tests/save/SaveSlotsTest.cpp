@@ -1,0 +1,148 @@
+#include "save/SaveSlots.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs/FileSystem.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveSlotsTest : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    sqtest::TempFolderTest::SetUp();
+    fs::create_directories("Saves");
+  }
+  // The slot's file written now, then dated `age` seconds back.
+  void Write(int slot, int age) {
+    const fs::path p = plat::fs::Resolve(kFastSaveSlots[std::size_t(slot)]);
+    sqtest::WriteFile(p, "save");
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    plat::fs::InvalidateCache();
+  }
+  void Drop(int slot) {
+    fs::remove(plat::fs::Resolve(kFastSaveSlots[std::size_t(slot)]));
+    plat::fs::InvalidateCache();
+  }
+  // Saves as the fast-save key does: the picked slot written now.
+  int SaveOnce() {
+    std::string path, shot;
+    PickSaveSlot(kFastSaveSlots, kFastSaveShots, &path, &shot);
+    const int slot = int(path[path.size() - 5] - '1');
+    EXPECT_EQ(shot, "FastSave" + std::to_string(slot + 1) + "Shot");
+    Write(slot, 0);
+    return slot;
+  }
+};
+
+TEST_F(SaveSlotsTest, FastSavesFillTheSlotsThenOverwriteTheOldest) {
+  EXPECT_EQ(SaveOnce(), 0);
+  Write(0, 30);
+  EXPECT_EQ(SaveOnce(), 1);
+  Write(1, 20);
+  EXPECT_EQ(SaveOnce(), 2);
+  Write(2, 10);
+  EXPECT_EQ(SaveOnce(), 0) << "the fourth overwrites the oldest";
+  Drop(1);
+  EXPECT_EQ(SaveOnce(), 1) << "a deleted slot is written next";
+}
+
+struct TimesCase {
+  const char* name;
+  int ages[3];  // seconds back; -1: no file
+  int oldest, newest;
+  std::string newestDescription;
+};
+
+TEST_F(SaveSlotsTest, OldestAndNewestByWriteTime) {
+  const TimesCase cases[] = {
+      {"in turn", {30, 20, 10}, 0, 2, "FastSave3.dsc"},
+      {"the middle newest", {30, 5, 10}, 0, 1, "FastSave2.dsc"},
+      {"equal times: earlier oldest, later newest", {7, 7, 7}, 0, 2, "FastSave3.dsc"},
+      {"a missing file is the oldest, never the newest", {5, -1, 9}, 1, 0, "FastSave1.dsc"},
+      {"only slot 3", {-1, -1, 4}, 0, 2, "FastSave3.dsc"},
+  };
+  for (const TimesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 3; ++i) c.ages[i] < 0 ? Drop(i) : Write(i, c.ages[i]);
+    EXPECT_EQ(OldestFile(kFastSaveSlots), c.oldest);
+    EXPECT_EQ(NewestFile(kFastSaveSlots), c.newest);
+    EXPECT_EQ(NewestFastSave(), c.newestDescription);
+  }
+}
+
+struct ElapsedCase {
+  const char* name;
+  GameDate from, to;
+  long long hours;
+};
+
+TEST(AutoSaveClock, ElapsedHoursFollowTheCalendar) {
+  const ElapsedCase cases[] = {
+      {"same day", {2005, 4, 17, 9, 59}, {2005, 4, 17, 11, 0}, 2},
+      {"minutes are not counted", {2005, 4, 17, 9, 0}, {2005, 4, 17, 10, 59}, 1},
+      {"over a 31-day month's end", {2005, 4, 31, 23, 0}, {2005, 5, 1, 1, 0}, 2},
+      {"over a 30-day month's end", {2005, 5, 30, 23, 0}, {2005, 6, 1, 0, 0}, 1},
+      {"over the year's end", {2005, 11, 31, 23, 0}, {2006, 0, 1, 1, 0}, 2},
+      {"over a leap day", {2008, 1, 28, 12, 0}, {2008, 2, 1, 12, 0}, 48},
+      {"the clock set back", {2005, 4, 17, 14, 0}, {2005, 4, 17, 9, 0}, -5},
+  };
+  for (const ElapsedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ElapsedGameHours(c.from, c.to), c.hours);
+  }
+}
+
+struct TickCase {
+  const char* name;
+  int interval;
+  GameDate mark, now;
+  AutoSaveStep step;
+  bool markMoves;
+};
+
+TEST(AutoSaveClock, SavesAfterItsSpanAndMovesTheMark) {
+  const GameDate mark{2005, 4, 17, 9, 59};
+  const TickCase cases[] = {
+      {"every 2 hours: 1 hour is early", 1, mark, {2005, 4, 17, 10, 59}, AutoSaveStep::None, false},
+      {"every 2 hours: due, the minutes at the mark not counted", 1, mark, {2005, 4, 17, 11, 0}, AutoSaveStep::Save,
+       true},
+      {"every 25 hours: 24 is early", 2, mark, {2005, 4, 18, 9, 0}, AutoSaveStep::None, false},
+      {"every 25 hours: due", 2, mark, {2005, 4, 18, 10, 0}, AutoSaveStep::Save, true},
+      {"no interval: never", 0, mark, {2006, 4, 18, 10, 0}, AutoSaveStep::None, false},
+      {"at a month's end", 1, {2005, 4, 31, 23, 0}, {2005, 5, 1, 1, 0}, AutoSaveStep::Save, true},
+      {"at the year's end", 1, {2005, 11, 31, 23, 0}, {2006, 0, 1, 1, 0}, AutoSaveStep::Save, true},
+      {"the clock set back only moves the mark", 1, mark, {2005, 4, 16, 9, 0}, AutoSaveStep::NewMark, true},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoSaveClock clock;
+    EXPECT_EQ(TickAutoSaveClock(clock, c.mark, c.interval), AutoSaveStep::NewMark) << "the first tick marks";
+    EXPECT_EQ(TickAutoSaveClock(clock, c.now, c.interval), c.step);
+    const GameDate& m = clock.mark;
+    const bool moved = m.year == c.now.year && m.month == c.now.month && m.day == c.now.day && m.hour == c.now.hour;
+    EXPECT_EQ(moved, c.markMoves);
+  }
+}
+
+TEST(AutoSaveClock, MarkingBackMakesTheNextTickSave) {
+  for (int interval : {1, 2}) {
+    for (const GameDate now : {GameDate{2005, 4, 17, 14, 25}, GameDate{2006, 0, 1, 0, 30}, GameDate{2008, 2, 1, 1, 0}}) {
+      SCOPED_TRACE(interval);
+      AutoSaveClock clock;
+      TickAutoSaveClock(clock, now, interval);
+      EXPECT_EQ(TickAutoSaveClock(clock, now, interval), AutoSaveStep::None);
+      MarkBackOneInterval(clock, interval);
+      EXPECT_EQ(ElapsedGameHours(clock.mark, now), AutoSaveIntervalHours(interval));
+      EXPECT_EQ(TickAutoSaveClock(clock, now, interval), AutoSaveStep::Save);
+    }
+  }
+}
+
+}  // namespace
