@@ -323,12 +323,13 @@ void BM_SensesFrame(benchmark::State& state) {
   std::vector<ZMonster*>& all = s.Actors();
   for (std::size_t i = 0; i < all.size(); i += 3) all[i]->BodyInfo.AddWound(nullptr, 0, 1, 5, 0.2f);
   AskAll(all);
-  std::vector<double> us;
+  std::vector<double> us, pathFrames, otherFrames, pathBuilds;
   const float dt = 1.0f / 60.0f, step = 3.0f * dt;
   int frame = 0;
   std::size_t paths = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    double pathUs = 0;
     for (std::size_t i = 0; i < all.size(); i += 4) {
       ZMonster* a = all[i];
       const float dir = (frame / 120) % 2 ? -1.0f : 1.0f;
@@ -343,15 +344,29 @@ void BM_SensesFrame(benchmark::State& state) {
       const Route& r = kRoutes[std::size_t(frame / 5) % 3];
       const Vec3 at = a->m_Position;
       a->m_Position = r.from;
+      const auto tp = Clock::now();
       QueuedAction* list = a->m_Path.BuildPath(r.to, 0, false, 0, nullptr);
+      pathUs = std::chrono::duration<double, std::micro>(Clock::now() - tp).count();
       paths += list != nullptr;
       FreeActionList(&list);
       a->m_Position = at;
     }
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    us.push_back(frameUs);
+    if (frame % 5 == 0) {
+      pathFrames.push_back(frameUs);
+      pathBuilds.push_back(pathUs);
+    } else {
+      otherFrames.push_back(frameUs);
+    }
     ++frame;
   }
   bench::Percentiles(state, us);
+  // The frames with a path to build (every fifth) apart from the others,
+  // and the build alone: where the p99 comes from.
+  bench::Percentiles(state, pathFrames, "path_frames_");
+  bench::Percentiles(state, otherFrames, "other_frames_");
+  bench::Percentiles(state, pathBuilds, "path_build_");
   state.counters["paths_found"] = double(paths);
 }
 BENCHMARK(BM_SensesFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 #include "SoldierFolder.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/MatrixProduct.h"
 #include "demo/BuildSupport.h"
 #include "demo/Builder.h"
 #include "demo/Generators.h"
@@ -189,7 +190,7 @@ void BM_Crowd128(benchmark::State& state) {
       // World placement: the combined matrices carry the world matrix.
       const Matrix4 w = a.WorldMatrix();
       combined.resize(a.Bones().size());
-      for (std::size_t b = 0; b < combined.size(); ++b) combined[b] = a.Bones()[b] * w;
+      for (std::size_t b = 0; b < combined.size(); ++b) MatrixProduct(combined[b], a.Bones()[b], w);
       a.BodyInstance()->SkinLevel(combined.data(), levels[i]);
     }
   }

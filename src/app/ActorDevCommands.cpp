@@ -30,6 +30,7 @@
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "world/World.h"
 
@@ -121,6 +122,8 @@ void DevSquad(int argc, char** argv) {
     squad.push_back(a);
   }
   if (squad.empty()) return;
+  // The player's first squad holds them (as a new game's placing does).
+  CreateFirstSquad();
   Vec3 centre = at;
   if (given)
     DropPointToGround(at + Vec3(0, 2, 0), centre);

@@ -45,7 +45,7 @@ void PrintAiActor(ZMonster* a) {
   ConsolePrintf("%s: side %d group %d (%d units, behaviour %d, mode %d) plans [%s] role %d tasks %s emergency %s",
                 a->Name ? a->Name : "?", int(a->SideIndex), a->m_Identity.AssignedToGroup,
                 g ? CountUnits(g->m_Units) : 0, g ? g->BehType() : -1, g ? g->m_Mode : -1, plans.c_str(),
-                unit ? unit->m_Role : -1, unit ? TaskNames(unit->m_Tasks).c_str() : "none",
+                a->m_Perception.GetGroupUnitValue(), unit ? TaskNames(unit->m_Tasks).c_str() : "none",
                 a->m_Path.m_EmergencyPlan ? TaskNames(a->m_Path.m_EmergencyPlan->m_Tasks).c_str() : "none");
 }
 

@@ -10,8 +10,10 @@ class AppActionHooks : public ActionHooks {
  public:
   static AppActionHooks& Instance();
   // The tactical AI (AppAiHooks.cpp): the graph of the group's plan, the
-  // actor's danger channel.
+  // actor's danger channel, its role in the group.
   NavGraph* GetGroupPlanArea(const ZMonster* a) override;
+  // The actor's role in its group (0 without a group or unit record).
+  int GroupUnitValue(const ZMonster* a) override;
   void AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
                         float seconds) override;
 

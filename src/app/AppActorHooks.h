@@ -61,6 +61,9 @@ class AppActorHooks : public ActorHooks {
   void AddFallenCharacter(ZMonster* actor) override;
   void RemoveCharacterEntry(int gumid) override;
   bool SectorEntryPoint(bool secondKind, Vec3* position, float* radius) override;
+  void RemoveFromStratSquads(ZMonster* actor, void* entry) override;
+  // The squad of a sleeping member wakes (true: the actor is in a squad).
+  bool WakeMembers(ZMonster* actor) override;
 
   // Quests (defined in AppQuestHooks.cpp).
   void RaiseQuestEvent(const char* name) override;

@@ -11,6 +11,7 @@
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
+#include "ai/tasks/AiUnit.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
@@ -125,6 +126,11 @@ NavGraph* AppActionHooks::GetGroupPlanArea(const ZMonster* a) {
   return g && g->m_Plans ? g->m_Plans->GetNavGraph() : nullptr;
 }
 
+int AppActionHooks::GroupUnitValue(const ZMonster* a) {
+  const AiGroup* g = GroupOfActor(a);
+  const AiUnit* u = g ? FindUnitRecord(g->m_Units, a) : nullptr;
+  return u ? u->m_Role : 0;
+}
 
 void AppActionHooks::AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
                                       float seconds) {

@@ -37,6 +37,8 @@
 #include "platform/sound/Sound.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestHooks.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
@@ -82,15 +84,19 @@ class AppAudioServices : public AudioServices {
   }
   void RaiseQuestEvent(const char* name) override { ::RaiseQuestEvent(name); }
   FrameMode GameFrameMode() override { return GameState; }
-  // The level's sector (the quests' answer, until the strategic map says
-  // where the squad stands); it may be left while no enemy of the local side
-  // holds it.
+  // The level's sector and whether the squad may leave it (the sector's own
+  // rule: no enemy holds it, the scripts allow it).
   bool CurrentSector(int* id, bool* canLeave) override {
-    const int sector = GameQuestHooks().CurrentSector();
-    if (sector < 0) return false;
-    if (id) *id = sector;
-    if (canLeave) *canLeave = !gMultiPlayer || gMultiPlayer->CountHostileActors(gMultiPlayer->LocalSideIndex()) == 0;
+    SectorInfo* sector = CurrentSectorInfo();
+    if (!sector) return false;
+    if (id) *id = sector->index;
+    if (canLeave) *canLeave = sector->CanLeave();
     return true;
+  }
+  // The map's time stands (its pause button hidden).
+  bool IsMarchHalted() override {
+    const StratMapScreen* map = StratMapScreen::instance;
+    return map && map->m_Pause && map->m_Pause->IsHidden();
   }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }

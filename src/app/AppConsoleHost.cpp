@@ -18,6 +18,7 @@
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
 #include "app/AppGroundHooks.h"
+#include "app/AppTrade.h"
 #include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
 #include "app/EffectsDevCommands.h"
@@ -55,6 +56,7 @@ void RegisterShellCommands(Console& console) {
   RegisterHudDevCommands(console);
   RegisterViewAreaDevCommands(console);
   RegisterPocketDevCommands(console);
+  RegisterTradeDevCommands(console);
   RegisterGroundDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterSmokeDevCommands(console);

@@ -29,6 +29,9 @@ class AppConsoleHost : public ConsoleHost {
   bool UnblockDoors() override;
   void ResetDevice() override;
   const char* SkillConstant(int skill) override;
+  // The economy's money (AppTrade.cpp).
+  bool PlayerMoney(int* money) override;
+  bool SetPlayerMoney(int money) override;
   bool MainActorSkill(int skill, int* value) override;
   bool SetMainActorSkill(int skill, int value) override;
   bool ChangeMainActorModel(const char* model) override;

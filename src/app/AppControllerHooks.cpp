@@ -10,6 +10,7 @@
 #include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
@@ -69,6 +70,11 @@ class AppControllerHost : public ControllerHost {
     if (!gApp) return false;
     gApp->CaptureBackBuffer(true, false);
     return gApp->SaveCaptureJpeg(path);
+  }
+  bool PrepareSaveScreen() override {
+    if (!gApp || !gApp->CanSave() || !CurrentWorld() || !::LocalSideHasMembers()) return false;
+    gApp->CaptureBackBuffer(true, true);
+    return true;
   }
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }

@@ -17,6 +17,8 @@
 #include "core/Colour.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/trade/Economy.h"
+#include "inventory/windows/ClipBox.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -35,6 +37,7 @@ namespace {
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
  public:
+  int Money() override { return GetEconomy()->GetMoney(); }
   bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
   bool GamePaused() override {
     return gApp && (gApp->m_Pauser.m_Pause || gApp->m_Pauser.m_HardPause) && !gApp->m_Pauser.m_Slomo;
@@ -88,7 +91,11 @@ class AppHudHost : public HudHost {
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
   bool IsGroundWindowOpen() override { return ::IsGroundWindowOpen(); }
-  void CloseGroundWindow() override { ::CloseGroundWindow(); }
+  // The HUD closes its panels: the magazine window goes with the ground window.
+  void CloseGroundWindow() override {
+    ::CloseGroundWindow();
+    CloseClipBox();
+  }
   void OpenGroundWindow() override { ::OpenGroundWindow(MainSelected()); }
   void FillGroundWindow() override { ::FillGroundWindow(); }
   void OpenGroundWindowWithDoll(ZMonster* actor) override { ::OpenGroundWindowWithDoll(actor); }

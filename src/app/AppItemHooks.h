@@ -14,6 +14,12 @@ class AppItemHooks : public ItemHooks {
   ScreenId CurrentScreen() override;
   // Shift held (the trade screen's take-to-desk and no-combining).
   bool IsShiftDown() override;
+  // The markets' prices and the difficulty's trade rule (AppTrade.cpp).
+  bool MarketPrices(const void* market, int defIndex, float* sell, float* buy, float* sellFactor,
+                    float* buyFactor) override;
+  bool GlobalTradeMode() override;
+  // The magazine window (AppTrade.cpp).
+  void OpenClipExchange(Item* magazine) override;
   void PlayInterfaceSound(const char* name) override;
   // Item sounds (magazines, add-ons) at the main selected or a given actor,
   // heard as its noise.

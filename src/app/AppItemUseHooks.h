@@ -33,4 +33,8 @@ class AppItemUseHooks : public ItemUseHooks {
   // Kind 37: the reload from the pockets.
   void AutoReloadBestClip(ZMonster* actor) override;
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override;
+  // Kind 32: a squad member's walk out of the level (AppStrategic.cpp).
+  bool SquadListsEntry(void* entry) override;
+  void MarkEntryLeaving(void* entry) override;
+  void EntryLeavesSector(void* entry) override;
 };

@@ -19,6 +19,7 @@
 #include "menus/Menus.h"
 #include "menus/OptionsPages.h"
 #include "rules/Cheats.h"
+#include "strategic/StrategicWorld.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -44,10 +45,19 @@ class AppMenuHooks : public MenuHooks {
     if (gApp) gApp->m_VideoAfter = 0;
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
+  // The name the player sees of the loaded level's sector.
+  const char* CurrentSectorName() override {
+    const StrategicWorld* w = TheStrategicWorld();
+    const SectorInfo* s = w ? w->Sector(::CurrentSector()) : nullptr;
+    return s && !s->RealName.empty() ? s->RealName.c_str() : nullptr;
+  }
   bool LoadGameByName(const char* file) override { return gApp && gApp->LoadGameByName(file); }
   // The save screen asked its question already: slot kind 3 writes without one.
   bool SaveGame(const char* name, int slotKind) override {
     return gApp && gApp->SaveGame(name, nullptr, slotKind, false) == 1;
+  }
+  bool WriteGamePicture(const char* path) override {
+    return gApp && !gApp->m_Capture.buffer.empty() && gApp->SaveCaptureJpeg(path);
   }
   int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }

@@ -26,6 +26,7 @@
 #include "audio/VideoScreen.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "objects/ObjectModels.h"
 #include "platform/text/Encoding.h"
 #include "quest/GameScriptHost.h"
@@ -40,9 +41,10 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
-#include "strategic/CharacterList.h"
-#include "strategic/StrategicWorld.h"
 #include "save/PendingRefs.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -58,6 +60,20 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // The economy's money and markets.
+  int GetMoney() override { return GetEconomy()->GetMoney(); }
+  void SetMoney(int money) override { GetEconomy()->SetMoney(money); }
+  void AddEconomyCoefficient(int index, int amount) override { GetEconomy()->AddCoefficient(index, float(amount)); }
+  void SetRarityLimit(float limit) override {
+    if (std::isfinite(limit)) GetEconomy()->m_RarityLimit = limit;
+  }
+  void ChangeShopStock(const char* shop, const char* item, int amount, int mode) override {
+    ::ChangeShopStock(*GetEconomy(), shop, item, amount, mode);
+  }
+  int ShopValue(const char* shop, const char* item) override { return ::ShopValue(*GetEconomy(), shop, item); }
+  void SetShopItem(const char* shop, const char* item, int number, int percent) override {
+    ::SetShopItem(*GetEconomy(), shop, item, number, percent);
+  }
   // The tactical AI: the sides are rebuilt, its groups start afresh on them.
   void FreeTacticalAI() override { ResetTacticalAi(); }
   void RebuildSidesFromAI() override { ::RebuildSidesFromAi(); }
@@ -94,8 +110,14 @@ class AppQuestHooks : public QuestHooks {
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
   int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
-  // The player is where the level is.
-  bool IsPlayerInCurrentSector() override { return ::CurrentSector() >= 0; }
+  bool IsPlayerInCurrentSector() override { return ::IsPlayerInCurrentSector(::CurrentSector()); }
+  void RemoveFromStratSquads(ZMonster* a) override { ::RemoveFromStratSquads(a); }
+  // The chosen squad's car, or the first squad's.
+  void AddCarToPlayerSquad(const char* car) override {
+    StratSquad* s = FindSquadById(ChosenSquadId());
+    if (!s && !StratSquads().empty()) s = StratSquads().front().get();
+    if (s && car) s->CreateCar(car);
+  }
   const char* SectorName(int sector) override {
     const StrategicWorld* w = TheStrategicWorld();
     const SectorInfo* s = w ? w->Sector(sector) : nullptr;

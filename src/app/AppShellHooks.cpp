@@ -24,4 +24,19 @@ void AppShellHooks::LoadGame(const char* path) {
   if (gApp) gApp->LoadGame(path);
 }
 
-void AppShellHooks::RunNewGame() { menus_shell::NewGameWithoutSaves(); }
+void AppShellHooks::RunNewGame() {
+  if (gApp && gApp->m_NewGameFromSectors) {
+    gApp->m_NewGameFromSectors = false;
+    gApp->RunNewGame();
+    return;
+  }
+  menus_shell::NewGameWithoutSaves();
+}
+
+void AppShellHooks::RunEnterSector(int sector, bool enemiesSeen) {
+  if (gApp) gApp->RunEnterSector(sector, enemiesSeen);
+}
+
+void AppShellHooks::UnloadSectorState(int sector) {
+  if (gApp) gApp->UnloadSectorState(sector);
+}

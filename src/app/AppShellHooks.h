@@ -18,6 +18,15 @@ class AppShellHooks : public ShellHooks {
   void AutoSaveTick() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
-  // The new game's sequence needs the strategic map: the demo level stands in.
+  // The economy (AppTrade.cpp): its clock each frame of a game; freed with the world.
+  void EconomyUpdate(float game) override;
+  void FreeEconomy() override;
   void RunNewGame() override;
+  // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave
+  // button, the map's clock, entering a sector's level afresh.
+  void StrategicTick(float game) override;
+  void LeaveSectorSquads() override;
+  void SetStrategicMapIdle() override;
+  void RunEnterSector(int sector, bool enemiesSeen) override;
+  void UnloadSectorState(int sector) override;
 };

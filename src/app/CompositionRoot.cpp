@@ -29,6 +29,8 @@
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
+#include "app/AppStrategic.h"
+#include "app/AppTrade.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -65,6 +67,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
+#include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -201,8 +204,15 @@ void ConnectGame() {
   SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
   LendQuestConfigKeys();
-  // Pockets (12): the containment rules afresh, other machines' moves.
+  // The strategic map (16): its calls into the shell and the saves' actor
+  // store, screen 3.
+  SetStrategicHooks(&GameStrategicHooks());
+  SetGroundCarHooks(&GameGroundCarHooks());
+  ConnectStrategicMap();
+  // Pockets (12): the containment rules afresh, other machines' moves; what
+  // they ask of trade (the doll's money).
   ConnectPockets();
+  SetTradeHooks(&GameTradeHooks());
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();
@@ -210,7 +220,10 @@ void ConnectGame() {
 
 void DisconnectGame() {
   SetMenuHooks(nullptr);
+  SetTradeHooks(nullptr);
   DisconnectPockets();
+  SetGroundCarHooks(nullptr);
+  SetStrategicHooks(nullptr);
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);

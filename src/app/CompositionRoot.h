@@ -16,9 +16,9 @@
 // Hook tables                 upward call                     waits for
 //   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
 //                                                              multiplayer
-//   StrategicHooks    (none: no game table)                   saves
-//   TradeHooks        (none: no game table)                   trade
-//   GroundCarHooks    (none: no game table)                   strategic map
+//   StrategicHooks    strategic -> commands, clock, menu, saves
+//   TradeHooks        pockets -> trade screen, economy          trade
+//   GroundCarHooks    ground window -> the squads' cars
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
 //   PortraitHooks     ui -> actors, action queues, HUD         strategic map
 //   ItemGridHooks     ui -> item pictures and cells            trade
@@ -45,7 +45,7 @@
 //                                                              tactical AI, strategic map
 //   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets
 //                                                              trade
-//   MenuHooks         menus -> the shell                       saves, strategic map, multiplayer
+//   MenuHooks         menus -> the shell, saving and loading   multiplayer
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller
@@ -96,16 +96,16 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},      {"StrategicHooks", false},
+    {"ShellHooks", true},      {"UiHooks", true},        {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},     {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},    {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},   {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},      {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", true},      {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},
+    {"HudHitTest", true},      {"StrategicHooks", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

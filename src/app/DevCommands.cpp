@@ -9,6 +9,7 @@
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
 #include "app/SaveDevCommands.h"
+#include "app/StrategicDevCommands.h"
 #include "app/ZoneDevCommands.h"
 
 #include <cstdlib>
@@ -113,6 +114,7 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
   RegisterZoneDevCommands(console);
+  RegisterStrategicDevCommands(console);
   RegisterAudioDevCommands(console);
   RegisterSaveDevCommands(console);
 }

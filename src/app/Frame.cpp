@@ -39,6 +39,7 @@
 #include "effects/EffectManager.h"
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
+#include "inventory/windows/ClipBox.h"
 #include "menus/OptionsPages.h"
 #include "objects/ObjectList.h"
 #include "objects/ObjectLists.h"
@@ -344,6 +345,8 @@ bool SimulateTacticalFrame(GameApplication& app) {
   if (!SimulateLevel(app, game, scaled)) return false;
   CameraEvents(app, real, game);
   FrameInput(app, true);
+  // The magazine window follows the mercenary's pockets.
+  ClipBoxFrame();
   StepMusic(real);
   // The effects step with the camera the frame will be drawn from (bullet
   // streaks and labels keep their size on screen).

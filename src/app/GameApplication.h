@@ -176,7 +176,30 @@ class GameApplication {
   // back one interval, so that the next frame saves.
   void ResetAutoSaveClock();
   bool MarkAutoSaveDue();
-  void SaveLevel(TextWriter& w);
+  // The current level's section, from "WorldName" to "EndOfLevel"; its
+  // tracked characters' records go to actorStore.
+  void SaveLevel(TextWriter& w, std::string& actorStore);
+  // ---- sectors and the new game ----
+  // Leaving a sector: the level's section becomes the sector's block of
+  // "Saves\Temp.sav" (its old block cut first).
+  void UnloadSectorState(int sector);
+  // Entering one: its stored block read back (and cut from the store), or
+  // the sector built fresh; then the squad is selected, the quests told and
+  // the camera placed behind the main selected actor.
+  void RunEnterSector(int sector, bool enemiesSeen);
+  bool RestoreSectorState(int sector, bool enemiesSeen);
+  // A sector from its level package and its characters.
+  bool EnterFreshSector(int sector, bool enemiesSeen);
+  // The characters of the sector (and those listed) into the level, the
+  // first of the player's side selected.
+  void PlaceCharacters(int sector);
+  void PlaceSectorCharacters(int sector, const std::vector<int>* listed);
+  // The new-game command: the clock, the quests, and the first sector of
+  // the game type (the tutorial's or the campaign's).
+  void RunNewGame();
+  // The next new-game command starts the game type's first sector (dev_newgame);
+  // otherwise the demo level stands in until the menus ask for it.
+  bool m_NewGameFromSectors = false;
   void SaveActors(TextWriter& w, std::string& actorStore);
   // Reads a level section from its "WorldName" on; list: the character list
   // just read from a whole save, or null for a sector block of the store.

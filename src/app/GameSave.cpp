@@ -16,7 +16,9 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
 #include "app/AppSavePending.h"
+#include "audio/MusicManager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -32,15 +34,15 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
+#include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
-#include "strategic/CharacterList.h"
-#include "strategic/StrategicWorld.h"
 #include "platform/msgbox/MessageBox.h"
+#include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -54,9 +56,12 @@
 #include "save/SaveSet.h"
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
@@ -94,7 +99,6 @@ void WriteActorList(TextWriter& w, SafeList& list, std::string* actorStore) {
   std::vector<ZMonster*> actors;
   for (SafeListIter it(list); it.Next();)
     if (ZMonster* a = AsActor(it.As<WorldObject>())) actors.push_back(a);
-  ShellHooks& h = Hooks();
   std::vector<ZMonster*> inSave;
   for (ZMonster* a : actors) {
     // A tracked character goes to the actor store, with its details when
@@ -137,6 +141,8 @@ void DeleteReplacedCharacterActor(ZMonster* a) {
     for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
   if (SafeList* dead = ActorNeighbours().DeadActors()) dead->Remove(static_cast<WorldObject*>(a));
   if (MainSelected() == a) SetMainSelected(nullptr);
+  // Its button on the HUD goes before it does.
+  if (MainHud* hud = MainHud::Instance()) hud->RebuildLinks();
   delete a;
 }
 
@@ -209,7 +215,7 @@ void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
   w.WriteKey("EndOfNPCsInCurrentSector");
 }
 
-void GameApplication::SaveLevel(TextWriter& w) {
+void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore) {
   World* world = CurrentWorld();
   if (!world) return;
   const int sector = CurrentSector();
@@ -228,6 +234,20 @@ void GameApplication::SaveLevel(TextWriter& w) {
   w.WriteInt(0);
   w.WriteKey("MPManager");
   if (gMultiPlayer) gMultiPlayer->Save(w);
+  SaveActors(w, actorStore);
+  w.WriteKey("EffectManager");
+  SaveEffectsSection(w);
+  w.WriteKey("GroundObjects");
+  if (m_GroundObjects) SaveObjectList(w, *m_GroundObjects, true);
+  w.WriteKey("Mines");
+  if (m_Mines) SaveObjectList(w, *m_Mines, false);
+  w.WriteKey("SmallCovers");
+  SaveSceneObjects(w);
+  w.WriteKey("m_Objects");
+  if (m_Objects) SaveObjectList(w, *m_Objects, false);
+  w.WriteKey("CameraQueueNotSaved");
+  w.WriteKey("AISection");
+  w.WriteKey("EndOfLevel");
 }
 
 char GameApplication::SaveGame(const char* nameArg, const char* special, int kind, bool askOverwrite) {
@@ -312,27 +332,15 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     SaveDeadCharacters(w, DeadMonsterList());
     if (level) {
       w.WriteKey("SavedLevel");
-      SaveLevel(w);
-      SaveActors(w, actorStore);
-      w.WriteKey("EffectManager");
-      SaveEffectsSection(w);
-      w.WriteKey("GroundObjects");
-      if (m_GroundObjects) SaveObjectList(w, *m_GroundObjects, true);
-      w.WriteKey("Mines");
-      if (m_Mines) SaveObjectList(w, *m_Mines, false);
-      w.WriteKey("SmallCovers");
-      SaveSceneObjects(w);
-      w.WriteKey("m_Objects");
-      if (m_Objects) SaveObjectList(w, *m_Objects, false);
-      w.WriteKey("CameraQueueNotSaved");
-      w.WriteKey("AISection");
-      w.WriteKey("EndOfLevel");
+      SaveLevel(w, actorStore);
     }
     w.WriteKey("NextGUMID");
     w.WriteInt(NextGUMID);
     w.WriteKey("NextOtherGUID");
     w.WriteInt(NextOtherGUID);
     if (GameType() != GameKind::Multiplayer) {
+      w.WriteKey("Economy");
+      GetEconomy()->Save(w);
       GameStats& stats = TheGameStats();
       ++stats.Saves;
       w.WriteKey("GameStats");
@@ -372,8 +380,8 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteKey("Time");
     w.WriteQuoted(SaveTimeText());
     w.WriteKey("Money");
-    // The economy (trade) keeps no money yet.
-    w.WriteInt(0);
+    // A multiplayer game keeps no money.
+    w.WriteInt(GameType() == GameKind::Multiplayer ? 0 : GetEconomy()->GetMoney());
     if (!shotTemp.empty()) {
       w.WriteKey("Shot");
       w.WriteQuoted(shotPath);
@@ -442,6 +450,7 @@ bool GameApplication::LoadActors(TextReader* r, CharacterEntries* newList, std::
     }
   }
   LoadStoredCharacters(newList != nullptr, npcs);
+  if (!newList) PlaceSectorCharacters(CurrentSector(), &npcs);
   if (npcsOut) *npcsOut = std::move(npcs);
   return true;
 }
@@ -494,7 +503,6 @@ void GameApplication::LoadStoredCharacters(bool wholeSave, const std::vector<int
 }
 
 bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enemiesSeen) {
-  (void)enemiesSeen;
   if (!r.IsKeyword("WorldName", true)) return false;
   const std::string worldName = r.ReadQuoted();
   const int sector = r.IsKeyword("SectorID", true) ? r.ReadInt() : -1;
@@ -512,6 +520,11 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
     LogMessage(5, "Saved level %s could not be entered", pack.c_str());
     return false;
   }
+  if (gMusicManager) {
+    if (enemiesSeen) gMusicManager->enemiesSeen = true;
+    gMusicManager->PostEvent(meEnterSector);
+  }
+  UpdateScriptSectorName(true);
   World* world = CurrentWorld();
   ReadLightSources(r);
   LoadFragileObjects(world->m_Fragile, r);
@@ -542,6 +555,7 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
     for (SafeListIter it(*m_Mines); it.Next();)
       if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
   }
+  RaiseQuestEvent("It's time to load small covers");
   // The small covers and the level's loose objects are the level's own again.
   r.FindKeyword("EndOfLevel", false);
   ResolveGamePendingRefs(true);
@@ -615,6 +629,8 @@ void GameApplication::LoadGame(const char* pathArg) {
   WriteStore(kActorStorePath, split.actors);
   UnloadLevel();
   ResetWorld();
+  // Only the tutorial rests the computer sides.
+  TheTacticalAi().m_Disabled = false;
   PendingLoadScope pending;
   TextReader r(split.main.data(), split.main.size(), false);
   r.NameMemory(path);
@@ -692,6 +708,13 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   if (r.IsKeyword("NextGUMID", true)) NextGUMID = r.ReadInt();
   if (r.IsKeyword("NextOtherGUID", true)) NextOtherGUID = r.ReadInt();
+  if (r.IsKeyword("Economy", true) && !GetEconomy()->Load(r)) {
+    // Refused whole (logged): the economy stays as the definition made it,
+    // and the rest of the save is read from its next section.
+    while (!r.AtEnd() && !r.IsKeyword("GameStats", false) && !r.IsKeyword("MainCharDescr", false) &&
+           !r.IsKeyword("SkillHighlighter", false) && !r.IsKeyword("MainSelected", false))
+      r.SkipToken();
+  }
   ResolveGamePendingRefs(false);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) SettleLoadedActor(*a);
   if (r.IsKeyword("GameStats", true)) {

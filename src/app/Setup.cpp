@@ -60,9 +60,11 @@
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
@@ -164,6 +166,7 @@ void GameApplication::InitGame() {
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   ::CreateStrategicWorld();
+  LoadStrategicSettings();
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();
@@ -289,6 +292,15 @@ void GameApplication::ResetWorld() {
     TheQuestFlags().QuestSide = chosenSide;
   }
   ClearStrategicState();
+  // The squad's buttons on the HUD show actors that go now: out of the sides
+  // first, the buttons follow them, then the actors go.
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+      std::vector<WorldObject*> members;
+      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();) members.push_back(it.As<WorldObject>());
+      for (WorldObject* a : members) gMultiPlayer->Side(s)->m_Members.Remove(a);
+    }
+  if (MainHud* hud = MainHud::Instance()) hud->RebuildLinks();
   DeleteAllActors();
   ::ResetStrategicWorld();
   if (!IsMultiplayerGame()) {
@@ -356,6 +368,9 @@ void GameApplication::FinalCleanup() {
   delete gMultiPlayer;
   gMultiPlayer = nullptr;
   DeleteAllActors();
+  // An item's preview holds an item of the definitions and models of the
+  // packs: it closes before either goes (not at the program's exit).
+  FreeDevPreview();
   FreeItemDefs();
   FreeWeaponInfos();
   // The developer's model view holds models of the packs.

@@ -60,7 +60,7 @@ class TimeManager {
 
   static constexpr float kMaxRealStep = 0.1f;
   static constexpr float kMinVelocity = 0.001f;
-  static constexpr float kMaxVelocity = 1000.0f;
+  static constexpr float kMaxVelocity = 10000.0f;  // the strategic map runs at up to 10000
 
   // Counters and steps of the current frame.
   double m_LastClock = 0;

@@ -226,12 +226,22 @@ void CmdGetSkill(int argc, char** argv) {
 
 void CmdMoney(int argc, char** argv) {
   if (argc > 2) return Say("Usage: money [amount]");
-  NotYet(argv[0], kNoEconomy);
+  ConsoleHost& host = GetConsoleHost();
+  int money = 0;
+  if (!host.PlayerMoney(&money)) return NotYet(argv[0], kNoEconomy);
+  if (argc == 1)
+    ConsolePrintf("Money:  %d", money);
+  else
+    money = ConsoleAtoi(argv[1]);
+  host.SetPlayerMoney(money);
 }
 
 void CmdCheatMoney(int argc, char** argv) {
   if (argc != 2) return Say(">CHEATMONEY: <NEWVALUE>");
-  NotYet(argv[0], kNoEconomy);
+  ConsoleHost& host = GetConsoleHost();
+  int money = 0;
+  if (!host.SetPlayerMoney(ConsoleAtoi(argv[1])) || !host.PlayerMoney(&money)) return NotYet(argv[0], kNoEconomy);
+  ConsolePrintf(">Money:%d", money);
 }
 
 void CmdCheatSkill(int argc, char** argv) {

@@ -68,6 +68,10 @@ class ConsoleHost {
   // Clears the blocked mark of every door of the loaded level; false without a level.
   virtual bool UnblockDoors() { return false; }
 
+  // The player's money; false where no economy answers.
+  virtual bool PlayerMoney(int* /*money*/) { return false; }
+  virtual bool SetPlayerMoney(int /*money*/) { return false; }
+
   // ---- actors (the defaults: no actors exist) ----
   // The constant name of skill i ("skHP" ... "skTrade"); null past the last.
   virtual const char* SkillConstant(int /*skill*/) { return nullptr; }

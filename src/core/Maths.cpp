@@ -1,5 +1,7 @@
 #include "core/Maths.h"
 
+#include "core/MatrixProduct.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,28 +158,10 @@ bool MatrixIsIdentity(const Matrix4& m) {
 }
 
 Matrix4& MatrixMultiply(Matrix4& out, const Matrix4& a, const Matrix4& b) {
-#if defined(__SSE2__)
   // A row of the product at a time: lane j of row i adds a[i][k] * b[k][j]
   // for k = 0..3 left to right, the scalar form's order, so the bits are
-  // the same (no fused multiply-add either way). Bones compose thousands of
-  // these a frame.
-  const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]),
-               b3 = _mm_loadu_ps(b.m[3]);
-  __m128 rows[4];
-  for (int i = 0; i < 4; ++i)
-    rows[i] = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0), _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1)),
-                   _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2)),
-        _mm_mul_ps(_mm_set1_ps(a.m[i][3]), b3));
-  for (int i = 0; i < 4; ++i) _mm_storeu_ps(out.m[i], rows[i]);
-#else
-  Matrix4 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-  out = r;
-#endif
-  return out;
+  // the same (no fused multiply-add either way).
+  return MatrixProduct(out, a, b);
 }
 
 Matrix4 operator*(const Matrix4& a, const Matrix4& b) {

@@ -306,11 +306,27 @@ void EffectManager::Tick(float gameDt, float realDt) {
   const bool tactical = mode == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
-  ended_.clear();
-  drawList_.clear();
   drawListValid_ = true;
   const std::uint32_t linksBefore = links_;
   const std::uint32_t marksBefore = doneMarks_;
+  const std::uint32_t tick = tickCount_;
+  ended_.clear();
+  // The draw list fills through local cursors (the steps' calls cannot
+  // reach them, so they stay in registers); it grows when full. Nothing
+  // reads it during the walk.
+  if (drawList_.capacity() < 256) drawList_.reserve(256);
+  drawList_.resize(drawList_.capacity());
+  EffItem** drawAt = drawList_.data();
+  EffItem** drawEnd = drawAt + drawList_.size();
+  const auto addDrawn = [&](EffItem* i) {
+    if (drawAt == drawEnd) {
+      const std::size_t n = drawList_.size();
+      drawList_.resize(n * 2);
+      drawAt = drawList_.data() + n;
+      drawEnd = drawList_.data() + drawList_.size();
+    }
+    *drawAt++ = i;
+  };
   for (EffItem* i = running; i;) {
     // The successor is taken before the step, which may end the item itself;
     // it comes in from memory while this one is stepped.
@@ -332,14 +348,15 @@ void EffectManager::Tick(float gameDt, float realDt) {
         if (!keep) {
           i->done_ = true;
         } else if (i->onDraw) {
-          i->drawTick = tickCount_;
-          drawList_.push_back(i);
+          i->drawTick = tick;
+          addDrawn(i);
         }
       }
       if (i->done_) ended_.push_back(i);
     }
     i = next;
   }
+  drawList_.resize(std::size_t(drawAt - drawList_.data()));
   --walking_;
   // Nothing linked, unlinked or marked done during the walk: the done items
   // of the running list are the ones it met, in its order.
@@ -371,8 +388,9 @@ void EffectManager::Draw() {
   ++walking_;
   if (drawListValid_) {
     // The running list's order: none of them moved since the step.
+    const std::uint32_t tick = tickCount_;
     for (EffItem* i : drawList_)
-      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tickCount_) i->onDraw(i->data);
+      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tick) i->onDraw(i->data);
   } else {
     ForEach(running, [&](EffItem* i) {
       if (i->onDraw && !i->done_ && i->drawTick == tickCount_) i->onDraw(i->data);

@@ -150,7 +150,9 @@ void DemoRelease(Control* c) {
   SetGameType(GameKind::Campaign);
   ScreenManager::Open(ScreenId::CharSelect);
   ClearChosenCharacter();
-  PlayCampaignIntro();
+  // The selection screen is replaced at once by the intro: the quick start,
+  // with no specialisation and the hero's file as it stands.
+  QuickStart();
 }
 
 void BackRelease(Control* c) {

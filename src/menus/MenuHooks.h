@@ -1,7 +1,8 @@
-// What the front-end screens ask of the application above them and of the
-// subsystems not built yet (saves, the recorder). The composition root
-// installs the game's table; tests install recording ones. Defaults answer as
-// a program with no game running would, logged by their names.
+// What the front-end screens ask of the application above them (saving and
+// loading included) and of the subsystems not built yet (the recorder,
+// multiplayer). The composition root installs the game's table; tests
+// install recording ones. Defaults answer as a program with no game running
+// would, logged by their names.
 #pragma once
 #include "core/HookTable.h"
 
@@ -26,17 +27,18 @@ class MenuHooks : public HookTable {
   SQ_HOOK_R(Shell, const char*, GameOverText, (), "")
   // GameApplication::LoadGameByName: a save's description file name.
   SQ_HOOK_R(Shell, bool, LoadGameByName, (const char* /*file*/), false)
+  // GameApplication::SaveGame: writes the running game as "Saves\<name>.sav"
+  // with its description (slot kind 3: named, no question of its own); true
+  // when written.
+  SQ_HOOK_R(Shell, bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
+  // The game picture the application keeps (captured when the game went to
+  // the menu) written as a JPEG at that path; false when none is held.
+  SQ_HOOK_R(Shell, bool, WriteGamePicture, (const char* /*path*/), false)
   // The local player's side has members (a game to go back to).
   SQ_HOOK_R(Shell, bool, LocalSideHasMembers, (), false)
 
-  // ---- Strategic map ----
   // The display name of the loaded level's sector; null without one.
-  SQ_HOOK_R(Strategic, const char*, CurrentSectorName, (), nullptr)
-
-  // ---- Saves ----
-  // Writes the running game as "Saves\<name>.sav" with its description
-  // (slot kind 3: named, no question of its own); true when written.
-  SQ_HOOK_R(Saves, bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
+  SQ_HOOK_R(Shell, const char*, CurrentSectorName, (), nullptr)
 
   // ---- Recorder ----
   // Plays the recording of that name (under "Saves\GamePlay\").

@@ -6,10 +6,11 @@
 #include <array>
 #include <string>
 
+#include "Monster/actors/SkillInfo.h"
+
 class TextReader;
 class TextWriter;
 
-inline constexpr int kSkillCount = 26;
 using SkillSet = std::array<int, kSkillCount>;
 
 // The constant name of a skill as the data files spell it ("skHP" ...); null outside 0..25.

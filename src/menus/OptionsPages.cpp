@@ -210,7 +210,7 @@ void GameOkPress(Control* c) {
     SetGameType(GameKind::Campaign);
     ScreenManager::Open(ScreenId::CharSelect);
     ClearChosenCharacter();
-    PlayCampaignIntro();
+    QuickStart();
   }
 }
 

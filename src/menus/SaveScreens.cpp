@@ -1,5 +1,6 @@
 #include "menus/SaveScreens.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "menus/MenuHooks.h"
 #include "menus/SaveFiles.h"
 #include "platform/fs/FileSystem.h"
+#include "render/Texture.h"
 #include "save/SaveName.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
@@ -31,7 +33,7 @@ bool CursorOn(const Control* c) {
   return x >= c->m_X && x < c->m_X + c->m_Width && y >= c->m_Y && y < c->m_Y + c->m_Height;
 }
 
-Control* Picture(SaveListScreen* s, float x, float y, const char* normal, const char* pressed) {
+Control* SaveListPicture(SaveListScreen* s, float x, float y, const char* normal, const char* pressed) {
   Control* c = MenuScreenBase::MakeControl(x, y, normal, nullptr, nullptr);
   if (pressed) c->m_PressedPic = UiRender().LoadBmpTexture(pressed, "HUD\\");
   c->m_Owner = s;
@@ -124,14 +126,6 @@ void DeleteRelease(Control* c) {
 
 }  // namespace
 
-bool IsSaveNameCharacter(int c) {
-  c &= 0xff;
-  if (c < 0x20 || c == 0x7f) return false;
-  for (const char* bad = "\\/:*?\"<>|"; *bad; ++bad)
-    if (c == static_cast<unsigned char>(*bad)) return false;
-  return true;
-}
-
 // Every save name passes the saves' one check; the screen's field holds 200 bytes.
 bool IsValidSaveName(const std::string& name) {
   return name.size() <= 200 && ::IsValidSaveName(std::string_view(name), nullptr);
@@ -146,15 +140,27 @@ std::string ProposeSaveName(const std::string& base) {
   return base;
 }
 
-bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldName,
-                   const std::string& oldShot) {
+std::unique_ptr<Texture> LoadThumbnail(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (path.empty() || !plat::fs::IsFile(path) || !plat::fs::ReadWhole(path, bytes) || bytes.empty()) return nullptr;
+  std::unique_ptr<Texture> t(Texture::LoadFromMemory(bytes.data(), bytes.size()));
+  if (!t || t->LoadFailed()) {
+    LogMessage(4, "Thumbnail %s is no picture", path.c_str());
+    return nullptr;
+  }
+  return t;
+}
+
+bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldShot) {
   if (!IsValidSaveName(name)) {
     LogMessage(4, "A save cannot be named \"%s\"", name.c_str());
     return false;
   }
   // The question was asked already: slot kind 3, no second one.
   if (!MenuNeighbours().SaveGame(name.c_str(), 3)) return false;
-  if (!oldDescription.empty() && oldName != name) {
+  // The old set's name is its description file's, less ".dsc".
+  const std::string oldName = oldDescription.substr(0, oldDescription.size() >= 4 ? oldDescription.size() - 4 : 0);
+  if (!oldDescription.empty() && strcasecmp(oldName.c_str(), name.c_str()) != 0) {
     DeleteThumbnail(oldShot);
     DeleteSaveSet(std::string(kSaves) + oldDescription);
   }
@@ -170,6 +176,7 @@ SaveListScreen::SaveListScreen(ScreenId screen) : MenuScreenBase(screen) {
   UiRenderer& r = UiRender();
   m_SlotBack = r.LoadBmpTexture("Menu\\Save\\SlotBack.sqb", "HUD\\");
   m_SlotSelected = r.LoadBmpTexture("Menu\\Save\\SlotSelected.sqb", "HUD\\");
+  m_SlotEdit = r.LoadBmpTexture("Menu\\Save\\SlotEdit.sqb", "HUD\\");
   m_Shade = r.LoadBmpTexture("Menu\\Save\\Shade.sqb", "HUD\\");
 }
 
@@ -184,6 +191,12 @@ void SaveListScreen::MakeTable(float rowHeight) {
   columns[1].width = 130 * xs;
   columns[1].align = 1;
   columns[1].font = UiScreenWidth() > 800 ? 1 : 0;
+  // The texts stand in the middle of the slot pictures drawn behind the
+  // rows (3 design units below each row's top).
+  PictureInfo slot;
+  if (m_SlotBack && UiRender().Info(m_SlotBack, &slot))
+    for (TableColumn& c : columns)
+      c.offsetY = std::max(0.0f, 3 * ys + (slot.height - float(UiRender().GetTextHeight("Ag", c.font))) / 2);
   m_Table = new TableList(2, columns, int(396 * xs), int(365 * ys), int(83 * xs), int(114 * ys));
   m_Table->SetRowHeight(rowHeight * ys);
 }
@@ -212,6 +225,18 @@ void SaveListScreen::OnWheel(float delta) {
   m_Scroller->m_Pos = std::clamp(m_Scroller->m_Pos + delta, m_Scroller->m_Min, m_Scroller->m_Max);
 }
 
+void SaveListScreen::FollowPointer() {
+  ControllerLink& ctl = UiController();
+  const int x = ctl.CursorX(), y = ctl.CursorY();
+  const bool moved = m_PointerX >= 0 && (x != m_PointerX || y != m_PointerY);
+  m_PointerX = x, m_PointerY = y;
+  if (!moved || !m_Table) return;
+  const int row = m_Table->HitRow(x, y);
+  if (row < 0 || row >= int(m_Entries.size()) || row == m_Selected) return;
+  m_Selected = row;
+  m_Table->Select(row);
+}
+
 void SaveListScreen::DrawRows(bool editing) {
   if (!m_Table) return;
   UiRenderer& r = UiRender();
@@ -223,11 +248,19 @@ void SaveListScreen::DrawRows(bool editing) {
       r.DrawSprite(m_SlotBack, float(m_Table->m_X) - 2 * xs,
                    float(m_Table->m_Y) + float(i - first) * m_Table->m_RowHeight + 3 * ys);
   const bool visible = m_Selected >= first && m_Selected < first + kVisibleRows;
-  if (visible && m_SlotSelected)
-    r.DrawSprite(m_SlotSelected, float(m_Table->m_X) - 2 * xs,
+  Texture* behind = editing ? m_SlotEdit : m_SlotSelected;
+  if (visible && behind)
+    r.DrawSprite(behind, float(m_Table->m_X) - 2 * xs,
                  float(m_Table->m_Y) + float(m_Selected - first) * m_Table->m_RowHeight + 3 * ys);
-  (void)editing;
+  // While a name is edited its row's name cell stays empty: the box shows it.
+  const bool hideName = editing && m_Selected >= 0 && m_Selected < m_Table->Count();
+  std::string name;
+  if (hideName) {
+    name = m_Table->CellText(0, m_Selected);
+    m_Table->SetCell(0, m_Selected, "");
+  }
   m_Table->Draw(0);
+  if (hideName) m_Table->SetCell(0, m_Selected, name.c_str());
 }
 
 void SaveListScreen::DrawThumbnail(int index) {
@@ -235,17 +268,16 @@ void SaveListScreen::DrawThumbnail(int index) {
   SaveEntry& e = m_Entries[std::size_t(index)];
   if (!e.thumbnailTried) {
     e.thumbnailTried = true;
-    if (!e.shot.empty() && plat::fs::IsFile(e.shot))
-      e.thumbnail = UiRender().LoadTexture(e.shot.c_str(), nullptr, false, -1);
+    e.thumbnail = LoadThumbnail(e.shot);
   }
   if (!e.thumbnail) return;
   PictureInfo info;
   UiRenderer& r = UiRender();
-  if (!r.Info(e.thumbnail, &info) || info.width <= 0 || info.height <= 0) return;
+  if (!r.Info(e.thumbnail.get(), &info) || info.width <= 0 || info.height <= 0) return;
   const float xs = UiScaleX(), ys = UiScaleY();
   const float w = float(m_ShotFrame->m_Width) - 12 * xs, h = float(m_ShotFrame->m_Height) - 12 * ys;
-  r.DrawSpriteScaled(e.thumbnail, float(m_ShotFrame->m_X) + 7 * xs, float(m_ShotFrame->m_Y) + 6 * ys, w / info.width,
-                     h / info.height);
+  r.DrawSpriteScaled(e.thumbnail.get(), float(m_ShotFrame->m_X) + 7 * xs, float(m_ShotFrame->m_Y) + 6 * ys,
+                     w / info.width, h / info.height);
 }
 
 void SaveListScreen::Leave() {
@@ -261,17 +293,17 @@ void SaveListScreen::Leave() {
 // ---- load screen ----
 
 LoadScreen::LoadScreen() : SaveListScreen(ScreenId::Load) {
-  m_Load = Picture(this, 337, 503, "Menu\\Load\\LoadUp.sqb", "Menu\\Load\\LoadDown.sqb");
+  m_Load = SaveListPicture(this, 337, 503, "Menu\\Load\\LoadUp.sqb", "Menu\\Load\\LoadDown.sqb");
   m_Load->m_OnPress = LoadPress;
   m_Load->m_OnRelease = LoadRelease;
-  m_Delete = Picture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
+  m_Delete = SaveListPicture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
   m_Delete->m_OnRelease = DeleteRelease;
-  m_Close = Picture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
+  m_Close = SaveListPicture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
   m_Close->m_OnRelease = SaveListCloseRelease;
-  m_TabsUp[0] = Picture(this, 50, 41.40625f, "Menu\\Load\\LoadTabUp.sqb", nullptr);
-  m_TabsUp[1] = Picture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabUp.sqb", nullptr);
-  m_TabsDown[0] = Picture(this, 50, 41.40625f, "Menu\\Load\\LoadTabDown.sqb", nullptr);
-  m_TabsDown[1] = Picture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabDown.sqb", nullptr);
+  m_TabsUp[0] = SaveListPicture(this, 50, 41.40625f, "Menu\\Load\\LoadTabUp.sqb", nullptr);
+  m_TabsUp[1] = SaveListPicture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabUp.sqb", nullptr);
+  m_TabsDown[0] = SaveListPicture(this, 50, 41.40625f, "Menu\\Load\\LoadTabDown.sqb", nullptr);
+  m_TabsDown[1] = SaveListPicture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabDown.sqb", nullptr);
   for (Control* t : m_TabsUp) t->m_OnPress = t->m_OnRelease = Control::NoAction;
   for (Control* t : m_TabsDown) t->m_OnRelease = LoadTabRelease;
   m_Scroller =
@@ -279,8 +311,8 @@ LoadScreen::LoadScreen() : SaveListScreen(ScreenId::Load) {
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Integer = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = UiRender().LoadBmpTexture("Menu\\Save\\pimpa.sqb", "HUD\\");
-  m_ShotFrame = Picture(this, 522, 83, "Menu\\Load\\ShotBack.sqb", nullptr);
-  m_ListArea = Picture(this, 35.9375f, 23.4375f, "Menu\\Save\\Back.sqb", nullptr);
+  m_ShotFrame = SaveListPicture(this, 522, 83, "Menu\\Load\\ShotBack.sqb", nullptr);
+  m_ListArea = SaveListPicture(this, 35.9375f, 23.4375f, "Menu\\Save\\Back.sqb", nullptr);
   m_ListArea->m_OnPress = ListAreaPress;
   for (Control* c : {m_Load, m_Delete, m_Close, m_TabsUp[0], m_TabsUp[1], m_TabsDown[0], m_TabsDown[1],
                      static_cast<Control*>(m_Scroller), m_ShotFrame, m_ListArea})
@@ -290,7 +322,6 @@ LoadScreen::LoadScreen() : SaveListScreen(ScreenId::Load) {
 }
 
 void LoadScreen::BuildList() {
-  for (SaveEntry& e : m_Entries) e.thumbnail = nullptr;
   m_Entries.clear();
   MakeTable(33.8f);
   const char* folder = m_Replays ? kReplays : kSaves;
@@ -383,11 +414,7 @@ void LoadScreen::Draw(float dt) {
     return;
   }
   MenuScreenBase::Draw(dt);
-  ControllerLink& ctl = UiController();
-  if (m_Table) {
-    const int row = m_Table->HitRow(ctl.CursorX(), ctl.CursorY());
-    (void)row;
-  }
+  FollowPointer();
   DrawRows(false);
   const bool loadable =
       m_Selected >= 0 && m_Selected < int(m_Entries.size()) && m_Entries[std::size_t(m_Selected)].loadable;
@@ -401,22 +428,22 @@ void LoadScreen::Draw(float dt) {
 // ---- save screen ----
 
 SaveScreen::SaveScreen() : SaveListScreen(ScreenId::Save) {
-  m_Save = Picture(this, 337, 503, "Menu\\Save\\SaveUp.sqb", "Menu\\Save\\SaveDown.sqb");
+  m_Save = SaveListPicture(this, 337, 503, "Menu\\Save\\SaveUp.sqb", "Menu\\Save\\SaveDown.sqb");
   m_Save->m_OnPress = SavePress;
   m_Save->m_OnRelease = SaveRelease;
-  m_Delete = Picture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
+  m_Delete = SaveListPicture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
   m_Delete->m_OnRelease = DeleteRelease;
-  m_Close = Picture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
+  m_Close = SaveListPicture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
   m_Close->m_OnRelease = SaveListCloseRelease;
-  Control* tab = Picture(this, 88.28125f, 49.21875f, "Menu\\Save\\TabName.sqb", nullptr);
+  Control* tab = SaveListPicture(this, 88.28125f, 49.21875f, "Menu\\Save\\TabName.sqb", nullptr);
   tab->m_OnPress = tab->m_OnRelease = Control::NoAction;
   m_Scroller =
       new Scroller(int(478.90625f * UiScaleX()), int(114.84375f * UiScaleY()), "Menu\\Save\\tbarback.sqb", nullptr);
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Integer = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = UiRender().LoadBmpTexture("Menu\\Save\\pimpa.sqb", "HUD\\");
-  m_ShotFrame = Picture(this, 522, 83, "Menu\\Load\\ShotBack.sqb", nullptr);
-  m_ListArea = Picture(this, 35.9375f, 23.4375f, "Menu\\Save\\Back.sqb", nullptr);
+  m_ShotFrame = SaveListPicture(this, 522, 83, "Menu\\Load\\ShotBack.sqb", nullptr);
+  m_ListArea = SaveListPicture(this, 35.9375f, 23.4375f, "Menu\\Save\\Back.sqb", nullptr);
   m_ListArea->m_OnPress = ListAreaPress;
   for (Control* c : {m_Save, m_Delete, m_Close, tab, static_cast<Control*>(m_Scroller), m_ShotFrame, m_ListArea})
     AddBelow(c);
@@ -446,6 +473,12 @@ void SaveScreen::BuildList() {
     if (e.name.empty()) e.name = file.substr(0, file.size() >= 4 ? file.size() - 4 : 0);
     m_Entries.push_back(std::move(e));
   }
+  // The new slot shows the picture of the game it saves: the one the game
+  // kept when it went to the menu, written as the slot's picture file.
+  m_GamePicture.reset();
+  plat::fs::MakeFolder("Saves\\Shots");
+  if (plat::fs::IsFile(kNewSlotPicture)) plat::fs::Remove(kNewSlotPicture);
+  if (MenuNeighbours().WriteGamePicture(kNewSlotPicture)) m_GamePicture = LoadThumbnail(kNewSlotPicture);
   m_ShowsPlaceholder = false;
 }
 
@@ -454,8 +487,10 @@ void SaveScreen::AddNewSlot() {
   const char* sector = h.IsLevelLoaded() ? h.CurrentSectorName() : nullptr;
   SaveEntry slot;
   slot.name = ProposeSaveName(sector && *sector ? sector : GetLocalString(933));
-  m_Entries.push_back(slot);
+  slot.thumbnail = std::move(m_GamePicture);
+  slot.thumbnailTried = true;
   const TableCell cells[2] = {TableCell(slot.name), TableCell(LocalDateTime())};
+  m_Entries.push_back(std::move(slot));
   m_Table->AddRow(cells, 0xffffffffu);
   m_Selected = NewSlot();
   m_Table->Select(m_Selected);
@@ -504,16 +539,21 @@ void SaveScreen::DeleteSelected(bool ask) {
 
 void SaveScreen::SaveSelected(bool ask) {
   if (m_Selected < 0 || m_Selected >= int(m_Entries.size())) return;
-  const SaveEntry e = m_Entries[std::size_t(m_Selected)];
+  const SaveEntry& e = m_Entries[std::size_t(m_Selected)];
   const bool existing = m_Selected < NewSlot();
   if (existing && ask && MessageBoxWindow::Show(GetLocalString(92), mbYes | mbNo) != mbYes) return;
-  SaveInPlaceOf(e.name, existing ? e.file : std::string(), e.name, e.shot);
+  SaveInPlaceOf(e.name, existing ? e.file : std::string(), e.shot);
 }
 
 bool SaveScreen::OnKey(InputCode code) {
   const int key = VirtualKey(code);
   if (code != InputCode::LeftClick) ScrollToSelection();
   if (m_Editing && m_Edit) {
+    // While the name is edited the keys are its: a click that let go over
+    // another control (the menu button that opened this screen) took the
+    // box's focus, and the letters typed next would go nowhere.
+    if (code != InputCode::LeftClick && code != InputCode::RightClick && code != InputCode::DoubleClick)
+      m_Edit->SetFocus(true);
     switch (key) {
       case 13:
         UiController().ClickWidget(m_Save);
@@ -579,6 +619,7 @@ void SaveScreen::Draw(float dt) {
     m_Edit->m_Hidden = !m_Editing || m_Selected < first || m_Selected >= first + kVisibleRows;
   }
   MenuScreenBase::Draw(dt);
+  if (!m_Editing) FollowPointer();
   DrawRows(m_Editing);
   // The box over its slot.
   if (m_Edit && !m_Edit->m_Hidden) m_Edit->Draw(dt);

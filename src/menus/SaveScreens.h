@@ -3,6 +3,7 @@
 // Reading and writing the saves themselves belongs to the save code; these
 // screens list their description files, show their thumbnails and ask.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,6 @@ class EditBox;
 class Scroller;
 class TableList;
 
-// A character a save's name may hold: no \ / : * ? " < > | and no control byte.
-bool IsSaveNameCharacter(int c);
 // A name the save code can take: not empty, at most 200 bytes, every
 // character allowed, not made of dots alone.
 bool IsValidSaveName(const std::string& name);
@@ -22,15 +21,24 @@ std::string ProposeSaveName(const std::string& base);
 
 // The overwrite order of the save screen: the new set is written first; the
 // old set (its description file name, or empty for the new slot) goes only
-// after the write succeeded and only when the name changed. True when saved.
-bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldName,
-                   const std::string& oldShot);
+// after the write succeeded and only when the name changed (the folder's
+// names ignore case, so "old" is the set "Old.sav" written again). True when
+// saved.
+bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldShot);
+
+// A thumbnail read from its file now, owned by its entry: a save written
+// again under the same name brings a new picture, which a texture kept by
+// its path would hide. Null when the file is missing or no picture.
+std::unique_ptr<Texture> LoadThumbnail(const std::string& path);
+
+// Where the save screen puts the game picture of its new slot.
+inline constexpr const char* kNewSlotPicture = "Saves\\Shots\\Temp.jpg";
 
 struct SaveEntry {
   std::string file;  // the description file's name
   std::string name;  // the "Save" value
   std::string shot;  // the thumbnail's game path, or empty
-  Texture* thumbnail = nullptr;
+  std::unique_ptr<Texture> thumbnail;
   bool thumbnailTried = false;
   bool loadable = true;
 };
@@ -45,6 +53,10 @@ class SaveListScreen : public MenuScreenBase {
   int FirstRow() const;
   void ScrollToSelection();
   void DrawRows(bool editing);
+  // The selection follows the pointer onto a row (once it moves: a row
+  // that happens to lie under a resting pointer does not take the
+  // selection from the keys).
+  void FollowPointer();
   void DrawThumbnail(int index);
   void Leave();
 
@@ -57,8 +69,10 @@ class SaveListScreen : public MenuScreenBase {
   Control* m_ShotFrame = nullptr;
   Texture* m_SlotBack = nullptr;
   Texture* m_SlotSelected = nullptr;
+  Texture* m_SlotEdit = nullptr;  // behind the row whose name is edited
   Texture* m_Shade = nullptr;
   int m_Selected = 0;
+  int m_PointerX = -1, m_PointerY = -1;
 
  protected:
   void MakeTable(float rowHeight);
@@ -101,6 +115,8 @@ class SaveScreen : public SaveListScreen {
   bool m_Editing = false;
   bool m_Typed = false;
   bool m_ShowsPlaceholder = false;
+  // The game picture made for the new slot by the last BuildList.
+  std::unique_ptr<Texture> m_GamePicture;
 };
 
 Window* CreateLoadScreen();

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/MatrixProduct.h"
 #include "core/TextReader.h"
 #include "models/Animation.h"
 
@@ -87,7 +88,7 @@ void ActorSkeleton::MarkSubtree(int bone, std::uint8_t* marks) const {
 }
 
 void ActorSkeleton::Compose(Matrix4* m) const {
-  for (int i = 1; i < Count(); ++i) m[i] = m[bones_[std::size_t(i)].parent] * m[i];
+  for (int i = 1; i < Count(); ++i) MatrixProduct(m[i], m[bones_[std::size_t(i)].parent], m[i]);
 }
 
 void ActorSkeleton::ApplyWhole(Animation& anim, float t, Matrix4* m) const {
@@ -103,11 +104,13 @@ void ActorSkeleton::ApplySubtree(Animation& anim, float t, int bone, const Matri
   for (int i = std::max(bone, 1); i < SubtreeEnd(bone); ++i) {
     int p = bones_[std::size_t(i)].parent;
     // Turn the key about where the joint is now.
-    Matrix4 r = snap[i] * m[p];
-    Vec3 pivot(r.m[3][0], r.m[3][1], r.m[3][2]);
+    // Only the fourth row of snap x parent is wanted: the point.
+    float r[4];
+    MatrixRowTimes(r, snap[i].m[3], m[p]);
+    Vec3 pivot(r[0], r[1], r[2]);
     Matrix4 turned;
     MatrixRotateAbout(turned, m[i], pivot);
-    m[i] = m[p] * turned;
+    MatrixProduct(m[i], m[p], turned);
   }
 }
 

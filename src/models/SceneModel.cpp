@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/MatrixProduct.h"
 #include "core/TextReader.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
@@ -333,7 +334,7 @@ const char* SceneModel::GetAddonPointName(int place) const {
 void SceneModel::UpdateBoneMatrices() {
   if (!skinned) return;
   combined.resize(boneMatrices.size());
-  for (std::size_t i = 0; i < boneMatrices.size(); ++i) MatrixMultiply(combined[i], boneMatrices[i], *worldMatrix);
+  for (std::size_t i = 0; i < boneMatrices.size(); ++i) MatrixProduct(combined[i], boneMatrices[i], *worldMatrix);
 }
 
 // ---- animation ----

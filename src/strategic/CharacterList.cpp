@@ -14,6 +14,8 @@
 #include "game/GameModes.h"
 #include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "world/SectorZones.h"
 
@@ -162,10 +164,15 @@ CharacterEntry* LoadCharacterFromIni(const char* name) {
 }
 
 void RemoveCharacterEntry(int gumid) {
+  // No squad keeps an entry that goes.
+  for (const auto& e : g_characters)
+    if (e->GUMID == gumid) ForgetSquadMember(e.get());
   std::erase_if(g_characters, [&](const auto& e) { return e->GUMID == gumid; });
 }
 
 void FreeGMList() {
+  // The squads hold entries of the list: they go first.
+  FreeStratSquads();
   std::vector<std::unique_ptr<CharacterEntry>> gone;
   gone.swap(g_characters);
   for (auto& e : gone)
@@ -173,6 +180,8 @@ void FreeGMList() {
 }
 
 void ClearStrategicState() {
+  // The squads hold entries of the list: they go first.
+  ClearStrategicMapState();
   FreeGMList();
   FreeDeadMonsterList();
 }

@@ -783,6 +783,10 @@ std::uint8_t StrategicWorld::PassabilityAt(float px, float pz) const {
   return pass_[std::size_t(CellOf(px)) * kMapCells + std::size_t(CellOf(pz))];
 }
 
+std::uint8_t StrategicWorld::VisibilityAt(float px, float pz) const {
+  return vis_[std::size_t(CellOf(px)) * kMapCells + std::size_t(CellOf(pz))];
+}
+
 Point2 StrategicWorld::VertexPosition(int i) const {
   if (i < 0 || i >= vertexCount_ || std::size_t(i) >= marks_.size()) return {};
   const Vec3& p = marks_[std::size_t(i)]->position;

@@ -185,6 +185,7 @@ class StrategicWorld {
   // The cell of a coordinate (0..511) and the bytes of a point.
   static int CellOf(float v);
   std::uint8_t PassabilityAt(float x, float z) const;
+  std::uint8_t VisibilityAt(float x, float z) const;
   // The two maps from a decoded picture: red and green bytes, pixel (x, y)
   // to cell column x, row y; false (maps zero) for one over 512 x 512.
   bool SetPointMap(const Picture& picture);

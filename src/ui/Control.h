@@ -170,6 +170,8 @@ class Control {
   ControlAttachment* m_Pocket = nullptr;
   ControlAttachment* m_PocketSet = nullptr;
   ControlAttachment* m_GroundWindow = nullptr;
+  // Takes the item on the cursor only (the magazine window's strip).
+  ControlAttachment* m_DropBox = nullptr;
   void* m_Owner = nullptr;
   Texture* m_HoverCursor = nullptr;
   int m_HoverCursorX = 0, m_HoverCursorY = 0;

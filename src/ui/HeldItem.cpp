@@ -55,9 +55,10 @@ Control* FindDropTarget(ControlLink* list, const HeldItem& held, int cursorX, in
 
 int DropHeldOnControl(Control* target) {
   if (!target) return -1;
-  ControlAttachment* a = target->m_Pocket      ? target->m_Pocket
-                         : target->m_PocketSet ? target->m_PocketSet
-                                               : target->m_GroundWindow;
+  ControlAttachment* a = target->m_Pocket         ? target->m_Pocket
+                         : target->m_PocketSet    ? target->m_PocketSet
+                         : target->m_GroundWindow ? target->m_GroundWindow
+                                                  : target->m_DropBox;
   if (!a) return -1;
   return a->DropHeld() ? 1 : 0;
 }

@@ -12,6 +12,6 @@ int RectOverlapArea(int ax, int ay, int aw, int ah, int bx, int by, int bw, int 
 // takes items and that the held item's picture at the cursor covers most;
 // the first that it covers by more than half wins at once. Null when none.
 Control* FindDropTarget(ControlLink* list, const HeldItem& held, int cursorX, int cursorY);
-// The held item let go over the control: its pocket, pocket set or ground
-// window takes it. -1 when the control has none of them, else 1 taken, 0 not.
+// The held item let go over the control: its pocket, pocket set, ground
+// window or drop box takes it. -1 when the control has none of them, else 1 taken, 0 not.
 int DropHeldOnControl(Control* target);

@@ -134,18 +134,96 @@ TEST(AimPointsToward, ATargetCloseByAlwaysCounts) {
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
   ZMonster* t = world.Make("Raider", 1);
-  t->m_Position = Vec3(0, 0, 1.0f);
-  EXPECT_TRUE(IsPointTowardTarget(*a, t, Vec3(50, 0, -50))) << "within 1.5";
-  t->m_Position = Vec3(0, 0, 20);
-  EXPECT_TRUE(IsPointTowardTarget(*a, t, Vec3(0, 0, 40)));
-  EXPECT_FALSE(IsPointTowardTarget(*a, t, Vec3(10, 0, 20))) << "about 27° off";
+  // Directions are taken to the middle of his body: close up his head lies
+  // far above the line to his feet and still counts.
+  struct Case {
+    const char* what;
+    Vec3 at, point;
+    bool toward;
+  } cases[] = {
+      {"within 1.5", {0, 0, 1.0f}, {50, 0, -50}, true},
+      {"beyond him on the line", {0, 0, 20}, {0, 0, 40}, true},
+      {"about 27 degrees off", {0, 0, 20}, {10, 0, 20}, false},
+      {"his head, 20 m away", {0, 0, 20}, {0, 1.65f, 20}, true},
+      {"his head, 3 m away", {0, 0, 3}, {0, 1.65f, 3}, true},
+      {"his chest, 2 m away", {0, 0, 2}, {0, 1.3f, 2}, true},
+      {"a metre over his head, 3 m away", {0, 0, 3}, {0, 2.9f, 3}, false},
+  };
+  for (const Case& c : cases) {
+    StandAt(t, c.at);
+    EXPECT_EQ(IsPointTowardTarget(*a, t, c.point), c.toward) << c.what;
+  }
   EXPECT_TRUE(IsPointTowardTarget(*a, nullptr, Vec3(10, 0, 20))) << "no target";
+}
+
+TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
+  struct Case {
+    const char* name;
+    int aimKind;
+    Vec3 offset;      // the rounds' point relative to the target
+    bool withTarget;  // the order and its rounds name the enemy
+    bool frozen;
+    float away = 20;  // the enemy, straight ahead
+  } cases[] = {
+      {"aimed at the target", 3, Vec3(0, 1, 0), true, false},
+      {"optic, well beside", 4, Vec3(10, 1, 0), true, true},
+      {"aimed, well beside", 3, Vec3(-10, 1, 0), true, true},
+      {"rough: the middle", 2, Vec3(10, 1, 0), true, false},
+      {"no target", 3, Vec3(10, 1, 0), false, false},
+      {"aimed at his head, 3 m away", 3, Vec3(0, 1.65f, 0), true, false, 3},
+      {"aimed at his chest, 5 m away", 3, Vec3(0, 1.3f, 0), true, false, 5},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Rifleman(10);
+    ZMonster* enemy = world.Make("Raider", 1);
+    StandAt(enemy, Vec3(0, 0, c.away));
+    Vec3 lo, hi;
+    enemy->GetBounds(lo, hi);
+    const Vec3 centre = (lo + hi) * 0.5f;
+    QueuedAction* aim = NewQueuedAction(akAim);
+    auto* order = NewPayload<AimOrder>();
+    ASSERT_TRUE(aim && order);
+    order->Absolute = 0;
+    order->AimKind = WeaponAim(c.aimKind);
+    order->Target = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
+    order->Point = c.offset;
+    aim->Options = OwnedWord(order);
+    aim->Destination = c.offset;
+    aim->Origin = a->m_Position;
+    aim->Time = aim->InitTime = 0.05f;
+    QueuedAction** tail = &aim->next;
+    for (int i = 0; i < 2; ++i) {
+      QueuedAction* shot = NewQueuedAction(akShot);
+      shot->Options = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
+      shot->Destination = shot->Origin = c.offset;
+      shot->Time = shot->InitTime = 0.1f;
+      *tail = shot;
+      tail = &shot->next;
+    }
+    a->m_Queue.QueueActions(aim);
+    ASSERT_EQ(a->m_Queue.Actions, aim) << c.name;
+    EXPECT_EQ(order->Absolute, c.frozen || !c.withTarget ? 1 : 0) << c.name;
+    EXPECT_EQ(order->Target.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
+    int shots = 0;
+    for (const QueuedAction* q = aim->next; q; q = q->next) {
+      ASSERT_EQ(q->WType, akShot) << c.name;
+      ++shots;
+      EXPECT_EQ(q->Options.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
+      EXPECT_LT(Vec3Distance(q->Destination, c.frozen ? centre : c.offset), 1e-5f) << c.name;
+    }
+    EXPECT_EQ(shots, 2) << c.name;
+    if (c.frozen) {
+      EXPECT_LT(Vec3Distance(aim->Destination, centre), 1e-5f) << c.name;
+      EXPECT_LT(Vec3Distance(order->Point, centre), 1e-5f) << c.name;
+    }
+    a->m_Queue.ClearActions(true);
+  }
 }
 
 TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
-  enemy->m_Position = Vec3(4, 0, 20);
+  StandAt(enemy, Vec3(4, 0, 20));
   a->m_Aim.CursorBurstType = 1;
   a->m_Aim.CursorAimingType = WeaponAim::Rough;
   a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
@@ -222,7 +300,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
 TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
-  enemy->m_Position = Vec3(0, 0, 20);
+  StandAt(enemy, Vec3(0, 0, 20));
   a->m_Aim.CursorBurstType = 0;
   a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);

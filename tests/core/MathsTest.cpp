@@ -1,4 +1,5 @@
 #include "core/Maths.h"
+#include "core/MatrixProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,14 @@ TEST(Matrix, ProductsHaveTheBitsOfTheRowTimesColumnSums) {
     MatrixMultiply(apart, a, b);
     MatrixMultiply(intoA, intoA, b);
     MatrixMultiply(intoB, a, intoB);
+    // The inline product of the skeleton's loops, and its one row.
+    Matrix4 inlineApart, inlineIntoB = b, rows;
+    MatrixProduct(inlineApart, a, b);
+    MatrixProduct(inlineIntoB, a, inlineIntoB);
+    for (int r = 0; r < 4; ++r) MatrixRowTimes(rows.m[r], a.m[r], b);
     for (int i = 0; i < 16; ++i) {
       const float w = want.m[i / 4][i % 4];
-      for (const Matrix4* got : {&apart, &intoA, &intoB}) {
+      for (const Matrix4* got : {&apart, &intoA, &intoB, &inlineApart, &inlineIntoB, &rows}) {
         const float g = got->m[i / 4][i % 4];
         if (std::isnan(w))
           EXPECT_TRUE(std::isnan(g)) << "round " << round << " element " << i;

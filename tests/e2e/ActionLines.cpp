@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
 #include "items/Item.h"
@@ -19,6 +20,27 @@
 namespace {
 
 using namespace e2e;
+
+// A point `distance` ahead of the actor at chest height, turned in steps of
+// 30 degrees from his heading until no other living actor stands within 3 m
+// of the line to it (or of its 300 m continuation).
+Vec3 ClearLineAhead(ZMonster* a, float distance) {
+  const Vec3 from = a->m_Position + Vec3(0, 1.2f, 0);
+  for (int step = 0; step < 12; ++step) {
+    const Vec3 dir = HeadingDirection(a->m_Angles.y + float(step) * 0.5235988f);
+    bool clear = true;
+    for (int i = 0; clear && i < LiveActorCount(); ++i) {
+      const ZMonster* m = LiveActor(i);
+      if (!m || m == a || m->IsDead()) continue;
+      const Vec3 off = m->m_Position - a->m_Position;
+      const float along = off.x * dir.x + off.z * dir.z;
+      const float across = std::fabs(off.x * dir.z - off.z * dir.x);
+      clear = along < -1 || across > 3;
+    }
+    if (clear) return from + dir * distance;
+  }
+  return from + HeadingDirection(a->m_Angles.y) * distance + Vec3(0, 20, 0);
+}
 
 bool Arrived(const ZMonster* a, const Vec3& p) {
   return !a->m_Queue.Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.3f;
@@ -197,7 +219,9 @@ const Line kActionLines[] = {
        hale->m_Queue.ClearActions(true);
        hale->m_Aim.CursorBurstType = 1;
        hale->m_Aim.CursorAimingType = WeaponAim::Rough;
-       const Vec3 ahead = hale->m_Position + HeadingDirection(hale->m_Angles.y) * 15.0f + Vec3(0, 1.2f, 0);
+       // Fired where nobody stands: a round that kills the last raider ends
+       // the burst before the magazine's half runs dry.
+       const Vec3 ahead = ClearLineAhead(hale, 15.0f);
        hale->m_Queue.FireAt(nullptr, ahead, true, false, false);
        int shots = 0, flips = 0;
        for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) {

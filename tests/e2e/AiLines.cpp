@@ -15,6 +15,7 @@
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/TacticalAi.h"
+#include "ai/tasks/AiUnit.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "core/SafeList.h"
@@ -50,13 +51,21 @@ const Line kAiLines[] = {
        for (ZMonster* a : raiders) {
          AiGroup* group = GroupOfActor(a);
          ASSERT_NE(group, nullptr) << a->Name << " has no group (" << a->m_Identity.AssignedToGroup << ")";
-         EXPECT_NE(FindUnitRecord(group->m_Units, a), nullptr) << a->Name;
+         const AiUnit* unit = FindUnitRecord(group->m_Units, a);
+         ASSERT_NE(unit, nullptr) << a->Name;
+         // The actor's own answer of its role is its unit's.
+         EXPECT_EQ(a->m_Perception.GetGroupUnitValue(), unit->m_Role) << a->Name;
          ASSERT_NE(group->m_Plans, nullptr) << a->Name << "'s group has no plan";
          EXPECT_GT(group->m_Plans->m_Type, 0);
          EXPECT_GT(a->m_Identity.Value, 0.0f) << a->Name;
          EXPECT_LE(a->m_Identity.Value, 1.0f) << a->Name;
        }
        EXPECT_FALSE(AnsweredDefault("CreateAiGroup"));
+       EXPECT_FALSE(AnsweredDefault("GroupUnitValue"));
+       // The player's men are no computer's units.
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       EXPECT_EQ(hale->m_Perception.GetGroupUnitValue(), -1);
      }},
 
     // Enemies face each other: the shell ticks the AI every frame.

@@ -288,7 +288,8 @@ const Line kControllerWiringLines[] = {
      }},
 
     // Quist, standing and bleeding 4 m away: Hale walks up to her and the
-    // treatment runs; she is not in the way of the walk that brings him.
+    // treatment runs; she is not in the way of the walk that brings him, nor
+    // of his standing up after.
     {"AKitsClickOnAStandingBleedingComradeFourMetresAwayTreatsHer",
      [](Game& g) {
        ZMonster* hale = HaleAloneAt(g);
@@ -317,10 +318,11 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(kit->NumOfUsages, usesBefore + 1) << "the kit was never used";
        EXPECT_EQ(wound->bleed, 0) << "her wound still bleeds";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)), 1.5f) << "Hale did not walk up";
+       // He knelt beside her and gets up again: she is no obstacle to that.
+       EXPECT_EQ(hale->CurrentPose, 2) << "Hale stays kneeling after treating her";
        // Closed, the wound is left as it is unless it is her only one.
        if (quist->BodyInfo.wounds == wound && !wound->next) quist->BodyInfo.ClearWounds();
-       // Kneeling 0.27 m from her he has no room to stand up; both go back
-       // and he stands for the lines after this one.
+       // Both go back for the lines after this one.
        PutActorAt(quist, quistWas);
        PutActorAt(hale, haleWas);
        hale->m_Queue.ClearActions(false);

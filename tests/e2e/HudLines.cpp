@@ -29,6 +29,8 @@
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
 #include "render/RenderContext.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -232,7 +234,8 @@ const Line kHudLines[] = {
        TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
        std::snprintf(want, sizeof want, "%.2d:%.2d:%05.2f", gTimeManager->m_Hour, gTimeManager->m_Minute,
                      double(gTimeManager->m_Seconds));
-       EXPECT_STREQ(money, "$ 0");
+       // The demo quest's start-up gave the squad its money.
+       EXPECT_STREQ(money, "$ 2500");
        EXPECT_STREQ(time, want) << "the plate shows the clock, not the date";
      }},
 
@@ -491,7 +494,16 @@ const Line kHudLines[] = {
        EXPECT_TRUE(Visible(MainHud::hwLeavePanel));
        EXPECT_GT(leave->m_BlinkTimeLeft, 0);
        ClickControl(g, leave);
-       EXPECT_TRUE(Has(g.Say("dev_hooks"), "LeaveSectorSquads: waits for strategic map"));
+       // Those in the zone walk out as a squad of their own; here they are
+       // called back before they are gone.
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "leaving Base"));
+       for (auto& s : StratSquads())
+         if (s->state == ssLeaving) {
+           for (CharacterEntry* e : s->members)
+             if (e->actor) e->actor->m_Queue.ClearActions(true);
+           s->EnterSector(CurrentSector(), nullptr, 0, true);
+         }
+       EXPECT_FALSE(Has(g.Say("dev_strat"), "leaving"));
        g.Say("dev_zones off");
        g.Frames(2);
        EXPECT_FALSE(Visible(MainHud::hwLeaveButton));

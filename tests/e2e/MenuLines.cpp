@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -19,6 +20,7 @@
 #include "audio/SoundManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/Options.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
@@ -32,6 +34,7 @@
 #include "render/RenderContext.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
 #include "ui/Control.h"
 #include "ui/EditBox.h"
@@ -309,8 +312,11 @@ void F5SavesThroughTheSaveScreen(Game& g) {
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(s->m_Editing);
   ASSERT_NE(s->m_Edit, nullptr);
-  // No sector names yet (the strategic map): the proposal is local string 933 numbered.
-  EXPECT_EQ(std::string(s->m_Edit->Text()), std::string(GetLocalString(933)) + "_0");
+  // The proposal is the display name of the level's sector, numbered.
+  const SectorInfo* sector = TheStrategicWorld() ? TheStrategicWorld()->Sector(CurrentSector()) : nullptr;
+  ASSERT_NE(sector, nullptr) << "the demo level stands in no sector";
+  EXPECT_EQ(std::string(s->m_Edit->Text()), sector->RealName + "_0");
+  EXPECT_NE(sector->RealName, GetLocalString(933));
   // A letter first replaces the proposal; a slash is refused as typed.
   TypeKey(SDL_SCANCODE_B, SDLK_b, "b");
   TypeKey(SDL_SCANCODE_SLASH, SDLK_SLASH, "/");
@@ -358,10 +364,59 @@ void F6ListsTheSavesWithThumbnails(Game& g) {
   EXPECT_EQ(l->m_Entries[0].name, "Menu_0");
   EXPECT_TRUE(l->m_Entries[0].loadable);
   EXPECT_NE(l->m_Entries[0].thumbnail, nullptr) << "the thumbnail was not shown";
-  EXPECT_EQ(l->m_Entries[1].thumbnail, nullptr) << "the game holds no screen capture for its saves";
+  // F5 kept the game's picture: the save made from the save screen has its thumbnail.
+  EXPECT_NE(l->m_Entries[1].shot, "");
+  EXPECT_TRUE(plat::fs::IsFile(l->m_Entries[1].shot)) << l->m_Entries[1].shot;
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+// Escape to the menu, Save Game, a typed name, Enter: the game goes on and
+// the save is on the disk with its thumbnail; the load screen lists it
+// newest with that picture, and loading it puts back what was saved.
+void SaveGameThenLoadItBack(Game& g) {
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  ZMonster* hale = Actor("Hale");
+  ASSERT_NE(hale, nullptr);
+  const Vec3 saved = hale->m_Position;
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_NE(Menu(), nullptr);
+  ClickMenuControl(g, Menu()->m_Buttons[mmSaveGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
+  auto* s = dynamic_cast<SaveScreen*>(ScreenManager::Current());
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->m_Entries.back().thumbnail, nullptr) << "the new slot shows no picture of the game";
+  for (auto [code, sym, text] : {std::tuple{SDL_SCANCODE_C, SDLK_c, "C"}, std::tuple{SDL_SCANCODE_A, SDLK_a, "a"},
+                                 std::tuple{SDL_SCANCODE_M, SDLK_m, "m"}, std::tuple{SDL_SCANCODE_P, SDLK_p, "p"}})
+    TypeKey(code, sym, text);
+  g.Frames(2);
+  ASSERT_EQ(std::string(s->m_Edit->Text()), "Camp");
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  for (const char* file : {"Saves\\Camp.sav", "Saves\\Camp.dsc", "Saves\\Shots\\Camp.jpg"})
+    EXPECT_TRUE(plat::fs::IsFile(file)) << file;
+
+  PutActorAt(hale, saved + Vec3(4, 0, 0));
+  g.Frames(2);
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_NE(Menu(), nullptr);
+  ClickMenuControl(g, Menu()->m_Buttons[mmLoadGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
+  ASSERT_NE(l, nullptr);
+  ASSERT_FALSE(l->m_Entries.empty());
+  EXPECT_EQ(l->m_Entries[0].name, "Camp");
+  EXPECT_NE(l->m_Entries[0].thumbnail, nullptr) << "the save's thumbnail was not shown";
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(4);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  ZMonster* back = Actor("Hale");
+  ASSERT_NE(back, nullptr) << "the actors after the load: " << Joined(LiveActorNames());
+  EXPECT_LT(Vec3Distance(back->m_Position, saved), 0.05f) << "the load did not put Hale back";
 }
 
 void LoadFromTheMainMenu(Game& g) {
@@ -371,6 +426,16 @@ void LoadFromTheMainMenu(Game& g) {
   EXPECT_FALSE(m->m_Buttons[mmLoadGame]->m_Greyed) << "a save is there";
   ClickMenuControl(g, m->m_Buttons[mmLoadGame]);
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
+  ASSERT_NE(l, nullptr);
+  // Down to Menu_0, below the newer Camp.
+  for (int i = 0;
+       i < 4 && l->m_Selected < int(l->m_Entries.size()) && l->m_Entries[std::size_t(l->m_Selected)].name != "Menu_0";
+       ++i) {
+    Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    g.Frames(1);
+  }
+  ASSERT_EQ(l->m_Entries[std::size_t(l->m_Selected)].name, "Menu_0");
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(3);
   EXPECT_FALSE(AnsweredDefault("LoadGame")) << "the saves answer for themselves";
@@ -468,6 +533,7 @@ const Line kMenuLines[] = {
     {"OptionsAmbienceSliderIsHeardInTheMenu", OptionsAmbienceSliderIsHeardInTheMenu},
     {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},
     {"F6ListsTheSavesWithThumbnails", F6ListsTheSavesWithThumbnails},
+    {"SaveGameThenLoadItBack", SaveGameThenLoadItBack},
     {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
     {"LoadFromTheMainMenu", LoadFromTheMainMenu},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},

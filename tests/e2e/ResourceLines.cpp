@@ -34,6 +34,8 @@ const Line kResourceLines[] = {
     // A hand grenade is lobbed, then a 40 mm round launched at 9 s.
     {"OrdnanceFindsEverything", [](Game& g) { EXPECT_EQ(MissingWhileRunning(g, "Demo\\Ordnance", 13), ""); }},
     {"SmokeFindsEverything", [](Game& g) { EXPECT_EQ(MissingWhileRunning(g, "Demo\\Smoke", 3), ""); }},
+    // The squad's money on the plate.
+    {"TradeFindsEverything", [](Game& g) { EXPECT_EQ(MissingWhileRunning(g, "Demo\\Trade", 1), ""); }},
     // Last: it slows the game's clock down to watch the blasts.
     {"BlastsFindEverything", [](Game& g) { EXPECT_EQ(MissingWhileRunning(g, "Demo\\Blasts", 2), ""); }},
 };

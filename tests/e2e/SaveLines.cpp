@@ -14,7 +14,10 @@
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
+#include "core/SafeList.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "save/ActorStore.h"
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
@@ -311,13 +314,104 @@ const Line kSaveLines[] = {
        DropSlots(kAutoSaveSlots);
      }},
 
+    // A sector left keeps its state in the sector store; entered again it
+    // comes back from its block (which leaves the store): the item dropped
+    // by Hale lies where it lay, the squad stands where it stood.
+    {"ASectorEnteredAgainKeepsADroppedItem",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 halePos = hale->m_Position;
+       const int base = CurrentSector();
+       ASSERT_GE(base, 0);
+       const std::size_t before = g.App().m_GroundObjects ? g.App().m_GroundObjects->Count() : 0;
+       ASSERT_TRUE(Has(g.Say("dev_drop Bandage near Hale"), "Bandage")) << Joined(g.Say("dev_drop Bandage near Hale"));
+       const std::size_t dropped = g.App().m_GroundObjects->Count();
+       ASSERT_GT(dropped, before);
+       const std::string outpost = std::to_string(TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST")->index);
+       ASSERT_TRUE(Has(g.Say("dev_sector " + outpost), "entering")) << outpost;
+       g.Frames(3);
+       ASSERT_NE(CurrentWorld(), nullptr);
+       EXPECT_NE(CurrentSector(), base);
+       EXPECT_TRUE(Has(g.Say("dev_store"), "sector block Media.pack\\DEMO")) << "the base's block is stored";
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(base)), "entering"));
+       g.Frames(3);
+       ASSERT_EQ(CurrentSector(), base);
+       ASSERT_NE(g.App().m_GroundObjects, nullptr);
+       EXPECT_EQ(g.App().m_GroundObjects->Count(), dropped) << "the ground items came back with the block";
+       EXPECT_FALSE(Has(g.Say("dev_store"), "sector block Media.pack\\DEMO")) << "the block left the store";
+       ZMonster* back = Actor("Hale");
+       const std::string log = g.RunLog();
+       ASSERT_NE(back, nullptr) << log.substr(log.size() > 2500 ? log.size() - 2500 : 0);
+       EXPECT_NEAR(back->m_Position.x, halePos.x, 0.05f);
+       EXPECT_NEAR(back->m_Position.z, halePos.z, 0.05f);
+       EXPECT_NE(g.RunLog().find("its stored block read"), std::string::npos);
+     }},
+
+    // A character that walks out of a sector the player is not in keeps its
+    // stored record, now without a side or a group.
+    {"ACharacterLeavingElsewhereRefreshesItsStoredRecord",
+     [](Game& g) {
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       CharacterEntry* e = FindCharacterByActor(rey);
+       ASSERT_NE(e, nullptr);
+       ASSERT_TRUE(StoreToActorsSav(*rey, kActorStorePath));
+       const int outpost = TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST")->index;
+       // Out of the level first, as travelling takes it, then on its way elsewhere.
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(outpost)), "entering"));
+       g.Frames(3);
+       e = FindCharacterByGUMID(rey->GUMID);
+       ASSERT_NE(e, nullptr);
+       ASSERT_NE(CurrentSector(), e->sector);
+       e->actor->SideIndex = 2;
+       e->LeaveSector(false);
+       StoreRecord rec;
+       const std::string store = ReadStore(kActorStorePath);
+       ASSERT_TRUE(FindStoreRecord(store, e->GUMID, rec));
+       const std::string record = store.substr(rec.begin, rec.end - rec.begin);
+       EXPECT_NE(record.find("SideIndex  64"), std::string::npos) << record.substr(0, 600);
+       EXPECT_NE(record.find("AssignedToGroup  -1"), std::string::npos);
+       ASSERT_FALSE(e->sectorRecords.empty());
+       EXPECT_EQ(e->sectorRecords.front().side, 2) << "what it left in its sector";
+     }},
+
+    // dev_newgame 1: the campaign's hero in its first sector, at 09:25 on
+    // 17 May 2005.
+    {"ANewCampaignStartsInItsFirstSector",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_newgame 1"), "campaign"));
+       g.Frames(3);
+       ASSERT_NE(CurrentWorld(), nullptr);
+       const SectorInfo* s = CurrentSectorInfo();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(plat::text::AsciiUpper(s->Pack), "STARTSECTOR");
+       EXPECT_EQ(GameType(), GameKind::Campaign);
+       EXPECT_EQ(gTimeManager->m_Hour, 9);
+       EXPECT_EQ(gTimeManager->m_Minute, 25);
+       EXPECT_EQ(gTimeManager->m_Day, 17);
+       EXPECT_EQ(gTimeManager->m_Month, 4);
+       EXPECT_EQ(gTimeManager->m_Year, 2005);
+       ZMonster* hero = MainSelected();
+       const std::string log = g.RunLog();
+       ASSERT_NE(hero, nullptr) << "the hero is selected\n" << log.substr(log.size() > 2500 ? log.size() - 2500 : 0);
+       EXPECT_STREQ(hero->m_Identity.ININame, "Main");
+       EXPECT_NEAR(hero->m_Position.x, 4.8f, 0.5f);
+       EXPECT_NEAR(hero->m_Position.z, 87.9f, 0.5f);
+       const CharacterEntry* e = FindCharacterByActor(hero);
+       ASSERT_NE(e, nullptr);
+       EXPECT_EQ(e->sector, s->index);
+       EXPECT_TRUE(g.App().IsGameInProgress());
+     }},
+
     // Last: the saves' entries answer for themselves.
     {"SaveHooksAnswer",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
        for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
                                 "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
-                                "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick"})
+                                "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick", "RunEnterSector",
+                                "UnloadSectorState", "RefreshStoredRecord"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };

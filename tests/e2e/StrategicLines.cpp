@@ -9,6 +9,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "quest/KeyPlaces.h"

@@ -1,6 +1,7 @@
 // The strategic world's readers: the first byte picks the world file (towns,
 // sectors and everything a sector holds), the attack and defend places (over
-// a small world) or the route graph; the rest is the file.
+// a small world), the route graph, a car type of "INI\Cars.ini" or the world
+// settings of "WorldINI\AIMan.ini"; the rest is the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "core/TextReader.h"
 #include "quest/KeyPlaces.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "world/SectorZones.h"
 
@@ -31,7 +33,8 @@ void CheckWorld(const StrategicWorld& w) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const int which = data[0] % 3;
+  // The seeds start with a digit: '0' the world file ... '4' the settings.
+  const int which = (data[0] + 2) % 5;
   StrategicWorld world;
   TextReader r(data + 1, size - 1, false);
   if (which == 0) {
@@ -45,6 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 2; ++i)
       for (const StratPlace& p : world.Sector(i)->defendPlaces)
         if (!std::isfinite(p.radius) || p.radius < 0) __builtin_trap();
+  } else if (which == 3) {
+    SquadCar car;
+    if (car.ReadDefinition(r, "Truck")) {
+      if (!std::isfinite(car.MaxSpeed) || car.MaxSpeed < 0 || car.InventorySize < 0 || car.ObjFile.empty())
+        __builtin_trap();
+    }
+  } else if (which == 4) {
+    StrategicSettings settings;
+    settings.Read(r);
+    if (!std::isfinite(settings.TIME_RND_FIGHT) || !std::isfinite(settings.MOVING_COEF)) __builtin_trap();
   } else {
     world.ReadRouteGraph(r);
     if (world.VertexCount() < 0 || world.VertexCount() > kMaxRouteVertices) __builtin_trap();

@@ -15,10 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SaveNames, RefusedCharactersAndShapes) {
-  for (char c : std::string("\\/:*?\"<>|")) EXPECT_FALSE(IsSaveNameCharacter(c)) << c;
-  for (int c : {0, 1, 9, 10, 13, 31, 127}) EXPECT_FALSE(IsSaveNameCharacter(c)) << c;
-  for (int c : {int(' '), int('a'), int('Z'), int('0'), int('_'), int('-'), int('.'), 0xC0, 0xFF})
-    EXPECT_TRUE(IsSaveNameCharacter(c)) << c;
+  // (The characters a name box takes as typed: EditBoxTest.)
   EXPECT_TRUE(IsValidSaveName("Base camp_2"));
   EXPECT_FALSE(IsValidSaveName(""));
   EXPECT_FALSE(IsValidSaveName(".."));
@@ -67,15 +64,19 @@ TEST_F(SaveFolderRules, OverwriteWritesFirstAndKeepsTheOldSetOnFailure) {
   Touch("Saves/Shots/Old.jpg");
   // A failed write: the old set stays.
   hooks.succeed = false;
-  EXPECT_FALSE(SaveInPlaceOf("Renamed", "Old.dsc", "Old", "Saves\\Shots\\Old.jpg"));
+  EXPECT_FALSE(SaveInPlaceOf("Renamed", "Old.dsc", "Saves\\Shots\\Old.jpg"));
   EXPECT_TRUE(fs::exists("Saves/Old.sav"));
   EXPECT_TRUE(fs::exists("Saves/Shots/Old.jpg"));
   // The same name: written over in place, nothing deleted.
   hooks.succeed = true;
-  EXPECT_TRUE(SaveInPlaceOf("Old", "Old.dsc", "Old", "Saves\\Shots\\Old.jpg"));
+  EXPECT_TRUE(SaveInPlaceOf("Old", "Old.dsc", "Saves\\Shots\\Old.jpg"));
   EXPECT_TRUE(fs::exists("Saves/Old.sav"));
+  // The folder's names ignore case: "oLD" is the same set written again.
+  EXPECT_TRUE(SaveInPlaceOf("oLD", "Old.dsc", "Saves\\Shots\\Old.jpg"));
+  EXPECT_TRUE(fs::exists("Saves/Old.sav"));
+  EXPECT_TRUE(fs::exists("Saves/Shots/Old.jpg"));
   // Renamed: the new set first, then the old one goes with its thumbnail.
-  EXPECT_TRUE(SaveInPlaceOf("Renamed", "Old.dsc", "Old", "Saves\\Shots\\Old.jpg"));
+  EXPECT_TRUE(SaveInPlaceOf("Renamed", "Old.dsc", "Saves\\Shots\\Old.jpg"));
   EXPECT_TRUE(fs::exists("Saves/Renamed.dsc"));
   EXPECT_FALSE(fs::exists("Saves/Old.sav"));
   EXPECT_FALSE(fs::exists("Saves/Old.dsc"));
@@ -83,10 +84,10 @@ TEST_F(SaveFolderRules, OverwriteWritesFirstAndKeepsTheOldSetOnFailure) {
   // A thumbnail outside "Saves\Shots\" is never deleted; a bad name is never written.
   Touch("Saves/Keep.dsc");
   Touch("Keep.jpg");
-  EXPECT_TRUE(SaveInPlaceOf("Other", "Keep.dsc", "Keep", "Keep.jpg"));
+  EXPECT_TRUE(SaveInPlaceOf("Other", "Keep.dsc", "Keep.jpg"));
   EXPECT_TRUE(fs::exists("Keep.jpg"));
   const std::size_t before = hooks.calls.size();
-  EXPECT_FALSE(SaveInPlaceOf("..\\x", "", "", ""));
+  EXPECT_FALSE(SaveInPlaceOf("..\\x", "", ""));
   EXPECT_EQ(hooks.calls.size(), before);
   EXPECT_EQ(hooks.calls.front(), "Renamed/3");  // named, no question of its own
   SetMenuHooks(nullptr);

@@ -1,4 +1,5 @@
 #include "save/SaveStores.h"
+#include "save/ActorStore.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,37 @@ TEST_F(StoreFileTest, WriteAndReadScrambled) {
   EXPECT_EQ(ReadStore("Saves\\Missing.sav"), "");
   ASSERT_TRUE(WriteStore(kActorStorePath, ""));
   EXPECT_EQ(ReadStore(kActorStorePath), "");
+}
+
+struct RefreshCase {
+  const char* name;
+  std::string store;
+  int gumid;
+  bool changed;
+  std::string after;
+};
+
+// A stored record takes the side, group and quest side of the live actor:
+// only the values after the record's first bare keys, only in its record.
+TEST(ActorStore, RefreshStoredRecordChangesOnlyTheRecordsFields) {
+  const std::string other = "\nMonster  GUMID  3 SideIndex  1 QuestSide  1002 AssignedToGroup  5";
+  const RefreshCase cases[] = {
+      {"plain", "\nMonster  GUMID  7 \"m\" SideIndex  0 QuestSide  1001 Name \"SideIndex\" AssignedToGroup  4" + other,
+       7, true,
+       "\nMonster  GUMID  7 \"m\" SideIndex  64 QuestSide  1003 Name \"SideIndex\" AssignedToGroup  -1" + other},
+      {"a quoted key is not the field",
+       "\nMonster  GUMID  7 \"SideIndex 9\" SideIndex  0 QuestSide  1 AssignedToGroup  4", 7, true,
+       "\nMonster  GUMID  7 \"SideIndex 9\" SideIndex  64 QuestSide  1003 AssignedToGroup  -1"},
+      {"no record of the GUMID", other, 7, false, other},
+      {"a record without the keys", "\nMonster  GUMID  7 SideIndex  0" + other, 7, false,
+       "\nMonster  GUMID  7 SideIndex  0" + other},
+  };
+  for (const RefreshCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.store;
+    EXPECT_EQ(RefreshStoredRecordText(text, c.gumid, 64, -1, 1003), c.changed);
+    EXPECT_EQ(text, c.after);
+  }
 }
 
 }  // namespace

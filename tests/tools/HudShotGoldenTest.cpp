@@ -5,41 +5,21 @@
 // portrait, the pause message), and the fire-trigger panel with its burst
 // band at 800 x 600, Hale's sight area over the level at 800 x 600, and the
 // 3D previews of a rifle and of Hale, each at a set heading.
-// Each shot starts the game in a child process of its
-// own: a second start in one process is not yet a fresh game (the developer
+// Each shot starts the game in a process of its own (the
+// built sqtool): a second start in one process is not yet a fresh game (the developer
 // commands of the scene no longer mark the game as cheated, so the labels
 // read the name instead of "CHEATER").
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
 #include "support/GlSupport.h"
+#include "tools/ToolProcess.h"
 
 namespace {
-
-// The tool's exit code in a child process (-1 when it did not end normally).
-int RunToolApart(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::ostringstream o, e;
-    const int rc = sqtool::RunTool(args, o, e);
-    if (rc) std::fputs(e.str().c_str(), stderr);
-    std::fflush(nullptr);
-    _exit(rc);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
@@ -59,7 +39,7 @@ TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
     std::vector<std::string> args = {"hudshot", folder.game.string(), out.string()};
     args.insert(args.end(), s.args.begin(), s.args.end());
     std::filesystem::remove(out);
-    ASSERT_EQ(RunToolApart(args), 0);
+    ASSERT_EQ(tooltest::RunSqtoolProcess(args), 0);
     sqtest::RgbImage image;
     ASSERT_TRUE(sqtest::ReadPng(out, &image));
     EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 400), "");

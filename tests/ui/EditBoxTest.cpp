@@ -142,4 +142,15 @@ TEST_F(EditBoxTest, PasswordBoxDrawsStarsAndClicksPlaceTheCaret) {
   EXPECT_EQ(box_->m_Focus, 0);  // a disabled box loses the focus
 }
 
+// The save screen's name box: no \ / : * ? " < > | and no control byte, as typed.
+TEST_F(EditBoxTest, AFileNameBoxRefusesWhatAFileNameCannotHold) {
+  box_->m_FileNameOnly = 1;
+  for (char c : std::string("\\/:*?\"<>|")) EXPECT_FALSE(box_->AcceptsCharacter((unsigned char)c)) << c;
+  for (int c : {0, 1, 9, 10, 13, 31, 127}) EXPECT_FALSE(box_->AcceptsCharacter(c)) << c;
+  for (int c : {int(' '), int('a'), int('Z'), int('0'), int('_'), int('-'), int('.'), 0xC0, 0xFF})
+    EXPECT_TRUE(box_->AcceptsCharacter(c)) << c;
+  TypeText("a/b?c");
+  EXPECT_STREQ(box_->Text(), "abc");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CommandFiles.h"
@@ -24,6 +25,8 @@
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
@@ -53,8 +56,10 @@ bool EnterFolder(const Args& args, const char* name, std::ostream& err, std::fil
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
       "usage: sqtool menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]\n"
+      "                       [--click X Y]...\n"
       "  a front-end screen (6 main menu ... 28) drawn off-screen after S seconds (0.5 unless given),\n"
-      "  the game started as ./run starts it with seed N (1 unless given); FILE a command file run first\n";
+      "  the game started as ./run starts it with seed N (1 unless given); FILE a command file run first;\n"
+      "  each --click a left click at X Y (800 x 600 design units) once the screen is open\n";
   if (args.size() < 4) {
     err << usage;
     return 2;
@@ -66,6 +71,7 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::string width = "800", height = "600", exec, seed = "1";
   float seconds = 0.5f;
+  std::vector<std::pair<float, float>> clicks;
   for (std::size_t i = 4; i < args.size(); ++i) {
     if (args[i] == "--size" && i + 2 < args.size()) {
       width = args[++i];
@@ -74,6 +80,14 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
       exec = args[++i];
     } else if (args[i] == "--seed" && i + 1 < args.size()) {
       seed = args[++i];
+    } else if (args[i] == "--click" && i + 2 < args.size()) {
+      const float x = std::strtof(args[i + 1].c_str(), nullptr), y = std::strtof(args[i + 2].c_str(), nullptr);
+      i += 2;
+      if (!(x >= 0 && x < 800 && y >= 0 && y < 600)) {
+        err << "menushot: a click outside 800 x 600\n" << usage;
+        return 2;
+      }
+      clicks.emplace_back(x, y);
     } else if (args[i] == "--time" && i + 1 < args.size()) {
       seconds = std::strtof(args[++i].c_str(), nullptr);
       if (!(seconds >= 0 && seconds <= 600)) seconds = 0.5f;
@@ -99,6 +113,20 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (!exec.empty()) RunCommandFile(exec);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   ScreenManager::Open(ScreenId(screen));
+  RunOffscreenFrames(app, 2, kMenuStep);
+  // Clicks as the window gets them: the pointer over the point, a press, a release.
+  for (auto [x, y] : clicks) {
+    const int px = int(x * float(w) / 800), py = int(y * float(h) / 600);
+    const plat::window::LPARAM at = plat::window::LPARAM((py << 16) | (px & 0xffff));
+    plat::window::SetCursorPos(px, py);
+    plat::window::PostMessage(plat::window::WM_MOUSEMOVE, 0, at);
+    RunOffscreenFrames(app, 2, kMenuStep);
+    plat::window::PostMessage(plat::window::WM_LBUTTONDOWN, plat::window::MK_LBUTTON, at);
+    RunOffscreenFrames(app, 1, kMenuStep);
+    plat::window::PostMessage(plat::window::WM_LBUTTONUP, 0, at);
+    // A shot kicks the pointer: it glides home before the next click.
+    RunOffscreenFrames(app, 60, kMenuStep);
+  }
   RunOffscreenFrames(app, std::max(2, int(seconds / kMenuStep + 0.5f)), kMenuStep);
   if (ScreenManager::OpenScreen() != ScreenId(screen)) {
     err << "menushot: screen " << screen << " is not open (it opened "

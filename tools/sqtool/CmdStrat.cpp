@@ -1,9 +1,10 @@
 // sqtool strat: the strategic world of a game folder as the game reads it
 // (towns, sectors, zones, places, terrain, route graph, with the warnings),
-// the terrain cost of a leg, the route between two points, and a route graph
-// made from the terrain.
+// the terrain cost of a leg, the route between two points, a route graph
+// made from the terrain, and a squad's journey.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Random.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "world/SectorZones.h"
 
@@ -25,7 +28,8 @@ constexpr const char* kStratUsage =
     "usage: sqtool strat world GAMEDIR\n"
     "       sqtool strat cost GAMEDIR x0 z0 x1 z1\n"
     "       sqtool strat route GAMEDIR x0 z0 x1 z1 [--vis W]\n"
-    "       sqtool strat graph GAMEDIR --build OUT\n";
+    "       sqtool strat graph GAMEDIR --build OUT\n"
+    "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--car NAME] [--seed N]\n";
 
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
@@ -110,7 +114,116 @@ std::string BuildGraph(StrategicWorld& w) {
 
 }  // namespace
 
+// A squad's journey as the strategic tick walks it (steps of 0.01 time
+// units, the map closed): its way points, PathLen, the arrival's time in
+// time units and game hours, and where the first encounter would fall.
+// Without a car it walks as a member of stamina and dexterity 50.
+int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
+  float from[2] = {0, 0}, to[2] = {0, 0};
+  std::string toSector, car;
+  bool haveFrom = false, haveTo = false;
+  unsigned seed = 1;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--from" && i + 2 < args.size() && Float(args[i + 1], from[0]) && Float(args[i + 2], from[1])) {
+      haveFrom = true, i += 2;
+    } else if (a == "--to" && i + 2 < args.size() && Float(args[i + 1], to[0]) && Float(args[i + 2], to[1])) {
+      haveTo = true, i += 2;
+    } else if (a == "--to" && i + 1 < args.size()) {
+      toSector = args[++i];
+    } else if (a == "--car" && i + 1 < args.size()) {
+      car = args[++i];
+    } else if (a == "--seed" && i + 1 < args.size()) {
+      seed = unsigned(std::strtoul(args[++i].c_str(), nullptr, 10));
+    } else {
+      err << kStratUsage;
+      return 2;
+    }
+  }
+  if (!haveFrom || (!haveTo && toSector.empty())) {
+    err << kStratUsage;
+    return 2;
+  }
+  StratGameFolder folder(args[2]);
+  if (!folder.ok) {
+    err << "strat: no game folder " << args[2] << "\n";
+    return 1;
+  }
+  FreeKeyPlaces();
+  CreateStrategicWorld();
+  LoadStrategicSettings();
+  SeedRandom(seed);
+  StrategicWorld& w = *TheStrategicWorld();
+  if (!toSector.empty()) {
+    const SectorInfo* s = w.FindSectorByName(toSector);
+    if (!s) {
+      err << "strat: no sector " << toSector << "\n";
+      FreeStrategicWorld();
+      return 1;
+    }
+    to[0] = s->x, to[1] = s->z;
+  }
+  int code = 0;
+  {
+    StratSquad squad(from[0], from[1]);
+    if (!car.empty() && !squad.CreateCar(car)) {
+      err << "strat: no car " << car << "\n";
+      code = 1;
+    } else {
+      if (!squad.car) squad.SpeedMod = 50.0f / 10000.0f - 1.0f;
+      squad.state = ssTravelling;
+      squad.RecalcStats();
+      squad.SetWayPoints({{to[0], to[1], true}});
+      for (const WayPoint& p : squad.wayPoints)
+        out << "way point " << p.x << " " << p.z << (p.flagged ? " (flag)" : "") << "\n";
+      out << "PathLen " << squad.PathLen << "\n";
+      const StrategicSettings& set = TheStrategicSettings();
+      float countdown = (RandomFloat() + 1.0f) * set.TIME_RND_FIGHT * 0.5f;
+      const float dt = 0.01f;
+      float time = 0, firstEncounter = -1;
+      Point2 encounterAt{};
+      int steps = 0;
+      while (squad.HasWayPoints() && steps < 1000000) {
+        const Point2 before = squad.Pos;
+        squad.RecalcStats();
+        const Point2 v = squad.TerrainVelocity(squad.Dest, squad.Pos);
+        if (v.x == 0 && v.y == 0) break;
+        // The tick's own walk, without its questions.
+        squad.encounterCountdown = 1e9f;
+        squad.countdownDrawn = true;
+        squad.Tick(dt, 0);
+        time += dt;
+        ++steps;
+        const bool reachedStep =
+            std::hypot(squad.Pos.x - before.x, squad.Pos.y - before.y) < std::hypot(v.x, v.y) * dt * 0.999f;
+        if (!reachedStep && firstEncounter < 0) {
+          countdown -= dt * 10000.0f / 3600.0f;
+          if (countdown <= 0 && !w.FindSectorAt(squad.Pos.x, squad.Pos.y, kEncounterSectorDistance))
+            firstEncounter = time, encounterAt = squad.Pos;
+        }
+      }
+      if (squad.HasWayPoints()) {
+        out << "no arrival: the squad stops at " << squad.Pos.x << " " << squad.Pos.y << "\n";
+        code = 1;
+      } else {
+        out << "arrival after " << time << " time units (" << time * 10000.0f / 3600.0f << " game hours, " << time
+            << " s at full rate)\n";
+      }
+      if (firstEncounter >= 0)
+        out << "an encounter at " << encounterAt.x << " " << encounterAt.y << " after "
+            << firstEncounter * 10000.0f / 3600.0f << " game hours\n";
+      else
+        out << "no encounter on the way (countdown drawn " << set.TIME_RND_FIGHT * 0.5f << " to " << set.TIME_RND_FIGHT
+            << " hours)\n";
+    }
+  }
+  FreeStrategicWorld();
+  FreeKeyPlaces();
+  return code;
+}
+
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() >= 3 && args[1] == "travel") return StratTravel(args, out, err);
   if (args.size() < 3) {
     err << kStratUsage;
     return 2;

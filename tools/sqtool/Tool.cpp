@@ -58,8 +58,8 @@ const Command kCommands[] = {
      "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
      "paused"},
     {"menushot", CmdMenuShot,
-     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]  a front-end screen, "
-     "off-screen"},
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]...  a "
+     "front-end screen, off-screen"},
     {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
     {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
     {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
@@ -91,6 +91,11 @@ const Command kCommands[] = {
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
     {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
+    {"economy", CmdEconomy, "economy [GAME] [--check]  base prices, rarities and price levels, and the shops"},
+    {"market", CmdMarket,
+     "market [GAME] [--shop S] [--days N] [--seed N] [--item KEY]... [--buy|--sell DAY SHOP KEY N]... [--load F] "
+     "[--save F]  the markets day by day"},
+    {"bulletmaps", CmdBulletMaps, "bulletmaps [GAME] [--check]  the magazine window's cartridge pictures"},
     {"inventory", CmdInventory,
      "inventory GAMEDIR [FILE] [--strict] [--save OUT] [--net OUT] ...  an actor's kit in the real doll"},
     {"invshot", CmdInvShot,

@@ -282,9 +282,12 @@ void BurstDrift::Advance() {
 
 bool IsPointTowardTarget(const ZMonster& a, const ZMonster* t, const Vec3& point) {
   if (!t) return true;
-  const Vec3 toTarget = t->m_Position - a.m_Position;
+  if (Vec3Length(t->m_Position - a.m_Position) <= 1.5f) return true;
+  // Toward his body, not his feet: close up a point on his chest or head
+  // lies well above the line to his feet, and is still on him.
+  const Vec3 toTarget = CentrePositionOf(*t) - a.m_Position;
   const float lt = Vec3Length(toTarget);
-  if (lt <= 1.5f) return true;
+  if (!(lt > 1e-6f)) return true;
   const Vec3 toPoint = point - a.m_Position;
   const float lp = Vec3Length(toPoint);
   if (!(lp > 1e-6f)) return false;

@@ -18,7 +18,7 @@ constexpr int kShotSure = 0x10;
 constexpr int kShotRifleGrenade = 0x1000000;
 
 // True without a target, for a target within 1.5, or when the point lies
-// within about 11° of the direction to the target.
+// within about 11° of the direction to the middle of the target's body.
 bool IsPointTowardTarget(const ZMonster& shooter, const ZMonster* target, const Vec3& point);
 // Moves the point one unit farther from the origin (along the heading
 // given when it lies on the origin).

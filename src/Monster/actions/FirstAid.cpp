@@ -347,6 +347,24 @@ bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
   return true;
 }
 
+// The medic kneels a hand's breadth from a patient who stands: the patient
+// is no obstacle to the medic getting up again. The pose changes that
+// follow the treatment (up a stance level at a time) are tested here with
+// the patient left out, and each one the medic fits is marked tested;
+// anyone else there still keeps him down (that change tests again and
+// refuses).
+void ClearRoomToRiseBesidePatient(ZMonster& a, const QueuedAction& head, ZMonster& patient) {
+  if (&patient == &a) return;
+  const std::uint8_t saved = patient.m_Path.MoveFreely;
+  patient.m_Path.MoveFreely = 1;
+  for (QueuedAction* rise = head.next; rise && rise->WType == akPose && rise->Options1.Int() == 1; rise = rise->next) {
+    const auto* change = rise->Options.AsRecord<PoseChange>();
+    if (!change || change->Pose < a.CurrentPose || !a.CanTakePose(change->Pose)) break;
+    rise->Options1 = 0;
+  }
+  patient.m_Path.MoveFreely = saved;
+}
+
 bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
   CancelAiming(a, true);
@@ -361,6 +379,7 @@ bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const bool done = a.m_Queue.TreatActor(head, step, first);
   if (wasDown && !patient->IsIncapacitated() && patient->IsOnLocalSide())
     ActorNeighbours().SayPhrase(patient, "PC regains consciousness ");
+  if (done && head.Time <= 0) ClearRoomToRiseBesidePatient(a, head, *patient);
   // Held while wounds remain: the node's time waits for the treatment.
   return done;
 }

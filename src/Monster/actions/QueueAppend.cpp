@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -295,6 +296,23 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         if (!target) {
           order->Absolute = 1;
           order->Target = ActionWord();
+          break;
+        }
+        // An aim that would not look at its target is frozen on the
+        // target's middle as it stands now, with every round behind it.
+        const QueuedAction* after = n->next ? n->next : n;
+        const bool precise = order->AimKind == WeaponAim::Aimed || order->AimKind == WeaponAim::Optic;
+        const Vec3 point = precise ? target->m_Position + after->Destination : BoxCentre(target);
+        if (!IsPointTowardTarget(m_Actor, target, point)) {
+          const Vec3 centre = BoxCentre(target);
+          n->Destination = centre;
+          order->Point = centre;
+          order->Absolute = 1;
+          order->Target = ActionWord();
+          for (QueuedAction* q = n->next; q && q->WType == akShot; q = q->next) {
+            q->Destination = centre;
+            q->Options = ActionWord();
+          }
         }
         break;
       }

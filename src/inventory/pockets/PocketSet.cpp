@@ -12,6 +12,7 @@
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/DollQuickBar.h"
+#include "inventory/pockets/TradeHooks.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "ui/ControllerLink.h"
@@ -787,6 +788,8 @@ void DollPocketSet::DrawExtras(float) {
   const int x = m_MainPanel->m_X + int(26 * sx);
   const int y = m_MainPanel->m_Y;
   auto colour = [](float v) -> std::uint32_t { return v > 1.5f ? 0xffff0000u : v > 1.0f ? 0xffffff00u : 0xff000000u; };
+  if (std::string money; !TradeScreenShown() && GetTradeHooks().MoneyText(&money))
+    r.DrawText2D(x, y + int(360 * sy), FormatLocal(491, "Money: %s", money.c_str()).c_str(), 0xff000000u, font);
   const double kg = TotalWeight() * 0.001;
   r.DrawText2D(x, y + int(422 * sy), FormatLocal(492, "Weight: %.1f kg", kg).c_str(), 0xff000000u, font);
   const double cap = m_Actor->SkillInfo.CarryCapacity() * 0.001;

@@ -2,6 +2,8 @@
 // later; until it connects these, every answer is its logged default and
 // the pockets behave as on any other screen.
 #pragma once
+#include <string>
+
 #include "core/HookTable.h"
 
 class Item;
@@ -21,6 +23,8 @@ class TradeHooks : public HookTable {
   // After a drop: the prices of the held item and of the set's container,
   // the held item's trade marks, the balance and the trade lists.
   SQ_HOOK(Trade, RefreshAfterDrop, (Item* /*held*/, PocketSet* /*owner*/))
+  // The player's money as the doll shows it; false while no economy exists.
+  SQ_HOOK_R(Trade, bool, MoneyText, (std::string * /*out*/), false)
 };
 TradeHooks& GetTradeHooks();
 void SetTradeHooks(TradeHooks* hooks);

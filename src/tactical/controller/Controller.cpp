@@ -857,8 +857,12 @@ int Controller::GlobalAction(InputCode code) {
   if (action == BoundAction::QuickSave) return m_Host.FastSave() ? 1 : 0;
   if (action == BoundAction::QuickLoad) return m_Host.FastLoad() ? 1 : 0;
   // F5 and F6: the save and the load screen, from the game.
-  if ((action == BoundAction::SaveGame || action == BoundAction::LoadGame) && !m_Host.InMenus()) {
-    ScreenManager::Open(action == BoundAction::SaveGame ? ScreenId::Save : ScreenId::Load);
+  if (action == BoundAction::SaveGame && !m_Host.InMenus()) {
+    if (m_Host.PrepareSaveScreen()) ScreenManager::Open(ScreenId::Save);
+    return 1;
+  }
+  if (action == BoundAction::LoadGame && !m_Host.InMenus()) {
+    ScreenManager::Open(ScreenId::Load);
     return 1;
   }
   return 0;

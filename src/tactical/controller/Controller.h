@@ -136,6 +136,10 @@ class ControllerHost {
   virtual bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) = 0;
   // A full-size picture of the back buffer written as JPEG.
   virtual bool SaveScreenshot(const char* path) = 0;
+  // F5: when saving is allowed, a level is loaded and the player's side has
+  // members, the game's picture is kept for the save's thumbnail; false: the
+  // save screen stays shut.
+  virtual bool PrepareSaveScreen() { return false; }
   // The fast-save and fast-load keys (the saves lie above the controller);
   // false when nothing was done.
   virtual bool FastSave() { return false; }

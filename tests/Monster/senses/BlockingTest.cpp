@@ -7,6 +7,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/BodyInfo.h"
@@ -228,6 +229,61 @@ TEST_F(Blocking, AMedicWalksUpToAStandingPatientAndTreatsHim) {
     EXPECT_EQ(patient->BodyInfo.wounds->bleed == 0, c.treated) << c.what << ": " << patient->BodyInfo.wounds->bleed;
     EXPECT_NEAR(patient->m_Position.z, at.z, 1e-4f) << c.what;
     // Out of the way of the next case.
+    for (ZMonster* gone : {patient, medic, other}) {
+      if (!gone) continue;
+      FreeActionList(&gone->m_Queue.Actions);
+      gone->BodyInfo.PH = 0;
+      gone->WorldObject::SetVisible(false);
+      SenseWorld::Place(gone, {20.0f + 2 * float(lane), 0, 20});
+    }
+  }
+}
+
+// After treating a standing man the medic, kneeling a hand's breadth from
+// him, gets up again as the order asks: the patient is no obstacle to that.
+// Anyone else standing as close still keeps him down.
+TEST_F(Blocking, AMedicRisesAfterTreatingAStandingPatientUnlessAnotherManIsInTheWay) {
+  struct Case {
+    const char* what;
+    float patientAway;  // from the medic, ahead
+    bool bystander;     // another man 0.27 m behind the medic
+    bool stands;
+  };
+  const Case cases[] = {
+      {"the patient 0.27 m ahead", 0.27f, false, true},
+      {"the patient 0.9 m ahead, another man 0.27 m behind", 0.9f, true, false},
+  };
+  int lane = 0;
+  for (const Case& c : cases) {
+    const Vec3 at{lane++ % 2 ? -8.0f : -10.0f, 0, -2};
+    ZMonster* medic = w.Make("Medic", 0, at);
+    ZMonster* patient = w.Make("Patient", 0, at + Vec3(0, 0, c.patientAway));
+    ZMonster* other = c.bystander ? w.Make("Bystander", 0, at - Vec3(0, 0, 0.27f)) : nullptr;
+    if (!medic->Inventory) medic->Inventory = w.points.CreateDollPocketSet(medic);
+    Item* kit = actortest::NewItem("Medkit");
+    actortest::AsFakeSet(medic->Inventory)->pockets[kHandsPocket] = kit;
+    ASSERT_TRUE(medic->m_Queue.IsHoldingUsableMedikit()) << c.what;
+    patient->BodyInfo.AddWound(nullptr, 1, 2, 0, 2.0f);
+    ASSERT_EQ(medic->CurrentPose, 2) << c.what;
+    // As the order builds it: the treatment, then up again.
+    QueuedAction* treat = MakeQueuedAction(nullptr, akFirstAid, patient->m_Position, patient->m_Position, -1);
+    ASSERT_NE(treat, nullptr);
+    treat->Options = ActionWord::Actor(patient);
+    treat->Options1 = 1;
+    medic->m_Queue.QueueActions(treat);
+    medic->m_Queue.QueueActions(NewPoseChange(medic, 2, 0));
+    bool knelt = false;
+    for (int i = 0; i < 60 * 15 && medic->m_Queue.Actions; ++i) {
+      Frames(1, {medic, patient});
+      if (other) Frames(1, {other});
+      knelt = knelt || medic->CurrentPose == 1;
+    }
+    ASSERT_TRUE(knelt) << c.what << ": the medic never knelt";
+    EXPECT_EQ(medic->m_Queue.Actions, nullptr) << c.what;
+    ASSERT_NE(patient->BodyInfo.wounds, nullptr) << c.what;
+    EXPECT_EQ(patient->BodyInfo.wounds->bleed, 0) << c.what << ": not treated";
+    EXPECT_EQ(medic->CurrentPose, c.stands ? 2 : 1) << c.what;
+    EXPECT_EQ(patient->m_Path.MoveFreely, 0) << c.what;
     for (ZMonster* gone : {patient, medic, other}) {
       if (!gone) continue;
       FreeActionList(&gone->m_Queue.Actions);

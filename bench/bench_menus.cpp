@@ -1,0 +1,193 @@
+// The load screen opened on 80 saves: the folder listed by age, the 80
+// description files read into the table, the first entry's thumbnail read and
+// drawn (LoadScreen built, its first thumbnail drawn, then freed), beside the
+// yardstick of listing the same folder and reading the same files raw (the
+// descriptions and the first thumbnail, no parsing, no picture). The game runs
+// once per program, headless on the recording device at 800 x 600 on its main
+// menu, in a copy of the build tree's demo folder. Counters: each
+// contender's median per opening (load_screen_ns, raw_ns) and the ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Paired.h"
+#include "Percentiles.h"
+#include "app/Entry.h"
+#include "app/GameApplication.h"
+#include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/TextWriter.h"
+#include "demo/Builder.h"
+#include "menus/SaveScreens.h"
+#include "platform/d3d/RecordingDevice.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "render/Picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSaves = 80;
+constexpr float kMenuBenchStep = 1.0f / 60;
+
+plat::d3d::Direct3D* MakeMenuBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
+
+// The build tree's demo folder (made up to date under the lock the tests and
+// ./run use), copied: the game writes its options, logs and saves into it.
+bool CopyOfMenuDemoFolder(const fs::path& to, std::string& error) {
+  std::error_code ec;
+  const fs::path tree = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+  const int fd = ::open((tree / "game.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  demo::BuildOptions opt;
+  opt.dataDir = SQ_SOURCE_DIR "/data";
+  opt.outDir = (tree / "game").string();
+  demo::BuildReport report;
+  bool ok = demo::BuildDemoFolder(opt, report);
+  error = report.error;
+  if (ok) {
+    fs::create_directories(to, ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(tree / "game", ec))
+      if (e.path().filename() != ".sqdemo")
+        fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive, ec);
+    if (ec) error = "copying the demo folder: " + ec.message(), ok = false;
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+void QuietMenuBench(const char*, std::uint32_t) {}
+
+// 80 saves as the save code leaves them: a scrambled description naming its
+// thumbnail (a 256 x 192 JPEG), one second apart in age, and the save file.
+bool WriteEightySaves(std::string& error) {
+  std::vector<std::uint8_t> rows(256 * 192 * 3);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint8_t((i * 7) ^ (i >> 9));
+  plat::fs::MakeFolder("Saves\\Shots");
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < kSaves; ++i) {
+    char name[32], dsc[64], shot[64], sav[64];
+    std::snprintf(name, sizeof name, "Sector_%d", i);
+    std::snprintf(dsc, sizeof dsc, "Saves\\%s.dsc", name);
+    std::snprintf(shot, sizeof shot, "Saves\\Shots\\%s.jpg", name);
+    std::snprintf(sav, sizeof sav, "Saves\\%s.sav", name);
+    if (!SaveJpegFile(rows.data(), 256, 192, 90, shot)) return error = "thumbnail not written", false;
+    TextWriter w(dsc, true);
+    w.WriteKey("Save");
+    w.WriteQuoted(name);
+    w.WriteKey("Time");
+    w.WriteQuoted("12 May, 2026, 10:30");
+    w.WriteKey("Money");
+    w.WriteInt(1000 + i);
+    w.WriteKey("Shot");
+    w.WriteQuoted(shot);
+    if (!w.Close()) return error = "description not written", false;
+    if (!plat::fs::WriteAtomic(sav, "save", 4)) return error = "save not written", false;
+    std::error_code ec;
+    fs::last_write_time(plat::fs::Resolve(dsc), now - std::chrono::seconds(kSaves - i), ec);
+  }
+  plat::fs::InvalidateCache();
+  return true;
+}
+
+// The game on its main menu with 80 saves; `error` says why not.
+struct MenuBenchGame {
+  fs::path old, root;
+  GameApplication* app = nullptr;
+  std::string error;
+
+  MenuBenchGame() {
+    old = fs::current_path();
+    root = fs::temp_directory_path() / ("sq_bench_menus_" + std::to_string(::getpid()));
+    if (!CopyOfMenuDemoFolder(root / "game", error)) return;
+    fs::current_path(root / "game");
+    plat::fs::InvalidateCache();
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    SetLogConsoleHook(QuietMenuBench);
+    GameApplication::s_CreateDirect3D = &MakeMenuBenchDirect3D;
+    PendingLevelEntry() = LevelEntryRequest{};
+    app = StartUpGame("");
+    if (!app) {
+      error = "the game did not start";
+      return;
+    }
+    Frames(10);
+    if (gConsole && gConsole->IsOpen()) gConsole->Close();
+    WriteEightySaves(error);
+  }
+  ~MenuBenchGame() {
+    if (app) ShutDownGame(app);
+    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
+    SetLogConsoleHook(nullptr);
+    std::error_code ec;
+    fs::current_path(old, ec);
+    fs::remove_all(root, ec);
+  }
+  void Frames(int n) {
+    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
+      if (gTimeManager) gTimeManager->ForceNextStep(kMenuBenchStep);
+      if (app->RunPass()) --n;
+    }
+  }
+};
+
+MenuBenchGame& TheMenuBenchGame() {
+  static MenuBenchGame game;
+  return game;
+}
+
+std::size_t ReadRaw(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str().size();
+}
+
+void BM_LoadScreenOn80Saves(benchmark::State& state) {
+  MenuBenchGame& g = TheMenuBenchGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  std::size_t entries = 0, bytes = 0;
+  bench::Paired paired;
+  // The yardstick: the folder listed and sorted by age, the same files read raw.
+  paired.Add("raw", [&](std::size_t) {
+    std::vector<std::pair<fs::file_time_type, fs::path>> found;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(g.root / "game" / "Saves", ec))
+      if (e.path().extension() == ".dsc") found.emplace_back(e.last_write_time(ec), e.path());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& f : found) bytes += ReadRaw(f.second);
+    if (!found.empty())
+      bytes += ReadRaw(g.root / "game" / "Saves" / "Shots" / (found[0].second.stem().string() + ".jpg"));
+  });
+  paired.Add("load_screen", [&](std::size_t) {
+    auto screen = std::make_unique<LoadScreen>();
+    screen->DrawThumbnail(0);
+    entries = screen->m_Entries.size();
+    benchmark::DoNotOptimize(screen->m_Entries[0].thumbnail.get());
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  state.counters["entries"] = double(entries);
+  benchmark::DoNotOptimize(bytes);
+  if (entries != std::size_t(kSaves)) state.SkipWithError("the load screen did not list the 80 saves");
+}
+BENCHMARK(BM_LoadScreenOn80Saves)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(30));
+
+}  // namespace

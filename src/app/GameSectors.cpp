@@ -1,0 +1,290 @@
+// Sectors between visits and the new game: a sector left keeps its whole
+// level section as a block of "Saves\Temp.sav"; a sector entered again
+// reads its block back (and cuts it), else it is built fresh from its level
+// package and the characters that stand there. The new-game command sets
+// the calendar and starts the game type's first sector.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
+#include "MultiPlayer/Manager.h"
+#include "ai/TacticalAi.h"
+#include "app/AppControllerHooks.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "game/GameModes.h"
+#include "menus/HallOfFame.h"
+#include "platform/text/Encoding.h"
+#include "quest/QuestEvents.h"
+#include "quest/QuestRelations.h"
+#include "quest/QuestState.h"
+#include "save/PendingRefs.h"
+#include "save/SaveStores.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "ui/ScreenManager.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
+
+namespace {
+
+// The block name of a sector: its package path and its index.
+std::string SectorBlockName(int sector) {
+  const StrategicWorld* world = TheStrategicWorld();
+  const std::string pack = world ? world->GetSectorPackPath(sector) : std::string();
+  return pack.empty() ? std::string() : pack + std::to_string(sector);
+}
+
+ZMonster* FirstOfPlayerSide() {
+  if (!gMultiPlayer || gMultiPlayer->SideCount() == 0) return nullptr;
+  GameSide* side = gMultiPlayer->Side(0);
+  if (!side) return nullptr;
+  for (SafeListIter it(side->m_Members); it.Next();)
+    if (ZMonster* a = AsActor(it.As<WorldObject>())) return a;
+  return nullptr;
+}
+
+// The controller in its ordinary mode, the first of the player's side
+// selected alone.
+ZMonster* SelectFirstOfPlayerSide() {
+  ZMonster* first = FirstOfPlayerSide();
+  if (!first) return nullptr;
+  controller_shell::ControllerSetMode(2);
+  SelectOnly(first);
+  SetMainSelected(first);
+  return first;
+}
+
+// Six units behind the actor along its heading and six above, looking
+// down on it.
+void PlaceCameraBehind(const ZMonster& a) {
+  if (!HasTacticalCamera()) return;
+  TacticalCamera& camera = TheTacticalCamera();
+  const float yaw = a.m_Angles.y;
+  const Vec3 heading(-std::sin(yaw), 0, std::cos(yaw));
+  camera.SetPosition(a.m_Position - heading * 6.0f + Vec3(0, 6, 0), false);
+  CameraAngles angles;
+  angles.pitch = -0.523494f;
+  angles.yaw = yaw;
+  camera.SetAngles(angles);
+}
+
+void StepActorsOnce() {
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->m_Model) a->UpdateTransform(true);
+}
+
+}  // namespace
+
+void GameApplication::UnloadSectorState(int sector) {
+  if (!CurrentWorld() || sector < 0 || sector != CurrentSector()) return;
+  StrategicWorld* world = TheStrategicWorld();
+  SectorInfo* info = world ? world->Sector(sector) : nullptr;
+  if (!info) return;
+  info->UpdateLeavable();
+  const std::string name = SectorBlockName(sector);
+  std::string store = ReadStore(kSectorStorePath);
+  CutSectorBlock(store, name, sector);
+  std::string actors = ReadStore(kActorStorePath);
+  std::string block;
+  {
+    TextWriter w(&block);
+    SaveLevel(w, actors);
+    w.Close();
+  }
+  store += block;
+  const bool ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
+  // The characters leave the level with it: their models and pockets go now,
+  // while the level stands (their records are in the store); they come back
+  // from there where they enter.
+  for (const auto& e : GMList()) {
+    ZMonster* a = e->actor;
+    if (!a || !a->m_Model) continue;
+    if (gMultiPlayer && a->SideIndex < gMultiPlayer->SideCount()) gMultiPlayer->RemoveMember(a->SideIndex, a);
+    if (MainSelected() == a) SetMainSelected(nullptr);
+    a->Unload(false);
+  }
+  if (ok)
+    LogInfo("Sector %d (%s) stored: %zu bytes", sector, name.c_str(), block.size());
+  else
+    LogMessage(5, "Sector %d (%s) could not be stored; it will be built fresh", sector, name.c_str());
+}
+
+bool GameApplication::RestoreSectorState(int sector, bool enemiesSeen) {
+  const std::string name = SectorBlockName(sector);
+  std::string store = ReadStore(kSectorStorePath);
+  SectorBlock block;
+  if (!name.empty() && FindSectorBlock(store, name, sector, block)) {
+    bool ok = false;
+    {
+      PendingLoadScope pending;
+      TextReader r(store.data() + block.begin, block.end - block.begin, false);
+      r.NameMemory(kSectorStorePath);
+      ok = LoadLevel(r, nullptr, enemiesSeen);
+    }
+    CutSectorBlock(store, name, sector);
+    WriteStore(kSectorStorePath, store);
+    if (ok) return true;
+    LogMessage(5, "Sector %d: its stored block is damaged; the sector is built fresh", sector);
+  }
+  EnterFreshSector(sector, enemiesSeen);
+  return false;
+}
+
+bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
+  StrategicWorld* world = TheStrategicWorld();
+  SectorInfo* info = world ? world->Sector(sector) : nullptr;
+  if (!info) {
+    LogMessage(5, "Sector %d does not exist: nothing is entered", sector);
+    return false;
+  }
+  info->Visited = true;
+  if (!EnterLevel(info->Pack)) {
+    LogMessage(5, "Sector %d: its level %s could not be entered", sector, info->Pack.c_str());
+    return false;
+  }
+  if (gMusicManager) {
+    if (enemiesSeen) gMusicManager->enemiesSeen = true;
+    gMusicManager->PostEvent(meEnterSector);
+  }
+  UpdateScriptSectorName(true);
+  RaiseQuestEvent("It's time to load small covers");
+  ResetTacticalAi();
+  if (GameType() == GameKind::Tutorial || GameType() == GameKind::Campaign) {
+    // The tutorial's hero stands wherever the tutorial is.
+    if (GameType() == GameKind::Tutorial)
+      for (const auto& e : GMList())
+        if (e->actor && e->actor->m_Identity.ININame &&
+            plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN")
+          e->sector = sector;
+    PlaceCharacters(sector);
+    RecomputeRelations();
+  }
+  StepActorsOnce();
+  return true;
+}
+
+void GameApplication::PlaceSectorCharacters(int sector, const std::vector<int>* listed) {
+  for (const auto& e : GMList()) {
+    const bool named = listed && std::find(listed->begin(), listed->end(), e->GUMID) != listed->end();
+    if (e->sector != sector && !named) {
+      e->leftLevel = true;
+      continue;
+    }
+    ZMonster* a = e->actor;
+    if (!a) continue;
+    // Not in the level yet: away (no model), or read from its file and on no side.
+    if (!a->m_Model || a->SideIndex == ZMonster::kNoSideIndex) {
+      if (gMultiPlayer) gMultiPlayer->AssignToSide(a);
+      if (!a->m_Model) a->Reload(true);
+      e->leftLevel = false;
+    }
+    if (SectorZone* zone = e->EntryZone()) {
+      a->PlaceAtEntry(zone->corners);
+      e->SetOwnedEntryZone(nullptr);
+    }
+  }
+}
+
+void GameApplication::PlaceCharacters(int sector) {
+  PlaceSectorCharacters(sector, nullptr);
+  if (ZMonster* first = SelectFirstOfPlayerSide()) {
+    first->m_Queue.ClearActions(false);
+    CancelAiming(*first, false);
+  }
+  RecomputeRelations();
+  FreeSightTable();
+  BuildSightTable();
+}
+
+void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
+  const bool restored = RestoreSectorState(sector, enemiesSeen);
+  if (!CurrentWorld()) return;
+  ScreenManager::Open(ScreenId::MainHud);
+  SelectFirstOfPlayerSide();
+  if (gMultiPlayer) {
+    // (A change of network mode closes the session, and with it the sides.)
+    if (gMultiPlayer->NetworkMode() != NetworkRole::Local) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+    gMultiPlayer->m_MatchPhase = 2;
+  }
+  StrategicWorld* world = TheStrategicWorld();
+  const SectorInfo* info = world ? world->Sector(sector) : nullptr;
+  const std::string name = info ? info->Name : std::string();
+  RaiseQuestEvent(("Loaded sector 1 " + name).c_str());
+  RaiseQuestEvent(("Loaded sector " + name).c_str());
+  RaiseQuestEvent("Sector loaded");
+  LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
+  RecomputeRelations();
+  if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
+}
+
+void GameApplication::RunNewGame() {
+  m_SetupState = 2;
+  SetGameInProgress();
+  TacticalAiState& ai = TheTacticalAi();
+  if (gTimeManager) {
+    gTimeManager->SetTimeOfDay(14, 25, 1);
+    gTimeManager->m_Day = 17;
+    gTimeManager->m_Month = 4;
+    gTimeManager->m_Year = 2005;
+  }
+  if (GameType() == GameKind::Tutorial || GameType() == GameKind::Campaign) LoadQuestScripts();
+  std::string package;
+  if (GameType() == GameKind::Tutorial) {
+    if (gTimeManager) gTimeManager->SetTimeOfDay(14, 25, 1);
+    package = "Media.pack\\Tutorial";
+    ai.m_Disabled = true;
+  } else if (GameType() == GameKind::Campaign) {
+    if (gTimeManager) gTimeManager->SetTimeOfDay(9, 25, 1);
+    package = "Media.pack\\StartSector";
+    ai.m_Disabled = false;
+  } else {
+    LogMessage(5, "A new game of type %d needs its scenario, which this game does not read yet", int(GameType()));
+    return;
+  }
+  TheGameStats().Clear();
+  if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
+  StrategicWorld* world = TheStrategicWorld();
+  const SectorInfo* first = world ? world->FindSectorByPath(package) : nullptr;
+  if (!first) {
+    LogMessage(5, "New game: no sector has the level %s", package.c_str());
+    return;
+  }
+  // The hero of a new campaign is the character the new-game screens wrote.
+  if (GameType() == GameKind::Campaign) {
+    bool hasMain = false;
+    for (const auto& e : GMList())
+      hasMain |= e->actor && e->actor->m_Identity.ININame &&
+                 plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN";
+    if (!hasMain) {
+      if (CharacterEntry* e = LoadCharacterFromIni("Main")) {
+        if (e->sector < 0) e->sector = first->index;
+        // The player's own.
+        if (e->actor) e->actor->SetQuestSide(1001);
+      }
+    }
+  }
+  if (!EnterFreshSector(first->index, false)) return;
+  ScreenManager::Open(ScreenId::MainHud);
+  if (gMultiPlayer) {
+    // (A change of network mode closes the session, and with it the sides.)
+    if (gMultiPlayer->NetworkMode() != NetworkRole::Local) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+    gMultiPlayer->m_MatchPhase = 2;
+  }
+  m_RunningCommand = -1;
+  RaiseQuestEvent("Game Started");
+  ResetAutoSaveClock();
+  LogInfo("New game (type %d) started in sector %d (%s)", int(GameType()), first->index, first->Name.c_str());
+}

@@ -1,0 +1,165 @@
+#include "app/StrategicDevCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Monster/actors/ZMonster.h"
+#include "app/DevArgs.h"
+#include "console/Console.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "save/SaveName.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicSave.h"
+#include "strategic/StrategicWorld.h"
+
+namespace {
+
+const char* const kStateNames[] = {"in a sector", "leaving", "travelling"};
+
+// The chosen squad, else the first.
+StratSquad* ChosenOrFirstSquad() {
+  if (StratSquad* s = FindSquadById(ChosenSquadId())) return s;
+  return StratSquads().empty() ? nullptr : StratSquads().front().get();
+}
+
+void DevStrat(int, char** argv) {
+  const StrategicWorld* w = TheStrategicWorld();
+  if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
+  const auto& squads = StratSquads();
+  const StrategicSettings& set = TheStrategicSettings();
+  ConsolePrintf("%zu squads; map time %s at rate %.2f; encounters every %g to %g game hours, speed x %g.",
+                squads.size(), TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
+                double(TheStratMapState().timeFlowingRate), double(set.TIME_RND_FIGHT * 0.5f),
+                double(set.TIME_RND_FIGHT), double(set.MOVING_COEF));
+  for (const auto& s : squads) {
+    const SectorInfo* in = w->Sector(s->sector);
+    std::string members;
+    for (const CharacterEntry* e : s->members) {
+      if (!members.empty()) members += ", ";
+      members += e->actor && e->actor->Name ? e->actor->Name : "?";
+    }
+    ConsolePrintf("squad %d%s: %s%s%s, at %.1f %.1f (%s), %zu way points, PathLen %.2f%s%s; %s", s->ID,
+                  s->Selected ? " (selected)" : "", kStateNames[s->state], in ? " " : "", in ? in->Name.c_str() : "",
+                  double(s->Pos.x), double(s->Pos.y), GridName(s->Pos.x, s->Pos.y).c_str(), s->wayPoints.size(),
+                  double(s->PathLen), s->car ? ", car " : "", s->car ? s->car->Name.c_str() : "", members.c_str());
+  }
+}
+
+// dev_travel [SQUAD] SECTOR|x z: the squad's route there; on the map the
+// time runs.
+void DevTravel(int argc, char** argv) {
+  StrategicWorld* w = TheStrategicWorld();
+  if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
+  int at = 1;
+  StratSquad* squad = nullptr;
+  if (argc >= 3) {
+    char* end = nullptr;
+    const long id = std::strtol(argv[1], &end, 10);
+    if (end && *end == '\0') {
+      squad = FindSquadById(int(id));
+      if (!squad) return ConsolePrintf("%s: no squad %ld.", argv[0], id);
+      at = 2;
+    }
+  }
+  if (!squad) squad = ChosenOrFirstSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad (dev_squad makes one).", argv[0]);
+  float x = 0, z = 0;
+  if (argc - at == 1) {
+    const SectorInfo* s = w->FindSectorByName(argv[at]);
+    if (!s) return ConsolePrintf("%s: no sector %s.", argv[0], argv[at]);
+    x = s->x, z = s->z;
+  } else if (argc - at != 2 || !DevFiniteNumber(argv[at], x) || !DevFiniteNumber(argv[at + 1], z)) {
+    return ConsolePrint("Usage: dev_travel [SQUAD] SECTOR|x z");
+  }
+  if (x < 0 || x > kWorldSize || z < 0 || z > kWorldSize)
+    return ConsolePrintf("%s: %g %g lies off the map.", argv[0], double(x), double(z));
+  std::vector<WayPoint> flagged;
+  for (const WayPoint& p : squad->wayPoints)
+    if (p.flagged) flagged.push_back(p);
+  flagged.push_back({x, z, true});
+  squad->SetWayPoints(flagged);
+  ChosenSquadId() = squad->ID;
+  ConsolePrintf("%s: squad %d goes to %.1f %.1f, %zu way points, PathLen %.2f.", argv[0], squad->ID, double(x),
+                double(z), squad->wayPoints.size(), double(squad->PathLen));
+  if (StratMapScreen* map = StratMapScreen::instance; map && map->m_Play && !map->m_Play->IsHidden()) map->ClickPlay();
+}
+
+void DevLeave(int, char** argv) {
+  if (CurrentSector() < 0) return ConsolePrintf("%s: the level is no sector's.", argv[0]);
+  const std::size_t before = StratSquads().size();
+  LeaveSectorByExits();
+  ConsolePrintf("%s: %zu squads (%zu before).", argv[0], StratSquads().size(), before);
+}
+
+void DevCar(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_car NAME");
+  StratSquad* squad = ChosenOrFirstSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
+  SquadCar* car = squad->CreateCar(argv[1]);
+  if (!car) return ConsolePrintf("%s: no car %s.", argv[0], argv[1]);
+  ConsolePrintf("%s: squad %d drives a %s (speed %g, limit %g, trunk %d).", argv[0], squad->ID, car->Name.c_str(),
+                double(car->MaxSpeed), double(car->PassabilityLimit), car->InventorySize);
+}
+
+void DevEncounter(int argc, char** argv) {
+  StratSquad* squad = ChosenOrFirstSquad();
+  if (!squad) return ConsolePrintf("%s: the player has no squad.", argv[0]);
+  int sector = -1;
+  if (argc == 2) {
+    const StrategicWorld* w = TheStrategicWorld();
+    const SectorInfo* s = w ? w->FindSectorByName(argv[1]) : nullptr;
+    if (!s) return ConsolePrintf("%s: no sector %s.", argv[0], argv[1]);
+    sector = s->index;
+  }
+  squad->ClearWayPoints(true);
+  const int entered = squad->StartEncounter(sector, sector < 0 ? 1 : 0);
+  ConsolePrintf("%s: squad %d enters sector %d.", argv[0], squad->ID, entered);
+}
+
+// dev_stratsave NAME / dev_stratload NAME: the strategic map's save block
+// alone, in "Saves\NAME.strat" (until the saves carry it).
+std::string StratBlockPath(const char* command, const char* name) {
+  std::string why;
+  if (!IsValidSaveName(name, &why)) {
+    ConsolePrintf("%s: \"%s\" is not a save name (%s).", command, name, why.c_str());
+    return "";
+  }
+  return std::string("Saves\\") + name + ".strat";
+}
+
+void DevStratSave(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_stratsave NAME");
+  const std::string path = StratBlockPath(argv[0], argv[1]);
+  if (path.empty()) return;
+  TextWriter w(path, true);
+  SaveStrategicMap(w);
+  if (!w.Close()) return ConsolePrintf("%s: %s could not be written.", argv[0], path.c_str());
+  ConsolePrintf("%s: %zu squads written to %s.", argv[0], StratSquads().size(), path.c_str());
+}
+
+void DevStratLoad(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_stratload NAME");
+  const std::string path = StratBlockPath(argv[0], argv[1]);
+  if (path.empty()) return;
+  TextReader r;
+  if (!r.Open(path, true)) return ConsolePrintf("%s: %s cannot be read.", argv[0], path.c_str());
+  if (!LoadStrategicMap(r)) return ConsolePrintf("%s: %s is damaged; nothing changed.", argv[0], path.c_str());
+  ConsolePrintf("%s: %zu squads read from %s.", argv[0], StratSquads().size(), path.c_str());
+}
+
+}  // namespace
+
+void RegisterStrategicDevCommands(Console& console) {
+  console.RegisterCommand(DevStrat, "dev_strat", true);
+  console.RegisterCommand(DevTravel, "dev_travel", true);
+  console.RegisterCommand(DevLeave, "dev_leave", true);
+  console.RegisterCommand(DevCar, "dev_car", true);
+  console.RegisterCommand(DevEncounter, "dev_encounter", true);
+  console.RegisterCommand(DevStratSave, "dev_stratsave", true);
+  console.RegisterCommand(DevStratLoad, "dev_stratload", true);
+}

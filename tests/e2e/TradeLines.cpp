@@ -1,0 +1,215 @@
+// Trade and the economy in the demo level as "./run --level DEMO" shows it,
+// after Demo\Trade: the squad's money on the console, the HUD's plate and
+// the doll; the quests' money and market functions; the markets' prices
+// for the item rules; the economy's clock. The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/HookTable.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/TradeHooks.h"
+#include "inventory/trade/Economy.h"
+#include "inventory/windows/ClipBox.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
+#include "quest/QuestHooks.h"
+#include "rules/GameComplexity.h"
+#include "tactical/hud/MainHud.h"
+
+namespace {
+
+using namespace e2e;
+
+bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
+  for (const std::string& line : out)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The trade entries this step fills: none may answer its default.
+const char* const kFilledTradeHooks[] = {"EconomyUpdate",         "FreeEconomy",    "GetMoney",        "SetMoney",
+                                         "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock", "ShopValue",
+                                         "SetShopItem",           "MarketPrices",   "GlobalTradeMode", "MoneyText",
+                                         "OpenClipExchange"};
+
+const Line kTradeLines[] = {
+    {"TheDemoStartsWithTheSquadsMoney",
+     [](Game&) {
+       // The demo quest's start-up gives it once.
+       ASSERT_NE(EconomyIfMade(), nullptr);
+       EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
+    {"DemoTradeGivesTheSquadItsMoney",
+     [](Game& g) {
+       GetEconomy()->SetMoney(0);
+       g.Exec("Demo\\Trade");
+       const std::vector<std::string> out = g.Say("money");
+       EXPECT_TRUE(SaidLine(out, "Money:  2500")) << (out.empty() ? "" : out.back());
+       ASSERT_NE(EconomyIfMade(), nullptr);
+       EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
+    {"ThePlateAndTheDollShowTheMoney",
+     [](Game&) {
+       char money[64], time[64];
+       TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
+       EXPECT_STREQ(money, "$ 2500");
+       std::string doll;
+       ASSERT_TRUE(GetTradeHooks().MoneyText(&doll));
+       EXPECT_EQ(doll, "2 500");
+     }},
+
+    {"CheatMoneySetsAndReadsBack",
+     [](Game& g) {
+       EXPECT_TRUE(SaidLine(g.Say("CheatMoney 1234"), ">Money:1234"));
+       EXPECT_EQ(GetEconomy()->GetMoney(), 1234);
+       g.Say("money 2500");
+       EXPECT_EQ(GetEconomy()->GetMoney(), 2500);
+     }},
+
+    {"QuestFunctionsReachTheMoneyAndTheMarkets",
+     [](Game&) {
+       QuestHooks& q = QuestNeighbours();
+       EXPECT_EQ(q.GetMoney(), 2500);
+       q.SetMoney(2600);
+       EXPECT_EQ(GetEconomy()->GetMoney(), 2600);
+       q.SetMoney(2500);
+       const float income = GetEconomy()->m_ScriptIncome;
+       q.AddEconomyCoefficient(1, 40);
+       EXPECT_EQ(GetEconomy()->m_ScriptIncome, income + 40);
+       EXPECT_EQ(q.ShopValue("Quartermaster", "5.56 Box"), 20);
+       q.ChangeShopStock("Quartermaster", "5.56 Box", 3, 0);
+       EXPECT_EQ(q.ShopValue("Quartermaster", "5.56 Box"), 23);
+       q.ChangeShopStock("Quartermaster", "5.56 Box", -3, 0);
+       q.SetShopItem("Harbour", "Duct Tape", 4, 50);
+       const Market* h = GetEconomy()->FindMarket("Harbour");
+       ASSERT_NE(h, nullptr);
+       const std::size_t tape = std::size_t(FindItemDef("Duct Tape")->Index);
+       EXPECT_EQ(h->m_Production[tape], 4.0f);
+       EXPECT_FLOAT_EQ(h->m_OfferChance[tape], 0.5f);
+       q.SetRarityLimit(0.8f);
+       EXPECT_FLOAT_EQ(GetEconomy()->m_RarityLimit, 0.8f);
+       q.SetRarityLimit(1.0f);
+     }},
+
+    {"ItemRulesReadTheMarketsPrices",
+     [](Game&) {
+       const Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       const int id = FindItemDef("Falcon AR")->Index;
+       float sell = 0, buy = 0, sellFactor = 0, buyFactor = 0;
+       ASSERT_TRUE(GetItemHooks().MarketPrices(m, id, &sell, &buy, &sellFactor, &buyFactor));
+       EXPECT_EQ(sell, m->m_HighPrice[std::size_t(id)]);
+       EXPECT_EQ(buy, m->m_LowPrice[std::size_t(id)]);
+       EXPECT_GT(sell, buy);
+       EXPECT_EQ(sellFactor, 1.0f);
+       EXPECT_FALSE(GetItemHooks().MarketPrices(nullptr, id, &sell, &buy, &sellFactor, &buyFactor));
+       EXPECT_EQ(GetItemHooks().GlobalTradeMode(), ComplexityFlags[7] != 0);
+     }},
+
+    {"TheEconomyRunsOnGameTime",
+     [](Game& g) {
+       const float before = GetEconomy()->m_DayTimer;
+       g.Seconds(1);
+       EXPECT_GT(GetEconomy()->m_DayTimer, before);
+     }},
+
+    {"TakenGoodsGetDearerOverAWeek",
+     [](Game& g) {
+       Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       const int box = FindItemDef("5.56 Box")->Index;
+       const float before = m->m_HighPrice[std::size_t(box)];
+       // Five boxes go to a shelf, as the trade screen takes them.
+       for (int k = 0; k < 5; ++k) m->TakeUnit(box, true);
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy days 7"), "7 day(s) later"));
+       EXPECT_GT(m->m_HighPrice[std::size_t(box)], before);
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy Quartermaster"), "5.56 Box: high"));
+       EXPECT_TRUE(SaidLine(g.Say("dev_economy"), "\"Harbour\""));
+     }},
+
+    {"ClipBoxFillsAMagazineAndChargesOneTransfer",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(hale->Inventory, nullptr);
+       // A loose box of rounds, and the first spare magazine ten short.
+       Item* box = (new Item(0, 0, FindItemDef("5.56 Ball"), nullptr, 0))->InitSpecificData(0);
+       box->Ammo()->RoundsLeft = 60;
+       ASSERT_TRUE(hale->Inventory->AutoPlace(box));
+       Item* magazine = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (!magazine && i->This->Name == "Falcon Magazine") magazine = i;
+       ASSERT_NE(magazine, nullptr);
+       ASSERT_NE(magazine->Clip()->Ammo, nullptr);
+       magazine->Clip()->Ammo->Ammo()->RoundsLeft = 20;
+
+       const std::size_t logFrom = g.RunLog().size();
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox"), "Falcon Magazine open, 20/30"));
+       ASSERT_NE(ClipBoxNow(), nullptr);
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox add 5"), "5 round(s) added, 25/30"));
+       g.Frames(2);
+       EXPECT_EQ(box->GetRounds(), 55) << "the box gave five rounds";
+       // The window's pictures and the cartridges are all in the game folder.
+       EXPECT_EQ(g.RunLog().find("Resource is missing", logFrom), std::string::npos)
+           << g.RunLog().substr(g.RunLog().find("Resource is missing", logFrom), 200);
+       int before = 0;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++before;
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox close"), "closed, 5 round(s) charged"));
+       EXPECT_EQ(ClipBoxNow(), nullptr);
+       int after = 0;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) ++after;
+       EXPECT_EQ(after, before + 1) << "one transfer for the five rounds";
+       g.Seconds(2);
+     }},
+
+    {"ClipBoxClosesWhenTheSelectionChanges",
+     [](Game& g) {
+       ASSERT_TRUE(SaidLine(g.Say("dev_clipbox"), "open"));
+       ASSERT_NE(ClipBoxNow(), nullptr);
+       g.Say("dev_select Quist");
+       g.Frames(2);
+       EXPECT_EQ(ClipBoxNow(), nullptr);
+       g.Say("dev_select Hale");
+       g.Frames(1);
+     }},
+
+    {"TheSaveCarriesTheEconomy",
+     [](Game& g) {
+       const std::string name = "e2e_trade_lines";
+       GetEconomy()->SetMoney(3100);
+       const int box = FindItemDef("5.56 Box")->Index;
+       const float high = GetEconomy()->FindMarket("Quartermaster")->m_HighPrice[std::size_t(box)];
+       g.Say("DoSave " + name);
+       GetEconomy()->SetMoney(5);
+       ASSERT_TRUE(SaidLine(g.Say("LoadSave " + name), "loading"));
+       g.Frames(3);
+       EXPECT_EQ(GetEconomy()->GetMoney(), 3100);
+       // Saves keep six significant digits.
+       EXPECT_NEAR(GetEconomy()->FindMarket("Quartermaster")->m_HighPrice[std::size_t(box)], high, high * 1e-5f);
+       g.Say("money 2500");
+     }},
+
+    {"TradeHooksOfTheEconomyAreConnected",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const std::string& line : out)
+         for (const char* name : kFilledTradeHooks) {
+           const std::string hook = std::string(name) + ":";
+           EXPECT_NE(line.rfind(hook, 0), 0u) << line;
+           EXPECT_NE(line.rfind("NOT CONNECTED " + hook, 0), 0u) << line;
+         }
+     }},
+};
+
+SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
+
+}  // namespace

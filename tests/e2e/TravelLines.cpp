@@ -1,0 +1,184 @@
+// Travel on the strategic map in the game as "./run --level DEMO" starts it:
+// the demo's squad is the player's first squad; walked out through the gate
+// it leaves the level for the map (screen 3), south of Base; sent to the
+// Outpost with time let run it arrives, is asked whether to enter and
+// enters the Outpost's level by one of its exit zones; back the same way;
+// a car given to the squad stands in the level; the entries of the
+// strategic map answer. The lines run in order on one game.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "audio/AudioServices.h"
+#include "core/HookTable.h"
+#include "inventory/windows/GroundWindow.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "world/SceneObject.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+
+std::vector<std::string> g_questions;
+int AnswerYes(const std::string& text, int) {
+  g_questions.push_back(text);
+  return mbYes;
+}
+
+const char* const kTravelHooks[] = {
+    "StrategicTick",    "LeaveSectorSquads",     "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
+    "PostLeaveSector",  "GameTimeScale",         "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
+    "MarkEntryLeaving", "RemoveFromStratSquads", "IsPlayerInCurrentSector", "ListSquadCars"};
+
+// Every squad member stands in the zone: walked out through it.
+void WalkSquadOut(Game& g, const SectorZone& zone) {
+  const Vec3 c = zone.Centre();
+  int i = 0;
+  for (auto& s : StratSquads())
+    for (CharacterEntry* e : s->members)
+      if (e->actor) e->actor->m_Position = c + Vec3(float(i % 3) - 1.0f, 0, float(i++ / 3) - 0.5f);
+  const std::vector<std::string> out = g.Say("dev_leave");
+  ASSERT_TRUE(Has(out, "dev_leave:")) << Joined(out);
+  g.Seconds(9);
+}
+
+// Sends the squad to the sector with time running; frames until the level
+// of that sector stands (at most a minute of real time).
+bool TravelTo(Game& g, const char* sector) {
+  const std::vector<std::string> out = g.Say(std::string("dev_travel ") + sector);
+  if (!Has(out, "goes to")) return false;
+  const SectorInfo* s = TheStrategicWorld()->FindSectorByName(sector);
+  for (int i = 0; i < 1800; ++i) {
+    g.Frames(1);
+    if (ScreenManager::OpenScreen() == ScreenId::MainHud && CurrentSector() == s->index) return true;
+  }
+  return false;
+}
+
+const Line kTravelLines[] = {
+    {"TheDemoSquadIsThePlayersFirstSquad",
+     [](Game&) {
+       SetStratQuestion(&AnswerYes);
+       ASSERT_EQ(StratSquads().size(), 1u);
+       const StratSquad& s = *StratSquads().front();
+       EXPECT_EQ(s.MemberCount(), 6);
+       EXPECT_EQ(s.sector, CurrentSector());
+       EXPECT_EQ(s.state, ssInSector);
+       EXPECT_TRUE(s.Selected);
+     }},
+
+    {"OutByTheGateTheSquadIsOnTheMapSouthOfBase",
+     [](Game& g) {
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       const SectorZone* gate = FindSectorZone({0, 0, -30}, base->index);
+       ASSERT_NE(gate, nullptr);
+       WalkSquadOut(g, *gate);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       ASSERT_EQ(StratSquads().size(), 1u);
+       const StratSquad& s = *StratSquads().front();
+       EXPECT_EQ(s.state, ssTravelling);
+       EXPECT_EQ(s.MemberCount(), 6);
+       EXPECT_NEAR(s.Pos.x, base->x, 0.5f);
+       EXPECT_GT(s.Pos.y, base->z);
+       for (const CharacterEntry* e : s.members) EXPECT_EQ(e->sector, -1);
+       // The map opened with time stopped; the music hears the march halted.
+       EXPECT_EQ(TheStratMapState().timeButtonState, 1);
+       EXPECT_TRUE(GetAudioServices().IsMarchHalted());
+       EXPECT_FALSE(GetAudioServices().CurrentSector(nullptr, nullptr));  // no level stands
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "travelling")) << Joined(g.Say("dev_strat"));
+     }},
+
+    {"SentToTheOutpostTheSquadEntersItsLevel",
+     [](Game& g) {
+       g_questions.clear();
+       ASSERT_TRUE(TravelTo(g, "Outpost")) << Joined(g.Say("dev_strat"));
+       const SectorInfo* outpost = CurrentSectorInfo();
+       ASSERT_NE(outpost, nullptr);
+       EXPECT_EQ(outpost->Name, "Outpost");
+       EXPECT_TRUE(outpost->Visited);
+       ASSERT_FALSE(g_questions.empty());
+       EXPECT_NE(g_questions.back().find("Outpost"), std::string::npos) << g_questions.back();
+       const StratSquad& s = *StratSquads().front();
+       EXPECT_EQ(s.state, ssInSector);
+       EXPECT_EQ(s.sector, outpost->index);
+       for (const CharacterEntry* e : s.members) {
+         ASSERT_NE(e->actor, nullptr);
+         EXPECT_EQ(e->sector, outpost->index);
+         EXPECT_FALSE(e->leftLevel);
+         EXPECT_NE(e->actor->SideIndex, ZMonster::kNoSideIndex);
+         // They came in by one of the Outpost's exit zones.
+         const SectorZone* z = e->EntryZone();
+         ASSERT_NE(z, nullptr);
+         const Vec3 d = e->actor->m_Position - z->Centre();
+         EXPECT_LT(std::hypot(d.x, d.z), 8.0f) << e->actor->Name;
+       }
+     }},
+
+    {"BackToBaseTheSameWay",
+     [](Game& g) {
+       const SectorInfo* outpost = CurrentSectorInfo();
+       ASSERT_NE(outpost, nullptr);
+       WalkSquadOut(g, *SectorZonesOf(outpost->index).back());
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       ASSERT_TRUE(TravelTo(g, "Base")) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(CurrentSectorInfo()->Name, "Base");
+       EXPECT_EQ(StratSquads().front()->MemberCount(), 6);
+     }},
+
+    {"ACarGivenToTheSquadStandsInTheLevel",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_car Truck");
+       ASSERT_TRUE(Has(out, "drives a Truck")) << Joined(out);
+       StratSquad& s = *StratSquads().front();
+       ASSERT_NE(s.car, nullptr);
+       EXPECT_EQ(s.car->InventorySize, 12);
+       s.PlaceCar();
+       SceneObject* truck = s.FindCarObject();
+       ASSERT_NE(truck, nullptr);
+       EXPECT_EQ(truck->scType, 2);
+       EXPECT_EQ(truck->m_Id, kCarObjectIdBase + s.ID);
+       // The ground window lists it with its trunk.
+       std::vector<GroundCar*> cars;
+       GetGroundCarHooks().ListSquadCars(&cars);
+       ASSERT_EQ(cars.size(), 1u);
+       EXPECT_EQ(cars[0]->Name(), "Truck");
+       EXPECT_TRUE(cars[0]->CollectItems().empty());
+     }},
+
+    {"TheMapsBlockIsSavedAndReadBack",
+     [](Game& g) {
+       StratSquad& s = *StratSquads().front();
+       const Point2 at = s.Pos;
+       std::vector<std::string> out = g.Say("dev_stratsave travel");
+       ASSERT_TRUE(Has(out, "1 squads written")) << Joined(out);
+       s.Pos = {at.x + 50, at.y};
+       out = g.Say("dev_stratload travel");
+       ASSERT_TRUE(Has(out, "1 squads read")) << Joined(out);
+       const StratSquad& back = *StratSquads().front();
+       EXPECT_NEAR(back.Pos.x, at.x, 0.01f);  // floats are written with six digits
+       EXPECT_EQ(back.MemberCount(), 6);
+       ASSERT_NE(back.car, nullptr);
+       EXPECT_EQ(back.car->Name, "Truck");
+     }},
+
+    {"TheTravelEntriesAreConnected",
+     [](Game&) {
+       SetStratQuestion(nullptr);
+       for (const UnconnectedHook& h : UnconnectedHooks())
+         for (const char* name : kTravelHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     }},
+};
+
+SQ_E2E_LINES(TravelLines, kTravelLines, "--level", "DEMO");
+
+}  // namespace
