@@ -258,14 +258,14 @@ void BM_BuildRoute(benchmark::State& state) {
   ZMonster* a = s.Actors()[0];
   a->m_Position = a->m_Perception.m_FloorSearchPos = r.from;
   CollisionWorld* w = CurrentCollisionWorld();
-  NavGraph* level = w->m_Graph;
+  const NavGraph* level = w->m_Graph.get();
   std::size_t found = 0, actions = 0;
   for (auto _ : state) {
     std::unique_ptr<NavGraph> copy;
     if (cold) {
       state.PauseTiming();
-      copy.reset(level->Copy());
-      w->m_Graph = copy.get();
+      copy = level->Copy();
+      std::swap(w->m_Graph, copy);
       state.ResumeTiming();
     }
     QueuedAction* list = a->m_Path.BuildPath(r.to, 0, false, 0, nullptr);
@@ -274,7 +274,7 @@ void BM_BuildRoute(benchmark::State& state) {
     FreeActionList(&list);
     if (cold) {
       state.PauseTiming();
-      w->m_Graph = level;
+      std::swap(w->m_Graph, copy);
       copy.reset();
       state.ResumeTiming();
     }

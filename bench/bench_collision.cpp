@@ -360,7 +360,7 @@ void BM_AStarOurs(benchmark::State& state) {
     NavGraph* use = &g;
     if (cold) {
       state.PauseTiming();
-      copy.reset(g.Copy());
+      copy = g.Copy();
       use = copy.get();
       state.ResumeTiming();
     }

@@ -55,7 +55,7 @@ void Plan::OnBodyFound(ZMonster*, ZMonster*) {}
 
 NavGraph* Plan::GetNavGraph() {
   CollisionWorld* level = CurrentCollisionWorld();
-  return level ? level->m_Graph : nullptr;
+  return level ? level->m_Graph.get() : nullptr;
 }
 
 AiUnit* Plan::GetEnemyList() { return nullptr; }

@@ -165,7 +165,7 @@ QueuedAction* FindMarkRoute(ZMonster* actor, const Vec3& goal, int walkType) {
   AiGroup* group = GroupOfActor(actor);
   NavGraph* g = group && group->m_Plans ? group->m_Plans->GetNavGraph() : nullptr;
   CollisionWorld* level = CurrentCollisionWorld();
-  if (!g && level) g = level->m_Graph;
+  if (!g && level) g = level->m_Graph.get();
   if (!g || g->m_Count < 2) return nullptr;
   const float s = BoxSize(actor);
   NavMark startMark, goalMark;
@@ -252,7 +252,7 @@ int MarkDangerousEdges(AiUnit* units, NavEdgeTestFn edgeTest, NavNodeTestFn node
   if (!units) return 0;
   ClearDangerChannel(units);
   CollisionWorld* level = CurrentCollisionWorld();
-  NavGraph* g = level ? level->m_Graph : nullptr;
+  NavGraph* g = level ? level->m_Graph.get() : nullptr;
   if (!g) return 0;
   int channel = 0;
   for (int i = 1; i <= 13 && i < kNavSlots; ++i)

@@ -52,8 +52,7 @@ bool CollisionWorld::LoadCollision(const std::vector<std::uint8_t>& vertexPool,
                                    const std::vector<std::uint8_t>& collideTri,
                                    const std::vector<std::uint8_t>& lmpInfo) {
   FreeCollision();
-  m_Grid = m_SpareGrid ? m_SpareGrid : new GridCell[kGrid][kGrid];
-  m_SpareGrid = nullptr;
+  m_Grid = m_SpareGrid ? std::move(m_SpareGrid) : std::make_unique<GridCell[][kGrid]>(kGrid);
   m_LeafCellSize = m_Extent * 0.0625f;
   m_InvLeafCellSize = 1.0f / m_LeafCellSize;
   m_LowestY = m_LowestY - 1.0f;
@@ -125,8 +124,7 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
   if (vp.Failed()) return Refuse("VertexPool", 0, "no vector count");
   if (n < 0 || std::size_t(n) > vp.Left() / 12)
     return Refuse("VertexPool", 0, "count " + std::to_string(n) + " exceeds the bytes left");
-  delete[] m_VertexPool.vectors;
-  m_VertexPool.vectors = new Vec3[std::size_t(n) ? std::size_t(n) : 1];
+  m_VertexPool.vectors = std::make_unique<Vec3[]>(std::size_t(n) ? std::size_t(n) : 1);
   m_VertexPool.count = n;
   for (std::int32_t i = 0; i < n; ++i) m_VertexPool.vectors[i] = vp.V3();
   if (vp.Left())

@@ -54,7 +54,6 @@ CollisionWorld::CollisionWorld() = default;
 CollisionWorld::~CollisionWorld() {
   if (gCurrentWorld == this) gCurrentWorld = nullptr;
   FreeAll();
-  delete[] m_SpareGrid;
 }
 
 void CollisionWorld::FreeAll() {
@@ -292,12 +291,12 @@ void CollisionWorld::FreeGrid() {
         c.planes = n;
       }
     }
+  // One emptied grid is kept for the next level.
   if (m_SpareGrid) {
-    delete[] m_Grid;
+    m_Grid.reset();
   } else {
-    m_SpareGrid = m_Grid;
+    m_SpareGrid = std::move(m_Grid);
   }
-  m_Grid = nullptr;
 }
 
 bool CollisionWorld::BuildSegmentTree() {
@@ -329,6 +328,5 @@ void CollisionWorld::FreeLightmapPlanes() {
 void CollisionWorld::FreeCollision() {
   FreeGrid();
   FreeLightmapPlanes();
-  delete[] m_VertexPool.vectors;
   m_VertexPool = VertexPool{};
 }

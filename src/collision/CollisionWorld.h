@@ -109,7 +109,7 @@ class CollisionWorld {
     float triLow = -kUnboundedY, triHigh = kUnboundedY;
   };
   struct VertexPool {
-    Vec3* vectors = nullptr;
+    std::unique_ptr<Vec3[]> vectors;
     std::int32_t count = 0;
   };
   // A ladder object and the marks nearest to its two ends.
@@ -154,7 +154,7 @@ class CollisionWorld {
   void ComputeBounds();
 
   // ---- collision half ----
-  std::uint32_t* m_LeafTable = nullptr;  // kLeafWords words
+  std::unique_ptr<std::uint32_t[]> m_LeafTable;  // kLeafWords words
   float m_LeafCellSize = 0;
   float m_InvLeafCellSize = 0;
   float m_Extent = 0;
@@ -164,7 +164,7 @@ class CollisionWorld {
   float m_HighestY = -1000000.0f;
   float m_LowestY = 1000000.0f;
   float m_CellSize = 0;
-  GridCell (*m_Grid)[kGrid] = nullptr;  // [x][z]
+  std::unique_ptr<GridCell[][kGrid]> m_Grid;  // [x][z]
   VertexPool m_VertexPool;
   PlaneLink* m_LMPlanes = nullptr;
   std::uint32_t m_QueryStamp = 0;
@@ -268,10 +268,10 @@ class CollisionWorld {
   // ---- navigation half ----
   std::vector<Ladder> m_Ladders;
   CPList* m_Marks = nullptr;  // top-level marks, newest first; owns them
-  NavGraph* m_Graph = nullptr;
+  std::unique_ptr<NavGraph> m_Graph;
   float m_MarkScale = 0.5f;
-  CPList* (*m_MarkGrid)[kGrid] = nullptr;       // [x][z], by the cell of a mark's centre
-  CPList* (*m_ChildMarkGrid)[kGrid] = nullptr;  // child marks by their own centre
+  std::unique_ptr<CPList* [][kGrid]> m_MarkGrid;       // [x][z], by the cell of a mark's centre
+  std::unique_ptr<CPList* [][kGrid]> m_ChildMarkGrid;  // child marks by their own centre
   float m_MarkCellSize = 0;
   float m_MarkSearchRadius = 10.0f;  // the nearest-mark searches of the AI
 
@@ -314,7 +314,7 @@ class CollisionWorld {
   void ComputeCellSpans();
   // A freed grid's cells, kept cleared for the next load (levels are
   // loaded one after another; the grid is large).
-  GridCell (*m_SpareGrid)[kGrid] = nullptr;
+  std::unique_ptr<GridCell[][kGrid]> m_SpareGrid;
   std::unique_ptr<SegmentTree> m_SegmentTree;
 
  public:

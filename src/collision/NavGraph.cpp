@@ -489,11 +489,10 @@ NavGraph::NavGraph(int count) : m_Count(count < 2 ? 2 : count) { NavGraph::Init(
 
 NavGraph::~NavGraph() {
   NavGraph::Clear();
-  delete m_Scratch;
 }
 
 void NavGraph::Init() {
-  m_Nodes = new NavNode*[std::size_t(m_Count)]();
+  m_Nodes = std::make_unique<NavNode*[]>(std::size_t(m_Count));
   m_Searcher = nullptr;
   for (auto& u : m_SlotUsers) u = 0;
 }
@@ -524,8 +523,7 @@ void NavGraph::Clear() {
   for (auto& sources : m_IntoTemporary) sources.clear();
   if (!m_Nodes) return;
   for (int i = 0; i < m_Count; ++i) FreeNode(m_Nodes[i]);
-  delete[] m_Nodes;
-  m_Nodes = nullptr;
+  m_Nodes.reset();
 }
 
 NavNode* NavGraph::SetNode(int index, NavMark* mark) {
@@ -700,7 +698,7 @@ void NavGraph::RemoveNodes(int n, NavNode** nodes) {
   for (int i = 0; i < m_Count; ++i)
     if (m_Nodes[i] && listed(m_Nodes[i])) ++removed;
   const int count = m_Count - removed < 2 ? 2 : m_Count - removed;
-  auto** slots = new NavNode*[std::size_t(count)]();
+  auto slots = std::make_unique<NavNode*[]>(std::size_t(count));
   int k = 0;
   for (int i = 0; i < m_Count - 2; ++i) {
     NavNode* node = m_Nodes[i];
@@ -716,8 +714,7 @@ void NavGraph::RemoveNodes(int n, NavNode** nodes) {
       FreeNode(node);
     }
   }
-  delete[] m_Nodes;
-  m_Nodes = slots;
+  m_Nodes = std::move(slots);
   m_Count = count;
   ResetAllRecords();
 }
@@ -726,15 +723,14 @@ void NavGraph::Grow(int extra) {
   if (extra <= 0) return;
   RemoveNode(StartSlot());
   RemoveNode(GoalSlot());
-  auto** slots = new NavNode*[std::size_t(m_Count + extra)]();
+  auto slots = std::make_unique<NavNode*[]>(std::size_t(m_Count + extra));
   for (int i = 0; i < m_Count; ++i) slots[i] = m_Nodes[i];
-  delete[] m_Nodes;
-  m_Nodes = slots;
+  m_Nodes = std::move(slots);
   m_Count += extra;
   ResetAllRecords();
 }
 
-NavGraph* NavGraph::CopyWithout(int n, NavNode** nodes) const {
+std::unique_ptr<NavGraph> NavGraph::CopyWithout(int n, NavNode** nodes) const {
   auto listed = [&](const NavNode* node) {
     for (int i = 0; i < n; ++i)
       if (nodes && nodes[i] == node) return true;
@@ -743,7 +739,7 @@ NavGraph* NavGraph::CopyWithout(int n, NavNode** nodes) const {
   int kept = 0;
   for (int i = 0; i < m_Count; ++i)
     if (!(m_Nodes[i] && listed(m_Nodes[i]))) ++kept;
-  auto* g = new NavGraph(kept);
+  auto g = std::make_unique<NavGraph>(kept);
   g->m_World = m_World;
   std::vector<NavNode*> map(std::size_t(m_Count), nullptr);
   int k = 0;
@@ -771,11 +767,11 @@ NavGraph* NavGraph::CopyWithout(int n, NavNode** nodes) const {
   return g;
 }
 
-NavGraph* NavGraph::Copy() const { return CopyWithout(0, nullptr); }
+std::unique_ptr<NavGraph> NavGraph::Copy() const { return CopyWithout(0, nullptr); }
 
 void NavGraph::LayOutEdges() {
-  if (!m_Scratch) m_Scratch = new NavSearchScratch;
-  m_Scratch->view.LayOut(m_Nodes, m_Count);
+  if (!m_Scratch) m_Scratch = std::make_unique<NavSearchScratch>();
+  m_Scratch->view.LayOut(m_Nodes.get(), m_Count);
 }
 
 void NavGraph::BlockEdgeForSlot(NavNode* from, NavNode* to) {
@@ -810,7 +806,7 @@ void NavGraph::ResetAllRecords() {
 }
 
 void NavGraph::FreeSearchRecords() {
-  if (!m_Scratch) m_Scratch = new NavSearchScratch;
+  if (!m_Scratch) m_Scratch = std::make_unique<NavSearchScratch>();
   NavSearchScratch& s = *m_Scratch;
   auto clearWay = [&](int i) {
     if (NavNode* n = m_Nodes[i]) n->predecessor = nullptr, n->pathEdge = nullptr;
@@ -835,7 +831,7 @@ void NavGraph::FreeSearchRecords() {
 }
 
 void NavGraph::FreshRecords() {
-  if (!m_Scratch) m_Scratch = new NavSearchScratch;
+  if (!m_Scratch) m_Scratch = std::make_unique<NavSearchScratch>();
   NavSearchScratch& s = *m_Scratch;
   // Nodes' records only ever lie in this array.
   for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
@@ -870,8 +866,8 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
   NavNodeState* const state = scratch.state.data();
   NavAlternative** const alternatives = scratch.alternatives.data();
   open.Reset(state, std::size_t(m_Count));
-  const bool useView = view.BeginSearch(m_Nodes, m_Count);
-  NavNode* const* const nodes = m_Nodes;
+  const bool useView = view.BeginSearch(m_Nodes.get(), m_Count);
+  NavNode* const* const nodes = m_Nodes.get();
   // The index of a node of this graph, or -1 for one outside it.
   auto indexOf = [&](const NavNode* n) -> std::ptrdiff_t {
     return n && n->index >= 0 && n->index < m_Count && nodes[n->index] == n ? n->index : -1;

@@ -9,6 +9,7 @@
 // one of those methods changes the list or a cost.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -131,7 +132,7 @@ class NavGraph {
 
   const void* m_PathParams = nullptr;  // the searcher's path parameters (not owned)
   NavSearcher* m_Searcher = nullptr;
-  NavNode** m_Nodes = nullptr;
+  std::unique_ptr<NavNode*[]> m_Nodes;
   std::int32_t m_Count = 0;  // slots, the two temporary ones included
   std::int32_t m_SlotUsers[kNavSlots] = {};
   const CollisionWorld* m_World = nullptr;  // switch states for door costs
@@ -154,8 +155,8 @@ class NavGraph {
   void RemoveNodes(int n, NavNode** nodes);
   void Grow(int extra);
   // Copies are laid out for the search at once (see LayOutEdges).
-  NavGraph* Copy() const;
-  NavGraph* CopyWithout(int n, NavNode** nodes) const;
+  std::unique_ptr<NavGraph> Copy() const;
+  std::unique_ptr<NavGraph> CopyWithout(int n, NavNode** nodes) const;
   // Lays out the compact copies of every node's edges that the search reads,
   // for a graph built whole before it is searched (else its fourth search
   // does). Later changes to the graph keep them up to date.
@@ -186,7 +187,7 @@ class NavGraph {
   // The search's records and state (arrays by node index), the nodes the
   // last search changed, and its open buckets; kept between searches so that
   // a search resets only what the one before it touched.
-  NavSearchScratch* m_Scratch = nullptr;
+  std::unique_ptr<NavSearchScratch> m_Scratch;
   void FreeNode(NavNode* node);
   // Drops node i's links into gone: edges, way, alternatives.
   void UnlinkFrom(int i, NavNode* gone);

@@ -59,8 +59,8 @@ bool CollisionWorld::LoadMarks(const PackArchive& package) {
 
 bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>* leafs) {
   FreeMarks();
-  m_MarkGrid = new CPList*[kGrid][kGrid]();
-  m_ChildMarkGrid = new CPList*[kGrid][kGrid]();
+  m_MarkGrid = std::make_unique<CPList* [][kGrid]>(kGrid);
+  m_ChildMarkGrid = std::make_unique<CPList* [][kGrid]>(kGrid);
   m_Marks = nullptr;
   m_MarkScale = 0.5f;
   m_GroundBandLow = 0;
@@ -83,8 +83,7 @@ bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std:
     if (c.Failed()) return damaged(0, "no mark count");
     if (n < 0 || std::size_t(n) > c.Left() / 44)
       return damaged(4, "mark count " + std::to_string(n) + " exceeds the bytes left");
-    delete m_Graph;
-    m_Graph = new NavGraph(n + 2);
+    m_Graph = std::make_unique<NavGraph>(n + 2);
     m_Graph->m_World = this;
     int id = 0;
     tops.reserve(std::size_t(n));
@@ -202,8 +201,7 @@ bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std:
       PoolDelete(m_Marks);
       m_Marks = next;
     }
-    delete m_Graph;
-    m_Graph = new NavGraph(2);
+    m_Graph = std::make_unique<NavGraph>(2);
     m_Graph->m_World = this;
     m_Extent = savedExtent;
   } else if (badDoors) {
@@ -218,8 +216,8 @@ bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std:
 }
 
 void CollisionWorld::ReadLeafTable(const std::vector<std::uint8_t>* leafs) {
-  if (!m_LeafTable) m_LeafTable = new std::uint32_t[kLeafWords];
-  std::memset(m_LeafTable, 0, sizeof(std::uint32_t) * kLeafWords);
+  if (!m_LeafTable) m_LeafTable = std::make_unique<std::uint32_t[]>(kLeafWords);
+  std::memset(m_LeafTable.get(), 0, sizeof(std::uint32_t) * kLeafWords);
   if (!leafs) return;
   TextReader r(leafs->data(), leafs->size(), false);
   r.SkipToken();  // "LeafTable", not compared
@@ -230,7 +228,7 @@ void CollisionWorld::ReadLeafTable(const std::vector<std::uint8_t>* leafs) {
     if (tok.empty() || res.ec != std::errc() || res.ptr != tok.data() + tok.size() || v < INT32_MIN || v > UINT32_MAX) {
       LogMessage(5, "Navigation: \"leafs.cp\" %s at word %d; no move is blocked by it",
                  tok.empty() ? "ends" : "holds no 32-bit integer", i);
-      std::memset(m_LeafTable, 0, sizeof(std::uint32_t) * kLeafWords);
+      std::memset(m_LeafTable.get(), 0, sizeof(std::uint32_t) * kLeafWords);
       return;
     }
     m_LeafTable[i] = std::uint32_t(v);
@@ -238,25 +236,22 @@ void CollisionWorld::ReadLeafTable(const std::vector<std::uint8_t>* leafs) {
 }
 
 void CollisionWorld::FreeMarks() {
-  for (CPList*(*grid)[kGrid] : {m_MarkGrid, m_ChildMarkGrid}) {
+  for (CPList*(*grid)[kGrid] : {m_MarkGrid.get(), m_ChildMarkGrid.get()}) {
     if (!grid) continue;
     for (int x = 0; x < kGrid; ++x)
       for (int z = 0; z < kGrid; ++z) FreeCPList(&grid[x][z], false);
   }
-  delete[] m_MarkGrid;
-  delete[] m_ChildMarkGrid;
-  m_MarkGrid = m_ChildMarkGrid = nullptr;
+  m_MarkGrid.reset();
+  m_ChildMarkGrid.reset();
   while (m_Marks) {
     CPList* next = m_Marks->next;
     if (m_Marks->mark) FreeLevelMark(m_Marks->mark);
     PoolDelete(m_Marks);
     m_Marks = next;
   }
-  delete m_Graph;
-  m_Graph = nullptr;
+  m_Graph.reset();
   m_Ladders.clear();
-  delete[] m_LeafTable;
-  m_LeafTable = nullptr;
+  m_LeafTable.reset();
 }
 
 void CollisionWorld::InsertMark(NavMark* mark) {
@@ -318,7 +313,7 @@ NavMark* CollisionWorld::FindNearestMarkInGrid(CPList* (*grid)[kGrid], const Vec
 }
 
 NavMark* CollisionWorld::FindNearestMark(const Vec3& p, float s, float r) {
-  return FindNearestMarkInGrid(m_MarkGrid, p, s, r);
+  return FindNearestMarkInGrid(m_MarkGrid.get(), p, s, r);
 }
 
 std::vector<NavMark*> CollisionWorld::MarksNearestFirst(const Vec3& p, float s, float r) {
@@ -342,7 +337,7 @@ std::vector<NavMark*> CollisionWorld::MarksNearestFirst(const Vec3& p, float s, 
 }
 
 NavMark* CollisionWorld::FindNearestChildMark(const Vec3& p, float s, float r) {
-  return FindNearestMarkInGrid(m_ChildMarkGrid, p, s, r);
+  return FindNearestMarkInGrid(m_ChildMarkGrid.get(), p, s, r);
 }
 
 int CollisionWorld::CollectMarksInRadius(const Vec3& p, float r, CPList** out) {

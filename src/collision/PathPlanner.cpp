@@ -36,14 +36,15 @@ constexpr float kJoinRadius = 3.0f;
 
 bool PlanPath(CollisionWorld& w, const Vec3& from, const Vec3& to, PlannedPath& out) {
   out = PlannedPath{};
-  NavGraph* g = w.m_Graph;
+  NavGraph* g = w.m_Graph.get();
   if (!g || g->m_Count < 3) return false;
-  auto* start = new NavMark;
-  auto* goal = new NavMark;
-  start->position = from;
-  goal->position = to;
-  NavNode* s = g->SetNode(g->StartSlot(), start);
-  NavNode* t = g->SetNode(g->GoalSlot(), goal);
+  // The two end points are marks for the length of this search only.
+  NavMark start;
+  NavMark goal;
+  start.position = from;
+  goal.position = to;
+  NavNode* s = g->SetNode(g->StartSlot(), &start);
+  NavNode* t = g->SetNode(g->GoalSlot(), &goal);
   // Join the two points to the marks around them; the search checks each
   // such leg only when it needs it.
   auto join = [&](const Vec3& p, bool toMark) {
@@ -100,7 +101,5 @@ bool PlanPath(CollisionWorld& w, const Vec3& from, const Vec3& to, PlannedPath& 
   g->m_Searcher = nullptr;
   g->RemoveNode(g->GoalSlot());
   g->RemoveNode(g->StartSlot());
-  delete start;
-  delete goal;
   return out.found;
 }

@@ -16,9 +16,10 @@ std::uint32_t StringHashTable::Hash(std::string_view key) {
   return h;
 }
 
-StringHashTable::StringHashTable(int buckets) : buckets_(new StringHashEntry*[buckets]()), bucketCount_(buckets) {}
+StringHashTable::StringHashTable(int buckets)
+    : buckets_(std::make_unique<StringHashEntry*[]>(std::size_t(buckets))), bucketCount_(buckets) {}
 
-StringHashTable::~StringHashTable() { delete[] buckets_; }
+StringHashTable::~StringHashTable() = default;
 
 StringHashTable* StringHashTable::Create(int buckets) {
   if (buckets < 1) {

@@ -4,6 +4,7 @@
 // older entry: Find returns the newest, Remove uncovers the older one.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 struct StringHashEntry {
@@ -64,7 +65,7 @@ class StringHashTable {
   StringHashTable& operator=(const StringHashTable&) = delete;
   static void FreeEntry(StringHashEntry* e, FreeValueFn freeValue);
 
-  StringHashEntry** buckets_;
+  std::unique_ptr<StringHashEntry*[]> buckets_;
   int bucketCount_;
   int count_ = 0;
 };

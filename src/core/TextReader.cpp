@@ -594,37 +594,38 @@ void TextReader::CreateConstants() {
 
 void TextReader::FreeConstants() { StringHashTable::Destroy(constants_, FreeConstantValue); }
 
-void TextReader::Define(std::string_view name, ConstValue* value) {
+void TextReader::Define(std::string_view name, std::unique_ptr<ConstValue> value) {
   if (!constants_) CreateConstants();
-  constants_->Insert(name, value);
+  // The table frees its values with FreeConstantValue.
+  constants_->Insert(name, value.release());
 }
 
 void TextReader::DefineInt(std::string_view name, int value) {
-  auto* c = new ConstValue;
+  auto c = std::make_unique<ConstValue>();
   c->kind = ConstValue::kInt;
   c->i = value;
-  Define(name, c);
+  Define(name, std::move(c));
 }
 
 void TextReader::DefineString(std::string_view name, std::string_view text) {
-  auto* c = new ConstValue;
+  auto c = std::make_unique<ConstValue>();
   c->kind = ConstValue::kString;
   c->s.assign(text);
-  Define(name, c);
+  Define(name, std::move(c));
 }
 
 void TextReader::DefineFloat(std::string_view name, float value) {
-  auto* c = new ConstValue;
+  auto c = std::make_unique<ConstValue>();
   c->kind = ConstValue::kFloat;
   c->f = value;
-  Define(name, c);
+  Define(name, std::move(c));
 }
 
 void TextReader::DefineVector(std::string_view name, const Vec3& value) {
-  auto* c = new ConstValue;
+  auto c = std::make_unique<ConstValue>();
   c->kind = ConstValue::kVector;
   c->v = value;
-  Define(name, c);
+  Define(name, std::move(c));
 }
 
 const ConstValue* TextReader::FindConstant(std::string_view name) const {

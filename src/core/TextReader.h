@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -152,7 +153,7 @@ class TextReader {
   enum class Mode { kNone, kStream, kMemory };
 
   void Init();
-  void Define(std::string_view name, ConstValue* value);
+  void Define(std::string_view name, std::unique_ptr<ConstValue> value);
   // The byte under the read position exists (filling from the file as needed).
   bool Has() { return pos_ < len_ || FillMore(); }
   bool FillMore();

@@ -255,12 +255,7 @@ void EffectManager::ForgetActor(ZMonster* actor) {
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
       if (!i->data) return;
-      if (i->type == etExplosionWave) {
-        // A wave whose thrower left blasts on for nobody.
-        auto* w = static_cast<ExplosionWave*>(i->data);
-        if (w->Master == actor) w->Master = nullptr;
-        return;
-      }
+      // A wave knows its thrower by GUMID and finds nobody once he left.
       if (i->type != etShootData) return;
       auto* b = static_cast<ShootData*>(i->data);
       if (b->shooter == actor) b->shooter = nullptr;

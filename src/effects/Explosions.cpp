@@ -495,7 +495,7 @@ EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* m
   auto* w = new RunningWave;
   w->Center = centre;
   w->Weapon = def;
-  w->Master = master;
+  w->MasterGUMID = master ? master->GUMID : -1;
   auto* item = new EffItem(etExplosionWave, w);
   item->pausable = false;
   item->realTime = false;
@@ -668,7 +668,7 @@ void SaveExplosionWave(TextWriter& w, const void* p) {
   w.WriteKey("Weapon");
   w.WriteInt(wave->Weapon ? wave->Weapon->Index : 0);
   w.WriteKey("Master");
-  w.WriteInt(wave->Master ? wave->Master->GUMID : -1);
+  w.WriteInt(wave->MasterGUMID);
 }
 
 EffItem* LoadExplosionWave(TextReader& r) {
@@ -690,10 +690,12 @@ EffItem* LoadExplosionWave(TextReader& r) {
     LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);
     return nullptr;
   }
-  EffItem* item = CreateExplosionWave(centre, def, FindMonsterByGUMID(master, true));
+  EffItem* item = CreateExplosionWave(centre, def, nullptr);
   if (!item) return nullptr;
   auto* wave = static_cast<ExplosionWave*>(item->data);
   wave->ID = id;
+  // Kept as saved: the thrower may be read after the effects, or be gone.
+  wave->MasterGUMID = master;
   wave->Radius = std::clamp(radius, 0.0f, f.waveDistance);
   wave->LastRadius = std::clamp(last, 0.0f, wave->Radius);
   return item;

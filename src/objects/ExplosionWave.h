@@ -3,7 +3,6 @@
 #pragma once
 #include "core/MathTypes.h"
 
-class ZMonster;
 class ItemDef;
 
 struct ExplosionWave {
@@ -12,5 +11,7 @@ struct ExplosionWave {
   float Radius = 0;
   float LastRadius = 0;
   const ItemDef* Weapon = nullptr;
-  ZMonster* Master = nullptr;
+  // Who set it off, by GUMID (-1 none): looked up where the wave hits, as he
+  // may have left the world meanwhile.
+  int MasterGUMID = -1;
 };

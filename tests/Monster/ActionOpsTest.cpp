@@ -572,8 +572,8 @@ TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
 // is already 0 stays 0 when a member leaves it.
 TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
   CollisionWorld level;
-  NavGraph graph(0);
-  level.m_Graph = &graph;
+  level.m_Graph = std::make_unique<NavGraph>(0);
+  NavGraph& graph = *level.m_Graph;
   CollisionWorld* before = CurrentCollisionWorld();
   SetCurrentCollisionWorld(&level);
   ZMonster* a = Actor();
@@ -588,7 +588,6 @@ TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
   EXPECT_EQ(a->m_Path.m_NavSlot, 0);
   a->m_Perception.SetOccupiedZone(99);
   EXPECT_EQ(a->m_Path.m_NavSlot, 0) << "a channel the graph does not have";
-  level.m_Graph = nullptr;
   SetCurrentCollisionWorld(before);
 }
 

@@ -194,11 +194,10 @@ class LinePlacement : public ActorPlacement {
     for (ZMonster* a : group) a->SideIndex = decltype(a->SideIndex)(raiders);
     squad[0]->SideIndex = 0;
     Stand(squad[0], {-25, 0, -25});
-    levelGraph = level.m_Graph;
-    level.m_Graph = &graph;
+    std::swap(level.m_Graph, swapped);
   }
   void TearDown() override {
-    level.m_Graph = levelGraph;
+    std::swap(level.m_Graph, swapped);
     ActorPlacement::TearDown();
   }
   static void Stand(ZMonster* a, const Vec3& at) {
@@ -236,8 +235,9 @@ class LinePlacement : public ActorPlacement {
 
   std::vector<ZMonster*> group;
   NavMark marks[4];
-  NavGraph graph{4 + 2};
-  NavGraph* levelGraph = nullptr;
+  // The test's graph stands in for the level's while a test runs.
+  std::unique_ptr<NavGraph> swapped = std::make_unique<NavGraph>(4 + 2);
+  NavGraph& graph = *swapped;
 };
 
 TEST_F(LinePlacement, ALinkInTheEnemysSightIsPassedOver) {

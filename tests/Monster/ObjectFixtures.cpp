@@ -30,7 +30,7 @@ void WriteBoxModel(const std::string& name, const Vec3& lo, const Vec3& hi) {
 }
 
 BoxLevel::BoxLevel(float extent, float lowest, float highest) {
-  world.m_Grid = new CollisionWorld::GridCell[CollisionWorld::kGrid][CollisionWorld::kGrid];
+  world.m_Grid = std::make_unique<CollisionWorld::GridCell[][CollisionWorld::kGrid]>(CollisionWorld::kGrid);
   world.m_Extent = extent;
   world.m_CellSize = 2 * extent / CollisionWorld::kGrid;
   world.m_LowestY = lowest;

@@ -100,7 +100,7 @@ TEST_F(Positions, ARouteOverTheMarksRunsFromTheActorToTheGoal) {
   EXPECT_EQ(after, steps);
   FreeActionList(&route);
   // The temporary nodes are gone again.
-  NavGraph* g = CurrentCollisionWorld()->m_Graph;
+  NavGraph* g = CurrentCollisionWorld()->m_Graph.get();
   EXPECT_EQ(g->Node(g->StartSlot()), nullptr);
   EXPECT_EQ(g->Node(g->GoalSlot()), nullptr);
 }
@@ -108,7 +108,7 @@ TEST_F(Positions, ARouteOverTheMarksRunsFromTheActorToTheGoal) {
 bool NoEdge(void*, const NavNode*, const NavEdge*) { return false; }
 
 TEST_F(Positions, DangerChannelsAreHandedOutUntilThirteenAreTaken) {
-  NavGraph* g = CurrentCollisionWorld()->m_Graph;
+  NavGraph* g = CurrentCollisionWorld()->m_Graph.get();
   ASSERT_NE(g, nullptr);
   ZMonster* a = w.Make("A", bots, Vec3(1, 0, 1));
   ZMonster* b = w.Make("B", bots, Vec3(2, 0, 1));

@@ -1,7 +1,9 @@
 // Effects in the running game held against golden pictures: Rey fires a
 // burst into the house's front wall, seen 0.05 s after the first round left
 // (streaks, sparks, the muzzle flash) and a second later (the holes); and
-// Rey wounded, his blood on the ground and the damage digits over him. The
+// Rey wounded, his blood on the ground and the damage digits over him; a
+// burst into the house's shut front door, then the door opened: its holes go
+// with the shut door's mesh and none hangs in the air. The
 // game runs in fixed steps of 1/60 s with seeded draws, so every run reaches
 // the same frame.
 #include <string>
@@ -11,7 +13,10 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "effects/DamageDigits.h"
+#include "collision/CollideTri.h"
 #include "effects/Decals.h"
+#include "models/MeshObject.h"
+#include "world/World.h"
 
 namespace {
 
@@ -121,6 +126,57 @@ TEST_F(EffectShotRun, ReyWoundedBleedsUnderDamageDigits) {
   RunFrames(app, 1);
   EXPECT_GT(LiveDamageDigits(), 0) << "the damage digits";
   EXPECT_EQ(CompareShot("effects_wound_blood"), "");
+  ShutDownGame(app);
+}
+
+// A burst into the house's shut front door (switch 1) holes it; opened, the
+// holes go with the shut door and nothing hangs where it stood.
+TEST_F(EffectShotRun, ADoorOpenedAfterABurstLeavesNoHoleInTheAir) {
+  GameApplication* app = Start();
+  ASSERT_NE(app, nullptr);
+  World* w = CurrentWorld();
+  ASSERT_NE(w, nullptr);
+  ASSERT_GT(w->m_TwoStateObjects.size(), 1u);
+  if (w->m_TwoStates[1].state != 0) sqtest::Say("dev_door 1");
+  const MeshObject* shut = w->m_TwoStateObjects[1];
+  ASSERT_NE(shut, nullptr);
+  sqtest::Say("dev_place Rey 8.5 0 -4");
+  ASSERT_TRUE(Close(app));
+  StepHeadless(app, 10);
+  Seed();
+  const char* const rounds[] = {"dev_shoot \"5.56 Ball\" from 8.5 1.2 -3 to 8.3 1.1 12",
+                                "dev_shoot \"5.56 Ball\" from 8.5 1.2 -3 to 8.5 1.3 12",
+                                "dev_shoot \"5.56 Ball\" from 8.5 1.2 -3 to 8.7 1.5 12"};
+  for (const char* round : rounds) {
+    ASSERT_TRUE(sqtest::Has(sqtest::Say(round), "hits triangle")) << round;
+    ASSERT_TRUE(Close(app));
+    Step(app);
+  }
+  StepHeadless(app, 60);
+  const auto doorHoles = [&] {
+    int n = 0;
+    for (int i = 0; i < kDecalSlots; ++i) {
+      const Decal& d = Decals()->Slot(i);
+      const auto* mesh = d.triangle ? dynamic_cast<const MeshObject*>(d.triangle->owner) : nullptr;
+      n += d.visible && d.Alive() && mesh == shut;
+    }
+    return n;
+  };
+  EXPECT_EQ(doorHoles(), 3) << "the burst holed the shut door";
+  app->m_Pauser.SetPause(true);
+  sqtest::Say("dev_camera 8.5 1.4 2.0 0 0");
+  ASSERT_TRUE(Close(app));
+  RunFrames(app, 1);
+  EXPECT_EQ(CompareShot("effects_door_shut_holes"), "");
+  app->m_Pauser.SetPause(false);
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_door 1"), ""));
+  StepHeadless(app, 2);
+  EXPECT_EQ(w->m_TwoStates[1].state, 1);
+  EXPECT_EQ(doorHoles(), 0) << "a hole in the air where the door was";
+  app->m_Pauser.SetPause(true);
+  ASSERT_TRUE(Close(app));
+  RunFrames(app, 1);
+  EXPECT_EQ(CompareShot("effects_door_open_no_hole"), "");
   ShutDownGame(app);
 }
 

@@ -10,6 +10,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actions/ActionMessages.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "MultiPlayer/Loopback.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -144,6 +145,7 @@ TEST_F(Explosions, ARunningWaveIsSavedAndGoesOnAfterLoading) {
     EffectsWorld fx;
     EffItem* wave = CreateExplosionWave(Vec3(1, 0.5f, 2), FindItemDef("HE"), nullptr);
     ASSERT_NE(wave, nullptr);
+    static_cast<ExplosionWave*>(wave->data)->MasterGUMID = 12;
     fx.Frame(0.1f, 0.1f);
     fx.Frame(0.1f, 0.1f);  // radius 1.5
     TextWriter out(&text);
@@ -160,6 +162,9 @@ TEST_F(Explosions, ARunningWaveIsSavedAndGoesOnAfterLoading) {
   EXPECT_FLOAT_EQ(wave->Radius, 1.5f);
   EXPECT_FLOAT_EQ(wave->Center.z, 2);
   EXPECT_EQ(wave->Weapon, FindItemDef("HE"));
+  // The thrower is looked up when the wave hits: the actors may be read after
+  // the effects, so no actor 12 here does not lose him.
+  EXPECT_EQ(wave->MasterGUMID, 12);
   Run(fx, 0.05f);
   EXPECT_EQ(ahead->blasts.size(), 1u) << "it reaches on where it stood";
   // A weapon index that names nothing drops the record.
@@ -327,7 +332,8 @@ TEST_F(Explosions, AThrowerWhoLeavesWhileHisGrenadeFliesIsNotReadAgain) {
   fx.m().ForgetActor(thrower);
   actors.actors.erase(std::find(actors.actors.begin(), actors.actors.end(), thrower));
   delete thrower;
-  EXPECT_EQ(static_cast<ExplosionWave*>(wave->data)->Master, nullptr);
+  EXPECT_EQ(static_cast<ExplosionWave*>(wave->data)->MasterGUMID, 7);
+  EXPECT_EQ(FindMonsterByGUMID(7, true), nullptr) << "the wave finds nobody to credit";
   Target* near = AddTarget(Vec3(1, 0.5f, 0));
   DetonateExplosive(g);
   EXPECT_TRUE(g->m_Removed) << "it went off for nobody";

@@ -108,11 +108,10 @@ TEST(NavigationTest, EveryLeafBlockedBandMoveIsSweepBlocked) {
     if (b.y <= 0 || b.y >= 1 || !w.LeafBlocks(a, b)) continue;
     ++leafBlocked;
     // The same move walked through the grid without the shortcut.
-    std::uint32_t* table = w.m_LeafTable;
-    w.m_LeafTable = nullptr;
+    std::unique_ptr<std::uint32_t[]> table = std::move(w.m_LeafTable);
     EXPECT_TRUE(w.TraceSweptBoxGrid(a, b, mn, mx, nullptr, nullptr))
         << a.x << " " << a.z << " -> " << b.x << " " << b.z;
-    w.m_LeafTable = table;
+    w.m_LeafTable = std::move(table);
   }
   EXPECT_GT(leafBlocked, 1000);
 }

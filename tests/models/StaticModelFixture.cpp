@@ -41,7 +41,7 @@ std::string TwoMaterialBoxX(const std::string& texture0, const std::string& text
 }
 
 RecordingModelHooks::RecordingModelHooks() {
-  grid.m_Grid = new CollisionWorld::GridCell[CollisionWorld::kGrid][CollisionWorld::kGrid];
+  grid.m_Grid = std::make_unique<CollisionWorld::GridCell[][CollisionWorld::kGrid]>(CollisionWorld::kGrid);
   grid.m_CellSize = 1;
   storage_.reserve(1024);
 }

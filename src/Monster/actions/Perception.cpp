@@ -267,7 +267,7 @@ void ActorPerception::ReleasePendingEvents() {
 
 void ActorPerception::SetOccupiedZone(int index) {
   CollisionWorld* level = CurrentCollisionWorld();
-  NavGraph* g = level ? level->m_Graph : nullptr;
+  NavGraph* g = level ? level->m_Graph.get() : nullptr;
   int& slot = m_Actor.m_Path.m_NavSlot;
   if (g && slot > 0 && slot < kNavSlots && --g->m_SlotUsers[slot] < 0) g->m_SlotUsers[slot] = 0;
   slot = index >= 0 && index < kNavSlots ? index : 0;

@@ -422,7 +422,7 @@ void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, 
 bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy) {
   if (actors.empty()) return false;
   CollisionWorld* world = CurrentCollisionWorld();
-  NavGraph* graph = world ? world->m_Graph : nullptr;
+  NavGraph* graph = world ? world->m_Graph.get() : nullptr;
   const int real = graph ? graph->m_Count - 2 : 0;
   if (real < 2) {
     LogMessage(4, "A group is placed on a line only over at least two marks; it stays where it is");

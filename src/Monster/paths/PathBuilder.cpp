@@ -439,7 +439,7 @@ QueuedAction* PathBuild::Direct(DoorNode* doors, RoutePoint* route, DetourNode* 
 }
 
 QueuedAction* PathBuild::Graph() {
-  NavGraph* graph = world_->m_Graph;
+  NavGraph* graph = world_->m_Graph.get();
   if (counted_)
     if (NavGraph* plan = GetActionHooks().GetGroupPlanArea(a_)) graph = plan;
   if (!graph || graph->m_Count < 3) return nullptr;

@@ -158,7 +158,7 @@ NavMark* FindFirstRouteMark(const Vec3& from, const Vec3& to) {
   const BoundBox box({-0.0375f, 0.1875f, -0.0375f}, {0.0375f, 0.5625f, 0.0375f});
   if (LegFree(from, to, box)) return nullptr;  // no mark needed
   CollisionWorld* w = CurrentCollisionWorld();
-  NavGraph* g = w ? w->m_Graph : nullptr;
+  NavGraph* g = w ? w->m_Graph.get() : nullptr;
   if (!g || g->m_Count < 3) return nullptr;
   auto start = std::make_unique<NavMark>(), goal = std::make_unique<NavMark>();
   start->position = from;
