@@ -23,9 +23,9 @@
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestEvents.h"
+#include "save/SaveName.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
-#include "save/SaveName.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 

@@ -4,9 +4,9 @@
 // frames into a reset game that starts in hard pause.
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,15 +17,15 @@
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/TacticalAi.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppSavePending.h"
-#include "audio/MusicManager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/LevelEntry.h"
-#include "app/AppControllerHooks.h"
 #include "app/Questions.h"
 #include "app/TimeManager.h"
+#include "audio/MusicManager.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
@@ -483,7 +483,8 @@ void GameApplication::LoadStoredCharacters(bool wholeSave, const std::vector<int
     } else if (!here) {
       // Back as it was when it walked out of this sector.
       if (const SectorData* d = SectorRecordFor(*e, current)) {
-        a->SideIndex = std::uint8_t(d->side >= 0 && d->side <= ZMonster::kNoSideIndex ? d->side : ZMonster::kNoSideIndex);
+        a->SideIndex =
+            std::uint8_t(d->side >= 0 && d->side <= ZMonster::kNoSideIndex ? d->side : ZMonster::kNoSideIndex);
         a->m_Identity.AssignedToGroup = d->group;
       }
     }

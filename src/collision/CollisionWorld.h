@@ -270,8 +270,8 @@ class CollisionWorld {
   CPList* m_Marks = nullptr;  // top-level marks, newest first; owns them
   std::unique_ptr<NavGraph> m_Graph;
   float m_MarkScale = 0.5f;
-  std::unique_ptr<CPList* [][kGrid]> m_MarkGrid;       // [x][z], by the cell of a mark's centre
-  std::unique_ptr<CPList* [][kGrid]> m_ChildMarkGrid;  // child marks by their own centre
+  std::unique_ptr<CPList*[][kGrid]> m_MarkGrid;       // [x][z], by the cell of a mark's centre
+  std::unique_ptr<CPList*[][kGrid]> m_ChildMarkGrid;  // child marks by their own centre
   float m_MarkCellSize = 0;
   float m_MarkSearchRadius = 10.0f;  // the nearest-mark searches of the AI
 

@@ -487,9 +487,7 @@ bool NavEdge::NeedsDoorSwitch(const CollisionWorld* world) const {
 
 NavGraph::NavGraph(int count) : m_Count(count < 2 ? 2 : count) { NavGraph::Init(); }
 
-NavGraph::~NavGraph() {
-  NavGraph::Clear();
-}
+NavGraph::~NavGraph() { NavGraph::Clear(); }
 
 void NavGraph::Init() {
   m_Nodes = std::make_unique<NavNode*[]>(std::size_t(m_Count));

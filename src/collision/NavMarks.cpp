@@ -59,8 +59,8 @@ bool CollisionWorld::LoadMarks(const PackArchive& package) {
 
 bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>* leafs) {
   FreeMarks();
-  m_MarkGrid = std::make_unique<CPList* [][kGrid]>(kGrid);
-  m_ChildMarkGrid = std::make_unique<CPList* [][kGrid]>(kGrid);
+  m_MarkGrid = std::make_unique<CPList*[][kGrid]>(kGrid);
+  m_ChildMarkGrid = std::make_unique<CPList*[][kGrid]>(kGrid);
   m_Marks = nullptr;
   m_MarkScale = 0.5f;
   m_GroundBandLow = 0;

@@ -11,11 +11,10 @@
 // a[i][1] b[1][j] + a[i][2] b[2][j] + a[i][3] b[3][j] added left to right.
 inline void MatrixRowTimes(float* out, const float* row, const Matrix4& b) {
 #if defined(__SSE2__)
-  const __m128 r = _mm_add_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), _mm_loadu_ps(b.m[0])),
-                            _mm_mul_ps(_mm_set1_ps(row[1]), _mm_loadu_ps(b.m[1]))),
-                 _mm_mul_ps(_mm_set1_ps(row[2]), _mm_loadu_ps(b.m[2]))),
-      _mm_mul_ps(_mm_set1_ps(row[3]), _mm_loadu_ps(b.m[3])));
+  const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), _mm_loadu_ps(b.m[0])),
+                                                    _mm_mul_ps(_mm_set1_ps(row[1]), _mm_loadu_ps(b.m[1]))),
+                                         _mm_mul_ps(_mm_set1_ps(row[2]), _mm_loadu_ps(b.m[2]))),
+                              _mm_mul_ps(_mm_set1_ps(row[3]), _mm_loadu_ps(b.m[3])));
   _mm_storeu_ps(out, r);
 #else
   float r[4];

@@ -245,4 +245,3 @@ void LoadPointTextures() {
 
 // The texture cache owns them.
 void ReleasePointTextures() {}
-

@@ -14,8 +14,8 @@
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "core/Options.h"
-#include "game/GameModes.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
 #include "save/ActorStore.h"
@@ -108,8 +108,7 @@ std::string WithSectorCharactersReversed(const std::string& section) {
 void DropSlots(const SlotNames& slots) {
   for (const char* slot : slots) {
     std::string path = slot;
-    for (const char* ext : {"sav", "dsc", "qst"})
-      fs::remove(plat::fs::Resolve(path.substr(0, path.size() - 3) + ext));
+    for (const char* ext : {"sav", "dsc", "qst"}) fs::remove(plat::fs::Resolve(path.substr(0, path.size() - 3) + ext));
   }
   plat::fs::InvalidateCache();
 }
@@ -408,10 +407,10 @@ const Line kSaveLines[] = {
     {"SaveHooksAnswer",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
-                                "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav",
-                                "RemoveMonsterRecord", "LoadInventoryFromStore", "AutoSaveTick", "RunEnterSector",
-                                "UnloadSectorState", "RefreshStoredRecord"})
+       for (const char* hook :
+            {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
+             "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav", "RemoveMonsterRecord",
+             "LoadInventoryFromStore", "AutoSaveTick", "RunEnterSector", "UnloadSectorState", "RefreshStoredRecord"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };

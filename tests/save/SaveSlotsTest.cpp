@@ -111,7 +111,11 @@ TEST(AutoSaveClock, SavesAfterItsSpanAndMovesTheMark) {
   const GameDate mark{2005, 4, 17, 9, 59};
   const TickCase cases[] = {
       {"every 2 hours: 1 hour is early", 1, mark, {2005, 4, 17, 10, 59}, AutoSaveStep::None, false},
-      {"every 2 hours: due, the minutes at the mark not counted", 1, mark, {2005, 4, 17, 11, 0}, AutoSaveStep::Save,
+      {"every 2 hours: due, the minutes at the mark not counted",
+       1,
+       mark,
+       {2005, 4, 17, 11, 0},
+       AutoSaveStep::Save,
        true},
       {"every 25 hours: 24 is early", 2, mark, {2005, 4, 18, 9, 0}, AutoSaveStep::None, false},
       {"every 25 hours: due", 2, mark, {2005, 4, 18, 10, 0}, AutoSaveStep::Save, true},
@@ -133,7 +137,8 @@ TEST(AutoSaveClock, SavesAfterItsSpanAndMovesTheMark) {
 
 TEST(AutoSaveClock, MarkingBackMakesTheNextTickSave) {
   for (int interval : {1, 2}) {
-    for (const GameDate now : {GameDate{2005, 4, 17, 14, 25}, GameDate{2006, 0, 1, 0, 30}, GameDate{2008, 2, 1, 1, 0}}) {
+    for (const GameDate now :
+         {GameDate{2005, 4, 17, 14, 25}, GameDate{2006, 0, 1, 0, 30}, GameDate{2008, 2, 1, 1, 0}}) {
       SCOPED_TRACE(interval);
       AutoSaveClock clock;
       TickAutoSaveClock(clock, now, interval);

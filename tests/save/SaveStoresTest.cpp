@@ -1,5 +1,5 @@
-#include "save/SaveStores.h"
 #include "save/ActorStore.h"
+#include "save/SaveStores.h"
 
 #include <gtest/gtest.h>
 

@@ -23,12 +23,13 @@ TEST(InvShotGoldenTest, HalesDollAndQuickBar) {
     const char* golden;
     const char* actor;
     std::vector<std::string> size;
-  } shots[] = {{"invshot_hale_800", "Squad\\Hale", {"800", "600"}},
-               {"invshot_hale_1280", "Squad\\Hale", {"1280", "1024"}},
-               {"invshot_hale_quick", "Squad\\Hale", {"800", "600", "--quick"}},
-               // A magazine on the cursor over a vest pocket: where it would go, the time.
-               {"invshot_hale_hold", "Squad\\Hale", {"800", "600", "--hold", "Falcon Magazine", "--over", "VestPocket2x1_1"}},
-               {"invshot_venn_quick", "Squad\\Venn", {"800", "600", "--quick"}}};
+  } shots[] = {
+      {"invshot_hale_800", "Squad\\Hale", {"800", "600"}},
+      {"invshot_hale_1280", "Squad\\Hale", {"1280", "1024"}},
+      {"invshot_hale_quick", "Squad\\Hale", {"800", "600", "--quick"}},
+      // A magazine on the cursor over a vest pocket: where it would go, the time.
+      {"invshot_hale_hold", "Squad\\Hale", {"800", "600", "--hold", "Falcon Magazine", "--over", "VestPocket2x1_1"}},
+      {"invshot_venn_quick", "Squad\\Venn", {"800", "600", "--quick"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {"invshot", folder.game.string(), out.string(), s.actor};

@@ -76,7 +76,8 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   const float length = Vec3Length(toCentre);
   const Vec3 hit = length > 0 ? m_Position + toCentre * (q / length) : m_Position;
   const float before = BodyInfo.HP;
-  float damage = TakeBulletHit(*this, FindMonsterByGUMID(wave->MasterGUMID, true), kind, factor, nullptr, 0, hit, m_Position);
+  float damage =
+      TakeBulletHit(*this, FindMonsterByGUMID(wave->MasterGUMID, true), kind, factor, nullptr, 0, hit, m_Position);
   if (!std::isfinite(damage)) damage = 0;
   // The shock is measured against the health the blast found; none left, no shock.
   m_Vitals.BlastShock = before > 0 ? damage / before : 0;
