@@ -214,7 +214,7 @@ void WindowPress(Control* c) {
   ClipBoxGlobals& g = ClipBox();
   if (c != g.window || !g.screen) return;
   // To the front, and dragged from where it was taken.
-  RemoveControl(g.screen->m_Controls, c, false);
+  delete RemoveControl(g.screen->m_Controls, c, false);
   AppendControl(g.screen->m_Controls, c, false);
   ControllerLink& ui = UiController();
   g.dragging = true;
@@ -342,7 +342,8 @@ void CloseClipBox() {
     ControllerLink& ui = UiController();
     if (HeldItem* h = ui.Mode() == cmItemOnCursor ? ui.CursorItem() : nullptr; h && h->source == g.window)
       h->source = nullptr;
-    if (g.screen) RemoveControl(g.screen->m_Controls, g.window, false);
+    // The screen's link to the window is ours to free; the window too.
+    if (g.screen) delete RemoveControl(g.screen->m_Controls, g.window, false);
     delete g.window;
   }
   g.window = nullptr;
