@@ -102,6 +102,10 @@ void WriteLine(int level, bool toFile, LogConsoleHook hook, const char* format, 
   char line[kLineSize];
   int n = std::vsnprintf(line, sizeof line, format, ap);
   if (n < 0) return;  // a bad format: the line is dropped
+  // Lines quote damaged files: control bytes would garble the log and the
+  // console, so they show as '?' (a line break the format asks for stays).
+  for (char* c = line; *c; ++c)
+    if ((static_cast<unsigned char>(*c) < 0x20 && *c != '\t' && *c != '\n') || *c == 0x7F) *c = '?';
 
   LogSink sink = gSink.load();
   if (toFile && sink) {

@@ -109,6 +109,14 @@ TEST_F(LogTest, LongLinesAreCutAndLinesFromManyThreadsStayWhole) {
   EXPECT_EQ(whole, 400);
 }
 
+// A damaged file quoted in a line: its control bytes show as '?', and the
+// line stays one line.
+TEST_F(LogTest, ControlBytesOfQuotedDataShowAsQuestionMarks) {
+  LogMessage(5, "bad token \"%s\" here", "a\x01\x1b[2Jb\rc\x7f");
+  const std::string text = LogText();
+  EXPECT_NE(text.find("bad token \"a??[2Jb?c?\" here\r\n"), std::string::npos) << text;
+}
+
 TEST_F(LogTest, MissingLogFolderDropsLinesWithoutHarm) {
   std::filesystem::remove("Log");
   ResetLogFile();
