@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BulletMapCase{"NotACount", "two \"a\" \"b\"", false, 0},
                       BulletMapCase{"NegativeCount", "-1", false, 0},
                       BulletMapCase{"NameTooLong",
-                                    "1 \"0123456789012345678901234567890123456789012345678901\" \"x.sqb\"", false, 0}),
+                                    "1 \"0123456789012345678901234567890123456789012345678901\" \"x.sqb\"", false, 0},
+                      BulletMapCase{"PictureOutOfItsFolder",
+                                    "2 \"9mm Ball\" \"9mm.sqb\" \"5.56 Ball\" \"..\\\\..\\\\Config.sqc\"", false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulletMapLookup, LaterPairsAreFoundFirst) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -236,6 +237,11 @@ bool BulletMap::Read(TextReader& r, std::string* error) {
     std::string key = r.ReadQuoted(), picture = r.ReadQuoted();
     if (key.size() > kBulletMapNameLimit || picture.size() > kBulletMapNameLimit) {
       if (error) *error = "a name of pair " + std::to_string(k + 1) + " is longer than 51 characters";
+      return false;
+    }
+    // The picture is opened under the cartridge folder: no way out of it.
+    if (!IsSafeDataName(picture.c_str(), "Bullet picture")) {
+      if (error) *error = "the picture of pair " + std::to_string(k + 1) + " is no plain file name";
       return false;
     }
     pairs_.emplace_back(std::move(key), std::move(picture));
