@@ -13,18 +13,6 @@
 #include "items/ItemFixtures.h"
 #include "support/FuzzSeeds.h"
 
-namespace {
-
-std::string EconomyIniSave(const Economy& e) {
-  std::string text;
-  TextWriter w(&text);
-  e.Save(w);
-  w.Close();
-  return text;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool loaded = itemtest::LoadGameItems().Total() == 0;
   if (!loaded) __builtin_trap();
@@ -65,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextReader r(data + 1, size - 1, scrambled);
     e.LoadDefinition(r, ItemDefs());
     for (int step = 0; step < 20; ++step) e.Update(kEconomyDay);
-    *out = EconomyIniSave(e);
+    *out = fuzz::WrittenText([&](TextWriter& w) { e.Save(w); });
   }
   if (first != second) __builtin_trap();
   return 0;

@@ -29,11 +29,7 @@ std::unique_ptr<Economy> EconomyForSaves() {
 }
 
 std::string EconomyBlock(const Economy& e) {
-  std::string text;
-  TextWriter w(&text);
-  e.Save(w);
-  w.Close();
-  return text;
+  return fuzz::WrittenText([&](TextWriter& w) { e.Save(w); });
 }
 
 }  // namespace

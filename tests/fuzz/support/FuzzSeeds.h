@@ -34,6 +34,16 @@ std::string Written(bool scrambled, F&& write) {
   return bytes;
 }
 
+// What a writer writes, kept in memory (a round trip inside one input).
+template <class F>
+std::string WrittenText(F&& write) {
+  std::string text;
+  TextWriter w(&text);
+  write(w);
+  w.Close();
+  return text;
+}
+
 // Writes the target's seeds and ends the process when SQ_WRITE_SEEDS is set.
 // `make` fills (file name, bytes) pairs.
 template <class F>
