@@ -16,6 +16,7 @@
 #include "app/Entry.h"
 #include "platform/window/Window.h"
 #include "support/DemoFolder.h"
+#include "support/OffscreenChild.h"
 
 namespace {
 
@@ -123,19 +124,9 @@ class EarlyTerm : public sqtest::TempFolderTest {
     sigaddset(&blocked, SIGTERM);
     posix_spawnattr_setsigmask(&attr, &blocked);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    std::string data = dir_.string();
-    std::vector<std::string> args = {game_, "--data", data, "--headless"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen"};
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    sqtest::OffscreenChild child({game_, "--data", dir_.string(), "--headless"});
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, game_.c_str(), nullptr, &attr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, child.Program(), nullptr, &attr, child.Argv(), child.Envp());
     posix_spawnattr_destroy(&attr);
     if (spawned != 0) return -1;
     kill(pid, SIGTERM);
