@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoFolderCopy.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -54,30 +55,6 @@ constexpr int kWidth = 1280, kHeight = 1024;
 constexpr float kStep = 1.0f / 60;
 
 plat::d3d::Direct3D* MakeRecordingDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
-
-// The build tree's demo folder (made up to date under the lock the tests and
-// ./run use), copied: the game writes its options and logs into it.
-bool CopyOfDemoFolder(const fs::path& to, std::string& error) {
-  std::error_code ec;
-  const fs::path tree = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-  const int fd = ::open((tree / "game.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) ::flock(fd, LOCK_EX);
-  demo::BuildOptions opt;
-  opt.dataDir = SQ_SOURCE_DIR "/data";
-  opt.outDir = (tree / "game").string();
-  demo::BuildReport report;
-  bool ok = demo::BuildDemoFolder(opt, report);
-  error = report.error;
-  if (ok) {
-    fs::create_directories(to, ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(tree / "game", ec))
-      if (e.path().filename() != ".sqdemo")
-        fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive, ec);
-    if (ec) error = "copying the demo folder: " + ec.message(), ok = false;
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
 
 // Config.sqc at the bench's screen size.
 bool SizeConfig() {
@@ -176,7 +153,7 @@ struct Game {
   Game() {
     old = fs::current_path();
     root = fs::temp_directory_path() / ("sq_bench_hud_" + std::to_string(::getpid()));
-    if (!CopyOfDemoFolder(root / "game", error)) return;
+    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
     fs::current_path(root / "game");
     plat::fs::InvalidateCache();
     if (!SizeConfig()) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoFolderCopy.h"
 #include "Paired.h"
 #include "Percentiles.h"
 #include "app/Entry.h"
@@ -46,30 +47,6 @@ constexpr int kSaves = 80;
 constexpr float kMenuBenchStep = 1.0f / 60;
 
 plat::d3d::Direct3D* MakeMenuBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
-
-// The build tree's demo folder (made up to date under the lock the tests and
-// ./run use), copied: the game writes its options, logs and saves into it.
-bool CopyOfMenuDemoFolder(const fs::path& to, std::string& error) {
-  std::error_code ec;
-  const fs::path tree = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-  const int fd = ::open((tree / "game.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) ::flock(fd, LOCK_EX);
-  demo::BuildOptions opt;
-  opt.dataDir = SQ_SOURCE_DIR "/data";
-  opt.outDir = (tree / "game").string();
-  demo::BuildReport report;
-  bool ok = demo::BuildDemoFolder(opt, report);
-  error = report.error;
-  if (ok) {
-    fs::create_directories(to, ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(tree / "game", ec))
-      if (e.path().filename() != ".sqdemo")
-        fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive, ec);
-    if (ec) error = "copying the demo folder: " + ec.message(), ok = false;
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
 
 void QuietMenuBench(const char*, std::uint32_t) {}
 
@@ -114,7 +91,7 @@ struct MenuBenchGame {
   MenuBenchGame() {
     old = fs::current_path();
     root = fs::temp_directory_path() / ("sq_bench_menus_" + std::to_string(::getpid()));
-    if (!CopyOfMenuDemoFolder(root / "game", error)) return;
+    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
     fs::current_path(root / "game");
     plat::fs::InvalidateCache();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
