@@ -434,8 +434,6 @@ CameraRecord* ControllerCameraRecord() {
   return &r;
 }
 
-bool ControllerRunning() { return g_controller != nullptr; }
-
 void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDegrees) {
   TacticalCamera& c = TheTacticalCamera();
   c.SetPosition(position, true);

@@ -48,9 +48,6 @@ bool TacticalCameraPosition(Vec3* out);
 // a use mode.
 bool HighlightGroundItemsNow();
 
-// Where the window procedure's input goes (InputRouting).
-bool ControllerRunning();
-
 // The level is entered with the tactical camera at this view (degrees; yaw
 // toward east positive, pitch up positive).
 void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDegrees);
