@@ -8,6 +8,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiUnit.h"
+#include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
@@ -372,15 +373,22 @@ void RethinkUnit(ZMonster* actor, AiTask** queue) {
     TaskUpcalls().rethink(actor, queue);
     return;
   }
+  NoteUnconnectedHook("AiTaskUpcalls", "Rethink", Subsystem::TacticalAi, "timer restarted");
   actor->m_Queue.PerformIdleChecks = 3 + 8 * RandomFloat();
 }
 
 float TaskEnemyValue(ZMonster* unit, ZMonster* enemy) {
-  return TaskUpcalls().getEnemyValue ? TaskUpcalls().getEnemyValue(unit, enemy) : 0.0f;
+  if (TaskUpcalls().getEnemyValue) return TaskUpcalls().getEnemyValue(unit, enemy);
+  NoteUnconnectedHook("AiTaskUpcalls", "GetEnemyValue", Subsystem::TacticalAi, "0");
+  return 0.0f;
 }
 
 void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value) {
-  if (TaskUpcalls().setEnemyValue) TaskUpcalls().setEnemyValue(unit, enemy, value);
+  if (TaskUpcalls().setEnemyValue) {
+    TaskUpcalls().setEnemyValue(unit, enemy, value);
+    return;
+  }
+  NoteUnconnectedHook("AiTaskUpcalls", "SetEnemyValue", Subsystem::TacticalAi, "nothing");
 }
 
 // ---- the runner ----
