@@ -398,10 +398,10 @@ void RethinkStandIn(ZMonster* actor, AiTask**) {
 
 }  // namespace
 
-void ConnectTacticalAi() {
+AiTaskUpcalls TacticalAiUpcalls() {
   AiTaskUpcalls up;
   up.rethink = &RethinkStandIn;
   up.getEnemyValue = &GetEnemyValue;
   up.setEnemyValue = &SetEnemyValue;
-  SetAiTaskUpcalls(up);
+  return up;
 }

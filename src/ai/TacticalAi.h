@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AiGroup.h"
+#include "ai/tasks/AiTask.h"
 
 class ZMonster;
 struct ZoneNode;
@@ -76,5 +77,6 @@ bool FinishScriptTask(ZMonster* actor);
 // per group.
 void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members);
 
-// Installs the tasks' upward calls (re-think, enemy values).
-void ConnectTacticalAi();
+// The tasks' upward calls (re-think, enemy values) as the game answers them;
+// the composition root installs them with SetAiTaskUpcalls.
+AiTaskUpcalls TacticalAiUpcalls();

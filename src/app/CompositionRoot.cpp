@@ -143,7 +143,8 @@ void ConnectGame() {
   // The shell's upward calls: the tactical AI's tick and the saves (a shell
   // table a test or tool put in before stays theirs).
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
-  ConnectTacticalAi();
+  // The tactical AI's tasks ask the plans above them.
+  SetAiTaskUpcalls(TacticalAiUpcalls());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.
@@ -219,6 +220,7 @@ void ConnectGame() {
 }
 
 void DisconnectGame() {
+  SetAiTaskUpcalls(AiTaskUpcalls{});
   SetMenuHooks(nullptr);
   SetTradeHooks(nullptr);
   DisconnectPockets();

@@ -38,7 +38,7 @@ std::string Written(Fn write) {
 class AiTest : public ::testing::Test {
  protected:
   AiTest() {
-    ConnectTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
     ResetTacticalAi();
     // Side 0 the player's; side 1 a bot side hostile to it.
     local = world.mp.LocalSideIndex();

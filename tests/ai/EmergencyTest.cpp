@@ -21,7 +21,7 @@ class Emergencies : public ::testing::Test {
  protected:
   Emergencies() {
     w.Level();
-    ConnectTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
     ResetTacticalAi();
     bots = w.AddSide(true, atHostile);
     bots2 = w.AddSide(true, atHostile);

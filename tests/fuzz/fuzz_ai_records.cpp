@@ -26,7 +26,7 @@ ZMonster* g_aiRecordActors[3] = {};
 void World() {
   static const bool made = [] {
     InitActorStatics();
-    ConnectTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
     std::vector<ZMonster*> actors;
     for (int i = 0; i < 3; ++i) {
       auto* a = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);

@@ -17,7 +17,7 @@ namespace {
 void SectionWorld() {
   static const bool made = [] {
     InitActorStatics();
-    ConnectTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
     auto* mp = new MultiPlayerManager;
     gMultiPlayer = mp;
     const int bots = mp->AddSide(true);
