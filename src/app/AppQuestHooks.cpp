@@ -105,8 +105,8 @@ class AppQuestHooks : public QuestHooks {
   void RegisterPendingTeamMonster(int slot, const char* name) override {
     ThePendingRefs().Add(slot, nullptr, "TeamMonster", nullptr, name ? name : "");
   }
-  // Until the strategic map is built, its AI manager counts as made with the
-  // game outside multiplayer.
+  // Until the strategic map's computer sides are built, their manager counts
+  // as made with the game outside multiplayer.
   bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
   int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
