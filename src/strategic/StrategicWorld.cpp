@@ -763,6 +763,12 @@ TownInfo* StrategicWorld::TownOfSector(int index) const {
   return nullptr;
 }
 
+TownInfo* StrategicWorld::FindTownByName(std::string_view name) const {
+  for (const auto& t : towns_)
+    if (t->Name == name) return t.get();
+  return nullptr;
+}
+
 SectorInfo* StrategicWorld::FindSectorAt(float px, float pz, float radius) const {
   for (const auto& s : sectors_) {
     if (!s || !s->Visible) continue;

@@ -172,6 +172,8 @@ class StrategicWorld {
   // "Media.pack\" + the sector's package; empty for no sector.
   std::string GetSectorPackPath(int index) const;
   TownInfo* TownOfSector(int index) const;
+  // The first town of that Name (exact), or null.
+  TownInfo* FindTownByName(std::string_view name) const;
   // Towns, the one read last first.
   const std::vector<std::unique_ptr<TownInfo>>& Towns() const { return towns_; }
   int SectorCount() const;
