@@ -617,7 +617,9 @@ void StratSquad::WakeUp() {
   for (CharacterEntry* e : members) {
     ZMonster* m = e->actor;
     if (!m || !m->IsAsleep()) continue;
-    if (m->IsDead() || m->IsIncapacitated())
+    // On the map the members have no model: the body alone says whether
+    // one may wake (alive, stamina enough).
+    if (m->BodyInfo.HP <= 0 || !m->BodyInfo.IsRested())
       still = m;
     else
       m->BodyInfo.IsSleepingNow = false;

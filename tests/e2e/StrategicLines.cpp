@@ -186,18 +186,6 @@ const Line kStrategicLines[] = {
        EXPECT_STREQ(QuestNeighbours().DeadCharacterName(d.ININame.c_str()), "Venn");
      }},
 
-    {"TheOutpostLevelIsTheOutpostSector",
-     [](Game& g) {
-       const std::vector<std::string> out = g.Say("dev_level OUTPOST");
-       ASSERT_TRUE(Has(out, "entered")) << Joined(out);
-       const SectorInfo* s = CurrentSectorInfo();
-       ASSERT_NE(s, nullptr);
-       EXPECT_EQ(s->Name, "Outpost");
-       EXPECT_EQ(SectorZonesOf(CurrentSector()).size(), 2u);
-       EXPECT_TRUE(Has(g.Say("dev_zones"), "2 entry zones of OUTPOST outlined"));
-       EXPECT_STREQ(QuestNeighbours().CurrentSectorName(), "Outpost");
-     }},
-
     // The HUD's map button: the map opens on the sector's view (its name,
     // exits and people); the map button shows the world map; closing goes
     // back to the level.
@@ -219,6 +207,18 @@ const Line kStrategicLines[] = {
        map->m_Close->m_OnRelease(map->m_Close);
        g.Frames(2);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+     }},
+
+    {"TheOutpostLevelIsTheOutpostSector",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_level OUTPOST");
+       ASSERT_TRUE(Has(out, "entered")) << Joined(out);
+       const SectorInfo* s = CurrentSectorInfo();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->Name, "Outpost");
+       EXPECT_EQ(SectorZonesOf(CurrentSector()).size(), 2u);
+       EXPECT_TRUE(Has(g.Say("dev_zones"), "2 entry zones of OUTPOST outlined"));
+       EXPECT_STREQ(QuestNeighbours().CurrentSectorName(), "Outpost");
      }},
 
     {"StrategicEntriesAreConnected",

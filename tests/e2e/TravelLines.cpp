@@ -172,8 +172,19 @@ const Line kTravelLines[] = {
        EXPECT_TRUE(s.sleepPressed);
        EXPECT_TRUE(s.members.front()->actor->IsAsleep());
        Click(b->rest);
-       EXPECT_FALSE(s.sleepPressed);
-       EXPECT_FALSE(s.members.front()->actor->IsAsleep());
+       // Off the level (no models) they wake as their bodies allow; one worn
+       // out below his rest cannot, and the button stays pressed for him.
+       bool cannotWake = false;
+       for (CharacterEntry* e : s.members) {
+         if (!e->actor->BodyInfo.IsRested()) {
+           cannotWake |= e->actor->IsAsleep();
+           continue;
+         }
+         EXPECT_FALSE(e->actor->IsAsleep()) << e->actor->Name;
+       }
+       EXPECT_EQ(s.sleepPressed, cannotWake);
+       for (CharacterEntry* e : s.members) e->actor->BodyInfo.IsSleepingNow = false;
+       s.sleepPressed = false;
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH;
 
        const char* texts[6] = {"Find the scouts", "By the Outpost", "Outpost", "Harbour", "Money", "Go north."};

@@ -409,6 +409,36 @@ TEST_F(Squads, SplittingAtAnExitJoinsASquadStandingThereOrMakesOne) {
   EXPECT_TRUE(near.HasMember(a));
 }
 
+TEST_F(Squads, TheTiredSleepAndWakeAsTheirBodiesAllow) {
+  StratSquad& s = NewSquad(500, 500);
+  ZMonster* fresh = Member(s, 40, 40, 40)->actor;
+  ZMonster* worn = Member(s, 40, 40, 40)->actor;
+  // Nobody needs rest: the player is told so.
+  for (ZMonster* m : {fresh, worn}) m->BodyInfo.PH = m->BodyInfo.MaxPH = m->BodyInfo.InitPH = 100;
+  s.GoToSleep();
+  EXPECT_FALSE(s.sleepPressed);
+  EXPECT_EQ(g_asked.size(), 1u);
+  // Both tired: both sleep; the one whose stamina ceiling fell below his
+  // rest (travel lowers it) cannot wake yet, the other can, with or
+  // without a model in a level.
+  for (ZMonster* m : {fresh, worn}) m->BodyInfo.PH = 50;
+  worn->BodyInfo.MaxPH = 10;
+  s.GoToSleep();
+  EXPECT_TRUE(s.sleepPressed);
+  EXPECT_TRUE(fresh->IsAsleep() && worn->IsAsleep());
+  g_asked.clear();
+  s.WakeUp();
+  EXPECT_FALSE(fresh->IsAsleep());
+  EXPECT_TRUE(worn->IsAsleep());
+  EXPECT_TRUE(s.sleepPressed);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_NE(g_asked[0].find(worn->Name), std::string::npos) << g_asked[0];
+  worn->BodyInfo.MaxPH = 100;
+  s.WakeUp();
+  EXPECT_FALSE(worn->IsAsleep());
+  EXPECT_FALSE(s.sleepPressed);
+}
+
 TEST_F(Squads, AJoiningCharacterGoesToTheSquadOfThePlayersMan) {
   // No squad has members: the first squad is made of the player's side.
   StratSquad& empty = NewSquad(10, 10);
