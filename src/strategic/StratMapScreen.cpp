@@ -718,7 +718,7 @@ void StratMapScreen::DrawSquadPanel() {
     const bool shown = y >= SY(kSquadPanelTop) - 1 && y + SY(kSquadFrameHeight) <= bottom + 1;
     if (b) {
       // Buttons follow the frame and show the squad's state.
-      const int by = int(y + SY(124));
+      const int by = int(y + SY(144));
       b->goStop->m_X = int(x + SX(8)), b->goStop->m_Y = by;
       b->toSector->m_X = int(x + SX(36)), b->toSector->m_Y = by;
       b->rest->m_X = int(x + SX(64)), b->rest->m_Y = by;
@@ -770,7 +770,7 @@ void StratMapScreen::DrawSquadPanel() {
     int row = 0;
     for (CharacterEntry* e : q->members) {
       const char* name = e->actor && e->actor->Name ? e->actor->Name : "?";
-      const int mx = int(x + SX(8) + SX(66) * float(row % 3)), my = int(y + SY(80) + SY(14) * float(row / 3));
+      const int mx = int(x + SX(8) + SX(66) * float(row % 3)), my = int(y + SY(76) + SY(20) * float(row / 3));
       r.DrawText2D(mx, my, name, e->selected ? 0xffffffffu : 0xff909090u, 1);
       if (e->actor) e->actor->BodyInfo.DrawHealthBarAt(mx, my + int(SY(11)), false);
       ++row;

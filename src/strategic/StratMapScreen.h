@@ -21,7 +21,7 @@ class StratSquad;
 // Design-space map area (800 x 600 units).
 inline constexpr int kMapAreaX = 53, kMapAreaY = 35, kMapAreaSize = 480;
 // The squad panel's window: frames from y 13, 572 units high.
-inline constexpr int kSquadPanelTop = 13, kSquadPanelHeight = 572, kSquadFrameHeight = 150;
+inline constexpr int kSquadPanelTop = 13, kSquadPanelHeight = 572, kSquadFrameHeight = 172;
 
 // The map-area transforms at the screen's scale: world 0..1000 over the area.
 Point2 MapToScreen(float x, float z);
