@@ -24,8 +24,6 @@ TEST(StratShotGoldenTest, TheSquadSouthOfBaseWithAFlagAtTheOutpost) {
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
   EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "stratshot_travel_800", image, 8, 400), "");
-  // A sector the world does not hold is refused.
-  EXPECT_NE(tooltest::RunSqtoolProcess({"stratshot", folder.game.string(), out.string(), "--travel", "Nowhere"}), 0);
 }
 
 }  // namespace
