@@ -99,11 +99,8 @@ class WorldObject {
   // True: the world matrix from the orientation rows; false: the rows from
   // the world matrix. Every move or turn ends here.
   void UpdateTransform(bool fromOrientation);
-  void UpdateTransformFromAngles(bool fromOrientation) { UpdateTransform(fromOrientation); }
   void Translate(const Vec3& centreDelta, const Vec3& positionDelta, const Vec3& pivotDelta);
   void ApplyMatrix(const Matrix4& m);
-  // The box from the bounds as an actor's animation keeps them.
-  void RefreshBoxFromBounds();
   void SetCollisionClass(int c);
   bool IsVisible() const;
   // The bounds placed at the object's position (the box the list searches use).
