@@ -55,7 +55,6 @@ WorldObject::~WorldObject() {
   // The ring of transient objects keeps a plain pointer: it forgets this one.
   ForgetTransientObject(this);
   ReleaseBaseModel();
-  delete[] m_DeferredModelName;
 }
 
 // ---- virtual operations ----
@@ -147,12 +146,11 @@ bool WorldObject::Place(int id, const Vec3& position, const char* modelName, boo
                         bool deferModel) {
   BeginPlacement(id, position);
   m_Removed = 0;
-  delete[] m_DeferredModelName;
-  m_DeferredModelName = nullptr;
+  m_DeferredModelName.clear();
   if (!deferModel) {
     if (LoadModel(modelName, keepOutOfWorld, drawFlags)) SetModelTranslation(m_Model, position);
   } else {
-    m_DeferredModelName = DupString(modelName);
+    m_DeferredModelName = modelName;
   }
   EndPlacement();
   return true;
@@ -272,7 +270,7 @@ void WorldObject::SetCallback(int mode, ContactCallback callback, float value) {
 
 const char* WorldObject::ModelName() const {
   if (m_Model) return ObjectModelName(m_Model);
-  return m_DeferredModelName ? m_DeferredModelName : "";
+  return m_DeferredModelName.c_str();
 }
 
 bool WorldObject::HasBlastId(int id) const {

@@ -9,6 +9,7 @@
 // purge destroys them at the end of the tactical frame.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "collision/SweepBox.h"
 #include "core/MathTypes.h"
@@ -133,7 +134,7 @@ class WorldObject {
   int m_Id = -1;
   std::uint8_t m_Removed = 0;
   ModelRef* m_Model = nullptr;
-  char* m_DeferredModelName = nullptr;
+  std::string m_DeferredModelName;
   Matrix4 m_World = Matrix4::Identity();
   Vec3 m_Position;
   Vec3 m_Angles;
