@@ -154,7 +154,7 @@ const Line kStrategicLines[] = {
      [](Game& g) {
        ZMonster* kade = nullptr;
        for (int i = 0; i < LiveActorCount() && !kade; ++i)
-         if (ZMonster* a = LiveActor(i); a && a->m_Identity.ININame && std::string(a->m_Identity.ININame) == "Camp\\Kade")
+         if (ZMonster* a = LiveActor(i); a && a->m_Identity.ININame == "Camp\\Kade")
            kade = a;
        ASSERT_NE(kade, nullptr);
        ASSERT_NE(AddCharacter(kade, false, CurrentSector()), nullptr);
