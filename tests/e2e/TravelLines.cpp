@@ -47,7 +47,7 @@ const char* const kTravelHooks[] = {
     "AddMapNote",       "FinishTravel",          "CatchUpActorAfterTravel"};
 
 // A click on a control: its press, then its release.
-void Click(Control* c) {
+void ClickMapControl(Control* c) {
   ASSERT_NE(c, nullptr);
   c->m_OnPress(c);
   c->m_OnRelease(c);
@@ -125,9 +125,9 @@ const Line kTravelLines[] = {
        StratMapScreen::SquadButtons* b = map->ButtonsOf(s.ID);
        ASSERT_NE(b, nullptr);
        g.Frames(1);
-       Click(b->goStop);
+       ClickMapControl(b->goStop);
        EXPECT_TRUE(s.IsHalted());
-       Click(b->goStop);
+       ClickMapControl(b->goStop);
        EXPECT_FALSE(s.IsHalted());
 
        ASSERT_TRUE(map->AddWayPointAt(s.Pos.x + 40, s.Pos.y + 40));
@@ -161,17 +161,17 @@ const Line kTravelLines[] = {
        EXPECT_EQ(TheStratMapState().timeFlowingRate, 0.5f);
        map->m_TimeBar->m_Pos = 1;
        map->m_TimeBar->m_OnRelease(map->m_TimeBar);
-       Click(map->m_GridFilter);
+       ClickMapControl(map->m_GridFilter);
        EXPECT_TRUE(TheStratMapState().gridFilter);
-       Click(map->m_GridFilter);
+       ClickMapControl(map->m_GridFilter);
        EXPECT_FALSE(TheStratMapState().gridFilter);
 
        // Tired members sleep when the rest button goes on, and wake with it off.
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH * 0.5f;
-       Click(b->rest);
+       ClickMapControl(b->rest);
        EXPECT_TRUE(s.sleepPressed);
        EXPECT_TRUE(s.members.front()->actor->IsAsleep());
-       Click(b->rest);
+       ClickMapControl(b->rest);
        // Off the level (no models) they wake as their bodies allow; one worn
        // out below his rest cannot, and the button stays pressed for him.
        bool cannotWake = false;
@@ -192,14 +192,14 @@ const Line kTravelLines[] = {
        QuestNeighbours().AddMapNote(-11110, texts, values);
        ASSERT_EQ(TheStratMapState().notes.size(), 1u);
        EXPECT_EQ(TheStratMapState().notes[0].sectorIndex, TheStrategicWorld()->FindSectorByName("Outpost")->index);
-       Click(map->m_ModeButtons[1]);
+       ClickMapControl(map->m_ModeButtons[1]);
        EXPECT_EQ(TheStratMapState().viewMode, 1);
        EXPECT_TRUE(TheStratMapState().notes[0].selected);
        g.Frames(1);
-       Click(map->m_ModeButtons[0]);
+       ClickMapControl(map->m_ModeButtons[0]);
        EXPECT_EQ(TheStratMapState().viewMode, 0);
        g_questions.clear();
-       Click(map->m_ModeButtons[2]);
+       ClickMapControl(map->m_ModeButtons[2]);
        ASSERT_EQ(g_questions.size(), 1u);
        EXPECT_EQ(g_questions[0], "This screen is disabled in Demo");
        // Off the level there is no sector view.
