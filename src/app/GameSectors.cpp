@@ -154,7 +154,7 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
     return false;
   }
   info->Visited = true;
-  if (!EnterLevel(info->Pack)) {
+  if (!EnterLevel(info->Pack, sector)) {
     LogMessage(5, "Sector %d: its level %s could not be entered", sector, info->Pack.c_str());
     return false;
   }

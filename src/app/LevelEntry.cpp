@@ -264,6 +264,8 @@ void FindCachedLevel(const std::string& path, int sector) {
   MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
+    // The same level may be another sector's (the battle locations share one).
+    g_cache->m_Sector = sector;
     SetCurrentWorld(g_cache);
     return;
   }
@@ -279,7 +281,7 @@ void FreeCachedLevel() {
   g_cache = nullptr;
 }
 
-bool EnterLevel(const std::string& name) {
+bool EnterLevel(const std::string& name, int sectorIndex) {
   if (!gApp || !PlainName(name)) return false;
   GameApplication& app = *gApp;
   const int running = app.m_RunningCommand;
@@ -289,7 +291,9 @@ bool EnterLevel(const std::string& name) {
   // The sector whose level this is (its zones and key places come with
   // it); a level of no sector is entered on its own.
   const StrategicWorld* world = TheStrategicWorld();
-  const SectorInfo* sector = world ? world->FindSectorByPath(g_devPath) : nullptr;
+  const SectorInfo* sector = !world                          ? nullptr
+                             : sectorIndex == kSectorOfPath ? world->FindSectorByPath(g_devPath)
+                                                            : world->Sector(sectorIndex);
   app.CreateLevelLists();
   app.FindLoadedLevel(sector ? sector->index : -1);
   app.m_RunningCommand = running;

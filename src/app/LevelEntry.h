@@ -32,7 +32,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error);
 void EnterRequestedLevel(GameApplication& app);
 // Enters "Media.pack\NAME" now (between frames). False for a name that is
 // not a plain package name or a level that could not be made current.
-bool EnterLevel(const std::string& name);
+// The sector is the one given, or (kSectorOfPath) the first whose package
+// the level is: sectors may share a level (the battle locations do).
+inline constexpr int kSectorOfPath = -2;
+bool EnterLevel(const std::string& name, int sector = kSectorOfPath);
 // EnterLevel, then the level's start file (its own scene, not counted as
 // cheating) and the quests of the level.
 bool EnterLevelWithScene(const std::string& name, int hour = -1, int minute = 0);

@@ -27,7 +27,8 @@
 #include "world/SectorZones.h"
 #include "world/World.h"
 
-const char* const kNoGuardText = "Непонятненько";
+// "Непонятненько" in Windows-1251, as the world file holds it.
+const char* const kNoGuardText = "\xCD\xE5\xEF\xEE\xED\xFF\xF2\xED\xE5\xED\xFC\xEA\xEE";
 
 namespace {
 

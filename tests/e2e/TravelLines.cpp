@@ -310,6 +310,37 @@ const Line kTravelLines[] = {
        EXPECT_EQ(back.car->Name, "Truck");
      }},
 
+    // Attacked on the road: the battle location the terrain draws comes to
+    // the squad, and its level (the open country of FIELD) is entered with
+    // the six at one of its defend places.
+    {"AnEncounterTakesTheSquadToABattleLocationOnTheField",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_encounter");
+       ASSERT_TRUE(Has(out, "enters sector")) << Joined(out);
+       for (int i = 0; i < 900; ++i) {
+         g.Frames(1);
+         const SectorInfo* s = CurrentSectorInfo();
+         if (ScreenManager::OpenScreen() == ScreenId::MainHud && s && s->RandomLocation) break;
+       }
+       const SectorInfo* s = CurrentSectorInfo();
+       ASSERT_NE(s, nullptr);
+       EXPECT_TRUE(s->RandomLocation);
+       EXPECT_TRUE(s->InitiallyHidden);
+       EXPECT_TRUE(s->Visible);
+       EXPECT_EQ(s->Pack, "FIELD");
+       ASSERT_NE(CurrentWorld(), nullptr);
+       EXPECT_EQ(CurrentWorld()->m_Sector, s->index);
+       const StratSquad& q = *StratSquads().front();
+       EXPECT_EQ(q.state, ssInSector);
+       EXPECT_EQ(q.sector, s->index);
+       for (const CharacterEntry* e : q.members) {
+         ASSERT_NE(e->actor, nullptr);
+         EXPECT_EQ(e->sector, s->index);
+         // The field's defend place: the road's middle, 8 m round.
+         EXPECT_LT(std::hypot(e->actor->m_Position.x, e->actor->m_Position.z), 12.0f) << e->actor->Name;
+       }
+     }},
+
     {"TheTravelEntriesAreConnected",
      [](Game&) {
        SetStratQuestion(nullptr);

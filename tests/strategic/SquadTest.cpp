@@ -25,6 +25,9 @@
 
 namespace {
 
+// The forest battle location, by its Name as the world file holds it.
+const char* const kForest = kBattleLocationNames[7];
+
 std::vector<std::string> g_asked;
 int g_answer = mbNo;
 int RecordQuestion(const std::string& text, int) {
@@ -57,7 +60,7 @@ class Squads : public ::testing::Test {
     const std::string text =
         "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"Harbour\" "
         "Sector Name \"Base\" Pos 298.275 298.275 Visible 1 ExitPoint Center 0 0 -30 Size 4 0 4 Leavable 1 "
-        "Sector Name \"Лес\" Visible 0 InitiallyHidden RandomLocation 1 "
+        "Sector Name \"" + std::string(kBattleLocationNames[7]) + "\" Visible 0 InitiallyHidden RandomLocation 1 "
         "Sector Name \"Far\" Pos 500 50 Visible 1";
     TextReader r(text.data(), text.size(), false);
     w->ReadWorld(r);
@@ -300,7 +303,7 @@ TEST_F(Squads, TheToSectorButtonEntersTheSectorUnderTheSquadElseABattleLocation)
   StratSquad& open = NewSquad(100, 900);
   Member(open, 40, 40, 40);
   open.state = ssTravelling;
-  const SectorInfo* forest = TheStrategicWorld()->FindSectorByName("Лес");
+  const SectorInfo* forest = TheStrategicWorld()->FindSectorByName(kForest);
   EXPECT_EQ(open.GoToSector(), forest->index);
   EXPECT_TRUE(forest->Visible);
   EXPECT_FLOAT_EQ(forest->x, 100);
@@ -327,7 +330,7 @@ TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
     FreeStratSquads();
     shell_.calls.clear();
     g_asked.clear();
-    TheStrategicWorld()->FindSectorByName("Лес")->Visible = false;
+    TheStrategicWorld()->FindSectorByName(kForest)->Visible = false;
     StratSquad& s = NewSquad(c.x, c.z);
     Member(s, 40, 40, 40);
     s.wayPoints.push_back({c.x + (c.reachesDest ? 0.001f : 50), c.z, true});
@@ -339,7 +342,7 @@ TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
     EXPECT_EQ(!shell_.calls.empty() && shell_.calls.back() == "encounter", c.encounter);
     if (c.encounter) {
       // The battle location stands where the squad was, the squad in it.
-      const SectorInfo* l = TheStrategicWorld()->FindSectorByName("Лес");
+      const SectorInfo* l = TheStrategicWorld()->FindSectorByName(kForest);
       EXPECT_TRUE(l->Visible);
       EXPECT_TRUE(l->InitiallyHidden);
       EXPECT_EQ(s.sector, l->index);
@@ -354,7 +357,7 @@ TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
 }
 
 TEST_F(Squads, WithoutBattleLocationsTheRoadIsQuiet) {
-  TheStrategicWorld()->FindSectorByName("Лес")->Name = "Forest";
+  TheStrategicWorld()->FindSectorByName(kForest)->Name = "Forest";
   StratSquad& s = NewSquad(300, 200);
   Member(s, 40, 40, 40);
   s.wayPoints.push_back({350, 200, true});
