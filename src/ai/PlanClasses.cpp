@@ -56,16 +56,6 @@ Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3&, ZMonster*, ZMonster*) { return StandInPlan(13, group); }
 Plan* NewScriptedPlan(AiGroup* group, int) { return StandInPlan(18, group); }
 
-AiTask* ChooseAttack(ZMonster*, AiUnit*, int) {
-  NoteUnconnectedHook("TacticalAi", "ChooseAttack", Subsystem::TacticalAi, "null");
-  return nullptr;
-}
-
-AiTask* BuildLauncherTask(ZMonster*, const Vec3&) {
-  NoteUnconnectedHook("TacticalAi", "BuildLauncherTask", Subsystem::TacticalAi, "null");
-  return nullptr;
-}
-
 AiTask* BuildZoneFireTask(ZMonster*, const Vec3&) {
   NoteUnconnectedHook("TacticalAi", "BuildZoneFireTask", Subsystem::TacticalAi, "null");
   return nullptr;

@@ -8,6 +8,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiUnit.h"
+#include "ai/tasks/AttackTasks.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -44,6 +45,11 @@ TaskBehaviourTable& TaskBehaviours() {
     t.entries[utStayDown].run = &RunStayDownTask;
     for (int type : {int(utSetPose), int(utHoldDelay), int(utWait), int(utTimeLimit), int(utStayDown)})
       t.installed[std::size_t(type)] = true;
+    // The attack types.
+    for (int type : {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utLaunchGrenade)}) {
+      t.entries[std::size_t(type)] = AttackTaskBehaviour(type);
+      t.installed[std::size_t(type)] = true;
+    }
     return t;
   }();
   return table;
