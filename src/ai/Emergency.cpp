@@ -302,7 +302,7 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
   const bool quick = false;
   AiTask* tasks = watch;
   if (IsAimPointClear(unit, p)) {
-    if (AiTask* fire = BuildZoneFireTask(unit, p)) {
+    if (AiTask* fire = BuildZoneFireTask(unit, nullptr, &p, false)) {
       fire->Next = watch;
       tasks = NewAiTask(utSetPose, nullptr, 1, fire);
     }

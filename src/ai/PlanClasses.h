@@ -13,6 +13,7 @@ struct AiTask;
 struct AiUnit;
 struct Vec3;
 struct ZoneNode;
+struct NavMark;
 
 // Plan types 1..18 (15 makes none). For the loader: an empty object.
 Plan* NewPlanOfType(int type, AiGroup* group);
@@ -26,7 +27,7 @@ Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share);        
 Plan* NewCalmPlan(AiGroup* group);                                                         // 16
 Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch);                            // 9, 14
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder);  // 13
-Plan* NewScriptedPlan(AiGroup* group, int param);                                          // 18
+Plan* NewScriptedPlan(AiGroup* group, int leaderId);                                       // 18
 
-// A burst along a line at the point (the watch and aim tasks): null until built.
-AiTask* BuildZoneFireTask(ZMonster* unit, const Vec3& point);
+// The zone fire at a mark (its centre) or a point (9.124's builder).
+AiTask* BuildZoneFireTask(ZMonster* unit, NavMark* mark, const Vec3* point, bool aimingOnly);

@@ -389,3 +389,78 @@ TEST_F(Attacks, TheLauncherTakesTheSeenEnemyWithFewestAttackers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Attacks, TheZoneFireLineLiesAcrossTheViewOfItsCentre) {
+  ZMonster* me = Armed("Unit", bots, Vec3(0, 0, -10), "Rifle");
+  AiTask* t = BuildZoneFireTask(me, Vec3(3, 0, 0), false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->Type, utFireAtZone);
+  auto* zone = t->BlockAs<ZoneFirePayload>();
+  ASSERT_TRUE(zone);
+  const Vec3 centre(3, 0.8f, 0);
+  // The side step is the view's horizontal part turned square: 2 m times
+  // the view's horizontal share (the centre is raised, the view slopes).
+  const Vec3 view = Vec3Normalize(centre - me->m_Position);
+  const float half = 2.0f * std::sqrt(view.x * view.x + view.z * view.z);
+  EXPECT_NEAR(Vec3Distance(zone->from, centre), half, 1e-5f);
+  EXPECT_NEAR(Vec3Distance(zone->to, centre), half, 1e-5f);
+  EXPECT_NEAR(zone->from.y, centre.y, 1e-6f);
+  EXPECT_NEAR(Vec3Distance((zone->from + zone->to) * 0.5f, centre), 0.0f, 1e-5f);
+  EXPECT_NEAR(Dot(zone->to - zone->from, centre - me->m_Position), 0.0f, 1e-4f) << "square to the view";
+  EXPECT_FALSE(zone->done);
+  EXPECT_FALSE(zone->aimingOnly);
+  FreeUnitTasks(&t);
+  ZMonster* unarmed = Armed("Unarmed", bots, Vec3(2, 0, -10), nullptr);
+  EXPECT_FALSE(BuildZoneFireTask(unarmed, Vec3(3, 0, 0), false));
+}
+
+TEST_F(Attacks, TheZoneFireSweepsWithAmmunitionToSpareElseFiresOnce) {
+  struct Case {
+    const char* what;
+    int rounds;
+    bool aimingOnly;
+    bool sweeps;
+  } cases[] = {
+      {"25 rounds: one shot at the middle", 25, false, false},
+      {"30 rounds: a sweep along the line", 30, false, true},
+      {"aiming only", 30, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZMonster* me = Armed("Unit", bots, Vec3(0, 0, -10), "Rifle");
+    me->BodyInfo.GetItemInHands()->SetRounds(c.rounds);
+    AiTask* t = BuildZoneFireTask(me, Vec3(0, 0, 0), c.aimingOnly);
+    ASSERT_TRUE(t);
+    SeedRandom(4);
+    EXPECT_TRUE(RunUnitTasks(me, &t, 0, 0.03f));
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->BlockAs<ZoneFirePayload>()->done);
+    int shots = 0;
+    for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next) shots += q->WType == akShot;
+    if (c.aimingOnly) {
+      EXPECT_EQ(shots, 0);
+      EXPECT_EQ(me->m_Aim.CursorAimingType, WeaponAim::Aimed) << "no scope: aimed";
+      EXPECT_EQ(RandomState(), StateAfter(4, 0));
+    } else if (c.sweeps) {
+      int rounds = 0;
+      {
+        SeededRandomScope scope(4);
+        rounds = int(10.0f - 5.0f * RandomFloat());
+      }
+      EXPECT_GE(rounds, 5);
+      EXPECT_EQ(me->m_Aim.CursorBurstType, 3);
+      EXPECT_EQ(RandomState(), StateAfter(4, 1 + std::min(rounds, shots)));
+    } else {
+      EXPECT_EQ(shots, 1);
+      EXPECT_EQ(me->m_Aim.CursorBurstType, 0);
+    }
+    // Done: the next run, the queue played, ends the task.
+    me->m_Queue.ClearActions(true);
+    EXPECT_FALSE(RunUnitTasks(me, &t, 0, 0.03f));
+    w.actors.mp.RemoveMember(me->SideIndex, me);
+  }
+}
+
+}  // namespace

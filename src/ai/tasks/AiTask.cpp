@@ -46,7 +46,7 @@ TaskBehaviourTable& TaskBehaviours() {
     for (int type : {int(utSetPose), int(utHoldDelay), int(utWait), int(utTimeLimit), int(utStayDown)})
       t.installed[std::size_t(type)] = true;
     // The attack types.
-    for (int type : {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utLaunchGrenade)}) {
+    for (int type : {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utFireAtZone), int(utLaunchGrenade)}) {
       t.entries[std::size_t(type)] = AttackTaskBehaviour(type);
       t.installed[std::size_t(type)] = true;
     }

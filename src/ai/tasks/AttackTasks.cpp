@@ -13,6 +13,7 @@
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/ZMonster.h"
@@ -22,6 +23,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
@@ -370,6 +372,60 @@ bool RunLaunchGrenadeTask(ZMonster* actor, AiTask* task, int) {
   Vec3 at = task->Point;
   actor->m_Queue.QueueLaunch(at, false);
   task->Data = 0;
+  return true;
+}
+
+// ---- type 12: fire along a line ----
+
+// Rounds the pockets hold for the weapon: each magazine (loose or in a
+// carried weapon) that fits it; pinned containers are not looked into.
+int PocketRoundsForWeapon(ZMonster* a, Item* weapon) {
+  if (!weapon || !weapon->Weapon() || !a->Inventory) return 0;
+  struct Count {
+    Item* weapon;
+    int rounds;
+  } count{weapon, 0};
+  ActorNeighbours().ForEachSetItem(
+      a->Inventory,
+      [](Item* it, void* data) {
+        auto* c = static_cast<Count*>(data);
+        Item* source = it && it->Weapon() ? it->Weapon()->Clip : it;
+        if (source && source->GetRounds() > 0 && CanCombineItems(c->weapon, source)) c->rounds += source->GetRounds();
+      },
+      &count);
+  return count.rounds;
+}
+
+bool RunFireAtZoneTask(ZMonster* actor, AiTask* task, int) {
+  if (actor->m_Queue.Actions) return true;
+  auto* zone = task->BlockAs<ZoneFirePayload>();
+  if (!zone || zone->done) return false;
+  const Vec3 middle = (zone->from + zone->to) * 0.5f;
+  ActorAim& a = actor->m_Aim;
+  if (zone->aimingOnly) {
+    int aim = 0;
+    for (int k : {4, 3, 2})
+      if (CanUseAim(actor, k, 0)) {
+        aim = k;
+        break;
+      }
+    if (aim == 0) return false;
+    a.CursorAimingType = WeaponAim(aim);
+    AimAt(*actor, middle);
+    zone->done = true;
+    return true;
+  }
+  a.CursorAimingType = WeaponAim::Rough;
+  if (PocketRoundsForWeapon(actor, actor->BodyInfo.GetItemInHands()) >= 30 &&
+      (CanUseAim(actor, 2, 3) || CanUseAim(actor, 2, 2))) {
+    a.CursorBurstType = 3;
+    FireSweep(*actor, nullptr, zone->from, zone->to, false, int(10.0f - 5.0f * RandomFloat()));
+  } else {
+    if (!CanUseAim(actor, 2, 0)) return false;
+    a.CursorBurstType = 0;
+    actor->m_Queue.FireAt(nullptr, middle, false, false, false);
+  }
+  zone->done = true;
   return true;
 }
 
@@ -758,8 +814,27 @@ AiTask* BuildLauncherTask(ZMonster* actor, AiUnit* enemies) {
   return NewAiTask(utLaunchGrenade, &at, 1, nullptr);
 }
 
-bool IsAttackTaskType(int type) {
-  return type == utThrowGrenade || type == utAttack || type == utBurstAtGroup || type == utLaunchGrenade;
+AiTask* BuildZoneFireTask(ZMonster* actor, const Vec3& centre, bool aimingOnly) {
+  if (!actor) return nullptr;
+  if (!CanFire(*actor, false)) {
+    // The re-think may take up another weapon; the fire waits for the next call.
+    AiTask* scratch = nullptr;
+    RethinkUnit(actor, &scratch);
+    FreeUnitTasks(&scratch);
+    return nullptr;
+  }
+  const Vec3 c = centre + Vec3(0, 0.8f, 0);
+  Vec3 d = c - actor->m_Position;
+  const float len = std::sqrt(LengthSq(d));
+  d = len > 0 ? d * (1.0f / len) : HeadingDirection(actor->m_Angles.y);
+  const Vec3 side(-d.z, 0, d.x);
+  auto zone = std::make_unique<ZoneFirePayload>();
+  zone->from = c - side * 2.0f;
+  zone->to = c + side * 2.0f;
+  zone->aimingOnly = aimingOnly;
+  AiTask* task = NewAiTask(utFireAtZone, nullptr, 0, nullptr);
+  task->Block = std::move(zone);
+  return task;
 }
 
 AiTaskBehaviour AttackTaskBehaviour(int type) {
@@ -777,6 +852,9 @@ AiTaskBehaviour AttackTaskBehaviour(int type) {
       break;
     case utLaunchGrenade:
       b.run = &RunLaunchGrenadeTask;
+      break;
+    case utFireAtZone:
+      b.run = &RunFireAtZoneTask;
       break;
     default:
       break;

@@ -18,6 +18,11 @@ AiTask* ChooseAttack(ZMonster* actor, AiUnit* enemies, int mode);
 // A type-25 task at the seen enemy with the fewest attackers, or null.
 AiTask* BuildLauncherTask(ZMonster* actor, AiUnit* enemies);
 
+// A type-12 task firing along a 4 m line across the centre (raised 0.8),
+// square to the actor's view of it, or only aiming there. Null when the actor
+// cannot fire (the re-think runs and may change the weapon in hands).
+AiTask* BuildZoneFireTask(ZMonster* actor, const Vec3& centre, bool aimingOnly);
+
 // Moves the point by the thrower's error. Without reuse a new seed is drawn
 // (its fraction first, then its whole part); with reuse the seed gives the
 // same error again.
@@ -52,6 +57,6 @@ struct FireOptionTable {
 // The burst hit of a single-shot chance h: 1 - (1 - 0.8 h2)(1 - 0.9 h1)(1 - h).
 float BurstHitFromSingle(float h, float h1, float h2);
 
-// The behaviours of the attack task types (for the task table).
-bool IsAttackTaskType(int type);
+// The behaviours of the attack task types 8, 9, 11, 12, 25 (for the task
+// table); empty for any other type.
 AiTaskBehaviour AttackTaskBehaviour(int type);
