@@ -340,8 +340,21 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
   if (!plan->m_Tasks) FreeEmergencyPlan(unit);
 }
 
+namespace {
+
+// Orders given from outside the AI (the console, a scene) are still queued:
+// the actor carries them out first (see KeepOrdersGiven).
+bool StillOnOrdersGiven(const ZMonster* unit) {
+  if (!unit->m_Queue.Actions) return false;
+  for (const ActorPerception::PendingEvent* e = unit->m_Perception.m_PendingEvents; e; e = e->next)
+    if (e->key == 0 && !e->source) return true;
+  return false;
+}
+
+}  // namespace
+
 void AttackOnSight(ZMonster* unit, ZMonster* enemy) {
-  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan) return;
+  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan || StillOnOrdersGiven(unit)) return;
   // The attack is chosen as from a cleared queue (the actor where it stands).
   // It is called every frame the enemy stays first seen: the actions go only
   // for an attack, or an actor without one would never carry out an order.

@@ -177,6 +177,7 @@ struct OrdersCase {
   bool enemyInSight;  // of the watcher's side already
   bool queueStays;
   bool attackable = false;  // an attack can be chosen against the enemy
+  bool attacks = false;     // the watcher gets the attack as his emergency plan
 };
 
 class OrdersOnSighting : public Intake, public ::testing::WithParamInterface<OrdersCase> {};
@@ -203,7 +204,7 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
     EXPECT_EQ(aitest::QueuedKinds(watcher), given);
   else
     EXPECT_LT(aitest::QueuedKinds(watcher).size(), given.size());
-  EXPECT_EQ(watcher->m_Path.m_EmergencyPlan != nullptr, c.attackable) << "an attack was chosen";
+  EXPECT_EQ(watcher->m_Path.m_EmergencyPlan != nullptr, c.attacks) << "an attack was chosen";
   FreeEmergencyPlan(watcher);
   // Once the queue has run empty the mark goes: the next orders meet the
   // surprise again.
@@ -224,8 +225,9 @@ const OrdersCase kOrdersCases[] = {
     // cannot be chosen (the enemy is down) leaves the queue as it was.
     {"AttackThatCannotBeChosenLeavesTheQueue", false, true, true},
     {"AttackThatCannotBeChosenLeavesOrdersGiven", true, true, true},
-    {"AttackChosenTakesTheQueue", false, true, false, true},
-    {"AttackChosenTakesOrdersGiven", true, true, false, true},
+    {"AttackChosenTakesTheQueue", false, true, false, true, true},
+    // Orders given from outside the AI are carried out first.
+    {"AttackWaitsForOrdersGiven", true, true, true, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Intake, OrdersOnSighting, ::testing::ValuesIn(kOrdersCases),

@@ -10,7 +10,10 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
+#include "ai/AiGroup.h"
 #include "ai/Emergency.h"
+#include "ai/Plan.h"
+#include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 
 namespace {
@@ -63,6 +66,23 @@ const Line kFightLines[] = {
        EXPECT_TRUE(attack) << "Pike chose no attack";
        EXPECT_TRUE(fires) << "Pike fired at nobody of the squad";
        EXPECT_FALSE(AnsweredDefault("ChooseAttack"));
+     }},
+
+    // dev_plan puts a plan class on a raider's group by its type number.
+    {"DevPlanPushesAPlanClassOnTheGroup",
+     [](Game& g) {
+       ZMonster* hask = Actor("Raider Hask");
+       ASSERT_TRUE(hask);
+       for (int type : {1, 17}) {
+         const std::vector<std::string> out = g.Say("dev_plan \"Raider Hask\" " + std::to_string(type));
+         AiGroup* group = FindAiGroup(hask->SideIndex, hask->m_Identity.AssignedToGroup);
+         ASSERT_TRUE(group && group->m_Plans) << Joined(out);
+         EXPECT_EQ(group->m_Plans->m_Type, type) << Joined(out);
+         g.Frames(2);
+       }
+       EXPECT_FALSE(AnsweredDefault("IdlePlan"));
+       EXPECT_FALSE(AnsweredDefault("ScriptedHoldPlan"));
+       EXPECT_TRUE(Has(g.Say("dev_plan \"Raider Hask\" 15"), "no plan type"));
      }},
 };
 
