@@ -1,14 +1,17 @@
 // The computer side's answers in the running demo: "./run --level DEMO
 // --exec Demo\Ambush" plays the scene on the game's clock. Lorne's long burst
-// swept past two raiders sends them to the ground (the grenade and Quist's
-// hit that follow are the scene's; AiLines looks at those answers). The
-// lines run in order on one game.
+// swept past two raiders sends them to the ground; Hale's grenade sends a
+// raider running for cover. (Pike's answer to Quist, a shooter his side
+// sees, is the attack chosen on sight: it comes with the attack choice.)
+// The lines run in order on one game.
 #include <algorithm>
 #include <string>
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/Emergency.h"
+#include "ai/tasks/AiTask.h"
+#include "core/Maths.h"
 #include "app/LaterCommands.h"
 
 namespace {
@@ -32,6 +35,11 @@ bool WarnedOf(int kind, int side) {
   return false;
 }
 
+// The actor's emergency plan holds a task of the type.
+bool PlanHas(const ZMonster* a, int type) {
+  return a && a->m_Path.m_EmergencyPlan && HasUnitTask(a->m_Path.m_EmergencyPlan->m_Tasks, type);
+}
+
 const Line kAmbushLines[] = {
     {"TheSweepSendsTwoRaidersToTheGround",
      [](Game& g) {
@@ -49,6 +57,30 @@ const Line kAmbushLines[] = {
        EXPECT_TRUE(warned) << "Lorne's burst announced no line of fire";
        EXPECT_TRUE(haskDown) << "Hask stayed up";
        EXPECT_TRUE(vosDown) << "Vos stayed up";
+     }},
+
+    // Hale's grenade at Vos's feet: the computer's units are warned of the
+    // point and one that sees it runs for cover (stands up, then the run).
+    {"HalesGrenadeSendsARaiderRunningForCover",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale);
+       const char* raiders[] = {"Raider Hask", "Raider Vos", "Raider Pike"};
+       bool warned = false;
+       std::string runner;
+       for (int i = 0; i < 30 * 7 && runner.empty(); ++i) {
+         AmbushStepTo(g, 9.5f + float(i) / 30);
+         warned = warned || WarnedOf(wkDangerPoint, hale->SideIndex);
+         for (const char* name : raiders)
+           if (PlanHas(Actor(name), utGoToAvoiding)) runner = name;
+       }
+       EXPECT_TRUE(warned) << "Hale's grenade left no danger point";
+       ASSERT_FALSE(runner.empty()) << "no raider ran for cover from the grenade";
+       // After the delay a player's throw gives him, he runs.
+       ZMonster* r = Actor(runner.c_str());
+       const Vec3 from = r->m_Position;
+       AmbushStepTo(g, g_ambushTime + 5.0f);
+       EXPECT_GT(Vec3Distance(r->m_Position, from), 0.5f) << runner << " stayed where the grenade fell";
      }},
 
     {"TheScenePlaysToItsEnd",
