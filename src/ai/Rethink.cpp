@@ -107,8 +107,7 @@ bool CanFetch(ZMonster* actor, GroundItem* item) {
   return RouteSegmentCost(actor->m_Position, ground, StraightRouteBox(actor)) <= 10.0f;
 }
 
-GroundItem* SearchGroundItems(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore,
-                              bool cutByDistance) {
+GroundItem* SearchGroundItems(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore) {
   SafeList* ground = LevelLists().ground;
   if (!actor || !score || !ground) return nullptr;
   GroundItem* best = nullptr;
@@ -116,17 +115,13 @@ GroundItem* SearchGroundItems(ZMonster* actor, GroundItemScoreFn score, const vo
     GroundItem* g = AsGroundItem(it.As<WorldObject>());
     if (!g || g->m_Removed || !g->GetItem()) continue;
     float d = Vec3Distance(g->m_Position, actor->m_Position);
-    float s = kNoValue;
     if (d < 0.1f) d = 0.1f;
-    if (d < 20.0f || !cutByDistance) s = d < 20.0f ? score(g, context, d) : kNoValue;
-    if (!cutByDistance) {
-      // The literal form routes every item before it looks at the score.
-      if (!CanFetch(actor, g)) continue;
-    }
+    // Distance first: routes are planned only for what beats the best.
+    const float s = d < 20.0f ? score(g, context, d) : kNoValue;
     if (s <= minScore) continue;
     if (minScore > 0 && NearLocalSide(g->m_Position)) continue;
     if (NoWeaponGroupFetches(actor, g)) continue;
-    if (cutByDistance && !CanFetch(actor, g)) continue;
+    if (!CanFetch(actor, g)) continue;
     minScore = s;
     best = g;
   }
@@ -136,11 +131,7 @@ GroundItem* SearchGroundItems(ZMonster* actor, GroundItemScoreFn score, const vo
 }  // namespace
 
 GroundItem* FindBestGroundItem(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore) {
-  return SearchGroundItems(actor, score, context, minScore, true);
-}
-
-GroundItem* FindBestGroundItemLiteral(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore) {
-  return SearchGroundItems(actor, score, context, minScore, false);
+  return SearchGroundItems(actor, score, context, minScore);
 }
 
 float GroundWeaponScore(GroundItem* item, const void* role, float d) {

@@ -16,9 +16,6 @@ using GroundItemScoreFn = float (*)(GroundItem* item, const void* context, float
 // The last ground item within 20 of the actor that beat minScore (raised to
 // each accepted score) and can be walked to; null when none.
 GroundItem* FindBestGroundItem(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore);
-// The literal search (every ground item routed, no distance cut first):
-// the benchmark's yardstick.
-GroundItem* FindBestGroundItemLiteral(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore);
 // Context: a pointer to the role (int).
 float GroundWeaponScore(GroundItem* item, const void* role, float distance);
 // Context: the weapon (Item) the magazine is for.

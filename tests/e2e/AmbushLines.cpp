@@ -5,7 +5,10 @@
 // sees, is the attack chosen on sight: it comes with the attack choice.)
 // The lines run in order on one game.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
@@ -27,6 +30,11 @@ void AmbushStepTo(Game& g, float seconds) {
 // Down on the ground by the AI's doing: the plan that ends only by time.
 bool LyingDownForTheAi(const ZMonster* a) {
   return a && a->m_Path.m_EmergencyPlan && !a->m_Path.m_EmergencyPlan->m_EndWhenDone;
+}
+
+std::string AmbushFileText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool WarnedOf(int kind, int side) {
@@ -81,6 +89,31 @@ const Line kAmbushLines[] = {
        const Vec3 from = r->m_Position;
        AmbushStepTo(g, g_ambushTime + 5.0f);
        EXPECT_GT(Vec3Distance(r->m_Position, from), 0.5f) << runner << " stayed where the grenade fell";
+     }},
+
+    // At 20 s, in the thick of it (plans, tasks, warnings, reports), the AI's
+    // section goes to a file and back unchanged, full and as a stored sector.
+    {"TheAiSectionRoundTripsAt20Seconds",
+     [](Game& g) {
+       AmbushStepTo(g, 20);
+       for (const char* form : {"", " stored"}) {
+         std::vector<std::string> out = g.Say("dev_aisave ambush_ai1.txt");
+         ASSERT_TRUE(Has(out, "is in ambush_ai1.txt")) << Joined(out);
+         out = g.Say(std::string("dev_aiload ambush_ai1.txt") + form);
+         ASSERT_TRUE(Has(out, "groups read")) << Joined(out);
+         out = g.Say("dev_aisave ambush_ai2.txt");
+         ASSERT_TRUE(Has(out, "is in ambush_ai2.txt")) << Joined(out);
+         const std::string first = AmbushFileText("ambush_ai1.txt"), second = AmbushFileText("ambush_ai2.txt");
+         EXPECT_GT(first.size(), 100u);
+         if (*form) {
+           // A stored sector keeps no emergency plans or warnings: saved again it reads the same.
+           out = g.Say("dev_aiload ambush_ai2.txt stored");
+           g.Say("dev_aisave ambush_ai3.txt");
+           EXPECT_EQ(second, AmbushFileText("ambush_ai3.txt")) << "the stored form changed on a second pass";
+         } else {
+           EXPECT_EQ(first, second) << "the section changed on its way through the file";
+         }
+       }
      }},
 
     {"TheScenePlaysToItsEnd",
