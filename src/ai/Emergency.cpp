@@ -12,6 +12,7 @@
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/WatchTasks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -297,9 +298,8 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
   if (NavMark* m = FindAreaAt(p, true)) p = MarkAnchorPoint(m, enemy);
   AiTask* watch = NewWatchPointTask(p);
   if (watch->Run) watch->Run(unit, watch, 0);
-  // How long the watch needs to look there comes with its behaviour; until
-  // then no reaction counts as quick.
-  const bool quick = false;
+  // A look that notices something there within 4 s needs no cover first.
+  const bool quick = WatchTaskTime(watch) < 4.0f;
   AiTask* tasks = watch;
   if (IsAimPointClear(unit, p)) {
     if (AiTask* fire = BuildZoneFireTask(unit, nullptr, &p, false)) {
