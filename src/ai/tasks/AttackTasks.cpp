@@ -20,6 +20,7 @@
 #include "MultiPlayer/Manager.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
+#include "ai/tasks/Equipment.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -67,18 +68,6 @@ float AdjustedBurstRound(ZMonster* shooter, ZMonster* target, float h, int round
 }
 
 bool CanUseAim(const ZMonster* a, int aimKind, int fireKind) { return CanUseAimKind(*a, WeaponAim(aimKind), fireKind); }
-
-bool HoldsMachinegunInHands(const ZMonster* a) {
-  const WeaponInfo* w = GetHeldWeaponInfo(*a);
-  return w && w->Class == wcMachinegun;
-}
-
-Item* FindLooseBayonetInPockets(ZMonster* a) {
-  return GetItemHooks().FindActorItem(a, [](const Item* i) {
-    const AddonInfo* info = i ? i->AddonInfoOf() : nullptr;
-    return info && info->Place == apBayonet;
-  });
-}
 
 bool HasLineOfFireInSomePose(ZMonster* actor, ZMonster* enemy) {
   return actor->m_Perception.LineOfFireByPose(enemy, false, nullptr, nullptr) > 0;
@@ -221,7 +210,7 @@ AiTask* ChooseClusterBurst(ZMonster* actor, AiUnit* enemies, int leastAttackers)
   const HitCluster best = FindHitCluster(degrees.data(), count, window);
   const int bestStart = best.start, bestCount = best.count, bestSpan = best.span;
   const bool tight = bestCount > 2 || (bestCount == 2 && bestSpan < window / 3);
-  if (!tight && !(nearest < 6.0f || HoldsMachinegunInHands(actor))) return nullptr;
+  if (!tight && !(nearest < 6.0f || HoldsMachinegun(actor))) return nullptr;
   // From the window's start on, each new record in front: the list ends
   // with the start's enemy.
   AiUnit* list = nullptr;
@@ -578,7 +567,7 @@ void QueueHandToHandAttack(ZMonster* actor, ZMonster* enemy) {
   if (actor->CurrentPose == 0) actor->m_Queue.SetPose(1, 0, false);
   if (ActorWeaponHasBayonet(actor)) {
     QueueHandToHand(*actor, enemy, 1, 5, true);
-  } else if (Item* bayonet = FindLooseBayonetInPockets(actor)) {
+  } else if (Item* bayonet = FindLooseBayonet(actor)) {
     TakeInHands(*actor, bayonet);
     QueueHandToHand(*actor, enemy, 2, 5, true);
   } else {
@@ -600,7 +589,7 @@ bool RunAttackTask(ZMonster* actor, AiTask* task, int) {
     return true;
   }
   if (!GetHeldWeaponInfo(*actor)) {
-    Item* bayonet = FindLooseBayonetInPockets(actor);
+    Item* bayonet = FindLooseBayonet(actor);
     if (!bayonet) return false;
     if (actor->CurrentPose == 0) actor->m_Queue.SetPose(1, 0, false);
     if (!IsHoldingBayonet(*actor)) TakeInHands(*actor, bayonet);
