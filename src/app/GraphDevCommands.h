@@ -1,0 +1,12 @@
+// The behaviour graphs' developer command: dev_graph WHO WORD [ARG] loads a
+// custom action, imports or exports a graph file, shows or clears an
+// actor's graph.
+#pragma once
+
+class Console;
+class ZMonster;
+
+void RegisterGraphDevCommands(Console& console);
+// The loaded level's short name ("DEMO"), "" without a level: recorded
+// walks are kept only on the level they were recorded on.
+const char* GraphLevelName();
