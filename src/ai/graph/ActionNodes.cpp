@@ -796,19 +796,19 @@ std::unique_ptr<StandartAction> ReadNodeRecord(TextReader& r, bool withNext, Gra
     ctx.Break(r, "nodes nested deeper than " + std::to_string(kMaxGraphDepth));
     return nullptr;
   }
+  const std::string key = r.PeekToken();
+  r.Rewind();
   NodeClass cls = NodeClass::kStandart;
   bool named = false;
   for (NodeClass c : {NodeClass::kStandart, NodeClass::kContinuous, NodeClass::kParametrized, NodeClass::kCustom,
                       NodeClass::kControl, NodeClass::kEvent}) {
-    if (r.IsKeyword(NodeClassKey(c), false)) {
+    if (key == NodeClassKey(c)) {
       cls = c;
       named = true;
       break;
     }
   }
   if (!named) {
-    const std::string key = r.PeekToken();
-    r.Rewind();
     ctx.Refuse(r, "\"" + key.substr(0, 40) + "\" names no node class; the slot stays empty");
     return nullptr;
   }
