@@ -1,0 +1,63 @@
+// Behaviour graphs in the running demo: every actor owns one, and the
+// developer command loads a custom action of the game folder into it,
+// shows it, exports it and reads the export back.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/graph/ActionExecutor.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string GraphShown(Game& g, const std::string& who) { return Joined(g.Say("dev_graph " + who + " show")); }
+
+const Line kGraphLines[] = {
+    // Every actor was made with its graph: one empty link.
+    {"EveryActorOwnsAGraph",
+     [](Game& g) {
+       g.Frames(1);
+       for (const char* name : {"Hale", "Lorne"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr) << name;
+         ASSERT_NE(a->m_Queue.ActionGraph, nullptr) << name;
+         ASSERT_EQ(a->m_Queue.ActionGraph->root.size(), 1u) << name;
+         EXPECT_EQ(a->m_Queue.ActionGraph->root.front()->action, nullptr) << name;
+       }
+       EXPECT_FALSE(AnsweredDefault("CreateActionExecutor"));
+     }},
+
+    // The demo's sentry: a Switch on the distance to the last seen enemy,
+    // exported to "ActionGraph.sav" and read back as the same tree.
+    {"ACustomActionLoadsExportsAndImportsBack",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_graph Lorne load Sentry");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       const std::string tree = GraphShown(g, "Lorne");
+       EXPECT_NE(tree.find("Switch"), std::string::npos) << tree;
+       EXPECT_NE(tree.find("GetDistToEnemy"), std::string::npos) << tree;
+       EXPECT_NE(tree.find("Weapon has no ammo"), std::string::npos) << tree;
+       out = g.Say("dev_graph Lorne export ActionGraph.sav");
+       ASSERT_TRUE(Has(out, "is in ActionGraph.sav")) << Joined(out);
+       g.Say("dev_graph Lorne clear");
+       EXPECT_EQ(GraphShown(g, "Lorne").find("Switch"), std::string::npos);
+       out = g.Say("dev_graph Lorne import ActionGraph.sav");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       EXPECT_EQ(GraphShown(g, "Lorne"), tree);
+     }},
+
+    // A name that would reach outside the game folder's files is refused.
+    {"AFileNameOutsideTheFolderIsRefused",
+     [](Game& g) {
+       for (const char* bad : {"..\\Config", "a/b", "c:x"}) {
+         const std::vector<std::string> out = g.Say(std::string("dev_graph Hale import ") + bad);
+         EXPECT_TRUE(Has(out, "not a plain file name")) << bad << ": " << Joined(out);
+       }
+     }},
+};
+
+SQ_E2E_LINES(GraphLines, kGraphLines, "--level", "DEMO");
+
+}  // namespace
