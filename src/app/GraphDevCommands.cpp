@@ -44,8 +44,8 @@ void TakeGraphFile(ActionExecutor& e, GraphFile& file) {
 
 void DevGraph(int argc, char** argv) {
   static const char* const kUsage =
-      "Usage: dev_graph WHO load NAME|import FILE|export FILE|show|clear   (NAME: CustomActions\\NAME.as; FILE: a "
-      "file of the game folder)";
+      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|clear   (NAME: CustomActions\\NAME.as; "
+      "FILE: a file of the game folder; save: the first node as a custom action)";
   if (argc < 3) return ConsolePrint(kUsage);
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[1]);
@@ -80,6 +80,26 @@ void DevGraph(int argc, char** argv) {
   }
   if (argc != 3) return ConsolePrint(kUsage);
   if (word == "show") return PrintGraphLines(graph::DescribeLinkList(e->root));
+  if (word == "save") {
+    const graph::StandartAction* first = e->root.empty() ? nullptr : e->root.front()->action.get();
+    if (!first) return ConsolePrintf("%s: %s's graph has no first node.", argv[0], argv[1]);
+    std::string why;
+    if (!graph::SaveCustomAction(*first, wctx, &why)) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
+    return ConsolePrintf("%s: %s is written.", argv[0], graph::CustomActionPath(first->name).c_str());
+  }
+  if (word == "palette") {
+    // The custom actions as the graph editor lists them: newest first.
+    const graph::LinkList palette = graph::LoadCustomActions(rctx);
+    PrintRefusals(argv[0], rctx);
+    int i = 0;
+    for (const auto& link : palette) {
+      const graph::StandartAction* n = link->action.get();
+      const graph::StandartAction* child = n ? n->Child() : nullptr;
+      ConsolePrintf("%s: [%d] %s%s%s", argv[0], i++, n ? n->name.c_str() : "(unreadable)", child ? ": " : "",
+                    child ? child->name.c_str() : "");
+    }
+    return ConsolePrintf("%s: %d custom actions.", argv[0], i);
+  }
   if (word == "clear") {
     e->SetRoot({});
     return ConsolePrintf("%s: %s's graph is empty.", argv[0], argv[1]);

@@ -48,6 +48,21 @@ const Line kGraphLines[] = {
        EXPECT_EQ(GraphShown(g, "Lorne"), tree);
      }},
 
+    // The first node saved as a custom action is listed first by the
+    // editor's palette, wrapped under the name "Parametrized".
+    {"TheFirstNodeSavesAsACustomActionListedFirst",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_graph Hale load GuardRound");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       out = g.Say("dev_graph Hale save");
+       ASSERT_TRUE(Has(out, "CustomActions\\Parametrized.as is written")) << Joined(out);
+       out = g.Say("dev_graph Hale palette");
+       ASSERT_GE(out.size(), 2u) << Joined(out);
+       EXPECT_TRUE(Has(out, "[0] Parametrized: Parametrized")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Parametrized: Go2Point")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Parametrized: Control")) << Joined(out);
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {

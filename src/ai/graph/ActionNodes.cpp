@@ -780,12 +780,6 @@ void ForEachNode(const LinkList& list, const std::function<void(StandartAction&)
   VisitLinkNodes(list, visit);
 }
 
-int HighestAUID(const LinkList& list) {
-  int highest = -1;
-  ForEachNode(list, [&](StandartAction& n) { highest = std::max(highest, n.auid); });
-  return highest;
-}
-
 void WriteNodeRecord(TextWriter& w, const StandartAction& node, bool withNext, const GraphWriteContext& ctx) {
   node.Save(w, withNext, ctx);
 }

@@ -253,8 +253,6 @@ ActionLink* FindLinkByAUID(const LinkList& list, int id);
 StandartAction* FindNodeByAUID(const LinkList& list, int id);
 // Every node of the list and below it.
 void ForEachNode(const LinkList& list, const std::function<void(StandartAction&)>& visit);
-// The highest AUID in the list (-1 for none).
-int HighestAUID(const LinkList& list);
 
 // Records. ReadNodeRecord creates the class the next key names and reads
 // it; null when the key names no class or the record was refused (ctx says
