@@ -271,9 +271,7 @@ void StandartAction::SaveOwn(TextWriter& w, bool withNext, const GraphWriteConte
   SaveBase(w, withNext, ctx);
 }
 
-bool StandartAction::LoadOwn(TextReader& r, bool withNext, GraphReadContext& ctx) {
-  return LoadBase(r, withNext, ctx);
-}
+bool StandartAction::LoadOwn(TextReader& r, bool withNext, GraphReadContext& ctx) { return LoadBase(r, withNext, ctx); }
 
 void StandartAction::SaveBase(TextWriter& w, bool withNext, const GraphWriteContext& ctx) const {
   w.WriteKey("StandartAction");
@@ -335,7 +333,8 @@ bool StandartAction::LoadBase(TextReader& r, bool withNext, GraphReadContext& ct
 
 void StandartActionContinuous::CopyParamsTo(StandartAction& b) const {
   StandartAction::CopyParamsTo(b);
-  if (b.Class() == NodeClass::kContinuous) static_cast<StandartActionContinuous&>(b).subActions = CopyLinkList(subActions);
+  if (b.Class() == NodeClass::kContinuous)
+    static_cast<StandartActionContinuous&>(b).subActions = CopyLinkList(subActions);
 }
 
 ActionLink* StandartActionContinuous::FindByAUID(int id) {
@@ -529,9 +528,9 @@ bool CustomAction::LoadOwn(TextReader& r, bool withNext, GraphReadContext& ctx) 
   const std::uint64_t line = NextTokenLine(r);
   name = r.ReadQuoted();
   if (name.size() > std::size_t(kMaxNodeNameLength)) {
-    RefuseNode("a name of " + std::to_string(name.size()) + " bytes (at most " + std::to_string(kMaxNodeNameLength) +
-                   ")",
-               line);
+    RefuseNode(
+        "a name of " + std::to_string(name.size()) + " bytes (at most " + std::to_string(kMaxNodeNameLength) + ")",
+        line);
     name.resize(kMaxNodeNameLength);
   }
   if (!ExpectNodeKey(r, ctx, "CustomType")) return false;

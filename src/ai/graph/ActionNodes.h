@@ -53,8 +53,8 @@ const char* NodeClassKey(NodeClass cls);
 // How a graph is read: who for, on which level, and what was refused.
 struct GraphReadContext {
   ::ActionExecutor* executor = nullptr;  // references by AUID also look here
-  ZMonster* actor = nullptr;           // the actor queued-action records are read for
-  std::string levelName;               // the loaded level ("" none)
+  ZMonster* actor = nullptr;             // the actor queued-action records are read for
+  std::string levelName;                 // the loaded level ("" none)
   // Each refused record: "FILE:LINE: what".
   std::vector<std::string> refusals;
   // The read cannot go on (the text lost its place); what was read is dropped.

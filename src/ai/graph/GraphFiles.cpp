@@ -58,7 +58,8 @@ LinkList LoadCustomActions(GraphReadContext& ctx) {
   for (const auto& e : plat::fs::Find(std::string(kCustomActionFolder) + "\\*.as")) {
     if (e.folder) continue;
     std::error_code ec;
-    const auto t = std::filesystem::last_write_time(plat::fs::Resolve(std::string(kCustomActionFolder) + "\\" + e.name), ec);
+    const auto t =
+        std::filesystem::last_write_time(plat::fs::Resolve(std::string(kCustomActionFolder) + "\\" + e.name), ec);
     files.push_back({e.name, ec ? std::filesystem::file_time_type{} : t});
   }
   std::sort(files.begin(), files.end(),
@@ -194,8 +195,8 @@ std::string SADataText(const SAData& d) {
     }
     case sdEndOfSubAction: {
       const auto& e = static_cast<const SAEndOfSubActionData&>(d);
-      return "SAEndOfSubActionData link " + (e.link && e.link->action ? "#" + std::to_string(e.link->action->auid)
-                                                                       : std::string("none"));
+      return "SAEndOfSubActionData link " +
+             (e.link && e.link->action ? "#" + std::to_string(e.link->action->auid) : std::string("none"));
     }
     case sdGetEnemy: {
       const auto& g = static_cast<const SAGetEnemyData&>(d);
@@ -244,7 +245,8 @@ void DescribeNodeInto(const StandartAction& n, int indent, std::string& out) {
       const int t = static_cast<const EventHandler&>(n).eventType;
       out += " event " + std::to_string(t) + " \"" + AIEventTypeName(t) + "\"";
     }
-    if (n.Class() == NodeClass::kCustom) out += " custom-type " + std::to_string(static_cast<const CustomAction&>(n).customType);
+    if (n.Class() == NodeClass::kCustom)
+      out += " custom-type " + std::to_string(static_cast<const CustomAction&>(n).customType);
     out += " parameter " + ValueText(p->parameter);
   }
   out += " result " + ValueText(n.result);

@@ -11,10 +11,13 @@ int NextEUID = 0;
 namespace {
 
 const char* const kNodeKindNames[kNodeKindCount] = {
-    "None",     "Event",     "Control",       "Custom",     "Parametrized", "Dummy",        "EndOfSubAction",
-    "StartRecord", "EndRecord", "Replay",     "Primitive",  "Go2Point",     "StepTurn",     "Aim",
-    "Fire",     "Wait",      "Lay",           "Sit",        "Stand",        "Take and drop grenade",
-    "Retreat",  "Skip",      "ReloadAmmo",    "GetLastViewedEnemy", "ChooseEnemy", "Follow player", "Look around"};
+    "None",         "Event",         "Control",        "Custom",
+    "Parametrized", "Dummy",         "EndOfSubAction", "StartRecord",
+    "EndRecord",    "Replay",        "Primitive",      "Go2Point",
+    "StepTurn",     "Aim",           "Fire",           "Wait",
+    "Lay",          "Sit",           "Stand",          "Take and drop grenade",
+    "Retreat",      "Skip",          "ReloadAmmo",     "GetLastViewedEnemy",
+    "ChooseEnemy",  "Follow player", "Look around"};
 
 // Types 4..6 keep their double quotes: they are drawn with them.
 const char* const kParamActionTypeNames[kParamActionTypeCount] = {

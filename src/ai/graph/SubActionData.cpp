@@ -264,8 +264,8 @@ bool SAEventData::Load(TextReader& r, GraphReadContext& ctx) {
     if (!ExpectSADataKey(r, ctx, "Type")) return false;
     const int type = r.ReadInt();
     if (euid < 0 || euid > kMaxGraphId || type < 0 || type >= kAIEventTypeCount) {
-      ctx.Refuse(r, "a handled event of EUID " + std::to_string(euid) + " and type " + std::to_string(type) +
-                        " is dropped");
+      ctx.Refuse(
+          r, "a handled event of EUID " + std::to_string(euid) + " and type " + std::to_string(type) + " is dropped");
     } else {
       handledEvent = std::make_unique<AIEvent>(MakeAIEvent(type));
       handledEvent->euid = euid;

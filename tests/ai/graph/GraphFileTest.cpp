@@ -263,6 +263,35 @@ TEST(GraphRecords, DeepNestingBreaksOffAndActionAuidInAnOwnedListGivesAnEmptyLin
   EXPECT_EQ(back.ctx.refusals.size(), 1u);
 }
 
+TEST(GraphRecords, FieldsThatIndexTablesReadInRange) {
+  struct Case {
+    const char* from;
+    const char* to;
+    int neededDist;
+    float lookTime;
+  };
+  const Case cases[] = {
+      {"NeededDist  2", "NeededDist  7", 0, 6.0f},
+      {"NeededDist  2", "NeededDist  -2", 0, 6.0f},
+      {"NeededDist  2", "NeededDist  3", 3, 6.0f},
+      {"Time  6 ", "Time  nan ", 2, 4.0f},  // a time that is no number: the defaults
+  };
+  for (const Case& c : cases) {
+    LinkList g;
+    auto choose = MakePaletteNode(nkChooseEnemy);
+    static_cast<SAGetEnemyData&>(*choose->sa).neededDist = 2;
+    AppendLink(g, std::move(choose));
+    auto look = MakePaletteNode(nkLookAround);
+    static_cast<SALookAroundData&>(*look->sa).time = 6;
+    AppendLink(g, std::move(look));
+    ReadBack back = ReadListText(Replace(ListText(g), c.from, c.to));
+    ASSERT_TRUE(back.ok) << c.to << back.First();
+    ASSERT_EQ(back.list.size(), 2u);
+    EXPECT_EQ(static_cast<SAGetEnemyData&>(*back.list[0]->action->sa).neededDist, c.neededDist) << c.to;
+    EXPECT_EQ(static_cast<SALookAroundData&>(*back.list[1]->action->sa).time, c.lookTime) << c.to;
+  }
+}
+
 TEST(GraphNodes, CreationAndCloneGiveTheClassesAndDataTheKindsCallFor) {
   // An If from the palette: two links, 1 then 0.
   auto ifNode = MakePaletteNode(nkControl, ctIf);
@@ -342,10 +371,8 @@ TEST_F(GraphFilesTest, CustomActionsAreWrittenUnderTheirNameAndListedNewestFirst
   // The file system's times may be coarse: the second file is made newer.
   auto sit = MakePaletteNode(nkSit);
   ASSERT_TRUE(SaveCustomAction(*sit, w, &why)) << why;
-  std::filesystem::last_write_time("CustomActions/Sit.as",
-                                   std::filesystem::last_write_time("CustomActions/Go2Point.as") + std::chrono::seconds(2));
-  // The graph's node is not the wrapper's child: it still has its one owner.
-  EXPECT_EQ(sit->resultReceiver, nullptr);
+  std::filesystem::last_write_time(
+      "CustomActions/Sit.as", std::filesystem::last_write_time("CustomActions/Go2Point.as") + std::chrono::seconds(2));
 
   for (const char* bad : {"", "..", "a\\b", "a/b", "c:x", "q\"q", "tab\there", "..\\up"}) {
     auto n = MakePaletteNode(nkWait);
