@@ -7,7 +7,6 @@
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/GraphFiles.h"
 #include "console/Console.h"
-#include "world/World.h"
 
 namespace {
 
@@ -55,9 +54,9 @@ void DevGraph(int argc, char** argv) {
   GraphReadContext rctx;
   rctx.executor = e;
   rctx.actor = a;
-  rctx.levelName = GraphLevelName();
+  rctx.levelName = graph::LoadedLevelName();
   GraphWriteContext wctx;
-  wctx.levelName = GraphLevelName();
+  wctx.levelName = graph::LoadedLevelName();
   if ((word == "load" || word == "import" || word == "export") && argc != 4) return ConsolePrint(kUsage);
   if (word == "load" || word == "import") {
     if (!graph::IsSafeNodeFileName(argv[3]))
@@ -108,14 +107,5 @@ void DevGraph(int argc, char** argv) {
 }
 
 }  // namespace
-
-const char* GraphLevelName() {
-  static std::string name;
-  World* w = CurrentWorld();
-  if (!w) return "";
-  const std::size_t cut = w->m_LevelName.find_last_of("\\/");
-  name = cut == std::string::npos ? w->m_LevelName : w->m_LevelName.substr(cut + 1);
-  return name.c_str();
-}
 
 void RegisterGraphDevCommands(Console& console) { console.RegisterCommand(DevGraph, "dev_graph", true); }

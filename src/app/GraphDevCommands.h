@@ -4,9 +4,5 @@
 #pragma once
 
 class Console;
-class ZMonster;
 
 void RegisterGraphDevCommands(Console& console);
-// The loaded level's short name ("DEMO"), "" without a level: recorded
-// walks are kept only on the level they were recorded on.
-const char* GraphLevelName();

@@ -63,6 +63,21 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(Has(out, "Parametrized: Control")) << Joined(out);
      }},
 
+    // A game save keeps Lorne's graph in his record: loaded back, the tree
+    // is the one saved, AUIDs and all.
+    {"AGameSaveKeepsTheActorsGraph",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_graph Lorne load Sentry"), "is read from"));
+       const std::string tree = GraphShown(g, "Lorne");
+       ASSERT_NE(tree.find("Switch"), std::string::npos) << tree;
+       g.Say("DoSave graphs");
+       g.Say("dev_graph Lorne clear");
+       const std::vector<std::string> loaded = g.Say("LoadSave graphs");
+       ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
+       g.Frames(3);
+       EXPECT_EQ(GraphShown(g, "Lorne"), tree);
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {

@@ -11,7 +11,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "MultiPlayer/Manager.h"
-#include "ai/graph/ActionNodes.h"
+#include "ai/graph/ActionExecutor.h"
 #include "app/Pauser.h"
 #include "app/TimeManager.h"
 #include "core/LocalStrings.h"
@@ -167,6 +167,29 @@ const Seeder kSeeders[] = {
        graph::GraphWriteContext ctx;
        ctx.levelName = "DEMO";
        c.Write("export.sav", Written(false, [&](TextWriter& w) { graph::WriteLinkList(w, root, ctx); }));
+     }},
+    {"fuzz_executor_section",
+     [](SeedContext& c) {
+       ActionExecutor e(nullptr);
+       graph::LinkList root;
+       auto fire = graph::MakePaletteNode(graph::nkParametrized, graph::patFireToMonster);
+       static_cast<graph::ParametrizedAction&>(*fire).SetAction(graph::MakePaletteNode(graph::nkGetLastViewedEnemy));
+       graph::AppendLink(root, std::move(fire));
+       graph::AppendLink(root, graph::MakePaletteNode(graph::nkGo2Point));
+       e.SetRoot(std::move(root));
+       graph::AppendLink(e.globalHandlers, graph::MakePaletteNode(graph::nkEvent, graph::aeEncounteredEnemy));
+       const Bytes section = Written(false, [&](TextWriter& w) { e.Save(w); });
+       c.Write("section", section);
+       // A running graph's place: stack entries, a recorded action, a paused one.
+       std::string running(section.begin(), section.end());
+       const auto put = [&running](const std::string& after, const std::string& text) {
+         const std::size_t at = running.find(after);
+         if (at != std::string::npos) running.insert(at + after.size(), text);
+       };
+       put("Current  \r\nTraverseStack  ", "\r\nNodeAUID  0\r\nEventEUID  2");
+       put("PausedActions  ",
+           "\r\nWType  0 Time  0 Origin  0 0 0 Destination  1 0 1 Options  0 InitTime  0 Breakable  1 Deletable  1");
+       c.Write("running", running);
      }},
     {"fuzz_console_line",
      [](SeedContext& c) {

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "world/World.h"
 
 namespace graph {
 
@@ -157,6 +158,13 @@ void VisitLinkNodes(const LinkList& list, const std::function<void(StandartActio
 }
 
 }  // namespace
+
+std::string LoadedLevelName() {
+  World* w = CurrentWorld();
+  if (!w) return {};
+  const std::size_t cut = w->m_LevelName.find_last_of("\\/");
+  return cut == std::string::npos ? w->m_LevelName : w->m_LevelName.substr(cut + 1);
+}
 
 const char* NodeClassKey(NodeClass cls) {
   switch (cls) {
@@ -857,7 +865,7 @@ void WriteLinkList(TextWriter& w, const LinkList& list, const GraphWriteContext&
   }
 }
 
-bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx) {
+bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx, bool byReference) {
   if (ctx.broken) return false;
   if (!ExpectNodeKey(r, ctx, "Count")) return false;
   const int count = r.ReadInt();
@@ -892,7 +900,7 @@ bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx) {
     } else if (r.IsKeyword("ActionAUID", true)) {
       // A list that owns its nodes cannot point at one another list owns.
       r.ReadInt();
-      ctx.Refuse(r, "\"ActionAUID\" in a list that owns its nodes; the link stays empty");
+      if (!byReference) ctx.Refuse(r, "\"ActionAUID\" in a list that owns its nodes; the link stays empty");
     }
     out.push_back(std::move(link));
   }

@@ -71,6 +71,10 @@ struct GraphWriteContext {
   std::string levelName;  // the loaded level ("" none): recorded walks are written only on one
 };
 
+// The loaded level's name ("DEMO"), "" without a level: recorded walks are
+// kept only on the level they were recorded on.
+std::string LoadedLevelName();
+
 // The deepest nesting of node records a reader follows.
 inline constexpr int kMaxGraphDepth = 256;
 // The most links one list record may hold.
@@ -261,7 +265,9 @@ void ForEachNode(const LinkList& list, const std::function<void(StandartAction&)
 void WriteNodeRecord(TextWriter& w, const StandartAction& node, bool withNext, const GraphWriteContext& ctx);
 std::unique_ptr<StandartAction> ReadNodeRecord(TextReader& r, bool withNext, GraphReadContext& ctx);
 void WriteLinkList(TextWriter& w, const LinkList& list, const GraphWriteContext& ctx);
-bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx);
+// byReference: a list that names nodes of the graph by "ActionAUID" (the
+// recorded actions); such links are read empty.
+bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx, bool byReference = false);
 // Fills the references read by AUID (result receivers, failed actions and
 // sub-actions, sub-action ends) from the lists; what none of them holds
 // stays empty.

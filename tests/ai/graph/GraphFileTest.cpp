@@ -420,3 +420,63 @@ TEST_F(GraphFilesTest, ExportOfAnEmptyGraphHoldsOneEmptyLinkAndReadsBackAsTheRoo
 }
 
 }  // namespace
+
+namespace {
+
+std::string SectionText(const ActionExecutor& e) {
+  std::string out;
+  TextWriter w(&out);
+  e.Save(w);
+  w.Close();
+  return out;
+}
+
+TEST(GraphSection, TheActorsGraphSurvivesItsRecordAndARunningOneIsReadStopped) {
+  ActionExecutor e(nullptr);
+  e.SetRoot(EveryKindGraph());
+  AppendLink(e.globalHandlers, MakePaletteNode(nkEvent, aeEncounteredEnemy));
+  e.lightLevel = 0.75f;
+  e.tooLight = true;
+  const std::string text = SectionText(e);
+
+  ActionExecutor back(nullptr);
+  TextReader r(text.data(), text.size(), false);
+  ASSERT_TRUE(back.Load(r, ""));
+  EXPECT_TRUE(r.ReadToken().empty());
+  EXPECT_EQ(back.root.size(), e.root.size());
+  ASSERT_EQ(back.globalHandlers.size(), 1u);
+  EXPECT_EQ(back.lightLevel, 0.75f);
+  EXPECT_TRUE(back.tooLight);
+  const std::string again = SectionText(back);
+  ActionExecutor third(nullptr);
+  TextReader r2(again.data(), again.size(), false);
+  ASSERT_TRUE(third.Load(r2, ""));
+  EXPECT_EQ(SectionText(third), again);
+
+  // A section of a running graph: its place (stack entries, recorded
+  // actions by reference, state 1) is dropped; the graph itself stays.
+  std::string running = Replace(again, "State  0", "State  1");
+  const int first = back.root.front()->action->auid;
+  running = Replace(running, "Current  \nTraverseStack  ",
+                    "Current  \nTraverseStack  \nNodeAUID  " + std::to_string(first) + "\nEventEUID  3");
+  running = Replace(running, "RecordActions  \nCount  0",
+                    "RecordActions  \nCount  1 \nActionList  \nOptions  0 \nPeriod  1 \nTime  0 \nProcessing  1 \n"
+                    "MasterActionType  -1 \nStartAngle  0 0 0 \nX  0 \nY  0 \nActionAUID  " +
+                        std::to_string(first));
+  ActionExecutor run(nullptr);
+  TextReader r3(running.data(), running.size(), false);
+  ASSERT_TRUE(run.Load(r3, ""));
+  EXPECT_EQ(run.state, 0);
+  EXPECT_EQ(SectionText(run), again);
+
+  // A damaged section leaves a new actor's graph.
+  const std::string damaged = Replace(again, "Events2Handle", "Events3Handle");
+  ActionExecutor bad(nullptr);
+  bad.SetRoot(EveryKindGraph());
+  TextReader r4(damaged.data(), damaged.size(), false);
+  EXPECT_FALSE(bad.Load(r4, ""));
+  ASSERT_EQ(bad.root.size(), 1u);
+  EXPECT_EQ(bad.root.front()->action, nullptr);
+}
+
+}  // namespace
