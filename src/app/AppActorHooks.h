@@ -20,6 +20,7 @@ class AppActorHooks : public ActorHooks {
   // Every actor's behaviour graph (AppGraphHooks.cpp).
   ActionExecutor* CreateActionExecutor(ZMonster* a) override;
   void DestroyActionExecutor(ActionExecutor* e) override;
+  void TickActionExecutor(ZMonster* a, float dt) override;
   // A hand-to-hand attacker: the actor attacks on sight.
   void StartEmergencyPlan(ZMonster* a, ZMonster* attacker) override;
   // Notices of sightings and losses, kept out while no level is ready and

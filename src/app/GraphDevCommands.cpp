@@ -43,7 +43,8 @@ void TakeGraphFile(ActionExecutor& e, GraphFile& file) {
 
 void DevGraph(int argc, char** argv) {
   static const char* const kUsage =
-      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|clear   (NAME: CustomActions\\NAME.as; "
+      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear   (NAME: "
+      "CustomActions\\NAME.as; "
       "FILE: a file of the game folder; save: the first node as a custom action)";
   if (argc < 3) return ConsolePrint(kUsage);
   ZMonster* a = FindMonsterByName(argv[1]);
@@ -98,6 +99,15 @@ void DevGraph(int argc, char** argv) {
                     child ? child->name.c_str() : "");
     }
     return ConsolePrintf("%s: %d custom actions.", argv[0], i);
+  }
+  if (word == "start" || word == "stop" || word == "pause" || word == "resume") {
+    if (word == "start") e->Start();
+    if (word == "stop") e->Stop();
+    if (word == "pause") e->Pause();
+    if (word == "resume") e->Resume();
+    static const char* const kStates[] = {"stopped", "running", "paused"};
+    return ConsolePrintf("%s: %s's graph is %s.", argv[0], argv[1],
+                         kStates[e->state >= 0 && e->state <= 2 ? e->state : 0]);
   }
   if (word == "clear") {
     e->SetRoot({});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
 
@@ -76,6 +77,41 @@ const Line kGraphLines[] = {
        ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
        g.Frames(3);
        EXPECT_EQ(GraphShown(g, "Lorne"), tree);
+     }},
+
+    // Hale's graph runs: he sits, then looks around, and the graph ends;
+    // pausing it sets his queue aside and resuming gives it back.
+    {"AGraphRunsOnItsActor",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       ASSERT_EQ(e->state, 1);
+       ASSERT_FALSE(e->Stack().empty());
+       // Set aside and given back whole.
+       const int queued = CountActions(hale->m_Queue.Actions);
+       ASSERT_GT(queued, 0);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale pause"), "is paused"));
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale resume"), "is running"));
+       EXPECT_EQ(CountActions(hale->m_Queue.Actions), queued);
+       bool sat = false;
+       for (int i = 0; i < 30 * 10 && !(sat && e->Stack().empty()); ++i) {
+         g.Frames(1);
+         sat = sat || hale->CurrentPose == 1;
+       }
+       EXPECT_TRUE(sat) << "Hale never sat down";
+       EXPECT_TRUE(e->Stack().empty()) << "the graph did not end";
+       EXPECT_FALSE(AnsweredDefault("RunGraphCommand"));
+       EXPECT_FALSE(AnsweredDefault("TickActionExecutor"));
+       // Stopped while it runs: the graph's work leaves the queue.
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale stop"), "is stopped"));
+       EXPECT_TRUE(e->Stack().empty());
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) EXPECT_NE(a->WType, akGraphCommand);
      }},
 
     // A name that would reach outside the game folder's files is refused.
