@@ -25,6 +25,7 @@
 #include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/GraphDevCommands.h"
 #include "app/Hooks.h"
 #include "app/HudDevCommands.h"
 #include "app/ItemActionDevCommands.h"
@@ -65,6 +66,7 @@ void RegisterShellCommands(Console& console) {
   RegisterCombatDevCommands(console);
   RegisterAiDevCommands(console);
   RegisterPlanDevCommands(console);
+  RegisterGraphDevCommands(console);
 }
 
 void EnsureConsole() {
