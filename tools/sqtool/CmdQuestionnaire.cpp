@@ -140,7 +140,8 @@ int CmdQuestionnaire(const Args& args, std::ostream& out, std::ostream& err) {
   std::size_t given = 0;
   while (q.GetState() == Questionnaire::State::Asking) {
     out << "question " << q.Position() << (q.Multi() ? " (multy)" : "") << ": " << q.QuestionTextShown() << "\n";
-    for (std::size_t i = 0; i < q.AnswersShown().size(); ++i) out << "  " << i + 1 << ". " << q.AnswersShown()[i] << "\n";
+    for (std::size_t i = 0; i < q.AnswersShown().size(); ++i)
+      out << "  [" << i + 1 << "] " << q.AnswersShown()[i] << "\n";
     std::vector<int> lines = given < answers.size() ? answers[given] : std::vector<int>{0};
     const bool byDefault = given >= answers.size();
     ++given;
