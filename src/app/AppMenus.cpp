@@ -9,6 +9,7 @@
 #include "MultiPlayer/SideView.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/HookTable.h"
@@ -46,6 +47,7 @@ class AppMenuHooks : public MenuHooks {
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
   bool PlayerSquadInSector() override { return IsSquadInSector(::CurrentSector()); }
+  void CaptureCursor(bool on) override { controller_shell::ControllerCapture(on); }
   // The name the player sees of the loaded level's sector.
   const char* CurrentSectorName() override {
     const StrategicWorld* w = TheStrategicWorld();

@@ -31,7 +31,8 @@ void DevNewGame(int argc, char** argv) {
   const std::string arg = argc >= 2 ? argv[1] : "";
   const bool hero = arg == "hero" && argc <= 4;
   if (!hero && (argc != 2 || (arg != "0" && arg != "1")))
-    return ConsolePrint("Usage: dev_newgame 0|1|hero [N [NAME]]   (0 the tutorial, 1 the campaign, hero: through the questionnaire)");
+    return ConsolePrint(
+        "Usage: dev_newgame 0|1|hero [N [NAME]]   (0 the tutorial, 1 the campaign, hero: through the questionnaire)");
   if (!gApp) return;
   if (hero) {
     const std::vector<PreparedCharacter> prepared = LoadPreparedCharacters();

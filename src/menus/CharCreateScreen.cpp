@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Random.h"
+#include "menus/MenuHooks.h"
 #include "menus/NewGameStart.h"
 #include "render/ScreenScale.h"
 #include "ui/ControllerLink.h"
@@ -66,9 +67,9 @@ CharCreateDialogScreen::CharCreateDialogScreen() {
   m_AnswerArea = QuestionArea(21.875f, 468.75f, 754.6875f, 117.1875f);
   AppendControl(m_Controls, m_QuestionArea, true);
   AppendControl(m_Controls, m_AnswerArea, true);
-  m_QuestionList = std::make_unique<TextList>(m_QuestionArea->m_Width - int(10 * xs),
-                                              m_QuestionArea->m_Height - int(10 * ys),
-                                              m_QuestionArea->m_X + int(5 * xs), m_QuestionArea->m_Y + int(5 * ys), 2);
+  m_QuestionList =
+      std::make_unique<TextList>(m_QuestionArea->m_Width - int(10 * xs), m_QuestionArea->m_Height - int(10 * ys),
+                                 m_QuestionArea->m_X + int(5 * xs), m_QuestionArea->m_Y + int(5 * ys), 2);
   m_AnswerList = std::make_unique<TextList>(m_AnswerArea->m_Width - int(40 * xs), m_AnswerArea->m_Height - int(20 * ys),
                                             m_AnswerArea->m_X + int(20 * xs), m_AnswerArea->m_Y + int(10 * ys), 2);
   // OK has no picture and lies off the screen: Enter and a second click press it.
@@ -79,6 +80,7 @@ CharCreateDialogScreen::CharCreateDialogScreen() {
   m_Ok->m_Disabled = 1;
   AppendControl(m_Controls, m_Ok, true);
 
+  MenuNeighbours().CaptureCursor(false);
   const CreatedCharacter& hero = TheCreatedCharacter();
   m_Questionnaire.Load();
   m_Questionnaire.Start(hero.sex, hero.country, LooksRandomInt(3));
@@ -170,7 +172,8 @@ bool CharCreateDialogScreen::OnKey(InputCode code) {
     const int line = m_AnswerList->EntryLink(entry);
     // A click on the line already chosen confirms.
     if (!m_Ok->m_Disabled && m_AnswerList->m_Selected >= 0 &&
-        m_AnswerList->EntryLink(m_AnswerList->m_Selected) == line && m_AnswerList->IsSelected(m_AnswerList->m_Selected)) {
+        m_AnswerList->EntryLink(m_AnswerList->m_Selected) == line &&
+        m_AnswerList->IsSelected(m_AnswerList->m_Selected)) {
       UiController().ClickWidget(m_Ok);
       return true;
     }

@@ -222,6 +222,7 @@ void QuickStart() {
 void StartWithQuestionnaire(const PreparedCharacter& c, const std::string& typedName, int specialisationIndex) {
   SetCreatedFrom(c, typedName);
   ApplyFastStart(specialisationIndex);
+  MenuNeighbours().CaptureCursor(true);
   if (!ShowVideoThen("Media\\Video\\Intro_p1.bik", "", &OpenQuestionnaireScreen)) OpenQuestionnaireScreen();
 }
 

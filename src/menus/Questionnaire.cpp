@@ -235,8 +235,9 @@ bool ReadQuestionTables(TextReader& r, std::vector<QuestionSkillTable>& out, std
 bool CheckQuestionnaire(const std::vector<Question>& questions, const std::vector<QuestionSkillTable>& tables,
                         std::string* error) {
   auto refuse = [&](std::size_t q, const std::string& why) {
-    if (error && error->empty()) *error = "INI\\Test\\Test: question " + std::to_string(q) + " (id " +
-                                          std::to_string(questions[q].id) + "): " + why;
+    if (error && error->empty())
+      *error =
+          "INI\\Test\\Test: question " + std::to_string(q) + " (id " + std::to_string(questions[q].id) + "): " + why;
     return false;
   };
   if (questions.empty()) {
@@ -249,8 +250,8 @@ bool CheckQuestionnaire(const std::vector<Question>& questions, const std::vecto
         if (a.next < 0 || a.next >= int(questions.size()))
           return refuse(q, "the answer \"" + a.text + "\" goes to no question (" + std::to_string(a.next) + ")");
         if (a.value < 0 || q >= tables.size() || std::size_t(a.value) >= tables[q].rows.size())
-          return refuse(q, "the answer \"" + a.text + "\" has no row " + std::to_string(a.value) +
-                               " in INI\\Test\\Tables");
+          return refuse(
+              q, "the answer \"" + a.text + "\" has no row " + std::to_string(a.value) + " in INI\\Test\\Tables");
       }
   return true;
 }

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (read.size() > 6) __builtin_trap();
 
   for (int i : {1, 2}) {
-    std::vector<std::uint8_t> bytes(parts[std::size_t(i)].first, parts[std::size_t(i)].first + parts[std::size_t(i)].second);
+    std::vector<std::uint8_t> bytes(parts[std::size_t(i)].first,
+                                    parts[std::size_t(i)].first + parts[std::size_t(i)].second);
     ScrambleBytes(bytes.data(), bytes.size(), kDataFileScrambleState);
     fuzz::WriteInput(i == 1 ? "INI/Test/FastStart.ini" : "INI/Test/MinMaxSkills.ini", bytes.data(), bytes.size());
   }

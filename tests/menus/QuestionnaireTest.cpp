@@ -95,12 +95,7 @@ TEST(Questionnaire, WalksByConditionsAndGotos) {
       // A Norwegian man: "sex"/"MALE" and "norway" match in any case; both
       // marks of the multy question add their pairs, the first mark's goto
       // leads straight to the last question.
-      {"north",
-       1,
-       "Norway",
-       {{{0}, "one for men"}, {{0, 1}, "last"}, {{2}, ""}},
-       2,
-       {"Mark=A", "Mark=B"}},
+      {"north", 1, "Norway", {{{0}, "one for men"}, {{0, 1}, "last"}, {{2}, ""}}, 2, {"Mark=A", "Mark=B"}},
       // A woman elsewhere: the second wording and the unconditioned set;
       // only mark B, so question 2, worded "calm", then the last by another path.
       {"plain", 0, "Chile", {{{0}, "one for others"}, {{1}, "calm"}, {{0}, "last"}, {{0}, ""}}, 0, {"Mark=B"}},
@@ -211,8 +206,7 @@ TEST(Questionnaire, RefusedFilesNameTheirPlace) {
       {"goto outside", "Question 1 single Text \"q\" Answers Variants \"a\" 0 goto 1\n", oneTable,
        "goes to no question (1)"},
       {"no goto", "Question 1 single Text \"q\" Answers Variants \"a\" 0\n", oneTable, "goes to no question (-1)"},
-      {"value without row", "Question 1 single Text \"q\" Answers Variants \"a\" 1 goto 0\n", oneTable,
-       "has no row 1"},
+      {"value without row", "Question 1 single Text \"q\" Answers Variants \"a\" 1 goto 0\n", oneTable, "has no row 1"},
       {"rows without skills", one, "Question 1 Answers\n 0\n", "INI\\Test\\Tables:2: a row of a table that lists"},
       {"row cut", one, "Question 1 skShooting skSniping Answers\n 0", "Tables:2: a table row cut by the end"},
       {"question cut", "Question 1", oneTable, "a question's type cut by the end"},

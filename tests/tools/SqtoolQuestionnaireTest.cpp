@@ -23,9 +23,9 @@ TEST_F(SqtoolQuestionnaire, WalksTheShippedQuestionsAndWritesTheHero) {
   ASSERT_EQ(r.code, 0) << r.err;
   // The army path (question 1), then the rejoined questions; the first-aid
   // kit marked in question 4 chooses question 5's answer set.
-  for (const char* line : {"question 1: ", "question 4 (multy): ", "  chosen: 1+2\n",
-                           "  [1] 1. I check the bandages twice.\n", "question 7: ",
-                           "specialisation 0, script code 1007\n"})
+  for (const char* line :
+       {"question 1: ", "question 4 (multy): ", "  chosen: 1+2\n", "  [1] 1. I check the bandages twice.\n",
+        "question 7: ", "specialisation 0, script code 1007\n"})
     EXPECT_TRUE(tooltest::Contains(r.out, line)) << line << "\n" << r.out;
   EXPECT_FALSE(tooltest::Contains(r.out, "question 2: ")) << "the friend's question on the army path";
   TextReader written(main, false);

@@ -96,8 +96,8 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
       clicks.emplace_back(x, y);
     } else if (args[i] == "--clock" && i + 1 < args.size()) {
       std::tm& t = clock;
-      if (std::sscanf(args[++i].c_str(), "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
-                      &t.tm_min) != 5 ||
+      if (std::sscanf(args[++i].c_str(), "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min) !=
+              5 ||
           t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour < 0 || t.tm_hour > 23 ||
           t.tm_min < 0 || t.tm_min > 59) {
         err << "menushot: --clock takes \"YYYY-MM-DD HH:MM\"\n" << usage;
