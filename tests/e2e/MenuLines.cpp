@@ -48,6 +48,7 @@
 #include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
 
@@ -553,8 +554,19 @@ void AHeroThroughTheQuestionnaire(Game& g) {
     ASSERT_EQ(screen, ScreenManager::Current());
     photos.insert(screen->m_Photo);
     EXPECT_TRUE(screen->m_Ok->m_Disabled) << "OK before an answer";
-    Key(SDL_SCANCODE_1, SDLK_1);
     given.push_back({0});
+    if (asked == 0) {
+      // The first by the mouse: a click chooses the first answer, a second click on it confirms.
+      const TextList& list = *screen->m_AnswerList;
+      const int x = list.m_X + 12, y = list.m_Y + list.EntryTop(0) + 4;
+      Click(g, x, y);
+      EXPECT_FALSE(screen->m_Ok->m_Disabled) << "a click chose no answer";
+      ASSERT_EQ(screen->m_Questionnaire.Position(), 0);
+      Click(g, x, y);
+      EXPECT_EQ(screen->m_Questionnaire.Answered().size(), 1u) << "the second click did not confirm";
+      continue;
+    }
+    Key(SDL_SCANCODE_1, SDLK_1);
     if (screen->m_Questionnaire.Multi()) {
       Key(SDL_SCANCODE_2, SDLK_2);
       given.back().push_back(1);

@@ -137,6 +137,7 @@ int CmdQuestionnaire(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   q.Start(hero.sex, hero.country, rnd);
+  out << q.Questions().size() << " question(s), " << q.Tables().size() << " table(s)\n";
   std::size_t given = 0;
   while (q.GetState() == Questionnaire::State::Asking) {
     out << "question " << q.Position() << (q.Multi() ? " (multy)" : "") << ": " << q.QuestionTextShown() << "\n";
