@@ -126,8 +126,7 @@ void GreyedContinueIsInert(Game& g) {
 // The hero of the running game: the character of "ActorsINI\main.ini".
 ZMonster* Hero() {
   ZMonster* hero = MainSelected();
-  return hero && hero->m_Identity.ININame && plat::text::AsciiUpper(hero->m_Identity.ININame) == "MAIN" ? hero
-                                                                                                        : nullptr;
+  return hero && plat::text::AsciiUpper(hero->m_Identity.ININame) == "MAIN" ? hero : nullptr;
 }
 
 // On the new-game screen: the Demo button, Medium, the intro videos, then
