@@ -227,7 +227,7 @@ void StartWithQuestionnaire(const PreparedCharacter& c, const std::string& typed
 }
 
 void FinishCharacterCreation(const Questionnaire& q) {
-  g_specialisation = q.SpecialisationResult();
+  Specialisation() = q.SpecialisationResult();
   ApplyQuestionnaireModifiers(q.Answered(), q.Tables(), g_created.skills);
   ApplySkillLimits();
   // Screen 17 opened by hand before any hero was made: the shipped hero stays.
