@@ -565,6 +565,13 @@ void AHeroThroughTheQuestionnaire(Game& g) {
       EXPECT_EQ(screen->m_Questionnaire.Answered().size(), 1u) << "the second click did not confirm";
       continue;
     }
+    if (asked == 1) {
+      // A key past the offered answers chooses nothing.
+      ASSERT_EQ(screen->m_Questionnaire.AnswersShown().size(), 3u);
+      Key(SDL_SCANCODE_4, SDLK_4);
+      g.Frames(1);
+      EXPECT_TRUE(screen->m_Ok->m_Disabled) << "key 4 chose an answer of three";
+    }
     Key(SDL_SCANCODE_1, SDLK_1);
     if (screen->m_Questionnaire.Multi()) {
       Key(SDL_SCANCODE_2, SDLK_2);

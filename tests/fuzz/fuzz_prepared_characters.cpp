@@ -2,8 +2,8 @@
 // bytes: "INI\Test\Characters.ini", then "INI\Test\FastStart.ini" and
 // "INI\Test\MinMaxSkills.ini", which are scrambled onto the disk as the game
 // keeps them. At most
-// six characters come back; the fast start keeps every skill in 0..100; the
-// limits read whatever the file holds.
+// six characters come back; a skill the fast start changes lies in 0..100;
+// the limits read whatever the file holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CreatedCharacter& hero = TheCreatedCharacter();
   hero.Clear();
   if (!read.empty()) SetCreatedFrom(read.front(), "Fuzz");
+  const SkillSet before = hero.skills;
   ApplyFastStart(size % 7 == 0 ? -1 : int(size % 5));
-  for (int v : hero.skills)
-    if (v < 0 || v > 100) __builtin_trap();
+  // A list that was found clamps what it adds to; a missing one changes nothing.
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (hero.skills[i] != before[i] && (hero.skills[i] < 0 || hero.skills[i] > 100)) __builtin_trap();
   ApplySkillLimits();
   return 0;
 }
