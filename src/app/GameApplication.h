@@ -197,9 +197,6 @@ class GameApplication {
   // The new-game command: the clock, the quests, and the first sector of
   // the game type (the tutorial's or the campaign's).
   void RunNewGame();
-  // The next new-game command starts the game type's first sector (dev_newgame);
-  // otherwise the demo level stands in until the menus ask for it.
-  bool m_NewGameFromSectors = false;
   void SaveActors(TextWriter& w, std::string& actorStore);
   // Reads a level section from its "WorldName" on; list: the character list
   // just read from a whole save, or null for a sector block of the store.

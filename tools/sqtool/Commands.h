@@ -35,6 +35,7 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHof(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCredits(const Args& args, std::ostream& out, std::ostream& err);
 int CmdOutro(const Args& args, std::ostream& out, std::ostream& err);
+int CmdQuestionnaire(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAutoCamera(const Args& args, std::ostream& out, std::ostream& err);
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);

@@ -59,11 +59,14 @@ const Command kCommands[] = {
      "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
      "paused"},
     {"menushot", CmdMenuShot,
-     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]...  a "
-     "front-end screen, off-screen"},
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
+     "T]  a front-end screen, off-screen"},
     {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
     {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
     {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
+    {"questionnaire", CmdQuestionnaire,
+     "questionnaire GAMEDIR [--character N] [--spec K] [--answers 1,1+2,...] ...  the hero's questionnaire walked, "
+     "with the skills it makes"},
     {"autocamera", CmdAutoCamera, "autocamera [FILE]  the automatic camera's reactions as read (AutoCamera.cfg)"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
