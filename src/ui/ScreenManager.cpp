@@ -168,7 +168,10 @@ void ScreenManager::Draw(float dt) {
 bool ScreenManager::OnKey(InputCode code) { return g_current ? g_current->OnKey(code) : false; }
 
 void ScreenManager::OnWheel(float delta) {
-  if (g_current) g_current->OnWheel(delta);
+  if (!g_current) return;
+  // A shown information window scrolls its text first.
+  if (g_current->m_InfoPart && g_current->m_InfoPart->OnWheel(delta)) return;
+  g_current->OnWheel(delta);
 }
 
 void ScreenManager::CloseAll() {
