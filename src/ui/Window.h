@@ -28,7 +28,7 @@ class PocketSetView {
 class WindowPart {
  public:
   virtual ~WindowPart() = default;
-  // Wheel notches, before the window's own wheel: true when taken.
+  // Wheel notches, before the window's own wheel: true when it scrolled.
   virtual bool OnWheel(float) { return false; }
 };
 

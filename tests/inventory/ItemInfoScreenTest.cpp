@@ -14,6 +14,10 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "core/LocalStrings.h"
+#include "ui/MessageBox.h"
+#include "ui/TextList.h"
+#include "ui/UiHooks.h"
 #include "ui/Window.h"
 
 namespace {
@@ -167,6 +171,20 @@ TEST_F(InfoScreenWindow, AShownItemAfterTheCompareClearsIt) {
 }
 
 TEST_F(InfoScreenWindow, ATakenPartComesOffTheItemAndALockedOneStays) {
+  // The refusal's box is answered at once.
+  struct BoxHooks : UiHooks {
+    std::vector<std::string> boxes;
+    bool IsAppRunning() override { return true; }
+    bool IsAppActive() override { return true; }
+    bool CheckDevice() override { return true; }
+    void FrameStep() override {
+      MessageBoxWindow* box = MessageBoxWindow::Running();
+      if (!box) return;
+      boxes.push_back(box->Text() && box->Text()->Count() > 0 ? box->Text()->EntryText(0) : "");
+      MessageBoxWindow::AnswerRunning(mbOk);
+    }
+  } ui;
+  SetUiHooks(&ui);
   ItemPtr rifle(NewItem("Falcon AR"));
   ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
   screen->ShowItem(rifle.get(), true);
@@ -174,6 +192,9 @@ TEST_F(InfoScreenWindow, ATakenPartComesOffTheItemAndALockedOneStays) {
   ASSERT_NE(scope, nullptr);
   screen->Pocket(3)->m_Widget->m_Locked = 1;
   EXPECT_FALSE(screen->Pocket(3)->Take(scope));
+  SetUiHooks(nullptr);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], GetLocalString(500, ""));
   EXPECT_EQ(rifle->FindAddon(apScope), scope);
   screen->Pocket(3)->m_Widget->m_Locked = 0;
   ASSERT_TRUE(screen->Pocket(3)->Take(scope));
@@ -185,6 +206,8 @@ TEST_F(InfoScreenWindow, ATakenPartComesOffTheItemAndALockedOneStays) {
 
 TEST_F(InfoScreenWindow, TheRoundsOfAMagazineCannotBeTaken) {
   ItemPtr magazine(NewItem("Falcon Magazine"));
+  DeleteItemChain(magazine->Clip()->Ammo);
+  magazine->Clip()->Ammo = InfoRounds("5.56 Ball", 5);
   screen->ShowItem(magazine.get(), true);
   ASSERT_NE(PlaceItem(0), nullptr);
   EXPECT_FALSE(screen->Pocket(0)->Take(PlaceItem(0)));

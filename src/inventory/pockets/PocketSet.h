@@ -32,10 +32,10 @@ class PocketSet : public ControlAttachment {
   bool AutoPut(ControllerLink* controller);
   bool DropHeld() override;
   // The information window (kind InfoScreen): the item it shows, laid out
-  // again after a part came off or went on, and its model freed.
+  // again after a part came off or went on (a freed item's model goes with
+  // it: the window forgets every freed item).
   virtual Item* ShownItem() const { return nullptr; }
   virtual void ShowAgain() {}
-  virtual void FreePreview() {}
   // Whether the shown item lies in a pocket (a shop item on the desk does not).
   virtual bool ShownItemInPocket() const { return true; }
   // The drag of its panel ended: the set goes on the screen again.

@@ -372,8 +372,6 @@ void ItemInfoScreen::Close() {
   if (m_Host && m_Host->m_HintPopup) m_Host->m_HintPopup->Reset();
 }
 
-void ItemInfoScreen::FreePreview() { m_Preview.reset(); }
-
 void ItemInfoScreen::ShowInPlace(PocketData* place, Item* item, bool lock) {
   if (!place) return;
   place->m_Items = item;
@@ -915,15 +913,6 @@ void CompareInItemInfo(Item* item) {
 const Item* ShownInfoItem() {
   const ItemInfoScreen* s = ShownInfoScreen();
   return s ? s->m_Item : nullptr;
-}
-
-bool InfoScreenShows(const Item* item) {
-  const ItemInfoScreen* s = ShownInfoScreen();
-  return item && s && s->m_Item == item;
-}
-
-void CloseItemInfo() {
-  if (ItemInfoScreen* s = ShownInfoScreen()) s->Close();
 }
 
 void DrawItemInfoModel(float real) {

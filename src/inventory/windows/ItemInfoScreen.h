@@ -66,7 +66,6 @@ class ItemInfoScreen : public PocketSet, public WindowPart {
   void DrawExtras(float) override {}
   Item* ShownItem() const override { return m_Item; }
   void ShowAgain() override { ShowItem(m_Item, true); }
-  void FreePreview() override;
   bool ShownItemInPocket() const override { return m_Source != nullptr; }
   // Whether the item is shown, lent to a place or remembered here.
   bool Refers(const Item* item) const;
@@ -138,9 +137,5 @@ bool InfoScreenRefers(const Item* item);
 void ForgetInfoScreenItem(const Item* item);
 // Windows that show the item lay it out again.
 void RefreshItemInfo(const Item* item);
-// Whether the current screen's window shows the item.
-bool InfoScreenShows(const Item* item);
-// The current screen's window closes.
-void CloseItemInfo();
 // The model of the current screen's window, over the frame's 2D overlay.
 void DrawItemInfoModel(float real);
