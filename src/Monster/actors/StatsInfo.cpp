@@ -27,8 +27,7 @@ bool ValidKind(int kind) { return kind >= 0 && kind < kDamageKinds; }
 
 StatsInfo::StatsInfo(ZMonster* owner) : owner(owner) { ComposeNickname(false); }
 
-StatsInfo::~StatsInfo() {
-}
+StatsInfo::~StatsInfo() = default;
 
 int StatsInfo::TotalKills() const {
   long long sum = 0;
