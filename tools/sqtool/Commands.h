@@ -31,6 +31,7 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHof(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCredits(const Args& args, std::ostream& out, std::ostream& err);

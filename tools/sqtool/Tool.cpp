@@ -58,6 +58,8 @@ const Command kCommands[] = {
     {"hudshot", CmdHudShot,
      "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
      "paused"},
+    {"infoshot", CmdInfoShot,
+     "infoshot GAMEDIR OUT.png ENTRY [W H] [--addon KEY]... [--graph]  the item information window, off-screen"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
      "T]  a front-end screen, off-screen"},
