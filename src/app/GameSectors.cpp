@@ -103,7 +103,7 @@ void GameApplication::UnloadSectorState(int sector) {
   std::string block;
   {
     TextWriter w(&block);
-    SaveLevel(w, actors);
+    SaveLevel(w, actors, true);
     w.Close();
   }
   store += block;
@@ -213,6 +213,24 @@ void GameApplication::PlaceCharacters(int sector) {
   BuildSightTable();
 }
 
+void GameApplication::TellSquadsInSector(int sector) {
+  // The squads that came in: their men were out of the last level's sides
+  // and hidden there; their cars stand at the sector's car point.
+  for (auto& q : StratSquads()) {
+    if (q->sector != sector || q->members.empty()) continue;
+    for (CharacterEntry* e : q->members) {
+      ZMonster* a = e->actor;
+      if (!a || !a->m_Model) continue;
+      e->leftLevel = false;
+      a->SetVisible(true);
+      if (gMultiPlayer && a->SideIndex >= 0 && a->SideIndex < gMultiPlayer->SideCount() &&
+          !gMultiPlayer->Side(a->SideIndex)->HasMember(a))
+        gMultiPlayer->AddMember(a->SideIndex, a);
+    }
+    q->PlaceCar();
+  }
+}
+
 void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   const bool restored = RestoreSectorState(sector, enemiesSeen);
   if (!CurrentWorld()) return;
@@ -230,21 +248,7 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
-  // The squads that came in: their men were out of the last level's sides
-  // and hidden there; their cars stand at the sector's car point.
-  for (auto& q : StratSquads()) {
-    if (q->sector != sector) continue;
-    for (CharacterEntry* e : q->members) {
-      ZMonster* a = e->actor;
-      if (!a || !a->m_Model) continue;
-      e->leftLevel = false;
-      a->SetVisible(true);
-      if (gMultiPlayer && a->SideIndex >= 0 && a->SideIndex < gMultiPlayer->SideCount() &&
-          !gMultiPlayer->Side(a->SideIndex)->HasMember(a))
-        gMultiPlayer->AddMember(a->SideIndex, a);
-    }
-    q->PlaceCar();
-  }
+  TellSquadsInSector(sector);
   RecomputeRelations();
   if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
 }
@@ -304,6 +308,7 @@ void GameApplication::RunNewGame() {
   }
   m_RunningCommand = -1;
   RaiseQuestEvent("Game Started");
+  TellSquadsInSector(first->index);
   ResetAutoSaveClock();
   LogInfo("New game (type %d) started in sector %d (%s)", int(GameType()), first->index, first->Name.c_str());
 }
