@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
@@ -30,6 +31,7 @@
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestState.h"
+#include "rules/GameComplexity.h"
 #include "save/PendingRefs.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
@@ -95,19 +97,24 @@ void GameApplication::UnloadSectorState(int sector) {
   StrategicWorld* world = TheStrategicWorld();
   SectorInfo* info = world ? world->Sector(sector) : nullptr;
   if (!info) return;
-  info->UpdateLeavable();
   const std::string name = SectorBlockName(sector);
-  std::string store = ReadStore(kSectorStorePath);
-  CutSectorBlock(store, name, sector);
-  std::string actors = ReadStore(kActorStorePath);
   std::string block;
-  {
-    TextWriter w(&block);
-    SaveLevel(w, actors, true);
-    w.Close();
+  bool ok = true;
+  // A battle location is built afresh each time: it keeps no block.
+  const bool stored = !info->RandomLocation;
+  if (stored) {
+    info->UpdateLeavable();
+    std::string store = ReadStore(kSectorStorePath);
+    CutSectorBlock(store, name, sector);
+    std::string actors = ReadStore(kActorStorePath);
+    {
+      TextWriter w(&block);
+      SaveLevel(w, actors, true);
+      w.Close();
+    }
+    store += block;
+    ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
   }
-  store += block;
-  const bool ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
   // The characters leave the level with it: their models and pockets go now,
   // while the level stands (their records are in the store); they come back
   // from there where they enter.
@@ -119,7 +126,9 @@ void GameApplication::UnloadSectorState(int sector) {
     if (MainSelected() == a) SetMainSelected(nullptr);
     a->Unload(false);
   }
-  if (ok)
+  if (!stored)
+    LogInfo("Sector %d (%s) is a battle location: not stored", sector, name.c_str());
+  else if (ok)
     LogInfo("Sector %d (%s) stored: %zu bytes", sector, name.c_str(), block.size());
   else
     LogMessage(5, "Sector %d (%s) could not be stored; it will be built fresh", sector, name.c_str());
@@ -277,6 +286,8 @@ void GameApplication::RunNewGame() {
     LogMessage(5, "A new game of type %d needs its scenario, which this game does not read yet", int(GameType()));
     return;
   }
+  // The first kills of a campaign come easier on the easier difficulties.
+  if (GameType() == GameKind::Campaign) GraceKillsLeft = GameComplexity == 0 ? 3 : GameComplexity == 2 ? 0 : 1;
   TheGameStats().Clear();
   if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
   StrategicWorld* world = TheStrategicWorld();

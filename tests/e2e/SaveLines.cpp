@@ -8,6 +8,7 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppControllerHooks.h"
@@ -21,6 +22,7 @@
 #include "inventory/windows/GroundWindow.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
+#include "rules/GameComplexity.h"
 #include "save/ActorStore.h"
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
@@ -444,6 +446,26 @@ const Line kSaveLines[] = {
        EXPECT_NE(g.RunLog().find("its stored block read"), std::string::npos);
      }},
 
+    // A battle location is built afresh on every visit: leaving it stores
+    // no block.
+    {"ABattleLocationKeepsNoBlock",
+     [](Game& g) {
+       const int base = CurrentSector();
+       SectorInfo* outpost = TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST");
+       ASSERT_NE(outpost, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(outpost->index)), "entering"));
+       g.Frames(3);
+       ASSERT_EQ(CurrentSector(), outpost->index);
+       outpost->RandomLocation = true;
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(base)), "entering"));
+       g.Frames(3);
+       outpost->RandomLocation = false;
+       ASSERT_EQ(CurrentSector(), base);
+       EXPECT_FALSE(Has(g.Say("dev_store"), "sector block Media.pack\\OUTPOST"));
+       EXPECT_NE(g.RunLog().find("is a battle location: not stored"), std::string::npos);
+       ASSERT_NE(Actor("Hale"), nullptr) << "the squad came back with the player";
+     }},
+
     // A character that walks out of a sector the player is not in keeps its
     // stored record, now without a side or a group.
     {"ACharacterLeavingElsewhereRefreshesItsStoredRecord",
@@ -486,6 +508,8 @@ const Line kSaveLines[] = {
        // name the sector as the game holds it.
        EXPECT_EQ(s->Name, "\xC7\xE0\xF1\xE0\xE4\xE0");
        EXPECT_EQ(g.RunLog().find("which the world does not hold"), std::string::npos);
+       // The first kills come easier: three on the easiest difficulty, none on the hardest.
+       EXPECT_EQ(GraceKillsLeft, GameComplexity == 0 ? 3 : GameComplexity == 2 ? 0 : 1);
        EXPECT_EQ(GameType(), GameKind::Campaign);
        EXPECT_EQ(gTimeManager->m_Hour, 9);
        EXPECT_EQ(gTimeManager->m_Minute, 25);
