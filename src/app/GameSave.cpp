@@ -346,7 +346,7 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteByte(flight ? 1 : 0);
     if (flight) m_CameraPath->Save(w);
     if (level && HasTacticalCamera()) {
-      w.WriteKey("Camera");
+      // The block starts with its own "Camera".
       SaveTacticalCamera(TheTacticalCamera(), w);
     }
     // The quest-state file goes to its temporary: the reader's path rule
@@ -354,7 +354,6 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     questWritten = SaveQuestState(w, !hasSpecial || std::string(special) != "Start_Playing",
                                   questTemp.substr(0, questTemp.size() - 3) + "sav");
     SaveGlobalSides(w);
-    w.WriteKey("ConsoleInfo");
     TheConsoleInfo().Save(w);
     SaveCharacterList(w, GMList());
     SaveDeadCharacters(w, DeadMonsterList());
@@ -377,7 +376,6 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
       stats.Save(w);
     }
     SaveMainCharacter(w);
-    w.WriteKey("SkillHighlighter");
     TheSkillHighlighter().Save(w);
     if (level) {
       w.WriteKey("MainSelected");
@@ -735,7 +733,7 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   bool hasCamera = false;
   std::string cameraBlock;
-  if (r.IsKeyword("Camera", true)) {
+  if (r.IsKeyword("Camera", false)) {
     // Read once the level (and with it the camera's bounds) stands.
     const std::uint64_t from = r.Consumed();
     TacticalCamera scratch = TheTacticalCamera();
@@ -745,7 +743,7 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   LoadQuestState(r, path);
   if (r.IsKeyword("GlobalSides", false)) LoadGlobalSides(r);
-  if (r.IsKeyword("ConsoleInfo", true)) TheConsoleInfo().Load(r);
+  if (r.IsKeyword("ConsoleInfo", false)) TheConsoleInfo().Load(r);
   // The characters: the new list becomes the game's once their actors are read.
   CharacterEntries characters;
   if (r.IsKeyword("AllMonsters", true)) LoadCharacterList(r, characters);
@@ -811,7 +809,7 @@ void GameApplication::LoadGame(const char* pathArg) {
     ++TheGameStats().LoadsCount;
   }
   LoadMainCharacter(r);
-  if (r.IsKeyword("SkillHighlighter", true)) TheSkillHighlighter().Load(r);
+  if (r.IsKeyword("SkillHighlighter", false)) TheSkillHighlighter().Load(r);
   ZMonster* selected = nullptr;
   if (r.IsKeyword("MainSelected", true)) selected = FindMonsterByGUMID(r.ReadInt(), true);
   if (!selected && gMultiPlayer && gMultiPlayer->SideCount() > 0)
