@@ -602,6 +602,9 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
   ResolveGamePendingRefs(true);
   SettleSectorCharacters(npcs, list == nullptr);
   r.IsKeyword("EndOfLevel", true);
+  // Every actor stands in its read pose before the first frame.
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->m_Model) a->UpdateTransform(true);
   return true;
 }
 

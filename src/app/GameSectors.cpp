@@ -31,6 +31,7 @@
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestState.h"
+#include "render/Texture.h"
 #include "rules/GameComplexity.h"
 #include "save/PendingRefs.h"
 #include "save/SaveStores.h"
@@ -40,6 +41,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SectorZones.h"
+#include "world/SkyManager.h"
 #include "world/World.h"
 
 namespace {
@@ -217,6 +219,8 @@ void GameApplication::PlaceCharacters(int sector) {
     first->m_Queue.ClearActions(false);
     CancelAiming(*first, false);
   }
+  // The player's first squad on the strategic map (none in the tutorial).
+  if (StratSquads().empty()) CreateFirstSquad();
   RecomputeRelations();
   FreeSightTable();
   BuildSightTable();
@@ -259,13 +263,23 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
   TellSquadsInSector(sector);
   RecomputeRelations();
+  m_NoEnemyTimer = 0;
+  if (gSkyManager) gSkyManager->Refresh();
+  if (m_CameraPath) {
+    controller_shell::FreeCameraPath(m_CameraPath);
+    m_CameraPath = nullptr;
+  }
   if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
+  TextureCache::PurgeUnused();
 }
 
 void GameApplication::RunNewGame() {
   m_SetupState = 2;
   SetGameInProgress();
   TacticalAiState& ai = TheTacticalAi();
+  // The new game's first frame is logged in full.
+  VerboseLogging = true;
+  VerboseLogFrames = 1;
   if (gTimeManager) {
     gTimeManager->SetTimeOfDay(14, 25, 1);
     gTimeManager->m_Day = 17;
@@ -321,5 +335,6 @@ void GameApplication::RunNewGame() {
   RaiseQuestEvent("Game Started");
   TellSquadsInSector(first->index);
   ResetAutoSaveClock();
+  TextureCache::PurgeUnused();
   LogInfo("New game (type %d) started in sector %d (%s)", int(GameType()), first->index, first->Name.c_str());
 }

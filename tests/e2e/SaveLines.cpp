@@ -526,6 +526,10 @@ const Line kSaveLines[] = {
        ASSERT_NE(e, nullptr);
        EXPECT_EQ(e->sector, s->index);
        EXPECT_TRUE(g.App().IsGameInProgress());
+       // The hero's squad on the strategic map.
+       ASSERT_EQ(StratSquads().size(), 1u);
+       EXPECT_TRUE(StratSquads().front()->HasMember(e));
+       EXPECT_EQ(StratSquads().front()->sector, s->index);
      }},
 
     // Last: the saves' entries answer for themselves.
