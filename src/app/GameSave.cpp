@@ -28,6 +28,7 @@
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
 #include "console/Console.h"
+#include "core/HookTable.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"

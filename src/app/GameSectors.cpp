@@ -22,6 +22,7 @@
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
+#include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -259,6 +260,11 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector 1 " + name).c_str());
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
+  // The computer squads of the sector come in as patrols, and a pending
+  // notice of an outlaws' attack becomes its quest event: both are the
+  // strategic AI's.
+  NoteUnconnectedHook("RunEnterSector", "ComputerSquadsEnter", Subsystem::Strategic, "none");
+  NoteUnconnectedHook("RunEnterSector", "OutlawsNotice", Subsystem::Strategic, "none");
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
   TellSquadsInSector(sector);
   RecomputeRelations();
