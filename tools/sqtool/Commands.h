@@ -29,6 +29,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSave(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err);

@@ -51,6 +51,9 @@ const Command kCommands[] = {
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp|.png [W H] [TEXT]  a message box over a screen, drawn off-screen"},
     {"keyplaces", CmdKeyPlaces, "keyplaces GAME [--at X Y Z]  the world's key places; whether a point stands in each"},
+    {"save", CmdSave,
+     "save info FILE | check GAMEDIR FILE | list GAMEDIR [--replays]  a save's sections and stores; loaded "
+     "headless; a folder's saves"},
     {"strat", CmdStrat,
      "strat world|cost|route|graph GAME ...  the strategic world as read; a leg's cost; a route; a route graph"},
     {"talkshot", CmdTalkShot,
