@@ -63,6 +63,8 @@ const Command kCommands[] = {
      "paused"},
     {"infoshot", CmdInfoShot,
      "infoshot GAMEDIR OUT.png ENTRY [W H] [--addon KEY]... [--graph]  the item information window, off-screen"},
+    {"stratshot", CmdStratShot,
+     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]  the strategic map after the demo's walk out"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
      "T]  a front-end screen, off-screen"},
