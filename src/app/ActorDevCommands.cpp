@@ -206,7 +206,7 @@ void PrintActor(const ZMonster* a) {
     ConsolePrintf("  kills %d  shots %d  hits %d  nickname \"%s\"", s->TotalKills(), s->shots, s->hits, s->Nickname());
     if (*s->Explanation()) ConsolePrintf("  (%s)", s->Explanation());
   }
-  if (a->m_Identity.Biography) ConsolePrintf("  %s", a->m_Identity.Biography);
+  if (!a->m_Identity.Biography.empty()) ConsolePrintf("  %s", a->m_Identity.Biography.c_str());
 }
 
 void DevActor(int argc, char** argv) {

@@ -212,8 +212,7 @@ ZMonster* AppQuestHooks::FindCharacterByFile(const char* file) {
   if (GameType() == GameKind::Tutorial && plat::text::AsciiUpper(file) != "MAIN") return nullptr;
   const std::string wanted = plat::text::AsciiUpper(file);
   for (const auto& e : GMList())
-    if (e->actor && e->actor->m_Identity.ININame && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == wanted)
-      return e->actor;
+    if (e->actor && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == wanted) return e->actor;
   return nullptr;
 }
 

@@ -169,8 +169,7 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
     // The tutorial's hero stands wherever the tutorial is.
     if (GameType() == GameKind::Tutorial)
       for (const auto& e : GMList())
-        if (e->actor && e->actor->m_Identity.ININame && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN")
-          e->sector = sector;
+        if (e->actor && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN") e->sector = sector;
     PlaceCharacters(sector);
     RecomputeRelations();
   }
@@ -285,8 +284,7 @@ void GameApplication::RunNewGame() {
   if (GameType() == GameKind::Campaign) {
     bool hasMain = false;
     for (const auto& e : GMList())
-      hasMain |=
-          e->actor && e->actor->m_Identity.ININame && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN";
+      hasMain |= e->actor && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == "MAIN";
     if (!hasMain) {
       if (CharacterEntry* e = LoadCharacterFromIni("Main")) {
         if (e->sector < 0) e->sector = first->index;

@@ -598,7 +598,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       const Vec3 c = (pane->object->m_BoxMin + pane->object->m_BoxMax) * 0.5f;
       if (!inShell(c) || std::find(w.panes.begin(), w.panes.end(), pane) != w.panes.end()) continue;
       w.panes.push_back(pane);
-      if (ClearSegment(w.Center, c, 0x41F, 0)) pane->HitAt(w.Center, nullptr);
+      if (ClearSegment(w.Center, c, 0x41F, 0)) pane->HitAt(w.Center, nullptr, f.waveForce);
     }
   ForEachObject(LevelLists().objects, [&](WorldObject* o) {
     if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w.Center)) return;

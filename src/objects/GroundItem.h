@@ -44,7 +44,6 @@ class GroundItem : public WorldObject {
   // Asked while the scene draws the item and by the view-area tests: whether
   // the local side knows the item lies there.
   bool IsDiscovered();
-  bool CheckPickUp() { return IsDiscovered(); }
   Item* GetItem() const { return m_Item; }
   // The item leaves the ground item (its caller owns it now).
   Item* TakeItem();

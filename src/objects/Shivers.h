@@ -18,10 +18,5 @@ int SpawnShiversFromTriangle(const CollideTri* triangle, Texture* texture, bool 
 int SpawnShiversInBox(const CollisionObject* mesh, const CollideTri* triangle, const Vec3& blastCentre,
                       float blastPower, Texture* texture, bool settle);
 
-// Names other code uses for the two.
-inline int SpawnShiversAt(const CollideTri* triangle, Texture* texture, bool settle = false) {
-  return SpawnShiversFromTriangle(triangle, texture, settle);
-}
-
 // The splinter models "Shivers\Shiver1.act" .. "Shivers\Shiver17.act".
 inline constexpr int kShiverModels = 17;

@@ -55,7 +55,6 @@ WorldObject::~WorldObject() {
   // The ring of transient objects keeps a plain pointer: it forgets this one.
   ForgetTransientObject(this);
   ReleaseBaseModel();
-  delete[] m_DeferredModelName;
 }
 
 // ---- virtual operations ----
@@ -147,12 +146,11 @@ bool WorldObject::Place(int id, const Vec3& position, const char* modelName, boo
                         bool deferModel) {
   BeginPlacement(id, position);
   m_Removed = 0;
-  delete[] m_DeferredModelName;
-  m_DeferredModelName = nullptr;
+  m_DeferredModelName.clear();
   if (!deferModel) {
     if (LoadModel(modelName, keepOutOfWorld, drawFlags)) SetModelTranslation(m_Model, position);
   } else {
-    m_DeferredModelName = DupString(modelName);
+    m_DeferredModelName = modelName;
   }
   EndPlacement();
   return true;
@@ -239,21 +237,6 @@ void WorldObject::ApplyMatrix(const Matrix4& m) {
   UpdateTransform(true);
 }
 
-void WorldObject::RefreshBoxFromBounds() {
-  Vec3 d = m_Bounds.max - m_Bounds.min;
-  float hx = std::fabs(d.x * 0.5f), hy = std::fabs(d.y * 0.5f), hz = std::fabs(d.z * 0.5f);
-  m_Box.half0 = hx;
-  m_Box.half1 = hy + 0.17f;  // lifts the box top over the head
-  m_Box.half2 = hz;
-  m_Radius = std::sqrt(hx * hx + hy * hy + hz * hz);
-  Vec3 mid = (m_Bounds.max + m_Bounds.min) * 0.5f;
-  m_Centre = m_Pivot = m_Box.centre = m_Box.startCentre = m_Box.endCentre = mid;
-  Matrix4 inverse;
-  Vec3 offset = mid - m_Position;
-  if (MatrixInverse(inverse, nullptr, m_World)) Vec3TransformNormal(offset, offset, inverse);
-  m_CentreOffset = offset;
-}
-
 void WorldObject::SetCollisionClass(int c) {
   m_CollisionClass = c;
   switch (c) {
@@ -287,7 +270,7 @@ void WorldObject::SetCallback(int mode, ContactCallback callback, float value) {
 
 const char* WorldObject::ModelName() const {
   if (m_Model) return ObjectModelName(m_Model);
-  return m_DeferredModelName ? m_DeferredModelName : "";
+  return m_DeferredModelName.c_str();
 }
 
 bool WorldObject::HasBlastId(int id) const {

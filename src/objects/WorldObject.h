@@ -9,6 +9,7 @@
 // purge destroys them at the end of the tactical frame.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "collision/SweepBox.h"
 #include "core/MathTypes.h"
@@ -99,11 +100,8 @@ class WorldObject {
   // True: the world matrix from the orientation rows; false: the rows from
   // the world matrix. Every move or turn ends here.
   void UpdateTransform(bool fromOrientation);
-  void UpdateTransformFromAngles(bool fromOrientation) { UpdateTransform(fromOrientation); }
   void Translate(const Vec3& centreDelta, const Vec3& positionDelta, const Vec3& pivotDelta);
   void ApplyMatrix(const Matrix4& m);
-  // The box from the bounds as an actor's animation keeps them.
-  void RefreshBoxFromBounds();
   void SetCollisionClass(int c);
   bool IsVisible() const;
   // The bounds placed at the object's position (the box the list searches use).
@@ -136,7 +134,7 @@ class WorldObject {
   int m_Id = -1;
   std::uint8_t m_Removed = 0;
   ModelRef* m_Model = nullptr;
-  char* m_DeferredModelName = nullptr;
+  std::string m_DeferredModelName;
   Matrix4 m_World = Matrix4::Identity();
   Vec3 m_Position;
   Vec3 m_Angles;

@@ -38,8 +38,7 @@ ZMonster* CharacterByFile(const std::string& file) {
   if (ZMonster* a = h.FindCharacterByFile(file.c_str())) return a;
   ZMonster* found = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!found && !a->IsDead() && a->m_Identity.ININame && strcasecmp(a->m_Identity.ININame, file.c_str()) == 0)
-      found = a;
+    if (!found && !a->IsDead() && strcasecmp(a->m_Identity.ININame.c_str(), file.c_str()) == 0) found = a;
   });
   return found;
 }

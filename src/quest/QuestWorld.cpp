@@ -72,9 +72,8 @@ void ChangeModel(ZMonster* actor, const char* model) {
   if (!actor || !model || !*model) return;
   const std::string name =
       plat::text::StartsWithNoCase(model, kModelFolder) ? std::string(model) : kModelFolder + std::string(model);
-  if (actor->m_DeferredModelName) {
-    delete[] actor->m_DeferredModelName;
-    actor->m_DeferredModelName = DupString(name.c_str());
+  if (!actor->m_DeferredModelName.empty()) {
+    actor->m_DeferredModelName = name;
     return;
   }
   actor->ChangeModel(name.c_str());

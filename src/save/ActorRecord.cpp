@@ -196,7 +196,7 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
   w.WriteKey("LastAnimationState");
   w.WriteInt(LastAnimationState);
   WriteOptionalQuoted(w, "FaceMapName", m_Portraits.FaceMapName.c_str());
-  WriteOptionalQuoted(w, "ININame", m_Identity.ININame);
+  WriteOptionalQuoted(w, "ININame", m_Identity.ININame.empty() ? nullptr : m_Identity.ININame.c_str());
   w.WriteKey("Selected");
   w.WriteByte(Selected);
   w.WriteKey("ResourceDecreaseDuringSleep");
@@ -360,10 +360,7 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   }
   if (key("ININame")) {
     const std::string ini = r.ReadQuoted();
-    delete[] m_Identity.ININame;
-    m_Identity.ININame = new char[ini.size() + 1];
-    ini.copy(m_Identity.ININame, ini.size());
-    m_Identity.ININame[ini.size()] = 0;
+    m_Identity.ININame = ini;
   }
   if (!key("Selected")) return refuse("\"Selected\"");
   const bool selected = r.ReadBool();

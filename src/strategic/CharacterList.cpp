@@ -157,8 +157,7 @@ CharacterEntry* LoadCharacterFromIni(const char* name) {
   }
   ZMonster* a = LoadActorDef(r, ZMonster::kNoSideIndex, true, 0);
   if (!a) return nullptr;
-  delete[] a->m_Identity.ININame;
-  a->m_Identity.ININame = DupString(name);
+  a->m_Identity.ININame = name ? name : "";
   g_characters.insert(g_characters.begin(), std::make_unique<CharacterEntry>(a->GUMID, sector, a, true));
   return g_characters.front().get();
 }
@@ -193,7 +192,7 @@ bool IsPlayerInSector(int sector) { return sector >= 0 && sector == CurrentSecto
 DeadMonsterRecord::DeadMonsterRecord(const ZMonster& a)
     : GUMID(a.GUMID),
       Name(CutName(a.Name)),
-      ININame(CutName(a.m_Identity.ININame)),
+      ININame(CutName(a.m_Identity.ININame.c_str())),
       FaceMapName(CutName(a.m_Portraits.FaceMapName.c_str())),
       SectorID(CurrentSector()) {}
 

@@ -179,7 +179,7 @@ void FragileObject::OpenNearestPortals(World& world) {
 
 bool FragileObject::Hit(float strength, const Vec3& /*point*/, const Vec3* /*direction*/) { return HitAll(strength); }
 
-bool FragileObject::HitAll(float strength) {
+bool FragileObject::HitAll(float strength, const Vec3* blastCentre, float blastPower) {
   World* world = CurrentWorld();
   if (!HitRecords(strength, world)) return true;
   if (GetWorldEnv().Planning()) return true;
@@ -187,14 +187,20 @@ bool FragileObject::HitAll(float strength) {
     object->fade.clear();
     OpenNearestPortals(*world);
   }
-  // The splinters fly out of the pane along its normal, textured like it.
-  if (!records.empty()) SpawnShiversFromTriangle(records.front().tri, records.front().initialTexture, false);
+  // The splinters fly out of the pane along its normal, textured like it, or
+  // the blast that broke it pushes them.
+  if (records.empty()) return true;
+  if (blastCentre && blastPower > 0)
+    SpawnShiversInBox(object, records.front().tri, *blastCentre, blastPower, records.front().initialTexture, false);
+  else
+    SpawnShiversFromTriangle(records.front().tri, records.front().initialTexture, false);
   return true;
 }
 
-bool FragileObject::HitAt(const Vec3& point, const Vec3* direction) {
+bool FragileObject::HitAt(const Vec3& point, const Vec3* direction, float blastPower) {
   const Vec3 c = (object->m_BoxMin + object->m_BoxMax) * 0.5f;
   const float strength = std::max(0.0f, 2.0f - Vec3Distance(point, c) * 0.25f);
+  if (blastPower > 0) return HitAll(strength, &point, blastPower);
   return Hit(strength, point, direction);
 }
 

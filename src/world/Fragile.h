@@ -38,9 +38,11 @@ class FragileObject {
   // took out of the grid go back.
   void Reset(World* world, bool keep);
   void SnapshotDamage();
-  bool HitAt(const Vec3& point, const Vec3* direction);
+  // An explosion at point (blastPower > 0): the splinters are pushed by the
+  // blast rather than thrown out along the pane.
+  bool HitAt(const Vec3& point, const Vec3* direction, float blastPower = 0);
   bool Hit(float strength, const Vec3& point, const Vec3* direction);
-  bool HitAll(float strength);
+  bool HitAll(float strength, const Vec3* blastCentre = nullptr, float blastPower = 0);
   bool IsTriangleBroken(const CollideTri* tri) const;
   void AttachDecal(int decal, CollideTri* tri);
   int BrokenCount() const;

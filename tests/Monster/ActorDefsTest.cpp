@@ -76,7 +76,7 @@ TEST_F(DefsTest, ASingleDefinition) {
   EXPECT_NEAR(a->m_Vitals.MoveFactor, (20 * 0.36f + 36) * 0.0375f, 1e-5);
   EXPECT_STREQ(a->m_Identity.DeathEvent, "Hale fell");
   EXPECT_STREQ(a->m_Identity.RoomName, "Barracks");
-  EXPECT_STREQ(a->m_Identity.Biography, "Sapper from the northern mines.");
+  EXPECT_EQ(a->m_Identity.Biography, "Sapper from the northern mines.");
   EXPECT_FLOAT_EQ(a->m_Identity.Value, a->GetCombatRating());
   // Portraits: the face given, the large one and the doll from the model name.
   EXPECT_EQ(a->m_Portraits.FaceMapName, "Hale");

@@ -70,7 +70,7 @@ TEST(ZMonster, ModelNamesAndDeferredModels) {
   EXPECT_STREQ(prefixed->ModelName(), "Monsters\\b.act");
   EXPECT_EQ(deferred->m_Model, nullptr);
   EXPECT_EQ(deferred->MotionData, nullptr);
-  EXPECT_STREQ(deferred->m_DeferredModelName, "Monsters\\late.act");
+  EXPECT_EQ(deferred->m_DeferredModelName, "Monsters\\late.act");
   EXPECT_NE(deferred->m_Portraits.CorpseTexture, nullptr);  // looked up under the deferred name
   EXPECT_TRUE(deferred->IsDead());                          // no model: not alive
   // A model name that climbs out of its folder is refused.

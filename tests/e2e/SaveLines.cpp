@@ -394,7 +394,7 @@ const Line kSaveLines[] = {
        ZMonster* hero = MainSelected();
        const std::string log = g.RunLog();
        ASSERT_NE(hero, nullptr) << "the hero is selected\n" << log.substr(log.size() > 2500 ? log.size() - 2500 : 0);
-       EXPECT_STREQ(hero->m_Identity.ININame, "Main");
+       EXPECT_EQ(hero->m_Identity.ININame, "Main");
        EXPECT_NEAR(hero->m_Position.x, 4.8f, 0.5f);
        EXPECT_NEAR(hero->m_Position.z, 87.9f, 0.5f);
        const CharacterEntry* e = FindCharacterByActor(hero);

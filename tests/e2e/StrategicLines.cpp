@@ -136,7 +136,7 @@ const Line kStrategicLines[] = {
        ASSERT_EQ(group->members.size(), 1u);
        ZMonster* guard = FindMonsterByGUMID(group->members.front(), false);
        ASSERT_NE(guard, nullptr);
-       EXPECT_STREQ(guard->m_Identity.ININame, "Camp\\Kade");
+       EXPECT_EQ(guard->m_Identity.ININame, "Camp\\Kade");
        EXPECT_EQ(guard->m_Identity.QuestSide, 1007);
        EXPECT_LT(std::fabs(guard->m_Position.x - 6), 1.0f);
        EXPECT_LT(std::fabs(guard->m_Position.z + 24), 1.0f);

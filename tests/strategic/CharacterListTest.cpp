@@ -159,8 +159,7 @@ TEST_F(CharacterList, EntriesAreFoundByGumidNameAndActorAndRemoved) {
 TEST_F(CharacterList, DeadRecordsRoundTripAndAreFoundByFile) {
   ZMonster* a = actors_.Make("Venn", 0);
   a->GUMID = 77;
-  delete[] a->m_Identity.ININame;
-  a->m_Identity.ININame = DupString("Squad\\Venn");
+  a->m_Identity.ININame = "Squad\\Venn";
   AddDeadMonsterRecord(*a);
   ASSERT_EQ(DeadMonsterList().size(), 1u);
   const DeadMonsterRecord& d = DeadMonsterList().front();

@@ -107,7 +107,7 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   if (a->Inventory) PrintItems(*a->Inventory, "", out);
   if (a->m_Identity.DeathEvent) out << "death      \"" << a->m_Identity.DeathEvent << "\"\n";
   if (a->m_Identity.RoomName) out << "room       \"" << a->m_Identity.RoomName << "\"\n";
-  if (a->m_Identity.Biography) out << "biography  " << a->m_Identity.Biography << "\n";
+  if (!a->m_Identity.Biography.empty()) out << "biography  " << a->m_Identity.Biography << "\n";
 }
 
 bool ReadPlainFile(const std::string& path, std::string& out) {

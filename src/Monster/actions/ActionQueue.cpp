@@ -393,20 +393,6 @@ void ActionQueueState::ClearActions(bool all) {
   FreeActionList(&rest);
 }
 
-void ActionQueueState::CutActionsAfter(float t) {
-  QueuedAction *done = nullptr, *rest = nullptr;
-  SplitActionsAt(t, done, rest);
-  Actions = done;
-  FreeActionList(&rest);
-}
-
-QueuedAction* ActionQueueState::ReplaceQueue(QueuedAction* node) {
-  ClearActions(true);
-  if (node) node->next = nullptr;
-  Actions = node;
-  return node;
-}
-
 void ActionQueueState::InsertActions(QueuedAction* list) {
   RemoveHoldActions();
   QueuedAction *done = nullptr, *rest = nullptr;

@@ -60,8 +60,6 @@ class ActionQueueState {
   // Editing: cut at a time from now without tearing a running action apart.
   QueuedAction* SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest);
   void ClearActions(bool all);
-  void CutActionsAfter(float t);
-  QueuedAction* ReplaceQueue(QueuedAction* node);
   void InsertActions(QueuedAction* list);
   void RemoveBreakableMoves();
   QueuedAction* FindHandToHandOrClear(const ZMonster* opponent, bool all);
@@ -94,7 +92,6 @@ class ActionQueueState {
   void QueueLaunch(Vec3& point, bool now);
   void QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now);
   QueuedAction* QueueReload(bool now, bool launcher);
-  QueuedAction* QueueLauncherReload(bool now) { return QueueReload(now, true); }
   void QueueWeaponCheck(bool now);
   bool GoToAndUse(WorldObject* object, Vec3& point, int walkType);
   void ReactToMeleeAttack(ZMonster* attacker);

@@ -197,18 +197,16 @@ void ZMonster::ReadDefinitionTail(TextReader& r, bool skipInventory) {
   if (ReadOptionalQuoted(r, "Death", text)) SetDeathEvent(text.c_str());
   if (ReadOptionalQuoted(r, "Room", text)) SetRoomName(text.c_str());
   if (r.IsKeyword("Biography", true)) {
-    delete[] m_Identity.Biography;
-    m_Identity.Biography = DupString(ReadRestOfLine(r).c_str());
+    m_Identity.Biography = ReadRestOfLine(r);
   }
 }
 
 void ZMonster::ReloadBiography() {
-  if (!m_Identity.ININame || !IsSafeDataName(m_Identity.ININame, "Actor definition")) return;
+  if (m_Identity.ININame.empty() || !IsSafeDataName(m_Identity.ININame.c_str(), "Actor definition")) return;
   TextReader r;
   if (!r.Open(std::string("ActorsINI\\") + m_Identity.ININame + ".ini", true)) return;
   if (!r.FindKeyword("Biography", true)) return;
-  delete[] m_Identity.Biography;
-  m_Identity.Biography = DupString(ReadRestOfLine(r).c_str());
+  m_Identity.Biography = ReadRestOfLine(r);
 }
 
 // ---- single definitions ----
@@ -247,8 +245,7 @@ ZMonster* LoadActorDefFile(const char* name, int sideIndex, bool deferModel, int
   }
   ZMonster* a = LoadActorDef(r, sideIndex, deferModel, id);
   if (a) {
-    delete[] a->m_Identity.ININame;
-    a->m_Identity.ININame = DupString(name);
+    a->m_Identity.ININame = name ? name : "";
   }
   return a;
 }

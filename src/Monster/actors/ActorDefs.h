@@ -33,12 +33,6 @@ constexpr int kMaxGroupActors = 256;
 std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questGroup);
 
 void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, float inner, float outer);
-inline void PlaceActorGroupAt(const std::vector<ZMonster*>& actors, const Vec3& centre, float radius) {
-  PlaceGroupAround(actors, centre, 0, radius);
-}
 // False when no pair of marks qualified (nobody was placed).
 bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy);
 void PlaceGroupAtSectorEntry(const std::vector<ZMonster*>& actors, bool secondKind);
-inline void PlaceActorGroup(const std::vector<ZMonster*>& actors, bool secondKind) {
-  PlaceGroupAtSectorEntry(actors, secondKind);
-}

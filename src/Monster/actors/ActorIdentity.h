@@ -4,12 +4,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct ActorIdentity {
   static constexpr int kQuestSides = 7;
 
-  char* ININame = nullptr;
-  char* Biography = nullptr;
+  std::string ININame;
+  std::string Biography;
   char* DeathEvent = nullptr;
   char* RoomName = nullptr;
   std::uint8_t SavedFlag = 1;

@@ -22,8 +22,7 @@ void ZMonster::Unload(bool save) {
   ActorHooks& h = ActorNeighbours();
   if (save && h.CharacterEntry(GUMID)) h.StoreToActorsSav(this);
   if (m_Model) {
-    delete[] m_DeferredModelName;
-    m_DeferredModelName = DupString(ModelName());
+    m_DeferredModelName = ModelName() ? ModelName() : "";
   }
   m_Perception.m_Building = -1;
   BodyInfo.ClearHandsModel();
@@ -52,14 +51,13 @@ void ZMonster::Unload(bool save) {
 
 void ZMonster::Reload(bool restore) {
   ActorHooks& h = ActorNeighbours();
-  if (m_DeferredModelName) {
+  if (!m_DeferredModelName.empty()) {
     const std::string name = m_DeferredModelName;
     if (IsSafeDataName(name.c_str(), "Actor model") && WorldObject::LoadModel(name.c_str(), false, 1)) {
       LinkModelToActor(m_Model, this);
       SetModelOwner(m_Model, this);
     }
-    delete[] m_DeferredModelName;
-    m_DeferredModelName = nullptr;
+    m_DeferredModelName.clear();
   }
   ForcedAnimFrames = 5;
   if (m_Model) {
@@ -72,8 +70,8 @@ void ZMonster::Reload(bool restore) {
   m_Portraits.RebuildNameLabel();
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
-    if (!h.LoadInventoryFromStore(this) && m_Identity.ININame &&
-        IsSafeDataName(m_Identity.ININame, "Actor definition")) {
+    if (!h.LoadInventoryFromStore(this) && !m_Identity.ININame.empty() &&
+        IsSafeDataName(m_Identity.ININame.c_str(), "Actor definition")) {
       TextReader r;
       if (r.Open(std::string("ActorsINI\\") + m_Identity.ININame + ".ini", true) && r.FindKeyword("Inventory", false)) {
         DefinePocketPlaces(r);

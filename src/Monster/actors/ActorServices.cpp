@@ -1,6 +1,6 @@
-// Small services of an actor: the named points of what it holds, whether a
-// pose or an animation fits where it stands, a scripted look around, and a
-// few questions about its queue and hands.
+// Small services of an actor: whether a pose or an animation fits where it
+// stands, a scripted look around, and a few questions about its queue and
+// hands.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -24,7 +24,6 @@ namespace {
 // The level geometry an animation must keep clear of.
 constexpr std::uint32_t kClearanceFlags = 65727;
 constexpr float kNothingHit = 1000000.0f;
-constexpr int kMaxPartModels = 8;
 
 bool NameHas(const char* name, const char* part) {
   if (!name) return false;
@@ -46,77 +45,7 @@ bool StateHasMotions(ZMonster& a, int state) {
   return ladder != nullptr;
 }
 
-enum class Search { kAddons, kAddonsAndClip, kHandOnly };
-
-// The models hung on the item in the order its points are searched: its
-// add-ons, then (withClip) its magazine. How many were written.
-int ItemPartModels(const Item* item, bool withClip, ModelRef* (&out)[kMaxPartModels]) {
-  const WeaponData* w = item ? item->Weapon() : nullptr;
-  if (!w) return 0;
-  int n = 0;
-  for (const Item* a = w->Addons; a && n < kMaxPartModels; a = a->next)
-    if (const AddonData* d = a->Addon(); d && d->Model) out[n++] = d->Model;
-  if (withClip && n < kMaxPartModels)
-    if (const ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) out[n++] = c->Model;
-  return n;
-}
-
-// A named point of the item in hands as a world matrix: the item's parts in
-// their order, then the hand model; `addonPoint` is looked for on the parts,
-// `handPoint` on the hand model.
-bool FindHandsPoint(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Matrix4& out) {
-  if (!actor.InHandsModel) return false;
-  if (search != Search::kHandOnly) {
-    ModelRef* parts[kMaxPartModels] = {};
-    const int n = ItemPartModels(actor.BodyInfo.GetItemInHands(), search == Search::kAddonsAndClip, parts);
-    for (int i = 0; i < n; ++i)
-      if (parts[i] && ModelPointWorldMatrix(parts[i], addonPoint, &out)) return true;
-  }
-  return handPoint && ModelPointWorldMatrix(actor.InHandsModel, handPoint, &out);
-}
-
-bool FindHandsPosition(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Vec3& out) {
-  Matrix4 m;
-  if (!FindHandsPoint(actor, search, addonPoint, handPoint, m)) return false;
-  out = Translation(m);
-  return true;
-}
-
 }  // namespace
-
-// ---- weapon points ----
-
-bool ZMonster::GetInHandsAttachPoint(Vec3& out) const {
-  return FindHandsPosition(*this, Search::kAddons, "BACKPOINT", "BACKPOINT", out);
-}
-
-bool ZMonster::GetWeaponAimPoint(Matrix4& out, bool world) const {
-  const Item* held = BodyInfo.GetItemInHands();
-  const bool weapon = held && held->Family() == ifWeapon;
-  Matrix4 m;
-  if (!FindHandsPoint(*this, weapon ? Search::kAddonsAndClip : Search::kHandOnly, "LEFTHAND", "LEFTHAND", m))
-    return false;
-  if (world) {
-    out = m;
-    return true;
-  }
-  Matrix4 inverse;
-  if (!MatrixInverse(inverse, nullptr, PlacedMatrix(*this))) return false;
-  out = m * inverse;
-  return true;
-}
-
-bool ZMonster::GetLeftSidePoint(Vec3& out) const {
-  return FindHandsPosition(*this, Search::kAddons, "LEFTSIDE", "LEFTSIDE", out);
-}
-
-bool ZMonster::GetLeftHandPoint(Vec3& out) const {
-  return FindHandsPosition(*this, Search::kAddonsAndClip, "LEFTHAND", "LEFTHAND", out);
-}
-
-bool ZMonster::GetIronSightPoint(Vec3& out) const {
-  return FindHandsPosition(*this, Search::kAddons, "IRONSIGHT", "LEFTHAND", out);
-}
 
 // ---- poses and animations ----
 
@@ -197,13 +126,6 @@ void ZMonster::LookAround(float waitTime, float angle) {
     }
   }
   m_Queue.QueueActions(list);
-}
-
-void ZMonster::GetQueueStartPose() {
-  if (!m_Queue.Actions || m_Queue.Actions->WType != akStep) return;
-  Vec3 from = m_Angles, to;
-  ComputeTurn(from, m_Queue.Actions->Origin, m_Queue.Actions->Destination, m_CurWalkType, to);
-  SetAngles(to);
 }
 
 // ---- queue and hands ----

@@ -65,16 +65,12 @@ class BodyInfo {
   bool TakeInHands(Item* item, bool toHands, int unused, bool force);
   bool RemoveItem(Item* item);
   void UpdateHandsModel(Item* newItem);
-  void PutAwayHands(Item* newItem) { UpdateHandsModel(newItem); }
   void RefreshHandsModel() { UpdateHandsModel(GetItemInHands()); }
   void ClearHandsModel() { UpdateHandsModel(nullptr); }
   void DropBodyArmour(Item* ignored, bool drop);
   void DropHeadArmour(Item* ignored, bool drop);
-  void UseBodyArmour(Item* ignored, bool drop) { DropBodyArmour(ignored, drop); }
-  void UseHeadArmour(Item* ignored, bool drop) { DropHeadArmour(ignored, drop); }
   int GetLoad() const;
   int GetHandsWeight() const;
-  int GetPocket0Weight() const { return GetHandsWeight(); }
   float GetArmourRating() const;
   float GetHeadArmourValue() const;
   float GetPulse() const;
@@ -86,7 +82,6 @@ class BodyInfo {
   void DrawHealthBarAt(int x, int y, bool large) const {
     DrawHealthBar(x, y, large ? 1.0f : 0.8f, large ? 1.0f : 0.4f);
   }
-  void DrawHealthBarDim(int x, int y, bool large) const { DrawHealthBarAt(x, y, large); }
 
   // The record of the actor record's "BodyInfo" block; "PH", "InitPH",
   // "MaxPH" and "Damages" may be missing when reading. False when the block

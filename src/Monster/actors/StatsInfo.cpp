@@ -27,10 +27,7 @@ bool ValidKind(int kind) { return kind >= 0 && kind < kDamageKinds; }
 
 StatsInfo::StatsInfo(ZMonster* owner) : owner(owner) { ComposeNickname(false); }
 
-StatsInfo::~StatsInfo() {
-  delete[] nickname;
-  delete[] explanation;
-}
+StatsInfo::~StatsInfo() = default;
 
 int StatsInfo::TotalKills() const {
   long long sum = 0;
@@ -232,10 +229,8 @@ void StatsInfo::ComposeNickname(bool useSynonyms) {
   std::string why;
   const std::string nick = ComposeNicknameFor(stats, useSynonyms, &why);
   if (nick.empty()) return;
-  delete[] nickname;
-  nickname = DupString(nick.c_str());
-  delete[] explanation;
-  explanation = DupString(why.c_str());
+  nickname = nick;
+  explanation = why;
 }
 
 // ---- voice reactions to enemies in sight ----

@@ -48,14 +48,14 @@ class StatsInfo {
   void OnChanged();
   void ComposeNickname(bool useSynonyms);
 
-  const char* Nickname() const { return nickname ? nickname : ""; }
-  const char* Explanation() const { return explanation ? explanation : ""; }
+  const char* Nickname() const { return nickname.c_str(); }
+  const char* Explanation() const { return explanation.c_str(); }
   int TotalKills() const;
 
   int kills[kDamageKinds] = {};
   int wounds[3] = {};  // slight, serious, heavy
-  char* nickname = nullptr;
-  char* explanation = nullptr;
+  std::string nickname;
+  std::string explanation;
   float luck = 0;
   Vec3 lastKillPosition;
   float lastKillTime = 0;

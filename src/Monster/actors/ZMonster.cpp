@@ -169,7 +169,7 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
 
 void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, bool deferModel) {
   if (m_Model) ReleaseBaseModel();
-  FreeString(m_DeferredModelName);
+  m_DeferredModelName.clear();
   FreeString(Name);
   m_Id = id;
   m_Position = position;
@@ -177,7 +177,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   std::string model = modelName ? modelName : "";
   if (model.compare(0, std::strlen(kModelFolder), kModelFolder) != 0) model = kModelFolder + model;
   if (deferModel) {
-    m_DeferredModelName = DupString(model.c_str());
+    m_DeferredModelName = model;
   } else if (IsSafeDataName(model.c_str(), "Actor model") && WorldObject::LoadModel(model.c_str(), false, 1)) {
     LinkModelToActor(m_Model, this);
     SetModelTranslation(m_Model, position);
@@ -187,7 +187,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   m_Orientation[0].x = m_Orientation[1].y = m_Orientation[2].z = 1;
   StatsInfo = std::make_unique<::StatsInfo>(this);
   m_Identity.FootstepVariant = RandomInt(10) + 1;
-  const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
+  const std::string loaded = m_Model ? ObjectModelName(m_Model) : m_DeferredModelName;
   m_Portraits.LoadCorpsePicture(loaded);
 }
 
@@ -229,8 +229,8 @@ ZMonster::~ZMonster() {
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  FreeString(m_Identity.ININame);
-  FreeString(m_DeferredModelName);
+  m_Identity.ININame.clear();
+  m_DeferredModelName.clear();
   m_Portraits.FaceMapName.clear();
   if (InHandsModel) {
     ReleaseHandModel(InHandsModel);
@@ -277,7 +277,7 @@ bool ZMonster::ReleaseModel() {
     h.DestroyActionExecutor(m_Queue.ActionGraph);
     m_Queue.ActionGraph = nullptr;
   }
-  FreeString(m_Identity.Biography);
+  m_Identity.Biography.clear();
   h.DropActorEffects(this);
   StatsInfo.reset();
   SpeechState.reset();

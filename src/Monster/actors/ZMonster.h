@@ -197,7 +197,6 @@ class ZMonster : public WorldObject, public ModelActor {
   void PostDeath(ZMonster* killer, int damageKind);
   void Kill(ZMonster* killer, int kind) { PostDeath(killer, kind); }
   void Kill() { PostDeath(nullptr, 0); }
-  bool IsDeathPosted() const { return m_DeathPosted; }
   // Carries out the death (application command 2); runs once per actor.
   void Die(const DeathRecord* record);
   void CheckNoMoreEnemies(bool flag);
@@ -218,18 +217,8 @@ class ZMonster : public WorldObject, public ModelActor {
   float TestAnimStateClearance(int animState);
   // Queues a look to either side and back (breakable).
   void LookAround(float waitTime, float angle);
-  // Faces the first queued walk step.
-  void GetQueueStartPose();
   bool CanUseHandsItem() const;
   bool HasOtherFireAction(const QueuedAction* except) const;
-  // Points of the item in hands (add-ons and magazine first, then the hand
-  // model), in world space; false without a hand model or point.
-  bool GetInHandsAttachPoint(Vec3& out) const;
-  // The support grip as a matrix, in world space or in the actor model's frame.
-  bool GetWeaponAimPoint(Matrix4& out, bool world) const;
-  bool GetLeftSidePoint(Vec3& out) const;
-  bool GetLeftHandPoint(Vec3& out) const;
-  bool GetIronSightPoint(Vec3& out) const;
 
   void GetHeadPosition(Vec3& out) const;
   void GetRightHandPosition(Vec3& out) const;
