@@ -183,7 +183,9 @@ TEST_F(Watch, TheUpdateAnswersTheSidesLeastTimeAfterIt) {
     observer->m_Angles.y = c.lookAway ? 3.1415927f : 0;
     const float answer = UpdateSpottedByFor(*target, observer);
     EXPECT_EQ(answer, s.MinTimeForSide(observer->SideIndex));
-    if (c.own == kNone && !c.lookAway && c.mate != 0) EXPECT_NE(Entry(), nullptr);
+    if (c.own == kNone && !c.lookAway && c.mate != 0) {
+      EXPECT_NE(Entry(), nullptr);
+    }
   }
 }
 
