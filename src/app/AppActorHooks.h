@@ -17,6 +17,10 @@ class AppActorHooks : public ActorHooks {
   BehInfo* CopyGroupBehInfo(int side, int group) override;
   void DestroyBehInfo(BehInfo* info) override;
   void DestroyEmergencyPlan(EmergencyPlan* plan) override;
+  // Every actor's behaviour graph (AppGraphHooks.cpp).
+  ActionExecutor* CreateActionExecutor(ZMonster* a) override;
+  void DestroyActionExecutor(ActionExecutor* e) override;
+  void TickActionExecutor(ZMonster* a, float dt) override;
   // A hand-to-hand attacker: the actor attacks on sight.
   void StartEmergencyPlan(ZMonster* a, ZMonster* attacker) override;
   // Notices of sightings and losses, kept out while no level is ready and

@@ -17,6 +17,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
+#include "app/PlanDevCommands.h"
 #include "app/AppGroundHooks.h"
 #include "app/AppTrade.h"
 #include "app/CombatDevCommands.h"
@@ -24,6 +25,7 @@
 #include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/GraphDevCommands.h"
 #include "app/Hooks.h"
 #include "app/HudDevCommands.h"
 #include "app/ItemActionDevCommands.h"
@@ -63,6 +65,8 @@ void RegisterShellCommands(Console& console) {
   RegisterItemActionDevCommands(console);
   RegisterCombatDevCommands(console);
   RegisterAiDevCommands(console);
+  RegisterPlanDevCommands(console);
+  RegisterGraphDevCommands(console);
 }
 
 void EnsureConsole() {

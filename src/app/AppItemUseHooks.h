@@ -8,6 +8,11 @@
 class AppItemUseHooks : public ItemUseHooks {
  public:
   static AppItemUseHooks& Instance();
+  // The actor's behaviour graph (AppGraphHooks.cpp): its state, its resume
+  // mark and its graph commands.
+  int ActionGraphState(ZMonster* a) override;
+  void ResumeActionGraph(ZMonster* a) override;
+  bool RunGraphCommand(ZMonster* a, QueuedAction* head) override;
   // A thrown grenade's danger for the computer's units (AppAiHooks.cpp).
   void AddPointWarning(int side, int kind, float seconds, const Vec3& origin, const Vec3& end) override;
   // A scripted unit's task ended: the AI ticks at the next frame.

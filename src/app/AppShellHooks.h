@@ -7,6 +7,8 @@
 class AppShellHooks : public ShellHooks {
  public:
   static AppShellHooks& Instance();
+  // Hard pause stops the main selected actor's graph and going on resumes it (AppGraphHooks.cpp).
+  void PauseActionExecutor(bool paused) override;
   // The tactical AI (AppAiHooks.cpp). False under `dev_ai off`.
   bool IsTacticalAiEnabled() override;
   bool AnySideNeedsAiEveryFrame() override;

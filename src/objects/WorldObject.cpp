@@ -150,7 +150,7 @@ bool WorldObject::Place(int id, const Vec3& position, const char* modelName, boo
   if (!deferModel) {
     if (LoadModel(modelName, keepOutOfWorld, drawFlags)) SetModelTranslation(m_Model, position);
   } else {
-    m_DeferredModelName = modelName;
+    if (modelName) m_DeferredModelName = modelName;
   }
   EndPlacement();
   return true;

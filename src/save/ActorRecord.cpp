@@ -10,6 +10,7 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "ai/graph/ActionExecutor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
@@ -220,9 +221,8 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
 
 void ZMonster::SaveDetails(TextWriter& w) {
   w.WriteKey("DetailedInformation");
-  // The behaviour graph's state belongs to the tactical AI, which writes
-  // nothing yet: the key alone.
   w.WriteKey("ActionGraph");
+  if (m_Queue.ActionGraph) m_Queue.ActionGraph->Save(w);
   w.WriteKey("OnLadderID");
   w.WriteInt(m_Path.OnLadderID);
   w.WriteKey("CurrentPose");
@@ -397,6 +397,12 @@ bool ZMonster::LoadDetails(TextReader& r) {
   };
   auto key = [&](const char* k) { return r.IsKeyword(k, true); };
   if (!key("ActionGraph")) return refuse("\"ActionGraph\"");
+  // Older records hold the key alone; a damaged graph leaves the actor an
+  // empty one and the record goes on at its next key.
+  if (r.IsKeyword("Action", false)) {
+    ActionExecutor* graph = m_Queue.ActionGraph;
+    if (!graph || !graph->Load(r, graph::LoadedLevelName())) r.FindKeyword("CurrentPose", false);
+  }
   if (key("OnLadderID")) m_Path.OnLadderID = r.ReadInt();
   if (!key("CurrentPose")) return refuse("\"CurrentPose\"");
   CurrentPose = r.ReadInt();

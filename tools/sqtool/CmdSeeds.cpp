@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/graph/ActionExecutor.h"
 #include "app/Pauser.h"
 #include "app/TimeManager.h"
 #include "core/LocalStrings.h"
@@ -143,6 +145,51 @@ const Seeder kSeeders[] = {
        c.Copy("config.sqc", "Config.sqc");
        c.Write("forms", std::string("Key 1 /* block */ Value \"quoted\r\ntext\" RND 2 7 \"a\" OR \"b\" // line\r\n"
                                     "Vec 1.5 -2 3e2 NoValue\r\n"));
+     }},
+    {"fuzz_graph_file",
+     [](SeedContext& c) {
+       c.Copy("guard-round.as", "CustomActions\\GuardRound.as");
+       c.Copy("sentry.as", "CustomActions\\Sentry.as");
+       // An export with a node of every class and a walk recorded on DEMO.
+       graph::LinkList root;
+       for (int kind : {graph::nkSit, graph::nkFire, graph::nkChooseEnemy, graph::nkLookAround})
+         graph::AppendLink(root, graph::MakePaletteNode(kind));
+       graph::AppendLink(root, graph::MakePaletteNode(graph::nkControl, graph::ctIf)).options = 1;
+       graph::AppendLink(root, graph::MakePaletteNode(graph::nkEvent, graph::aeGrenadeDown));
+       auto go = graph::MakePaletteNode(graph::nkGo2Point);
+       QueuedAction* step = NewQueuedAction(akStep);
+       step->Destination = {2, 0, 3};
+       static_cast<graph::SAGoData&>(*go->sa).recorded.Append(step);
+       graph::AppendLink(static_cast<graph::StandartActionContinuous&>(*go).subActions,
+                         graph::MakePaletteNode(graph::nkLookAround))
+           .period = 2;
+       graph::AppendLink(root, std::move(go));
+       graph::GraphWriteContext ctx;
+       ctx.levelName = "DEMO";
+       c.Write("export.sav", Written(false, [&](TextWriter& w) { graph::WriteLinkList(w, root, ctx); }));
+     }},
+    {"fuzz_executor_section",
+     [](SeedContext& c) {
+       ActionExecutor e(nullptr);
+       graph::LinkList root;
+       auto fire = graph::MakePaletteNode(graph::nkParametrized, graph::patFireToMonster);
+       static_cast<graph::ParametrizedAction&>(*fire).SetAction(graph::MakePaletteNode(graph::nkGetLastViewedEnemy));
+       graph::AppendLink(root, std::move(fire));
+       graph::AppendLink(root, graph::MakePaletteNode(graph::nkGo2Point));
+       e.SetRoot(std::move(root));
+       graph::AppendLink(e.globalHandlers, graph::MakePaletteNode(graph::nkEvent, graph::aeEncounteredEnemy));
+       const Bytes section = Written(false, [&](TextWriter& w) { e.Save(w); });
+       c.Write("section", section);
+       // A running graph's place: stack entries, a recorded action, a paused one.
+       std::string running(section.begin(), section.end());
+       const auto put = [&running](const std::string& after, const std::string& text) {
+         const std::size_t at = running.find(after);
+         if (at != std::string::npos) running.insert(at + after.size(), text);
+       };
+       put("Current  \r\nTraverseStack  ", "\r\nNodeAUID  0\r\nEventEUID  2");
+       put("PausedActions  ",
+           "\r\nWType  0 Time  0 Origin  0 0 0 Destination  1 0 1 Options  0 InitTime  0 Breakable  1 Deletable  1");
+       c.Write("running", running);
      }},
     {"fuzz_console_line",
      [](SeedContext& c) {

@@ -18,6 +18,7 @@ std::string LoggedReason();
 
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
+int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
@@ -28,13 +29,16 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSave(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHof(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCredits(const Args& args, std::ostream& out, std::ostream& err);
 int CmdOutro(const Args& args, std::ostream& out, std::ostream& err);
+int CmdQuestionnaire(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAutoCamera(const Args& args, std::ostream& out, std::ostream& err);
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);

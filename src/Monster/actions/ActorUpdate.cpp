@@ -300,6 +300,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
       a.m_Queue.Actions->next)
     a.m_Queue.PopAction();
   a.m_Vitals.UpdateBreath();
+  // The behaviour graph follows its commands at the head of the queue.
+  if (dt > 0 && a.m_Queue.ActionGraph) ActorNeighbours().TickActionExecutor(&a, dt);
 
   float rem = dt;
   float used = rem;

@@ -1,0 +1,121 @@
+#include "app/GraphDevCommands.h"
+
+#include <string>
+
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/graph/ActionExecutor.h"
+#include "ai/graph/GraphFiles.h"
+#include "console/Console.h"
+
+namespace {
+
+using graph::GraphFile;
+using graph::GraphReadContext;
+using graph::GraphWriteContext;
+
+void PrintGraphLines(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    ConsolePrintf("%s", line.c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+void PrintRefusals(const char* cmd, const GraphReadContext& ctx) {
+  for (const std::string& r : ctx.refusals) ConsolePrintf("%s: refused: %s", cmd, r.c_str());
+}
+
+// Puts what a file held at the root of the actor's graph: an export's
+// list as it is, a custom action as the first node.
+void TakeGraphFile(ActionExecutor& e, GraphFile& file) {
+  if (file.isList) {
+    e.SetRoot(std::move(file.list));
+    return;
+  }
+  graph::LinkList root;
+  graph::AppendLink(root, std::move(file.node));
+  e.SetRoot(std::move(root));
+}
+
+void DevGraph(int argc, char** argv) {
+  static const char* const kUsage =
+      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear   (NAME: "
+      "CustomActions\\NAME.as; "
+      "FILE: a file of the game folder; save: the first node as a custom action)";
+  if (argc < 3) return ConsolePrint(kUsage);
+  ZMonster* a = FindMonsterByName(argv[1]);
+  if (!a) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[1]);
+  ActionExecutor* e = a->m_Queue.ActionGraph;
+  if (!e) return ConsolePrintf("%s: %s has no behaviour graph.", argv[0], argv[1]);
+  const std::string word = argv[2];
+  GraphReadContext rctx;
+  rctx.executor = e;
+  rctx.actor = a;
+  rctx.levelName = graph::LoadedLevelName();
+  GraphWriteContext wctx;
+  wctx.levelName = graph::LoadedLevelName();
+  if ((word == "load" || word == "import" || word == "export") && argc != 4) return ConsolePrint(kUsage);
+  if (word == "load" || word == "import") {
+    if (!graph::IsSafeNodeFileName(argv[3]))
+      return ConsolePrintf("%s: \"%s\" is not a plain file name.", argv[0], argv[3]);
+    const std::string path = word == "load" ? graph::CustomActionPath(argv[3]) : std::string(argv[3]);
+    GraphFile file;
+    const bool read = graph::ReadGraphFile(path, file, rctx);
+    PrintRefusals(argv[0], rctx);
+    if (!read) return ConsolePrintf("%s: %s holds no graph.", argv[0], path.c_str());
+    if (word == "load" && file.isList) return ConsolePrintf("%s: %s is no custom action.", argv[0], path.c_str());
+    TakeGraphFile(*e, file);
+    return ConsolePrintf("%s: %s's graph is read from %s.", argv[0], argv[1], path.c_str());
+  }
+  if (word == "export") {
+    if (!graph::IsSafeNodeFileName(argv[3]))
+      return ConsolePrintf("%s: \"%s\" is not a plain file name.", argv[0], argv[3]);
+    if (!graph::ExportGraph(e->root, argv[3], wctx))
+      return ConsolePrintf("%s: %s could not be written.", argv[0], argv[3]);
+    return ConsolePrintf("%s: %s's graph is in %s.", argv[0], argv[1], argv[3]);
+  }
+  if (argc != 3) return ConsolePrint(kUsage);
+  if (word == "show") return PrintGraphLines(graph::DescribeLinkList(e->root));
+  if (word == "save") {
+    const graph::StandartAction* first = e->root.empty() ? nullptr : e->root.front()->action.get();
+    if (!first) return ConsolePrintf("%s: %s's graph has no first node.", argv[0], argv[1]);
+    std::string why;
+    if (!graph::SaveCustomAction(*first, wctx, &why)) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
+    return ConsolePrintf("%s: %s is written.", argv[0], graph::CustomActionPath(first->name).c_str());
+  }
+  if (word == "palette") {
+    // The custom actions as the graph editor lists them: newest first.
+    const graph::LinkList palette = graph::LoadCustomActions(rctx);
+    PrintRefusals(argv[0], rctx);
+    int i = 0;
+    for (const auto& link : palette) {
+      const graph::StandartAction* n = link->action.get();
+      const graph::StandartAction* child = n ? n->Child() : nullptr;
+      ConsolePrintf("%s: [%d] %s%s%s", argv[0], i++, n ? n->name.c_str() : "(unreadable)", child ? ": " : "",
+                    child ? child->name.c_str() : "");
+    }
+    return ConsolePrintf("%s: %d custom actions.", argv[0], i);
+  }
+  if (word == "start" || word == "stop" || word == "pause" || word == "resume") {
+    if (word == "start") e->Start();
+    if (word == "stop") e->Stop();
+    if (word == "pause") e->Pause();
+    if (word == "resume") e->Resume();
+    static const char* const kStates[] = {"stopped", "running", "paused"};
+    return ConsolePrintf("%s: %s's graph is %s.", argv[0], argv[1],
+                         kStates[e->state >= 0 && e->state <= 2 ? e->state : 0]);
+  }
+  if (word == "clear") {
+    e->SetRoot({});
+    return ConsolePrintf("%s: %s's graph is empty.", argv[0], argv[1]);
+  }
+  ConsolePrint(kUsage);
+}
+
+}  // namespace
+
+void RegisterGraphDevCommands(Console& console) { console.RegisterCommand(DevGraph, "dev_graph", true); }

@@ -1,0 +1,8 @@
+// The behaviour graphs' developer command: dev_graph WHO WORD [ARG] loads a
+// custom action, imports or exports a graph file, saves the first node as a
+// custom action, lists the custom actions, shows or clears an actor's graph.
+#pragma once
+
+class Console;
+
+void RegisterGraphDevCommands(Console& console);

@@ -1,0 +1,129 @@
+// Behaviour graphs in the running demo: every actor owns one, and the
+// developer command loads a custom action of the game folder into it,
+// shows it, exports it and reads the export back.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/graph/ActionExecutor.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string GraphShown(Game& g, const std::string& who) { return Joined(g.Say("dev_graph " + who + " show")); }
+
+const Line kGraphLines[] = {
+    // Every actor was made with its graph: one empty link.
+    {"EveryActorOwnsAGraph",
+     [](Game& g) {
+       g.Frames(1);
+       for (const char* name : {"Hale", "Lorne"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr) << name;
+         ASSERT_NE(a->m_Queue.ActionGraph, nullptr) << name;
+         ASSERT_EQ(a->m_Queue.ActionGraph->root.size(), 1u) << name;
+         EXPECT_EQ(a->m_Queue.ActionGraph->root.front()->action, nullptr) << name;
+       }
+       EXPECT_FALSE(AnsweredDefault("CreateActionExecutor"));
+     }},
+
+    // The demo's sentry: a Switch on the distance to the last seen enemy,
+    // exported to "ActionGraph.sav" and read back as the same tree.
+    {"ACustomActionLoadsExportsAndImportsBack",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_graph Lorne load Sentry");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       const std::string tree = GraphShown(g, "Lorne");
+       EXPECT_NE(tree.find("Switch"), std::string::npos) << tree;
+       EXPECT_NE(tree.find("GetDistToEnemy"), std::string::npos) << tree;
+       EXPECT_NE(tree.find("Weapon has no ammo"), std::string::npos) << tree;
+       out = g.Say("dev_graph Lorne export ActionGraph.sav");
+       ASSERT_TRUE(Has(out, "is in ActionGraph.sav")) << Joined(out);
+       g.Say("dev_graph Lorne clear");
+       EXPECT_EQ(GraphShown(g, "Lorne").find("Switch"), std::string::npos);
+       out = g.Say("dev_graph Lorne import ActionGraph.sav");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       EXPECT_EQ(GraphShown(g, "Lorne"), tree);
+     }},
+
+    // The first node saved as a custom action is listed first by the
+    // editor's palette, wrapped under the name "Parametrized".
+    {"TheFirstNodeSavesAsACustomActionListedFirst",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_graph Hale load GuardRound");
+       ASSERT_TRUE(Has(out, "is read from")) << Joined(out);
+       out = g.Say("dev_graph Hale save");
+       ASSERT_TRUE(Has(out, "CustomActions\\Parametrized.as is written")) << Joined(out);
+       out = g.Say("dev_graph Hale palette");
+       ASSERT_GE(out.size(), 2u) << Joined(out);
+       EXPECT_TRUE(Has(out, "[0] Parametrized: Parametrized")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Parametrized: Go2Point")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Parametrized: Control")) << Joined(out);
+     }},
+
+    // A game save keeps Lorne's graph in his record: loaded back, the tree
+    // is the one saved, AUIDs and all.
+    {"AGameSaveKeepsTheActorsGraph",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_graph Lorne load Sentry"), "is read from"));
+       const std::string tree = GraphShown(g, "Lorne");
+       ASSERT_NE(tree.find("Switch"), std::string::npos) << tree;
+       g.Say("DoSave graphs");
+       g.Say("dev_graph Lorne clear");
+       const std::vector<std::string> loaded = g.Say("LoadSave graphs");
+       ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
+       g.Frames(3);
+       EXPECT_EQ(GraphShown(g, "Lorne"), tree);
+     }},
+
+    // Hale's graph runs: he sits, then looks around, and the graph ends;
+    // pausing it sets his queue aside and resuming gives it back.
+    {"AGraphRunsOnItsActor",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       ASSERT_EQ(e->state, 1);
+       ASSERT_FALSE(e->Stack().empty());
+       // Set aside and given back whole.
+       const int queued = CountActions(hale->m_Queue.Actions);
+       ASSERT_GT(queued, 0);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale pause"), "is paused"));
+       EXPECT_EQ(hale->m_Queue.Actions, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale resume"), "is running"));
+       EXPECT_EQ(CountActions(hale->m_Queue.Actions), queued);
+       bool sat = false;
+       for (int i = 0; i < 30 * 10 && !(sat && e->Stack().empty()); ++i) {
+         g.Frames(1);
+         sat = sat || hale->CurrentPose == 1;
+       }
+       EXPECT_TRUE(sat) << "Hale never sat down";
+       EXPECT_TRUE(e->Stack().empty()) << "the graph did not end";
+       EXPECT_FALSE(AnsweredDefault("RunGraphCommand"));
+       EXPECT_FALSE(AnsweredDefault("TickActionExecutor"));
+       // Stopped while it runs: the graph's work leaves the queue.
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale stop"), "is stopped"));
+       EXPECT_TRUE(e->Stack().empty());
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) EXPECT_NE(a->WType, akGraphCommand);
+     }},
+
+    // A name that would reach outside the game folder's files is refused.
+    {"AFileNameOutsideTheFolderIsRefused",
+     [](Game& g) {
+       for (const char* bad : {"..\\Config", "a/b", "c:x"}) {
+         const std::vector<std::string> out = g.Say(std::string("dev_graph Hale import ") + bad);
+         EXPECT_TRUE(Has(out, "not a plain file name")) << bad << ": " << Joined(out);
+       }
+     }},
+};
+
+SQ_E2E_LINES(GraphLines, kGraphLines, "--level", "DEMO");
+
+}  // namespace
