@@ -546,7 +546,9 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
     return false;
   }
   pack = pack.substr(prefix.size(), pack.size() - prefix.size() - index.size());
-  if (!EnterLevel(pack)) {
+  // The saved sector's own (sectors may share a level), when the world holds it.
+  const StrategicWorld* strategic = TheStrategicWorld();
+  if (!EnterLevel(pack, strategic && strategic->Sector(sector) ? sector : kSectorOfPath)) {
     LogMessage(5, "Saved level %s could not be entered", pack.c_str());
     return false;
   }
