@@ -68,21 +68,28 @@ const Line kFightLines[] = {
        EXPECT_FALSE(AnsweredDefault("ChooseAttack"));
      }},
 
-    // dev_plan puts a plan class on a raider's group by its type number.
+    // dev_plan puts a plan class on a raider's group by its type number
+    // (on a raider the ambush left standing).
     {"DevPlanPushesAPlanClassOnTheGroup",
      [](Game& g) {
-       ZMonster* hask = Actor("Raider Hask");
-       ASSERT_TRUE(hask);
+       ZMonster* raider = nullptr;
+       for (const char* name : {"Raider Hask", "Raider Vos", "Raider Pike"})
+         if (ZMonster* a = Actor(name); a && !a->IsDead() && FindAiGroup(a->SideIndex, a->m_Identity.AssignedToGroup)) {
+           raider = a;
+           break;
+         }
+       ASSERT_TRUE(raider) << "no raider with a group is left";
+       const std::string who = "\"" + std::string(raider->Name ? raider->Name : "") + "\"";
        for (int type : {1, 17}) {
-         const std::vector<std::string> out = g.Say("dev_plan \"Raider Hask\" " + std::to_string(type));
-         AiGroup* group = FindAiGroup(hask->SideIndex, hask->m_Identity.AssignedToGroup);
+         const std::vector<std::string> out = g.Say("dev_plan " + who + " " + std::to_string(type));
+         AiGroup* group = FindAiGroup(raider->SideIndex, raider->m_Identity.AssignedToGroup);
          ASSERT_TRUE(group && group->m_Plans) << Joined(out);
          EXPECT_EQ(group->m_Plans->m_Type, type) << Joined(out);
          g.Frames(2);
        }
        EXPECT_FALSE(AnsweredDefault("IdlePlan"));
        EXPECT_FALSE(AnsweredDefault("ScriptedHoldPlan"));
-       EXPECT_TRUE(Has(g.Say("dev_plan \"Raider Hask\" 15"), "no plan type"));
+       EXPECT_TRUE(Has(g.Say("dev_plan " + who + " 15"), "no plan type"));
      }},
 };
 
