@@ -231,7 +231,8 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   PlayTheDemoFromTheNewGameScreen(g);
 
   EXPECT_FALSE(Cheats().used) << "the cheat of the last game marks the new one";
-  EXPECT_EQ(GraceKillsLeft, 0);
+  // The new campaign's own count of easier first kills (Medium: one), not the last game's.
+  EXPECT_EQ(GraceKillsLeft, GameComplexity == 0 ? 3 : GameComplexity == 2 ? 0 : 1);
   EXPECT_FALSE(NextFootstepIsRight()) << "the first step of the new game is not a left one";
   // (Asked directly: a console dev command would mark the new game cheated.)
   EXPECT_EQ(GameLaterCommands().Waiting(), 0u) << "a waiting line of the last game";
