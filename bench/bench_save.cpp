@@ -4,16 +4,38 @@
 // against one synced write and rename of the same bytes (the yardstick) and
 // a write without fsync; and the load's split of the same save beside
 // descrambling and tokenising it.
+//
+// And the demo game itself, headless on the recording device in a copy of
+// the demo folder: the squad and the raiders of DEMO, 20 ground items, two
+// sector blocks in the store and the squad's records in the actor store,
+// saved by the game (SaveGame, a named save without the question) beside the
+// same bytes written raw (write, fsync, rename; and without fsync), and
+// loaded by the game (LoadGame, the level cached) beside descrambling and
+// tokenising the same file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DemoFolderCopy.h"
 #include "Paired.h"
+#include "app/Entry.h"
+#include "app/GameApplication.h"
+#include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+#include "platform/d3d/RecordingDevice.h"
+#include "platform/msgbox/MessageBox.h"
+#include "strategic/StrategicWorld.h"
+#include "world/World.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
 #include "save/SaveSet.h"
@@ -130,4 +152,162 @@ void BM_LoadSplitBesideTokenising(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSplitBesideTokenising)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// ---- the demo game ----
+
+namespace fs = std::filesystem;
+
+constexpr float kSaveBenchStep = 1.0f / 60;
+
+plat::d3d::Direct3D* MakeSaveBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
+void QuietSaveBench(const char*, std::uint32_t) {}
+
+struct SaveBenchGame {
+  fs::path old, root;
+  GameApplication* app = nullptr;
+  std::string error;
+  int groundItems = 0, sectorBlocks = 0, storedActors = 0;
+
+  SaveBenchGame() {
+    old = fs::current_path();
+    root = fs::temp_directory_path() / ("sq_bench_save_game_" + std::to_string(::getpid()));
+    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
+    fs::current_path(root / "game");
+    plat::fs::InvalidateCache();
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    SetLogConsoleHook(QuietSaveBench);
+    GameApplication::s_CreateDirect3D = &MakeSaveBenchDirect3D;
+    PendingLevelEntry() = LevelEntryRequest{};
+    std::vector<std::string> words{"bench", "--level", "DEMO", "--time", "12:00", "--seed", "1"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (int i = 1; i < int(argv.size()); ++i) {
+      std::string why;
+      TakeLevelOption(int(argv.size()), argv.data(), i, why);
+    }
+    app = StartUpGame("");
+    if (!app) {
+      error = "the game did not start";
+      return;
+    }
+    Frames(60);
+    if (!gConsole || !CurrentWorld() || !TheStrategicWorld()) {
+      error = "no DEMO level";
+      return;
+    }
+    for (int i = 0; i < 20; ++i) gConsole->Execute("dev_drop Bandage near Hale");
+    Frames(2);
+    // Two other sectors visited and left: their blocks stay in the store.
+    const int base = CurrentSector();
+    const SectorInfo* outpost = TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST");
+    const SectorInfo* start = TheStrategicWorld()->FindSectorByPath("Media.pack\\StartSector");
+    if (!outpost || !start) {
+      error = "no OUTPOST or StartSector sector";
+      return;
+    }
+    for (int sector : {outpost->index, start->index, base}) {
+      gConsole->Execute(("dev_sector " + std::to_string(sector)).c_str());
+      Frames(3);
+    }
+    if (CurrentSector() != base) {
+      error = "the squad did not come back to DEMO";
+      return;
+    }
+    groundItems = app->m_GroundObjects ? int(app->m_GroundObjects->Count()) : 0;
+    sectorBlocks = int(SectorBlocks(ReadStore(kSectorStorePath)).size());
+    storedActors = int(StoreRecords(ReadStore(kActorStorePath)).size());
+  }
+  ~SaveBenchGame() {
+    if (app) ShutDownGame(app);
+    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
+    PendingLevelEntry() = LevelEntryRequest{};
+    SetLogConsoleHook(nullptr);
+    std::error_code ec;
+    fs::current_path(old, ec);
+    fs::remove_all(root, ec);
+  }
+  void Frames(int n) {
+    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
+      if (gTimeManager) gTimeManager->ForceNextStep(kSaveBenchStep);
+      if (app->RunPass()) --n;
+    }
+  }
+};
+
+SaveBenchGame& TheSaveBenchGame() {
+  static SaveBenchGame game;
+  return game;
+}
+
+void DemoCounters(benchmark::State& state, const SaveBenchGame& g, std::size_t bytes) {
+  state.counters["save_bytes"] = double(bytes);
+  state.counters["ground_items"] = g.groundItems;
+  state.counters["sector_blocks"] = g.sectorBlocks;
+  state.counters["stored_actors"] = g.storedActors;
+}
+
+void BM_DemoGameSaveBesideRawWrites(benchmark::State& state) {
+  SaveBenchGame& g = TheSaveBenchGame();
+  if (!g.error.empty()) {
+    state.SkipWithError(g.error.c_str());
+    return;
+  }
+  if (g.app->SaveGame("bench_demo", nullptr, 3, false) != 1) {
+    state.SkipWithError("the game did not save");
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  plat::fs::ReadWhole("Saves\\bench_demo.sav", bytes);
+  bench::Paired paired;
+  paired.Add("raw_fsync_rename",
+             [&](std::size_t) { plat::fs::WriteAtomic("Saves\\raw.sav", bytes.data(), bytes.size()); });
+  paired.Add("raw_no_fsync", [&](std::size_t) {
+    const std::string temp = plat::fs::Resolve("Saves\\plain.sav.tmp");
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      std::rename(temp.c_str(), plat::fs::Resolve("Saves\\plain.sav").c_str());
+    }
+  });
+  paired.Add("game_save", [&](std::size_t) { g.app->SaveGame("bench_demo", nullptr, 3, false); });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  DemoCounters(state, g, bytes.size());
+}
+BENCHMARK(BM_DemoGameSaveBesideRawWrites)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_DemoGameLoadBesideTokenising(benchmark::State& state) {
+  SaveBenchGame& g = TheSaveBenchGame();
+  if (!g.error.empty()) {
+    state.SkipWithError(g.error.c_str());
+    return;
+  }
+  if (g.app->SaveGame("bench_demo_load", nullptr, 3, false) != 1) {
+    state.SkipWithError("the game did not save");
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  plat::fs::ReadWhole("Saves\\bench_demo_load.sav", bytes);
+  // The level is cached after the first load.
+  g.app->LoadGame("Saves\\bench_demo_load.sav");
+  bench::Paired paired;
+  paired.Add("descramble_tokenise", [&](std::size_t) {
+    std::vector<std::uint8_t> read;
+    plat::fs::ReadWhole("Saves\\bench_demo_load.sav", read);
+    TextReader r(read.data(), read.size(), true);
+    std::size_t n = 0;
+    while (!r.ReadToken().empty()) ++n;
+    benchmark::DoNotOptimize(n);
+  });
+  paired.Add("game_load", [&](std::size_t) { g.app->LoadGame("Saves\\bench_demo_load.sav"); });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  DemoCounters(state, g, bytes.size());
+  if (!CurrentWorld()) state.SkipWithError("the loaded game has no level");
+}
+BENCHMARK(BM_DemoGameLoadBesideTokenising)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
+

@@ -1,6 +1,8 @@
-// Route planning on the strategic map: FindMapRoute over a generated route
-// graph of 500 vertices on a painted terrain (a sea with a ford, forest,
-// plain), 1,000 pairs of points, beside the yardstick: Boost Graph's
+// Route planning on the strategic map: FindMapRoute over the demo world's
+// route graph and terrain (the built demo folder's) and over a generated
+// route graph of 500 vertices on a painted terrain (a sea with a ford,
+// forest, plain), 1,000 pairs of points each (argument 0 the demo, 1 the
+// generated one), beside the yardstick: Boost Graph's
 // dijkstra_shortest_paths over the same graph with the same temporary start
 // and goal edges and the same blended costs. Before timing, the costs of
 // both answers are checked equal for every pair. Routes per ms of CPU time
@@ -12,12 +14,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "DemoFolderCopy.h"
 #include "core/TextReader.h"
+#include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
 #include "strategic/StrategicWorld.h"
 
@@ -89,6 +95,36 @@ Setup& Generated() {
   return *s;
 }
 
+// The demo folder's world: its terrain picture and route graph as the game
+// reads them; the pairs anywhere on the map.
+Setup& Demo() {
+  static Setup* s = [] {
+    auto* setup = new Setup;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("sq_bench_route_" + std::to_string(::getpid()));
+    std::string error;
+    if (!bench::CopyOfDemoFolder(folder, error)) {
+      std::fprintf(stderr, "bench_strategic_route: %s\n", error.c_str());
+      std::abort();
+    }
+    const fs::path back = fs::current_path();
+    fs::current_path(folder);
+    plat::fs::InvalidateCache();
+    const bool read = setup->world.LoadPathGraph();
+    fs::current_path(back);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!read || setup->world.VertexCount() == 0) std::abort();
+    std::mt19937 rng(1957);
+    std::uniform_real_distribution<float> coord(10, 990);
+    for (int q = 0; q < kPairs; ++q) setup->queries.push_back({coord(rng), coord(rng), coord(rng), coord(rng)});
+    return setup;
+  }();
+  return *s;
+}
+
+Setup& SetupOf(const benchmark::State& state) { return state.range(0) == 0 ? Demo() : Generated(); }
+
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                     boost::property<boost::edge_weight_t, float>>;
 
@@ -147,7 +183,7 @@ float RouteCost(const StrategicWorld& w, const Query& q, const std::vector<WayPo
 }
 
 void CheckEqualCosts(benchmark::State& state) {
-  Setup& s = Generated();
+  Setup& s = SetupOf(state);
   BoostRouter boostRouter(s.world);
   for (const Query& q : s.queries) {
     const float best = boostRouter.Cost(q);
@@ -162,7 +198,7 @@ void CheckEqualCosts(benchmark::State& state) {
 }
 
 void BM_FindMapRoute(benchmark::State& state) {
-  Setup& s = Generated();
+  Setup& s = SetupOf(state);
   CheckEqualCosts(state);
   std::size_t found = 0;
   for (auto _ : state)
@@ -173,7 +209,7 @@ void BM_FindMapRoute(benchmark::State& state) {
 }
 
 void BM_BoostDijkstra(benchmark::State& state) {
-  Setup& s = Generated();
+  Setup& s = SetupOf(state);
   BoostRouter router(s.world);
   float sum = 0;
   for (auto _ : state)
@@ -185,6 +221,6 @@ void BM_BoostDijkstra(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FindMapRoute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FindMapRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BoostDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/WatchTasks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -297,12 +298,11 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
   if (NavMark* m = FindAreaAt(p, true)) p = MarkAnchorPoint(m, enemy);
   AiTask* watch = NewWatchPointTask(p);
   if (watch->Run) watch->Run(unit, watch, 0);
-  // How long the watch needs to look there comes with its behaviour; until
-  // then no reaction counts as quick.
-  const bool quick = false;
+  // A look that notices something there within 4 s needs no cover first.
+  const bool quick = WatchTaskTime(watch) < 4.0f;
   AiTask* tasks = watch;
   if (IsAimPointClear(unit, p)) {
-    if (AiTask* fire = BuildZoneFireTask(unit, p)) {
+    if (AiTask* fire = BuildZoneFireTask(unit, nullptr, &p, false)) {
       fire->Next = watch;
       tasks = NewAiTask(utSetPose, nullptr, 1, fire);
     }
@@ -340,8 +340,21 @@ void ReactToEnemy(ZMonster* unit, ZMonster* enemy) {
   if (!plan->m_Tasks) FreeEmergencyPlan(unit);
 }
 
+namespace {
+
+// Orders given from outside the AI (the console, a scene) are still queued:
+// the actor carries them out first (see KeepOrdersGiven).
+bool StillOnOrdersGiven(const ZMonster* unit) {
+  if (!unit->m_Queue.Actions) return false;
+  for (const ActorPerception::PendingEvent* e = unit->m_Perception.m_PendingEvents; e; e = e->next)
+    if (e->key == 0 && !e->source) return true;
+  return false;
+}
+
+}  // namespace
+
 void AttackOnSight(ZMonster* unit, ZMonster* enemy) {
-  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan) return;
+  if (!unit || !enemy || unit->m_Path.m_EmergencyPlan || StillOnOrdersGiven(unit)) return;
   // The attack is chosen as from a cleared queue (the actor where it stands).
   // It is called every frame the enemy stays first seen: the actions go only
   // for an attack, or an actor without one would never carry out an order.

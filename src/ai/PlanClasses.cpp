@@ -1,7 +1,11 @@
 #include "ai/PlanClasses.h"
 
+#include "Monster/actors/ActorRegistry.h"
 #include "ai/AiGroup.h"
+#include "ai/FoundBodyPlan.h"
 #include "ai/Plan.h"
+#include "ai/PositionQueries.h"
+#include "ai/RoutinePlans.h"
 #include "ai/tasks/AiUnit.h"
 #include "core/HookTable.h"
 
@@ -11,7 +15,7 @@ namespace {
 const char* const kPlanClassNames[19] = {
     "Plan0",        "IdlePlan", "RoutePlan",  "ZonePlan",    "ZonePlan4",     "ZonePlan5",     "Plan6",
     "Plan7",        "Plan8",    "CombatPlan", "AdvancePlan", "AdvancePlan11", "AdvancePlan12", "BodyFoundPlan",
-    "ReactionPlan", "Plan15",   "CalmPlan",   "RetreatPlan", "ScriptedPlan",
+    "ReactionPlan", "Plan15",   "CalmPlan",   "ScriptedHoldPlan", "ScriptedFollowPlan",
 };
 const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
                                            "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
@@ -31,6 +35,20 @@ Plan* StandInPlan(int type, AiGroup* group) {
 
 Plan* NewPlanOfType(int type, AiGroup* group) {
   if (type == 15) return nullptr;
+  switch (type) {
+    case 1:
+      return new IdlePlan(group);
+    case 13:
+      // The body and the finder come with the record.
+      return new FoundBodyPlan(group, Vec3(), nullptr, nullptr);
+    case 17:
+      return new ScriptedHoldPlan(group);
+    case 18:
+      // The leader comes with the record.
+      return new ScriptedFollowPlan(group, nullptr);
+    default:
+      break;
+  }
   // 6, 7, 8 and unknown numbers are base plans by design.
   return StandInPlan(type, group);
 }
@@ -43,7 +61,7 @@ SubPlan* NewSubPlanOfType(int type, Plan* owner) {
   return s;
 }
 
-Plan* NewIdlePlan(AiGroup* group) { return StandInPlan(1, group); }
+Plan* NewIdlePlan(AiGroup* group) { return new IdlePlan(group); }
 Plan* NewRoutePlan(AiGroup* group) { return StandInPlan(2, group); }
 Plan* NewZonePlan(int type, AiGroup* group, ZoneNode**, int) { return StandInPlan(type, group); }
 Plan* NewCalmPlan(AiGroup* group) { return StandInPlan(16, group); }
@@ -53,20 +71,13 @@ Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
   return StandInPlan(type, group);
 }
 
-Plan* NewBodyFoundPlan(AiGroup* group, const Vec3&, ZMonster*, ZMonster*) { return StandInPlan(13, group); }
-Plan* NewScriptedPlan(AiGroup* group, int) { return StandInPlan(18, group); }
-
-AiTask* ChooseAttack(ZMonster*, AiUnit*, int) {
-  NoteUnconnectedHook("TacticalAi", "ChooseAttack", Subsystem::TacticalAi, "null");
-  return nullptr;
+Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder) {
+  return new FoundBodyPlan(group, at, dead, finder);
 }
+// The script names the leader by GUMID.
+Plan* NewScriptedPlan(AiGroup* group, int leaderId) { return new ScriptedFollowPlan(group, FindActorByGUMID(leaderId)); }
 
-AiTask* BuildLauncherTask(ZMonster*, const Vec3&) {
-  NoteUnconnectedHook("TacticalAi", "BuildLauncherTask", Subsystem::TacticalAi, "null");
-  return nullptr;
-}
-
-AiTask* BuildZoneFireTask(ZMonster*, const Vec3&) {
-  NoteUnconnectedHook("TacticalAi", "BuildZoneFireTask", Subsystem::TacticalAi, "null");
-  return nullptr;
+AiTask* BuildZoneFireTask(ZMonster* unit, NavMark* mark, const Vec3* point, bool aimingOnly) {
+  if (!mark && !point) return nullptr;
+  return BuildZoneFireTask(unit, mark ? MarkAnchorPoint(mark, unit) : *point, aimingOnly);
 }

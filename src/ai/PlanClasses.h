@@ -1,8 +1,9 @@
-// The plan and sub-plan classes by type number, and the attack choices the
-// sub-plans use. Until the classes' behaviours are built each maker gives a
+// The plan and sub-plan classes by type number (the attack choices the
+// sub-plans use are in ai/tasks/AttackTasks.h). Until the classes' behaviours are built each maker gives a
 // base plan (or sub-plan) carrying the type number and the type's field
 // defaults, and reports itself through the unconnected-hook list.
 #pragma once
+#include "ai/tasks/AttackTasks.h"
 
 class AiGroup;
 class Plan;
@@ -12,6 +13,7 @@ struct AiTask;
 struct AiUnit;
 struct Vec3;
 struct ZoneNode;
+struct NavMark;
 
 // Plan types 1..18 (15 makes none). For the loader: an empty object.
 Plan* NewPlanOfType(int type, AiGroup* group);
@@ -25,11 +27,7 @@ Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share);        
 Plan* NewCalmPlan(AiGroup* group);                                                         // 16
 Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch);                            // 9, 14
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder);  // 13
-Plan* NewScriptedPlan(AiGroup* group, int param);                                          // 18
+Plan* NewScriptedPlan(AiGroup* group, int leaderId);                                       // 18
 
-// The attack a unit chooses against an enemy list (mode 1: one enemy, on
-// sight), and the grenade launcher's task: null until they are built.
-AiTask* ChooseAttack(ZMonster* unit, AiUnit* enemies, int mode);
-AiTask* BuildLauncherTask(ZMonster* unit, const Vec3& target);
-// A burst along a line at the point (the watch and aim tasks): null until built.
-AiTask* BuildZoneFireTask(ZMonster* unit, const Vec3& point);
+// The zone fire at a mark (its centre) or a point (9.124's builder).
+AiTask* BuildZoneFireTask(ZMonster* unit, NavMark* mark, const Vec3* point, bool aimingOnly);

@@ -10,6 +10,8 @@
 #include "ai/GroupMaintenance.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
+#include "ai/PositionQueries.h"
+#include "ai/Rethink.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
 #include "core/HookTable.h"
@@ -391,17 +393,20 @@ void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members) {
 
 namespace {
 
-void RethinkStandIn(ZMonster* actor, AiTask**) {
-  NoteUnconnectedHook("TacticalAi", "RethinkUnitWeapon", Subsystem::TacticalAi, "timer restarted");
-  actor->m_Queue.PerformIdleChecks = 3 + 8 * RandomFloat();
+bool FindCoverPlace(ZMonster* actor, const Vec3& danger, Vec3* goal) {
+  NavMark* mark = FindCoverMark(danger, actor);
+  if (!mark) return false;
+  *goal = MarkAnchorPoint(mark, actor);
+  return true;
 }
 
 }  // namespace
 
 AiTaskUpcalls TacticalAiUpcalls() {
   AiTaskUpcalls up;
-  up.rethink = &RethinkStandIn;
+  up.rethink = &RethinkUnitWeapon;
   up.getEnemyValue = &GetEnemyValue;
   up.setEnemyValue = &SetEnemyValue;
+  up.findCover = &FindCoverPlace;
   return up;
 }

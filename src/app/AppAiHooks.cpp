@@ -14,6 +14,7 @@
 #include "ai/tasks/AiUnit.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAiTasks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -143,4 +144,20 @@ void AppItemUseHooks::AddPointWarning(int side, int kind, float seconds, const V
 
 void AppItemUseHooks::FinishScriptTask(ZMonster* a) {
   if (::FinishScriptTask(a) && gApp) gApp->m_TacticalAiTimer = -1.0f;
+}
+
+namespace {
+
+// Command 3 takes the actor off the level once the frame is done.
+void PostActorRemoval(ZMonster* actor) {
+  if (!gApp || !actor) return;
+  gApp->PostCommand(acRemoveActor, -1)->actor = actor;
+}
+
+}  // namespace
+
+AiTaskUpcalls GameAiTaskUpcalls() {
+  AiTaskUpcalls up = TacticalAiUpcalls();
+  up.removeFromLevel = &PostActorRemoval;
+  return up;
 }

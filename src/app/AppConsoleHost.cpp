@@ -17,6 +17,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
+#include "app/PlanDevCommands.h"
 #include "app/AppGroundHooks.h"
 #include "app/AppTrade.h"
 #include "app/CombatDevCommands.h"
@@ -64,6 +65,7 @@ void RegisterShellCommands(Console& console) {
   RegisterItemActionDevCommands(console);
   RegisterCombatDevCommands(console);
   RegisterAiDevCommands(console);
+  RegisterPlanDevCommands(console);
   RegisterGraphDevCommands(console);
 }
 

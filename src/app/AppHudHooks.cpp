@@ -21,6 +21,7 @@
 #include "inventory/windows/ClipBox.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
+#include "strategic/StratMapScreen.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -66,6 +67,12 @@ class AppHudHost : public HudHost {
     if (GameType() == GameKind::Tutorial) return;
     gScreenStack.PushCurrent();
     ScreenManager::Open(ScreenId::StrategicMap);
+    // From the level the map shows the sector first.
+    if (StratMapScreen* map = StratMapScreen::instance; map && map->m_ModeButtons[3]) {
+      Control* sector = map->m_ModeButtons[3];
+      sector->m_OnPress(sector);
+      sector->m_OnRelease(sector);
+    }
   }
   bool ClockTime(int& hours, int& minutes, float& seconds) override {
     if (!gTimeManager) return false;

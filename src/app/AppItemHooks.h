@@ -20,6 +20,13 @@ class AppItemHooks : public ItemHooks {
   bool GlobalTradeMode() override;
   // The magazine window (AppTrade.cpp).
   void OpenClipExchange(Item* magazine) override;
+  // The information windows (AppTrade.cpp).
+  bool InfoWindowShows(const Item* item) override;
+  void ClearInfoWindow(const Item* item) override;
+  void RefreshInfoWindow(const Item* item) override;
+  void OpenInfoWindow(Item* item) override;
+  const Item* InfoWindowItem() override;
+  void CompareInInfoWindow(Item* item) override;
   void PlayInterfaceSound(const char* name) override;
   // Item sounds (magazines, add-ons) at the main selected or a given actor,
   // heard as its noise.

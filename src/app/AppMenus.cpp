@@ -1,5 +1,5 @@
 // The front end's hooks: the application's side of the main menu and the
-// campaign's start, and the new game's interim answer until saves exist.
+// campaign's start.
 #include "app/AppMenus.h"
 
 #include <string>
@@ -9,8 +9,8 @@
 #include "MultiPlayer/SideView.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
-#include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
@@ -19,6 +19,7 @@
 #include "menus/Menus.h"
 #include "menus/OptionsPages.h"
 #include "rules/Cheats.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
@@ -45,6 +46,8 @@ class AppMenuHooks : public MenuHooks {
     if (gApp) gApp->m_VideoAfter = 0;
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
+  bool PlayerSquadInSector() override { return IsSquadInSector(::CurrentSector()); }
+  void CaptureCursor(bool on) override { controller_shell::ControllerCapture(on); }
   // The name the player sees of the loaded level's sector.
   const char* CurrentSectorName() override {
     const StrategicWorld* w = TheStrategicWorld();
@@ -71,18 +74,6 @@ MenuHooks& GameMenuHooks() {
 }
 
 namespace menus_shell {
-
-// The campaign's first sector is built by the saves' new-game sequence. Until
-// that exists the demo level and its scene stand in, so that a new game
-// reaches a fight; the seam stays listed by dev_hooks as waiting for saves.
-void NewGameWithoutSaves() {
-  NoteUnconnectedHook("ShellHooks", "RunNewGame", Subsystem::Saves, "the DEMO level");
-  if (!EnterLevelWithScene("DEMO")) {
-    LogMessage(5, "The new game could not enter the DEMO level");
-    return;
-  }
-  if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
-}
 
 void ResetGameStats() { TheGameStats() = GameStats{}; }
 void ClearGameStats() { TheGameStats().Clear(); }

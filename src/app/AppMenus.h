@@ -1,6 +1,5 @@
 // The front end in the running game: the application's side of the menus,
-// the game's statistics and hall of fame, and the new game's interim answer
-// until saves exist (AppMenus.cpp).
+// the game's statistics and hall of fame (AppMenus.cpp).
 #pragma once
 
 class MenuHooks;
@@ -13,9 +12,6 @@ namespace menus_shell {
 void ShowOutro(int ending);
 // The game ends with that outro.
 void ShowGameOver(int ending);
-// The new game while the saves' new-game sequence is not built: the demo
-// level and its scene, noted as the saves' seam answering for them.
-void NewGameWithoutSaves();
 // The game's statistics: made with the application, counted by the pause
 // button and the actors, filed into the hall of fame when the game ends.
 void ResetGameStats();

@@ -38,11 +38,13 @@
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "quest/QuestTeams.h"
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
 #include "save/PendingRefs.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
@@ -173,11 +175,16 @@ class AppQuestHooks : public QuestHooks {
     s->x = x, s->z = y;
     s->mapPositionSet = true;
   }
+  // The note goes to the strategic map's list (shown in its notes view).
+  void AddMapNote(int kind, const char* const* texts, const int* values) override {
+    ::AddMapNote(kind, texts, values);
+  }
   int GuardPlaceCount() override {
     const SectorInfo* s = CurrentSectorInfo();
     return s ? int(s->guardPlaces.size()) : 0;
   }
   int PostGuards(int group, int questSide, int count) override;
+  void JoinPlayer(ZMonster* a) override;
 
  private:
   // The sector of a living character, or that kept in its dead record.
@@ -214,6 +221,32 @@ ZMonster* AppQuestHooks::FindCharacterByFile(const char* file) {
   for (const auto& e : GMList())
     if (e->actor && plat::text::AsciiUpper(e->actor->m_Identity.ININame) == wanted) return e->actor;
   return nullptr;
+}
+
+// A quest character joins the player: into the squad of the player's man in
+// the conversation (the first squad is made when none has members), onto
+// the local side with quest side 1001, his skills as they stand now his
+// starting ones, his orders gone.
+void AppQuestHooks::JoinPlayer(ZMonster* a) {
+  if (!a) return;
+  ZMonster* ours = nullptr;
+  if (TalkScreen* talk = OpenTalkScreen())
+    for (ZMonster* m : {talk->Listener(), talk->Speaker()})
+      if (m && m != a && m->m_Identity.QuestSide == kFirstQuestSideId) ours = m;
+  std::copy(std::begin(a->SkillInfo.values), std::end(a->SkillInfo.values), a->SkillInfo.InitialValues);
+  if (gMultiPlayer && gMultiPlayer->LocalSide() && a->SideIndex != gMultiPlayer->LocalSideIndex()) {
+    if (a->SideIndex != ZMonster::kNoSideIndex) gMultiPlayer->RemoveMember(a->SideIndex, a);
+    gMultiPlayer->AddMember(gMultiPlayer->LocalSideIndex(), a);
+  }
+  a->m_Identity.TempNPC = a->m_Identity.QuestSide == 1003 ? 1 : 0;
+  // He leaves the named teams he stood in.
+  const std::string name = a->Name ? a->Name : "";
+  for (NamedTeam& t : NamedTeams()) std::erase(t.members, name);
+  a->SetQuestSide(kFirstQuestSideId);
+  a->m_Queue.ClearActions(true);
+  ::AddToSquadOf(ours, a);
+  ::RecomputeRelations();
+  if (MainHud* hud = MainHud::Instance()) hud->RebuildLinks();
 }
 
 int AppQuestHooks::PostGuards(int group, int questSide, int count) {

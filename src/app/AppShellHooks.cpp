@@ -1,6 +1,5 @@
 #include "app/AppShellHooks.h"
 
-#include "app/AppMenus.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "game/GameModes.h"
@@ -25,12 +24,7 @@ void AppShellHooks::LoadGame(const char* path) {
 }
 
 void AppShellHooks::RunNewGame() {
-  if (gApp && gApp->m_NewGameFromSectors) {
-    gApp->m_NewGameFromSectors = false;
-    gApp->RunNewGame();
-    return;
-  }
-  menus_shell::NewGameWithoutSaves();
+  if (gApp) gApp->RunNewGame();
 }
 
 void AppShellHooks::RunEnterSector(int sector, bool enemiesSeen) {

@@ -29,6 +29,11 @@ class AppShellHooks : public ShellHooks {
   void StrategicTick(float game) override;
   void LeaveSectorSquads() override;
   void SetStrategicMapIdle() override;
+  // After strategic time passed: the member's queue tidied (its walk out of
+  // the level kept last), others' members at their queued end, wounds and
+  // health caught up; then every member's place and sight made current.
+  void CatchUpActorAfterTravel(WorldObject* member, bool localSide) override;
+  void FinishTravel() override;
   void RunEnterSector(int sector, bool enemiesSeen) override;
   void UnloadSectorState(int sector) override;
 };

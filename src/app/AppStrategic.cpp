@@ -3,7 +3,9 @@
 // entries and the table of what the strategic map asks of the shell (and of
 // the saves: a character's stored record).
 #include "app/AppStrategic.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
@@ -11,6 +13,7 @@
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/Log.h"
+#include "core/SafeList.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "save/ActorStore.h"
@@ -80,6 +83,61 @@ void AppShellHooks::StrategicTick(float game) { ::StrategicTick(game); }
 void AppShellHooks::LeaveSectorSquads() { LeaveSectorByExits(); }
 
 void AppShellHooks::SetStrategicMapIdle() { TheStratMapState().timeFlowingRate = 1.0f; }
+
+namespace {
+
+// Enough 1000 s steps for any wound to bleed out and health to come back.
+constexpr int kTravelUpkeepSteps = 4000;
+
+// The queue after travel: finished-with actions (breakable and deletable)
+// go; the first walk out of the level stays, last.
+bool TidyQueueAfterTravel(ActionQueueState& q) {
+  QueuedAction* leave = nullptr;
+  QueuedAction** link = &q.Actions;
+  for (QueuedAction* n = *link; n; n = *link) {
+    if (!leave && n->WType == akLeaveSector) {
+      *link = n->next;
+      n->next = nullptr;
+      leave = n;
+    } else if (n->Breakable && n->Deletable) {
+      *link = n->next;
+      DestroyQueuedAction(n, true);
+    } else {
+      link = &n->next;
+    }
+  }
+  *link = leave;
+  return leave != nullptr;
+}
+
+}  // namespace
+
+void AppShellHooks::CatchUpActorAfterTravel(WorldObject* member, bool localSide) {
+  auto* a = dynamic_cast<ZMonster*>(member);
+  if (!a) return;
+  const bool leaving = TidyQueueAfterTravel(a->m_Queue);
+  if (!localSide) {
+    Vec3 end = a->m_Position;
+    a->m_Queue.GetQueuedEndPosition(end);
+    a->m_Position = end;
+  }
+  if (leaving) return;
+  BodyInfo& body = a->BodyInfo;
+  for (int i = 0; i < kTravelUpkeepSteps && !a->IsDead() && (body.wounds || body.HP < body.InitHP); ++i)
+    body.Update(1000.0f);
+}
+
+void AppShellHooks::FinishTravel() {
+  if (!gMultiPlayer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();) {
+      auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>());
+      if (!a || a->IsDead()) continue;
+      a->UpdateTransform();
+      a->UpdateBounds();
+      a->RefreshSight();
+    }
+}
 
 // ---- the squads' cars in the ground window ----
 

@@ -11,10 +11,12 @@
 #include "app/AppShellHooks.h"
 #include "app/AppTrade.h"
 #include "console/Console.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/ClipBox.h"
+#include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
@@ -29,6 +31,7 @@ class AppTradeHooks : public TradeHooks {
     *out = FormatMoney(e->GetMoney());
     return true;
   }
+  void ShowItemInfo(Item* item, PocketData* from, bool open) override { ::ShowItemInfo(item, from, open); }
 };
 
 void DevEconomyItemLine(const Market& m, int id) {
@@ -117,14 +120,47 @@ void DevClipBox(int argc, char** argv) {
                 magazine->GetRounds(), magazine->GetCapacity(), s->sources.size());
 }
 
+// dev_info KEY: the information window on the main mercenary's first item
+// of that kind, with what each of its places shows.
+void DevInfo(int argc, char** argv) {
+  if (argc != 2) return ConsolePrintf("Usage: %s KEY", argv[0]);
+  ZMonster* main = MainSelected();
+  if (!main || !main->Inventory) return ConsolePrintf("%s: no main mercenary", argv[0]);
+  Item* item = nullptr;
+  for (Item* i : main->Inventory->CollectItems(false, true))
+    if (!item && i->This && i->This->Name == argv[1]) item = i;
+  if (!item) return ConsolePrintf("%s: %s carries no \"%s\"", argv[0], main->Name ? main->Name : "?", argv[1]);
+  OpenItemInfo(item);
+  ItemInfoScreen* s = ShownInfoScreen();
+  if (!s || s->m_Item != item) return ConsolePrintf("%s: no information window on this screen", argv[0]);
+  ConsolePrintf("%s: %s shown", argv[0], item->This->Name.c_str());
+  for (int i = 0; i < s->PocketCount(); ++i) {
+    const PocketData* p = s->Pocket(i);
+    if (!p->m_Widget || p->m_Widget->IsHidden()) continue;
+    const char* what = p->m_Items && p->m_Items->This ? p->m_Items->This->Name.c_str() : "empty";
+    if (i == 0)
+      ConsolePrintf("  ammo place: %s%s", what, p->m_Widget->m_Locked ? " (locked)" : "");
+    else
+      ConsolePrintf("  plug place %d: %s%s", i - 1, what, p->m_Widget->m_Locked ? " (locked)" : "");
+  }
+}
+
 }  // namespace
 
 void RegisterTradeDevCommands(Console& console) {
+  console.RegisterCommand(DevInfo, "dev_info", true);
   console.RegisterCommand(DevEconomy, "dev_economy", true);
   console.RegisterCommand(DevClipBox, "dev_clipbox", true);
 }
 
 void AppItemHooks::OpenClipExchange(Item* magazine) { OpenClipBox(magazine); }
+
+bool AppItemHooks::InfoWindowShows(const Item* item) { return InfoScreenRefers(item); }
+void AppItemHooks::ClearInfoWindow(const Item* item) { ForgetInfoScreenItem(item); }
+void AppItemHooks::RefreshInfoWindow(const Item* item) { RefreshItemInfo(item); }
+void AppItemHooks::OpenInfoWindow(Item* item) { OpenItemInfo(item); }
+const Item* AppItemHooks::InfoWindowItem() { return ShownInfoItem(); }
+void AppItemHooks::CompareInInfoWindow(Item* item) { CompareInItemInfo(item); }
 
 void AppShellHooks::EconomyUpdate(float game) { GetEconomy()->Update(game); }
 void AppShellHooks::FreeEconomy() { ::FreeEconomy(); }

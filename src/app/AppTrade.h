@@ -5,5 +5,6 @@ class TradeHooks;
 TradeHooks& GameTradeHooks();
 
 class Console;
-// dev_economy: the money, the markets and their prices; days of the markets' time.
+// dev_info: the information window on an item; dev_economy: the money, the
+// markets and their prices, days of the markets' time; dev_clipbox.
 void RegisterTradeDevCommands(Console& console);

@@ -12,7 +12,6 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
-#include "app/AppMenus.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -191,11 +190,7 @@ void GameApplication::ProcessCommands() {
           h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
         } else {
           ResetWorld();
-          // Until saves build the new game, the demo level stands in.
-          if (HookSlot<ShellHooks>::IsDefault())
-            menus_shell::NewGameWithoutSaves();
-          else
-            h.RunNewGame();
+          h.RunNewGame();
         }
         endPass = true;
         break;

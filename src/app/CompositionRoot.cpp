@@ -12,6 +12,7 @@
 #include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAiTasks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
@@ -144,7 +145,7 @@ void ConnectGame() {
   // table a test or tool put in before stays theirs).
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   // The tactical AI's tasks ask the plans above them.
-  SetAiTaskUpcalls(TacticalAiUpcalls());
+  SetAiTaskUpcalls(GameAiTaskUpcalls());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
   // Items (6) reach actors, models and the item grid's pictures.

@@ -40,6 +40,7 @@
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "inventory/windows/ClipBox.h"
+#include "inventory/windows/ItemInfoScreen.h"
 #include "menus/OptionsPages.h"
 #include "objects/ObjectList.h"
 #include "objects/ObjectLists.h"
@@ -91,6 +92,7 @@ void DrawFps() {
 void DrawConsoleAndOverlay(float real) {
   if (HasConsole()) ConsoleDraw(real);
   FlushOverlay();
+  DrawItemInfoModel(real);
   DrawDevModel(real);
   DrawDevPreview(real);
 }

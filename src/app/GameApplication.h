@@ -178,7 +178,7 @@ class GameApplication {
   bool MarkAutoSaveDue();
   // The current level's section, from "WorldName" to "EndOfLevel"; its
   // tracked characters' records go to actorStore.
-  void SaveLevel(TextWriter& w, std::string& actorStore);
+  void SaveLevel(TextWriter& w, std::string& actorStore, bool sectorBlock);
   // ---- sectors and the new game ----
   // Leaving a sector: the level's section becomes the sector's block of
   // "Saves\Temp.sav" (its old block cut first).
@@ -197,9 +197,6 @@ class GameApplication {
   // The new-game command: the clock, the quests, and the first sector of
   // the game type (the tutorial's or the campaign's).
   void RunNewGame();
-  // The next new-game command starts the game type's first sector (dev_newgame);
-  // otherwise the demo level stands in until the menus ask for it.
-  bool m_NewGameFromSectors = false;
   void SaveActors(TextWriter& w, std::string& actorStore);
   // Reads a level section from its "WorldName" on; list: the character list
   // just read from a whole save, or null for a sector block of the store.
@@ -214,6 +211,12 @@ class GameApplication {
   // After a level's pending pass: characters listed here that walked out
   // since leave again, the dead listed here are reset; the sight table anew.
   void SettleSectorCharacters(const std::vector<int>& npcs, bool sectorBlock);
+  // The sector's dead whose bodies have lain longer than one to two game
+  // days (drawn per body) go, as the level is read back.
+  void PurgeOverdueDead();
+  // Each of the player's squads standing in the sector with members is
+  // told it entered: its men on their side and seen, its car at the car point.
+  void TellSquadsInSector(int sector);
   std::size_t CommandCount() const { return m_Commands.size(); }
   const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
 

@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/AiSection.h"
 #include "ai/TacticalAi.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppSavePending.h"
@@ -27,21 +28,25 @@
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
 #include "console/Console.h"
+#include "core/HookTable.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
 #include "inventory/trade/Economy.h"
 #include "items/Item.h"
+#include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
 #include "menus/HallOfFame.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
+#include "platform/window/Window.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
@@ -57,7 +62,10 @@
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -74,6 +82,8 @@ namespace {
 
 constexpr const char* kSaveVersion = "DEMO 6.02";
 constexpr int kMaxSavedActorsPerList = 65536;
+constexpr int kMaxSavedCursor = 16384;
+constexpr float kSecondsPerDay = 24.0f * 3600.0f;
 
 std::string SaveFolderPath(const std::string& name) { return "Saves\\" + name + ".sav"; }
 
@@ -215,7 +225,7 @@ void GameApplication::SaveActors(TextWriter& w, std::string& actorStore) {
   w.WriteKey("EndOfNPCsInCurrentSector");
 }
 
-void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore) {
+void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore, bool sectorBlock) {
   World* world = CurrentWorld();
   if (!world) return;
   const int sector = CurrentSector();
@@ -227,11 +237,13 @@ void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore) {
   SaveFragileObjects(world->m_Fragile, w);
   if (gLightManager) gLightManager->WriteLightFlags(world->m_Lights, w);
   world->SaveTwoStates(w);
+  int cursorX = 0, cursorY = 0;
+  plat::window::GetCursorPos(&cursorX, &cursorY);
   w.WriteKey("Cursor");
   w.WriteKey("Pos.x");
-  w.WriteInt(0);
+  w.WriteInt(cursorX);
   w.WriteKey("Pos.y");
-  w.WriteInt(0);
+  w.WriteInt(cursorY);
   w.WriteKey("MPManager");
   if (gMultiPlayer) gMultiPlayer->Save(w);
   SaveActors(w, actorStore);
@@ -245,8 +257,11 @@ void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore) {
   SaveSceneObjects(w);
   w.WriteKey("m_Objects");
   if (m_Objects) SaveObjectList(w, *m_Objects, false);
-  w.WriteKey("CameraQueueNotSaved");
-  w.WriteKey("AISection");
+  // A sector left keeps no camera events: nobody is there to watch them.
+  TheAutoCamera().SaveQueue(w, sectorBlock);
+  // The combat and squad links of the sector are the computer squads' own.
+  NoteUnconnectedHook("SaveLevel", "SquadLinks", Subsystem::Strategic, "none written");
+  SaveAiSection(w);
   w.WriteKey("EndOfLevel");
 }
 
@@ -275,6 +290,19 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
   if (kind == 0 && !hasSpecial && askOverwrite && plat::fs::IsFile(savePath)) {
     if (!AskSaveQuestion(GetLocalString(519, "A save of this name exists. Overwrite it?"))) return 2;
   }
+  // The ground window drops what was put in it round the mercenary before
+  // the ground is saved; it opens again once the save is done.
+  ZMonster* groundWindowOf = nullptr;
+  if (HUDState == ScreenId::MainHud && IsGroundWindowOpen()) {
+    groundWindowOf = MainSelected();
+    CloseGroundWindow();
+  }
+  struct ReopenGroundWindow {
+    ZMonster* actor;
+    ~ReopenGroundWindow() {
+      if (actor && MainSelected() == actor) OpenGroundWindow(actor);
+    }
+  } reopenGroundWindow{groundWindowOf};
   if (m_Objects) PurgeRemovedObjects(*m_Objects);
   if (m_GroundObjects) PurgeRemovedObjects(*m_GroundObjects);
   if (ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState) main->m_Queue.EndOrderPlanning();
@@ -314,11 +342,12 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     w.WriteFloat(m_TimeBeforeSwitchToPaused);
     w.WriteKey("DoFlash");
     w.WriteByte(m_DoFlash ? 1 : 0);
-    // A camera flight in progress is not kept: the loaded game starts still.
+    const bool flight = level && m_CameraPath && !m_CameraPath->Empty();
     w.WriteKey("AutoMovement");
-    w.WriteByte(0);
+    w.WriteByte(flight ? 1 : 0);
+    if (flight) m_CameraPath->Save(w);
     if (level && HasTacticalCamera()) {
-      w.WriteKey("Camera");
+      // The block starts with its own "Camera".
       SaveTacticalCamera(TheTacticalCamera(), w);
     }
     // The quest-state file goes to its temporary: the reader's path rule
@@ -326,18 +355,19 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
     questWritten = SaveQuestState(w, !hasSpecial || std::string(special) != "Start_Playing",
                                   questTemp.substr(0, questTemp.size() - 3) + "sav");
     SaveGlobalSides(w);
-    w.WriteKey("ConsoleInfo");
     TheConsoleInfo().Save(w);
     SaveCharacterList(w, GMList());
     SaveDeadCharacters(w, DeadMonsterList());
     if (level) {
       w.WriteKey("SavedLevel");
-      SaveLevel(w, actorStore);
+      SaveLevel(w, actorStore, false);
     }
     w.WriteKey("NextGUMID");
     w.WriteInt(NextGUMID);
     w.WriteKey("NextOtherGUID");
     w.WriteInt(NextOtherGUID);
+    // The strategic map: its sectors, the player's squads and its clock.
+    SaveStrategicMap(w);
     if (GameType() != GameKind::Multiplayer) {
       w.WriteKey("Economy");
       GetEconomy()->Save(w);
@@ -347,7 +377,6 @@ char GameApplication::SaveGame(const char* nameArg, const char* special, int kin
       stats.Save(w);
     }
     SaveMainCharacter(w);
-    w.WriteKey("SkillHighlighter");
     TheSkillHighlighter().Save(w);
     if (level) {
       w.WriteKey("MainSelected");
@@ -533,16 +562,21 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
   world->LoadTwoStates(r);
   if (r.IsKeyword("Cursor", true)) {
     r.SkipKeyword("Pos.x");
-    r.ReadInt();
+    const int x = r.ReadInt();
     r.SkipKeyword("Pos.y");
-    r.ReadInt();
+    const int y = r.ReadInt();
+    // The pointer goes back where it was, when that is a place on a screen.
+    if (!r.Failed() && x >= 0 && y >= 0 && x <= kMaxSavedCursor && y <= kMaxSavedCursor)
+      plat::window::SetCursorPos(x, y);
   }
   if (!r.IsKeyword("MPManager", true) || !gMultiPlayer || !gMultiPlayer->Load(r)) return false;
+  ResetTacticalAi();
   std::vector<int> npcs;
   if (!LoadActors(&r, list, &npcs)) {
     LogMessage(5, "Saved level: its actors could not be read");
     return false;
   }
+  PurgeOverdueDead();
   if (r.IsKeyword("EffectManager", true)) {
     LoadEffectsSection(r);
     const bool hasNext = r.IsKeyword("NextEIUID", true);
@@ -557,12 +591,40 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
       if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
   }
   RaiseQuestEvent("It's time to load small covers");
-  // The small covers and the level's loose objects are the level's own again.
+  if (r.IsKeyword("SmallCovers", true)) SerializeSceneObjects(r);
+  if (r.IsKeyword("m_Objects", true) && m_Objects && !LoadWorldObjects(r, *m_Objects))
+    LogMessage(5, "Saved level: its loose objects are damaged; those read stay");
+  if (!TheAutoCamera().LoadQueue(r)) LogMessage(4, "Saved level: its camera events are dropped");
+  // The combat and squad links of the sector are the computer squads' own.
+  NoteUnconnectedHook("LoadLevel", "SquadLinks", Subsystem::Strategic, "none read");
+  // A sector block holds the AI's groups only.
+  if (r.IsKeyword("AISection", false)) LoadAiSection(r, list == nullptr);
   r.FindKeyword("EndOfLevel", false);
   ResolveGamePendingRefs(true);
   SettleSectorCharacters(npcs, list == nullptr);
   r.IsKeyword("EndOfLevel", true);
+  // Every actor stands in its read pose before the first frame.
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->m_Model) a->UpdateTransform(true);
   return true;
+}
+
+void GameApplication::PurgeOverdueDead() {
+  if (!m_DeadActors) return;
+  std::vector<ZMonster*> overdue;
+  for (SafeListIter it(*m_DeadActors); it.Next();) {
+    ZMonster* a = AsActor(it.As<WorldObject>());
+    if (!a) continue;
+    // Each body lies for one to two game days after the death.
+    const float r = RandomFloat();
+    if (a->m_Vitals.TimeIAmDead > 0 && a->m_Vitals.TimeIAmDead > (r + 1) * kSecondsPerDay && !FindCharacterByActor(a))
+      overdue.push_back(a);
+  }
+  for (ZMonster* a : overdue) {
+    m_DeadActors->Remove(static_cast<WorldObject*>(a));
+    delete a;
+  }
+  if (!overdue.empty()) LogInfo("Loaded level: %zu long-dead bodies removed", overdue.size());
 }
 
 void GameApplication::SettleSectorCharacters(const std::vector<int>& npcs, bool sectorBlock) {
@@ -661,12 +723,21 @@ void GameApplication::LoadGame(const char* pathArg) {
   if (r.IsKeyword("TimeManager", true) && gTimeManager) gTimeManager->Load(r);
   if (r.IsKeyword("TimeBeforeSwitchToPaused", true)) m_TimeBeforeSwitchToPaused = r.ReadFloat();
   if (r.IsKeyword("DoFlash", true)) m_DoFlash = r.ReadInt() != 0;
-  if (r.IsKeyword("AutoMovement", true) && r.ReadInt() == 1)
-    LogMessage(4, "Load %s: the saved camera flight is not played again", path.c_str());
-  Vec3 cameraPos;
+  // A camera flight in progress: read once the level (and the camera's
+  // bounds) stands, like the camera itself.
+  std::string flightBlock;
+  if (r.IsKeyword("AutoMovement", true) && r.ReadInt() == 1 && r.IsKeyword("CamCheckPoints", true)) {
+    const std::uint64_t from = r.Consumed();
+    TacticalCamera scratchCamera = TheTacticalCamera();
+    CameraPath scratch(scratchCamera);
+    if (scratch.Load(r))
+      flightBlock.assign(split.main.substr(from, r.Consumed() - from));
+    else
+      LogMessage(4, "Load %s: its camera flight is damaged; the camera stays still", path.c_str());
+  }
   bool hasCamera = false;
   std::string cameraBlock;
-  if (r.IsKeyword("Camera", true)) {
+  if (r.IsKeyword("Camera", false)) {
     // Read once the level (and with it the camera's bounds) stands.
     const std::uint64_t from = r.Consumed();
     TacticalCamera scratch = TheTacticalCamera();
@@ -674,10 +745,9 @@ void GameApplication::LoadGame(const char* pathArg) {
     cameraBlock.assign(split.main.substr(from, r.Consumed() - from));
     hasCamera = true;
   }
-  (void)cameraPos;
   LoadQuestState(r, path);
   if (r.IsKeyword("GlobalSides", false)) LoadGlobalSides(r);
-  if (r.IsKeyword("ConsoleInfo", true)) TheConsoleInfo().Load(r);
+  if (r.IsKeyword("ConsoleInfo", false)) TheConsoleInfo().Load(r);
   // The characters: the new list becomes the game's once their actors are read.
   CharacterEntries characters;
   if (r.IsKeyword("AllMonsters", true)) LoadCharacterList(r, characters);
@@ -703,12 +773,32 @@ void GameApplication::LoadGame(const char* pathArg) {
     ScreenManager::Open(ScreenId::MainMenu);
     return;
   }
+  if (m_CameraPath) {
+    controller_shell::FreeCameraPath(m_CameraPath);
+    m_CameraPath = nullptr;
+  }
+  if (!flightBlock.empty() && CurrentWorld()) {
+    auto flight = std::make_unique<CameraPath>(TheTacticalCamera());
+    TextReader fr(flightBlock.data(), flightBlock.size(), false);
+    if (flight->Load(fr) && !flight->Empty()) m_CameraPath = flight.release();
+  }
   if (hasCamera && HasTacticalCamera()) {
     TextReader cam(cameraBlock.data(), cameraBlock.size(), false);
     LoadTacticalCamera(TheTacticalCamera(), cam);
   }
   if (r.IsKeyword("NextGUMID", true)) NextGUMID = r.ReadInt();
   if (r.IsKeyword("NextOtherGUID", true)) NextOtherGUID = r.ReadInt();
+  // The strategic map, once the character list it names stands.
+  if (r.IsKeyword("StrategicMap", false) && !LoadStrategicMap(r))
+    while (!r.AtEnd() && !r.IsKeyword("EndOfStrategicMap", true)) r.SkipToken();
+  // The screen the save was made on (a tactical one only with its level).
+  if (screen == int(ScreenId::MainHud) || screen == int(ScreenId::Trade) || screen == int(ScreenId::Save)) {
+    if (CurrentWorld()) ScreenManager::Open(ScreenId::MainHud);
+  } else if (screen == int(ScreenId::StrategicMap)) {
+    ScreenManager::Open(ScreenId::StrategicMap);
+  } else if (screen == int(ScreenId::PersonalInfo)) {
+    ScreenManager::Open(ScreenId::PersonalInfo);
+  }
   if (r.IsKeyword("Economy", true) && !GetEconomy()->Load(r)) {
     // Refused whole (logged): the economy stays as the definition made it,
     // and the rest of the save is read from its next section.
@@ -723,7 +813,7 @@ void GameApplication::LoadGame(const char* pathArg) {
     ++TheGameStats().LoadsCount;
   }
   LoadMainCharacter(r);
-  if (r.IsKeyword("SkillHighlighter", true)) TheSkillHighlighter().Load(r);
+  if (r.IsKeyword("SkillHighlighter", false)) TheSkillHighlighter().Load(r);
   ZMonster* selected = nullptr;
   if (r.IsKeyword("MainSelected", true)) selected = FindMonsterByGUMID(r.ReadInt(), true);
   if (!selected && gMultiPlayer && gMultiPlayer->SideCount() > 0)
@@ -733,11 +823,17 @@ void GameApplication::LoadGame(const char* pathArg) {
     SetMainSelected(selected);
     selected->Select(true);
   }
-  if (r.IsKeyword("Special", true)) r.ReadToken();
+  if (r.IsKeyword("Special", true) && r.ReadToken() == "Start_Playing")
+    // Playing a recording back waits for the recorder.
+    NoteUnconnectedHook("LoadGame", "StartPlayback", Subsystem::Network, "not played");
   SetGameInProgress();
   m_SetupState = 2;
+  m_RunningCommand = -1;
   if (frame == int(FrameMode::Tactical) && (screen == 0 || screen == 5 || screen == 9) && CurrentWorld())
     SetGameState(ScreenId::MainHud, FrameMode::Tactical);
+  if (CurrentWorld()) TellSquadsInSector(CurrentSector());
+  // A multiplayer save plays on as a campaign game.
+  if (gMultiPlayer) gMultiPlayer->m_MatchPhase = 2;
   // A loaded game starts in hard pause.
   m_Pauser.SetPause(false);
   m_Pauser.SetSystemPause(false);
@@ -804,9 +900,15 @@ bool GameApplication::WriteAutoSave(const char* title) {
 void GameApplication::AutoSaveTick() {
   if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
   if (GameType() == GameKind::Tutorial || !gConfig.ASEnable) return;
-  if (TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval) == AutoSaveStep::Save)
-    WriteAutoSave("Auto Save");
-  // No part of the game raises a combat flag: combat autosaves are not made.
+  const AutoSaveStep timed = TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  if (timed == AutoSaveStep::Save) WriteAutoSave("Auto Save");
+  if (timed != AutoSaveStep::None) return;
+  // A combat runs while the squad is under fire (the music's battle state);
+  // its start and its end save when the options ask for it.
+  const bool combat = gMusicManager && gMusicManager->underFire;
+  const CombatSave edge = TickCombatAutoSave(g_autoSaveClock, ClockDate(), combat);
+  if ((edge == CombatSave::Start && gConfig.ASOnCombat) || (edge == CombatSave::End && gConfig.ASOnCombatEnd))
+    WriteAutoSave("Combat Auto Save");
 }
 
 void GameApplication::ResetAutoSaveClock() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
@@ -21,6 +22,7 @@
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
+#include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -30,6 +32,8 @@
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestState.h"
+#include "render/Texture.h"
+#include "rules/GameComplexity.h"
 #include "save/PendingRefs.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
@@ -38,6 +42,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SectorZones.h"
+#include "world/SkyManager.h"
 #include "world/World.h"
 
 namespace {
@@ -95,19 +100,24 @@ void GameApplication::UnloadSectorState(int sector) {
   StrategicWorld* world = TheStrategicWorld();
   SectorInfo* info = world ? world->Sector(sector) : nullptr;
   if (!info) return;
-  info->UpdateLeavable();
   const std::string name = SectorBlockName(sector);
-  std::string store = ReadStore(kSectorStorePath);
-  CutSectorBlock(store, name, sector);
-  std::string actors = ReadStore(kActorStorePath);
   std::string block;
-  {
-    TextWriter w(&block);
-    SaveLevel(w, actors);
-    w.Close();
+  bool ok = true;
+  // A battle location is built afresh each time: it keeps no block.
+  const bool stored = !info->RandomLocation;
+  if (stored) {
+    info->UpdateLeavable();
+    std::string store = ReadStore(kSectorStorePath);
+    CutSectorBlock(store, name, sector);
+    std::string actors = ReadStore(kActorStorePath);
+    {
+      TextWriter w(&block);
+      SaveLevel(w, actors, true);
+      w.Close();
+    }
+    store += block;
+    ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
   }
-  store += block;
-  const bool ok = WriteStore(kSectorStorePath, store) && WriteStore(kActorStorePath, actors);
   // The characters leave the level with it: their models and pockets go now,
   // while the level stands (their records are in the store); they come back
   // from there where they enter.
@@ -119,7 +129,9 @@ void GameApplication::UnloadSectorState(int sector) {
     if (MainSelected() == a) SetMainSelected(nullptr);
     a->Unload(false);
   }
-  if (ok)
+  if (!stored)
+    LogInfo("Sector %d (%s) is a battle location: not stored", sector, name.c_str());
+  else if (ok)
     LogInfo("Sector %d (%s) stored: %zu bytes", sector, name.c_str(), block.size());
   else
     LogMessage(5, "Sector %d (%s) could not be stored; it will be built fresh", sector, name.c_str());
@@ -207,9 +219,29 @@ void GameApplication::PlaceCharacters(int sector) {
     first->m_Queue.ClearActions(false);
     CancelAiming(*first, false);
   }
+  // The player's first squad on the strategic map (none in the tutorial).
+  if (StratSquads().empty()) CreateFirstSquad();
   RecomputeRelations();
   FreeSightTable();
   BuildSightTable();
+}
+
+void GameApplication::TellSquadsInSector(int sector) {
+  // The squads that came in: their men were out of the last level's sides
+  // and hidden there; their cars stand at the sector's car point.
+  for (auto& q : StratSquads()) {
+    if (q->sector != sector || q->members.empty()) continue;
+    for (CharacterEntry* e : q->members) {
+      ZMonster* a = e->actor;
+      if (!a || !a->m_Model) continue;
+      e->leftLevel = false;
+      a->SetVisible(true);
+      if (gMultiPlayer && a->SideIndex >= 0 && a->SideIndex < gMultiPlayer->SideCount() &&
+          !gMultiPlayer->Side(a->SideIndex)->HasMember(a))
+        gMultiPlayer->AddMember(a->SideIndex, a);
+    }
+    q->PlaceCar();
+  }
 }
 
 void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
@@ -228,30 +260,31 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector 1 " + name).c_str());
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
+  // The computer squads of the sector come in as patrols, and a pending
+  // notice of an outlaws' attack becomes its quest event: both are the
+  // strategic AI's.
+  NoteUnconnectedHook("RunEnterSector", "ComputerSquadsEnter", Subsystem::Strategic, "none");
+  NoteUnconnectedHook("RunEnterSector", "OutlawsNotice", Subsystem::Strategic, "none");
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
-  // The squads that came in: their men were out of the last level's sides
-  // and hidden there; their cars stand at the sector's car point.
-  for (auto& q : StratSquads()) {
-    if (q->sector != sector) continue;
-    for (CharacterEntry* e : q->members) {
-      ZMonster* a = e->actor;
-      if (!a || !a->m_Model) continue;
-      e->leftLevel = false;
-      a->SetVisible(true);
-      if (gMultiPlayer && a->SideIndex >= 0 && a->SideIndex < gMultiPlayer->SideCount() &&
-          !gMultiPlayer->Side(a->SideIndex)->HasMember(a))
-        gMultiPlayer->AddMember(a->SideIndex, a);
-    }
-    q->PlaceCar();
-  }
+  TellSquadsInSector(sector);
   RecomputeRelations();
+  m_NoEnemyTimer = 0;
+  if (gSkyManager) gSkyManager->Refresh();
+  if (m_CameraPath) {
+    controller_shell::FreeCameraPath(m_CameraPath);
+    m_CameraPath = nullptr;
+  }
   if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
+  TextureCache::PurgeUnused();
 }
 
 void GameApplication::RunNewGame() {
   m_SetupState = 2;
   SetGameInProgress();
   TacticalAiState& ai = TheTacticalAi();
+  // The new game's first frame is logged in full.
+  VerboseLogging = true;
+  VerboseLogFrames = 1;
   if (gTimeManager) {
     gTimeManager->SetTimeOfDay(14, 25, 1);
     gTimeManager->m_Day = 17;
@@ -272,6 +305,8 @@ void GameApplication::RunNewGame() {
     LogMessage(5, "A new game of type %d needs its scenario, which this game does not read yet", int(GameType()));
     return;
   }
+  // The first kills of a campaign come easier on the easier difficulties.
+  if (GameType() == GameKind::Campaign) GraceKillsLeft = GameComplexity == 0 ? 3 : GameComplexity == 2 ? 0 : 1;
   TheGameStats().Clear();
   if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
   StrategicWorld* world = TheStrategicWorld();
@@ -302,6 +337,8 @@ void GameApplication::RunNewGame() {
   }
   m_RunningCommand = -1;
   RaiseQuestEvent("Game Started");
+  TellSquadsInSector(first->index);
   ResetAutoSaveClock();
+  TextureCache::PurgeUnused();
   LogInfo("New game (type %d) started in sector %d (%s)", int(GameType()), first->index, first->Name.c_str());
 }

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "console/Console.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
+#include "menus/NewGameStart.h"
 #include "save/SaveStores.h"
 #include "strategic/StrategicWorld.h"
 
@@ -21,13 +23,33 @@ void DevAutoSave(int argc, char** argv) {
   ConsolePrintf("%s: the autosave is due at the next frame.", argv[0]);
 }
 
-// A new game of the tutorial (0) or the campaign (1) from its first sector.
+// A new game of the tutorial (0) or the campaign (1) from its first sector;
+// "hero" makes the campaign's hero first: prepared character N (0 unless
+// given) under NAME takes the questionnaire, as the selection screen's Test
+// button starts it.
 void DevNewGame(int argc, char** argv) {
-  const std::string arg = argc == 2 ? argv[1] : "";
-  if (arg != "0" && arg != "1") return ConsolePrint("Usage: dev_newgame 0|1   (0 the tutorial, 1 the campaign)");
+  const std::string arg = argc >= 2 ? argv[1] : "";
+  const bool hero = arg == "hero" && argc <= 4;
+  if (!hero && (argc != 2 || (arg != "0" && arg != "1")))
+    return ConsolePrint(
+        "Usage: dev_newgame 0|1|hero [N [NAME]]   (0 the tutorial, 1 the campaign, hero: through the questionnaire)");
   if (!gApp) return;
+  if (hero) {
+    const std::vector<PreparedCharacter> prepared = LoadPreparedCharacters();
+    char* end = nullptr;
+    const long n = argc >= 3 ? std::strtol(argv[2], &end, 10) : 0;
+    if ((argc >= 3 && (end == argv[2] || *end)) || n < 0 || n >= long(prepared.size()))
+      return ConsolePrintf("%s: no prepared character %s (INI\\Test\\Characters.ini holds %zu).", argv[0],
+                           argc >= 3 ? argv[2] : "0", prepared.size());
+    const PreparedCharacter& c = prepared[std::size_t(n)];
+    const std::string name = argc == 4 ? argv[3] : c.name;
+    if (name.empty() || name.size() > 20 || name.find_first_of("\"\\") != std::string::npos)
+      return ConsolePrintf("%s: a hero's name has 1 to 20 characters, no quote or backslash.", argv[0]);
+    SetGameType(GameKind::Campaign);
+    StartWithQuestionnaire(c, name, -1);
+    return ConsolePrintf("%s: %s, called %s, takes the questionnaire.", argv[0], c.name.c_str(), name.c_str());
+  }
   SetGameType(arg == "0" ? GameKind::Tutorial : GameKind::Campaign);
-  gApp->m_NewGameFromSectors = true;
   gApp->StartNewGame();
   ConsolePrintf("%s: a new %s starts.", argv[0], arg == "0" ? "tutorial" : "campaign");
 }

@@ -286,10 +286,13 @@ void GameApplication::ResetWorld() {
   // which the next game hands out again); the world's reset reads them anew.
   FreeKeyPlaces();
   {
-    // The side the new-game screen chose goes on into the game it starts.
+    // The side and the hero's full name the new-game screens chose go on
+    // into the game they start.
     const int chosenSide = TheQuestFlags().QuestSide;
+    const std::string heroName = MainCharacterFullName();
     ForgetTheLastGame();
     TheQuestFlags().QuestSide = chosenSide;
+    SetMainCharacterFullName(heroName.c_str());
   }
   ClearStrategicState();
   // The squad's buttons on the HUD show actors that go now: out of the sides

@@ -617,7 +617,7 @@ void NavGraph::SetEdgeCost(NavNode* from, NavNode* to, float cost) {
   }
 }
 
-void NavGraph::UnlinkFrom(int i, NavNode* gone) {
+void NavGraph::UnlinkFrom(int i, NavNode* gone, bool listed) {
   NavNode* n = m_Nodes[i];
   if (!n || n == gone) return;
   // No link may survive into a node that goes: edges, and the last
@@ -631,7 +631,7 @@ void NavGraph::UnlinkFrom(int i, NavNode* gone) {
   };
   drop(n->goalEdge);
   drop(n->startEdge);
-  for (NavEdge** p = &n->edges; *p;) {
+  for (NavEdge** p = &n->edges; listed && *p;) {
     if ((*p)->target == gone) {
       if (m_Scratch) m_Scratch->view.Drop(i);
       NavEdge* dead = *p;
@@ -660,10 +660,14 @@ void NavGraph::UnlinkIncoming(int index) {
   }
   // A temporary node's links in: the edges of the sources listed as they
   // were made; a way or alternative through it lies on a target of its own
-  // edges (a way reversed along a path, on a source).
+  // edges (a way reversed along a path, on a source). An edge into the node
+  // of a temporary slot is always its source's start or goal edge (AddEdge),
+  // and no node ever moves into such a slot (Grow, RemoveNodes and the
+  // copies keep them last and empty or add the edges again): the sources'
+  // lists of edges, the long part of the look, never hold one.
   auto visit = [&](const NavNode* n) {
     if (!n || n->index < 0 || n->index >= m_Count || m_Nodes[n->index] != n) return;
-    UnlinkFrom(n->index, gone);
+    UnlinkFrom(n->index, gone, false);
     ++m_LastUnlinkVisits;
   };
   std::vector<std::int32_t>& sources = m_IntoTemporary[temp];

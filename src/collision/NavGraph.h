@@ -189,8 +189,9 @@ class NavGraph {
   // a search resets only what the one before it touched.
   std::unique_ptr<NavSearchScratch> m_Scratch;
   void FreeNode(NavNode* node);
-  // Drops node i's links into gone: edges, way, alternatives.
-  void UnlinkFrom(int i, NavNode* gone);
+  // Drops node i's links into gone: edges, way, alternatives. Its list of
+  // edges is looked through only when `listed` (see UnlinkIncoming).
+  void UnlinkFrom(int i, NavNode* gone, bool listed = true);
   // The nodes that were given an edge into the start (0) or goal (1) slot
   // since it was last emptied (some may have lost it since), so that the
   // search's temporary nodes go without a look at every node.

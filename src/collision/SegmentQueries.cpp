@@ -321,24 +321,51 @@ struct TreeWalk {
     return k < cells.size() && cells[k] == x * CollisionWorld::kGrid + z ? int(k) : -1;
   }
 
+  // Slot `k` of triangle `info` at the walk's place `place`: the key it
+  // gives when its cell lets the walk test the triangle there.
+  void Consider(const SegmentTree::Info& info, std::int32_t k, int place, Key& best) const {
+    const int x = k & 63, z = (k >> 6) & 63, list = (k >> 12) & 15, slot = k >> 16;
+    if (list >= CollisionWorld::kListTypes) return;
+    const int step = rules.position[list];
+    if (step < 0) return;
+    const CollisionWorld::GridCell& c = w.m_Grid[x][z];
+    if (lowY > c.triHigh || highY < c.triLow) return;
+    const CollisionWorld::TriList& l = c.lists[list];
+    if (slot < 0 || slot >= l.count || l.slots[slot] != info.tri) return;
+    if (!rules.Passes(rules.steps[step], TreeTriangle{info.word, info}, d)) return;
+    const Key key{place, step, slot};
+    if (key < best) best = key;
+  }
+
   Key Visit(int i) {
     Walk();
     const SegmentTree::Info& info = tree.Triangle(i);
-    const CollideTri* tri = info.tri;
+    const std::int32_t* begin = tree.SlotsBegin(info);
+    const std::int32_t* end = tree.SlotsEnd(info);
+    static_assert(CollisionWorld::kGrid == 64);
+    const auto cellBefore = [](std::int32_t key, int cell) { return SegmentTree::SlotCell(key) < cell; };
+    if (end - begin > 16) {
+      // The walk stays in the columns between its end cells.
+      begin = std::lower_bound(begin, end, std::min(x0, x1) * 64, cellBefore);
+      end = std::lower_bound(begin, end, (std::max(x0, x1) + 1) * 64, cellBefore);
+    }
     Key best;
-    for (const std::int32_t* k = tree.SlotsBegin(info); k != tree.SlotsEnd(info); ++k) {
-      const int x = *k & 63, z = (*k >> 6) & 63, list = (*k >> 12) & 15, slot = *k >> 16;
-      const int place = PlaceInWalk(x, z);
-      if (place < 0 || place > best.cell || list >= CollisionWorld::kListTypes) continue;
-      const int step = rules.position[list];
-      if (step < 0) continue;
-      const CollisionWorld::GridCell& c = w.m_Grid[x][z];
-      if (lowY > c.triHigh || highY < c.triLow) continue;
-      const CollisionWorld::TriList& l = c.lists[list];
-      if (slot < 0 || slot >= l.count || l.slots[slot] != tri) continue;
-      if (!rules.Passes(rules.steps[step], TreeTriangle{info.word, info}, d)) continue;
-      const Key key{place, step, slot};
-      if (key < best) best = key;
+    // A big triangle (a floor) stands in many cells and a short walk (a
+    // probe down to the ground) crosses few: then the walk's cells are
+    // looked up in its slots, which are in cell order, and the first cell
+    // that counts decides.
+    if (cells.size() * 8 < std::size_t(end - begin)) {
+      for (std::size_t k = 0; k < cells.size() && !best.Met(); ++k) {
+        const int cell = cells[k];
+        const std::int32_t* s = std::lower_bound(begin, end, cell, cellBefore);
+        for (; s != end && SegmentTree::SlotCell(*s) == cell; ++s) Consider(info, *s, int(k), best);
+      }
+      return best;
+    }
+    for (const std::int32_t* k = begin; k != end; ++k) {
+      const int place = PlaceInWalk(*k & 63, (*k >> 6) & 63);
+      if (place < 0 || place > best.cell) continue;
+      Consider(info, *k, place, best);
     }
     return best;
   }

@@ -446,6 +446,15 @@ bool SegmentTree::Build(const CollisionWorld& world) {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (const auto& s : slots) slots_[fill[std::size_t(s.first)]++] = s.second;
   }
+  // The cells came in grid order, so each triangle's slots are sorted by
+  // cell: the queries look a cell's slots up by halving.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::is_sorted(slots_.begin() + start[i], slots_.begin() + start[i + 1],
+                        [](std::int32_t a, std::int32_t b) { return SlotCell(a) < SlotCell(b); })) {
+      LogMessage(5, "Level collision: the slots of a triangle are out of grid order; segment queries walk the grid");
+      Clear();
+      return false;
+    }
   info_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     // The lists of a triangle, the same in every cell it stands in.

@@ -98,7 +98,8 @@ class SegmentTree {
 
   // What the queries read of a triangle, in one place: the record, its
   // owner, a copy of its normal, its word, the grid slots
-  // (CollisionWorld::CellKey) it stood in at build, in file order.
+  // (CollisionWorld::CellKey) it stood in at build, in file order: by cell
+  // (x, then z; see SlotCell), then list and slot.
   struct Info {
     CollideTri* tri;
     CollisionObject* owner;
@@ -109,6 +110,8 @@ class SegmentTree {
   const Info& Triangle(int i) const { return info_[std::size_t(i)]; }
   const std::int32_t* SlotsBegin(const Info& t) const { return slots_.data() + t.slotBegin; }
   const std::int32_t* SlotsEnd(const Info& t) const { return slots_.data() + t.slotEnd; }
+  // The cell of a slot key as x * 64 + z: the order of a triangle's slots.
+  static int SlotCell(std::int32_t key) { return (key & 63) << 6 | ((key >> 6) & 63); }
   // A grid slot changed from `was` to `now` (either may be null or a
   // triangle the tree does not know). A triangle no slot holds is passed
   // over (kOut).

@@ -333,7 +333,10 @@ void EffectManager::Tick(float gameDt, float realDt) {
     EffItem* next = i->next;
     __builtin_prefetch(next);
     if (!i->dead_) {
-      if (!i->done_ && i->onStep && (tactical || i->everywhere) && ++i->frameCounter > 0) {
+      // The count stops once it lets the item step (from the frame after
+      // the one it was linked in), so that the walk writes no node that
+      // steps every frame.
+      if (!i->done_ && i->onStep && (tactical || i->everywhere) && (i->frameCounter > 0 || ++i->frameCounter > 0)) {
         const float dt = i->realTime ? realDt : gameDt;
         bool keep;
         if (i->pausable && paused) {

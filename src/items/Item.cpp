@@ -126,7 +126,7 @@ Item::~Item() {
   Stuff = nullptr;
   ReleaseState(State);
   if (h.IsCursorItem(this)) h.ForgetCursorItem(this);
-  if (h.InfoWindowShows(this)) h.ClearInfoWindow();
+  if (h.InfoWindowShows(this)) h.ClearInfoWindow(this);
 }
 
 int Item::Family() const { return This ? This->Family : -1; }

@@ -67,9 +67,15 @@ class ItemHooks : public HookTable {
   SQ_HOOK_R(Inventory, bool, IsCursorItem, (const Item*), false)
   // An item freed while on the cursor (or saved with a mode under it).
   SQ_HOOK(Inventory, ForgetCursorItem, (const Item*))
+  // Whether an information window shows the item or keeps a pointer to it.
   SQ_HOOK_R(Trade, bool, InfoWindowShows, (const Item*), false)
-  SQ_HOOK(Trade, ClearInfoWindow, ())
+  // The item is freed: the windows forget it (closed when it was shown).
+  SQ_HOOK(Trade, ClearInfoWindow, (const Item*))
   SQ_HOOK(Trade, RefreshInfoWindow, (const Item*))
+  // The item the current screen's shown information window lays out (null: none).
+  SQ_HOOK_R(Trade, const Item*, InfoWindowItem, (), nullptr)
+  // The item's figures go under the shown item's (the compare entry).
+  SQ_HOOK(Trade, CompareInInfoWindow, (Item*))
   // The item information window opens for the item (a context menu entry).
   SQ_HOOK(Trade, OpenInfoWindow, (Item*))
   // The window that fills a magazine round by round opens for it.

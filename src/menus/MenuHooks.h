@@ -36,6 +36,12 @@ class MenuHooks : public HookTable {
   SQ_HOOK_R(Shell, bool, WriteGamePicture, (const char* /*path*/), false)
   // The local player's side has members (a game to go back to).
   SQ_HOOK_R(Shell, bool, LocalSideHasMembers, (), false)
+  // A squad of the player stands in the loaded level's sector (always in the tutorial).
+  SQ_HOOK_R(Shell, bool, PlayerSquadInSector, (), false)
+
+  // Controller::CaptureCursor: the hero's creation holds the cursor from
+  // the selection screen's Test to the questionnaire.
+  SQ_HOOK(Shell, CaptureCursor, (bool /*on*/))
 
   // The display name of the loaded level's sector; null without one.
   SQ_HOOK_R(Shell, const char*, CurrentSectorName, (), nullptr)

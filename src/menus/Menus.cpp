@@ -1,6 +1,7 @@
 #include "menus/Menus.h"
 
 #include "game/GameModes.h"
+#include "menus/CharCreateScreen.h"
 #include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
 #include "menus/OptionsPages.h"
@@ -19,4 +20,5 @@ void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::Credits, &CreateCreditsScreen);
   ScreenManager::RegisterScreen(ScreenId::Outro, &CreateOutroScreen);
   ScreenManager::RegisterScreen(ScreenId::HallOfFame, &CreateHallOfFameScreen);
+  ScreenManager::RegisterScreen(ScreenId::CharCreate, &CreateCharCreateScreen);
 }

@@ -11,6 +11,7 @@
 #include "core/TextWriter.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuHooks.h"
+#include "menus/Questionnaire.h"
 #include "quest/QuestState.h"
 #include "ui/ScreenManager.h"
 
@@ -59,6 +60,8 @@ SkillSet Filled(int v) {
   return s;
 }
 
+void OpenQuestionnaireScreen() { ScreenManager::Open(ScreenId::CharCreate); }
+
 void IntroPart1Done() {
   if (!ShowVideoThen("Media\\Video\\Intro_p2.bik", "", &IntroDone)) IntroDone();
 }
@@ -79,6 +82,63 @@ void ReadSkillList(TextReader& r, SkillSet& set, const char* terminator) {
       }
     }
   }
+}
+
+std::vector<PreparedCharacter> ReadPreparedCharacters(TextReader& r) {
+  r.DefineInt("Male", 1);
+  r.DefineInt("Female", 0);
+  std::vector<PreparedCharacter> out;
+  auto more = [&r] {
+    const std::string t = r.PeekToken();
+    r.Rewind();
+    return !t.empty();
+  };
+  // The keys are taken without comparing them: they stand in this order.
+  auto quotedAfterKey = [&](std::string& to) {
+    r.SkipToken();
+    if (!more()) return false;
+    to = r.ReadQuoted();
+    return true;
+  };
+  auto intAfterKey = [&](int& to) {
+    r.SkipToken();
+    if (!more()) return false;
+    to = r.ReadInt();
+    return true;
+  };
+  while (out.size() < 6 && more()) {
+    PreparedCharacter c;
+    r.SkipToken();  // "Character"
+    if (!quotedAfterKey(c.name) || !quotedAfterKey(c.images) || !quotedAfterKey(c.actorFile) || !intAfterKey(c.sex) ||
+        !intAfterKey(c.age) || !quotedAfterKey(c.country) || !quotedAfterKey(c.history))
+      break;
+    ReadSkillList(r, c.skills, "Character");
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<PreparedCharacter> LoadPreparedCharacters() {
+  TextReader r("INI\\Test\\Characters.ini", true);
+  if (r.Failed()) {
+    LogMessage(5, "INI\\Test\\Characters.ini could not be read: no prepared characters");
+    return {};
+  }
+  std::vector<PreparedCharacter> out = ReadPreparedCharacters(r);
+  if (out.size() < 6) LogMessage(4, "INI\\Test\\Characters.ini holds %zu prepared characters of six", out.size());
+  return out;
+}
+
+void SetCreatedFrom(const PreparedCharacter& c, const std::string& typedName) {
+  g_created.skills = c.skills;
+  g_created.age = c.age;
+  g_created.sex = c.sex;
+  g_created.fullName = c.name;
+  g_created.face = g_created.largeFace = g_created.body = c.images;
+  g_created.actorFile = c.actorFile;
+  g_created.country = c.country;
+  g_created.history = c.history;
+  g_created.callName = std::string(1, '\x01') + typedName;
 }
 
 CreatedCharacter& TheCreatedCharacter() { return g_created; }
@@ -157,6 +217,27 @@ void PlayCampaignIntro() {
 void QuickStart() {
   g_specialisation = -1;
   PlayCampaignIntro();
+}
+
+void StartWithQuestionnaire(const PreparedCharacter& c, const std::string& typedName, int specialisationIndex) {
+  SetCreatedFrom(c, typedName);
+  ApplyFastStart(specialisationIndex);
+  MenuNeighbours().CaptureCursor(true);
+  if (!ShowVideoThen("Media\\Video\\Intro_p1.bik", "", &OpenQuestionnaireScreen)) OpenQuestionnaireScreen();
+}
+
+void FinishCharacterCreation(const Questionnaire& q) {
+  Specialisation() = q.SpecialisationResult();
+  ApplyQuestionnaireModifiers(q.Answered(), q.Tables(), g_created.skills);
+  ApplySkillLimits();
+  // Screen 17 opened by hand before any hero was made: the shipped hero stays.
+  if (g_created.callName.empty()) {
+    LogMessage(4, "No hero was made on the selection screen: ActorsINI\\main.ini is kept");
+  } else {
+    WriteMainCharacterFile();
+    SetMainCharacterFullName(g_created.fullName.c_str());
+  }
+  if (!ShowVideoThen("Media\\Video\\Intro_p2.bik", "", &IntroDone)) IntroDone();
 }
 
 void IntroDone() {

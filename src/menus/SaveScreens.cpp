@@ -40,10 +40,14 @@ Control* SaveListPicture(SaveListScreen* s, float x, float y, const char* normal
   return c;
 }
 
+bool g_clockFixed = false;
+std::tm g_fixedClock{};
+
 std::string LocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  if (g_clockFixed) local = g_fixedClock;
   char text[32];
   std::snprintf(text, sizeof text, "%02d.%02d.%d %d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
                 local.tm_hour, local.tm_min);
@@ -280,9 +284,19 @@ void SaveListScreen::DrawThumbnail(int index) {
                      w / info.width, h / info.height);
 }
 
-void SaveListScreen::Leave() {
+void FixSaveScreenClock(const std::tm* local) {
+  g_clockFixed = local != nullptr;
+  if (local) g_fixedClock = *local;
+}
+
+bool LeavesToTheGame(bool loadScreen) {
   MenuHooks& h = MenuNeighbours();
-  if (h.IsLevelLoaded() && h.LocalSideHasMembers()) {
+  // A load screen opened in a sector the squads have all left goes to the menu.
+  return h.IsLevelLoaded() && h.LocalSideHasMembers() && (!loadScreen || h.PlayerSquadInSector());
+}
+
+void SaveListScreen::Leave() {
+  if (LeavesToTheGame(m_ScreenNumber == ScreenId::Load)) {
     ScreenManager::Open(ScreenId::MainHud);
     gScreenStack.Pop();
   } else {

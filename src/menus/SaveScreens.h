@@ -3,6 +3,7 @@
 // Reading and writing the saves themselves belongs to the save code; these
 // screens list their description files, show their thumbnails and ask.
 #pragma once
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ std::string ProposeSaveName(const std::string& base);
 // names ignore case, so "old" is the set "Old.sav" written again). True when
 // saved.
 bool SaveInPlaceOf(const std::string& name, const std::string& oldDescription, const std::string& oldShot);
+// Where the load (or save) screen goes when it is left: back to the game
+// when a level is loaded, the player's side has members and, for the load
+// screen, a squad of the player stands in the level's sector; else the menu.
+bool LeavesToTheGame(bool loadScreen);
+// The date and time the new slot shows: the computer's local clock, or this
+// one (null: the clock again) so that a picture of the screen repeats.
+void FixSaveScreenClock(const std::tm* local);
 
 // A thumbnail read from its file now, owned by its entry: a save written
 // again under the same name brings a new picture, which a texture kept by

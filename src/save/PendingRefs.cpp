@@ -90,8 +90,16 @@ std::size_t PendingRefList::Resolve(PendingLookups& lookups, bool deferSectorOwn
       ++unresolved;
   }
   refs_ = std::move(kept);
+  PendingTally& tally = ThePendingTally();
+  tally.resolved += resolved;
+  tally.unresolved += unresolved;
   if (unresolved) LogMessage(4, "Save references: %zu resolved, %zu named nothing", resolved, unresolved);
   return resolved;
+}
+
+PendingTally& ThePendingTally() {
+  static PendingTally tally;
+  return tally;
 }
 
 PendingRefList& ThePendingRefs() {

@@ -83,6 +83,13 @@ int PendingSideIndex(std::string_view kind);
 // The one list the game's readers record into while a load runs.
 PendingRefList& ThePendingRefs();
 
+// What the passes resolved since the tally was last cleared (a check of a
+// save clears it before the load and reads it after).
+struct PendingTally {
+  std::size_t resolved = 0, unresolved = 0;
+};
+PendingTally& ThePendingTally();
+
 // A load in progress: the list is empty when it starts and when it ends,
 // whatever the load did in between.
 class PendingLoadScope {

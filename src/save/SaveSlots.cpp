@@ -96,6 +96,13 @@ AutoSaveStep TickAutoSaveClock(AutoSaveClock& clock, const GameDate& now, int in
   return AutoSaveStep::None;
 }
 
+CombatSave TickCombatAutoSave(AutoSaveClock& clock, const GameDate& now, bool combat) {
+  if (combat == clock.combatSaved) return CombatSave::None;
+  clock.combatSaved = combat;
+  clock.mark = now;
+  return combat ? CombatSave::Start : CombatSave::End;
+}
+
 void MarkBackOneInterval(AutoSaveClock& clock, int interval) {
   const int span = AutoSaveIntervalHours(interval);
   if (!clock.started || span == 0) return;

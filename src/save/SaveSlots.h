@@ -53,3 +53,8 @@ AutoSaveStep TickAutoSaveClock(AutoSaveClock& clock, const GameDate& now, int in
 int AutoSaveIntervalHours(int interval);
 // The mark moved back one interval: the next tick saves.
 void MarkBackOneInterval(AutoSaveClock& clock, int interval);
+enum class CombatSave { None, Start, End };
+// Combat against the clock's record: its start (none saved yet) or its end
+// (after one) flips the record and takes a new mark; a save of that kind
+// is due.
+CombatSave TickCombatAutoSave(AutoSaveClock& clock, const GameDate& now, bool combat);

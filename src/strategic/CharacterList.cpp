@@ -153,7 +153,10 @@ CharacterEntry* LoadCharacterFromIni(const char* name) {
   if (r.IsKeyword("Sector", true)) {
     const std::string sectorName = r.ReadQuoted();
     const StrategicWorld* world = TheStrategicWorld();
-    if (const SectorInfo* s = world ? world->FindSectorByName(sectorName) : nullptr) sector = s->index;
+    if (const SectorInfo* s = world ? world->FindSectorByName(sectorName) : nullptr)
+      sector = s->index;
+    else
+      LogMessage(4, "%s names sector \"%s\", which the world does not hold", path.c_str(), sectorName.c_str());
   }
   ZMonster* a = LoadActorDef(r, ZMonster::kNoSideIndex, true, 0);
   if (!a) return nullptr;

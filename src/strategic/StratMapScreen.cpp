@@ -4,13 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/MusicManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "render/Overlay2D.h"
+#include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
@@ -19,8 +24,10 @@
 #include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
+#include "world/SectorZones.h"
 
 StratMapScreen* StratMapScreen::instance = nullptr;
 
@@ -34,7 +41,14 @@ constexpr std::uint32_t kInfoWhite = 0xffffffffu;
 constexpr int kPauseSoft = 1, kPauseHard = 2;
 constexpr float kTimeScalePerRate = 10000.0f;
 constexpr float kBlinkSeconds = 8.0f;
-constexpr int kPanelX = 578, kPanelTop = 13, kFrameHeight = 120;
+constexpr float kModeBlinkSeconds = 10.0f;
+constexpr float kBlinkRhythm = 0.8f;
+constexpr int kPanelX = 578;
+constexpr int kHintFrames = 102;
+// The pace slider moved this far plans the route again while held.
+constexpr float kPaceReplanStep = 10.0f;
+constexpr int kNoteLineHeight = 16, kNoteCaptionHeight = 20;
+const char* const kDisabledScreen = "This screen is disabled in Demo";
 
 float SX(float v) { return v * UiScaleX(); }
 float SY(float v) { return v * UiScaleY(); }
@@ -51,6 +65,10 @@ Control* MakeButton(StratMapScreen& s, int x, int y, const char* normal, const c
   if (hint > 0) c->SetHint(GetLocalString(hint, ""));
   AppendControl(s.m_Controls, c, true);
   return c;
+}
+
+void SetOn(Control* c, bool on) {
+  if (c) c->m_On = c->m_PressedLook = on ? 1 : 0;
 }
 
 void PauseRelease(Control* c) {
@@ -76,12 +94,94 @@ void CloseRelease(Control* c) {
   CloseMapScreen();
 }
 
-// A left click on the map: a flagged way point for the selected squads; a
-// click on a squad's sign selects that squad instead.
+void FilterRelease(Control* c) {
+  Control::DefaultRelease(c);
+  StratMapScreen* s = StratMapScreen::instance;
+  if (!s) return;
+  if (c == s->m_SchemaFilter) g_mapState.schemaFilter = c->m_On != 0;
+  if (c == s->m_GridFilter) g_mapState.gridFilter = c->m_On != 0;
+}
+
+// The bar's value becomes the time flowing rate when it is let go.
+void TimeBarRelease(Control* c) {
+  Scroller::Release(c);
+  auto* bar = static_cast<Scroller*>(c);
+  g_mapState.timeFlowingRate = std::clamp(bar->m_Pos, 0.0f, 1.0f);
+}
+
+void ModeRelease(Control* c) {
+  Control::DefaultRelease(c);
+  StratMapScreen* s = StratMapScreen::instance;
+  if (!s) return;
+  if (c == s->m_ModeButtons[0]) s->SetMode(0);
+  if (c == s->m_ModeButtons[1]) s->SetMode(1);
+  if (c == s->m_ModeButtons[2]) {
+    SetOn(c, false);
+    AskStrategic(kDisabledScreen, mbOk);
+  }
+  if (c == s->m_ModeButtons[3]) s->SetMode(2);
+}
+
+StratSquad* SquadOfButton(Control* c) { return FindSquadById(int(c->m_UserFlags[0])); }
+
+// Go/stop: the squad halts while it is pressed; a resting squad wakes.
+void GoStopRelease(Control* c) {
+  Control::DefaultRelease(c);
+  StratSquad* q = SquadOfButton(c);
+  if (!q) return;
+  q->goStopPressed = c->m_On != 0;
+  if (q->sleepPressed) q->WakeUp();
+}
+
+void ToSectorRelease(Control* c) {
+  Control::DefaultRelease(c);
+  if (StratSquad* q = SquadOfButton(c)) q->GoToSector();
+}
+
+// Rest: go/stop goes off; on, the squad sleeps; off, it wakes.
+void RestRelease(Control* c) {
+  Control::DefaultRelease(c);
+  StratSquad* q = SquadOfButton(c);
+  if (!q) return;
+  q->goStopPressed = false;
+  if (c->m_On)
+    q->GoToSleep();
+  else
+    q->WakeUp();
+}
+
+void PaceRelease(Control* c) {
+  Scroller::Release(c);
+  auto* bar = static_cast<Scroller*>(c);
+  StratSquad* q = SquadOfButton(c);
+  if (!q) return;
+  q->SetPace(bar->m_Pos);
+  q->ReplanRoute();
+  if (StratMapScreen* s = StratMapScreen::instance)
+    if (StratMapScreen::SquadButtons* b = s->ButtonsOf(q->ID)) b->paceAtLastRoute = bar->m_Pos;
+}
+
+// A left press on the map: a flag under the cursor is taken up.
+void MapAreaPress(Control* c) {
+  Control::DefaultPress(c);
+  StratMapScreen* s = StratMapScreen::instance;
+  if (!s) return;
+  ControllerLink& ctl = UiController();
+  int squad = -1, index = -1;
+  if (s->FlagAt(ctl.CursorX(), ctl.CursorY(), squad, index)) s->BeginFlagDrag(squad, index);
+}
+
+// A left click on the map: a flag held goes down; a click on a squad's
+// sign selects that squad; elsewhere the selected squads get a flag.
 void MapAreaRelease(Control* c) {
   Control::DefaultRelease(c);
   StratMapScreen* s = StratMapScreen::instance;
   if (!s) return;
+  if (s->IsDraggingFlag()) {
+    s->EndFlagDrag();
+    return;
+  }
+  if (g_mapState.viewMode != 0) return;
   ControllerLink& ctl = UiController();
   const int cx = ctl.CursorX(), cy = ctl.CursorY();
   for (auto& q : StratSquads()) {
@@ -95,9 +195,91 @@ void MapAreaRelease(Control* c) {
   s->AddWayPointAt(w.x, w.y);
 }
 
+// The right button on a flag deletes its way point.
+void MapAreaRightPress(Control*) {
+  StratMapScreen* s = StratMapScreen::instance;
+  if (!s || g_mapState.viewMode != 0) return;
+  ControllerLink& ctl = UiController();
+  int squad = -1, index = -1;
+  if (s->FlagAt(ctl.CursorX(), ctl.CursorY(), squad, index)) s->DeleteWayPoint(squad, index);
+}
+
+// The quest notes in the order they are drawn: a caption row before each
+// run of one caption, then the notes; -1 marks a caption row.
+std::vector<int> NoteRows() {
+  std::vector<int> rows;
+  const std::string* caption = nullptr;
+  for (std::size_t i = 0; i < g_mapState.notes.size(); ++i) {
+    const MapNote& n = g_mapState.notes[i];
+    if (!caption || *caption != n.caption) rows.push_back(-1);
+    caption = &n.caption;
+    rows.push_back(int(i));
+  }
+  return rows;
+}
+
+// The note under a screen row of the panel (-1 none).
+int NoteAtY(int y) {
+  float top = SY(float(kSquadPanelTop));
+  for (int row : NoteRows()) {
+    const float h = SY(float(row < 0 ? kNoteCaptionHeight : kNoteLineHeight));
+    if (float(y) >= top && float(y) < top + h) return row;
+    top += h;
+  }
+  return -1;
+}
+
+void NotesPress(Control* c) {
+  Control::DefaultPress(c);
+  const int hit = NoteAtY(UiController().CursorY());
+  if (hit < 0) return;
+  for (std::size_t i = 0; i < g_mapState.notes.size(); ++i) g_mapState.notes[i].selected = int(i) == hit;
+}
+
+void NotesRightPress(Control*) {
+  if (StratMapScreen* s = StratMapScreen::instance) s->m_ShownNoteInfo = NoteAtY(UiController().CursorY());
+}
+
+void NotesRightRelease(Control*) {
+  if (StratMapScreen* s = StratMapScreen::instance) s->m_ShownNoteInfo = -1;
+}
+
 void DrawTextCentred(int x, int y, int width, const std::string& text, std::uint32_t colour, int font) {
   UiRenderer& r = UiRender();
   r.DrawText2D(x + (width - r.GetTextWidth(text.c_str(), font)) / 2, y, text.c_str(), colour, font);
+}
+
+// The bodies of the level the player is in: stamped with the game time when
+// time first runs on the map, dropped once overdue while it runs.
+void StampDeadBodies() {
+  SafeList* dead = ActorNeighbours().DeadActors();
+  if (!dead) return;
+  const float now = ActorNeighbours().GameTime();
+  for (SafeListIter it(*dead); it.Next();)
+    if (auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>())) a->m_Identity.OverdueStamp = now;
+}
+
+void DropOverdueBodies() {
+  SafeList* dead = ActorNeighbours().DeadActors();
+  if (!dead) return;
+  std::vector<ZMonster*> gone;
+  for (SafeListIter it(*dead); it.Next();)
+    if (auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>()); a && IsActorOverdue(a)) gone.push_back(a);
+  for (ZMonster* a : gone) dead->Remove(static_cast<WorldObject*>(a));
+  for (ZMonster* a : gone) delete a;
+}
+
+const char* NoteSignName(int status) {
+  switch (status) {
+    case 111: return "QuestHealingSign";
+    case 112: return "BucksSign";
+    case 113: return "NewMercSign";
+    case 114: return "JailSign";
+    case -11110: return "QuestGivenSgn";
+    case -11108: return "QuestComplSgn";
+    case -11107: return "QuestFailedSgn";
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -119,12 +301,39 @@ std::string GridName(float x, float z) {
   return std::string(1, "ABCDEFGHIJ"[c]) + "0123456789"[r];
 }
 
+std::string PaceModText(float mod) {
+  const int percent = int(mod * 100.0f);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%d%%", percent > 0 ? "+" : "", percent);
+  return buf;
+}
+
 StratMapState& TheStratMapState() { return g_mapState; }
 
 void AddInfoLine(const std::string& line) {
   auto& lines = g_mapState.infoLines;
   lines.push_back(line);
   if (int(lines.size()) > kInfoLinesKept) lines.erase(lines.begin(), lines.end() - kInfoLinesKept);
+}
+
+void AddQuestDesc(MapNote note) {
+  const StrategicWorld* w = TheStrategicWorld();
+  const SectorInfo* s = w ? w->FindSectorByName(note.sector) : nullptr;
+  note.sectorIndex = s ? s->index : -1;
+  auto& notes = g_mapState.notes;
+  auto at = std::find_if(notes.begin(), notes.end(),
+                         [&](const MapNote& n) { return n.caption == note.caption && n.status == note.status; });
+  notes.insert(at, std::move(note));
+}
+
+void AddMapNote(int status, const char* const* texts, const int* values) {
+  MapNote n;
+  n.status = status;
+  std::string* fields[6] = {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text};
+  for (int i = 0; i < 6; ++i) *fields[i] = texts && texts[i] ? texts[i] : "";
+  if (n.caption == "0" || n.caption == "-1") n.caption.clear();
+  if (values) std::copy(values, values + 4, n.values);
+  AddQuestDesc(std::move(n));
 }
 
 void ClearStrategicMapState() {
@@ -156,19 +365,56 @@ StratMapScreen::StratMapScreen() {
   m_MapArea = new Control(int(SX(kMapAreaX)), int(SY(kMapAreaY)), nullptr, nullptr, nullptr);
   m_MapArea->m_Width = int(SX(kMapAreaSize));
   m_MapArea->m_Height = int(SY(kMapAreaSize));
-  m_MapArea->m_OnPress = Control::DefaultPress;
+  m_MapArea->m_OnPress = MapAreaPress;
   m_MapArea->m_OnRelease = MapAreaRelease;
+  m_MapArea->m_OnRightPress = MapAreaRightPress;
   AppendControl(m_Controls, m_MapArea, true);
+  m_SchemaFilter = MakeButton(*this, 535, 35, "NewStratMap\\SchemaFilter.sqb", "NewStratMap\\SchemaFilter_Sel.sqb",
+                              114, FilterRelease);
+  m_GridFilter =
+      MakeButton(*this, 535, 63, "NewStratMap\\GridFilter.sqb", "NewStratMap\\GridFilter_Sel.sqb", 115, FilterRelease);
+  m_SchemaFilter->m_Toggle = m_GridFilter->m_Toggle = 1;
+  SetOn(m_SchemaFilter, g_mapState.schemaFilter);
+  SetOn(m_GridFilter, g_mapState.gridFilter);
+  m_TimeBar = new Scroller(int(SX(428)), int(SY(540)), "NewStratMap\\TimeTrackBar.sqb", nullptr);
+  m_TimeBar->m_Thumb = m_TimeBar->m_GrabbedThumb = r.LoadBmpTexture("NewStratMap\\TimeTrackBarPimpa.sqb", "HUD\\");
+  m_TimeBar->m_Min = 0;
+  m_TimeBar->m_Max = 1;
+  m_TimeBar->m_Pos = std::clamp(g_mapState.timeFlowingRate, 0.0f, 1.0f);
+  m_TimeBar->m_OnRelease = TimeBarRelease;
+  m_TimeBar->UpdateLayout();
+  AppendControl(m_Controls, m_TimeBar, true);
   m_Pause = MakeButton(*this, 404, 540, "NewStratMap\\PauseBtn.sqb", "NewStratMap\\PauseBtnSel.sqb", 119, PauseRelease);
   m_Play = MakeButton(*this, 404, 540, "NewStratMap\\PlayBtn.sqb", "NewStratMap\\PlayBtnSel.sqb", 120, PlayRelease);
   m_Play->m_BlinkPic = r.LoadBmpTexture("NewStratMap\\PlayBlinkBtn.sqb", "HUD\\");
   m_Close = MakeButton(*this, 0, 546, "NewStratMap\\CloseButton.sqb", nullptr, 126, CloseRelease);
+  // The view buttons show their "Pressed" picture when off.
+  static const char* const kModeNames[4] = {"MapMode", "QuestsMode", "PersInfoMode", "SectorMode"};
+  static const int kModeY[4] = {14, 99, 186, 272};
+  for (int i = 0; i < 4; ++i) {
+    const std::string base = std::string("NewStratMap\\") + kModeNames[i] + "Button";
+    m_ModeButtons[i] =
+        MakeButton(*this, 12, kModeY[i], (base + "Pressed.sqb").c_str(), (base + ".sqb").c_str(), 122 + i, ModeRelease);
+  }
+  m_NotesArea = new Control(int(SX(kPanelX)), int(SY(kSquadPanelTop)), nullptr, nullptr, nullptr);
+  m_NotesArea->m_Width = int(SX(216));
+  m_NotesArea->m_Height = int(SY(kSquadPanelHeight));
+  m_NotesArea->m_OnPress = NotesPress;
+  m_NotesArea->m_OnRelease = Control::DefaultRelease;
+  m_NotesArea->m_OnRightPress = NotesRightPress;
+  m_NotesArea->m_OnRightRelease = NotesRightRelease;
+  AppendControl(m_Controls, m_NotesArea, true);
   m_MapBack = r.LoadBmpTexture("NewStratMap\\MapBack.sqb", "HUD\\");
+  m_SchemaBack = r.LoadBmpTexture("NewStratMap\\SchematicMapBack.sqb", "HUD\\");
+  m_Grid = r.LoadBmpTexture("NewStratMap\\Grid.sqb", "HUD\\");
   m_SquadSign = r.LoadBmpTexture("NewStratMap\\OurSquadSign.sqb", "HUD\\");
   m_FlagSign = r.LoadBmpTexture("NewStratMap\\WPFlagSign.sqb", "HUD\\");
   m_SectorSign = r.LoadBmpTexture("NewStratMap\\SectorSign.sqb", "HUD\\");
   m_SquadFrameTop = r.LoadBmpTexture("NewStratMap\\SquadFrameTop.sqb", "HUD\\");
   m_DateBar = r.LoadBmpTexture("NewStratMap\\TimeBar.sqb", "HUD\\");
+  m_SectorPanel = r.LoadBmpTexture("NewStratMap\\SectorDescPanel.sqb", "HUD\\");
+  m_ExitSign = r.LoadBmpTexture("LEVELPICS\\KeyPlaces\\generalplace.sqb", "HUD\\");
+  m_NoteInfoPanel = r.LoadBmpTexture("NewStratMap\\QuestInfoPanel.sqb", "HUD\\");
 
   // Opening the map always stops game time; closing gives back what was.
   UiHooks& h = GetUiHooks();
@@ -193,9 +439,8 @@ StratMapScreen::StratMapScreen() {
       }
     }
   }
-  g_mapState.viewMode = 0;
-  m_Play->m_BlinkTimeLeft = 10.0f;
-  m_Play->m_BlinkPeriod = 0.8f;
+  SyncSquadButtons();
+  SetMode(0);
 }
 
 StratMapScreen::~StratMapScreen() {
@@ -205,6 +450,128 @@ StratMapScreen::~StratMapScreen() {
   h.SetPause((m_SavedPauseBits & kPauseSoft) != 0);
   h.SetHardPause((m_SavedPauseBits & kPauseHard) != 0);
   h.SetSystemPause(false);
+}
+
+void StratMapScreen::SetMode(int mode) {
+  if (mode < 0 || mode > 2) return;
+  if (mode == 2 && !CurrentSectorInfo()) return;
+  g_mapState.viewMode = mode;
+  m_Play->m_BlinkTimeLeft = -1;
+  m_SchemaFilter->Hide();
+  m_GridFilter->Hide();
+  m_ShownNoteInfo = -1;
+  m_NotesArea->SetVisible(mode == 1);
+  if (mode == 0) {
+    m_Play->m_BlinkTimeLeft = kModeBlinkSeconds;
+    m_Play->m_BlinkPeriod = kBlinkRhythm;
+    m_SchemaFilter->SetVisible(true);
+    m_GridFilter->SetVisible(true);
+  }
+  // The view's button shows on, the others off.
+  static const int kButtonOfMode[3] = {0, 1, 3};
+  for (int i = 0; i < 4; ++i) SetOn(m_ModeButtons[i], i == kButtonOfMode[mode]);
+  for (SquadButtons& b : m_SquadButtons)
+    for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) c->SetVisible(mode == 0);
+  if (mode == 1) {
+    auto& notes = g_mapState.notes;
+    if (!notes.empty() && std::none_of(notes.begin(), notes.end(), [](const MapNote& n) { return n.selected; }))
+      notes.front().selected = true;
+  }
+}
+
+StratMapScreen::SquadButtons* StratMapScreen::ButtonsOf(int squadId) {
+  for (SquadButtons& b : m_SquadButtons)
+    if (b.squadId == squadId) return &b;
+  return nullptr;
+}
+
+void StratMapScreen::SyncSquadButtons() {
+  const auto& squads = StratSquads();
+  bool same = squads.size() == m_SquadButtons.size();
+  for (std::size_t i = 0; same && i < squads.size(); ++i) same = squads[i]->ID == m_SquadButtons[i].squadId;
+  if (same) return;
+  for (SquadButtons& b : m_SquadButtons)
+    for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) RemoveControl(m_Controls, c, true);
+  m_SquadButtons.clear();
+  UiRenderer& r = UiRender();
+  for (const auto& q : squads) {
+    if (q->ID < 0 || q->ID >= kSquadSlots) continue;
+    SquadButtons b;
+    b.squadId = q->ID;
+    b.goStop = MakeButton(*this, 0, 0, "NewStratMap\\btnGoStop.sqb", "NewStratMap\\btnGoStopSel.sqb", 915, GoStopRelease);
+    b.toSector = MakeButton(*this, 0, 0, "NewStratMap\\btnToSector.sqb", "NewStratMap\\btnToSectorSel.sqb", 916,
+                            ToSectorRelease);
+    b.rest = MakeButton(*this, 0, 0, "NewStratMap\\btnSleep.sqb", "NewStratMap\\btnSleepSel.sqb", 917, RestRelease);
+    b.goStop->m_Toggle = b.rest->m_Toggle = 1;
+    b.pace = new Scroller(0, 0, "NewStratMap\\Slider.sqb", nullptr);
+    b.pace->m_Thumb = b.pace->m_GrabbedThumb = r.LoadBmpTexture("NewStratMap\\SliderPimpa.sqb", "HUD\\");
+    b.pace->m_Min = 0;
+    b.pace->m_Max = 100;
+    b.pace->m_Pos = b.paceAtLastRoute = std::clamp(q->MovingType + 50.0f, 0.0f, 100.0f);
+    b.pace->m_OnRelease = PaceRelease;
+    b.pace->SetHint(GetLocalString(510, ""));
+    b.pace->UpdateLayout();
+    AppendControl(m_Controls, b.pace, true);
+    for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) {
+      c->m_UserFlags[0] = std::uint8_t(q->ID);
+      c->SetVisible(g_mapState.viewMode == 0);
+    }
+    m_SquadButtons.push_back(b);
+  }
+}
+
+bool StratMapScreen::FlagAt(int x, int y, int& squadId, int& index) const {
+  const float w = m_FlagSign ? PictureWidth(m_FlagSign) : SX(16);
+  const float h = m_FlagSign ? PictureHeight(m_FlagSign) : SY(18);
+  // The one drawn last lies on top.
+  const auto& squads = StratSquads();
+  for (auto q = squads.rbegin(); q != squads.rend(); ++q)
+    for (int i = int((*q)->wayPoints.size()) - 1; i >= 0; --i) {
+      const WayPoint& p = (*q)->wayPoints[std::size_t(i)];
+      if (!p.flagged) continue;
+      const Point2 s = MapToScreen(p.x, p.z);
+      if (float(x) >= s.x && float(x) < s.x + w && float(y) >= s.y - h && float(y) <= s.y) {
+        squadId = (*q)->ID;
+        index = i;
+        return true;
+      }
+    }
+  return false;
+}
+
+void StratMapScreen::BeginFlagDrag(int squadId, int index) {
+  StratSquad* q = FindSquadById(squadId);
+  if (!q || index < 0 || index >= int(q->wayPoints.size())) return;
+  m_DragSquad = squadId;
+  m_DragIndex = index;
+  m_DragFromX = q->wayPoints[std::size_t(index)].x;
+  m_DragFromZ = q->wayPoints[std::size_t(index)].z;
+}
+
+void StratMapScreen::EndFlagDrag() {
+  StratSquad* q = FindSquadById(m_DragSquad);
+  const int index = m_DragIndex;
+  m_DragSquad = m_DragIndex = -1;
+  if (!q || index < 0 || index >= int(q->wayPoints.size())) return;
+  WayPoint& p = q->wayPoints[std::size_t(index)];
+  const StrategicWorld* w = TheStrategicWorld();
+  const bool onMap = p.x >= 0 && p.x <= kWorldSize && p.z >= 0 && p.z <= kWorldSize;
+  if (!w || !onMap || w->PassabilityAt(p.x, p.z) == 0) {
+    AddInfoLine(GetLocalString(136, "The squad cannot go there."));
+    auto& lines = g_mapState.infoLines;
+    if (int(lines.size()) > kInfoLinesAfterRefusal) lines.erase(lines.begin(), lines.end() - kInfoLinesAfterRefusal);
+    p.x = m_DragFromX;
+    p.z = m_DragFromZ;
+  }
+  q->ReplanRoute();
+}
+
+void StratMapScreen::DeleteWayPoint(int squadId, int index) {
+  StratSquad* q = FindSquadById(squadId);
+  if (!q || index < 0 || index >= int(q->wayPoints.size())) return;
+  if (m_DragSquad == squadId) m_DragSquad = m_DragIndex = -1;
+  q->wayPoints.erase(q->wayPoints.begin() + index);
+  q->ReplanRoute();
 }
 
 void StratMapScreen::ClickPause() {
@@ -239,7 +606,10 @@ bool StratMapScreen::ClickPlay() {
   m_Pause->SetVisible(true);
   m_Play->Hide();
   m_Play->m_BlinkTimeLeft = -1;
-  if (CurrentSector() >= 0 && !m_TimeStartedOnce) StrategicNeighbours().UpdateSidesAfterTravel();
+  if (CurrentSector() >= 0 && !m_TimeStartedOnce) {
+    StrategicNeighbours().UpdateSidesAfterTravel();
+    StampDeadBodies();
+  }
   m_TimeStartedOnce = true;
   PostMusicEvent(meMarchStarted);
   return true;
@@ -288,16 +658,31 @@ bool StratMapScreen::OnKey(InputCode code) {
       ClickPlay();
     return true;
   }
+  if (key == 9 && !IsMultiplayerGame()) {
+    // Map -> quest notes -> personal info; the sector view back to the map.
+    static const int kNextButton[3] = {1, 2, 0};
+    Control* b = m_ModeButtons[kNextButton[std::clamp(g_mapState.viewMode, 0, 2)]];
+    Control::DefaultPress(b);
+    ModeRelease(b);
+    return true;
+  }
   return Window::OnKey(code);
+}
+
+void StratMapScreen::OnWheel(float delta) {
+  if (g_mapState.viewMode != 0 || !std::isfinite(delta)) return Window::OnWheel(delta);
+  const float overflow = float(StratSquads().size()) * float(kSquadFrameHeight) - float(kSquadPanelHeight);
+  m_PanelScroll = std::clamp(m_PanelScroll - 20.0f * delta, 0.0f, std::max(overflow, 0.0f));
 }
 
 void StratMapScreen::DrawMap() {
   UiRenderer& r = UiRender();
   const StrategicWorld* w = TheStrategicWorld();
   const float ax = SX(kMapAreaX), ay = SY(kMapAreaY);
-  if (m_MapBack) {
-    const float pw = PictureWidth(m_MapBack), ph = PictureHeight(m_MapBack);
-    if (pw > 0 && ph > 0) r.DrawSpriteScaled(m_MapBack, ax, ay, SX(kMapAreaSize) / pw, SY(kMapAreaSize) / ph);
+  for (Texture* t : {m_MapBack, g_mapState.schemaFilter ? m_SchemaBack : nullptr,
+                     g_mapState.gridFilter ? m_Grid : nullptr}) {
+    const float pw = PictureWidth(t), ph = PictureHeight(t);
+    if (t && pw > 0 && ph > 0) r.DrawSpriteScaled(t, ax, ay, SX(kMapAreaSize) / pw, SY(kMapAreaSize) / ph);
   }
   if (w)
     for (int i = 0; i < kSectorSlots; ++i) {
@@ -325,12 +710,45 @@ void StratMapScreen::DrawMap() {
 
 void StratMapScreen::DrawSquadPanel() {
   UiRenderer& r = UiRender();
-  float y = SY(kPanelTop);
   const float x = SX(kPanelX);
+  float y = SY(kSquadPanelTop) - SY(m_PanelScroll);
+  const float bottom = SY(float(kSquadPanelTop + kSquadPanelHeight));
   for (auto& q : StratSquads()) {
+    SquadButtons* b = ButtonsOf(q->ID);
+    const bool shown = y >= SY(kSquadPanelTop) - 1 && y + SY(kSquadFrameHeight) <= bottom + 1;
+    if (b) {
+      // Buttons follow the frame and show the squad's state.
+      const int by = int(y + SY(144));
+      b->goStop->m_X = int(x + SX(8)), b->goStop->m_Y = by;
+      b->toSector->m_X = int(x + SX(36)), b->toSector->m_Y = by;
+      b->rest->m_X = int(x + SX(64)), b->rest->m_Y = by;
+      b->pace->m_X = int(x + SX(96)), b->pace->m_Y = by + int(SY(6));
+      for (Control* c : {b->goStop, b->toSector, b->rest, static_cast<Control*>(b->pace)}) c->SetVisible(shown);
+      if (!b->goStop->m_Held) SetOn(b->goStop, q->goStopPressed);
+      if (!b->rest->m_Held) SetOn(b->rest, q->sleepPressed);
+      // A held slider sets the pace as it moves; the route follows every 10.
+      if (b->pace->m_PressedLook) {
+        q->SetPace(b->pace->m_Pos);
+        if (std::abs(b->pace->m_Pos - b->paceAtLastRoute) > kPaceReplanStep) {
+          q->ReplanRoute();
+          b->paceAtLastRoute = b->pace->m_Pos;
+        }
+      } else {
+        b->pace->m_Pos = std::clamp(q->MovingType + 50.0f, 0.0f, 100.0f);
+      }
+    }
+    if (!shown) {
+      y += SY(kSquadFrameHeight);
+      continue;
+    }
     if (m_SquadFrameTop) r.DrawSprite(m_SquadFrameTop, x, y);
     const std::uint32_t text = q->Selected ? 0xffffffffu : 0xff909090u;
     DrawTextCentred(int(x), int(y + SY(6)), int(SX(110)), q->Name(), text, 5);
+    if (q->car) {
+      if (Texture* pic = r.LoadBmpTexture(("CarPics\\" + q->car->Name + ".sqb").c_str(), "HUD\\"))
+        r.DrawSprite(pic, x + SX(150), y + SY(4));
+      r.DrawText2D(int(x + SX(120)), int(y + SY(8)), q->car->Name.c_str(), text, 1);
+    }
     r.DrawText2D(int(x + SX(52)), int(y + SY(32)), GridName(q->Pos.x, q->Pos.y).c_str(), text, 6);
     r.DrawText2D(int(x + SX(86)), int(y + SY(32)), GridName(q->LongDest.x, q->LongDest.y).c_str(), text, 6);
     if (q->PathLen >= 0) {
@@ -341,34 +759,202 @@ void StratMapScreen::DrawSquadPanel() {
         std::snprintf(buf, sizeof buf, "%d%s", int(q->PathLen * 60), GetLocalString(130, "m"));
       r.DrawText2D(int(x + SX(138)), int(y + SY(32)), buf, text, 6);
     }
+    // Camouflage, alertness, tiredness, speed; below them the pace's share.
+    const float figures[4] = {q->CurCam, q->CurAllertness, 100.0f - q->CurStamina, q->CurSpeed};
+    const float mods[4] = {q->CamMod, q->AllertnessMod, -q->StaminaMod, q->SpeedMod};
+    for (int c = 0; c < 4; ++c) {
+      const int cx = int(x + SX(8) + SX(50) * float(c));
+      r.DrawText2D(cx, int(y + SY(48)), std::to_string(int(figures[c])).c_str(), 0xffd2d2d2u, 1);
+      r.DrawText2D(cx, int(y + SY(62)), PaceModText(mods[c]).c_str(), 0xffd2d2d2u, 1);
+    }
     int row = 0;
     for (CharacterEntry* e : q->members) {
       const char* name = e->actor && e->actor->Name ? e->actor->Name : "?";
-      r.DrawText2D(int(x + SX(8) + SX(62) * float(row % 3)), int(y + SY(52) + SY(16) * float(row / 3)), name,
-                   e->selected ? 0xffffffffu : 0xff909090u, 1);
+      const int mx = int(x + SX(8) + SX(66) * float(row % 3)), my = int(y + SY(76) + SY(20) * float(row / 3));
+      r.DrawText2D(mx, my, name, e->selected ? 0xffffffffu : 0xff909090u, 1);
+      if (e->actor) e->actor->BodyInfo.DrawHealthBarAt(mx, my + int(SY(11)), false);
       ++row;
+      if (row >= 9) break;
     }
-    if (q->car) r.DrawText2D(int(x + SX(8)), int(y + SY(100)), q->car->Name.c_str(), text, 1);
-    y += SY(kFrameHeight);
+    y += SY(kSquadFrameHeight);
   }
+}
+
+void StratMapScreen::DrawNotes() {
+  UiRenderer& r = UiRender();
+  const float x = SX(kPanelX);
+  float y = SY(kSquadPanelTop);
+  const auto& notes = g_mapState.notes;
+  const std::string* caption = nullptr;
+  for (const MapNote& n : notes) {
+    if (!caption || *caption != n.caption) {
+      DrawTextCentred(int(x), int(y + SY(3)), int(SX(200)), n.caption, 0xfff0e8c8u, 3);
+      y += SY(kNoteCaptionHeight);
+    }
+    caption = &n.caption;
+    if (const char* sign = NoteSignName(n.status)) {
+      Texture* t = r.LoadBmpTexture((std::string("NewStratMap\\") + sign + "_small.sqb").c_str(), "HUD\\");
+      if (t) r.DrawSprite(t, x + SX(4), y);
+    }
+    r.DrawText2D(int(x + SX(24)), int(y + SY(2)), n.title.c_str(), n.selected ? 0xffffffffu : 0xff909090u, 1);
+    y += SY(kNoteLineHeight);
+  }
+  if (m_ShownNoteInfo < 0 || m_ShownNoteInfo >= int(notes.size())) return;
+  const MapNote& n = notes[std::size_t(m_ShownNoteInfo)];
+  const float px = SX(362), py = SY(20);
+  if (m_NoteInfoPanel) r.DrawSprite(m_NoteInfoPanel, px, py);
+  const std::string lines[7] = {"",
+                                n.title,
+                                "",
+                                GetLocalString(133, "Task: ") + n.text,
+                                GetLocalString(134, "Notes: ") + n.second,
+                                "",
+                                GetLocalString(135, "Reward: ") + n.third};
+  for (int i = 0; i < 7; ++i)
+    r.DrawText2D(int(px + SX(15)), int(py + SY(15) + SY(14) * float(i)), lines[i].c_str(), 0xffffffffu, 2);
+}
+
+void StratMapScreen::DrawSectorView() {
+  const SectorInfo* s = CurrentSectorInfo();
+  if (!s) return;
+  UiRenderer& r = UiRender();
+  if (m_SectorPanel) r.DrawSprite(m_SectorPanel, SX(590), SY(13));
+  if (s->index != m_LastSectorDrawn) {
+    m_LevelPicture = r.LoadBmpTexture(("LevelPics\\" + s->Pack + ".sqb").c_str(), "HUD\\");
+    m_LastSectorDrawn = s->index;
+  }
+  const float ax = SX(kMapAreaX), ay = SY(kMapAreaY), aw = SX(kMapAreaSize), ah = SY(kMapAreaSize);
+  if (const float pw = PictureWidth(m_LevelPicture), ph = PictureHeight(m_LevelPicture);
+      m_LevelPicture && pw > 0 && ph > 0)
+    r.DrawSpriteScaled(m_LevelPicture, ax, ay, aw / pw, ah / ph);
+  DrawTextCentred(int(SX(593)), int(SY(20)), int(SX(184)), s->RealName, 0xffffffffu, 6);
+  r.DrawText2D(int(SX(601)), int(SY(63)), s->Desc.c_str(), 0xffd2d2d2u, 2);
+  // The level as a square of half extent h around its origin: wide enough
+  // for its exits and everyone in it; x runs mirrored as on the pictures.
+  float h = 30.0f;
+  const auto& zones = SectorZonesOf(s->index);
+  for (const auto& z : zones)
+    if (z)
+      for (const Vec3& c : z->corners) h = std::max({h, std::abs(c.x) * 1.1f, std::abs(c.z) * 1.1f});
+  MultiPlayerManager* mp = gMultiPlayer;
+  if (mp)
+    for (int side = 0; side < mp->SideCount(); ++side)
+      for (SafeListIter it(mp->Side(side)->m_Members); it.Next();)
+        if (const WorldObject* a = it.As<WorldObject>())
+          h = std::max({h, std::abs(a->m_Position.x) * 1.1f, std::abs(a->m_Position.z) * 1.1f});
+  const auto toScreen = [&](const Vec3& p) {
+    return Point2{ax + aw * (h - p.x) / (2 * h), ay + ah * (1.0f - (p.z + h) / (2 * h))};
+  };
+  ControllerLink& ctl = UiController();
+  std::string pointed;
+  if (!IsMultiplayerGame())
+    for (const auto& z : zones) {
+      if (!z) continue;
+      const Point2 p = toScreen(z->Centre());
+      if (m_ExitSign) r.DrawSprite(m_ExitSign, p.x - PictureWidth(m_ExitSign) / 2, p.y - PictureHeight(m_ExitSign) / 2);
+      if (std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8))
+        pointed = GetLocalString(128, "Exit");
+    }
+  const GameSide* local = mp ? mp->LocalSide() : nullptr;
+  if (mp)
+    for (int side = 0; side < mp->SideCount(); ++side)
+      for (SafeListIter it(mp->Side(side)->m_Members); it.Next();) {
+        auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>());
+        if (!a || a->IsDead()) continue;
+        const bool ours = local && side == local->m_Index;
+        const bool seen = local && senses::IsSeenBy(*a, local->m_Index);
+        const bool hostile = a->IsHostileToLocalSide();
+        if (!ours && !seen && hostile) continue;
+        const char* sign = "OurSquadSign";
+        if (!ours) {
+          const int q = a->m_Identity.QuestSide;
+          sign = q == 1005 ? "NDFSquadSign" : q == 1006 ? "GeneralSquadSign" : q == 1007 ? "SmugSquadSign" : "FreeSquadSign";
+        }
+        std::string name = std::string("NewStratMap\\") + sign + (!ours && hostile && seen ? "_enemy" : "") + ".sqb";
+        const Point2 p = toScreen(a->m_Position);
+        if (Texture* t = r.LoadBmpTexture(name.c_str(), "HUD\\"))
+          r.DrawSpriteAngle(t, p.x - PictureWidth(t) / 2, p.y - PictureHeight(t) / 2,
+                            1.5707964f - a->m_Angles.y);
+        if ((ours || a->Name) && a->Name) {
+          r.DrawText2D(int(p.x + SX(8)), int(p.y - SY(5)), a->Name, ours ? 0xffffffffu : 0xffd2d2d2u, 1);
+          if (std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8))
+            pointed = a->Name;
+        }
+      }
+  m_MapArea->SetHint(pointed.c_str());
+}
+
+// The map area's hint: the squad under the cursor (its name and members),
+// else how to give a way point while a squad is selected.
+void StratMapScreen::UpdateSquadHints() {
+  ControllerLink& ctl = UiController();
+  std::string hint;
+  bool anySelected = false;
+  for (auto& q : StratSquads()) {
+    anySelected |= q->Selected;
+    const Point2 p = MapToScreen(q->Pos.x, q->Pos.y);
+    if (std::abs(p.x - float(ctl.CursorX())) > SX(8) || std::abs(p.y - float(ctl.CursorY())) > SY(8)) continue;
+    hint = std::string(GetLocalString(96, "Squad ")) + q->Name() + "^" + GetLocalString(97, "Members: ");
+    for (std::size_t i = 0; i < q->members.size(); ++i) {
+      const ZMonster* a = q->members[i]->actor;
+      if (i) hint += ",";
+      hint += a && a->Name ? a->Name : "?";
+    }
+  }
+  if (hint.empty() && anySelected) hint = GetLocalString(98, "Click on the map to send the squad there");
+  m_MapArea->SetHint(hint.c_str());
 }
 
 void StratMapScreen::Draw(float dt) {
   if (m_Hidden) return;
-  // While time runs the clock goes at the flowing rate.
-  if (g_mapState.timeButtonState == 0 && g_mapState.timeFlowingRate > 0 && !IsMultiplayerGame())
-    StrategicNeighbours().SetGameTimeScale(g_mapState.timeFlowingRate * kTimeScalePerRate);
+  SyncSquadButtons();
+  // While time runs the clock goes at the flowing rate (a flag held leaves it).
+  if (g_mapState.timeButtonState == 0 && !IsDraggingFlag()) {
+    if (g_mapState.timeFlowingRate > 0 && !IsMultiplayerGame())
+      StrategicNeighbours().SetGameTimeScale(g_mapState.timeFlowingRate * kTimeScalePerRate);
+    if (CurrentSector() >= 0 && IsPlayerInCurrentSector(CurrentSector())) DropOverdueBodies();
+  }
+  if (!m_TimeBar->m_PressedLook) m_TimeBar->m_Pos = std::clamp(g_mapState.timeFlowingRate, 0.0f, 1.0f);
   for (auto& q : StratSquads())
     if (q->arrived) {
       q->arrived = false;
       m_Play->m_BlinkTimeLeft = kBlinkSeconds;
-      m_Play->m_BlinkPeriod = 0.8f;
+      m_Play->m_BlinkPeriod = kBlinkRhythm;
     }
+  // A flag held follows the cursor: its foot is the way point.
+  if (IsDraggingFlag()) {
+    StratSquad* q = FindSquadById(m_DragSquad);
+    if (!q || m_DragIndex >= int(q->wayPoints.size()) || !q->wayPoints[std::size_t(m_DragIndex)].flagged) {
+      m_DragSquad = m_DragIndex = -1;
+    } else {
+      const Point2 w = ScreenToMap(UiController().CursorX(), UiController().CursorY());
+      q->wayPoints[std::size_t(m_DragIndex)].x = w.x;
+      q->wayPoints[std::size_t(m_DragIndex)].z = w.y;
+      if (!UiController().LeftButtonDown()) EndFlagDrag();
+    }
+  }
+  if (!CurrentSectorInfo()) {
+    m_ModeButtons[3]->Hide();
+    if (g_mapState.viewMode == 2) SetMode(0);
+  } else {
+    m_ModeButtons[3]->SetVisible(true);
+  }
   Window::Draw(dt);
-  DrawMap();
-  DrawSquadPanel();
+  const int mode = g_mapState.viewMode;
+  if (mode == 0) {
+    DrawMap();
+    DrawSquadPanel();
+    if (++m_Frames % kHintFrames == 1) UpdateSquadHints();
+  } else if (mode == 1) {
+    DrawMap();
+    DrawNotes();
+  } else {
+    DrawSectorView();
+  }
   UiRenderer& r = UiRender();
-  DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)), GetLocalString(131, "Map"), 0xff000000u, 0);
+  const bool wide = UiScreenWidth() > 800;
+  DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)), GetLocalString(mode == 2 ? 132 : 131, mode == 2 ? "Sector" : "Map"),
+                  0xff000000u, wide ? 6 : 0);
   const std::string date = StrategicNeighbours().GameDateText();
   if (m_DateBar) r.DrawSprite(m_DateBar, SX(404), SY(518));
   DrawTextCentred(int(SX(404)), int(SY(521)), int(SX(100)), date, 0xff9ab278u, 5);

@@ -1,10 +1,13 @@
 // Screen 3, the campaign's world map: the map picture with the sectors, the
 // player's squads, their flags and routes; a panel with one frame per
-// squad; the info lines; the date; the buttons that let game time run or
-// stop. Game time on the map runs at the time flowing rate x 10000 and
-// stops whenever the screen opens; closing it restores the pauses and the
-// time scale found at opening. A left click on the map gives every
-// selected squad a flagged way point there. Main thread only.
+// squad (its go/stop, to-sector and rest buttons and its pace slider); the
+// info lines; the date; the buttons that let game time run or stop and the
+// bar that sets its speed; the two map filters; the view buttons (map,
+// quest notes, sector). Game time on the map runs at the time flowing rate
+// x 10000 and stops whenever the screen opens; closing it restores the
+// pauses and the time scale found at opening. A left click on the map gives
+// every selected squad a flagged way point there; a flag can be dragged
+// (it follows the cursor) or deleted with the right button. Main thread only.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,27 +15,48 @@
 #include "core/MathTypes.h"
 #include "ui/Window.h"
 
+class Scroller;
 class StratSquad;
 
 // Design-space map area (800 x 600 units).
 inline constexpr int kMapAreaX = 53, kMapAreaY = 35, kMapAreaSize = 480;
+// The squad panel's window: frames from y 13, 572 units high.
+inline constexpr int kSquadPanelTop = 13, kSquadPanelHeight = 572, kSquadFrameHeight = 172;
 
 // The map-area transforms at the screen's scale: world 0..1000 over the area.
 Point2 MapToScreen(float x, float z);
 Point2 ScreenToMap(int x, int y);
 // Grid name of a world point ("A0".."J9").
 std::string GridName(float x, float z);
+// A pace modifier as the squad panel shows it: "+5%", "-12%", "0%".
+std::string PaceModText(float mod);
+
+// A quest note a script put on the map (the user function AddMapNote).
+struct MapNote {
+  int status = -11111;  // the sign: 111..114, -11110 given, -11108 done, -11107 failed
+  std::string title, third, sector, caption, second, text;
+  int values[4] = {-1, -1, -1, -1000};
+  int sectorIndex = -1;  // the sector it names, -1 none
+  bool selected = false;
+};
 
 // What lives across screen instances.
 struct StratMapState {
   int timeButtonState = 0;  // 0 game time runs, 1 stopped
   float timeFlowingRate = 1.0f;
   bool gridFilter = false, schemaFilter = false;
-  int viewMode = 0;
+  int viewMode = 0;                    // 0 map, 1 quest notes, 2 sector
   std::vector<std::string> infoLines;  // at most 80
+  std::vector<MapNote> notes;
 };
 StratMapState& TheStratMapState();
 void AddInfoLine(const std::string& line);
+// A note into the list: before the first one of the same caption and status,
+// else at the end.
+void AddQuestDesc(MapNote note);
+// The user function's form: the status, the six texts (title, third text,
+// sector, caption, second text, text) and the four further ints.
+void AddMapNote(int status, const char* const* texts, const int* values);
 
 class StratMapScreen : public Window {
  public:
@@ -40,6 +64,7 @@ class StratMapScreen : public Window {
   ~StratMapScreen() override;
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
+  void OnWheel(float delta) override;
 
   static StratMapScreen* instance;
 
@@ -50,31 +75,78 @@ class StratMapScreen : public Window {
   // when it lies off the map or on impassable ground (local 136).
   bool AddWayPointAt(float x, float z);
   void SelectSquad(StratSquad* squad);
+  // 0 map, 1 quest notes, 2 sector view.
+  void SetMode(int mode);
+
+  // The squad panel's buttons of one squad.
+  struct SquadButtons {
+    int squadId = -1;
+    Control* goStop = nullptr;
+    Control* toSector = nullptr;
+    Control* rest = nullptr;
+    Scroller* pace = nullptr;
+    float paceAtLastRoute = 50;
+  };
+  SquadButtons* ButtonsOf(int squadId);
+  // The squads' buttons made again when the squads changed.
+  void SyncSquadButtons();
+
+  // A flag of a squad's way point under the screen point: the squad's ID
+  // and the way point's index, false when none.
+  bool FlagAt(int x, int y, int& squadId, int& index) const;
+  // The flag press: the way point follows the cursor until the release.
+  void BeginFlagDrag(int squadId, int index);
+  // The release: a point off the map or on impassable ground goes back
+  // (local 136); the squad's route is planned again.
+  void EndFlagDrag();
+  void DeleteWayPoint(int squadId, int index);
+  bool IsDraggingFlag() const { return m_DragSquad >= 0; }
 
   Control* m_Pause = nullptr;
   Control* m_Play = nullptr;
   Control* m_Close = nullptr;
   Control* m_MapArea = nullptr;
+  Control* m_SchemaFilter = nullptr;
+  Control* m_GridFilter = nullptr;
+  Scroller* m_TimeBar = nullptr;
+  // Map, quests, personal info, sector.
+  Control* m_ModeButtons[4] = {};
+  Control* m_NotesArea = nullptr;
+  int m_ShownNoteInfo = -1;  // the note whose info panel shows
+  std::vector<SquadButtons> m_SquadButtons;
+  float m_PanelScroll = 0;
 
  private:
   void DrawMap();
   void DrawSquadPanel();
+  void DrawNotes();
+  void DrawSectorView();
+  void UpdateSquadHints();
   float m_SavedScale = 1.0f;
   int m_SavedPauseBits = 0;
   bool m_TimeStartedOnce = false;
-  float m_PlayBlink = 0;
+  int m_Frames = 0;
+  int m_DragSquad = -1, m_DragIndex = -1;
+  float m_DragFromX = 0, m_DragFromZ = 0;
+  int m_LastSectorDrawn = -1;
   Texture* m_MapBack = nullptr;
+  Texture* m_SchemaBack = nullptr;
+  Texture* m_Grid = nullptr;
   Texture* m_SquadSign = nullptr;
   Texture* m_FlagSign = nullptr;
   Texture* m_SectorSign = nullptr;
   Texture* m_SquadFrameTop = nullptr;
   Texture* m_DateBar = nullptr;
+  Texture* m_SectorPanel = nullptr;
+  Texture* m_LevelPicture = nullptr;
+  Texture* m_ExitSign = nullptr;
+  Texture* m_NoteInfoPanel = nullptr;
 };
 
 // The pause button's work, with or without the screen (the squads' tick
 // stops time when a route ends).
 void StopMapTime();
-// The strategic map's state for a new game: squads, info lines, time.
+// The strategic map's state for a new game: squads, info lines, notes, time.
 void ClearStrategicMapState();
 // Registers screen 3.
 void ConnectStrategicMap();

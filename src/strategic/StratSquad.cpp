@@ -391,6 +391,32 @@ void StratSquad::AddFlaggedWayPoint(float x, float z) {
   SetWayPoints(flagged);
 }
 
+void StratSquad::ReplanRoute() {
+  std::vector<WayPoint> flagged;
+  for (const WayPoint& p : wayPoints)
+    if (p.flagged) flagged.push_back(p);
+  SetWayPoints(flagged);
+}
+
+void StratSquad::SetPace(float sliderValue) {
+  if (!std::isfinite(sliderValue)) return;
+  const float a = std::clamp(sliderValue, 0.0f, 100.0f) - 50.0f;
+  MovingType = a;
+  // Faster means seen more, tired sooner and less watchful; slower the other way.
+  if (a > 0) {
+    SpeedMod = 0.005f * a, CamMod = -0.015f * a, StaminaMod = -0.02f * a, AllertnessMod = -0.01f * a;
+  } else {
+    SpeedMod = 0.008f * a, CamMod = -0.01f * a, StaminaMod = 0.005f * a, AllertnessMod = -0.02f * a;
+  }
+  RecalcStats();
+}
+
+int StratSquad::GoToSector() {
+  const StrategicWorld* w = TheStrategicWorld();
+  const SectorInfo* under = w ? w->FindSectorAt(Pos.x, Pos.y, -1) : nullptr;
+  return StartEncounter(under ? under->index : -1, 0);
+}
+
 void StratSquad::SetSector(int index) {
   sector = JustLeavedSectorID = index;
   const StrategicWorld* w = TheStrategicWorld();
@@ -591,7 +617,9 @@ void StratSquad::WakeUp() {
   for (CharacterEntry* e : members) {
     ZMonster* m = e->actor;
     if (!m || !m->IsAsleep()) continue;
-    if (m->IsDead() || m->IsIncapacitated())
+    // On the map the members have no model: the body alone says whether
+    // one may wake (alive, stamina enough).
+    if (m->BodyInfo.HP <= 0 || !m->BodyInfo.IsRested())
       still = m;
     else
       m->BodyInfo.IsSleepingNow = false;
@@ -823,11 +851,15 @@ void AddToSquadOf(ZMonster* member, ZMonster* newActor) {
   CharacterEntry* e = FindCharacterByActor(newActor);
   bool anyMembers = false;
   for (auto& q : g_squads) anyMembers |= !q->members.empty();
-  if (!anyMembers || !s) {
+  if (!anyMembers) {
     CreateFirstSquad();
     return;
   }
-  if (e) {
+  // Without the member's squad: the chosen one, else the first with members.
+  if (!s) s = FindSquadById(g_chosenSquad);
+  for (auto& q : g_squads)
+    if (!s && !q->members.empty()) s = q.get();
+  if (e && s && !FindSquadOfEntry(e)) {
     s->AddMember(e);
     s->RecalcStats();
   }

@@ -105,6 +105,15 @@ class StratSquad {
   // A flagged way point at the end of the route (the map's click).
   void AddFlaggedWayPoint(float x, float z);
   bool HasWayPoints() const { return !wayPoints.empty(); }
+  // The player's flags kept, the routes between them planned again (the
+  // pace changed, a flag moved or went).
+  void ReplanRoute();
+  // The pace slider's value (0..100): MovingType = value - 50 and the four
+  // pace modifiers; the figures recomputed.
+  void SetPace(float sliderValue);
+  // The to-sector button: into the visible sector under the squad, else a
+  // battle location by terrain; the sector entered (-1 none).
+  int GoToSector();
 
   void StartLeaving();
   void LeaveSector();
@@ -170,6 +179,9 @@ bool IsSquadInSector(int index);
 bool IsPlayerInCurrentSector(int index);
 // Every character of the list on the player's side in one new squad.
 StratSquad* CreateFirstSquad();
+// A character joins the player: into the squad of `member` (else the chosen
+// squad, else the first with members); the first squad is made when no
+// squad has members.
 void AddToSquadOf(ZMonster* member, ZMonster* newActor);
 void RemoveFromStratSquads(const ZMonster* actor);
 void RemoveEmptySquads();

@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxSavedWayPoints = 10000;
 constexpr int kMaxSavedMembers = 1000;
 constexpr int kMaxTrunkItems = 1000;
+constexpr int kMaxSavedTowns = 1000;
 
 bool FiniteOnMap(float v) { return std::isfinite(v) && v >= -kWorldSize && v <= 2 * kWorldSize; }
 
@@ -238,6 +239,16 @@ void SaveStrategicMap(TextWriter& w) {
     w.WriteKey("Owner");
     w.WriteInt(s->OwnerSideId);
   }
+  // The town section: which towns the player has seen.
+  w.WriteKey("TownSection");
+  w.WriteInt(world ? int(world->Towns().size()) : 0);
+  if (world)
+    for (const auto& t : world->Towns()) {
+      w.WriteKey("Town");
+      w.WriteQuoted(t->Name);
+      w.WriteKey("Visible");
+      w.WriteByte(t->Visible);
+    }
   const auto& squads = StratSquads();
   w.WriteKey("Squads");
   w.WriteInt(int(squads.size()));
@@ -283,6 +294,15 @@ bool LoadStrategicMap(TextReader& r) {
     if (!ReadIntKey(r, "Owner", s.owner)) return refuse("Owner");
     sectors.push_back(std::move(s));
   }
+  if (!ReadIntKey(r, "TownSection", count) || count < 0 || count > kMaxSavedTowns) return refuse("town count");
+  std::vector<std::pair<std::string, bool>> towns;
+  for (int i = 0; i < count; ++i) {
+    if (!r.IsKeyword("Town", true)) return refuse("Town");
+    std::string name = r.ReadQuoted();
+    int visible = 0;
+    if (!ReadIntKey(r, "Visible", visible)) return refuse("town Visible");
+    towns.emplace_back(std::move(name), visible != 0);
+  }
   if (!ReadIntKey(r, "Squads", count) || count < 0 || count > kSquadSlots) return refuse("squad count");
   // The squads are read over the list's slots: the old ones go first.
   std::vector<std::unique_ptr<StratSquad>> kept;
@@ -326,6 +346,12 @@ bool LoadStrategicMap(TextReader& r) {
   ChosenSquadId() = chosen;
   map.infoLines = TheStratMapState().infoLines;
   TheStratMapState() = map;
+  for (const auto& [name, visible] : towns) {
+    if (TownInfo* t = world->FindTownByName(name))
+      t->Visible = visible;
+    else
+      LogMessage(5, "The save names a town \"%s\" the world does not hold; skipped", name.c_str());
+  }
   for (const SavedSector& s : sectors) {
     SectorInfo* info = world->FindSectorByName(s.name);
     if (!info) {

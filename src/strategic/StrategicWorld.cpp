@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <queue>
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
@@ -703,10 +704,22 @@ void StrategicWorld::BuildRouteGraph(const std::vector<Point2>& positions, const
     if (i < n) marks_.back()->position = {positions[std::size_t(i)].x, 0, positions[std::size_t(i)].y};
     if (i < n && present[std::size_t(i)]) graph_->SetNode(i, marks_.back().get());
   }
-  for (int i = 0; i < n; ++i)
+  present_ = present;
+  legStart_.assign(1, 0);
+  legTo_.clear(), legPass_.clear(), legVis_.clear(), legBlended_.clear();
+  blendedFor_ = -1.0f;
+  for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j)
-      if (PassWeight(i, j) > 0)
+      if (PassWeight(i, j) > 0) {
         graph_->AddEdge2(graph_->Node(i), graph_->Node(j), PassWeight(i, j), VisWeight(i, j), false);
+        if (present[std::size_t(i)] && present[std::size_t(j)]) {
+          legTo_.push_back(j);
+          legPass_.push_back(PassWeight(i, j));
+          legVis_.push_back(VisWeight(i, j));
+        }
+      }
+    legStart_.push_back(int(legTo_.size()));
+  }
   graph_->LayOutEdges();
 }
 
@@ -760,6 +773,12 @@ TownInfo* StrategicWorld::TownOfSector(int index) const {
   if (index < 0) return nullptr;
   for (const auto& t : towns_)
     if (t->HoldsSector(index)) return t.get();
+  return nullptr;
+}
+
+TownInfo* StrategicWorld::FindTownByName(std::string_view name) const {
+  for (const auto& t : towns_)
+    if (t->Name == name) return t.get();
   return nullptr;
 }
 
@@ -840,37 +859,60 @@ void StrategicWorld::LineCost(float x0, float z0, float x1, float z1, float& pas
 std::vector<WayPoint> StrategicWorld::FindMapRoute(float visWeight, float x0, float z0, float x1, float z1) {
   std::vector<WayPoint> route;
   if (!graph_) return route;
-  const int n = vertexCount_;
-  const int startSlot = graph_->StartSlot(), goalSlot = graph_->GoalSlot();
-  NavMark& startMark = *marks_[std::size_t(n)];
-  NavMark& goalMark = *marks_[std::size_t(n) + 1];
-  startMark.position = {x0, 0, z0};
-  goalMark.position = {x1, 0, z1};
-  NavNode* start = graph_->SetNode(startSlot, &startMark);
-  NavNode* goal = graph_->SetNode(goalSlot, &goalMark);
+  // A shortest path search over the graph's legs plus the temporary start
+  // (node n) and goal (node n + 1), a leg's cost blending its two costs as
+  // the navigation graph does (each at least 0.01); legs and totals from
+  // kNavImpossible up do not count.
+  const int n = vertexCount_, startNode = n, goalNode = n + 1;
+  const auto floorCost = [](float c) { return c > 0 ? c : 0.01f; };
+  const auto blend = [&](float p, float v) { return (1 - visWeight) * floorCost(p) + visWeight * floorCost(v); };
+  searchCost_.assign(std::size_t(n) + 2, kNavImpossible);
+  searchFrom_.assign(std::size_t(n) + 2, -1);
+  legToGoal_.assign(std::size_t(n), -1.0f);
+  using Open = std::pair<float, int>;
+  std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+  const auto relax = [&](int from, int to, float leg) {
+    if (!(leg < kNavImpossible)) return;
+    const float c = searchCost_[std::size_t(from)] + leg;
+    if (!(c < searchCost_[std::size_t(to)]) || !(c < searchCost_[std::size_t(goalNode)])) return;
+    searchCost_[std::size_t(to)] = c;
+    searchFrom_[std::size_t(to)] = from;
+    open.push({c, to});
+  };
+  searchCost_[std::size_t(startNode)] = 0;
   float pc = 0, vc = 0;
   LineCost(x0, z0, x1, z1, pc, vc);
-  if (pc >= 0) graph_->AddEdge2(start, goal, pc, vc, false);
+  if (pc >= 0) relax(startNode, goalNode, blend(pc, vc));
   for (int i = 0; i < n; ++i) {
-    NavNode* node = graph_->Node(i);
-    if (!node) continue;
+    if (!present_[std::size_t(i)]) continue;
     const Point2 v = VertexPosition(i);
     LineCost(x0, z0, v.x, v.y, pc, vc);
-    if (pc > 0) graph_->AddEdge2(start, node, pc, vc, false);
+    if (pc > 0) relax(startNode, i, blend(pc, vc));
     LineCost(v.x, v.y, x1, z1, pc, vc);
-    if (pc > 0) graph_->AddEdge2(node, goal, pc, vc, false);
+    if (pc > 0) legToGoal_[std::size_t(i)] = blend(pc, vc);
   }
-  if (graph_->FindWeightedPath(visWeight, start, goal, kNavImpossible)) {
-    int guard = n + 2;
-    for (NavNode* p = goal->predecessor; p && p != start && guard-- > 0; p = p->predecessor) {
-      const Point2 v = VertexPosition(p->index);
-      route.push_back({v.x, v.y, false});
-    }
-    std::reverse(route.begin(), route.end());
+  if (blendedFor_ != visWeight) {
+    legBlended_.resize(legTo_.size());
+    for (std::size_t k = 0; k < legTo_.size(); ++k) legBlended_[k] = blend(legPass_[k], legVis_[k]);
+    blendedFor_ = visWeight;
   }
-  // The temporary nodes go with their edges, found or not.
-  graph_->RemoveNode(startSlot);
-  graph_->RemoveNode(goalSlot);
+  while (!open.empty()) {
+    const auto [cost, at] = open.top();
+    open.pop();
+    if (cost > searchCost_[std::size_t(at)] || at == goalNode) continue;
+    if (!(cost < searchCost_[std::size_t(goalNode)])) break;
+    for (int k = legStart_[std::size_t(at)]; k < legStart_[std::size_t(at) + 1]; ++k)
+      relax(at, legTo_[std::size_t(k)], legBlended_[std::size_t(k)]);
+    if (legToGoal_[std::size_t(at)] >= 0) relax(at, goalNode, legToGoal_[std::size_t(at)]);
+  }
+  if (!(searchCost_[std::size_t(goalNode)] < kNavImpossible)) return route;
+  int guard = n + 2;
+  for (int p = searchFrom_[std::size_t(goalNode)]; p >= 0 && p != startNode && guard-- > 0;
+       p = searchFrom_[std::size_t(p)]) {
+    const Point2 v = VertexPosition(p);
+    route.push_back({v.x, v.y, false});
+  }
+  std::reverse(route.begin(), route.end());
   return route;
 }
 

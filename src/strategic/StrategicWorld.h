@@ -172,6 +172,8 @@ class StrategicWorld {
   // "Media.pack\" + the sector's package; empty for no sector.
   std::string GetSectorPackPath(int index) const;
   TownInfo* TownOfSector(int index) const;
+  // The first town of that Name (exact), or null.
+  TownInfo* FindTownByName(std::string_view name) const;
   // Towns, the one read last first.
   const std::vector<std::unique_ptr<TownInfo>>& Towns() const { return towns_; }
   int SectorCount() const;
@@ -216,6 +218,15 @@ class StrategicWorld {
   std::vector<float> passWeights_, visWeights_;
   std::vector<std::unique_ptr<NavMark>> marks_;
   std::unique_ptr<NavGraph> graph_;
+  // The graph's own legs (vertex i's from legStart_[i] to legStart_[i + 1])
+  // with both costs, searched by FindMapRoute with a heap; their blended
+  // costs for the last route weight; the search's scratch.
+  std::vector<int> legStart_, legTo_;
+  std::vector<float> legPass_, legVis_, legBlended_;
+  float blendedFor_ = -1.0f;
+  std::vector<bool> present_;
+  std::vector<float> searchCost_, legToGoal_;
+  std::vector<int> searchFrom_;
 };
 
 // The one world (null before start-up and after shutdown).

@@ -261,7 +261,7 @@ void Control::DrawPicture(float dt) {
   }
 
   Texture* pic = nullptr;
-  if ((m_Greyed || m_Disabled) && m_DisabledPic)
+  if ((m_Greyed || m_Disabled || m_Locked) && m_DisabledPic)
     pic = m_DisabledPic;
   else if (m_PressedLook && m_PressedPic)
     pic = m_PressedPic;

@@ -149,6 +149,9 @@ class Control {
   std::uint8_t m_Disabled = 0;  // neither hit nor pressed
   std::uint8_t m_Greyed = 0;    // drawn disabled, still hit
   std::uint8_t m_Hover = 0;
+  // A place of the information window whose item may not be taken out; it
+  // shows its disabled picture.
+  std::uint8_t m_Locked = 0;
   std::uint8_t m_UserFlags[3] = {};
   int m_Width = 0, m_Height = 0;
   AfterDrawCallback m_AfterDraw = nullptr;

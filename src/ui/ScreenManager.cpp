@@ -168,7 +168,11 @@ void ScreenManager::Draw(float dt) {
 bool ScreenManager::OnKey(InputCode code) { return g_current ? g_current->OnKey(code) : false; }
 
 void ScreenManager::OnWheel(float delta) {
-  if (g_current) g_current->OnWheel(delta);
+  if (!g_current) return;
+  // A shown information window scrolls its text first; the screen then has
+  // its own turn (the trade screen leaves its desk while the window shows).
+  if (g_current->m_InfoPart) g_current->m_InfoPart->OnWheel(delta);
+  g_current->OnWheel(delta);
 }
 
 void ScreenManager::CloseAll() {

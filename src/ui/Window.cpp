@@ -7,6 +7,7 @@
 Window::Window() = default;
 
 Window::~Window() {
+  m_InfoPart.reset();
   FreeControlList(m_Controls);
   m_Controls = nullptr;
   delete m_HintPopup;

@@ -4,6 +4,8 @@
 // control for clicks that hit nothing, and a hint popup for its hints.
 #pragma once
 #include <cstdint>
+#include <memory>
+
 #include "game/GameModes.h"
 
 #include "ui/Control.h"
@@ -19,6 +21,15 @@ class PocketSetView {
   virtual ~PocketSetView() = default;
   virtual bool IsFirstPanelVisible() = 0;
   virtual Control* CloseControl() = 0;
+};
+
+// A part of a window that a higher layer hangs on it (the item information
+// window of a screen); deleted with the window, before its controls.
+class WindowPart {
+ public:
+  virtual ~WindowPart() = default;
+  // Wheel notches, before the window's own wheel: true when it scrolled.
+  virtual bool OnWheel(float) { return false; }
 };
 
 class Window {
@@ -59,4 +70,5 @@ class Window {
   // scroll bar that follows it), or null; not owned.
   TextList* m_WheelList = nullptr;
   Scroller* m_WheelScroller = nullptr;
+  std::unique_ptr<WindowPart> m_InfoPart;
 };

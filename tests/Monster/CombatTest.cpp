@@ -665,6 +665,46 @@ TEST_F(Weapons, WhatTheHandsHoldAnswersTheLauncherMineAndBayonetTests) {
   EXPECT_FALSE(CanPlaceMine(*sapper)) << "a tired sapper";
 }
 
+TEST_F(Weapons, TakingAnItemInHandsPutsTheHeldOneAwayAndLosesNothing) {
+  struct Case {
+    const char* what;
+    int room;          // backpack places
+    bool alreadyHeld;  // the grenade is the item in hands
+    bool rifleDropped;
+  } const cases[] = {
+      {"from the backpack", 2, false, false},
+      {"the backpack full once the grenade is out", 1, false, false},
+      {"no room for the rifle", 0, false, true},
+      {"already in hands", 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZMonster* a = Holding(c.alreadyHeld ? "Grenade" : "Rifle");
+    auto* set = actortest::AsFakeSet(a->Inventory);
+    Item* rifle = Held(a);
+    Item* grenade = rifle;
+    if (!c.alreadyHeld) {
+      grenade = actortest::NewItem("Grenade");
+      set->backpack.push_back(grenade);
+    }
+    set->backpackCapacity = c.room;
+    const std::size_t droppedBefore = world.neighbours.dropped.size();
+    EXPECT_TRUE(TakeInHands(*a, grenade));
+    EXPECT_EQ(Held(a), grenade);
+    EXPECT_EQ(std::count(set->backpack.begin(), set->backpack.end(), grenade), 0) << "in one place only";
+    if (c.alreadyHeld) {
+      EXPECT_TRUE(set->backpack.empty());
+      EXPECT_EQ(world.neighbours.dropped.size(), droppedBefore);
+      continue;
+    }
+    const bool inBackpack = std::count(set->backpack.begin(), set->backpack.end(), rifle) == 1;
+    const auto& drops = world.neighbours.dropped;
+    const bool dropped = drops.size() == droppedBefore + 1 && drops.back() == rifle;
+    EXPECT_EQ(dropped, c.rifleDropped);
+    EXPECT_NE(inBackpack, dropped) << "the rifle is kept or on the ground, never both or lost";
+  }
+}
+
 TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   ZMonster* a = Rifleman(10);
   Item* rifle = Held(a);

@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -162,6 +163,12 @@ TEST_F(Emergencies, AGrenadeOutOfSightOrRangeIsIgnored) {
 
 TEST_F(Emergencies, ReactingToAnEnemyDrawsTwiceAndLastsEightSeconds) {
   ZMonster* unit = w.Make("Unit", bots, Vec3(0, 0, -10));
+  // Armed, so that the fire at the enemy's place needs no re-think (which
+  // draws for itself).
+  unit->Inventory = w.actors.neighbours.CreateDollPocketSet(unit);
+  Item* rifle = actortest::NewItem("Rifle");
+  rifle->SetRounds(30);
+  actortest::AsFakeSet(unit->Inventory)->pockets[kHandsPocket] = rifle;
   ZMonster* enemy = w.Make("Enemy", 0, Vec3(0, 0, 8));
   const std::uint32_t seed = 5;
   {

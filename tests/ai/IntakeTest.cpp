@@ -169,12 +169,15 @@ TEST_F(Intake, AScriptedUnitsFinishedTaskCallsTheNextTick) {
 
 // A computer actor under orders from outside the AI (the console, a scene)
 // sees its first enemy: the surprise clears the queue only when nobody gave
-// the orders, and an attack that cannot be chosen takes nothing away.
+// the orders, and an attack that cannot be chosen takes nothing away; an
+// attack chosen on sight takes the queue's place.
 struct OrdersCase {
   const char* name;
   bool ordersKept;
   bool enemyInSight;  // of the watcher's side already
   bool queueStays;
+  bool attackable = false;  // an attack can be chosen against the enemy
+  bool attacks = false;     // the watcher gets the attack as his emergency plan
 };
 
 class OrdersOnSighting : public Intake, public ::testing::WithParamInterface<OrdersCase> {};
@@ -193,12 +196,16 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
   NotifyAiEvent(bots, 0, tnEnemySeen, watcher, enemy);
   // The watcher is the first of its side to see it (its mates here stand
   // where they see it too).
-  if (c.enemyInSight) AttackOnSight(watcher, enemy);
+  if (c.enemyInSight) {
+    if (!c.attackable) enemy->BodyInfo.HP = 0;
+    AttackOnSight(watcher, enemy);
+  }
   if (c.queueStays)
     EXPECT_EQ(aitest::QueuedKinds(watcher), given);
   else
     EXPECT_LT(aitest::QueuedKinds(watcher).size(), given.size());
-  EXPECT_EQ(watcher->m_Path.m_EmergencyPlan, nullptr) << "no attack could be chosen";
+  EXPECT_EQ(watcher->m_Path.m_EmergencyPlan != nullptr, c.attacks) << "an attack was chosen";
+  FreeEmergencyPlan(watcher);
   // Once the queue has run empty the mark goes: the next orders meet the
   // surprise again.
   watcher->m_Queue.ClearActions(true);
@@ -214,10 +221,13 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
 const OrdersCase kOrdersCases[] = {
     {"NewEnemyClearsOrdersNobodyGave", false, false, false},
     {"NewEnemyLeavesOrdersGiven", true, false, true},
-    // First seen while the side sees it: the attack on sight, which the
-    // stand-in choice cannot make, leaves the queue as it was.
+    // First seen while the side sees it: the attack on sight. One that
+    // cannot be chosen (the enemy is down) leaves the queue as it was.
     {"AttackThatCannotBeChosenLeavesTheQueue", false, true, true},
     {"AttackThatCannotBeChosenLeavesOrdersGiven", true, true, true},
+    {"AttackChosenTakesTheQueue", false, true, false, true, true},
+    // Orders given from outside the AI are carried out first.
+    {"AttackWaitsForOrdersGiven", true, true, true, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Intake, OrdersOnSighting, ::testing::ValuesIn(kOrdersCases),

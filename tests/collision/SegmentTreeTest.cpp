@@ -298,6 +298,61 @@ TEST(SegmentTreeTest, FlatBoxesOfFloorsAndWallsStillHoldTheirHits) {
   EXPECT_GT(hits, 20000);
 }
 
+// Big floors standing in a hundred cells and more, twice over in other
+// lists and of other owners (equal distances), with models on them, and the
+// short probes the paths ask most (down to the ground, a step across one to
+// three cells): where the walk meets a triangle is looked up cell by cell.
+TEST(SegmentTreeTest, ShortProbesOnBigFloorsMeetWhatTheWalkMeets) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> pos(-26, 26), size(4, 16), u(0, 1);
+  const std::uint32_t listSets[] = {1u << 4, 1u << 5, 1u << 2 | 1u << 9, 1u << 6 | 1u << 8, 1u << 3 | 1u << 4};
+  std::vector<Tri> tris;
+  for (int i = 0; i < 40; ++i) {
+    const float x = pos(rng), z = pos(rng), s = size(rng), y = float(i % 3) * 2;
+    const std::uint32_t lists = listSets[std::size_t(i) % std::size(listSets)];
+    const std::int32_t owner = i % 4 - 1;
+    tris.push_back({{x, y, z}, {x, y, z + s}, {x + s, y, z + s}, lists, 3, owner});
+    tris.push_back({{x, y, z}, {x + s, y, z + s}, {x + s, y, z}, lists, 3, owner});
+    // The same floor again in other lists, of another owner.
+    const Tri& a = tris[tris.size() - 2];
+    tris.push_back({a.a, a.b, a.c, listSets[std::size_t(i + 2) % std::size(listSets)], 3, (i + 1) % 4 - 1});
+  }
+  World w(3);
+  ASSERT_TRUE(w.Load(tris, 32));
+  ASSERT_NE(w.Tree(), nullptr);
+  std::vector<Thing*> models;
+  for (int i = 0; i < 60; ++i) {
+    auto* m = new Thing;
+    const Tri& t = tris[std::size_t(i * 5) % tris.size()];
+    const Vec3 c = t.a + (t.c - t.a) * u(rng) + Vec3{0, 0.3f, 0};
+    m->m_BoxMin = c - Vec3{0.4f, 0.4f, 0.4f};
+    m->m_BoxMax = c + Vec3{0.4f, 0.4f, 0.4f};
+    m->m_ClassMask = i % 2 ? 2 : 1;
+    m->m_ActorModel = i % 3 == 0;
+    w.LinkModel(m);
+    models.push_back(m);
+  }
+  const std::uint32_t flagSets[] = {0x10BF | sqModels, 0x10BF, sqType4 | sqType2 | sqModels,
+                                    sqType4 | sqType6 | sqType8 | sqType9 | sqBothSides | sqModels};
+  int hits = 0;
+  for (int n = 0; n < 40000; ++n) {
+    const Thing& m = *models[std::size_t(n) % models.size()];
+    // Near a model half the time, where its box and the floor compete.
+    const Vec3 at = n % 2 ? (m.m_BoxMin + m.m_BoxMax) * 0.5f + Vec3{u(rng) - 0.5f, 0, u(rng) - 0.5f}
+                          : Vec3{pos(rng), float(n % 5), pos(rng)};
+    Vec3 from = at + Vec3{0, 0.3f, 0}, to = at - Vec3{0, 0.3f, 0};
+    if (n % 3 == 1) to = from + Vec3{3 * u(rng) - 1.5f, -1.2f * u(rng), 3 * u(rng) - 1.5f};
+    if (n % 3 == 2) from.y += 2, to.y -= 2;
+    ExpectSameAnswer(w, from, to, flagSets[std::size_t(n / 3) % std::size(flagSets)], n % 7 ? 2u : 3u, n, &hits);
+    if (HasFatalFailure()) break;
+  }
+  for (Thing* m : models) {
+    w.UnlinkModel(m);
+    delete m;
+  }
+  EXPECT_GT(hits, 10000);
+}
+
 // A door's state taken out of the grid, one broken pane's slots emptied,
 // then both put back: the tree follows the slots.
 TEST(SegmentTreeTest, TrianglesTakenOutOfTheGridAreNotHit) {

@@ -11,6 +11,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "ai/EventIntake.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -121,6 +122,9 @@ const Line kActionLines[] = {
        PutActorAt(pike, Vec3(yard.x, GroundBelow(yard + Vec3(0, 1, 0)), yard.z));
        g.Frames(1);
        ASSERT_TRUE(pike->m_Queue.MoveTo(Vec3(room.x, GroundBelow(room + Vec3(0, 1, 0)), room.z), 0, 1));
+       // Orders from outside the AI, as a scene gives them: an enemy in
+       // sight does not take them away.
+       KeepOrdersGiven(pike);
        bool opened = false;
        for (int i = 0; i < 30 * 30 && !(opened && !w->SwitchState(1) && !pike->m_Queue.Actions); ++i) {
          g.Frames(1);

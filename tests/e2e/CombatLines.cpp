@@ -103,9 +103,13 @@ const Line kCombatLines[] = {
                      double(pike->m_Position.y), double(pike->m_Position.z - 3));
        g.Say(place);
        const int before = BlowsLanded();
+       // The computer sides rest meanwhile: struck, Pike would answer with a
+       // burst at 3 m (FightLines shows that answer) and cut the walk short.
+       g.Say("dev_ai off");
        const std::vector<std::string> out = g.Say("dev_h2h Brandt \"Raider Pike\"");
        EXPECT_TRUE(Has(out, "Brandt goes for")) << Joined(out);
        g.Seconds(10);
+       g.Say("dev_ai 0");
        EXPECT_GT(BlowsLanded(), before) << "Brandt never struck; he stands "
                                         << Vec3Distance(brandt->m_Position, pike->m_Position) << " away";
      }},

@@ -3,6 +3,7 @@
 // The lines run in order on one game.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "E2eInput.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/LaterCommands.h"
@@ -22,15 +24,21 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
+#include "menus/CharCreateScreen.h"
 #include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
+#include "menus/NewGameStart.h"
 #include "menus/OptionsPages.h"
+#include "menus/Questionnaire.h"
 #include "menus/SaveScreens.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "quest/KeyPlaces.h"
+#include "quest/QuestState.h"
 #include "render/RenderContext.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
@@ -40,6 +48,7 @@
 #include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
 
@@ -114,8 +123,14 @@ void GreyedContinueIsInert(Game& g) {
   EXPECT_EQ(AlphaUnder(cont, x, y), 0);
 }
 
+// The hero of the running game: the character of "ActorsINI\main.ini".
+ZMonster* Hero() {
+  ZMonster* hero = MainSelected();
+  return hero && plat::text::AsciiUpper(hero->m_Identity.ININame) == "MAIN" ? hero : nullptr;
+}
+
 // On the new-game screen: the Demo button, Medium, the intro videos, then
-// the new game in the demo level.
+// the campaign in its first sector with the hero.
 void PlayTheDemoFromTheNewGameScreen(Game& g) {
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
   auto* ng = dynamic_cast<NewGameMenu*>(ScreenManager::Current());
@@ -134,10 +149,13 @@ void PlayTheDemoFromTheNewGameScreen(Game& g) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the intro does not play";
   // Two videos of two seconds, then the new game.
   g.Seconds(6);
-  EXPECT_TRUE(AnsweredDefault("RunNewGame")) << "the new game did not reach the saves' seam";
-  EXPECT_NE(CurrentWorld(), nullptr) << "the interim new game entered no level";
+  EXPECT_FALSE(AnsweredDefault("RunNewGame")) << "the new game fell to a default";
+  ASSERT_NE(CurrentWorld(), nullptr) << "the new game entered no level";
+  const SectorInfo* sector = CurrentSectorInfo();
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(plat::text::AsciiUpper(sector->Pack), "STARTSECTOR");
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
-  EXPECT_NE(Actor("Hale"), nullptr);
+  ASSERT_NE(Hero(), nullptr) << "the hero of main.ini leads";
   EXPECT_TRUE(g.App().IsGameInProgress());
 }
 
@@ -174,24 +192,24 @@ std::vector<std::string> LiveActorNames() {
 // Back on the main menu, New Game (confirmed) starts a game that meets none
 // of them: the world is reset as on a fresh start.
 void ANewGameAfterAGameStartsClean(Game& g) {
-  ZMonster* hale = Actor("Hale");
-  ASSERT_NE(hale, nullptr);
+  ZMonster* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  const std::string heroName = hero->Name;
   const std::vector<std::string> cast = LiveActorNames();
   ASSERT_FALSE(cast.empty());
-  g.Say("dev_after 30 dev_give Lorne Bandage");
+  g.Say("dev_after 30 dev_time 12 00");
   EXPECT_TRUE(Has(g.Say("dev_after list"), "1 line wait"));
   EXPECT_TRUE(Has(g.Say("dev_grace 3"), "3 kills left"));
   EXPECT_TRUE(Cheats().used) << "a cheat command did not mark the game";
-  const Vec3 to = hale->m_Position + Vec3(3, 0, 0);
-  g.Say("dev_move Hale " + PointWords(to) + " walk");
+  const Vec3 to = hero->m_Position + Vec3(3, 0, 0);
+  g.Say("dev_move \"" + heroName + "\" " + PointWords(to) + " walk");
   for (int i = 0; i < 240 && !NextFootstepIsRight(); ++i) {
     Unpause(g);
     g.Frames(1);
   }
-  ASSERT_TRUE(NextFootstepIsRight()) << "Hale never stepped with his left foot";
+  ASSERT_TRUE(NextFootstepIsRight()) << "the hero never stepped with his left foot";
   const int lastGameActors = NextGUMID;
   const std::size_t places = KeyPlaces().size();
-  EXPECT_GT(places, 0u) << "the demo world has a key place";
 
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
@@ -217,18 +235,16 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   EXPECT_FALSE(NextFootstepIsRight()) << "the first step of the new game is not a left one";
   // (Asked directly: a console dev command would mark the new game cheated.)
   EXPECT_EQ(GameLaterCommands().Waiting(), 0u) << "a waiting line of the last game";
-  // The same cast, once each (the raiders' names are drawn anew), numbered
-  // from 0 again: the hero is GUMID 0.
+  // The same cast, once each, numbered from 0 again: the hero is GUMID 0.
   const std::vector<std::string> now = LiveActorNames();
-  EXPECT_EQ(now.size(), cast.size());
+  EXPECT_EQ(now, cast) << "the first sector's cast changed";
   EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end()) << "an actor is there twice";
-  for (const char* merc : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne", "Kade"})
-    EXPECT_EQ(std::count(now.begin(), now.end(), merc), 1) << merc;
   EXPECT_EQ(NextGUMID, lastGameActors);
-  ZMonster* hero = FindActorByGUMID(0);
-  ASSERT_NE(hero, nullptr);
-  EXPECT_STREQ(hero->Name, "Hale");
-  EXPECT_STREQ(hero->m_Portraits.NameLabelText(), hero->Name);
+  ZMonster* first = FindActorByGUMID(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, Hero());
+  EXPECT_EQ(first->Name, heroName);
+  EXPECT_STREQ(first->m_Portraits.NameLabelText(), first->Name);
   EXPECT_EQ(g.App().m_SetupState, 2);
   // The key places went with the last game and were read again for this one.
   EXPECT_EQ(KeyPlaces().size(), places);
@@ -314,7 +330,7 @@ void F5SavesThroughTheSaveScreen(Game& g) {
   ASSERT_NE(s->m_Edit, nullptr);
   // The proposal is the display name of the level's sector, numbered.
   const SectorInfo* sector = TheStrategicWorld() ? TheStrategicWorld()->Sector(CurrentSector()) : nullptr;
-  ASSERT_NE(sector, nullptr) << "the demo level stands in no sector";
+  ASSERT_NE(sector, nullptr) << "the first sector's level stands in no sector";
   EXPECT_EQ(std::string(s->m_Edit->Text()), sector->RealName + "_0");
   EXPECT_NE(sector->RealName, GetLocalString(933));
   // A letter first replaces the proposal; a slash is refused as typed.
@@ -377,9 +393,10 @@ void F6ListsTheSavesWithThumbnails(Game& g) {
 // newest with that picture, and loading it puts back what was saved.
 void SaveGameThenLoadItBack(Game& g) {
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
-  ZMonster* hale = Actor("Hale");
-  ASSERT_NE(hale, nullptr);
-  const Vec3 saved = hale->m_Position;
+  ZMonster* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  const std::string heroName = hero->Name;
+  const Vec3 saved = hero->m_Position;
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
   ASSERT_NE(Menu(), nullptr);
@@ -399,7 +416,7 @@ void SaveGameThenLoadItBack(Game& g) {
   for (const char* file : {"Saves\\Camp.sav", "Saves\\Camp.dsc", "Saves\\Shots\\Camp.jpg"})
     EXPECT_TRUE(plat::fs::IsFile(file)) << file;
 
-  PutActorAt(hale, saved + Vec3(4, 0, 0));
+  PutActorAt(hero, saved + Vec3(4, 0, 0));
   g.Frames(2);
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
@@ -414,9 +431,9 @@ void SaveGameThenLoadItBack(Game& g) {
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(4);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
-  ZMonster* back = Actor("Hale");
+  ZMonster* back = Actor(heroName.c_str());
   ASSERT_NE(back, nullptr) << "the actors after the load: " << Joined(LiveActorNames());
-  EXPECT_LT(Vec3Distance(back->m_Position, saved), 0.05f) << "the load did not put Hale back";
+  EXPECT_LT(Vec3Distance(back->m_Position, saved), 0.05f) << "the load did not put the hero back";
 }
 
 void LoadFromTheMainMenu(Game& g) {
@@ -469,7 +486,9 @@ void WinShowsOutroHallOfFameAndCredits(Game& g) {
   ASSERT_NE(hof, nullptr);
   ASSERT_FALSE(hof->m_Hof.entries.empty()) << "the game was not filed";
   // The hero (GUMID 0) gives the name: the cheat mark of "win" comes after it ran.
-  EXPECT_EQ(hof->m_Hof.entries.front().name, "Hale");
+  ZMonster* first = FindActorByGUMID(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(hof->m_Hof.entries.front().name, first->Name);
   EXPECT_TRUE(plat::fs::IsFile("Saves\\HallOfFame\\Shot" + std::to_string(hof->m_Hof.entries.front().shot) + ".bmp"));
   // Closing plays the outro video, then the credits.
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
@@ -509,12 +528,104 @@ void OptionsAmbienceSliderIsHeardInTheMenu(Game& g) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
+// dev_newgame hero: the third prepared character, named "Sam", answers the
+// questionnaire by keys (the first answer each time, the first two marks
+// where several may be marked); main.ini then holds byte 1 and "Sam" with
+// the skills the answers made, and the campaign starts with that hero.
+void AHeroThroughTheQuestionnaire(Game& g) {
+  std::vector<std::uint8_t> shipped;
+  ASSERT_TRUE(plat::fs::ReadWhole("ActorsINI\\main.ini", shipped));
+  struct PutBack {
+    std::vector<std::uint8_t>& bytes;
+    ~PutBack() { plat::fs::WriteAtomic("ActorsINI\\main.ini", bytes.data(), bytes.size()); }
+  } putBack{shipped};
+  EXPECT_TRUE(Has(g.Say("dev_newgame hero 2 Sam"), "questionnaire"));
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the first intro does not play";
+  g.Seconds(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::CharCreate);
+  auto* screen = dynamic_cast<CharCreateDialogScreen*>(ScreenManager::Current());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->m_PhotoPicture, nullptr);
+  std::vector<std::vector<int>> given;
+  std::set<int> photos;
+  for (int asked = 0; asked < 20 && ScreenManager::OpenScreen() == ScreenId::CharCreate; ++asked) {
+    ASSERT_EQ(screen, ScreenManager::Current());
+    photos.insert(screen->m_Photo);
+    EXPECT_TRUE(screen->m_Ok->m_Disabled) << "OK before an answer";
+    given.push_back({0});
+    if (asked == 0) {
+      // The first by the mouse: a click chooses the first answer, a second click on it confirms.
+      const TextList& list = *screen->m_AnswerList;
+      const int x = list.m_X + 12, y = list.m_Y + list.EntryTop(0) + 4;
+      Click(g, x, y);
+      EXPECT_FALSE(screen->m_Ok->m_Disabled) << "a click chose no answer";
+      ASSERT_EQ(screen->m_Questionnaire.Position(), 0);
+      Click(g, x, y);
+      EXPECT_EQ(screen->m_Questionnaire.Answered().size(), 1u) << "the second click did not confirm";
+      continue;
+    }
+    if (asked == 1) {
+      // A key past the offered answers chooses nothing.
+      ASSERT_EQ(screen->m_Questionnaire.AnswersShown().size(), 3u);
+      Key(SDL_SCANCODE_4, SDLK_4);
+      g.Frames(1);
+      EXPECT_TRUE(screen->m_Ok->m_Disabled) << "key 4 chose an answer of three";
+    }
+    Key(SDL_SCANCODE_1, SDLK_1);
+    if (screen->m_Questionnaire.Multi()) {
+      Key(SDL_SCANCODE_2, SDLK_2);
+      given.back().push_back(1);
+    }
+    g.Frames(1);
+    EXPECT_FALSE(screen->m_Ok->m_Disabled) << "OK after an answer";
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    g.Frames(2);
+  }
+  // Seven questions on the path of first answers, each beside another photograph.
+  EXPECT_EQ(given.size(), 7u);
+  EXPECT_EQ(photos.size(), given.size());
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the second intro does not play";
+
+  // The hero as the game made him, made again here from the same files.
+  const std::vector<PreparedCharacter> prepared = LoadPreparedCharacters();
+  ASSERT_GE(prepared.size(), 3u);
+  SetCreatedFrom(prepared[2], "Sam");
+  ApplyFastStart(-1);
+  Questionnaire q;
+  ASSERT_TRUE(q.Load());
+  q.Start(prepared[2].sex, prepared[2].country, 0);
+  for (const auto& lines : given) q.Answer(lines);
+  ASSERT_EQ(q.GetState(), Questionnaire::State::Finished);
+  EXPECT_EQ(q.SpecialisationResult(), 0);
+  SkillSet expected = TheCreatedCharacter().skills;
+  ApplyQuestionnaireModifiers(q.Answered(), q.Tables(), expected);
+  EXPECT_NE(expected, prepared[2].skills) << "the answers changed no skill";
+  TextReader r("ActorsINI\\main.ini", true);
+  ASSERT_FALSE(r.Failed());
+  ASSERT_TRUE(r.FindKeyword("Name", true));
+  EXPECT_EQ(r.ReadQuoted(), "\x01Sam");
+  ASSERT_TRUE(r.FindKeyword("SNP", true));
+  EXPECT_EQ(r.ReadInt(), expected[14]);
+  ASSERT_TRUE(r.FindKeyword("CAM", true));
+  EXPECT_EQ(r.ReadInt(), expected[19]);
+
+  g.Seconds(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  const SectorInfo* sector = CurrentSectorInfo();
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(plat::text::AsciiUpper(sector->Pack), "STARTSECTOR");
+  ZMonster* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(std::string(hero->Name), "\x01Sam");
+  EXPECT_EQ(TheQuestFlags().QuestSide, 1007) << "the marksman's script code";
+  EXPECT_EQ(MainCharacterFullName(), prepared[2].name);
+}
+
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
-  // The new game's seam answered with the demo level (it waits for the
-  // strategic map); saving and loading answer for themselves ...
-  EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
-  for (const char* hook : {"SaveGame", "LoadGame"})
+  // The new game, saving and loading answer for themselves ...
+  for (const char* hook : {"RunNewGame", "SaveGame", "LoadGame"})
     EXPECT_FALSE(AnswersDefault(lines, hook)) << hook << "\n" << Joined(lines);
   // ... and the front end's hooks of the lower layers are connected (the
   // shell calls the menus directly).
@@ -536,6 +647,7 @@ const Line kMenuLines[] = {
     {"SaveGameThenLoadItBack", SaveGameThenLoadItBack},
     {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
     {"LoadFromTheMainMenu", LoadFromTheMainMenu},
+    {"AHeroThroughTheQuestionnaire", AHeroThroughTheQuestionnaire},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},
 };
 

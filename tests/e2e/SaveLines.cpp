@@ -8,21 +8,28 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/Maths.h"
+#include "audio/MusicManager.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "inventory/windows/GroundWindow.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
+#include "rules/GameComplexity.h"
 #include "save/ActorStore.h"
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "world/World.h"
 
 namespace {
@@ -255,6 +262,98 @@ const Line kSaveLines[] = {
        EXPECT_FALSE(FindMonsterRecord(kActorStorePath, gumid));
      }},
 
+    // What else a save carries comes back with the load: the squad on the
+    // strategic map with its men, a camera flight halfway, the AI's state
+    // and the camera events; bodies dead for days are gone, a fresh one
+    // stays; an open ground window is open again after the save.
+    {"SquadsFlightAndBodiesComeBack",
+     [](Game& g) {
+       DropTestSave();
+       ASSERT_EQ(StratSquads().size(), 1u);
+       std::vector<int> members;
+       for (const CharacterEntry* e : StratSquads().front()->members) members.push_back(e->GUMID);
+       ASSERT_EQ(members.size(), 6u);
+       const int squadId = StratSquads().front()->ID;
+       // Two bodies: one long dead, one fresh.
+       ASSERT_TRUE(Has(g.Say("dev_kill \"Raider Pike\""), "is dead"));
+       ASSERT_TRUE(Has(g.Say("dev_kill \"Raider Hask\""), "is dead"));
+       g.Frames(3);
+       ASSERT_NE(g.App().m_DeadActors, nullptr);
+       auto deadNamed = [&g](const char* name) -> ZMonster* {
+         for (SafeListIter it(*g.App().m_DeadActors); it.Next();)
+           if (ZMonster* a = AsActor(it.As<WorldObject>()); a && a->Name && std::string(a->Name) == name) return a;
+         return nullptr;
+       };
+       ASSERT_NE(deadNamed("Raider Pike"), nullptr);
+       ASSERT_NE(deadNamed("Raider Hask"), nullptr);
+       deadNamed("Raider Pike")->m_Vitals.TimeIAmDead = 3 * 24 * 3600.0f;
+       deadNamed("Raider Hask")->m_Vitals.TimeIAmDead = 60.0f;
+       // A flight from the camera to the gate, one frame on.
+       TacticalCamera& camera = TheTacticalCamera();
+       auto* flight = new CameraPath(camera);
+       flight->BuildTo(camera.m_Position + Vec3(40, 0, 40), camera.m_Angles, nullptr);
+       ASSERT_FALSE(flight->Empty());
+       g.App().m_CameraPath = flight;
+       const std::size_t nodes = flight->NodeCount();
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       SelectOnly(hale);
+       SetMainSelected(hale);
+       ASSERT_TRUE(Has(g.Say("dev_ground"), "ground window lists"));
+       ASSERT_TRUE(IsGroundWindowOpen());
+       g.Say(std::string("DoSave ") + kSaveName);
+       ASSERT_TRUE(plat::fs::IsFile(std::string("Saves\\") + kSaveName + ".sav"));
+       EXPECT_TRUE(IsGroundWindowOpen()) << "the window opens again after the save";
+       const std::string section = LevelSectionOf(std::string("Saves\\") + kSaveName + ".sav");
+       EXPECT_NE(section.find("AISection"), std::string::npos);
+       EXPECT_NE(section.find("Groups"), std::string::npos) << "the raiders' groups are saved";
+       EXPECT_NE(section.find("BeginCameraQueue"), std::string::npos);
+       // The map changes after the save: the squad loses a man.
+       StratSquads().front()->RemoveMember(FindCharacterByGUMID(members.back()));
+       ASSERT_TRUE(Has(g.Say(std::string("LoadSave ") + kSaveName), "loading"));
+       g.Frames(1);
+       ASSERT_EQ(StratSquads().size(), 1u);
+       EXPECT_EQ(StratSquads().front()->ID, squadId);
+       std::vector<int> back;
+       for (const CharacterEntry* e : StratSquads().front()->members) back.push_back(e->GUMID);
+       EXPECT_EQ(back, members) << "the squad as it was saved";
+       ASSERT_NE(g.App().m_CameraPath, nullptr) << "the flight goes on";
+       EXPECT_EQ(g.App().m_CameraPath->NodeCount(), nodes);
+       EXPECT_EQ(deadNamed("Raider Pike"), nullptr) << "three days dead: the body is gone";
+       EXPECT_NE(deadNamed("Raider Hask"), nullptr) << "a minute dead: the body stays";
+       controller_shell::FreeCameraPath(g.App().m_CameraPath);
+       g.App().m_CameraPath = nullptr;
+       Unpause(g);
+       DropTestSave();
+     }},
+
+    // Under fire a combat autosave is made, and another when the fire stops.
+    {"CombatStartAndEndAutoSave",
+     [](Game& g) {
+       DropSlots(kAutoSaveSlots);
+       gConfig.ASEnable = 1;
+       gConfig.ASOnCombat = 1;
+       gConfig.ASOnCombatEnd = 1;
+       Unpause(g);
+       g.App().ResetAutoSaveClock();
+       ASSERT_NE(gMusicManager, nullptr);
+       // The music hears of the fire as the game tells it.
+       gMusicManager->PostEvent(meUnderFire);
+       for (int i = 0; i < 300 && !gMusicManager->underFire; ++i) g.Frames(1);
+       ASSERT_TRUE(gMusicManager->underFire);
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[0])) << "the combat's start";
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[1]));
+       gMusicManager->PostEvent(meFireStopped);
+       for (int i = 0; i < 300 && gMusicManager->underFire; ++i) g.Frames(1);
+       ASSERT_FALSE(gMusicManager->underFire);
+       g.Frames(2);
+       EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[1])) << "the combat's end";
+       EXPECT_NE(g.RunLog().find("Save Saves\\AutoSave2.sav"), std::string::npos);
+       gConfig.ASOnCombat = gConfig.ASOnCombatEnd = 0;
+       DropSlots(kAutoSaveSlots);
+     }},
+
     // F2 four times fills the three fast-save slots and overwrites the
     // oldest; F3 loads the newest back, in hard pause.
     {"FastSaveKeysRotateAndF3LoadsTheNewest",
@@ -347,6 +446,26 @@ const Line kSaveLines[] = {
        EXPECT_NE(g.RunLog().find("its stored block read"), std::string::npos);
      }},
 
+    // A battle location is built afresh on every visit: leaving it stores
+    // no block.
+    {"ABattleLocationKeepsNoBlock",
+     [](Game& g) {
+       const int base = CurrentSector();
+       SectorInfo* outpost = TheStrategicWorld()->FindSectorByPath("Media.pack\\OUTPOST");
+       ASSERT_NE(outpost, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(outpost->index)), "entering"));
+       g.Frames(3);
+       ASSERT_EQ(CurrentSector(), outpost->index);
+       outpost->RandomLocation = true;
+       ASSERT_TRUE(Has(g.Say("dev_sector " + std::to_string(base)), "entering"));
+       g.Frames(3);
+       outpost->RandomLocation = false;
+       ASSERT_EQ(CurrentSector(), base);
+       EXPECT_FALSE(Has(g.Say("dev_store"), "sector block Media.pack\\OUTPOST"));
+       EXPECT_NE(g.RunLog().find("is a battle location: not stored"), std::string::npos);
+       ASSERT_NE(Actor("Hale"), nullptr) << "the squad came back with the player";
+     }},
+
     // A character that walks out of a sector the player is not in keeps its
     // stored record, now without a side or a group.
     {"ACharacterLeavingElsewhereRefreshesItsStoredRecord",
@@ -385,6 +504,12 @@ const Line kSaveLines[] = {
        const SectorInfo* s = CurrentSectorInfo();
        ASSERT_NE(s, nullptr);
        EXPECT_EQ(plat::text::AsciiUpper(s->Pack), "STARTSECTOR");
+       // World.ini is kept in UTF-8, the hero's file in Windows-1251: both
+       // name the sector as the game holds it.
+       EXPECT_EQ(s->Name, "\xC7\xE0\xF1\xE0\xE4\xE0");
+       EXPECT_EQ(g.RunLog().find("which the world does not hold"), std::string::npos);
+       // The first kills come easier: three on the easiest difficulty, none on the hardest.
+       EXPECT_EQ(GraceKillsLeft, GameComplexity == 0 ? 3 : GameComplexity == 2 ? 0 : 1);
        EXPECT_EQ(GameType(), GameKind::Campaign);
        EXPECT_EQ(gTimeManager->m_Hour, 9);
        EXPECT_EQ(gTimeManager->m_Minute, 25);
@@ -401,6 +526,10 @@ const Line kSaveLines[] = {
        ASSERT_NE(e, nullptr);
        EXPECT_EQ(e->sector, s->index);
        EXPECT_TRUE(g.App().IsGameInProgress());
+       // The hero's squad on the strategic map.
+       ASSERT_EQ(StratSquads().size(), 1u);
+       EXPECT_TRUE(StratSquads().front()->HasMember(e));
+       EXPECT_EQ(StratSquads().front()->sector, s->index);
      }},
 
     // Last: the saves' entries answer for themselves.

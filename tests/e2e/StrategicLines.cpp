@@ -16,8 +16,13 @@
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
+#include "quest/QuestSides.h"
 #include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/ScreenManager.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
 
@@ -33,7 +38,7 @@ const char* const kStrategicHooks[] = {
     "CharacterSector",      "CharacterTown",       "SetSectorFlag",
     "SetSectorMapPosition", "GuardPlaceCount",     "CharacterEntry",
     "SetOutOfSector",       "AddFallenCharacter",  "RemoveCharacterEntry",
-    "SectorEntryPoint",
+    "SectorEntryPoint",     "JoinPlayer",
 };
 
 ZMonster* Member(const char* name) { return FindMonsterByName(name); }
@@ -143,6 +148,26 @@ const Line kStrategicLines[] = {
        g.Frames(2);
      }},
 
+    // The posted guard is talked round: he joins the player's squad, on the
+    // player's side.
+    {"AQuestCharacterJoinsThePlayersSquad",
+     [](Game& g) {
+       ZMonster* kade = nullptr;
+       for (int i = 0; i < LiveActorCount() && !kade; ++i)
+         if (ZMonster* a = LiveActor(i); a && a->m_Identity.ININame == "Camp\\Kade")
+           kade = a;
+       ASSERT_NE(kade, nullptr);
+       ASSERT_NE(AddCharacter(kade, false, CurrentSector()), nullptr);
+       ASSERT_FALSE(StratSquads().empty());
+       const int before = StratSquads().front()->MemberCount();
+       QuestNeighbours().JoinPlayer(kade);
+       EXPECT_EQ(kade->m_Identity.QuestSide, kFirstQuestSideId);
+       EXPECT_TRUE(kade->IsOnLocalSide());
+       EXPECT_EQ(FindStratSquad(kade), StratSquads().front().get());
+       EXPECT_EQ(StratSquads().front()->MemberCount(), before + 1);
+       g.Frames(2);
+     }},
+
     {"AFallenCharacterLeavesADeadRecord",
      [](Game& g) {
        ZMonster* venn = Member("Venn");
@@ -159,6 +184,29 @@ const Line kStrategicLines[] = {
        EXPECT_EQ(d.Name, "Venn");
        EXPECT_EQ(d.SectorID, CurrentSector());
        EXPECT_STREQ(QuestNeighbours().DeadCharacterName(d.ININame.c_str()), "Venn");
+     }},
+
+    // The HUD's map button: the map opens on the sector's view (its name,
+    // exits and people); the map button shows the world map; closing goes
+    // back to the level.
+    {"TheHudsMapButtonShowsTheSectorThenTheWorld",
+     [](Game& g) {
+       TheHudHost().OpenStrategicMap();
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       EXPECT_EQ(TheStratMapState().viewMode, 2);
+       EXPECT_FALSE(map->m_ModeButtons[3]->IsHidden());
+       Control* world = map->m_ModeButtons[0];
+       world->m_OnPress(world);
+       world->m_OnRelease(world);
+       EXPECT_EQ(TheStratMapState().viewMode, 0);
+       g.Frames(2);
+       map->m_Close->m_OnPress(map->m_Close);
+       map->m_Close->m_OnRelease(map->m_Close);
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
      }},
 
     {"TheOutpostLevelIsTheOutpostSector",

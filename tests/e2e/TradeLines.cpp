@@ -14,12 +14,15 @@
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/ClipBox.h"
+#include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "quest/QuestHooks.h"
 #include "rules/GameComplexity.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -35,7 +38,8 @@ bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
 const char* const kFilledTradeHooks[] = {"EconomyUpdate",         "FreeEconomy",    "GetMoney",        "SetMoney",
                                          "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock", "ShopValue",
                                          "SetShopItem",           "MarketPrices",   "GlobalTradeMode", "MoneyText",
-                                         "OpenClipExchange"};
+                                         "OpenClipExchange",      "InfoWindowShows", "ClearInfoWindow", "RefreshInfoWindow",
+                                         "OpenInfoWindow",        "InfoWindowItem", "CompareInInfoWindow", "ShowItemInfo"};
 
 const Line kTradeLines[] = {
     {"TheDemoStartsWithTheSquadsMoney",
@@ -179,6 +183,55 @@ const Line kTradeLines[] = {
        g.Frames(2);
        EXPECT_EQ(ClipBoxNow(), nullptr);
        g.Say("dev_select Hale");
+       g.Frames(1);
+     }},
+
+    {"InformationShowsTheRifleWithItsScope",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ASSERT_EQ(rifle->This->Name, "Falcon AR");
+       if (!rifle->FindAddon(apScope)) {
+         ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+       }
+       const std::vector<std::string> out = g.Say("dev_info \"Falcon AR\"");
+       EXPECT_TRUE(SaidLine(out, "Falcon AR shown"));
+       EXPECT_TRUE(SaidLine(out, "plug place 2: Longbow Scope"));
+       EXPECT_TRUE(SaidLine(out, "ammo place: "));
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       EXPECT_EQ(info->m_Host, ScreenManager::Current());
+       EXPECT_EQ(info->m_Source, hale->Inventory->FindPocketOf(rifle));
+       const std::size_t logFrom = g.RunLog().size();
+       g.Frames(3);
+       // The window's pictures are in the game folder and the model turns.
+       EXPECT_EQ(g.RunLog().find("Resource is missing", logFrom), std::string::npos)
+           << g.RunLog().substr(g.RunLog().find("Resource is missing", logFrom), 200);
+       EXPECT_NE(info->m_Preview, nullptr);
+       // The compare entry on Hale's pistol, through the real menu.
+       Item* pistol = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (!pistol && i->This->Name == "Kestrel P9") pistol = i;
+       ASSERT_NE(pistol, nullptr);
+       Controller* c = TheController();
+       const std::vector<int> rows = c->BuildItemMenu(hale, pistol);
+       ASSERT_GE(rows.size(), 2u);
+       EXPECT_EQ(std::vector<int>(rows.end() - 2, rows.end()), (std::vector<int>{12, 55}));
+       c->RunMenuAction(hale, 55, pistol, nullptr, false);
+       EXPECT_EQ(info->m_Compare, pistol->This);
+       // The wheel scrolls the window, not the camera; the close button closes it.
+       ScreenManager::OnWheel(-1);
+       UiController().ClickWidget(info->m_CloseButton);
+       EXPECT_EQ(ShownInfoScreen(), nullptr);
+       // Information on the menu opens it again.
+       c->RunMenuAction(hale, 12, rifle, nullptr, false);
+       ASSERT_NE(ShownInfoScreen(), nullptr);
+       EXPECT_EQ(ShownInfoScreen()->m_Item, rifle);
+       UiController().ClickWidget(ShownInfoScreen()->m_CloseButton);
        g.Frames(1);
      }},
 

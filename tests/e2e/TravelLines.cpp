@@ -14,12 +14,17 @@
 #include "Monster/actors/ZMonster.h"
 #include "audio/AudioServices.h"
 #include "core/HookTable.h"
+#include "Monster/actions/ActionQueue.h"
 #include "inventory/windows/GroundWindow.h"
+#include "core/LocalStrings.h"
+#include "quest/QuestHooks.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
+#include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "ui/MessageBox.h"
+#include "ui/Scroller.h"
 #include "ui/ScreenManager.h"
 #include "world/SceneObject.h"
 #include "world/SectorZones.h"
@@ -38,7 +43,15 @@ int AnswerYes(const std::string& text, int) {
 const char* const kTravelHooks[] = {
     "StrategicTick",    "LeaveSectorSquads",     "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
     "PostLeaveSector",  "GameTimeScale",         "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
-    "MarkEntryLeaving", "RemoveFromStratSquads", "IsPlayerInCurrentSector", "ListSquadCars"};
+    "MarkEntryLeaving", "RemoveFromStratSquads", "IsPlayerInCurrentSector", "ListSquadCars",
+    "AddMapNote",       "FinishTravel",          "CatchUpActorAfterTravel"};
+
+// A click on a control: its press, then its release.
+void ClickMapControl(Control* c) {
+  ASSERT_NE(c, nullptr);
+  c->m_OnPress(c);
+  c->m_OnRelease(c);
+}
 
 // Every squad member stands in the zone: walked out through it.
 void WalkSquadOut(Game& g, const SectorZone& zone) {
@@ -99,6 +112,101 @@ const Line kTravelLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_strat"), "travelling")) << Joined(g.Say("dev_strat"));
      }},
 
+    // The squad's panel: go/stop halts it, the pace slider sets its pace and
+    // plans its route again, the rest button puts it to sleep; the time bar
+    // sets the flowing rate; the filters; a flag dragged off the map goes
+    // back, a flag deleted takes its route along; the quest notes a script
+    // adds are the notes view's; the personal info button is disabled.
+    {"TheMapScreensControlsDriveTheSquad",
+     [](Game& g) {
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       StratSquad& s = *StratSquads().front();
+       StratMapScreen::SquadButtons* b = map->ButtonsOf(s.ID);
+       ASSERT_NE(b, nullptr);
+       g.Frames(1);
+       ClickMapControl(b->goStop);
+       EXPECT_TRUE(s.IsHalted());
+       ClickMapControl(b->goStop);
+       EXPECT_FALSE(s.IsHalted());
+
+       ASSERT_TRUE(map->AddWayPointAt(s.Pos.x + 40, s.Pos.y + 40));
+       const float evenPace = s.PathLen;
+       b->pace->m_Pos = 0;
+       b->pace->m_OnPress(b->pace);
+       b->pace->m_OnRelease(b->pace);
+       EXPECT_EQ(s.MovingType, -50);
+       EXPECT_GT(s.PathLen, evenPace * 1.5f);  // creeping: 0.6 of the speed
+       b->pace->m_Pos = 50;
+       b->pace->m_OnRelease(b->pace);
+       EXPECT_EQ(s.MovingType, 0);
+
+       // A flag dragged off the map is put back with a line in the info frame.
+       int squad = -1, index = -1;
+       const Point2 flag = MapToScreen(s.LongDest.x, s.LongDest.y);
+       ASSERT_TRUE(map->FlagAt(int(flag.x) + 2, int(flag.y) - 2, squad, index));
+       EXPECT_EQ(squad, s.ID);
+       map->BeginFlagDrag(squad, index);
+       s.wayPoints[std::size_t(index)].x = 1500;
+       map->EndFlagDrag();
+       EXPECT_FALSE(map->IsDraggingFlag());
+       EXPECT_NEAR(s.wayPoints.back().x, s.Pos.x + 40, 0.01f);
+       ASSERT_FALSE(TheStratMapState().infoLines.empty());
+       EXPECT_EQ(TheStratMapState().infoLines.back(), GetLocalString(136, ""));
+       map->DeleteWayPoint(s.ID, int(s.wayPoints.size()) - 1);
+       EXPECT_FALSE(s.HasWayPoints());
+
+       map->m_TimeBar->m_Pos = 0.5f;
+       map->m_TimeBar->m_OnRelease(map->m_TimeBar);
+       EXPECT_EQ(TheStratMapState().timeFlowingRate, 0.5f);
+       map->m_TimeBar->m_Pos = 1;
+       map->m_TimeBar->m_OnRelease(map->m_TimeBar);
+       ClickMapControl(map->m_GridFilter);
+       EXPECT_TRUE(TheStratMapState().gridFilter);
+       ClickMapControl(map->m_GridFilter);
+       EXPECT_FALSE(TheStratMapState().gridFilter);
+
+       // Tired members sleep when the rest button goes on, and wake with it off.
+       for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH * 0.5f;
+       ClickMapControl(b->rest);
+       EXPECT_TRUE(s.sleepPressed);
+       EXPECT_TRUE(s.members.front()->actor->IsAsleep());
+       ClickMapControl(b->rest);
+       // Off the level (no models) they wake as their bodies allow; one worn
+       // out below his rest cannot, and the button stays pressed for him.
+       bool cannotWake = false;
+       for (CharacterEntry* e : s.members) {
+         if (!e->actor->BodyInfo.IsRested()) {
+           cannotWake |= e->actor->IsAsleep();
+           continue;
+         }
+         EXPECT_FALSE(e->actor->IsAsleep()) << e->actor->Name;
+       }
+       EXPECT_EQ(s.sleepPressed, cannotWake);
+       for (CharacterEntry* e : s.members) e->actor->BodyInfo.IsSleepingNow = false;
+       s.sleepPressed = false;
+       for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH;
+
+       const char* texts[6] = {"Find the scouts", "By the Outpost", "Outpost", "Harbour", "Money", "Go north."};
+       const int values[4] = {-1, -1, -1, -1000};
+       QuestNeighbours().AddMapNote(-11110, texts, values);
+       ASSERT_EQ(TheStratMapState().notes.size(), 1u);
+       EXPECT_EQ(TheStratMapState().notes[0].sectorIndex, TheStrategicWorld()->FindSectorByName("Outpost")->index);
+       ClickMapControl(map->m_ModeButtons[1]);
+       EXPECT_EQ(TheStratMapState().viewMode, 1);
+       EXPECT_TRUE(TheStratMapState().notes[0].selected);
+       g.Frames(1);
+       ClickMapControl(map->m_ModeButtons[0]);
+       EXPECT_EQ(TheStratMapState().viewMode, 0);
+       g_questions.clear();
+       ClickMapControl(map->m_ModeButtons[2]);
+       ASSERT_EQ(g_questions.size(), 1u);
+       EXPECT_EQ(g_questions[0], "This screen is disabled in Demo");
+       // Off the level there is no sector view.
+       g.Frames(1);
+       EXPECT_TRUE(map->m_ModeButtons[3]->IsHidden());
+     }},
+
     {"SentToTheOutpostTheSquadEntersItsLevel",
      [](Game& g) {
        g_questions.clear();
@@ -126,6 +234,33 @@ const Line kTravelLines[] = {
          }
          EXPECT_LT(nearest, 8.0f) << e->actor->Name;
        }
+     }},
+
+    // Game time passed: the level catches up. A walk out of the level stays
+    // last in its queue and finished-with actions go; a wounded man's
+    // health comes back.
+    {"AfterTravelTheLevelCatchesUp",
+     [](Game& g) {
+       const StratSquad& s = *StratSquads().front();
+       ZMonster* walker = s.members[0]->actor;
+       ZMonster* hurt = s.members[1]->actor;
+       ASSERT_TRUE(walker && hurt);
+       walker->m_Queue.ClearActions(true);
+       walker->m_Queue.QueueLeaveSector(7);
+       QueuedAction* wait = NewQueuedAction(akWait);
+       ASSERT_NE(wait, nullptr);
+       wait->Time = wait->InitTime = 3;
+       walker->m_Queue.QueueActions(wait);
+       ASSERT_EQ(CountActions(walker->m_Queue.Actions), 2);
+       hurt->m_Queue.ClearActions(true);
+       hurt->BodyInfo.HP = hurt->BodyInfo.InitHP * 0.5f;
+       StrategicNeighbours().UpdateSidesAfterTravel();
+       ASSERT_NE(walker->m_Queue.Actions, nullptr);
+       EXPECT_EQ(walker->m_Queue.Actions->WType, akLeaveSector);
+       EXPECT_EQ(walker->m_Queue.Actions->next, nullptr);
+       EXPECT_FLOAT_EQ(hurt->BodyInfo.HP, hurt->BodyInfo.InitHP);
+       walker->m_Queue.ClearActions(true);
+       g.Frames(2);
      }},
 
     {"BackToBaseTheSameWay",

@@ -3,6 +3,7 @@
 // controller carries it; no actor, so nobody is charged).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -237,14 +238,16 @@ TEST_F(HeldItems, OnTheTradeScreenTheTradeHooksAreAsked) {
     ASSERT_TRUE(leg->DropAtCell(&c_, i, 0, nullptr, false, false));
     EXPECT_TRUE(leg->Contains(mag));
   }
-  int answered = 0;
+  // Each drop asks for the trade lists again and shows the dropped item in
+  // the information window.
+  std::vector<std::string> answered;
   for (const UnconnectedHook& h : UnconnectedHooks())
     if (h.table == std::string("TradeHooks")) {
-      EXPECT_EQ(h.hook, "RefreshAfterDrop");
-      EXPECT_EQ(h.count, 2);
-      ++answered;
+      EXPECT_EQ(h.count, 2) << h.hook;
+      answered.push_back(h.hook);
     }
-  EXPECT_EQ(answered, 1);
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, (std::vector<std::string>{"RefreshAfterDrop", "ShowItemInfo"}));
   SetActorHooks(nullptr);
 }
 

@@ -93,4 +93,34 @@ TEST_F(SaveFolderRules, OverwriteWritesFirstAndKeepsTheOldSetOnFailure) {
   SetMenuHooks(nullptr);
 }
 
+class LeaveAnswers : public MenuHooks {
+ public:
+  bool IsLevelLoaded() override { return level; }
+  bool LocalSideHasMembers() override { return members; }
+  bool PlayerSquadInSector() override { return squad; }
+  bool level = false, members = false, squad = false;
+};
+
+TEST(SaveScreens, LeaveToTheGameOnlyWithASquadThere) {
+  const struct {
+    bool level, members, squad, load, save;
+  } cases[] = {
+      {true, true, true, true, true},
+      // The squads all left the sector (travelling on the map): the load
+      // screen goes to the menu, the save screen back to the game.
+      {true, true, false, false, true},
+      {true, false, true, false, false},
+      {false, true, true, false, false},
+  };
+  LeaveAnswers hooks;
+  SetMenuHooks(&hooks);
+  for (const auto& c : cases) {
+    hooks.level = c.level, hooks.members = c.members, hooks.squad = c.squad;
+    SCOPED_TRACE(testing::Message() << c.level << c.members << c.squad);
+    EXPECT_EQ(LeavesToTheGame(true), c.load);
+    EXPECT_EQ(LeavesToTheGame(false), c.save);
+  }
+  SetMenuHooks(nullptr);
+}
+
 }  // namespace

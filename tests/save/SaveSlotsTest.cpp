@@ -150,4 +150,33 @@ TEST(AutoSaveClock, MarkingBackMakesTheNextTickSave) {
   }
 }
 
+// A combat saves once at its start and once at its end, whatever the
+// frames in between; each edge moves the mark, so the timed autosave
+// counts its span from there.
+TEST(AutoSaveClock, CombatSavesAtItsStartAndItsEnd) {
+  AutoSaveClock clock;
+  GameDate now{2005, 4, 17, 9, 0};
+  TickAutoSaveClock(clock, now, 1);
+  const struct {
+    bool combat;
+    int hour;
+    CombatSave edge;
+  } frames[] = {
+      {false, 9, CombatSave::None}, {true, 10, CombatSave::Start}, {true, 10, CombatSave::None},
+      {true, 11, CombatSave::None}, {false, 12, CombatSave::End},  {false, 12, CombatSave::None},
+      {true, 13, CombatSave::Start},
+  };
+  GameDate lastEdge = now;
+  for (const auto& f : frames) {
+    now.hour = f.hour;
+    SCOPED_TRACE(f.hour);
+    EXPECT_EQ(TickCombatAutoSave(clock, now, f.combat), f.edge);
+    if (f.edge != CombatSave::None) lastEdge = now;
+    EXPECT_EQ(clock.mark.hour, lastEdge.hour) << "only an edge moves the mark";
+  }
+  // Two hours after the last edge, not after the first mark, the timed one is due.
+  EXPECT_EQ(TickAutoSaveClock(clock, GameDate{2005, 4, 17, 14, 0}, 1), AutoSaveStep::None);
+  EXPECT_EQ(TickAutoSaveClock(clock, GameDate{2005, 4, 17, 15, 0}, 1), AutoSaveStep::Save);
+}
+
 }  // namespace

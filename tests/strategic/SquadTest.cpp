@@ -249,6 +249,64 @@ TEST_F(Squads, ThePlannedJourneyIsWalkedAsTheTickWalksIt) {
   EXPECT_FLOAT_EQ(s.Pos.x, 200);
 }
 
+TEST_F(Squads, ThePaceSliderTradesSpeedAgainstCoverAndReplansTheRoute) {
+  struct Case {
+    float slider;
+    float movingType, speedMod, camMod, staminaMod, allertnessMod;
+  };
+  // Above the middle the squad hurries (faster, seen more, tired sooner,
+  // less watchful); below it creeps.
+  const Case cases[] = {
+      {100, 50, 0.25f, -0.75f, -1.0f, -0.5f},
+      {75, 25, 0.125f, -0.375f, -0.5f, -0.25f},
+      {50, 0, 0, 0, 0, 0},
+      {0, -50, -0.4f, 0.5f, -0.25f, 1.0f},
+      {-20, -50, -0.4f, 0.5f, -0.25f, 1.0f},  // off the slider's range: its end
+  };
+  StratSquad& s = NewSquad(100, 500);
+  Member(s, 40, 40, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slider);
+    s.SetPace(c.slider);
+    EXPECT_FLOAT_EQ(s.MovingType, c.movingType);
+    EXPECT_FLOAT_EQ(s.SpeedMod, c.speedMod);
+    EXPECT_FLOAT_EQ(s.CamMod, c.camMod);
+    EXPECT_FLOAT_EQ(s.StaminaMod, c.staminaMod);
+    EXPECT_FLOAT_EQ(s.CurSpeed, 40 * (1 + c.speedMod));
+  }
+  // The route is planned again from the player's flags alone, with the new
+  // speed: a slower pace makes the journey longer.
+  s.SetPace(50);
+  s.wayPoints = {{150, 500, false}, {200, 500, true}, {250, 500, false}, {300, 500, true}};
+  s.ReplanRoute();
+  ASSERT_EQ(s.wayPoints.size(), 2u);
+  EXPECT_EQ(s.wayPoints[0].x, 200);
+  EXPECT_EQ(s.wayPoints[1].x, 300);
+  const float even = s.PathLen;
+  s.SetPace(0);
+  s.ReplanRoute();
+  EXPECT_NEAR(s.PathLen, even / 0.6f, even * 0.01f);
+}
+
+TEST_F(Squads, TheToSectorButtonEntersTheSectorUnderTheSquadElseABattleLocation) {
+  const SectorInfo* base = TheStrategicWorld()->FindSectorByName("Base");
+  StratSquad& at = NewSquad(base->x, base->z);
+  Member(at, 40, 40, 40);
+  at.state = ssTravelling;
+  EXPECT_EQ(at.GoToSector(), base->index);
+  EXPECT_EQ(at.state, ssInSector);
+  EXPECT_EQ(shell_.calls.back(), "enter " + std::to_string(base->index));
+  // In the open: the battle location of the terrain comes to the squad.
+  StratSquad& open = NewSquad(100, 900);
+  Member(open, 40, 40, 40);
+  open.state = ssTravelling;
+  const SectorInfo* forest = TheStrategicWorld()->FindSectorByName("Лес");
+  EXPECT_EQ(open.GoToSector(), forest->index);
+  EXPECT_TRUE(forest->Visible);
+  EXPECT_FLOAT_EQ(forest->x, 100);
+  EXPECT_FLOAT_EQ(forest->z, 900);
+}
+
 TEST_F(Squads, EncounterCountdownRunsOnlyWhileTravellingAwayFromSectors) {
   struct Case {
     const char* what;
@@ -349,6 +407,65 @@ TEST_F(Squads, SplittingAtAnExitJoinsASquadStandingThereOrMakesOne) {
   RemoveFromStratSquads(d->actor);
   EXPECT_EQ(StratSquads().size(), 2u);
   EXPECT_TRUE(near.HasMember(a));
+}
+
+TEST_F(Squads, TheTiredSleepAndWakeAsTheirBodiesAllow) {
+  StratSquad& s = NewSquad(500, 500);
+  ZMonster* fresh = Member(s, 40, 40, 40)->actor;
+  ZMonster* worn = Member(s, 40, 40, 40)->actor;
+  // Nobody needs rest: the player is told so.
+  for (ZMonster* m : {fresh, worn}) m->BodyInfo.PH = m->BodyInfo.MaxPH = m->BodyInfo.InitPH = 100;
+  s.GoToSleep();
+  EXPECT_FALSE(s.sleepPressed);
+  EXPECT_EQ(g_asked.size(), 1u);
+  // Both tired: both sleep; the one whose stamina ceiling fell below his
+  // rest (travel lowers it) cannot wake yet, the other can, with or
+  // without a model in a level.
+  for (ZMonster* m : {fresh, worn}) m->BodyInfo.PH = 50;
+  worn->BodyInfo.MaxPH = 10;
+  s.GoToSleep();
+  EXPECT_TRUE(s.sleepPressed);
+  EXPECT_TRUE(fresh->IsAsleep() && worn->IsAsleep());
+  g_asked.clear();
+  s.WakeUp();
+  EXPECT_FALSE(fresh->IsAsleep());
+  EXPECT_TRUE(worn->IsAsleep());
+  EXPECT_TRUE(s.sleepPressed);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_NE(g_asked[0].find(worn->Name), std::string::npos) << g_asked[0];
+  worn->BodyInfo.MaxPH = 100;
+  s.WakeUp();
+  EXPECT_FALSE(worn->IsAsleep());
+  EXPECT_FALSE(s.sleepPressed);
+}
+
+TEST_F(Squads, AJoiningCharacterGoesToTheSquadOfThePlayersMan) {
+  // No squad has members: the first squad is made of the player's side.
+  StratSquad& empty = NewSquad(10, 10);
+  CharacterEntry* first = Member(empty, 40, 40, 40);
+  empty.RemoveMember(first);
+  AddToSquadOf(nullptr, first->actor);
+  ASSERT_EQ(StratSquads().size(), 1u);
+  EXPECT_TRUE(StratSquads()[0]->HasMember(first));
+  // Two squads: the joiner goes to the one holding the man he spoke with,
+  // without one to the chosen squad; no squad is made again.
+  StratSquad& a = *StratSquads()[0];
+  StratSquad& b = NewSquad(600, 600);
+  CharacterEntry* speaker = Member(b, 40, 40, 40);
+  CharacterEntry* joiner = Member(b, 50, 50, 50);
+  b.RemoveMember(joiner);
+  AddToSquadOf(speaker->actor, joiner->actor);
+  EXPECT_TRUE(b.HasMember(joiner));
+  CharacterEntry* stranger = Member(b, 50, 50, 50);
+  b.RemoveMember(stranger);
+  ChosenSquadId() = a.ID;
+  AddToSquadOf(nullptr, stranger->actor);
+  EXPECT_TRUE(a.HasMember(stranger));
+  ASSERT_EQ(StratSquads().size(), 2u);
+  // One already in a squad stays where he is.
+  AddToSquadOf(speaker->actor, stranger->actor);
+  EXPECT_TRUE(a.HasMember(stranger));
+  EXPECT_FALSE(b.HasMember(stranger));
 }
 
 TEST_F(Squads, AThirteenthSquadIsRefused) {

@@ -87,6 +87,7 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   ChosenSquadId() = kept.ID;
   TheStrategicWorld()->FindSectorByName("Hidden")->Visible = true;
   TheStrategicWorld()->FindSectorByName("Base")->Visited = true;
+  TheStrategicWorld()->FindTownByName("Harbour")->Visible = true;
   TheStratMapState().timeFlowingRate = 0.25f;
   const std::string text = Saved();
 
@@ -94,6 +95,7 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   FreeStratSquads();
   TheStrategicWorld()->FindSectorByName("Hidden")->Visible = false;
   TheStrategicWorld()->FindSectorByName("Base")->Visited = false;
+  TheStrategicWorld()->FindTownByName("Harbour")->Visible = false;
   TheStratMapState().timeFlowingRate = 1;
   TextReader r(text.data(), text.size(), false);
   ASSERT_TRUE(LoadStrategicMap(r)) << text;
@@ -121,6 +123,7 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   EXPECT_EQ(s.car->trunk[1]->This->Name, "Medkit");
   EXPECT_TRUE(TheStrategicWorld()->FindSectorByName("Hidden")->Visible);
   EXPECT_TRUE(TheStrategicWorld()->FindSectorByName("Base")->Visited);
+  EXPECT_TRUE(TheStrategicWorld()->FindTownByName("Harbour")->Visible);
   EXPECT_EQ(TheStratMapState().timeFlowingRate, 0.25f);
   // The slot is taken: a new squad gets the lowest free one.
   EXPECT_EQ(StratSquad(0, 0).ID, 0);
@@ -142,6 +145,8 @@ TEST_F(StrategicSave, ADamagedBlockIsRefusedWholeAndTheGameKeepsItsSquads) {
       {"a position off the world", "Pos  100 200", "Pos  1e30 200"},
       {"a rate above one", "TimeFlowingRate  1", "TimeFlowingRate  3"},
       {"too many squads", "Squads  1", "Squads  13"},
+      {"a town count below zero", "TownSection  1", "TownSection  -1"},
+      {"a town without its Visible", "Visible  0", "Visibility  0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

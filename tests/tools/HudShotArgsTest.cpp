@@ -1,4 +1,4 @@
-// sqtool hudshot refuses what it cannot use before it starts the game: a
+// sqtool hudshot and infoshot refuse what it cannot use before it starts the game: a
 // missing output, a width without its height, an unknown option, a folder
 // that is no game folder.
 #include <gtest/gtest.h>
@@ -28,6 +28,23 @@ TEST(HudShotArgs, RefusedBeforeTheGameStarts) {
   }
   std::ostringstream out, err;
   EXPECT_NE(sqtool::CmdHudShot({"hudshot", "/nonexistent-game-folder", "out.png"}, out, err), 0);
+  EXPECT_FALSE(err.str().empty());
+}
+
+TEST(InfoShotArgs, RefusedBeforeTheGameStarts) {
+  const sqtool::Args cases[] = {
+      {"infoshot", "game", "out.png"},
+      {"infoshot", "game", "out.png", "Falcon AR", "800"},
+      {"infoshot", "game", "out.png", "Falcon AR", "--addon"},
+      {"infoshot", "game", "out.png", "Falcon AR", "--curves"},
+  };
+  for (const sqtool::Args& args : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(sqtool::CmdInfoShot(args, out, err), 2) << args.back();
+    EXPECT_NE(err.str().find("usage"), std::string::npos) << args.back();
+  }
+  std::ostringstream out, err;
+  EXPECT_NE(sqtool::CmdInfoShot({"infoshot", "/nonexistent-game-folder", "out.png", "Falcon AR"}, out, err), 0);
   EXPECT_FALSE(err.str().empty());
 }
 

@@ -152,6 +152,11 @@ TEST(MenuShotGoldenTest, ScreensWithSavesAndAHallOfFame) {
       {"menushot_load_800", {"8"}},
       {"menushot_load_1280", {"8", "--size", "1280", "1024"}},
       {"menushot_halloffame_800", {"27"}},
+      // The new slot under the three saves, at a fixed date.
+      {"menushot_save_800", {"9", "--clock", "2005-04-17 09:25"}},
+      // The first question beside the first photograph of the seeded draw.
+      {"menushot_questionnaire_800", {"17"}},
+      {"menushot_questionnaire_1280", {"17", "--size", "1280", "1024"}},
       // Target 3, then target 2.
       {"menushot_main_shot_800", {"6", "--click", "450", "250", "--click", "565", "130"}},
       {"menushot_credits_800", {"18", "--time", "10"}},

@@ -3,7 +3,9 @@
 // "./run" starts it, the command file run, the screen opened, a few seconds
 // of fixed frames, the back buffer written); and the readers of the front
 // end's files as text: hof (the hall of fame), credits and outro.
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "game/GameModes.h"
 #include "menus/EndScreens.h"
 #include "menus/HallOfFame.h"
+#include "menus/SaveScreens.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -56,10 +59,11 @@ bool EnterFolder(const Args& args, const char* name, std::ostream& err, std::fil
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
       "usage: sqtool menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]\n"
-      "                       [--click X Y]...\n"
+      "                       [--click X Y]... [--clock \"YYYY-MM-DD HH:MM\"]\n"
       "  a front-end screen (6 main menu ... 28) drawn off-screen after S seconds (0.5 unless given),\n"
       "  the game started as ./run starts it with seed N (1 unless given); FILE a command file run first;\n"
-      "  each --click a left click at X Y (800 x 600 design units) once the screen is open\n";
+      "  each --click a left click at X Y (800 x 600 design units) once the screen is open; --clock the\n"
+      "  date and time the save screen's new slot shows\n";
   if (args.size() < 4) {
     err << usage;
     return 2;
@@ -72,6 +76,8 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   std::string width = "800", height = "600", exec, seed = "1";
   float seconds = 0.5f;
   std::vector<std::pair<float, float>> clicks;
+  std::tm clock{};
+  bool clockFixed = false;
   for (std::size_t i = 4; i < args.size(); ++i) {
     if (args[i] == "--size" && i + 2 < args.size()) {
       width = args[++i];
@@ -88,6 +94,18 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
         return 2;
       }
       clicks.emplace_back(x, y);
+    } else if (args[i] == "--clock" && i + 1 < args.size()) {
+      std::tm& t = clock;
+      if (std::sscanf(args[++i].c_str(), "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min) !=
+              5 ||
+          t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour < 0 || t.tm_hour > 23 ||
+          t.tm_min < 0 || t.tm_min > 59) {
+        err << "menushot: --clock takes \"YYYY-MM-DD HH:MM\"\n" << usage;
+        return 2;
+      }
+      t.tm_year -= 1900;
+      t.tm_mon -= 1;
+      clockFixed = true;
     } else if (args[i] == "--time" && i + 1 < args.size()) {
       seconds = std::strtof(args[++i].c_str(), nullptr);
       if (!(seconds >= 0 && seconds <= 600)) seconds = 0.5f;
@@ -112,6 +130,7 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   RunOffscreenFrames(app, 2, kMenuStep);
   if (!exec.empty()) RunCommandFile(exec);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  if (clockFixed) FixSaveScreenClock(&clock);
   ScreenManager::Open(ScreenId(screen));
   RunOffscreenFrames(app, 2, kMenuStep);
   // Clicks as the window gets them: the pointer over the point, a press, a release.
@@ -140,6 +159,7 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
         << ScreenManager::NameOf(ScreenId(screen)) << ")\n";
   }
   EndOffscreenGame(app);
+  FixSaveScreenClock(nullptr);
   std::filesystem::current_path(back);
   return rc;
 }

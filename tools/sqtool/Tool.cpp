@@ -51,6 +51,9 @@ const Command kCommands[] = {
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp|.png [W H] [TEXT]  a message box over a screen, drawn off-screen"},
     {"keyplaces", CmdKeyPlaces, "keyplaces GAME [--at X Y Z]  the world's key places; whether a point stands in each"},
+    {"save", CmdSave,
+     "save info FILE | check GAMEDIR FILE | list GAMEDIR [--replays]  a save's sections and stores; loaded "
+     "headless; a folder's saves"},
     {"strat", CmdStrat,
      "strat world|cost|route|graph GAME ...  the strategic world as read; a leg's cost; a route; a route graph"},
     {"talkshot", CmdTalkShot,
@@ -58,12 +61,19 @@ const Command kCommands[] = {
     {"hudshot", CmdHudShot,
      "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
      "paused"},
+    {"infoshot", CmdInfoShot,
+     "infoshot GAMEDIR OUT.png ENTRY [W H] [--addon KEY]... [--graph]  the item information window, off-screen"},
+    {"stratshot", CmdStratShot,
+     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]  the strategic map after the demo's walk out"},
     {"menushot", CmdMenuShot,
-     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]...  a "
-     "front-end screen, off-screen"},
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
+     "T]  a front-end screen, off-screen"},
     {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
     {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
     {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
+    {"questionnaire", CmdQuestionnaire,
+     "questionnaire GAMEDIR [--character N] [--spec K] [--answers 1,1+2,...] ...  the hero's questionnaire walked, "
+     "with the skills it makes"},
     {"autocamera", CmdAutoCamera, "autocamera [FILE]  the automatic camera's reactions as read (AutoCamera.cfg)"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},

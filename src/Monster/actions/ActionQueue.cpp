@@ -312,6 +312,13 @@ bool ActionQueueState::CanHandleItems() const {
 
 // ---- editing ----
 
+void ActionQueueState::CutActionsAfter(float t) {
+  QueuedAction *done = nullptr, *rest = nullptr;
+  SplitActionsAt(t, done, rest);
+  Actions = done;
+  FreeActionList(&rest);
+}
+
 QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
   QueuedAction* head = Actions;
   Actions = nullptr;

@@ -103,6 +103,20 @@ bool IsHoldingGrenade(const ZMonster& a) {
   return w && w->Class == wcGrenade;
 }
 
+bool TakeInHands(ZMonster& a, Item* item) {
+  if (!item || !a.Inventory) return false;
+  Item* old = a.BodyInfo.GetItemInHands();
+  if (old == item) return true;
+  ActorHooks& h = ActorNeighbours();
+  if (old) a.BodyInfo.RemoveItem(old);
+  a.BodyInfo.RemoveItem(item);
+  const bool taken = h.PlaceInPocket(a.Inventory, kHandsPocket, item, 0, 0) == item;
+  // Whatever is left over finds a pocket, else the ground: nothing is lost.
+  for (Item* rest : {taken ? nullptr : item, old})
+    if (rest && !a.BodyInfo.TakeInHands(rest, false, 0, false)) h.DropItemFromCursor(&a, rest);
+  return taken;
+}
+
 bool IsHoldingMineController(const ZMonster& a) {
   const Item* held = a.BodyInfo.GetItemInHands();
   return held && held->IsMineController();

@@ -52,6 +52,11 @@ bool IsLauncherLoaded(const ZMonster& actor);
 // The grenade to throw: the one in hands, else the first in the
 // inventory; a bot side is not offered the launcher-only kinds.
 Item* GetGrenadeToThrow(ZMonster& actor);
+// Puts the item into the hands; nothing when it is there already. The item
+// leaves the pocket it lay in, and the item held before goes to the first
+// pocket that takes it (to the ground when none does). False when the hands
+// would not take the item.
+bool TakeInHands(ZMonster& actor, Item* item);
 bool CanUseAimKind(const ZMonster& actor, WeaponAim aimKind, int fireKind);
 bool FindUsableAimKind(const ZMonster& actor, WeaponAim* aimKind, int* fireKind);
 

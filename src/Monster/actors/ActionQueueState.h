@@ -59,6 +59,8 @@ class ActionQueueState {
 
   // Editing: cut at a time from now without tearing a running action apart.
   QueuedAction* SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest);
+  // Keeps what runs within t seconds from now (the AI's tasks cut a leg short).
+  void CutActionsAfter(float t);
   void ClearActions(bool all);
   void InsertActions(QueuedAction* list);
   void RemoveBreakableMoves();

@@ -15,6 +15,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
+#include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -295,10 +296,10 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
     blocked = false;
     if (noticing || planning) return false;
   }
-  target->m_Perception.UpdateSpottedBy(&m_Actor);
+  const float sideSpotTime = UpdateSpottedByFor(*target, &m_Actor);
   r->smokeEffect = r->smokePuff = -1;
   blocked = false;
-  return !(noticing && target->m_Perception.SpotState.MinTimeForSide(m_Actor.SideIndex) > 0);
+  return !(noticing && sideSpotTime > 0);
 }
 
 bool ActorPerception::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest) {

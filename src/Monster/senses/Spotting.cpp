@@ -459,37 +459,69 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
 
 }  // namespace
 
-void ActorPerception::UpdateSpottedBy(ZMonster* observer) {
-  if (!observer) return;
-  ::SpotState& s = SpotState;
-  SpottedByEntry* entry = s.FindObserver(observer);
+namespace {
+
+// The observer's entry among the target's observers, and the least time of
+// the other entries of sides allied to `side`, in one walk of the list.
+struct ObserverLook {
+  SpottedByEntry* entry = nullptr;
+  float othersMin = kNotSpotted;
+};
+ObserverLook LookForObserver(const ::SpotState& s, const ZMonster* observer, int side) {
+  ObserverLook r;
+  for (SpottedByEntry* e = s.spottedBy; e; e = e->next) {
+    if (!r.entry && e->observer == observer) {
+      r.entry = e;
+      continue;
+    }
+    if (e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) r.othersMin = std::min(r.othersMin, e->time);
+  }
+  return r;
+}
+
+}  // namespace
+
+float UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
+  if (!observer) return kNotSpotted;
+  ::SpotState& s = target.m_Perception.SpotState;
+  const int side = observer->SideIndex;
+  const ObserverLook look = LookForObserver(s, observer, side);
+  SpottedByEntry* entry = look.entry;
+  // The side's least time (SpotState::MinTimeForSide) as it stands now.
+  const bool ownAllied = AttitudeOf(side, side) == atAllied;
+  const auto sideMin = [&](const SpottedByEntry* own) {
+    return own && ownAllied ? std::min(look.othersMin, own->time) : look.othersMin;
+  };
   if (entry) entry->looked = 1;
-  if (s.MinTimeForSide(observer->SideIndex) > 0) {
-    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
+  if (sideMin(entry) > 0) {
+    const float t = SpotTimeFor(target, observer, target.CurrentPose);
     if (t >= kNotSpotted) {
       if (entry) entry->time = kNotSpotted;
-      return;
+      return sideMin(entry);
     }
     if (!entry) {
-      s.AddObserver(observer, t);
+      entry = s.AddObserver(observer, t);
     } else if (t < entry->time) {
       if (entry->time != kNotSpotted) {
         entry->time = t;
       } else {
         // A lost target found again close to where it was is quicker to see.
-        entry->time = Vec3Distance(m_Actor.m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
+        entry->time = Vec3Distance(target.m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
       }
     }
-    s.savedPose = m_Actor.CurrentPose;
-    s.savedWalkType = m_Actor.m_CurWalkType;
-    s.lastLookedAt = m_Actor.m_Position;
-    return;
+    s.savedPose = target.CurrentPose;
+    s.savedWalkType = target.m_CurWalkType;
+    s.lastLookedAt = target.m_Position;
+    return sideMin(entry);
   }
-  if (entry && m_Actor.IsOnLocalSide() && AttitudeOf(m_Actor.SideIndex, observer->SideIndex) == atNeutral) {
-    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
+  if (entry && target.IsOnLocalSide() && AttitudeOf(target.SideIndex, observer->SideIndex) == atNeutral) {
+    const float t = SpotTimeFor(target, observer, target.CurrentPose);
     if (t >= kNotSpotted) entry->time = kNotSpotted;
   }
+  return sideMin(entry);
 }
+
+void ActorPerception::UpdateSpottedBy(ZMonster* observer) { UpdateSpottedByFor(m_Actor, observer); }
 
 void ActorPerception::TickSpottedBy(float dt) {
   ::SpotState& s = SpotState;

@@ -49,6 +49,11 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
 float EstimateSpotTime(const Vec3& from, int aimKind, const Vec3& heading, const Vec3& point, int pose,
                        const ScopeFacts* scope, float stealth);
 
+// The target's spot state sees the observer look at it (entry, time, pose
+// and place looked at: ActorPerception::UpdateSpottedBy); answers the least
+// spot time of the observer's side after it (SpotState::MinTimeForSide).
+float UpdateSpottedByFor(ZMonster& target, ZMonster* observer);
+
 float ExposureByPose(int pose, bool observerLight);
 float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight);
 

@@ -2,12 +2,17 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiUnit.h"
+#include "ai/tasks/AttackTasks.h"
+#include "ai/tasks/MoveTasks.h"
+#include "ai/tasks/StepTasks.h"
+#include "ai/tasks/WatchTasks.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -44,6 +49,26 @@ TaskBehaviourTable& TaskBehaviours() {
     t.entries[utStayDown].run = &RunStayDownTask;
     for (int type : {int(utSetPose), int(utHoldDelay), int(utWait), int(utTimeLimit), int(utStayDown)})
       t.installed[std::size_t(type)] = true;
+    // The attack types.
+    for (int type : {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utFireAtZone), int(utLaunchGrenade)}) {
+      t.entries[std::size_t(type)] = AttackTaskBehaviour(type);
+      t.installed[std::size_t(type)] = true;
+    }
+    // Movement, stepping and cover, watching and aiming.
+    const std::pair<int, AiTaskRunFn> moves[] = {
+        {utApproachActor, &RunApproachActorTask}, {utGoTo, &RunGoToTask},
+        {utRunTo, &RunRunToTask},                 {utApproachPoint, &RunApproachPointTask},
+        {utFollowActor, &RunFollowActorTask},     {utStepTo, &RunStepToTask},
+        {utGoToAvoiding, &RunGoToAvoidingTask},   {utPickUpItem, &RunPickUpItemTask},
+        {utLeaveSector, &RunLeaveSectorTask},     {utStepFacing, &RunStepFacingTask},
+        {utStepBack, &RunStepBackTask},           {utSideStep, &RunSideStepTask},
+        {utHoldUnderFire, &RunHoldUnderFireTask}, {utTakeCover, &RunTakeCoverTask},
+        {utAimAt, &RunAimAtTask},                 {utWatchPoint, &RunWatchPointTask},
+    };
+    for (const auto& [type, run] : moves) {
+      t.entries[std::size_t(type)].run = run;
+      t.installed[std::size_t(type)] = true;
+    }
     return t;
   }();
   return table;
@@ -391,7 +416,23 @@ void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value) {
   NoteUnconnectedHook("AiTaskUpcalls", "SetEnemyValue", Subsystem::TacticalAi, "nothing");
 }
 
+bool FindTaskCover(ZMonster* actor, const Vec3& danger, Vec3* goal) {
+  if (TaskUpcalls().findCover) return TaskUpcalls().findCover(actor, danger, goal);
+  NoteUnconnectedHook("AiTaskUpcalls", "FindCover", Subsystem::TacticalAi, "no cover");
+  return false;
+}
+
+void RemoveActorFromLevelLater(ZMonster* actor) {
+  if (TaskUpcalls().removeFromLevel) {
+    TaskUpcalls().removeFromLevel(actor);
+    return;
+  }
+  NoteUnconnectedHook("AiTaskUpcalls", "RemoveFromLevel", Subsystem::TacticalAi, "actor stays");
+}
+
 // ---- the runner ----
+
+float TaskRunnerStep() { return RunnerStep(); }
 
 bool RunUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt) {
   if (!actor || !queue) return false;

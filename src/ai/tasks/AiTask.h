@@ -80,6 +80,9 @@ struct SideStepPayload : AiTaskPayload {
 // Type 21: where the item lay (the item itself is found again by place).
 struct ItemPlacePayload : AiTaskPayload {
   Vec3 position;
+  // The ground object's id while known (not saved: a loaded task finds its
+  // item by place).
+  int objectId = -1;
 };
 // Type 22: the exit zone's corners.
 struct ExitZonePayload : AiTaskPayload {
@@ -149,6 +152,8 @@ AiTask* NewAiTask(int type, const Vec3* point, int data, AiTask* next);
 void ReleaseAiTask(AiTask* task);
 
 // The runner. dt is the frame's game time step.
+// The step of the run in progress, for the run callbacks that count time.
+float TaskRunnerStep();
 bool RunUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt);
 void FreeUnitTasks(AiTask** queue);
 bool HasUnitTask(const AiTask* head, int type);
@@ -166,11 +171,17 @@ struct AiTaskUpcalls {
   void (*rethink)(ZMonster* actor, AiTask** queue) = nullptr;
   float (*getEnemyValue)(ZMonster* unit, ZMonster* enemy) = nullptr;
   void (*setEnemyValue)(ZMonster* unit, ZMonster* enemy, float value) = nullptr;
+  // Cover from the danger point: the place to stand on the cover mark.
+  bool (*findCover)(ZMonster* actor, const Vec3& danger, Vec3* goal) = nullptr;
+  // Takes the actor out of the sector at the end of the frame.
+  void (*removeFromLevel)(ZMonster* actor) = nullptr;
 };
 void SetAiTaskUpcalls(const AiTaskUpcalls& upcalls);
 void RethinkUnit(ZMonster* actor, AiTask** queue);
 float TaskEnemyValue(ZMonster* unit, ZMonster* enemy);
 void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value);
+bool FindTaskCover(ZMonster* actor, const Vec3& danger, Vec3* goal);
+void RemoveActorFromLevelLater(ZMonster* actor);
 
 // Queues the idle hold: kind 4 of `seconds` at the actor's place.
 void QueueIdleHold(ZMonster* actor, float seconds, int options);

@@ -8,8 +8,11 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "inventory/pockets/PocketData.h"
+#include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
+#include "ui/ControllerLink.h"
 #include "ui/ItemGrid.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -103,6 +106,13 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
   int cols, rows;
   ItemCells(item, &cols, &rows);
   const float W = float(cols) * 23.0f * sx * scaleX, H = float(rows) * 23.0f * sy * scaleY;
+  // While nothing rides the cursor, what combines with the item the
+  // information window shows is framed.
+  if (UiController().Mode() == cmUserInterface && ScreenManager::Current())
+    if (const Item* shown = GetItemHooks().InfoWindowItem(); shown && shown != item && CanCombineItems(item, shown)) {
+      const AddonInfo* a = item->AddonInfoOf();
+      if (!a || a->AttachType != 0) Background("FitsFrame.sqb", x, y, W, H);
+    }
   const ItemIconTexts t = ItemIconTextsOf(item);
   int tx = x + int(2 * sx + 0.5f);
   int ty = y + int(H) - r.GetTextHeight("10", 0);

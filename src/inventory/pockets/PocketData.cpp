@@ -441,20 +441,7 @@ bool PocketData::Take(Item* item) {
   if (!item || !Contains(item)) return false;
   // An actor in the middle of something it may not break off keeps its kit.
   if (const ZMonster* actor = OwnerActor(); actor && !actor->m_Queue.CanHandleItems()) return false;
-  if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
-    // Rounds stay in what they load.
-    if (item->This && item->This->Family == ifAmmo) return false;
-    if (TradeScreenShown() && GetTradeHooks().IsTradersPart(this, item)) {
-      MessageBoxWindow::Show(GetLocalString(501, "That part came with the item and stays with it."), mbOk);
-      return false;
-    }
-    // Parts come off their host through the information view, which comes
-    // later: taken here they would stay attached to it.
-    static bool told = false;
-    if (!told) LogMessage(4, "Pockets: the information view gives no parts off its item yet");
-    told = true;
-    return false;
-  }
+  if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) return TakeFromShownItem(item);
   RecordPlannedTransfer(*this, item->CellX, item->CellY, true);
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
@@ -722,9 +709,24 @@ void PocketData::ItemPictureCorner(const Control* c, const Item* i, float* x, fl
 
 void PocketData::DrawItems(Control* c) {
   UiRenderer& r = UiRender();
-  for (Item* i = m_Items; i; i = i->next) {
+  // A single slot shows its one item (a place of the information window
+  // lends a part whose `next` belongs to its host).
+  for (Item* i = m_Items; i; i = m_SingleItem ? nullptr : i->next) {
     Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
     float x, y;
+    if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
+      // Shrunk to fit the place.
+      int cols, rows;
+      ItemCells(i, &cols, &rows);
+      const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+      const float scale = std::min({1.0f, float(c->m_Height) / (float(rows) * ch), float(c->m_Width) / (float(cols) * cw)});
+      const float pw = pic ? PictureWidth(pic) * scale : 0, ph = pic ? PictureHeight(pic) * scale : 0;
+      x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
+      y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
+      if (pic) r.DrawSpriteScaled(pic, x, y, scale, scale);
+      DrawItemIcon(i, int(x), int(y), scale, scale, false);
+      continue;
+    }
     ItemPictureCorner(c, i, &x, &y);
     if (pic) r.DrawSprite(pic, x, y);
     if (m_SingleItem) {
@@ -804,4 +806,51 @@ void PocketData::DrawDropMark(Control* c, int inset) {
   r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - r.GetTextHeight(text.c_str(), 0), text.c_str(), 0xFFFFFFFFu, 0);
 }
 
-void PocketData::DrawHover() {}
+void PocketData::DrawHover() {
+  Control* c = CurrentWidget();
+  if (!c || !ScreenManager::Current()) return;
+  ControllerLink& ctl = UiController();
+  const int x = ctl.CursorX(), y = ctl.CursorY();
+  if (x < c->m_X || y < c->m_Y || x >= c->m_X + c->m_Width || y >= c->m_Y + c->m_Height) return;
+  GetTradeHooks().ShowItemInfo(ItemAt(x, y), this, false);
+}
+
+// A part of the item the information window shows comes off it (the
+// place's item is the window's, lent to the place).
+bool PocketData::TakeFromShownItem(Item* item) {
+  // Rounds stay in what they load.
+  if (item->This && item->This->Family == ifAmmo) return false;
+  if (m_Widget && m_Widget->m_Locked) {
+    MessageBoxWindow::Show(GetLocalString(500, "That part is locked in place."), mbOk);
+    return false;
+  }
+  if (TradeScreenShown() && GetTradeHooks().IsTradersPart(this, item)) {
+    MessageBoxWindow::Show(GetLocalString(501, "That part came with the item and stays with it."), mbOk);
+    return false;
+  }
+  Item* host = m_Owner ? m_Owner->ShownItem() : nullptr;
+  if (!host) return false;
+  Item* off = nullptr;
+  switch (item->Family()) {
+    case ifAddon:
+      if (const AddonInfo* a = item->AddonInfoOf()) off = host->FindAddon(a->Place) == item ? host->DetachAddon(a->Place) : nullptr;
+      break;
+    case ifClip:
+      off = host->Weapon() && host->Weapon()->Clip == item ? host->UnloadClip() : nullptr;
+      break;
+    case ifArmourPlate:
+      off = host->Family() == ifBodyArmour ? host->DetachAddon(0) : nullptr;
+      if (off) GetItemHooks().PlayAtSelectedActor("unplug.wav");
+      break;
+    default:
+      break;
+  }
+  if (off != item) {
+    LogMessage(4, "Pockets: %s is not a part of the item shown; not taken", item->This ? item->This->Name.c_str() : "?");
+    return false;
+  }
+  m_Items = nullptr;
+  ++m_Changes;
+  m_Owner->ShowAgain();
+  return true;
+}

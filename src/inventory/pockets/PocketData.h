@@ -110,6 +110,8 @@ class PocketData : public ControlAttachment {
   bool DropHeld() override;
   // Deep copies of the items and the widget's place, kept to be restored.
   void Snapshot(bool withItems);
+  // A plug or ammunition place gives a part off the window's item.
+  bool TakeFromShownItem(Item* item);
   void Restore(bool withItems);
 
   // The record inside a pocket set's block: the type, "Disabled", one "Item"

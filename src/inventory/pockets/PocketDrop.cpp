@@ -1,6 +1,7 @@
 // Letting the item on the cursor go over a pocket or a pocket set: placing
 // it, combining it with the item in the way or swapping the two, charging
 // the owner the time it takes, and the planned-orders record.
+#include <algorithm>
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
@@ -126,6 +127,8 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
 
   bool done = false;
   int cellX = 0, cellY = 0;
+  Item* const droppedItem = held.item;
+  bool heldGone = false;
   // What a combination changed, priced again on the trade screen.
   Item* changed = nullptr;
   if (m_SingleItem && m_Items) {
@@ -140,6 +143,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
       // Used up in the occupant (rounds, a magazine into an empty weapon).
       held.Finish();
       delete held.item;
+      heldGone = true;
       RemoveItem(occupant);
       PlaceItem(occupant, 0, 0, false);
       done = true;
@@ -193,6 +197,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
       if (result && result == occupant) {
         held.Finish();
         delete held.item;
+        heldGone = true;
         RemoveItem(occupant);
         PlaceItem(occupant, ox, oy, false);
         done = true;
@@ -222,6 +227,11 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   }
   if (done) {
     if (!trade && actor && source != this && t >= 0) actor->m_Queue.QueueInventoryAction(t, this, -1, true);
+    // The information window follows what was dropped.
+    if (source && (source->m_Type == ptPlugPlace || source->m_Type == ptAmmoPlace) && source->m_Owner)
+      source->m_Owner->ShowAgain();
+    else if (!heldGone)
+      GetTradeHooks().ShowItemInfo(droppedItem, this, true);
     SetItemHint(m_Items);
     if (trade) {
       TradeHooks& hooks = GetTradeHooks();
@@ -258,15 +268,52 @@ bool PocketData::DropHeld() {
   return Drop(&c, 0, 0, nullptr, false);
 }
 
+// The information window: the held item combines with the item it shows.
+bool PocketSet::AutoPutIntoShown(ControllerLink* controller) {
+  Held held;
+  Item* shown = ShownItem();
+  if (!shown || !held.Read(controller, nullptr)) return false;
+  const bool trade = TradeScreenShown();
+  if (trade) {
+    if (held.item->Family() == ifWeapon) return false;
+    const bool shopOwned = held.item->State && held.item->State->m_ShopOwned();
+    if (!ShownItemInPocket() && shopOwned) {
+      MessageBoxWindow::Show(GetLocalString(490, "Buy the item first."), mbOk);
+      return false;
+    }
+  }
+  PocketData* source = PocketOfControl(held.source);
+  const bool ownPocket = std::find(m_Pockets.begin(), m_Pockets.end(), source) != m_Pockets.end();
+  float t = -1;
+  if (!trade && m_Actor && !ownPocket) t = m_Actor->m_Queue.GetPocketAccessTime(source, held.item);
+  bool done = false;
+  Item* dropped = held.item;
+  Item* target = shown;
+  Item* result = CombineItems(m_Actor, dropped, target, done, true);
+  if (!result && !done) return false;
+  dropped = held.item;
+  target = shown;
+  done = false;
+  result = CombineItems(m_Actor, dropped, target, done, false);
+  if (result == shown) {
+    // The held item went into the shown one.
+    held.Finish();
+    delete held.item;
+  } else if (result) {
+    LogMessage(4, "Pockets: the information window's item went into the held one; kept on the cursor");
+  }
+  if (trade) {
+    GetTradeHooks().RepriceItem(shown);
+    if (result != shown && held.item) GetTradeHooks().RepriceItem(held.item);
+  }
+  ShowAgain();
+  if (t >= 0 && m_Actor) m_Actor->m_Queue.QueueInventoryAction(t, Pocket(0), -1, true);
+  return true;
+}
+
 bool PocketSet::AutoPut(ControllerLink* controller) {
   if (!controller) return false;
-  if (m_Kind == pkInfoScreen) {
-    // The information view's plug places come with the view.
-    static bool told = false;
-    if (!told) LogMessage(4, "Pockets: the information view takes no dropped items yet");
-    told = true;
-    return false;
-  }
+  if (m_Kind == pkInfoScreen) return AutoPutIntoShown(controller);
   // Probed without a side effect; the drop goes to the first free cell,
   // rows from the top, whatever lies under the cursor. The held item and
   // its cells are read again only after a refused drop.

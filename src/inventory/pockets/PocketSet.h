@@ -31,6 +31,13 @@ class PocketSet : public ControlAttachment {
   // cell for it takes it there.
   bool AutoPut(ControllerLink* controller);
   bool DropHeld() override;
+  // The information window (kind InfoScreen): the item it shows, laid out
+  // again after a part came off or went on (a freed item's model goes with
+  // it: the window forgets every freed item).
+  virtual Item* ShownItem() const { return nullptr; }
+  virtual void ShowAgain() {}
+  // Whether the shown item lies in a pocket (a shop item on the desk does not).
+  virtual bool ShownItemInPocket() const { return true; }
   // The drag of its panel ended: the set goes on the screen again.
   void EndPanelDrag() override { AttachAll(); }
   // The main panel and the nested sets' panels ride the cursor (mode 11);
@@ -105,6 +112,7 @@ class PocketSet : public ControlAttachment {
   void MakeQuickPanel(const char* picture, int x, int y);
   Control* MakePanel(const char* picture, int x, int y);
   void AddPocket(PocketData* pocket, bool pin);
+  bool AutoPutIntoShown(ControllerLink* controller);
   // AutoPlace's search with the item's cells and pocket types worked out.
   bool AutoPlaceSearch(Item* item, int cols, int rows, const PocketTypeMask& types);
   // The pockets' types in m_Pockets' order: a search rules pockets out by

@@ -23,6 +23,9 @@ class TradeHooks : public HookTable {
   // After a drop: the prices of the held item and of the set's container,
   // the held item's trade marks, the balance and the trade lists.
   SQ_HOOK(Trade, RefreshAfterDrop, (Item* /*held*/, PocketSet* /*owner*/))
+  // The item (or null) goes to the current screen's information window as
+  // the one under the cursor; with open it is laid out there too.
+  SQ_HOOK(Trade, ShowItemInfo, (Item*, PocketData* /*from*/, bool /*open*/))
   // The player's money as the doll shows it; false while no economy exists.
   SQ_HOOK_R(Trade, bool, MoneyText, (std::string * /*out*/), false)
 };

@@ -6,6 +6,8 @@
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "platform/window/Window.h"
 #include "ui/KeyBindings.h"
 
@@ -401,3 +403,112 @@ void CameraPath::BuildTo(const Vec3& p, const CameraAngles& target, const Vec3* 
   if (climb) node(Vec3(p.x, h, p.z), facing, 2.0f, -200.0f, look);
   node(p, lookAt ? facing : target, 2.0f, -100.0f, look);
 }
+
+// ---- a flight in a save ----
+
+namespace {
+
+constexpr int kMaxSavedPathNodes = 1024;
+
+Vec3 AnglesVector(const CameraAngles& a) { return Vec3(a.pitch, a.yaw, a.roll); }
+CameraAngles VectorAngles(const Vec3& v) { return CameraAngles{v.x, v.y, v.z}; }
+
+}  // namespace
+
+void CameraPath::Save(TextWriter& w) const {
+  w.WriteKey("CamCheckPoints");
+  w.WriteKey("Pointsnumber");
+  w.WriteInt(int(m_Nodes.size()));
+  for (const CameraPathNode& n : m_Nodes) {
+    w.WriteKey("Pos");
+    w.WriteVector(n.position);
+    w.WriteKey("Angle");
+    w.WriteVector(AnglesVector(n.angles));
+    w.WriteKey("LinkTo");
+    w.WriteVector(n.lookAt);
+    w.WriteKey("Time");
+    w.WriteFloat(n.time);
+    w.WriteKey("Speed");
+    w.WriteFloat(n.speed);
+  }
+  w.WriteKey("Speed");
+  w.WriteFloat(m_Peak);
+  w.WriteKey("TimeToArrive");
+  w.WriteFloat(m_Half);
+  w.WriteKey("CurrentTime");
+  w.WriteFloat(m_Elapsed);
+  w.WriteKey("InitialPos");
+  w.WriteVector(m_StartPosition);
+  w.WriteKey("Angle");
+  w.WriteVector(AnglesVector(m_StartAngles));
+  w.WriteKey("IsATurn");
+  w.WriteByte(m_TurnOnly ? 1 : 0);
+}
+
+bool CameraPath::Load(TextReader& r) {
+  m_Nodes.clear();
+  const auto refuse = [this] {
+    m_Nodes.clear();
+    return false;
+  };
+  if (!r.IsKeyword("Pointsnumber", true)) return refuse();
+  const int count = r.ReadInt();
+  if (count < 0 || count > kMaxSavedPathNodes) return refuse();
+  std::vector<CameraPathNode> nodes;
+  for (int i = 0; i < count; ++i) {
+    // Each node starts with the camera's view; what the save holds replaces it.
+    CameraPathNode n;
+    n.position = m_Camera.m_Position;
+    n.angles = m_Camera.m_Angles;
+    Vec3 v;
+    if (r.IsKeyword("Pos", true)) {
+      r.ReadVector(&v);
+      if (Finite(v)) n.position = v;
+    }
+    if (r.IsKeyword("Angle", true)) {
+      r.ReadVector(&v);
+      if (Finite(v)) n.angles = Reduced(VectorAngles(v));
+    }
+    if (r.IsKeyword("LinkTo", true)) {
+      r.ReadVector(&v);
+      if (Finite(v)) n.lookAt = v;
+    }
+    if (r.IsKeyword("Time", true)) n.time = r.ReadFloat();
+    if (r.IsKeyword("Speed", true)) n.speed = r.ReadFloat();
+    if (r.Failed() || r.AtEnd() || !std::isfinite(n.time) || !std::isfinite(n.speed)) return refuse();
+    nodes.push_back(n);
+  }
+  float peak = 0, half = 0, elapsed = 0;
+  Vec3 start = m_Camera.m_Position, angles = AnglesVector(m_Camera.m_Angles);
+  r.SkipKeyword("Speed");
+  peak = r.ReadFloat();
+  r.SkipKeyword("TimeToArrive");
+  half = r.ReadFloat();
+  r.SkipKeyword("CurrentTime");
+  elapsed = r.ReadFloat();
+  r.SkipKeyword("InitialPos");
+  r.ReadVector(&start);
+  r.SkipKeyword("Angle");
+  r.ReadVector(&angles);
+  if (!r.IsKeyword("IsATurn", true)) return refuse();
+  r.ReadInt();
+  if (r.Failed() || !Finite(start) || !Finite(angles) || !std::isfinite(peak) || !std::isfinite(half) ||
+      !std::isfinite(elapsed))
+    return refuse();
+  m_StartPosition = start;
+  m_StartAngles = Reduced(VectorAngles(angles));
+  m_Nodes = std::move(nodes);
+  if (m_Nodes.empty()) return true;
+  m_BuildPosition = m_Nodes.back().position;
+  m_BuildAngles = m_Nodes.back().angles;
+  // The node's flight is worked out again from its start; the saved
+  // figures take its place when they are usable.
+  StartNode();
+  if (peak > 0 && half >= 1e-4f) {
+    m_Peak = peak;
+    m_Half = half;
+  }
+  m_Elapsed = std::max(0.0f, elapsed);
+  return true;
+}
+

@@ -13,6 +13,8 @@
 
 class CollisionWorld;
 struct CameraPath;
+class TextReader;
+class TextWriter;
 
 struct CameraAngles {
   float pitch = -0.5f, yaw = 0, roll = 0;
@@ -120,6 +122,11 @@ struct CameraPath {
   void BuildTo(const Vec3& position, const CameraAngles& angles, const Vec3* lookAt);
   bool Empty() const { return m_Nodes.empty(); }
   std::size_t NodeCount() const { return m_Nodes.size(); }
+  // A save's "CamCheckPoints" block: the nodes, then the flight of the
+  // current one. Load (after the key) reads it into this path, started at
+  // the camera's view; a damaged block leaves the path empty (false).
+  void Save(TextWriter& w) const;
+  bool Load(TextReader& r);
 
  private:
   void StartNode();

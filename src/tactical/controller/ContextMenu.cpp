@@ -71,6 +71,8 @@ enum MenuAction : int {
   // A grenade's pin pulled: it is let go, armed, at the actor's feet.
   maArmGrenade = 51,
   maHolster = 53,
+  // The item's damage beside the one the information window shows.
+  maCompare = 55,
   // A toolkit's conversion into the definition of index (action - maConvert).
   maConvert = 1000,
 };
@@ -243,6 +245,8 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   if (fromGround && item->Stuff) out.push_back(maOpenItem);
   if (inHands && !a->m_Queue.IsPlanningOrders() && screen != ScreenId::Trade) out.push_back(maDropHands);
   out.push_back(maInfo);
+  if (const Item* shown = GetItemHooks().InfoWindowItem(); shown && shown != item && shown->Family() == family)
+    out.push_back(maCompare);
   return out;
 }
 
@@ -318,7 +322,7 @@ void Controller::ContextAction() {
   record.CellX = item->CellX;
   record.CellY = item->CellY;
   ShareHandsChange(a, item, RunMenuAction(a, action, item, menu.menuControl, false));
-  if (a->m_Queue.IsPlanningOrders() && action != maInfo && record.PocketType >= 0) {
+  if (a->m_Queue.IsPlanningOrders() && action != maInfo && action != maCompare && record.PocketType >= 0) {
     QueuedAction* n = NewQueuedAction(akDeferred);
     ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
     if (!r) {
@@ -379,6 +383,9 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
       return false;
     case maInfo:
       GetItemHooks().OpenInfoWindow(item);
+      return false;
+    case maCompare:
+      GetItemHooks().CompareInInfoWindow(item);
       return false;
     case maClipExchange:
       GetItemHooks().OpenClipExchange(item);

@@ -147,6 +147,48 @@ TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
   EXPECT_EQ(target->m_Perception.SpotState.savedPose, 0);
 }
 
+// The sight check reads the side's least spot time from the update itself:
+// it must be the one the list gives afterwards, whatever the list held
+// (the observer new, lost, half way or spotted; a mate of its side ahead of
+// it; an actor of another side; the observer looking away).
+TEST_F(Watch, TheUpdateAnswersTheSidesLeastTimeAfterIt) {
+  w.Night();
+  const int stranger = w.AddSide(true, atNeutral);
+  ZMonster* mate = w.Make("Mate", observer->SideIndex, {2, 0, -22});
+  ZMonster* other = w.Make("Other", stranger, {-2, 0, -22});
+  constexpr float kNone = -1;  // no entry
+  struct Case {
+    const char* name;
+    float own, mate, other;
+    bool lookAway;
+  };
+  const Case cases[] = {
+      {"nobody yet", kNone, kNone, kNone, false},
+      {"half way", 5, kNone, kNone, false},
+      {"spotted", 0, kNone, kNone, false},
+      {"lost", kNotSpotted, kNone, kNone, false},
+      {"a mate spotted it", 5, 0, kNone, false},
+      {"a mate half way, none own", kNone, 3, kNone, false},
+      {"another side spotted it", 5, kNone, 0, false},
+      {"looking away", 5, 2, kNone, true},
+      {"looking away, none own", kNone, kNone, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpotState& s = target->m_Perception.SpotState;
+    s.ClearSpottedBy();
+    if (c.other != kNone) s.AddObserver(other, c.other);
+    if (c.mate != kNone) s.AddObserver(mate, c.mate);
+    if (c.own != kNone) s.AddObserver(observer, c.own);
+    observer->m_Angles.y = c.lookAway ? 3.1415927f : 0;
+    const float answer = UpdateSpottedByFor(*target, observer);
+    EXPECT_EQ(answer, s.MinTimeForSide(observer->SideIndex));
+    if (c.own == kNone && !c.lookAway && c.mate != 0) {
+      EXPECT_NE(Entry(), nullptr);
+    }
+  }
+}
+
 TEST_F(Watch, FloorSnapsOnlyWithinReach) {
   struct Case {
     float above;

@@ -1,0 +1,40 @@
+// The plans that carry a group when nothing special happens or a quest
+// script holds it: idle (type 1), scripted hold (17) and scripted follow
+// (18). Made through the factories of PlanClasses.h.
+#pragma once
+#include "ai/Plan.h"
+
+class IdlePlan : public Plan {
+ public:
+  explicit IdlePlan(AiGroup* group);
+  // Ends for the behaviour types that have plans of their own (2, 3, 6, 7);
+  // otherwise the units run their own work.
+  bool Update(float dt) override;
+  // A unit that hears the noise watches its maker first.
+  void OnNoise(ZMonster* maker, float loudness) override;
+};
+
+class ScriptedHoldPlan : public Plan {
+ public:
+  explicit ScriptedHoldPlan(AiGroup* group);
+  // The units stand still until a script or the manager takes the plan off.
+  bool Update(float dt) override;
+};
+
+class ScriptedFollowPlan : public Plan {
+ public:
+  ScriptedFollowPlan(AiGroup* group, ZMonster* leader);
+  // Ends when the leader is lost; units without tasks follow him.
+  bool Update(float dt) override;
+  void Save(TextWriter& w) override;
+  void Load(TextReader& r) override;
+  ZMonster* Leader() const;
+
+ private:
+  int m_LeaderId = -1;  // GUMID
+};
+
+// The group's units each run their task queue once with the flag.
+void RunGroupUnits(AiGroup* group, int flag, float dt);
+// The hearing test of the noise handlers: draws once.
+bool HearsNoise(const ZMonster* maker, const ZMonster* listener, float loudness);

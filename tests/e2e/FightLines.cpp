@@ -1,0 +1,91 @@
+// The raiders fight back in the running demo: "./run --level DEMO --exec
+// Demo\Ambush" plays the scene on the game's clock; then a raider struck by
+// hand chooses an attack and fires at the squad. The lines run in order on
+// one game.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/AiGroup.h"
+#include "ai/Emergency.h"
+#include "ai/Plan.h"
+#include "ai/TacticalAi.h"
+#include "ai/tasks/AiTask.h"
+
+namespace {
+
+using namespace e2e;
+
+float g_fightTime = 0;
+void FightStepTo(Game& g, float seconds) {
+  if (seconds > g_fightTime) g.Seconds(seconds - g_fightTime);
+  g_fightTime = std::max(g_fightTime, seconds);
+}
+
+// A round queued by the raider at an actor of another side.
+bool FiresAtAnotherSide(const ZMonster* raider) {
+  for (const QueuedAction* q = raider->m_Queue.Actions; q; q = q->next)
+    if (q->WType == akShot)
+      if (const ZMonster* target = q->Options.AsActor(); target && target->SideIndex != raider->SideIndex) return true;
+  return false;
+}
+
+bool HasAttackTask(const ZMonster* raider) {
+  const EmergencyPlan* plan = raider->m_Path.m_EmergencyPlan;
+  for (const AiTask* t = plan ? plan->m_Tasks : nullptr; t; t = t->Next)
+    if (t->Type == utAttack || t->Type == utBurstAtGroup || t->Type == utThrowGrenade) return true;
+  return false;
+}
+
+const Line kFightLines[] = {
+    // The scene plays out; the raiders' side is on its guard.
+    {"TheAmbushPlaysOut", [](Game& g) { FightStepTo(g, 26); }},
+
+    // Struck by hand, a raider answers on sight: the attack chosen against
+    // the one who struck him, carried out with his own weapon.
+    {"AStruckRaiderChoosesAnAttackAndFiresAtTheSquad",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_TRUE(hale && pike);
+       ASSERT_FALSE(pike->IsDead());
+       PutActorAt(pike, hale->m_Position + Vec3(2.5f, 0, 0));
+       hale->m_Perception.SpotterSlots[pike->SideIndex] = pike;
+       const std::vector<std::string> out = g.Say("dev_h2h Hale \"Raider Pike\"");
+       ASSERT_TRUE(Has(out, "goes for")) << Joined(out);
+       bool attack = false, fires = false;
+       for (int i = 0; i < 30 * 4 && !(attack && fires); ++i) {
+         g.Frames(1);
+         attack = attack || HasAttackTask(pike);
+         fires = fires || FiresAtAnotherSide(pike);
+       }
+       EXPECT_TRUE(attack) << "Pike chose no attack";
+       EXPECT_TRUE(fires) << "Pike fired at nobody of the squad";
+       EXPECT_FALSE(AnsweredDefault("ChooseAttack"));
+     }},
+
+    // dev_plan puts a plan class on a raider's group by its type number.
+    {"DevPlanPushesAPlanClassOnTheGroup",
+     [](Game& g) {
+       ZMonster* hask = Actor("Raider Hask");
+       ASSERT_TRUE(hask);
+       for (int type : {1, 17}) {
+         const std::vector<std::string> out = g.Say("dev_plan \"Raider Hask\" " + std::to_string(type));
+         AiGroup* group = FindAiGroup(hask->SideIndex, hask->m_Identity.AssignedToGroup);
+         ASSERT_TRUE(group && group->m_Plans) << Joined(out);
+         EXPECT_EQ(group->m_Plans->m_Type, type) << Joined(out);
+         g.Frames(2);
+       }
+       EXPECT_FALSE(AnsweredDefault("IdlePlan"));
+       EXPECT_FALSE(AnsweredDefault("ScriptedHoldPlan"));
+       EXPECT_TRUE(Has(g.Say("dev_plan \"Raider Hask\" 15"), "no plan type"));
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(FightLines, kFightLines, "--level", "DEMO", "--exec", "Demo\\Ambush");

@@ -1,0 +1,257 @@
+// The item information window on the demo folder's items: which places a
+// weapon shows, what the places hold and lock, the back and forward steps
+// through a magazine, closing, the compare block, parts taken off the shown
+// item, and freed items forgotten.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PocketTestSupport.h"
+#include "inventory/pockets/PocketData.h"
+#include "inventory/windows/ItemInfoScreen.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "core/LocalStrings.h"
+#include "ui/MessageBox.h"
+#include "ui/TextList.h"
+#include "ui/UiHooks.h"
+#include "ui/Window.h"
+
+namespace {
+
+using pockettest::Demo;
+using pockettest::NewItem;
+using pockettest::ItemPtr;
+
+Item* InfoRounds(const char* key, int n) {
+  Item* a = NewItem(key);
+  a->Ammo()->RoundsLeft = n;
+  return a;
+}
+
+// A weapon definition with chosen model points and silencer types.
+struct PlugCase {
+  const char* name;
+  std::vector<int> points;
+  bool silencer;
+  unsigned shown;
+};
+
+class PlugPlaces : public ::testing::TestWithParam<PlugCase> {};
+
+TEST_P(PlugPlaces, FollowThePointsOfTheModel) {
+  const PlugCase& c = GetParam();
+  WeaponInfo weapon;
+  weapon.Class = wcRifle;
+  weapon.AllowedTypes[apSilencer] = BitSet(8);
+  if (c.silencer) weapon.AllowedTypes[apSilencer].Set(1);
+  ItemDef def;
+  def.Family = ifWeapon;
+  def.Info = &weapon;
+  for (int p : c.points) def.ModelPoints.Set(p);
+  EXPECT_EQ(ShownPlugPlaces(&def), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InfoScreen, PlugPlaces,
+    ::testing::Values(
+        PlugCase{"LaserTLAloneShowsThreeAndSix", {mpLaserTL}, true, (1u << 3) | (1u << 6)},
+        PlugCase{"FlashWithoutSilencerTypesShowsNoMuzzle", {mpFlash, mpOptic}, false, 1u << 2},
+        PlugCase{"FlashWithSilencerTypesShowsTheMuzzle", {mpFlash}, true, 1u << 0},
+        PlugCase{"BuckHasNoPlace", {mpBuck}, true, 0},
+        PlugCase{"EveryPointButBuck",
+                 {mpFlash, mpLauncher, mpOptic, mpLaser, mpBayonet, mpBipod, mpTL, mpLaserTL},
+                 true,
+                 0x7Fu}),
+    [](const ::testing::TestParamInfo<PlugCase>& i) { return std::string(i.param.name); });
+
+class InfoScreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Demo().ok);
+    host.m_ScreenNumber = ScreenId::MainHud;
+    screen = InfoScreenOf(&host);
+    ASSERT_NE(screen, nullptr);
+    screen->Open();
+  }
+  void TearDown() override {
+    if (screen) screen->ShowItem(nullptr, true);
+  }
+  bool PlaceShown(int pocket) const {
+    const PocketData* p = screen->Pocket(pocket);
+    return p && p->m_Widget && !p->m_Widget->IsHidden();
+  }
+  bool PlaceLocked(int pocket) const { return screen->Pocket(pocket)->m_Widget->m_Locked != 0; }
+  Item* PlaceItem(int pocket) const { return screen->Pocket(pocket)->m_Items; }
+  Window host;
+  ItemInfoScreen* screen = nullptr;
+};
+
+TEST_F(InfoScreenWindow, TheConstructorLeavesItClosedAndANullItemClosesIt) {
+  Window other;
+  other.m_ScreenNumber = ScreenId::Trade;
+  ItemInfoScreen* fresh = InfoScreenOf(&other);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->IsShown());
+  EXPECT_EQ(fresh->m_Item, nullptr);
+  EXPECT_EQ(InfoScreenOf(&other), fresh) << "one window a host";
+
+  ItemPtr rifle(NewItem("Falcon AR"));
+  screen->ShowItem(rifle.get(), true);
+  ASSERT_TRUE(screen->IsShown());
+  screen->ShowItem(nullptr, false);
+  EXPECT_FALSE(screen->IsShown());
+  EXPECT_EQ(screen->m_Item, nullptr);
+}
+
+TEST_F(InfoScreenWindow, AGrenadeShowsNoDamageButtonNoAmmoPlaceAndNoSteps) {
+  ItemPtr grenade(NewItem("Defensive Hand Grenade M61"));
+  ASSERT_NE(grenade, nullptr);
+  screen->ShowItem(grenade.get(), true);
+  EXPECT_TRUE(screen->m_DamageButton->IsHidden());
+  EXPECT_FALSE(PlaceShown(0));
+  EXPECT_TRUE(screen->m_BackButton->IsHidden());
+  EXPECT_TRUE(screen->m_ForwardButton->IsHidden());
+}
+
+TEST_F(InfoScreenWindow, ARifleShowsItsPlacesItsMagazineAndItsCurves) {
+  ItemPtr rifle(NewItem("Falcon AR"));
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+  screen->ShowItem(rifle.get(), true);
+  EXPECT_FALSE(screen->m_DamageButton->IsHidden());
+  for (int g = 0; g <= 6; ++g) EXPECT_TRUE(PlaceShown(g + 1)) << "plug place " << g;
+  EXPECT_FALSE(PlaceShown(8)) << "plug place 7 is never shown";
+  ASSERT_NE(PlaceItem(3), nullptr);
+  EXPECT_EQ(PlaceItem(3)->This->Name, "Longbow Scope");
+  EXPECT_FALSE(PlaceLocked(3));
+  EXPECT_TRUE(screen->m_HasScope);
+  // The damage curve falls with distance; the rifle's range figure is set.
+  EXPECT_GT(screen->m_Damage[2], 0);
+  EXPECT_GE(screen->m_Curves[ItemInfoScreen::kDamage][0], screen->m_Curves[ItemInfoScreen::kDamage][199]);
+}
+
+TEST_F(InfoScreenWindow, BackAndForwardStepThroughTheMagazinesEntries) {
+  ItemPtr magazine(NewItem("Falcon Magazine"));
+  ASSERT_NE(magazine, nullptr);
+  DeleteItemChain(magazine->Clip()->Ammo);
+  magazine->Clip()->Ammo = InfoRounds("5.56 Ball", 5);
+  screen->ShowItem(magazine.get(), true);
+  EXPECT_TRUE(screen->m_BackButton->m_Disabled);
+  EXPECT_TRUE(screen->m_ForwardButton->m_Disabled) << "one entry: both disabled";
+
+  Item* second = InfoRounds("5.56 AP", 3);
+  magazine->Clip()->Ammo->next = second;
+  screen->ShowItem(magazine.get(), true);
+  EXPECT_TRUE(screen->m_BackButton->m_Disabled);
+  EXPECT_FALSE(screen->m_ForwardButton->m_Disabled);
+  EXPECT_EQ(PlaceItem(0), magazine->Clip()->Ammo);
+  screen->StepAmmo(1);
+  EXPECT_EQ(PlaceItem(0), second);
+  EXPECT_FALSE(screen->m_BackButton->m_Disabled);
+  EXPECT_TRUE(screen->m_ForwardButton->m_Disabled);
+  screen->StepAmmo(1);
+  EXPECT_EQ(PlaceItem(0), second) << "past the end the place keeps its entry";
+  screen->StepAmmo(-1);
+  EXPECT_EQ(PlaceItem(0), magazine->Clip()->Ammo);
+  EXPECT_TRUE(screen->m_BackButton->m_Disabled);
+}
+
+TEST_F(InfoScreenWindow, AShownItemAfterTheCompareClearsIt) {
+  ItemPtr rifle(NewItem("Falcon AR")), pistol(NewItem("Kestrel P9"));
+  screen->ShowItem(rifle.get(), true);
+  screen->SetDamageCurve(pistol.get());
+  EXPECT_EQ(screen->m_Compare, pistol->This);
+  EXPECT_GT(screen->m_CompareDamage[1], 0);
+  screen->ShowItem(pistol.get(), true);
+  EXPECT_EQ(screen->m_Compare, nullptr);
+}
+
+TEST_F(InfoScreenWindow, ATakenPartComesOffTheItemAndALockedOneStays) {
+  // The refusal's box is answered at once.
+  struct BoxHooks : UiHooks {
+    std::vector<std::string> boxes;
+    bool IsAppRunning() override { return true; }
+    bool IsAppActive() override { return true; }
+    bool CheckDevice() override { return true; }
+    void FrameStep() override {
+      MessageBoxWindow* box = MessageBoxWindow::Running();
+      if (!box) return;
+      boxes.push_back(box->Text() && box->Text()->Count() > 0 ? box->Text()->EntryText(0) : "");
+      MessageBoxWindow::AnswerRunning(mbOk);
+    }
+  } ui;
+  SetUiHooks(&ui);
+  ItemPtr rifle(NewItem("Falcon AR"));
+  ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+  screen->ShowItem(rifle.get(), true);
+  Item* scope = PlaceItem(3);
+  ASSERT_NE(scope, nullptr);
+  screen->Pocket(3)->m_Widget->m_Locked = 1;
+  EXPECT_FALSE(screen->Pocket(3)->Take(scope));
+  SetUiHooks(nullptr);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], GetLocalString(500, ""));
+  EXPECT_EQ(rifle->FindAddon(apScope), scope);
+  screen->Pocket(3)->m_Widget->m_Locked = 0;
+  ASSERT_TRUE(screen->Pocket(3)->Take(scope));
+  ItemPtr taken(scope);
+  EXPECT_EQ(rifle->FindAddon(apScope), nullptr);
+  EXPECT_EQ(PlaceItem(3), nullptr) << "laid out again without it";
+  EXPECT_TRUE(PlaceShown(3));
+}
+
+TEST_F(InfoScreenWindow, TheRoundsOfAMagazineCannotBeTaken) {
+  ItemPtr magazine(NewItem("Falcon Magazine"));
+  DeleteItemChain(magazine->Clip()->Ammo);
+  magazine->Clip()->Ammo = InfoRounds("5.56 Ball", 5);
+  screen->ShowItem(magazine.get(), true);
+  ASSERT_NE(PlaceItem(0), nullptr);
+  EXPECT_FALSE(screen->Pocket(0)->Take(PlaceItem(0)));
+}
+
+TEST_F(InfoScreenWindow, AFreedItemIsForgottenAndTheWindowCloses) {
+  Item* rifle = NewItem("Falcon AR");
+  screen->ShowItem(rifle, true);
+  Item* magazine = rifle->Weapon()->Clip;
+  ASSERT_TRUE(InfoScreenRefers(rifle));
+  ForgetInfoScreenItem(rifle);
+  EXPECT_FALSE(screen->IsShown());
+  EXPECT_FALSE(InfoScreenRefers(rifle));
+  EXPECT_FALSE(InfoScreenRefers(magazine));
+  delete rifle;
+}
+
+struct FigureCase {
+  const char* name;
+  const char* key;
+  std::size_t lines;
+  int valueColumn;
+};
+
+class InfoFigureLines : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(InfoFigureLines, FollowTheFamily) {
+  ASSERT_TRUE(Demo().ok);
+  const FigureCase& c = GetParam();
+  const ItemDef* def = FindItemDef(c.key);
+  ASSERT_NE(def, nullptr) << c.key;
+  const int damage[3] = {10, 90, 40};
+  const InfoFigures f = InfoFiguresOf(def, damage);
+  EXPECT_EQ(f.lines.size(), c.lines);
+  EXPECT_EQ(f.valueColumnString, c.valueColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(InfoScreen, InfoFigureLines,
+                         ::testing::Values(FigureCase{"Magazine", "Falcon Magazine", 2, 350},
+                                           // Range, damage, service life, fire rate, readying, balance, cut-off.
+                                           FigureCase{"Rifle", "Falcon AR", 7, 372},
+                                           FigureCase{"Scope", "Longbow Scope", 2, 350},
+                                           FigureCase{"Silencer", "Muzzle Silencer", 1, 350},
+                                           FigureCase{"Armour", "Guardian Vest", 0, 0}),
+                         [](const ::testing::TestParamInfo<FigureCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,100 @@
+// sqtool stratshot: the strategic map as the game draws it, taken
+// off-screen. The game starts headless in the game folder with the demo's
+// travel scene ("--level DEMO --exec Demo\Travel", fixed seed and time), the
+// squad walks out by the gate and the map opens with time stopped; with
+// --travel the squad gets a flag at that sector and its route is drawn.
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "console/Console.h"
+#include "sqtool/Commands.h"
+#include "sqtool/Offscreen.h"
+#include "sqtool/OffscreenGame.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
+#include "ui/ScreenManager.h"
+
+namespace sqtool {
+namespace {
+
+constexpr float kStratStep = 1.0f / 60;
+// The walk out of the level takes some seconds; a minute at most.
+constexpr int kWalkOutFrames = 3600;
+
+}  // namespace
+
+int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
+  const char* usage =
+      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]\n"
+      "  the strategic map after the demo's squad walked out of Base (seed 1 unless given), time stopped;\n"
+      "  SECTOR (a Name of the world file) gets the squad's flag and its route\n";
+  if (args.size() < 3) {
+    err << usage;
+    return 2;
+  }
+  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1", "--exec", "Demo\\Travel"};
+  std::string travel;
+  Args sized = {args[0], args[1], args[2]};
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const bool more = i + 1 < args.size();
+    if (args[i] == "--travel" && more) {
+      travel = args[++i];
+    } else if (args[i] == "--seed" && more) {
+      options[5] = args[++i];
+    } else if (args[i].rfind("--", 0) != 0 && sized.size() < 5) {
+      sized.push_back(args[i]);
+    } else {
+      err << usage;
+      return 2;
+    }
+  }
+  if (sized.size() == 4) {
+    err << usage;
+    return 2;
+  }
+  int width = 800, height = 600;
+  std::string outPath;
+  const std::filesystem::path back = std::filesystem::current_path();
+  if (int rc = PrepareScreenCommand(sized, 3, "stratshot", width, height, outPath, err)) return rc;
+  int rc = 0;
+  GameApplication* app = StartOffscreenGame("stratshot", width, height, options, rc, err);
+  if (!app) {
+    std::filesystem::current_path(back);
+    return rc;
+  }
+  for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30)
+    RunOffscreenFrames(app, 30, kStratStep);
+  if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  StratMapScreen* map = StratMapScreen::instance;
+  if (ScreenManager::OpenScreen() != ScreenId::StrategicMap || !map || StratSquads().empty()) {
+    err << "stratshot: the strategic map did not open (the squad did not leave Base)\n";
+    rc = 1;
+  } else if (!travel.empty()) {
+    const StrategicWorld* w = TheStrategicWorld();
+    const SectorInfo* s = w ? w->FindSectorByName(travel) : nullptr;
+    map->SelectSquad(StratSquads().front().get());
+    if (!s || !map->AddWayPointAt(s->x, s->z)) {
+      err << "stratshot: no way to sector \"" << travel << "\"\n";
+      rc = 1;
+    }
+  }
+  if (rc == 0) {
+    RunOffscreenFrames(app, 30, kStratStep);
+    if (!CaptureOffscreenGame(app, width, height, outPath)) {
+      err << "stratshot: cannot write " << outPath << "\n";
+      rc = 1;
+    } else {
+      out << "stratshot: " << outPath << " (" << width << " x " << height << ")\n";
+    }
+  }
+  EndOffscreenGame(app);
+  std::filesystem::current_path(back);
+  return rc;
+}
+
+}  // namespace sqtool
