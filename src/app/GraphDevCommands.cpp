@@ -79,7 +79,13 @@ void DevGraph(int argc, char** argv) {
     return ConsolePrintf("%s: %s's graph is in %s.", argv[0], argv[1], argv[3]);
   }
   if (argc != 3) return ConsolePrint(kUsage);
-  if (word == "show") return PrintGraphLines(graph::DescribeLinkList(e->root));
+  if (word == "show") {
+    PrintGraphLines(graph::DescribeLinkList(e->root));
+    std::string running;
+    for (const graph::StandartAction* n : e->Stack()) running += " #" + std::to_string(n->auid);
+    if (!running.empty()) ConsolePrintf("%s: running:%s", argv[0], running.c_str());
+    return;
+  }
   if (word == "save") {
     const graph::StandartAction* first = e->root.empty() ? nullptr : e->root.front()->action.get();
     if (!first) return ConsolePrintf("%s: %s's graph has no first node.", argv[0], argv[1]);

@@ -107,11 +107,21 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(e->Stack().empty()) << "the graph did not end";
        EXPECT_FALSE(AnsweredDefault("RunGraphCommand"));
        EXPECT_FALSE(AnsweredDefault("TickActionExecutor"));
-       // Stopped while it runs: the graph's work leaves the queue.
+       // Stopped while it runs: the graph's work leaves the queue, an order
+       // given after it stays.
        ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       hale->m_Queue.SetPose(2, 0, false);
+       QueuedAction* order = hale->m_Queue.GetLastAction();
+       ASSERT_NE(order, nullptr);
+       ASSERT_EQ(order->WType, akPose);
        ASSERT_TRUE(Has(g.Say("dev_graph Hale stop"), "is stopped"));
        EXPECT_TRUE(e->Stack().empty());
-       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) EXPECT_NE(a->WType, akGraphCommand);
+       bool kept = false;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) {
+         EXPECT_NE(a->WType, akGraphCommand);
+         kept = kept || a == order;
+       }
+       EXPECT_TRUE(kept) << "the order after the graph's work was dropped";
      }},
 
     // A name that would reach outside the game folder's files is refused.

@@ -65,8 +65,6 @@ class ActionExecutor {
   // The node on top of the traverse stack has finished.
   void Return();
   const std::vector<graph::StandartAction*>& Stack() const { return stack_; }
-  // Enemies the actor has seen and still sees, earliest first (GUMIDs).
-  const std::vector<int>& SeenEnemies() const { return seen_; }
   // Refreshes the seen list: hostile actors in sight join, the fallen leave.
   void Perceive();
 
