@@ -32,14 +32,14 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
-#include "platform/d3d/RecordingDevice.h"
-#include "platform/msgbox/MessageBox.h"
-#include "strategic/StrategicWorld.h"
-#include "world/World.h"
 #include "core/TextReader.h"
+#include "platform/d3d/RecordingDevice.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
 #include "save/SaveSet.h"
 #include "save/SaveStores.h"
+#include "strategic/StrategicWorld.h"
+#include "world/World.h"
 
 namespace {
 
@@ -310,4 +310,3 @@ void BM_DemoGameLoadBesideTokenising(benchmark::State& state) {
 BENCHMARK(BM_DemoGameLoadBesideTokenising)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-

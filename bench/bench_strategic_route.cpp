@@ -9,13 +9,13 @@
 // (Google Benchmark labels every rate "/s").
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <limits>
 #include <random>
 #include <string>

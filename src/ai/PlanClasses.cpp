@@ -13,9 +13,25 @@ namespace {
 
 // The report names of the stand-ins, literals as the unconnected list wants.
 const char* const kPlanClassNames[19] = {
-    "Plan0",        "IdlePlan", "RoutePlan",  "ZonePlan",    "ZonePlan4",     "ZonePlan5",     "Plan6",
-    "Plan7",        "Plan8",    "CombatPlan", "AdvancePlan", "AdvancePlan11", "AdvancePlan12", "BodyFoundPlan",
-    "ReactionPlan", "Plan15",   "CalmPlan",   "ScriptedHoldPlan", "ScriptedFollowPlan",
+    "Plan0",
+    "IdlePlan",
+    "RoutePlan",
+    "ZonePlan",
+    "ZonePlan4",
+    "ZonePlan5",
+    "Plan6",
+    "Plan7",
+    "Plan8",
+    "CombatPlan",
+    "AdvancePlan",
+    "AdvancePlan11",
+    "AdvancePlan12",
+    "BodyFoundPlan",
+    "ReactionPlan",
+    "Plan15",
+    "CalmPlan",
+    "ScriptedHoldPlan",
+    "ScriptedFollowPlan",
 };
 const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
                                            "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
@@ -75,7 +91,9 @@ Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster*
   return new FoundBodyPlan(group, at, dead, finder);
 }
 // The script names the leader by GUMID.
-Plan* NewScriptedPlan(AiGroup* group, int leaderId) { return new ScriptedFollowPlan(group, FindActorByGUMID(leaderId)); }
+Plan* NewScriptedPlan(AiGroup* group, int leaderId) {
+  return new ScriptedFollowPlan(group, FindActorByGUMID(leaderId));
+}
 
 AiTask* BuildZoneFireTask(ZMonster* unit, NavMark* mark, const Vec3* point, bool aimingOnly) {
   if (!mark && !point) return nullptr;

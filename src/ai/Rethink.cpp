@@ -62,7 +62,9 @@ void FillToCapacity(Item* weapon) {
   weapon->SetRounds(weapon->GetCapacity());
 }
 
-bool SideHasPickUpTask(const ZMonster* actor) { return FindSideUnitWithTask(utPickUpItem, actor->SideIndex) != nullptr; }
+bool SideHasPickUpTask(const ZMonster* actor) {
+  return FindSideUnitWithTask(utPickUpItem, actor->SideIndex) != nullptr;
+}
 
 // The pick-up goes first; the actions are cleared but for the running part.
 void PutPickUpFirst(ZMonster* actor, AiTask** queue, GroundItem* item) {

@@ -176,9 +176,7 @@ class AppQuestHooks : public QuestHooks {
     s->mapPositionSet = true;
   }
   // The note goes to the strategic map's list (shown in its notes view).
-  void AddMapNote(int kind, const char* const* texts, const int* values) override {
-    ::AddMapNote(kind, texts, values);
-  }
+  void AddMapNote(int kind, const char* const* texts, const int* values) override { ::AddMapNote(kind, texts, values); }
   int GuardPlaceCount() override {
     const SectorInfo* s = CurrentSectorInfo();
     return s ? int(s->guardPlaces.size()) : 0;

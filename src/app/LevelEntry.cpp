@@ -291,7 +291,7 @@ bool EnterLevel(const std::string& name, int sectorIndex) {
   // The sector whose level this is (its zones and key places come with
   // it); a level of no sector is entered on its own.
   const StrategicWorld* world = TheStrategicWorld();
-  const SectorInfo* sector = !world                          ? nullptr
+  const SectorInfo* sector = !world                         ? nullptr
                              : sectorIndex == kSectorOfPath ? world->FindSectorByPath(g_devPath)
                                                             : world->Sector(sectorIndex);
   app.CreateLevelLists();

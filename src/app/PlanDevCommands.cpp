@@ -14,7 +14,8 @@ namespace {
 
 void DevPlan(int argc, char** argv) {
   if (argc != 3 && argc != 4)
-    return ConsolePrint("Usage: dev_plan NAME TYPE [LEADER]   (a plan of that type, 1..18, on NAME's group; 18 follows LEADER)");
+    return ConsolePrint(
+        "Usage: dev_plan NAME TYPE [LEADER]   (a plan of that type, 1..18, on NAME's group; 18 follows LEADER)");
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[1]);
   char* end = nullptr;

@@ -271,14 +271,22 @@ void DropOverdueBodies() {
 
 const char* NoteSignName(int status) {
   switch (status) {
-    case 111: return "QuestHealingSign";
-    case 112: return "BucksSign";
-    case 113: return "NewMercSign";
-    case 114: return "JailSign";
-    case -11110: return "QuestGivenSgn";
-    case -11108: return "QuestComplSgn";
-    case -11107: return "QuestFailedSgn";
-    default: return nullptr;
+    case 111:
+      return "QuestHealingSign";
+    case 112:
+      return "BucksSign";
+    case 113:
+      return "NewMercSign";
+    case 114:
+      return "JailSign";
+    case -11110:
+      return "QuestGivenSgn";
+    case -11108:
+      return "QuestComplSgn";
+    case -11107:
+      return "QuestFailedSgn";
+    default:
+      return nullptr;
   }
 }
 
@@ -369,8 +377,8 @@ StratMapScreen::StratMapScreen() {
   m_MapArea->m_OnRelease = MapAreaRelease;
   m_MapArea->m_OnRightPress = MapAreaRightPress;
   AppendControl(m_Controls, m_MapArea, true);
-  m_SchemaFilter = MakeButton(*this, 535, 35, "NewStratMap\\SchemaFilter.sqb", "NewStratMap\\SchemaFilter_Sel.sqb",
-                              114, FilterRelease);
+  m_SchemaFilter = MakeButton(*this, 535, 35, "NewStratMap\\SchemaFilter.sqb", "NewStratMap\\SchemaFilter_Sel.sqb", 114,
+                              FilterRelease);
   m_GridFilter =
       MakeButton(*this, 535, 63, "NewStratMap\\GridFilter.sqb", "NewStratMap\\GridFilter_Sel.sqb", 115, FilterRelease);
   m_SchemaFilter->m_Toggle = m_GridFilter->m_Toggle = 1;
@@ -498,7 +506,8 @@ void StratMapScreen::SyncSquadButtons() {
     if (q->ID < 0 || q->ID >= kSquadSlots) continue;
     SquadButtons b;
     b.squadId = q->ID;
-    b.goStop = MakeButton(*this, 0, 0, "NewStratMap\\btnGoStop.sqb", "NewStratMap\\btnGoStopSel.sqb", 915, GoStopRelease);
+    b.goStop =
+        MakeButton(*this, 0, 0, "NewStratMap\\btnGoStop.sqb", "NewStratMap\\btnGoStopSel.sqb", 915, GoStopRelease);
     b.toSector = MakeButton(*this, 0, 0, "NewStratMap\\btnToSector.sqb", "NewStratMap\\btnToSectorSel.sqb", 916,
                             ToSectorRelease);
     b.rest = MakeButton(*this, 0, 0, "NewStratMap\\btnSleep.sqb", "NewStratMap\\btnSleepSel.sqb", 917, RestRelease);
@@ -679,8 +688,8 @@ void StratMapScreen::DrawMap() {
   UiRenderer& r = UiRender();
   const StrategicWorld* w = TheStrategicWorld();
   const float ax = SX(kMapAreaX), ay = SY(kMapAreaY);
-  for (Texture* t : {m_MapBack, g_mapState.schemaFilter ? m_SchemaBack : nullptr,
-                     g_mapState.gridFilter ? m_Grid : nullptr}) {
+  for (Texture* t :
+       {m_MapBack, g_mapState.schemaFilter ? m_SchemaBack : nullptr, g_mapState.gridFilter ? m_Grid : nullptr}) {
     const float pw = PictureWidth(t), ph = PictureHeight(t);
     if (t && pw > 0 && ph > 0) r.DrawSpriteScaled(t, ax, ay, SX(kMapAreaSize) / pw, SY(kMapAreaSize) / ph);
   }
@@ -868,13 +877,15 @@ void StratMapScreen::DrawSectorView() {
         const char* sign = "OurSquadSign";
         if (!ours) {
           const int q = a->m_Identity.QuestSide;
-          sign = q == 1005 ? "NDFSquadSign" : q == 1006 ? "GeneralSquadSign" : q == 1007 ? "SmugSquadSign" : "FreeSquadSign";
+          sign = q == 1005   ? "NDFSquadSign"
+                 : q == 1006 ? "GeneralSquadSign"
+                 : q == 1007 ? "SmugSquadSign"
+                             : "FreeSquadSign";
         }
         std::string name = std::string("NewStratMap\\") + sign + (!ours && hostile && seen ? "_enemy" : "") + ".sqb";
         const Point2 p = toScreen(a->m_Position);
         if (Texture* t = r.LoadBmpTexture(name.c_str(), "HUD\\"))
-          r.DrawSpriteAngle(t, p.x - PictureWidth(t) / 2, p.y - PictureHeight(t) / 2,
-                            1.5707964f - a->m_Angles.y);
+          r.DrawSpriteAngle(t, p.x - PictureWidth(t) / 2, p.y - PictureHeight(t) / 2, 1.5707964f - a->m_Angles.y);
         if ((ours || a->Name) && a->Name) {
           r.DrawText2D(int(p.x + SX(8)), int(p.y - SY(5)), a->Name, ours ? 0xffffffffu : 0xffd2d2d2u, 1);
           if (std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8))
@@ -953,8 +964,8 @@ void StratMapScreen::Draw(float dt) {
   }
   UiRenderer& r = UiRender();
   const bool wide = UiScreenWidth() > 800;
-  DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)), GetLocalString(mode == 2 ? 132 : 131, mode == 2 ? "Sector" : "Map"),
-                  0xff000000u, wide ? 6 : 0);
+  DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)),
+                  GetLocalString(mode == 2 ? 132 : 131, mode == 2 ? "Sector" : "Map"), 0xff000000u, wide ? 6 : 0);
   const std::string date = StrategicNeighbours().GameDateText();
   if (m_DateBar) r.DrawSprite(m_DateBar, SX(404), SY(518));
   DrawTextCentred(int(SX(404)), int(SY(521)), int(SX(100)), date, 0xff9ab278u, 5);

@@ -72,17 +72,16 @@ bool PreferSafeZones() { return TheQuestFlags().WarStarted != 0; }
 // The ten battle locations' Names as the world file holds them, in
 // Windows-1251: Canyon, Forest-steppe, Desert, Oasis, Ravines, River bed,
 // Hills, Forest, Highroad, Crossroads.
-const char* const kBattleLocationNames[10] = {
-    "\xCA\xE0\xED\xFC\xEE\xED",
-    "\xCB\xE5\xF1\xEE\xF1\xF2\xE5\xEF\xFC",
-    "\xCF\xF3\xF1\xF2\xFB\xED\xFF",
-    "\xCE\xE0\xE7\xE8\xF1",
-    "\xCE\xE2\xF0\xE0\xE3\xE8",
-    "\xD0\xF3\xF1\xEB\xEE \xF0\xE5\xEA\xE8",
-    "\xD5\xEE\xEB\xEC\xFB",
-    "\xCB\xE5\xF1",
-    "\xC1\xEE\xEB\xFC\xF8\xE0\xFF \xE4\xEE\xF0\xEE\xE3\xE0",
-    "\xCF\xE5\xF0\xE5\xEA\xF0\xE5\xF1\xF2\xEE\xEA"};
+const char* const kBattleLocationNames[10] = {"\xCA\xE0\xED\xFC\xEE\xED",
+                                              "\xCB\xE5\xF1\xEE\xF1\xF2\xE5\xEF\xFC",
+                                              "\xCF\xF3\xF1\xF2\xFB\xED\xFF",
+                                              "\xCE\xE0\xE7\xE8\xF1",
+                                              "\xCE\xE2\xF0\xE0\xE3\xE8",
+                                              "\xD0\xF3\xF1\xEB\xEE \xF0\xE5\xEA\xE8",
+                                              "\xD5\xEE\xEB\xEC\xFB",
+                                              "\xCB\xE5\xF1",
+                                              "\xC1\xEE\xEB\xFC\xF8\xE0\xFF \xE4\xEE\xF0\xEE\xE3\xE0",
+                                              "\xCF\xE5\xF0\xE5\xEA\xF0\xE5\xF1\xF2\xEE\xEA"};
 
 // ---- settings ----
 

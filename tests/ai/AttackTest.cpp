@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
@@ -81,10 +81,9 @@ TEST(AttackHelpers, HitBandsCompareByTheBoundBetweenThem) {
   struct Case {
     float a, b;
     int want;
-  } cases[] = {
-      {0.5f, 0.3f, 1},   {0.3f, 0.5f, -1}, {0.45f, 0.41f, 0}, {0.4f, 0.39f, 1}, {0.39f, 0.4f, -1},
-      {0.9f, 0.85f, 0},  {0.05f, 0, 0},    {0.1f, 0.05f, 1},  {1, 0, 1},         {0.7f, 0.7f, 0},
-      {0.25f, 0.1f, 1},  {0.1f, 0.25f, -1}};
+  } cases[] = {{0.5f, 0.3f, 1},   {0.3f, 0.5f, -1}, {0.45f, 0.41f, 0}, {0.4f, 0.39f, 1},
+               {0.39f, 0.4f, -1}, {0.9f, 0.85f, 0}, {0.05f, 0, 0},     {0.1f, 0.05f, 1},
+               {1, 0, 1},         {0.7f, 0.7f, 0},  {0.25f, 0.1f, 1},  {0.1f, 0.25f, -1}};
   for (const Case& c : cases) EXPECT_EQ(CompareHitBands(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
 

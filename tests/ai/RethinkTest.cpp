@@ -35,11 +35,12 @@ TEST(WeaponValueTable, ClassFactorTimesRoleWeight) {
     bool close;
     float value;
   } cases[] = {
-      {wcPistol, 0, true, 0.5f * 0.5f},     {wcPistol, 0, false, 0.2f * 0.5f}, {wcSMG, 0, true, 1.0f * 0.5f},
-      {wcSniper, 2, false, 2.0f * 3.0f},    {wcSniper, 2, true, 2.0f * 3.0f},  {wcShotgun, 1, true, 0.7f * 1.0f},
-      {wcRifle, 1, false, 2.0f * 1.0f},     {wcMachinegun, 3, true, 2.0f * 0.5f},
-      {wcGrenade, 1, true, 0.0f},           {wcLauncher, 0, true, 0.0f},        {wcRifle, -1, true, 0.0f},
-      {wcRifle, 4, true, 0.0f},
+      {wcPistol, 0, true, 0.5f * 0.5f}, {wcPistol, 0, false, 0.2f * 0.5f},
+      {wcSMG, 0, true, 1.0f * 0.5f},    {wcSniper, 2, false, 2.0f * 3.0f},
+      {wcSniper, 2, true, 2.0f * 3.0f}, {wcShotgun, 1, true, 0.7f * 1.0f},
+      {wcRifle, 1, false, 2.0f * 1.0f}, {wcMachinegun, 3, true, 2.0f * 0.5f},
+      {wcGrenade, 1, true, 0.0f},       {wcLauncher, 0, true, 0.0f},
+      {wcRifle, -1, true, 0.0f},        {wcRifle, 4, true, 0.0f},
   };
   for (const Case& c : cases) {
     w.Class = c.cls;
@@ -131,7 +132,8 @@ TEST_F(Rethink, EmptyWeaponOfAnAlertingGroupIsFilledAtOnce) {
     AiTask* q = nullptr;
     ASSERT_EQ(GroupOfActor(a) ? GroupOfActor(a)->BehType() : -1, c.behaviour);
     RethinkUnitWeapon(a, &q);
-    EXPECT_EQ(rifle->GetRounds() == rifle->GetCapacity(), c.filled) << c.behaviour << " " << rifle->GetRounds() << "/" << rifle->GetCapacity();
+    EXPECT_EQ(rifle->GetRounds() == rifle->GetCapacity(), c.filled)
+        << c.behaviour << " " << rifle->GetRounds() << "/" << rifle->GetCapacity();
     FreeUnitTasks(&q);
     RemoveFromAiGroup(a);
   }

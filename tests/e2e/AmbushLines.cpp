@@ -14,8 +14,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "ai/Emergency.h"
 #include "ai/tasks/AiTask.h"
-#include "core/Maths.h"
 #include "app/LaterCommands.h"
+#include "core/Maths.h"
 
 namespace {
 

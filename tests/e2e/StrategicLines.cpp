@@ -15,8 +15,8 @@
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
-#include "quest/QuestState.h"
 #include "quest/QuestSides.h"
+#include "quest/QuestState.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
@@ -154,8 +154,7 @@ const Line kStrategicLines[] = {
      [](Game& g) {
        ZMonster* kade = nullptr;
        for (int i = 0; i < LiveActorCount() && !kade; ++i)
-         if (ZMonster* a = LiveActor(i); a && a->m_Identity.ININame == "Camp\\Kade")
-           kade = a;
+         if (ZMonster* a = LiveActor(i); a && a->m_Identity.ININame == "Camp\\Kade") kade = a;
        ASSERT_NE(kade, nullptr);
        ASSERT_NE(AddCharacter(kade, false, CurrentSector()), nullptr);
        ASSERT_FALSE(StratSquads().empty());

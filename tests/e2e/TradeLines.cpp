@@ -35,11 +35,26 @@ bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
 }
 
 // The trade entries this step fills: none may answer its default.
-const char* const kFilledTradeHooks[] = {"EconomyUpdate",         "FreeEconomy",    "GetMoney",        "SetMoney",
-                                         "AddEconomyCoefficient", "SetRarityLimit", "ChangeShopStock", "ShopValue",
-                                         "SetShopItem",           "MarketPrices",   "GlobalTradeMode", "MoneyText",
-                                         "OpenClipExchange",      "InfoWindowShows", "ClearInfoWindow", "RefreshInfoWindow",
-                                         "OpenInfoWindow",        "InfoWindowItem", "CompareInInfoWindow", "ShowItemInfo"};
+const char* const kFilledTradeHooks[] = {"EconomyUpdate",
+                                         "FreeEconomy",
+                                         "GetMoney",
+                                         "SetMoney",
+                                         "AddEconomyCoefficient",
+                                         "SetRarityLimit",
+                                         "ChangeShopStock",
+                                         "ShopValue",
+                                         "SetShopItem",
+                                         "MarketPrices",
+                                         "GlobalTradeMode",
+                                         "MoneyText",
+                                         "OpenClipExchange",
+                                         "InfoWindowShows",
+                                         "ClearInfoWindow",
+                                         "RefreshInfoWindow",
+                                         "OpenInfoWindow",
+                                         "InfoWindowItem",
+                                         "CompareInInfoWindow",
+                                         "ShowItemInfo"};
 
 const Line kTradeLines[] = {
     {"TheDemoStartsWithTheSquadsMoney",

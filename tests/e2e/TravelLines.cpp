@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "audio/AudioServices.h"
 #include "core/HookTable.h"
-#include "Monster/actions/ActionQueue.h"
-#include "inventory/windows/GroundWindow.h"
 #include "core/LocalStrings.h"
+#include "inventory/windows/GroundWindow.h"
 #include "quest/QuestHooks.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
@@ -24,8 +24,8 @@
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "ui/MessageBox.h"
-#include "ui/Scroller.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "world/SceneObject.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
@@ -41,10 +41,10 @@ int AnswerYes(const std::string& text, int) {
 }
 
 const char* const kTravelHooks[] = {
-    "StrategicTick",    "LeaveSectorSquads",     "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
-    "PostLeaveSector",  "GameTimeScale",         "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
-    "MarkEntryLeaving", "RemoveFromStratSquads", "IsPlayerInCurrentSector", "ListSquadCars",
-    "AddMapNote",       "FinishTravel",          "CatchUpActorAfterTravel"};
+    "StrategicTick",    "LeaveSectorSquads",      "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
+    "PostLeaveSector",  "GameTimeScale",          "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
+    "MarkEntryLeaving", "RemoveFromStratSquads",  "IsPlayerInCurrentSector", "ListSquadCars",  "AddMapNote",
+    "FinishTravel",     "CatchUpActorAfterTravel"};
 
 // A click on a control: its press, then its release.
 void ClickMapControl(Control* c) {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "PocketTestSupport.h"
+#include "core/LocalStrings.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "core/LocalStrings.h"
 #include "ui/MessageBox.h"
 #include "ui/TextList.h"
 #include "ui/UiHooks.h"
@@ -23,8 +23,8 @@
 namespace {
 
 using pockettest::Demo;
-using pockettest::NewItem;
 using pockettest::ItemPtr;
+using pockettest::NewItem;
 
 Item* InfoRounds(const char* key, int n) {
   Item* a = NewItem(key);
@@ -57,15 +57,14 @@ TEST_P(PlugPlaces, FollowThePointsOfTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(
     InfoScreen, PlugPlaces,
-    ::testing::Values(
-        PlugCase{"LaserTLAloneShowsThreeAndSix", {mpLaserTL}, true, (1u << 3) | (1u << 6)},
-        PlugCase{"FlashWithoutSilencerTypesShowsNoMuzzle", {mpFlash, mpOptic}, false, 1u << 2},
-        PlugCase{"FlashWithSilencerTypesShowsTheMuzzle", {mpFlash}, true, 1u << 0},
-        PlugCase{"BuckHasNoPlace", {mpBuck}, true, 0},
-        PlugCase{"EveryPointButBuck",
-                 {mpFlash, mpLauncher, mpOptic, mpLaser, mpBayonet, mpBipod, mpTL, mpLaserTL},
-                 true,
-                 0x7Fu}),
+    ::testing::Values(PlugCase{"LaserTLAloneShowsThreeAndSix", {mpLaserTL}, true, (1u << 3) | (1u << 6)},
+                      PlugCase{"FlashWithoutSilencerTypesShowsNoMuzzle", {mpFlash, mpOptic}, false, 1u << 2},
+                      PlugCase{"FlashWithSilencerTypesShowsTheMuzzle", {mpFlash}, true, 1u << 0},
+                      PlugCase{"BuckHasNoPlace", {mpBuck}, true, 0},
+                      PlugCase{"EveryPointButBuck",
+                               {mpFlash, mpLauncher, mpOptic, mpLaser, mpBayonet, mpBipod, mpTL, mpLaserTL},
+                               true,
+                               0x7Fu}),
     [](const ::testing::TestParamInfo<PlugCase>& i) { return std::string(i.param.name); });
 
 class InfoScreenWindow : public ::testing::Test {

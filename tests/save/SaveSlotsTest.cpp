@@ -162,8 +162,8 @@ TEST(AutoSaveClock, CombatSavesAtItsStartAndItsEnd) {
     int hour;
     CombatSave edge;
   } frames[] = {
-      {false, 9, CombatSave::None}, {true, 10, CombatSave::Start}, {true, 10, CombatSave::None},
-      {true, 11, CombatSave::None}, {false, 12, CombatSave::End},  {false, 12, CombatSave::None},
+      {false, 9, CombatSave::None},  {true, 10, CombatSave::Start}, {true, 10, CombatSave::None},
+      {true, 11, CombatSave::None},  {false, 12, CombatSave::End},  {false, 12, CombatSave::None},
       {true, 13, CombatSave::Start},
   };
   GameDate lastEdge = now;

@@ -60,7 +60,9 @@ class Squads : public ::testing::Test {
     const std::string text =
         "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"Harbour\" "
         "Sector Name \"Base\" Pos 298.275 298.275 Visible 1 ExitPoint Center 0 0 -30 Size 4 0 4 Leavable 1 "
-        "Sector Name \"" + std::string(kBattleLocationNames[7]) + "\" Visible 0 InitiallyHidden RandomLocation 1 "
+        "Sector Name \"" +
+        std::string(kBattleLocationNames[7]) +
+        "\" Visible 0 InitiallyHidden RandomLocation 1 "
         "Sector Name \"Far\" Pos 500 50 Visible 1";
     TextReader r(text.data(), text.size(), false);
     w->ReadWorld(r);
@@ -260,11 +262,8 @@ TEST_F(Squads, ThePaceSliderTradesSpeedAgainstCoverAndReplansTheRoute) {
   // Above the middle the squad hurries (faster, seen more, tired sooner,
   // less watchful); below it creeps.
   const Case cases[] = {
-      {100, 50, 0.25f, -0.75f, -1.0f, -0.5f},
-      {75, 25, 0.125f, -0.375f, -0.5f, -0.25f},
-      {50, 0, 0, 0, 0, 0},
-      {0, -50, -0.4f, 0.5f, -0.25f, 1.0f},
-      {-20, -50, -0.4f, 0.5f, -0.25f, 1.0f},  // off the slider's range: its end
+      {100, 50, 0.25f, -0.75f, -1.0f, -0.5f}, {75, 25, 0.125f, -0.375f, -0.5f, -0.25f}, {50, 0, 0, 0, 0, 0},
+      {0, -50, -0.4f, 0.5f, -0.25f, 1.0f},    {-20, -50, -0.4f, 0.5f, -0.25f, 1.0f},  // off the slider's range: its end
   };
   StratSquad& s = NewSquad(100, 500);
   Member(s, 40, 40, 40);

@@ -27,13 +27,13 @@ namespace {
 constexpr std::string_view kSaveVersionText = "DEMO 6.02";
 
 // The top keys of a save's main part, in the writer's order.
-const char* const kTopKeys[] = {"Version",      "WasDirtyCheat",  "GameType",    "GameComplexity",
-                                "GCType",       "CurrentGameLevel", "CombatSquadID", "CanLeaveCurrentSector",
-                                "GameState",    "HUDState",       "Pauser",      "TimeManager",
-                                "AutoMovement", "Camera",         "ConsoleInfo", "AllMonsters",
-                                "AllDeadMonsters", "SavedLevel",  "NextGUMID",   "NextOtherGUID",
-                                "StrategicMap", "Economy",        "GameStats",   "MainCharDescr",
-                                "SkillHighlighter", "MainSelected", "Special"};
+const char* const kTopKeys[] = {"Version",          "WasDirtyCheat",    "GameType",      "GameComplexity",
+                                "GCType",           "CurrentGameLevel", "CombatSquadID", "CanLeaveCurrentSector",
+                                "GameState",        "HUDState",         "Pauser",        "TimeManager",
+                                "AutoMovement",     "Camera",           "ConsoleInfo",   "AllMonsters",
+                                "AllDeadMonsters",  "SavedLevel",       "NextGUMID",     "NextOtherGUID",
+                                "StrategicMap",     "Economy",          "GameStats",     "MainCharDescr",
+                                "SkillHighlighter", "MainSelected",     "Special"};
 
 std::string_view TokenText(std::string_view text, const SaveToken& t) { return text.substr(t.begin, t.end - t.begin); }
 

@@ -474,7 +474,8 @@ ObserverLook LookForObserver(const ::SpotState& s, const ZMonster* observer, int
       r.entry = e;
       continue;
     }
-    if (e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) r.othersMin = std::min(r.othersMin, e->time);
+    if (e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied)
+      r.othersMin = std::min(r.othersMin, e->time);
   }
   return r;
 }

@@ -50,20 +50,29 @@ TaskBehaviourTable& TaskBehaviours() {
     for (int type : {int(utSetPose), int(utHoldDelay), int(utWait), int(utTimeLimit), int(utStayDown)})
       t.installed[std::size_t(type)] = true;
     // The attack types.
-    for (int type : {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utFireAtZone), int(utLaunchGrenade)}) {
+    for (int type :
+         {int(utThrowGrenade), int(utAttack), int(utBurstAtGroup), int(utFireAtZone), int(utLaunchGrenade)}) {
       t.entries[std::size_t(type)] = AttackTaskBehaviour(type);
       t.installed[std::size_t(type)] = true;
     }
     // Movement, stepping and cover, watching and aiming.
     const std::pair<int, AiTaskRunFn> moves[] = {
-        {utApproachActor, &RunApproachActorTask}, {utGoTo, &RunGoToTask},
-        {utRunTo, &RunRunToTask},                 {utApproachPoint, &RunApproachPointTask},
-        {utFollowActor, &RunFollowActorTask},     {utStepTo, &RunStepToTask},
-        {utGoToAvoiding, &RunGoToAvoidingTask},   {utPickUpItem, &RunPickUpItemTask},
-        {utLeaveSector, &RunLeaveSectorTask},     {utStepFacing, &RunStepFacingTask},
-        {utStepBack, &RunStepBackTask},           {utSideStep, &RunSideStepTask},
-        {utHoldUnderFire, &RunHoldUnderFireTask}, {utTakeCover, &RunTakeCoverTask},
-        {utAimAt, &RunAimAtTask},                 {utWatchPoint, &RunWatchPointTask},
+        {utApproachActor, &RunApproachActorTask},
+        {utGoTo, &RunGoToTask},
+        {utRunTo, &RunRunToTask},
+        {utApproachPoint, &RunApproachPointTask},
+        {utFollowActor, &RunFollowActorTask},
+        {utStepTo, &RunStepToTask},
+        {utGoToAvoiding, &RunGoToAvoidingTask},
+        {utPickUpItem, &RunPickUpItemTask},
+        {utLeaveSector, &RunLeaveSectorTask},
+        {utStepFacing, &RunStepFacingTask},
+        {utStepBack, &RunStepBackTask},
+        {utSideStep, &RunSideStepTask},
+        {utHoldUnderFire, &RunHoldUnderFireTask},
+        {utTakeCover, &RunTakeCoverTask},
+        {utAimAt, &RunAimAtTask},
+        {utWatchPoint, &RunWatchPointTask},
     };
     for (const auto& [type, run] : moves) {
       t.entries[std::size_t(type)].run = run;

@@ -198,8 +198,8 @@ AiTask* ChooseClusterBurst(ZMonster* actor, AiUnit* enemies, int leastAttackers)
     ++taken;
     sumHit += h;
     // Sorted ascending; an equal angle goes after the ones already there.
-    auto at = std::upper_bound(ring.begin(), ring.end(), degrees,
-                               [](int v, const AngleEntry& r) { return v < r.degrees; });
+    auto at =
+        std::upper_bound(ring.begin(), ring.end(), degrees, [](int v, const AngleEntry& r) { return v < r.degrees; });
     ring.insert(at, {degrees, x});
   }
   if (taken == 0) return nullptr;
@@ -476,7 +476,8 @@ FireChoice ChooseUnseenAttack(ZMonster* actor, ZMonster* enemy, float dist, cons
     score = g;
   }
   const int plain = poses[0] ? 0 : poses[1] ? 1 : 2;
-  if (score == 0 || CompareHitBands(score, table.at[v][plain].singleHit) < 0) c = FireChoice{plain, v, false, false, true};
+  if (score == 0 || CompareHitBands(score, table.at[v][plain].singleHit) < 0)
+    c = FireChoice{plain, v, false, false, true};
   return c;
 }
 
@@ -493,8 +494,8 @@ FireChoice ChooseDuel(ZMonster* actor, ZMonster* enemy, float dist, const std::u
     const float h = AdjustedHitChance(enemy, k, actor, dist, 0);
     threat[k][0] = {h, EstimateFireTime(enemy, actor, k, 0, -1, 0)};
     if (CanUseAim(enemy, k, 2)) {
-      const float b = BurstHitFromSingle(h, AdjustedBurstRound(enemy, actor, h, 1, 0),
-                                         AdjustedBurstRound(enemy, actor, h, 2, 0));
+      const float b =
+          BurstHitFromSingle(h, AdjustedBurstRound(enemy, actor, h, 1, 0), AdjustedBurstRound(enemy, actor, h, 2, 0));
       threat[k][1] = {b, EstimateFireTime(enemy, actor, k, 2, enemy->CurrentPose, enemy->m_CurWalkType)};
     }
   }
@@ -612,8 +613,8 @@ bool RunAttackTask(ZMonster* actor, AiTask* task, int) {
   FireOptionTable table;
   FillFireOptions(actor, enemy, dist, poses, snapStance != 0, table);
   const bool unseen = !actor->m_Perception.GetEnemySpotter() && dist >= 10.0f;
-  const FireChoice c = unseen ? ChooseUnseenAttack(actor, enemy, dist, poses, table)
-                              : ChooseDuel(actor, enemy, dist, poses, table);
+  const FireChoice c =
+      unseen ? ChooseUnseenAttack(actor, enemy, dist, poses, table) : ChooseDuel(actor, enemy, dist, poses, table);
   if (!c.chosen) {
     // No usable option at all: face the enemy and let the plan think again.
     actor->m_Queue.TurnTo(enemy->m_Position, actor->m_Queue.GetQueuedEndWalkType(), false);
@@ -738,7 +739,9 @@ HitCluster FindHitCluster(const int* degrees, int count, int window) {
   }
 }
 
-float BurstHitFromSingle(float h, float h1, float h2) { return 1.0f - (1.0f - 0.8f * h2) * (1.0f - 0.9f * h1) * (1.0f - h); }
+float BurstHitFromSingle(float h, float h1, float h2) {
+  return 1.0f - (1.0f - 0.8f * h2) * (1.0f - 0.9f * h1) * (1.0f - h);
+}
 
 // ---- the choice ----
 

@@ -102,7 +102,9 @@ bool ReachedTaskPoint(ZMonster* actor, const AiTask* task, float tolerance) {
   return d < tolerance;
 }
 
-AiTask* NewRunToTask(const Vec3& point, int doorMode, AiTask* next) { return NewAiTask(utRunTo, &point, doorMode, next); }
+AiTask* NewRunToTask(const Vec3& point, int doorMode, AiTask* next) {
+  return NewAiTask(utRunTo, &point, doorMode, next);
+}
 
 AiTask* NewApproachPointTask(const Vec3& point, bool run, AiTask* next) {
   return NewAiTask(utApproachPoint, &point, run ? 1 : 0, next);
@@ -306,8 +308,7 @@ bool RunLeaveSectorTask(ZMonster* actor, AiTask* task, int) {
   if (actor->CurrentPose != 2 && !actor->BodyInfo.m_LegsDamaged) actor->m_Queue.SetPose(2, 2, true);
   const Vec3 goal = (c[0] + c[2]) * 0.5f;
   actor->m_Queue.QueueMoveTo(goal, 1, 0);
-  if (!actor->m_Queue.Actions)
-    AsLocalSide(actor, [&] { actor->m_Queue.QueueMoveTo(goal, 1, 0); });
+  if (!actor->m_Queue.Actions) AsLocalSide(actor, [&] { actor->m_Queue.QueueMoveTo(goal, 1, 0); });
   NoPathHold(actor);
   return true;
 }

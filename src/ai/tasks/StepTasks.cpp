@@ -6,8 +6,8 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/Shots.h"
-#include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -77,7 +77,8 @@ bool FireAimedNear(const ZMonster* actor, const Vec3& point) {
       const ZMonster* m = AsActor(it.As<WorldObject>());
       const QueuedAction* head = m ? m->m_Queue.Actions : nullptr;
       if (!head || head->WType != akShot) continue;
-      if (Vec3Distance(m->m_Position, point) < 10.0f || AngleAtVertex(head->Origin, m->m_Position, point) < 0.017453292f)
+      if (Vec3Distance(m->m_Position, point) < 10.0f ||
+          AngleAtVertex(head->Origin, m->m_Position, point) < 0.017453292f)
         return true;
     }
   }

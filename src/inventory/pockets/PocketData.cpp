@@ -719,7 +719,8 @@ void PocketData::DrawItems(Control* c) {
       int cols, rows;
       ItemCells(i, &cols, &rows);
       const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-      const float scale = std::min({1.0f, float(c->m_Height) / (float(rows) * ch), float(c->m_Width) / (float(cols) * cw)});
+      const float scale =
+          std::min({1.0f, float(c->m_Height) / (float(rows) * ch), float(c->m_Width) / (float(cols) * cw)});
       const float pw = pic ? PictureWidth(pic) * scale : 0, ph = pic ? PictureHeight(pic) * scale : 0;
       x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
       y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
@@ -833,7 +834,8 @@ bool PocketData::TakeFromShownItem(Item* item) {
   Item* off = nullptr;
   switch (item->Family()) {
     case ifAddon:
-      if (const AddonInfo* a = item->AddonInfoOf()) off = host->FindAddon(a->Place) == item ? host->DetachAddon(a->Place) : nullptr;
+      if (const AddonInfo* a = item->AddonInfoOf())
+        off = host->FindAddon(a->Place) == item ? host->DetachAddon(a->Place) : nullptr;
       break;
     case ifClip:
       off = host->Weapon() && host->Weapon()->Clip == item ? host->UnloadClip() : nullptr;
@@ -846,7 +848,8 @@ bool PocketData::TakeFromShownItem(Item* item) {
       break;
   }
   if (off != item) {
-    LogMessage(4, "Pockets: %s is not a part of the item shown; not taken", item->This ? item->This->Name.c_str() : "?");
+    LogMessage(4, "Pockets: %s is not a part of the item shown; not taken",
+               item->This ? item->This->Name.c_str() : "?");
     return false;
   }
   m_Items = nullptr;

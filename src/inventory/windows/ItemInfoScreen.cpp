@@ -51,10 +51,10 @@ std::string RatingWord(const ItemDef* def, int figure, bool flag) {
 void GrenadeFigures(const ItemDef* def, const GrenadeInfo& g, const char* countFormat, InfoFigures& out) {
   out.valueColumnString = 369;
   if (g.GrenadeValue2 >= 1)
-    out.lines.push_back({InfoLocal(366),
-                         InfoPrintInt(countFormat, g.GrenadeInt) + InfoLocal(365) +
-                             FormatLocal(364, "%d m", int(g.GrenadeValue2)),
-                         1, RatingWord(def, 6, false)});
+    out.lines.push_back(
+        {InfoLocal(366),
+         InfoPrintInt(countFormat, g.GrenadeInt) + InfoLocal(365) + FormatLocal(364, "%d m", int(g.GrenadeValue2)), 1,
+         RatingWord(def, 6, false)});
   const int next = g.GrenadeValue2 >= 1 ? 2 : 1;
   out.lines.push_back(
       {InfoLocal(369), FormatLocal(364, "%d m", int(g.GrenadeParams[0])), next, RatingWord(def, 7, false)});
@@ -90,8 +90,8 @@ InfoFigures InfoFiguresOf(const ItemDef* def, const int damage[3]) {
       std::string fireHint = w->Single ? RatingWord(def, 2, true) + " " : std::string();
       if (w->Burst) fireHint += "/ " + RatingWord(def, 3, true) + " ";
       out.lines.push_back({InfoLocal(383), fire, 4, fireHint});
-      out.lines.push_back({InfoLocal(385), FormatLocal(386, "%.2f", double(w->PrepareTime)), 2,
-                           RatingWord(def, 4, true), 1});
+      out.lines.push_back(
+          {InfoLocal(385), FormatLocal(386, "%.2f", double(w->PrepareTime)), 2, RatingWord(def, 4, true), 1});
       out.lines.push_back(
           {InfoLocal(387), InfoPrintInt("%d", int(std::floor(w->Balance * 100))), 1, RatingWord(def, 5, false), 1});
       if (w->CutOff >= 1) out.lines.push_back({InfoLocal(389), FormatLocal(388, "%d", w->CutOff), 0, {}, 1});
@@ -108,8 +108,8 @@ InfoFigures InfoFiguresOf(const ItemDef* def, const int damage[3]) {
       const float E = a->MuzzleSpeed * a->MuzzleSpeed * a->BulletMass * 0.0005f;
       out.lines.push_back({InfoLocal(392), FormatLocal(391, "%.1f g", double(a->BulletMass))});
       out.lines.push_back({InfoLocal(394), InfoPrintf("%3.1f ", double(a->MuzzleSpeed)) + InfoLocal(393)});
-      out.lines.push_back(
-          {InfoLocal(390), InfoPrintf("%4.1f / %4.1f", double(E * a->DamageFactors[0]), double(E * a->DamageFactors[1]))});
+      out.lines.push_back({InfoLocal(390), InfoPrintf("%4.1f / %4.1f", double(E * a->DamageFactors[0]),
+                                                      double(E * a->DamageFactors[1]))});
       out.lines.push_back({InfoLocal(395), InfoPrintf("%4.1f", double(E * a->DamageFactors[2]))});
       break;
     }
@@ -182,7 +182,8 @@ unsigned ShownPlugPlaces(const ItemDef* def) {
   if (points.Test(mpLaserTL)) shown |= (1u << 3) | (1u << 6);
   // A flash point takes a silencer only where the weapon accepts one.
   bool silencer = false;
-  for (int t = 0; t < w->AllowedTypes[apSilencer].BitCount(); ++t) silencer = silencer || w->AllowedTypes[apSilencer].Test(t);
+  for (int t = 0; t < w->AllowedTypes[apSilencer].BitCount(); ++t)
+    silencer = silencer || w->AllowedTypes[apSilencer].Test(t);
   if (!silencer) shown &= ~1u;
   return shown;
 }
@@ -255,8 +256,7 @@ void InfoPanelPress(Control* c) {
   ControllerLink& ctl = UiController();
   const int x = ctl.CursorX(), y = ctl.CursorY();
   TextList& list = *s->m_Description;
-  if (s->m_TextDrawn && x >= list.m_X && y >= list.m_Y && x < list.m_X + list.m_Width &&
-      y < list.m_Y + list.m_Height) {
+  if (s->m_TextDrawn && x >= list.m_X && y >= list.m_Y && x < list.m_X + list.m_Width && y < list.m_Y + list.m_Height) {
     if (list.m_ClickScrolling) {
       list.StopClickScroll();
     } else {
@@ -438,8 +438,8 @@ void ItemInfoScreen::LayOut(Item* item, bool keepOpen) {
     }
     return;
   }
-  if (Item* magazine = MagazineOfShown(); magazine && magazine->Clip() && magazine->Clip()->Ammo &&
-                                          magazine->Clip()->Ammo->next)
+  if (Item* magazine = MagazineOfShown();
+      magazine && magazine->Clip() && magazine->Clip()->Ammo && magazine->Clip()->Ammo->next)
     m_ForwardButton->m_Disabled = 0;
   if (weapon)
     for (Control* area : m_HintAreas) area->m_Hidden = 0;
@@ -454,8 +454,7 @@ void ItemInfoScreen::LayOut(Item* item, bool keepOpen) {
     float nearEnergy = 0, maxEnergy = 0;
     int range = 0;
     static const int kKinds[] = {3, 1, 2, 0};
-    for (int k = 0; k < 4; ++k)
-      GetWeaponRanges(*facts, item, kKinds[k], m_Curves[k], nearEnergy, maxEnergy, range);
+    for (int k = 0; k < 4; ++k) GetWeaponRanges(*facts, item, kKinds[k], m_Curves[k], nearEnergy, maxEnergy, range);
     m_HasScope = item->GetAddonParam(apScope, 0) != 0 || item->GetAddonParam(apScope, 2) != 0;
     if (m_HasScope)
       GetWeaponRanges(*facts, item, 4, m_Curves[kAim4], nearEnergy, maxEnergy, range);
@@ -606,7 +605,8 @@ void ItemInfoScreen::DrawPanel(float dt) {
     if (Texture* t = InfoPicture(name)) r.DrawSprite(t, float(place->m_Widget->m_X), float(place->m_Widget->m_Y));
   }
   if (PocketData* ammo = Pocket(0); ammo && ammo->m_Widget && !ammo->m_Widget->IsHidden())
-    if (Texture* t = InfoPicture("AmmoBack.sqb")) r.DrawSprite(t, float(ammo->m_Widget->m_X), float(ammo->m_Widget->m_Y));
+    if (Texture* t = InfoPicture("AmmoBack.sqb"))
+      r.DrawSprite(t, float(ammo->m_Widget->m_X), float(ammo->m_Widget->m_Y));
   // The model: laid out again when the panel moved, while it is dragged and
   // while the HUD still slides.
   const MainHud* hud = MainHud::Instance();

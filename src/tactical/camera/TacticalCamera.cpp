@@ -511,4 +511,3 @@ bool CameraPath::Load(TextReader& r) {
   m_Elapsed = std::max(0.0f, elapsed);
   return true;
 }
-
