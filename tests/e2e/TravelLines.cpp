@@ -59,7 +59,10 @@ void WalkSquadOut(Game& g, const SectorZone& zone) {
   int i = 0;
   for (auto& s : StratSquads())
     for (CharacterEntry* e : s->members)
-      if (e->actor) e->actor->m_Position = c + Vec3(float(i % 3) - 1.0f, 0, float(i++ / 3) - 0.5f);
+      if (e->actor) {
+        e->actor->m_Position = c + Vec3(float(i % 3) - 1.0f, 0, float(i / 3) - 0.5f);
+        ++i;
+      }
   const std::vector<std::string> out = g.Say("dev_leave");
   ASSERT_TRUE(Has(out, "dev_leave:")) << Joined(out);
   g.Seconds(9);
