@@ -203,15 +203,27 @@ void GameToggleRelease(Control* c) {
 
 void GameOkPress(Control* c) {
   Control::DefaultPress(c);
+  GameOf(c)->m_Confirmed = true;
+}
+
+// OK is Apply then Close; when the custom difficulty was chosen for a new
+// campaign, that campaign starts in place of Close. It starts from the release,
+// after Apply, since the screen change deletes this page: a start from the press
+// left the release (and Apply) to a page already gone.
+void GameOkRelease(Control* c) {
+  Control::DefaultRelease(c);
   OptionsGamePage* p = GameOf(c);
-  p->m_Confirmed = true;
-  // The campaign that the custom difficulty was chosen for starts now.
-  if (CustomDifficultyFromNewGame()) {
-    SetGameType(GameKind::Campaign);
-    ScreenManager::Open(ScreenId::CharSelect);
-    ClearChosenCharacter();
-    QuickStart();
+  ControllerLink& ctl = UiController();
+  ctl.ClickWidget(p->m_Apply);
+  if (!CustomDifficultyFromNewGame()) {
+    ctl.ClickWidget(p->m_Close);
+    return;
   }
+  // Nothing of the page is touched from here on.
+  SetGameType(GameKind::Campaign);
+  ScreenManager::Open(ScreenId::CharSelect);
+  ClearChosenCharacter();
+  QuickStart();
 }
 
 }  // namespace
@@ -598,6 +610,7 @@ OptionsGamePage::OptionsGamePage() : OptionsPage(ScreenId::OptionsGame, "Menu\\G
   AddBelow(MakeControl(81.25f, 432.8125f, "Menu\\GameSet\\AutoSave.sqb", nullptr, nullptr));
   AddBelow(MakeControl(70.3125f, 358.59375f, "Menu\\Options\\SlomoBack.sqb", nullptr, nullptr));
   m_Ok->m_OnPress = GameOkPress;
+  m_Ok->m_OnRelease = GameOkRelease;
   Finish();
   m_Snapshot = gConfig;
   m_LevelAtOpen = GameComplexity;

@@ -529,6 +529,44 @@ void OptionsAmbienceSliderIsHeardInTheMenu(Game& g) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
+// The custom difficulty chosen for a new campaign (New Game, Demo, Custom in
+// the question) opens the Game page; its OK applies the page, writing
+// "Config.sqc" and the difficulty, and then starts that campaign.
+void CustomDifficultyOkStartsTheCampaign(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ClickMenuControl(g, dynamic_cast<OptionsPage*>(ScreenManager::Current())->m_Tabs[1]);
+  auto* game = dynamic_cast<OptionsGamePage*>(ScreenManager::Current());
+  ASSERT_NE(game, nullptr);
+  const int level = GameComplexity;
+  const int slomo = gConfig.SlomoEnabled;
+  // As the question leaves it when Custom was chosen last.
+  SetGameComplexity(gcCustom);
+  CustomDifficultyFromNewGame() = true;
+  ClickMenuControl(g, game->m_Slomo);
+  ASSERT_NE(gConfig.SlomoEnabled, slomo);
+  ClickMenuControl(g, game->m_Ok);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the campaign's intro does not play";
+  Config read;
+  ASSERT_TRUE(read.Load("Config.sqc"));
+  EXPECT_EQ(read.SlomoEnabled, gConfig.SlomoEnabled) << "OK did not apply the page";
+  EXPECT_EQ(LoadGameComplexity(), gcCustom);
+  g.Seconds(6);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  const SectorInfo* sector = CurrentSectorInfo();
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(plat::text::AsciiUpper(sector->Pack), "STARTSECTOR");
+  EXPECT_EQ(GameComplexity, gcCustom);
+  EXPECT_FALSE(CustomDifficultyFromNewGame()) << "a later OK would start the campaign again";
+  // Put the options back for the lines that follow.
+  gConfig.SlomoEnabled = slomo;
+  EXPECT_TRUE(gConfig.Save("Config.sqc"));
+  SetGameComplexity(level);
+  SaveGameComplexity(level);
+}
+
 // dev_newgame hero: the third prepared character, named "Sam", answers the
 // questionnaire by keys (the first answer each time, the first two marks
 // where several may be marked); main.ini then holds byte 1 and "Sam" with
@@ -643,6 +681,7 @@ const Line kMenuLines[] = {
     {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
     {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
     {"OptionsAmbienceSliderIsHeardInTheMenu", OptionsAmbienceSliderIsHeardInTheMenu},
+    {"CustomDifficultyOkStartsTheCampaign", CustomDifficultyOkStartsTheCampaign},
     {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},
     {"F6ListsTheSavesWithThumbnails", F6ListsTheSavesWithThumbnails},
     {"SaveGameThenLoadItBack", SaveGameThenLoadItBack},
