@@ -251,6 +251,31 @@ const Line kSaveLines[] = {
        Unpause(g);
      }},
 
+    // The demo's command file does the same in one go: DoSave demo, the
+    // changes, LoadSave demo.
+    {"DemoSaveLoadFileRestores",
+     [](Game& g) {
+       g.Frames(2);
+       const Snapshot before = Take();
+       const std::size_t ground = g.App().m_GroundObjects ? g.App().m_GroundObjects->Count() : 0;
+       const std::vector<std::string> out = g.Exec("Demo\\SaveLoad");
+       ASSERT_TRUE(Has(out, "Rey takes")) << Joined(out);
+       ASSERT_TRUE(Has(out, "loading")) << Joined(out);
+       g.Frames(3);
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       EXPECT_NEAR(after.reyHp, before.reyHp, 0.01f);
+       EXPECT_EQ(after.hour, before.hour);
+       EXPECT_EQ(after.minute, before.minute);
+       EXPECT_EQ(after.door, before.door);
+       EXPECT_EQ(after.selected, before.selected);
+       EXPECT_EQ(g.App().m_GroundObjects ? g.App().m_GroundObjects->Count() : 0, ground) << "the bandage is gone";
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause);
+       Unpause(g);
+       for (const char* ext : {".sav", ".dsc", ".qst"}) fs::remove(plat::fs::Resolve(std::string("Saves\\demo") + ext));
+       plat::fs::InvalidateCache();
+     }},
+
     // A display device that cannot be reset ends the game with an emergency
     // save, and that save loads back. The run then goes on for the lines
     // after this one: the next reset succeeds.
