@@ -20,6 +20,7 @@
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "inventory/windows/GroundWindow.h"
+#include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
 #include "rules/GameComplexity.h"
@@ -30,6 +31,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/hud/ConsoleInfo.h"
 #include "world/World.h"
 
 namespace {
@@ -249,6 +251,62 @@ const Line kSaveLines[] = {
        Unpause(g);
      }},
 
+    // The demo's command file does the same in one go: DoSave demo, the
+    // changes, LoadSave demo.
+    {"DemoSaveLoadFileRestores",
+     [](Game& g) {
+       g.Frames(2);
+       const Snapshot before = Take();
+       const std::size_t ground = g.App().m_GroundObjects ? g.App().m_GroundObjects->Count() : 0;
+       const std::vector<std::string> out = g.Exec("Demo\\SaveLoad");
+       ASSERT_TRUE(Has(out, "Rey takes")) << Joined(out);
+       ASSERT_TRUE(Has(out, "loading")) << Joined(out);
+       g.Frames(3);
+       const Snapshot after = Take();
+       EXPECT_EQ(after.reyWounds, before.reyWounds);
+       EXPECT_NEAR(after.reyHp, before.reyHp, 0.01f);
+       EXPECT_EQ(after.hour, before.hour);
+       EXPECT_EQ(after.minute, before.minute);
+       EXPECT_EQ(after.door, before.door);
+       EXPECT_EQ(after.selected, before.selected);
+       EXPECT_EQ(g.App().m_GroundObjects ? g.App().m_GroundObjects->Count() : 0, ground) << "the bandage is gone";
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause);
+       Unpause(g);
+       for (const char* ext : {".sav", ".dsc", ".qst"}) fs::remove(plat::fs::Resolve(std::string("Saves\\demo") + ext));
+       plat::fs::InvalidateCache();
+     }},
+
+    // A display device that cannot be reset ends the game with an emergency
+    // save, and that save loads back. The run then goes on for the lines
+    // after this one: the next reset succeeds.
+    {"AFailedDeviceResetLeavesALoadableEmergencySave",
+     [](Game& g) {
+       for (const char* ext : {".sav", ".dsc", ".qst"})
+         fs::remove(plat::fs::Resolve(std::string("Saves\\Emergency.sav") + ext));
+       plat::fs::InvalidateCache();
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       const float hp = rey->BodyInfo.HP;
+       plat::d3d::Device* device = g.App().GetDevice();
+       ASSERT_NE(device, nullptr);
+       device->SimulateDeviceLoss(0);
+       device->SimulateResetFailures(1);
+       EXPECT_FALSE(g.App().CheckDevice());
+       EXPECT_FALSE(g.App().m_Running) << "a lost device ends the game";
+       EXPECT_TRUE(plat::fs::IsFile("Saves\\Emergency.sav.sav"));
+       EXPECT_NE(g.RunLog().find("Save Saves\\Emergency.sav.sav:"), std::string::npos);
+       g.App().m_Running = true;
+       g.App().m_QuitReason = "the game ended";
+       ASSERT_TRUE(g.App().CheckDevice());
+       ASSERT_TRUE(Has(g.Say("LoadSave Emergency.sav.sav"), "loading"));
+       g.Frames(2);
+       ASSERT_NE(Actor("Rey"), nullptr);
+       EXPECT_NEAR(Actor("Rey")->BodyInfo.HP, hp, 0.01f);
+       for (const char* ext : {".sav", ".dsc", ".qst"})
+         fs::remove(plat::fs::Resolve(std::string("Saves\\Emergency.sav") + ext));
+       Unpause(g);
+     }},
+
     // A character's record in the actor store goes when he dies.
     {"DeathCutsTheStoredRecord",
      [](Game& g) {
@@ -367,6 +425,9 @@ const Line kSaveLines[] = {
        for (int i = 0; i < 4; ++i) {
          Key(SDL_SCANCODE_F2, SDLK_F2);
          g.Frames(2);
+         const ConsoleInfo& hudLog = TheConsoleInfo();
+         ASSERT_GT(hudLog.Count(), 0);
+         EXPECT_STREQ(hudLog.Line(hudLog.Count() - 1), "Game saved.") << "F2 says so in the HUD log";
        }
        const std::string log = g.RunLog();
        for (const char* slot : kFastSaveSlots) {

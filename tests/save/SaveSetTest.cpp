@@ -5,14 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "menus/SaveFiles.h"
 #include "platform/fs/FileSystem.h"
+#include "save/SaveStores.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -21,34 +27,129 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// One set of the save "k" in state `letter`: the thumbnail only in state A
-// (state B drops it in its commit).
-bool CommitSetState(char letter, SaveSetStep stop = SaveSetStep::kDone) {
-  SaveSet set("Saves\\k.dsc");
-  set.SetDescription(Bytes(std::string("dsc ") + letter));
-  set.Add("Saves\\k.sav", Bytes(std::string(5000, letter)));
-  const std::string qst = SaveSet::CallerTempFor("Saves\\k.qst");
-  set.AddWrittenFile("Saves\\k.qst", qst);
-  sqtest::WriteFile(plat::fs::Resolve(qst), std::string("qst ") + letter);
-  if (letter == 'A')
-    set.Add("Saves\\Shots\\k.jpg", Bytes(std::string("jpg ") + letter));
+constexpr const char* kTestSaveVersion = "DEMO 6.02";
+
+// What one save set holds, as the game reads it back: the load screen's row
+// of its description, the save split into its main part and two stores, the
+// quest-state file and the picture the description names.
+struct SaveContent {
+  std::string saveName, time;
+  int money = 0;
+  std::string shot;  // the picture's path ("" without one)
+  std::string main, sectors, actors;
+  std::string quest, shotBytes;
+  bool operator==(const SaveContent&) const = default;
+};
+
+// The save "k" in state `letter`: a picture only in state A (state B drops it
+// in its commit); a quoted marker word in the main part must not move a store.
+SaveContent StateContent(char letter) {
+  SaveContent c;
+  c.saveName = std::string("k ") + letter;
+  c.time = std::string("17.05.2005 09:2") + letter;
+  c.money = 100 * (letter - 'A' + 1);
+  c.shot = letter == 'A' ? "Saves\\Shots\\k.jpg" : "";
+  c.main = std::string("Version \"") + kTestSaveVersion + "\"\nHUDLine \"OtherWorlds SavedMonsters " + letter +
+           "\"\nFiller \"" + std::string(5000, letter) + "\"\n";
+  c.sectors = std::string(" WorldName \"PACK1\" SectorID 2 Gate ") + letter + " EndOfLevel\n";
+  c.actors = std::string(" Monster GUMID 7 HP ") + letter + " EndOfZMonster\n";
+  c.quest = std::string("qst ") + letter;
+  c.shotBytes = letter == 'A' ? "jpg A" : "";
+  return c;
+}
+
+SaveContent OtherContent() {
+  SaveContent c = StateContent('A');
+  c.saveName = "other";
+  c.shot = "Saves\\Shots\\other.jpg";
+  c.main = std::string("Version \"") + kTestSaveVersion + "\"\nFiller \"untouched\"\n";
+  c.quest = "qst other";
+  c.shotBytes = "jpg other";
+  return c;
+}
+
+// Writes the set "Saves\<stem>.dsc" as the game's save does.
+bool CommitSave(const std::string& stem, const SaveContent& c, SaveSetStep stop = SaveSetStep::kDone) {
+  const std::string base = "Saves\\" + stem;
+  std::string description;
+  {
+    TextWriter w(&description);
+    w.WriteKey("Save");
+    w.WriteQuoted(c.saveName);
+    w.WriteKey("Time");
+    w.WriteQuoted(c.time);
+    w.WriteKey("Money");
+    w.WriteInt(c.money);
+    if (!c.shot.empty()) {
+      w.WriteKey("Shot");
+      w.WriteQuoted(c.shot);
+    }
+    w.Close();
+  }
+  SaveSet set(base + ".dsc");
+  set.SetDescription(ScrambledSaveBytes(description));
+  set.Add(base + ".sav", ScrambledSaveBytes(ComposeSaveText(c.main, c.sectors, c.actors)));
+  const std::string qst = SaveSet::CallerTempFor(base + ".qst");
+  set.AddWrittenFile(base + ".qst", qst);
+  sqtest::WriteFile(plat::fs::Resolve(qst), c.quest);
+  if (!c.shot.empty())
+    set.Add(c.shot, Bytes(c.shotBytes));
   else
-    set.Drop("Saves\\Shots\\k.jpg");
+    set.Drop("Saves\\Shots\\" + stem + ".jpg");
   return set.Commit(stop);
 }
 
-// The letter the whole set stands in; '?' when its files disagree or one is missing.
+bool CommitSetState(char letter, SaveSetStep stop = SaveSetStep::kDone) {
+  return CommitSave("k", StateContent(letter), stop);
+}
+
+std::string GameFileText(const std::string& gamePath) {
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(gamePath, bytes)) return "(unreadable)";
+  return {bytes.begin(), bytes.end()};
+}
+
+// A listed description read as the load screen and the loader read it: the
+// row's keys, then the save its name gives (".sav" for ".dsc"), descrambled,
+// split and its "Version" answered. False, with why, when it would not load.
+bool LoadListedSave(const std::string& dscName, SaveContent& out, std::string& why) {
+  TextReader d;
+  if (!d.Open("Saves\\" + dscName, true)) return why = "description unreadable", false;
+  if (!d.IsKeyword("Save", true)) return why = "no Save", false;
+  out.saveName = d.ReadQuoted();
+  if (!d.IsKeyword("Time", true)) return why = "no Time", false;
+  out.time = d.ReadQuoted();
+  if (!d.IsKeyword("Money", true)) return why = "no Money", false;
+  out.money = d.ReadInt();
+  if (d.IsKeyword("Shot", true)) out.shot = d.ReadQuoted();
+  const std::string stem = "Saves\\" + dscName.substr(0, dscName.size() - 4);
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(stem + ".sav", bytes)) return why = "save unreadable", false;
+  const std::string text = DescrambledSaveText(bytes);
+  const SplitSave split = SplitSaveText(text);
+  if (!split.hasSectors || !split.hasActors) return why = "a store missing", false;
+  TextReader peek(split.main.data(), split.main.size(), false);
+  if (!peek.IsKeyword("Version", true) || peek.ReadQuoted() != kTestSaveVersion) return why = "no Version", false;
+  out.main = split.main;
+  out.sectors = split.sectors;
+  out.actors = split.actors;
+  out.quest = plat::fs::IsFile(stem + ".qst") ? GameFileText(stem + ".qst") : "";
+  if (!out.shot.empty()) {
+    if (!plat::fs::IsFile(out.shot)) return why = "the named picture is missing", false;
+    out.shotBytes = GameFileText(out.shot);
+  }
+  return true;
+}
+
+// The letter the save "k" loads as; '?' when it would not load, its files
+// disagree, or a dropped picture is still there.
 char SetState() {
-  const std::string dsc = sqtest::ReadFile("Saves/k.dsc");
-  const std::string sav = sqtest::ReadFile("Saves/k.sav");
-  const std::string qst = sqtest::ReadFile("Saves/k.qst");
-  if (dsc.size() != 5 || sav.size() != 5000) return '?';
-  const char letter = dsc[4];
-  if (sav != std::string(5000, letter) || qst != std::string("qst ") + letter) return '?';
-  const bool hasShot = fs::exists("Saves/Shots/k.jpg");
-  if (hasShot != (letter == 'A')) return '?';
-  if (hasShot && sqtest::ReadFile("Saves/Shots/k.jpg") != "jpg A") return '?';
-  return letter;
+  SaveContent c;
+  std::string why;
+  if (!LoadListedSave("k.dsc", c, why)) return '?';
+  for (const char letter : {'A', 'B'})
+    if (c == StateContent(letter)) return fs::exists("Saves/Shots/k.jpg") == (letter == 'A') ? letter : '?';
+  return '?';
 }
 
 int LeftTemporaries() {
@@ -66,13 +167,14 @@ class SaveSetTest : public sqtest::TempFolderTest {
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
     fs::create_directories("Saves/Shots");
-    sqtest::WriteFile("Saves/other.sav", "untouched");
-    sqtest::WriteFile("Saves/other.dsc", "untouched too");
+    ASSERT_TRUE(CommitSave("other", OtherContent()));
+    for (const char* file : {"Saves/other.dsc", "Saves/other.sav", "Saves/other.qst", "Saves/Shots/other.jpg"})
+      otherBytes_.emplace_back(file, sqtest::ReadFile(file));
   }
   void ExpectOtherSaveUntouched() {
-    EXPECT_EQ(sqtest::ReadFile("Saves/other.sav"), "untouched");
-    EXPECT_EQ(sqtest::ReadFile("Saves/other.dsc"), "untouched too");
+    for (const auto& [file, bytes] : otherBytes_) EXPECT_EQ(sqtest::ReadFile(file), bytes) << file;
   }
+  std::vector<std::pair<std::string, std::string>> otherBytes_;
 };
 
 TEST_F(SaveSetTest, AStoppedCommitRecoversToTheOldOrTheNewSetWhole) {
@@ -95,6 +197,7 @@ TEST_F(SaveSetTest, AStoppedCommitRecoversToTheOldOrTheNewSetWhole) {
 
 TEST_F(SaveSetTest, AFailedWriteKeepsTheOldSetAndLeavesNoTemporary) {
   ASSERT_TRUE(CommitSetState('A'));
+  const std::string oldDescription = sqtest::ReadFile("Saves/k.dsc"), oldSave = sqtest::ReadFile("Saves/k.sav");
   // The thumbnails' folder turns into a file: the thumbnail cannot be written.
   fs::remove_all("Saves/Shots");
   sqtest::WriteFile("Saves/Shots", "not a folder");
@@ -104,8 +207,8 @@ TEST_F(SaveSetTest, AFailedWriteKeepsTheOldSetAndLeavesNoTemporary) {
   set.Add("Saves\\k.sav", Bytes(std::string(5000, 'C')));
   set.Add("Saves\\Shots\\k.jpg", Bytes("jpg C"));
   EXPECT_FALSE(set.Commit());
-  EXPECT_EQ(sqtest::ReadFile("Saves/k.dsc"), "dsc A");
-  EXPECT_EQ(sqtest::ReadFile("Saves/k.sav"), std::string(5000, 'A'));
+  EXPECT_EQ(sqtest::ReadFile("Saves/k.dsc"), oldDescription);
+  EXPECT_EQ(sqtest::ReadFile("Saves/k.sav"), oldSave);
   int temporaries = 0;
   for (const auto& e : fs::directory_iterator("Saves"))
     if (IsSaveTemporaryName(e.path().filename().string()) || e.path().extension() == ".journal") ++temporaries;
@@ -175,27 +278,61 @@ TEST(SaveJournal, TemporaryNames) {
 }
 
 // A process saving one name in a loop, alternating two states, is killed at
-// seeded moments; after each kill the recovery leaves one whole state.
+// seeded moments, then once stopped at each commit step. After each kill
+// every save the load screen lists loads, wholly the old or the new state,
+// and the other save keeps its bytes.
 TEST_F(SaveSetTest, KilledAtAnyMomentLeavesOneWholeSet) {
   ASSERT_TRUE(CommitSetState('A'));
   std::mt19937 rng(1234);
   std::uniform_int_distribution<int> delayUs(0, 30000);
-  for (int round = 0; round < 100; ++round) {
+  constexpr int kTimedKills = 100;
+  constexpr SaveSetStep kSteps[] = {SaveSetStep::kTemporaries, SaveSetStep::kJournal, SaveSetStep::kRenamed,
+                                    SaveSetStep::kDescription};
+  char state = 'A';
+  for (int round = 0; round < kTimedKills + int(std::size(kSteps)); ++round) {
     SCOPED_TRACE(round);
+    const bool atStep = round >= kTimedKills;
+    const SaveSetStep step = atStep ? kSteps[round - kTimedKills] : SaveSetStep::kDone;
+    const char next = state == 'A' ? 'B' : 'A';
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (atStep) {
+        CommitSetState(next, step);
+        ::raise(SIGKILL);
+        ::_exit(0);
+      }
       for (int i = 0;; ++i) CommitSetState(i % 2 ? 'A' : 'B');
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-    ::kill(child, SIGKILL);
+    // A child stopped at a step kills itself there.
+    if (!atStep) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+      ::kill(child, SIGKILL);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     plat::fs::InvalidateCache();
-    RecoverSaveFolder("Saves");
-    const char state = SetState();
-    ASSERT_TRUE(state == 'A' || state == 'B') << "a mixed set after a kill";
+    // The list finishes a journal and drops orphans before it reads the folder.
+    std::vector<std::string> listed = ListSaveFiles(80, "Saves\\", false);
     EXPECT_EQ(LeftTemporaries(), 0);
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::string>{"k.dsc", "other.dsc"}));
+    for (const std::string& name : listed) {
+      SaveContent c;
+      std::string why;
+      EXPECT_TRUE(LoadListedSave(name, c, why)) << name << ": " << why;
+      if (name == "other.dsc") {
+        EXPECT_TRUE(c == OtherContent()) << "the other save reads differently";
+      }
+    }
+    const char now = SetState();
+    ASSERT_TRUE(now == 'A' || now == 'B') << "a mixed set after a kill";
+    // Stopped before the journal stands: the old set; from it on: the new one.
+    if (atStep) {
+      EXPECT_EQ(now, step == SaveSetStep::kTemporaries ? state : next) << int(step);
+    }
+    state = now;
     ExpectOtherSaveUntouched();
   }
 }
