@@ -372,12 +372,6 @@ void AiTask::SetupType() {
 
 ZMonster* AiTask::DataActor() const { return TaskHasActorPayload(Type) ? FindActorByGUMID(Data) : nullptr; }
 
-void SetAiTaskBehaviour(int type, const AiTaskBehaviour& behaviour) {
-  if (type < 0 || type >= kAiTaskTypeCount) return;
-  TaskBehaviours().entries[std::size_t(type)] = behaviour;
-  TaskBehaviours().installed[std::size_t(type)] = true;
-}
-
 const AiTaskBehaviour& AiTaskBehaviourOf(int type) {
   static const AiTaskBehaviour none;
   if (type < 0 || type >= kAiTaskTypeCount) return none;

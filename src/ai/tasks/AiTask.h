@@ -140,7 +140,6 @@ struct AiTaskBehaviour {
   AiTaskEnemyFn onEnemyDown = nullptr;
   AiTaskEnemyFn onEnemySeen = nullptr;
 };
-void SetAiTaskBehaviour(int type, const AiTaskBehaviour& behaviour);
 const AiTaskBehaviour& AiTaskBehaviourOf(int type);
 // Whether some behaviour was installed for the type (the types of this
 // folder always are).
