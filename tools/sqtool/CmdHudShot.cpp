@@ -64,15 +64,12 @@ int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   int width = 800, height = 600;
   std::string outPath;
-  const std::filesystem::path back = std::filesystem::current_path();
+  OffscreenSession session;
   if (int rc = PrepareScreenCommand(sized, 3, "hudshot", width, height, outPath, err)) return rc;
 
   int rc = 0;
-  GameApplication* app = StartOffscreenGame("hudshot", width, height, options, rc, err);
-  if (!app) {
-    std::filesystem::current_path(back);
-    return rc;
-  }
+  GameApplication* app = session.Start("hudshot", width, height, options, rc, err);
+  if (!app) return rc;
   RunOffscreenFrames(app, kSettleFrames, kHudStep);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   if (MainHud* h = MainHud::Instance()) {
@@ -81,16 +78,9 @@ int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err) {
   RunOffscreenFrames(app, 40, kHudStep);
   if (!MainHud::Instance()) {
     err << "hudshot: the tactical screen did not open (no level entered?)\n";
-    rc = 1;
-  } else if (!CaptureOffscreenGame(app, width, height, outPath)) {
-    err << "hudshot: cannot write " << outPath << "\n";
-    rc = 1;
-  } else {
-    out << "hudshot: " << outPath << " (" << width << " x " << height << ")\n";
+    return 1;
   }
-  EndOffscreenGame(app);
-  std::filesystem::current_path(back);
-  return rc;
+  return session.Capture("hudshot", width, height, outPath, out, err);
 }
 
 }  // namespace sqtool

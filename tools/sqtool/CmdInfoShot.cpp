@@ -61,15 +61,12 @@ int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   int width = 800, height = 600;
   std::string outPath;
-  const std::filesystem::path back = std::filesystem::current_path();
+  OffscreenSession session;
   if (int rc = PrepareScreenCommand(sized, 3, "infoshot", width, height, outPath, err)) return rc;
   const std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1"};
   int rc = 0;
-  GameApplication* app = StartOffscreenGame("infoshot", width, height, options, rc, err);
-  if (!app) {
-    std::filesystem::current_path(back);
-    return rc;
-  }
+  GameApplication* app = session.Start("infoshot", width, height, options, rc, err);
+  if (!app) return rc;
   RunOffscreenFrames(app, 90, kInfoShotStep);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   if (MainHud* h = MainHud::Instance(); h && !app->m_Pauser.IsPaused()) h->ClickPauseControl(false);
@@ -87,8 +84,6 @@ int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (!item || !MainHud::Instance()) {
     err << "infoshot: " << (item ? "the tactical screen did not open" : "no item \"" + entry + "\"") << "\n";
-    EndOffscreenGame(app);
-    std::filesystem::current_path(back);
     return 1;
   }
   for (const std::string& key : addons)
@@ -111,17 +106,9 @@ int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err) {
       info->m_DamageButton->m_PressedLook = 1;
     }
     RunOffscreenFrames(app, 20, kInfoShotStep);
-    if (!CaptureOffscreenGame(app, width, height, outPath)) {
-      err << "infoshot: cannot write " << outPath << "\n";
-      rc = 1;
-    } else {
-      out << "infoshot: " << outPath << " (" << width << " x " << height << ")\n";
-    }
+    rc = session.Capture("infoshot", width, height, outPath, out, err);
   }
   if (info) info->Close();
-  made.reset();
-  EndOffscreenGame(app);
-  std::filesystem::current_path(back);
   return rc;
 }
 

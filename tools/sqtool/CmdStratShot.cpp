@@ -59,14 +59,11 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   int width = 800, height = 600;
   std::string outPath;
-  const std::filesystem::path back = std::filesystem::current_path();
+  OffscreenSession session;
   if (int rc = PrepareScreenCommand(sized, 3, "stratshot", width, height, outPath, err)) return rc;
   int rc = 0;
-  GameApplication* app = StartOffscreenGame("stratshot", width, height, options, rc, err);
-  if (!app) {
-    std::filesystem::current_path(back);
-    return rc;
-  }
+  GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
+  if (!app) return rc;
   for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30)
     RunOffscreenFrames(app, 30, kStratStep);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
@@ -85,15 +82,8 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (rc == 0) {
     RunOffscreenFrames(app, 30, kStratStep);
-    if (!CaptureOffscreenGame(app, width, height, outPath)) {
-      err << "stratshot: cannot write " << outPath << "\n";
-      rc = 1;
-    } else {
-      out << "stratshot: " << outPath << " (" << width << " x " << height << ")\n";
-    }
+    rc = session.Capture("stratshot", width, height, outPath, out, err);
   }
-  EndOffscreenGame(app);
-  std::filesystem::current_path(back);
   return rc;
 }
 

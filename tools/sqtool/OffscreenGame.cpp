@@ -109,4 +109,26 @@ void EndOffscreenGame(GameApplication* app) {
   PendingLevelEntry() = LevelEntryRequest{};
 }
 
+OffscreenSession::~OffscreenSession() {
+  if (app_) EndOffscreenGame(app_);
+  std::error_code ignored;
+  std::filesystem::current_path(back_, ignored);
+}
+
+GameApplication* OffscreenSession::Start(const char* name, int width, int height,
+                                         const std::vector<std::string>& options, int& rc, std::ostream& err) {
+  app_ = StartOffscreenGame(name, width, height, options, rc, err);
+  return app_;
+}
+
+int OffscreenSession::Capture(const char* name, int width, int height, const std::string& path, std::ostream& out,
+                              std::ostream& err) {
+  if (!app_ || !CaptureOffscreenGame(app_, width, height, path)) {
+    err << name << ": cannot write " << path << "\n";
+    return 1;
+  }
+  out << name << ": " << path << " (" << width << " x " << height << ")\n";
+  return 0;
+}
+
 }  // namespace sqtool
