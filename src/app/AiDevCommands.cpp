@@ -1,6 +1,8 @@
 #include "app/AiDevCommands.h"
 
 #include <cctype>
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,100 @@
 #include "ai/EventIntake.h"
 #include "ai/Plan.h"
 #include "ai/TacticalAi.h"
+#include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
+#include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "render/RenderBatch.h"
 
 namespace {
+
+// What the overlay draws: dev_ai 1 every computer actor's lines (or only the
+// one named), dev_aizones 1 the zone tree.
+bool g_aiLinesShown = false;
+std::string g_aiLinesOnly;
+bool g_aiZonesShown = false;
+
+constexpr std::uint32_t kUnitTaskColour = 0xFF40E0E0u;
+constexpr std::uint32_t kEmergencyColour = 0xFFFF8020u;
+constexpr std::uint32_t kWarningColour = 0xFFFF3030u;
+constexpr std::uint32_t kZoneColours[] = {0xFFFFFFFFu, 0xFFE0E040u, 0xFF40E040u, 0xFF40A0FFu, 0xFFE040E0u};
+constexpr std::uint32_t kGroupZoneColour = 0xFFFF4040u;
+// A level's tree runs to thousands of small zones: the first levels show
+// how it splits, and each group's own zone is drawn whatever its depth.
+constexpr int kZoneDrawDepth = 3;
+
+// The frame's lines, queued as one batch.
+std::vector<LineVertex3D> g_aiOverlayLines;
+
+void AiOverlayLine(const Vec3& a, const Vec3& b, std::uint32_t c) {
+  g_aiOverlayLines.push_back({a.x, a.y, a.z, c});
+  g_aiOverlayLines.push_back({b.x, b.y, b.z, c});
+}
+
+void AiOverlayCross(const Vec3& p, float r, std::uint32_t c) {
+  AiOverlayLine(p - Vec3(r, 0, 0), p + Vec3(r, 0, 0), c);
+  AiOverlayLine(p - Vec3(0, 0, r), p + Vec3(0, 0, r), c);
+  AiOverlayLine(p, p + Vec3(0, 2 * r, 0), c);
+}
+
+// Where a task leads: its actor for the actor types, else its point (none
+// for a task without one).
+bool AiTaskTarget(const AiTask* t, Vec3& at) {
+  if (ZMonster* target = t->DataActor()) {
+    at = target->m_Position + Vec3(0, 1, 0);
+    return true;
+  }
+  if (t->Point.x == 0 && t->Point.y == 0 && t->Point.z == 0) return false;
+  at = t->Point;
+  return true;
+}
+
+void QueueAiActorLines(ZMonster* a) {
+  const Vec3 from = a->m_Position + Vec3(0, 1, 0);
+  Vec3 at;
+  AiGroup* g = GroupOfActor(a);
+  const AiUnit* unit = g ? FindUnitRecord(g->m_Units, a) : nullptr;
+  if (unit && unit->m_Tasks && AiTaskTarget(unit->m_Tasks, at)) {
+    AiOverlayLine(from, at, kUnitTaskColour);
+    AiOverlayCross(at, 0.3f, kUnitTaskColour);
+  }
+  const EmergencyPlan* e = a->m_Path.m_EmergencyPlan;
+  if (e && e->m_Tasks && AiTaskTarget(e->m_Tasks, at)) {
+    AiOverlayLine(from + Vec3(0, 0.2f, 0), at, kEmergencyColour);
+    AiOverlayCross(at, 0.3f, kEmergencyColour);
+  }
+}
+
+// A zone's rectangle at the height of its centre mark, its centre a post;
+// the deeper the zone, the later its colour.
+void QueueZoneOutline(const ZoneNode* z, int depth) {
+  if (!z || !z->centre) return;
+  const float y = z->centre->position.y + 0.05f;
+  if (depth > kZoneDrawDepth) return;
+  const std::uint32_t c = kZoneColours[depth];
+  const Vec3 p[4] = {{z->minX, y, z->minZ}, {z->maxX, y, z->minZ}, {z->maxX, y, z->maxZ}, {z->minX, y, z->maxZ}};
+  for (int i = 0; i < 4; ++i) AiOverlayLine(p[i], p[(i + 1) % 4], c);
+  AiOverlayCross(z->centre->position, 0.4f, c);
+  for (const ZoneNode* child : z->children) QueueZoneOutline(child, depth + 1);
+}
+
+// Each group's zone outlined raised, and a line from its centre to each unit.
+void QueueGroupZones() {
+  for (const SideAi& s : TheTacticalAi().sides)
+    for (const auto& g : s.m_Groups) {
+      const ZoneNode* z = g ? g->m_Zone : nullptr;
+      if (!z || !z->centre) continue;
+      const Vec3 c = z->centre->position + Vec3(0, 0.5f, 0);
+      const Vec3 p[4] = {{z->minX, c.y, z->minZ}, {z->maxX, c.y, z->minZ}, {z->maxX, c.y, z->maxZ}, {z->minX, c.y, z->maxZ}};
+      for (int i = 0; i < 4; ++i) AiOverlayLine(p[i], p[(i + 1) % 4], kGroupZoneColour);
+      for (AiUnit* u = g->m_Units; u; u = u->m_Next)
+        if (ZMonster* a = u->Actor()) AiOverlayLine(c, a->m_Position + Vec3(0, 1, 0), kGroupZoneColour);
+    }
+}
 
 // A file of the game folder named plainly (letters, digits, _ - .).
 bool IsPlainAiFileName(const std::string& name) {
@@ -55,9 +144,12 @@ void DevAi(int argc, char** argv) {
   TacticalAiState& ai = TheTacticalAi();
   if (arg == "off" || arg == "0") {
     ai.m_Disabled = arg == "off";
+    g_aiLinesShown = false;
     return ConsolePrintf("%s: the computer sides %s.", argv[0], ai.m_Disabled ? "rest" : "think, shown no more");
   }
   if (arg == "1" || arg == "on") ai.m_Disabled = false;
+  g_aiLinesShown = true;
+  g_aiLinesOnly = arg == "1" || arg == "on" ? std::string() : arg;
   int shown = 0;
   for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) {
     if (!IsBotSide(side)) continue;
@@ -71,6 +163,29 @@ void DevAi(int argc, char** argv) {
   int warnings = 0;
   for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next) ++warnings;
   ConsolePrintf("%s: %d computer actors, %d warnings.", argv[0], shown, warnings);
+}
+
+void DevAiZones(int argc, char** argv) {
+  if (argc != 2 || (std::string(argv[1]) != "0" && std::string(argv[1]) != "1"))
+    return ConsolePrint("Usage: dev_aizones 0|1   (the AI's zones of the level, and each group's)");
+  g_aiZonesShown = argv[1][0] == '1';
+  if (!g_aiZonesShown) return ConsolePrintf("%s: zones hidden.", argv[0]);
+  int zones = 0, shown = 0, depth = 0;
+  std::vector<std::pair<const ZoneNode*, int>> open{{TheTacticalAi().m_ZoneRoot, 0}};
+  while (!open.empty()) {
+    auto [z, d] = open.back();
+    open.pop_back();
+    if (!z || !z->centre) continue;
+    ++zones;
+    shown += d <= kZoneDrawDepth ? 1 : 0;
+    depth = d > depth ? d : depth;
+    for (const ZoneNode* c : z->children) open.push_back({c, d + 1});
+  }
+  int held = 0;
+  for (const SideAi& s : TheTacticalAi().sides)
+    for (const auto& g : s.m_Groups) held += g && g->m_Zone ? 1 : 0;
+  ConsolePrintf("%s: %d zones shown of %d (%d levels deep, the first %d drawn), %d groups hold one.", argv[0],
+                shown, zones, zones ? depth + 1 : 0, kZoneDrawDepth + 1, held);
 }
 
 void DevReport(int argc, char** argv) {
@@ -112,9 +227,40 @@ void DevAiLoad(int argc, char** argv) {
   ConsolePrintf("%s: %d groups read%s.", argv[0], groups, stored ? " (a stored sector: no plans)" : "");
 }
 
+void CollectAiDevOverlay() {
+  g_aiOverlayLines.clear();
+  if (g_aiZonesShown) {
+    QueueZoneOutline(TheTacticalAi().m_ZoneRoot, 0);
+    QueueGroupZones();
+  }
+  if (!g_aiLinesShown) return;
+  for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) {
+    if (!IsBotSide(side)) continue;
+    for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();) {
+      ZMonster* a = AsActor(it.As<WorldObject>());
+      if (a && (g_aiLinesOnly.empty() || (a->Name && g_aiLinesOnly == a->Name))) QueueAiActorLines(a);
+    }
+  }
+  for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next) {
+    AiOverlayCross(w->m_End, 0.5f, kWarningColour);
+    if (w->m_Kind != wkDangerPoint) AiOverlayLine(w->m_Origin, w->m_End, kWarningColour);
+    if (w->m_Kind == wkDangerArea) AiOverlayLine(w->m_Origin, w->m_Dest2, kWarningColour);
+  }
+}
+
 }  // namespace
 
+void QueueAiDevOverlay() {
+  CollectAiDevOverlay();
+  if (!g_aiOverlayLines.empty())
+    QueueLineBatch3D(g_aiOverlayLines.data(), int(g_aiOverlayLines.size()), 2 /* line list */, true, false);
+}
+
 void RegisterAiDevCommands(Console& console) {
+  // A new console (a new game) starts with nothing drawn.
+  g_aiLinesShown = g_aiZonesShown = false;
+  g_aiLinesOnly.clear();
+  console.RegisterCommand(DevAiZones, "dev_aizones", true);
   console.RegisterCommand(DevAi, "dev_ai", true);
   console.RegisterCommand(DevReport, "dev_report", true);
   console.RegisterCommand(DevAiSave, "dev_aisave", true);

@@ -15,6 +15,7 @@
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/AiDevCommands.h"
 #include "app/AppAudio.h"
 #include "app/AppHudHooks.h"
 #include "app/DevModel.h"
@@ -480,6 +481,7 @@ void DrawLevelScene(float real, float game) {
   QueueActorDevOverlay();
   QueueSenseDevOverlay(real);
   QueueKeyPlaceDevOverlay();
+  QueueAiDevOverlay();
   World* w = CurrentWorld();
   // Coronas and beams follow the camera of this frame; after the scene they
   // would be freed with the frame's batches before anyone drew them.

@@ -92,6 +92,8 @@ void SetLogSilent(bool silent) { gSilent.store(silent); }
 
 void SetLogSink(LogSink sink) { gSink.store(sink); }
 
+LogSink CurrentLogSink() { return gSink.load(); }
+
 namespace {
 
 void WriteLine(int level, bool toFile, LogConsoleHook hook, const char* format, va_list ap) {

@@ -21,6 +21,9 @@ void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // which keep no log and tell the reasons themselves); null restores the file.
 using LogSink = void (*)(const char* line);
 void SetLogSink(LogSink sink);
+// The sink set now (null: the file), for a tool that listens for a while and
+// puts it back.
+LogSink CurrentLogSink();
 
 // Drops every line (file, console and stderr) while set: fuzz targets, which
 // feed the readers millions of inputs that they refuse with a log line.

@@ -15,10 +15,13 @@
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/TacticalAi.h"
+#include "ai/ZoneTree.h"
 #include "ai/tasks/AiUnit.h"
+#include "app/AiDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "core/SafeList.h"
+#include "render/RenderBatch.h"
 
 namespace {
 
@@ -33,6 +36,14 @@ std::vector<ZMonster*> Raiders() {
       if (ZMonster* a = AsActor(it.As<WorldObject>())) out.push_back(a);
   }
   return out;
+}
+
+// The lines queued in coloured line-list batches.
+int LineBatchCount() {
+  int n = 0;
+  for (const RenderBatch* b = BatchList(kBatchColoured); b; b = b->next)
+    if (b->primType == 2) n += b->vertexCount / 2;
+  return n;
 }
 
 std::string FileText(const char* path) {
@@ -201,6 +212,49 @@ const Line kAiLines[] = {
        EXPECT_FALSE(Hooks().IsTacticalAiEnabled());
        g.Say("dev_ai 1");
        EXPECT_TRUE(Hooks().IsTacticalAiEnabled());
+       g.Frames(2);
+     }},
+
+    // dev_aizones 1 outlines every zone of the tree (four sides and a post
+    // each) and each group's zone; dev_ai 1 adds a line to each computer
+    // actor's head task; 0 takes them away.
+    {"TheZonesAndTaskLinesAreDrawn",
+     [](Game& g) {
+       const ZoneNode* root = TheTacticalAi().m_ZoneRoot;
+       ASSERT_TRUE(root && root->centre) << "DEMO gives the AI no zones";
+       // The first four levels of the tree are drawn.
+       int zones = 0;
+       std::vector<std::pair<const ZoneNode*, int>> open{{root, 0}};
+       while (!open.empty()) {
+         const auto [z, depth] = open.back();
+         open.pop_back();
+         zones += z->centre && depth <= 3 ? 1 : 0;
+         for (const ZoneNode* c : z->children)
+           if (c) open.push_back({c, depth + 1});
+       }
+       std::vector<std::string> out = g.Say("dev_aizones 1");
+       ASSERT_TRUE(Has(out, std::to_string(zones) + " zones shown")) << Joined(out);
+       g.Say("dev_ai 0");
+       FreeRenderBatches();
+       QueueAiDevOverlay();
+       // Seven lines a zone: the four sides and the centre's cross and post.
+       EXPECT_GE(LineBatchCount(), 7 * zones);
+       const int zonesOnly = LineBatchCount();
+       FreeRenderBatches();
+       out = g.Say("dev_ai 1");
+       QueueAiDevOverlay();
+       int tasks = 0;
+       for (ZMonster* a : Raiders()) {
+         AiGroup* group = GroupOfActor(a);
+         const AiUnit* unit = group ? FindUnitRecord(group->m_Units, a) : nullptr;
+         tasks += unit && unit->m_Tasks ? 1 : 0;
+       }
+       EXPECT_GE(LineBatchCount(), zonesOnly + (tasks ? 1 : 0)) << Joined(out);
+       FreeRenderBatches();
+       g.Say("dev_aizones 0");
+       g.Say("dev_ai 0");
+       QueueAiDevOverlay();
+       EXPECT_EQ(LineBatchCount(), 0);
        g.Frames(2);
      }},
 

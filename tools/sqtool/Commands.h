@@ -83,5 +83,6 @@ int CmdVideo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdBlast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNotice(const Args& args, std::ostream& out, std::ostream& err);
+int CmdAi(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -141,6 +141,9 @@ const Command kCommands[] = {
     {"notice", CmdNotice,
      "notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG --light C [--lit] "
      "[--sap S] [--optic DEG [--optic-light G] | --wide]  the terms of the time to notice a placed explosive"},
+    {"ai", CmdAi,
+     "ai section FILE ... | zones GAME LEVEL [--png OUT] | group GAME FILE ... | cover GAME LEVEL --actor X Y Z ...  "
+     "the tactical AI's section, zones, groups and cover as the game makes them"},
     {"ricochet", CmdRicochet,
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
 };

@@ -1,0 +1,489 @@
+// sqtool ai: the tactical AI's pieces as the game builds and reads them,
+// without the game: the AI section of a save read against stand-in actors,
+// a level's zone tree (drawn over the level with --png), a group made from an
+// actor group file, and the cover and watch places a unit finds.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "ai/AiGroup.h"
+#include "ai/AiSection.h"
+#include "ai/Emergency.h"
+#include "ai/Plan.h"
+#include "ai/PositionQueries.h"
+#include "ai/TacticalAi.h"
+#include "ai/ZoneTree.h"
+#include "ai/tasks/AiTask.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/GameApplication.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavMark.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "rules/GameComplexity.h"
+#include "sqtool/ActorReading.h"
+#include "sqtool/ArgNumbers.h"
+#include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
+#include "sqtool/Offscreen.h"
+#include "sqtool/OffscreenGame.h"
+#include "sqtool/SenseTool.h"
+
+namespace sqtool {
+namespace {
+
+const char* const kAiUsage =
+    "usage: sqtool ai section FILE [--sides N] [--actors G[@SIDE],...] [--level L] [--stored] [--save OUT]\n"
+    "       sqtool ai zones GAME LEVEL [--png OUT]\n"
+    "       sqtool ai group GAME FILE [--enemies 0|1] [--complexity L] [--seed S]\n"
+    "       sqtool ai cover GAME LEVEL --actor X Y Z [--enemy X Y Z]... [--danger X Y Z]\n"
+    "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
+    "    given), each dropped record with its line; exit 1 when any was dropped\n"
+    "  zones: the level's zone tree; --png draws it over the level from above (seed 1, 12:00)\n"
+    "  group: a computer group made of the file's actors: ratings, role scores, picks, the default plan\n"
+    "  cover: the cover mark a computer unit at the point takes from the danger (the nearest enemy\n"
+    "    unless given) and the marks it would watch from\n";
+
+int AiUsage(std::ostream& err) {
+  err << kAiUsage;
+  return 2;
+}
+
+bool AiPoint(const Args& args, std::size_t at, Vec3& p) {
+  return at + 2 < args.size() && Float(args[at], p.x) && Float(args[at + 1], p.y) && Float(args[at + 2], p.z) &&
+         std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+std::string AiVec(const Vec3& v) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", double(v.x), double(v.y), double(v.z));
+  return buf;
+}
+
+// A side table of `sides` sides (side 0 the player's, the others computer
+// sides hostile to it) made current, and stand-in actors on it; all undone
+// at the end.
+class AiToolSides {
+ public:
+  explicit AiToolSides(int sides) : table_(&AppMultiPlayerHooks::Instance()), saved_(gMultiPlayer) {
+    InitActorStatics();
+    gMultiPlayer = &table_;
+    for (int s = 1; s < sides; ++s) {
+      const int added = table_.AddSide(true);
+      table_.SetAttitude(0, added, atHostile);
+      table_.SetAttitude(added, 0, atHostile);
+    }
+  }
+  ~AiToolSides() {
+    FreeTacticalAi();
+    for (ZMonster* a : made_) {
+      for (int side = 0; side < table_.SideCount(); ++side) table_.RemoveMember(side, a);
+      delete a;
+    }
+    gMultiPlayer = saved_;
+  }
+  AiToolSides(const AiToolSides&) = delete;
+  AiToolSides& operator=(const AiToolSides&) = delete;
+
+  ZMonster* Make(int side, const Vec3& at, int gumid) {
+    // A stand-in stands bare: no pockets or doll of the game around it.
+    ActorHooks bare;
+    ActorHooks* saved = &ActorNeighbours();
+    SetActorHooks(&bare);
+    auto* a = new ZMonster(0, at, "soldier.act", false);
+    SetActorHooks(saved);
+    a->m_Position = at;
+    a->m_Perception.m_FloorSearchPos = at;
+    a->BodyInfo.SetHP(100);
+    a->BodyInfo.SetPHAll(100);
+    a->BodyInfo.MaxPH = 100;
+    if (gumid >= 0) a->GUMID = gumid;
+    table_.AddMember(side, a);
+    a->SideIndex = std::uint8_t(side);
+    made_.push_back(a);
+    return a;
+  }
+  // An actor made elsewhere put on the side (not deleted here).
+  void Put(int side, ZMonster* a) {
+    table_.AddMember(side, a);
+    a->SideIndex = std::uint8_t(side);
+    put_.push_back(a);
+  }
+  void Release() {
+    for (ZMonster* a : put_)
+      for (int side = 0; side < table_.SideCount(); ++side) table_.RemoveMember(side, a);
+    put_.clear();
+  }
+  int Count() const { return table_.SideCount(); }
+
+ private:
+  MultiPlayerManager table_;
+  MultiPlayerManager* saved_;
+  std::vector<ZMonster*> made_, put_;
+};
+
+std::string PlanTypes(const Plan* p) {
+  std::string out;
+  for (; p; p = p->m_Next) out += (out.empty() ? "" : ",") + std::to_string(p->m_Type);
+  return out;
+}
+
+std::string UnitWords(const AiUnit* u) {
+  std::string out;
+  for (; u; u = u->m_Next) {
+    out += (out.empty() ? "" : " ") + std::to_string(u->m_ActorId);
+    ZMonster* a = u->Actor();
+    out += "(role " + std::to_string(u->m_Role) + (a ? "" : ", gone") + ", " + std::to_string(CountUnitTasks(u->m_Tasks)) +
+           " tasks)";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// The lines the game's code logs while the section is read, one a record.
+std::vector<std::string> g_sectionLog;
+void KeepSectionLogLine(const char* line) {
+  std::string s = line ? line : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  if (std::strstr(s.c_str(), " is not connected; answered ")) return;
+  if (g_sectionLog.size() < 10000) g_sectionLog.push_back(s);
+}
+struct SectionLogScope {
+  SectionLogScope() : saved(CurrentLogSink()) {
+    g_sectionLog.clear();
+    SetLogSink(&KeepSectionLogLine);
+  }
+  ~SectionLogScope() { SetLogSink(saved); }
+  LogSink saved;
+};
+
+// ---- section ----
+
+int AiSectionCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  std::string file, level, saveTo, actors;
+  int sides = 2;
+  bool stored = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    if (a == "--sides" && more) {
+      float n = 0;
+      if (!Float(args[++i], n) || n < 1 || n > kAiSides || n != std::floor(n)) return AiUsage(err);
+      sides = int(n);
+    } else if (a == "--actors" && more) {
+      actors = args[++i];
+    } else if (a == "--level" && more) {
+      level = args[++i];
+    } else if (a == "--save" && more) {
+      saveTo = args[++i];
+    } else if (a == "--stored") {
+      stored = true;
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (file.empty()) return AiUsage(err);
+  HeadlessWorld world;
+  if (!level.empty()) {
+    if (!LoadLevelArg(level, DefaultGameFolder(), world, err, "ai section")) return 1;
+    SetCurrentCollisionWorld(&world);
+  }
+  int rc = 0;
+  {
+    AiToolSides table(sides);
+    // G[@SIDE],...
+    std::stringstream list(actors);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+      if (item.empty()) continue;
+      const std::size_t at = item.find('@');
+      float g = 0, s = 0;
+      if (!Float(item.substr(0, at), g) || g < 0 || g != std::floor(g) ||
+          (at != std::string::npos && (!Float(item.substr(at + 1), s) || s < 0 || s >= sides || s != std::floor(s)))) {
+        err << "ai section: \"" << item << "\" is no G[@SIDE] of the table's " << sides << " sides\n";
+        return 2;
+      }
+      table.Make(int(s), Vec3(float(table.Count()), 0, 0), int(g));
+    }
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    TextReader r;
+    if (!r.Open(file.c_str(), false)) {
+      err << "ai section: " << file << " cannot be read\n";
+      if (!level.empty()) SetCurrentCollisionWorld(nullptr);
+      return 1;
+    }
+    std::vector<std::string> dropped;
+    {
+      SectionLogScope listen;
+      LoadAiSection(r, stored);
+      dropped.swap(g_sectionLog);
+    }
+    out << file << (stored ? "  (stored sector)" : "") << "  " << sides << " sides\n";
+    for (int side = 0; side < sides; ++side) {
+      SideAi* s = AiSide(side);
+      if (!s) continue;
+      out << "side " << side << ": " << CountUnits(s->m_Reports) << " reports, " << s->GroupCount()
+          << " group slots, retreat " << s->m_RetreatGroup << ", no weapon " << s->m_NoWeaponGroup << "\n";
+      for (int i = 0; i < s->GroupCount(); ++i) {
+        AiGroup* g = s->Group(i);
+        if (!g) {
+          out << "  group " << i << ": dead\n";
+          continue;
+        }
+        out << "  group " << i << ": type " << g->m_GroupType << " mode " << g->m_Mode << " behaviour "
+            << g->BehType() << " zone " << (g->m_Zone ? g->m_Zone->id : -1) << " plans [" << PlanTypes(g->m_Plans)
+            << "] units " << UnitWords(g->m_Units) << "\n";
+      }
+    }
+    int warnings = 0;
+    for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next) {
+      out << "warning: kind " << w->m_Kind << " side " << int(w->m_Side) << " from " << AiVec(w->m_Origin) << " to "
+          << AiVec(w->m_End) << " " << w->m_TimeLeft << " s\n";
+      ++warnings;
+    }
+    out << warnings << " warnings, " << CountUnits(TheTacticalAi().m_UnknownDeads) << " undiscovered dead\n";
+    for (const std::string& d : dropped) err << "dropped: " << d << "\n";
+    if (!dropped.empty()) rc = 1;
+    if (!saveTo.empty()) {
+      TextWriter w(saveTo.c_str(), false);
+      SaveAiSection(w);
+      if (!w.Close() || w.Failed()) {
+        err << "ai section: " << saveTo << " could not be written\n";
+        rc = 1;
+      }
+    }
+  }
+  if (!level.empty()) SetCurrentCollisionWorld(nullptr);
+  return rc;
+}
+
+// ---- zones ----
+
+void PrintZone(const ZoneNode* z, int depth, std::ostream& out, int& count, int& withoutMarks) {
+  if (!z) return;
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%*szone %d: x %.1f..%.1f z %.1f..%.1f", depth * 2, "", z->id, double(z->minX),
+                double(z->maxX), double(z->minZ), double(z->maxZ));
+  out << buf;
+  if (z->centre)
+    out << "  centre mark " << z->centre->id << " at " << AiVec(z->centre->position) << ", " << z->Count()
+        << " more marks\n";
+  else
+    out << "  no marks\n";
+  ++(z->centre ? count : withoutMarks);
+  for (const ZoneNode* c : z->children) PrintZone(c, depth + 1, out, count, withoutMarks);
+}
+
+// The level drawn from above with dev_aizones' outlines, in the game.
+int AiZonesPicture(const std::string& game, const std::string& level, const std::string& png, std::ostream& out,
+                   std::ostream& err) {
+  constexpr int kWidth = 800, kHeight = 600;
+  constexpr float kStep = 1.0f / 60;
+  std::string outPath;
+  OffscreenSession session;
+  if (int rc = EnterScreenCommandFolder(game, png, "ai zones", outPath, err)) return rc;
+  int rc = 0;
+  const std::vector<std::string> options{"--level", level, "--time", "12:00", "--seed", "1"};
+  GameApplication* app = session.Start("ai zones", kWidth, kHeight, options, rc, err);
+  if (!app) return rc;
+  RunOffscreenFrames(app, 60, kStep);
+  const ZoneNode* root = TheTacticalAi().m_ZoneRoot;
+  if (!root || !root->centre || !gConsole) {
+    err << "ai zones: the level gives the AI no zones\n";
+    return 1;
+  }
+  // Over the marks' middle, high enough to see them all.
+  float minX = root->centre->position.x, maxX = minX, minZ = root->centre->position.z, maxZ = minZ, y = -1e9f;
+  for (const NavMark* m : root->marks) {
+    minX = std::min(minX, m->position.x), maxX = std::max(maxX, m->position.x);
+    minZ = std::min(minZ, m->position.z), maxZ = std::max(maxZ, m->position.z);
+    y = std::max(y, m->position.y);
+  }
+  y = std::max(y, root->centre->position.y);
+  const float span = std::max(maxX - minX, (maxZ - minZ) * 4 / 3);
+  char line[160];
+  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -85", double((minX + maxX) / 2),
+                double(y + span * 0.9f + 5), double((minZ + maxZ) / 2));
+  gConsole->Execute("dev_aizones 1");
+  gConsole->Execute(line);
+  gConsole->Execute("dev_pause 1");
+  if (gConsole->IsOpen()) gConsole->Close();
+  RunOffscreenFrames(app, 20, kStep);
+  gConsole->Execute(line);
+  RunOffscreenFrames(app, 2, kStep);
+  return session.Capture("ai zones", kWidth, kHeight, outPath, out, err);
+}
+
+int AiZonesCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 4 && !(args.size() == 6 && args[4] == "--png")) return AiUsage(err);
+  const std::string& game = args[2];
+  const std::string& level = args[3];
+  if (args.size() == 6) return AiZonesPicture(game, level, args[5], out, err);
+  HeadlessWorld world;
+  if (!LoadLevelArg(level, game, world, err, "ai zones")) return 1;
+  ZoneNode* root = BuildZoneTree(&world);
+  int count = 0, withoutMarks = 0;
+  PrintZone(root, 0, out, count, withoutMarks);
+  out << count << " zones with marks";
+  if (withoutMarks) out << ", " << withoutMarks << " without";
+  out << "\n";
+  FreeZoneTree(root);
+  return 0;
+}
+
+// ---- group ----
+
+int AiGroupCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4) return AiUsage(err);
+  const std::string game = args[2], file = args[3];
+  bool enemies = true;
+  long seed = 1;
+  int complexity = gcMedium;
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    float v = 0;
+    const bool more = i + 1 < args.size();
+    if (!more || !Float(args[i + 1], v) || v != std::floor(v)) return AiUsage(err);
+    if (args[i] == "--enemies" && (v == 0 || v == 1)) {
+      enemies = v == 1;
+    } else if (args[i] == "--complexity" && v >= float(gcEasy) && v <= float(gcHard)) {
+      complexity = int(v);
+    } else if (args[i] == "--seed" && v >= 0 && v <= 2147483647.0f) {
+      seed = long(v);
+    } else {
+      return AiUsage(err);
+    }
+    ++i;
+  }
+  ActorReading reading(game, 0, seed, err);
+  if (!reading.ok()) return 1;
+  std::string shownPath;
+  std::vector<ZMonster*> actors = reading.Read(file, nullptr, true, "ai group", shownPath, err);
+  if (actors.empty()) return 1;
+  const int savedComplexity = GameComplexity;
+  int savedFlags[kComplexityFlagCount];
+  std::copy(ComplexityFlags, ComplexityFlags + kComplexityFlagCount, savedFlags);
+  SetGameComplexity(complexity);
+  SeededRandomScope seeded{std::uint32_t(seed)};
+  int rc = 0;
+  {
+    AiToolSides table(2);
+    ResetTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    if (enemies) table.Make(0, Vec3(0, 0, 60), -1);
+    for (std::size_t i = 0; i < actors.size(); ++i) {
+      actors[i]->m_Position = Vec3(float(i) * 2, 0, 0);
+      table.Put(1, actors[i]);
+    }
+    out << shownPath << "  seed " << seed << "  complexity " << complexity << "  enemies " << (enemies ? 1 : 0)
+        << "\n";
+    RateAiUnits(actors);
+    for (ZMonster* a : actors) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "%s: value %.3f experience %.3f  roles %.2f %.2f %.2f %.2f  best %d",
+                    a->Name ? a->Name : "?", double(a->m_Identity.Value), double(a->m_Identity.Experience),
+                    double(RoleScore(0, a)), double(RoleScore(1, a)), double(RoleScore(2, a)), double(RoleScore(3, a)),
+                    BestRoleFor(a));
+      out << buf << "\n";
+    }
+    std::vector<ZMonster*> grouped = actors;
+    const int index = AddAiGroup(1, grouped, 3, 1);
+    AiGroup* g = FindAiGroup(1, index);
+    if (!g) {
+      err << "ai group: no group was made\n";
+      rc = 1;
+    } else {
+      out << "group " << index << ": picks";
+      for (AiUnit* u = g->m_Units; u; u = u->m_Next) {
+        ZMonster* a = u->Actor();
+        out << " " << (a && a->Name ? a->Name : "?") << "=" << u->m_Role;
+      }
+      out << "\nplans [" << PlanTypes(g->m_Plans) << "] mode " << g->m_Mode << " behaviour " << g->BehType() << "\n";
+    }
+    FreeTacticalAi();
+    table.Release();
+  }
+  GameComplexity = savedComplexity;
+  std::copy(savedFlags, savedFlags + kComplexityFlagCount, ComplexityFlags);
+  for (const std::string& p : reading.TakeLog()) err << "problem: " << p << "\n";
+  return rc;
+}
+
+// ---- cover ----
+
+int AiCoverCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 8) return AiUsage(err);
+  Vec3 actorAt, danger;
+  bool hasActor = false, hasDanger = false;
+  std::vector<Vec3> enemies;
+  for (std::size_t i = 4; i < args.size(); i += 4) {
+    Vec3 p;
+    if (!AiPoint(args, i + 1, p)) return AiUsage(err);
+    if (args[i] == "--actor") {
+      actorAt = p, hasActor = true;
+    } else if (args[i] == "--enemy" && enemies.size() < 3) {
+      enemies.push_back(p);
+    } else if (args[i] == "--danger") {
+      danger = p, hasDanger = true;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (!hasActor) return AiUsage(err);
+  senses_tool::Scene scene;
+  if (!scene.Load(args[2], args[3], err)) return 1;
+  ResetTacticalAi();
+  SetAiTaskUpcalls(TacticalAiUpcalls());
+  ZMonster* unit = scene.MakeActor(actorAt, false);
+  float nearest = 1e30f;
+  for (const Vec3& e : enemies) {
+    scene.MakeActor(e, true);
+    const float d = Vec3Distance(e, actorAt);
+    if (!hasDanger && d < nearest) nearest = d, danger = e;
+  }
+  if (!unit || (!hasDanger && enemies.empty())) {
+    FreeTacticalAi();
+    return AiUsage(err);
+  }
+  out << "unit at " << AiVec(actorAt) << ", danger at " << AiVec(danger) << "\n";
+  NavMark* cover = FindCoverMark(danger, unit, &scene.World());
+  if (cover)
+    out << "cover: mark " << cover->id << " at " << AiVec(cover->position) << ", "
+        << Vec3Distance(cover->position, actorAt) << " m away\n";
+  else
+    out << "cover: none\n";
+  int count = 0;
+  CPList* watch = FindWatchMarks(unit, &count, &scene.World());
+  out << "watch marks: " << count << "\n";
+  int shown = 0;
+  for (CPList* n = watch; n && shown < 20; n = n->next, ++shown)
+    if (n->mark) out << "  mark " << n->mark->id << " at " << AiVec(n->mark->position) << "\n";
+  FreeCPList(&watch, false);
+  FreeTacticalAi();
+  return 0;
+}
+
+}  // namespace
+
+int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) return AiUsage(err);
+  if (args[1] == "section") return AiSectionCommand(args, out, err);
+  if (args[1] == "zones") return AiZonesCommand(args, out, err);
+  if (args[1] == "group") return AiGroupCommand(args, out, err);
+  if (args[1] == "cover") return AiCoverCommand(args, out, err);
+  return AiUsage(err);
+}
+
+}  // namespace sqtool
