@@ -1,0 +1,320 @@
+// The tactical AI: its tick per frame with 32 and 128 computer actors (two
+// hostile computer sides of demo soldiers in groups of eight, seeded) on DEMO
+// and on the generated 100k-triangle level, p50/p99 by phase (warnings,
+// emergency plans, the sides' reports, plans and maintenance, the pending
+// records); beside it the position searches the phases make against their
+// literal forms (every mark scanned and route-tested, nothing pruned), on
+// the same work in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "Paired.h"
+#include "Percentiles.h"
+#include "SoldierFolder.h"
+#include "ai/AiGroup.h"
+#include "ai/Emergency.h"
+#include "ai/EventIntake.h"
+#include "ai/PositionQueries.h"
+#include "ai/TacticalAi.h"
+#include "collision/CollisionWorld.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavMark.h"
+#include "collision/Routes.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "level/LevelBaker.h"
+#include "level/LevelDesc.h"
+#include "level/LevelGen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct AiBenchLevel {
+  LevelMembers members;
+  std::unique_ptr<HeadlessWorld> world;
+};
+
+// 0: DEMO, 1: the generated 100k-triangle level.
+AiBenchLevel& AiLevelOf(int which) {
+  static std::map<int, std::unique_ptr<AiBenchLevel>> cache;
+  auto& slot = cache[which];
+  if (slot) return *slot;
+  slot = std::make_unique<AiBenchLevel>();
+  level::LevelDesc desc;
+  std::string error;
+  if (which == 0) {
+    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
+  } else {
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
+    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
+  }
+  level::BakeOptions options;
+  options.lighting = false;
+  level::BakeLevel(desc, options, slot->members, error);
+  slot->world = std::make_unique<HeadlessWorld>();
+  slot->world->Load(slot->members);
+  return *slot;
+}
+
+// Two computer sides hostile to each other (and to the player's side 0,
+// which stands empty), their actors on the level's ground in groups of eight.
+class AiBenchSides {
+ public:
+  AiBenchSides(int which, int count) {
+    benchsupport::TheFolder();
+    AiBenchLevel& l = AiLevelOf(which);
+    SetCurrentCollisionWorld(l.world.get());
+    gMultiPlayer = &sides_;
+    InitActorStatics();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    a_ = benchsupport::AddHostileSide(sides_);
+    b_ = benchsupport::AddHostileSide(sides_);
+    sides_.SetAttitude(a_, b_, atHostile);
+    sides_.SetAttitude(b_, a_, atHostile);
+    ResetTacticalAi();
+    std::mt19937 rng(7);
+    const float e = std::min(l.world->m_Extent * 0.6f, 60.0f);
+    std::uniform_real_distribution<float> xz(-e, e);
+    std::vector<ZMonster*> group[2];
+    for (int i = 0; i < count; ++i) {
+      const int k = i % 2;
+      // The sides face each other across the level's middle.
+      Vec3 p{xz(rng) * 0.5f + (k ? e * 0.5f : -e * 0.5f), 50, xz(rng)}, ground = p;
+      DropPointToGround(p, ground, l.world.get());
+      auto* a = new ZMonster(0, ground, "soldier.act", false);
+      a->m_Position = ground;
+      a->BodyInfo.SetHP(100);
+      a->StandIdle();
+      const int side = k ? b_ : a_;
+      sides_.AddMember(side, a);
+      a->SideIndex = decltype(a->SideIndex)(side);
+      actors_.push_back(a);
+      group[k].push_back(a);
+      if (group[k].size() == 8) AddAiGroup(side, group[k], 3, 1);
+    }
+    for (int k = 0; k < 2; ++k)
+      if (!group[k].empty()) AddAiGroup(k ? b_ : a_, group[k], 3, 1);
+  }
+  ~AiBenchSides() {
+    FreeTacticalAi();
+    for (ZMonster* a : actors_) sides_.RemoveMember(a->SideIndex, a);
+    for (ZMonster* a : actors_) delete a;
+    gMultiPlayer = nullptr;
+    SetCurrentCollisionWorld(nullptr);
+  }
+  std::vector<ZMonster*>& Actors() { return actors_; }
+  int SideA() const { return a_; }
+  int SideB() const { return b_; }
+
+ private:
+  MultiPlayerManager sides_;
+  std::vector<ZMonster*> actors_;
+  int a_ = 1, b_ = 2;
+};
+
+// What the frame brings the AI: now and then a burst's line of fire or a
+// grenade's point by a unit, and a report of an enemy to a group.
+void AiBenchEvents(AiBenchSides& s, int frame, std::mt19937& rng) {
+  std::vector<ZMonster*>& all = s.Actors();
+  std::uniform_int_distribution<std::size_t> pick(0, all.size() - 1);
+  if (frame % 30 == 0) {
+    ZMonster* target = all[pick(rng)];
+    ZMonster* shooter = all[pick(rng)];
+    const Vec3 end = target->m_Position + Vec3(1, 1, 0);
+    AddGlobalWarning(wkLineOfFire, shooter->SideIndex, shooter->m_Position + Vec3(0, 1.5f, 0), end, end, 2.0f);
+  }
+  if (frame % 45 == 15) {
+    ZMonster* target = all[pick(rng)];
+    ZMonster* thrower = all[pick(rng)];
+    AddPointWarning(wkDangerPoint, thrower->SideIndex, thrower->m_Position, target->m_Position + Vec3(1, 0, 1), 3.0f);
+  }
+  if (frame % 15 == 5) {
+    ZMonster* a = all[pick(rng)];
+    ZMonster* enemy = all[(pick(rng) | 1) % all.size()];
+    if (a->m_Identity.AssignedToGroup >= 0 && enemy->SideIndex != a->SideIndex)
+      NotifyAiEvent(a->SideIndex, a->m_Identity.AssignedToGroup, tnReport, nullptr, enemy);
+  }
+}
+
+// One AI tick at 30 Hz, its phases timed as the tick runs them.
+void BM_AiTick(benchmark::State& state) {
+  SeededRandomScope seeded(11);
+  AiBenchSides s(int(state.range(0)), int(state.range(1)));
+  std::mt19937 rng(5);
+  const float dt = 1.0f / 30;
+  std::vector<double> warn, emergency, sides, pending, total;
+  int frame = 0;
+  for (auto _ : state) {
+    AiBenchEvents(s, frame++, rng);
+    const auto t0 = Clock::now();
+    double w = 0, e = 0;
+    for (int side : {s.SideA(), s.SideB()})
+      for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();) {
+        ZMonster* m = AsActor(it.As<WorldObject>());
+        if (!m) continue;
+        const auto a = Clock::now();
+        CheckWarnings(m);
+        const auto b = Clock::now();
+        StepEmergencyPlan(m, dt);
+        w += std::chrono::duration<double, std::micro>(b - a).count();
+        e += bench::Since(b);
+      }
+    const auto t1 = Clock::now();
+    for (int side : {s.SideA(), s.SideB()}) {
+      TheTacticalAi().m_SideHasEnemies = SideHasEnemies(side);
+      TickComputerSide(side, dt);
+    }
+    sides.push_back(bench::Since(t1));
+    const auto t2 = Clock::now();
+    for (ZMonster* m : s.Actors()) m->m_Perception.FreePendingList();
+    AgeGlobalWarnings(dt);
+    pending.push_back(bench::Since(t2));
+    total.push_back(bench::Since(t0));
+    warn.push_back(w);
+    emergency.push_back(e);
+  }
+  bench::Percentiles(state, warn, "warnings_");
+  bench::Percentiles(state, emergency, "emergency_");
+  bench::Percentiles(state, sides, "sides_");
+  bench::Percentiles(state, pending, "pending_");
+  bench::Percentiles(state, total, "tick_");
+}
+BENCHMARK(BM_AiTick)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMicrosecond);
+
+// ---- the searches beside their literal forms ----
+
+constexpr float kAiBenchFar = 1000000.0f;
+
+// Every mark 10 to 100 away route-tested first, then scored as the game
+// scores: the same answer, nothing pruned.
+NavMark* LiteralCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level) {
+  const BoundBox box = StraightRouteBox(actor);
+  const float s = actor->GetCollisionBox()->diagonal;
+  const Vec3 from = actor->m_Position;
+  std::vector<Vec3> threats;
+  for (int side = 0; side < gMultiPlayer->SideCount(); ++side) {
+    if (gMultiPlayer->Attitude(actor->SideIndex, side) != atHostile) continue;
+    for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();)
+      if (ZMonster* m = AsActor(it.As<WorldObject>())) threats.push_back(m->m_Position);
+  }
+  auto score = [&](const Vec3& t, const Vec3& u, const Vec3& v, float weight, float& away, float& threat) {
+    const Vec3 d = t - from;
+    const float len = std::sqrt(Dot(d, d));
+    if (!(len > 0)) return;
+    const float c = Dot(d * (1.0f / len), u);
+    if (c > 0) {
+      const float dist = PointSegmentDistSq(t, from, v, nullptr);
+      threat += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
+    } else {
+      away += -c * weight;
+    }
+  };
+  float bestAway = -kAiBenchFar, bestThreat = kAiBenchFar;
+  NavMark* result = nullptr;
+  for (CPList* n = level->m_Marks; n; n = n->next) {
+    NavMark* q = n->mark;
+    if (!q) continue;
+    const Vec3 v = q->position - from;
+    const float lenSq = LengthSq(v);
+    if (lenSq < 100 || lenSq > 10000) continue;
+    if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kAiBenchFar) continue;
+    const Vec3 u = v * (1.0f / std::sqrt(lenSq));
+    float away = 0, threat = 0;
+    for (const Vec3& t : threats) score(t, u, v, 1.0f, away, threat);
+    score(danger, u, v, 5.0f, away, threat);
+    if (away < bestAway || threat > bestThreat) continue;
+    result = q;
+    bestAway = away;
+    bestThreat = threat;
+  }
+  return result;
+}
+
+// Every mark and child tested by the whole segment, the 60 m bound applied after.
+int LiteralWatchMarks(ZMonster* actor, CollisionWorld* level) {
+  const float s = actor->GetCollisionBox()->diagonal;
+  auto within = [&](const Vec3& a, const Vec3& b) {
+    return SegmentCostWithin(a, b, kAiBenchFar, level) < 60.0f;
+  };
+  int count = 0;
+  for (CPList* n = level->m_Marks; n; n = n->next) {
+    NavMark* m = n->mark;
+    if (!m || !within(MarkAnchorPoint(m, s), actor->m_Position)) continue;
+    for (CPList* l = m->children; l; l = l->next)
+      if (l->mark && l->mark->flag && !within(actor->m_Position, MarkAnchorPoint(l->mark, s))) {
+        ++count;
+        break;
+      }
+  }
+  return count;
+}
+
+// Eight units a round take cover from a danger by them (the yardstick the
+// literal search); the answers must agree.
+void BM_AiCoverSearch(benchmark::State& state) {
+  AiBenchSides s(int(state.range(0)), int(state.range(1)));
+  CollisionWorld* level = CurrentCollisionWorld();
+  std::vector<ZMonster*>& all = s.Actors();
+  bench::Paired paired;
+  bool agree = true;
+  auto unitOf = [&](std::size_t round, int k) { return all[(round * 8 + std::size_t(k) * 5) % all.size()]; };
+  std::vector<NavMark*> literal(8), game(8);
+  paired.Add("literal", [&](std::size_t round) {
+    for (int k = 0; k < 8; ++k) {
+      ZMonster* u = unitOf(round, k);
+      literal[std::size_t(k)] = LiteralCoverMark(u->m_Position + Vec3(2, 0, 1), u, level);
+    }
+  });
+  paired.Add("game", [&](std::size_t round) {
+    for (int k = 0; k < 8; ++k) {
+      ZMonster* u = unitOf(round, k);
+      game[std::size_t(k)] = FindCoverMark(u->m_Position + Vec3(2, 0, 1), u, level);
+    }
+  });
+  std::size_t round = 0;
+  for (auto _ : state) {
+    paired.Round(round++, 8);
+    agree = agree && game == literal;
+  }
+  paired.Report(state);
+  if (!agree) state.SkipWithError("the game's cover search and its literal form disagree");
+}
+BENCHMARK(BM_AiCoverSearch)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMillisecond);
+
+void BM_AiWatchSearch(benchmark::State& state) {
+  AiBenchSides s(int(state.range(0)), 32);
+  CollisionWorld* level = CurrentCollisionWorld();
+  std::vector<ZMonster*>& all = s.Actors();
+  bench::Paired paired;
+  int literalCount = 0, gameCount = 0;
+  paired.Add("literal", [&](std::size_t round) {
+    literalCount = LiteralWatchMarks(all[round % all.size()], level);
+  });
+  paired.Add("game", [&](std::size_t round) {
+    int n = 0;
+    CPList* list = FindWatchMarks(all[round % all.size()], &n, level);
+    FreeCPList(&list, false);
+    gameCount = n;
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  state.counters["watch_marks"] = gameCount;
+  state.counters["literal_watch_marks"] = literalCount;
+}
+BENCHMARK(BM_AiWatchSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
