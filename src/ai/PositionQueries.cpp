@@ -54,19 +54,36 @@ void ForEachHostile(const ZMonster* actor, Fn fn) {
   }
 }
 
-// What one threat adds to a mark's scores; zero-length directions add nothing.
-void ScoreThreat(const Vec3& from, const Vec3& threat, const Vec3& u, const Vec3& toMark, float awayWeight, float& away,
-                 float& danger) {
+// A threat seen from the searcher: its place and the unit direction to it
+// (none for a threat standing on the searcher, which adds nothing).
+struct ThreatFrom {
+  Vec3 at, dir;
+  float awayWeight = 1;
+  bool valid = false;
+};
+
+ThreatFrom MakeThreatFrom(const Vec3& from, const Vec3& threat, float awayWeight) {
+  ThreatFrom t;
+  t.at = threat;
+  t.awayWeight = awayWeight;
   const Vec3 d = threat - from;
   const float len = std::sqrt(Dot(d, d));
-  if (!(len > 0)) return;
-  const Vec3 w = d * (1.0f / len);
-  const float c = Dot(w, u);
+  if (!(len > 0)) return t;
+  t.dir = d * (1.0f / len);
+  t.valid = true;
+  return t;
+}
+
+// What one threat adds to a mark's scores.
+void ScoreThreat(const Vec3& from, const ThreatFrom& t, const Vec3& u, const Vec3& toMark, float& away,
+                 float& danger) {
+  if (!t.valid) return;
+  const float c = Dot(t.dir, u);
   if (c > 0) {
-    const float dist = PointSegmentDistSq(threat, from, toMark, nullptr);
+    const float dist = PointSegmentDistSq(t.at, from, toMark, nullptr);
     danger += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
   } else {
-    away += -c * awayWeight;
+    away += -c * t.awayWeight;
   }
 }
 
@@ -118,8 +135,10 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   const BoundBox box = StraightRouteBox(actor);
   const float s = BoxSize(actor);
   const Vec3 from = actor->m_Position;
-  std::vector<Vec3> threats;
-  ForEachHostile(actor, [&](ZMonster* m) { threats.push_back(m->m_Position); });
+  // The directions to the threats are the same for every mark: made once.
+  std::vector<ThreatFrom> threats;
+  ForEachHostile(actor, [&](ZMonster* m) { threats.push_back(MakeThreatFrom(from, m->m_Position, 1.0f)); });
+  threats.push_back(MakeThreatFrom(from, danger, 5.0f));
   float bestAway = -kFar, bestThreat = kFar;
   NavMark* result = nullptr;
   ForEachLevelMark(level, [&](NavMark* q) {
@@ -128,9 +147,12 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     if (lenSq < 100 || lenSq > 10000) return;
     const Vec3 u = v * (1.0f / std::sqrt(lenSq));
     float away = 0, threat = 0;
-    for (const Vec3& t : threats) ScoreThreat(from, t, u, v, 1.0f, away, threat);
-    ScoreThreat(from, danger, u, v, 5.0f, away, threat);
-    if (away < bestAway || threat > bestThreat) return;
+    // The threat score only grows: past the best one the mark has lost.
+    for (const ThreatFrom& t : threats) {
+      ScoreThreat(from, t, u, v, away, threat);
+      if (threat > bestThreat) return;
+    }
+    if (away < bestAway) return;
     if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) < kFar) {
       result = q;
       bestAway = away;
