@@ -356,6 +356,14 @@ void TickTacticalAi(float dt) {
   if (dt > 0) AgeGlobalWarnings(dt);
 }
 
+bool PushScriptedPlan(AiGroup* group, int param) {
+  if (!group || (group->m_Plans && group->m_Plans->m_Level == plScripted)) return false;
+  Plan* plan = NewScriptedPlan(group, param);
+  if (!plan) return false;
+  group->PushPlan(plan);
+  return true;
+}
+
 bool FinishScriptTask(ZMonster* actor) {
   if (!actor || !gMultiPlayer) return false;
   bool found = false;

@@ -10,6 +10,7 @@
 #include "ai/tasks/AiTask.h"
 
 class ZMonster;
+class AiGroup;
 struct ZoneNode;
 
 inline constexpr int kAiSides = 16;
@@ -73,6 +74,10 @@ int ZoneShare(int side);
 // group is this actor with tasks (the caller runs the next AI tick at the
 // next frame); its calm idle task, first or second, walks on at its next run.
 bool FinishScriptTask(ZMonster* actor);
+// A quest script's hold on a group: a scripted follow plan (type 18) made
+// with `param` on top, unless the top plan is scripted already (it stays).
+// False when nothing was pushed.
+bool PushScriptedPlan(AiGroup* group, int param);
 // A report of the target (kind 5) to the group of each listed actor, once
 // per group.
 void SetAiGroupTarget(ZMonster* target, const std::vector<ZMonster*>& members);

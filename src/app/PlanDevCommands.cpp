@@ -26,9 +26,16 @@ void DevPlan(int argc, char** argv) {
   if (!group) return ConsolePrintf("%s: %s has no group.", argv[0], argv[1]);
   ZMonster* leader = argc == 4 ? FindMonsterByName(argv[3]) : nullptr;
   if (type == 18 && !leader) return ConsolePrintf("%s: a scripted follow needs a LEADER to follow.", argv[0]);
-  Plan* plan = type == 18 ? NewScriptedPlan(group, leader->GUMID) : NewPlanOfType(int(type), group);
-  if (!plan) return ConsolePrintf("%s: no plan of type %ld.", argv[0], type);
-  group->PushPlan(plan);
+  if (type == 18) {
+    // As a quest script gives it: a group held by a script already keeps its plan.
+    if (!PushScriptedPlan(group, leader->GUMID))
+      return ConsolePrintf("%s: group %d of side %d is held by a script already.", argv[0], group->m_Index,
+                           int(a->SideIndex));
+  } else {
+    Plan* plan = NewPlanOfType(int(type), group);
+    if (!plan) return ConsolePrintf("%s: no plan of type %ld.", argv[0], type);
+    group->PushPlan(plan);
+  }
   ConsolePrintf("%s: group %d of side %d runs a plan of type %ld.", argv[0], group->m_Index, int(a->SideIndex), type);
 }
 

@@ -211,4 +211,26 @@ TEST_F(Plans, NotifyNoiseSkipsSidesThatSpotTheMaker) {
   EXPECT_NE(s->m_Units->m_Tasks, nullptr);
 }
 
+// A quest script's hold: the scripted follow plan goes on top of a routine
+// plan; a group already held keeps its scripted plan and gets nothing.
+TEST_F(Plans, AScriptHoldsAGroupOnceAndKeepsItsPlan) {
+  ZMonster* leader = Player("Leader");
+  std::vector<ZMonster*> raiders{Bot("R1"), Bot("R2")};
+  AiGroup* g = FindAiGroup(bots, AddAiGroup(bots, raiders, 3, 0));
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->m_Plans && g->m_Plans->m_Level != plScripted);
+  const int below = g->m_Plans->m_Type;
+  EXPECT_TRUE(PushScriptedPlan(g, leader->GUMID));
+  ASSERT_NE(g->m_Plans, nullptr);
+  EXPECT_EQ(g->m_Plans->m_Type, 18);
+  EXPECT_EQ(g->m_Plans->m_Level, plScripted);
+  ASSERT_NE(g->m_Plans->m_Next, nullptr);
+  EXPECT_EQ(g->m_Plans->m_Next->m_Type, below);
+  Plan* held = g->m_Plans;
+  EXPECT_FALSE(PushScriptedPlan(g, leader->GUMID));
+  EXPECT_EQ(g->m_Plans, held);
+  EXPECT_FALSE(PushScriptedPlan(nullptr, leader->GUMID));
+}
+
 }  // namespace
+
