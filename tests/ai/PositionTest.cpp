@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/senses/SenseFixture.h"
@@ -13,6 +15,8 @@
 #include "ai/tasks/AiUnit.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/Routes.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 
@@ -54,6 +58,66 @@ TEST_F(Positions, CoverLiesAwayFromTheDangerWithinReach) {
     EXPECT_TRUE(std::isfinite(m->position.x)) << c.what;
     w.actors.mp.RemoveMember(h->SideIndex, h);
   }
+}
+
+// The search as written: every mark in range scored by every hostile and
+// the danger, then route-tested; nothing cut short.
+NavMark* WrittenCoverMark(const Vec3& danger, ZMonster* actor, const std::vector<ZMonster*>& hostiles) {
+  CollisionWorld* level = CurrentCollisionWorld();
+  const BoundBox box = StraightRouteBox(actor);
+  const Vec3 from = actor->m_Position;
+  auto score = [&](const Vec3& t, const Vec3& u, const Vec3& v, float weight, float& away, float& threat) {
+    const Vec3 d = t - from;
+    const float len = std::sqrt(Dot(d, d));
+    if (!(len > 0)) return;
+    const float c = Dot(d * (1.0f / len), u);
+    if (c > 0) {
+      const float dist = PointSegmentDistSq(t, from, v, nullptr);
+      threat += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
+    } else {
+      away += -c * weight;
+    }
+  };
+  float bestAway = -1e6f, bestThreat = 1e6f;
+  NavMark* result = nullptr;
+  for (CPList* n = level->m_Marks; n; n = n->next) {
+    NavMark* q = n->mark;
+    const Vec3 v = q->position - from;
+    const float lenSq = LengthSq(v);
+    if (lenSq < 100 || lenSq > 10000) continue;
+    const Vec3 u = v * (1.0f / std::sqrt(lenSq));
+    float away = 0, threat = 0;
+    for (ZMonster* h : hostiles) score(h->m_Position, u, v, 1.0f, away, threat);
+    score(danger, u, v, 5.0f, away, threat);
+    if (away < bestAway || threat > bestThreat) continue;
+    if (RouteSegmentCost(from, MarkAnchorPoint(q, actor), box, level) < 1e6f) {
+      result = q;
+      bestAway = away;
+      bestThreat = threat;
+    }
+  }
+  return result;
+}
+
+// The game's search stops scoring a mark once it is more threatened than the
+// best: it must pick what the whole search picks, wherever the threats stand.
+TEST_F(Positions, CoverSearchCutShortPicksWhatTheWholeSearchPicks) {
+  ZMonster* unit = w.Make("Unit", bots, Vec3(0, 0, -5));
+  std::vector<ZMonster*> hostiles;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * 60.0f - 30.0f;
+  };
+  for (int i = 0; i < 5; ++i) hostiles.push_back(w.Make("Hostile", 0, Vec3(next(), 0, next())));
+  int found = 0;
+  for (int i = 0; i < 24; ++i) {
+    const Vec3 danger(next(), 0, next());
+    NavMark* written = WrittenCoverMark(danger, unit, hostiles);
+    EXPECT_EQ(FindCoverMark(danger, unit), written) << "danger " << danger.x << " " << danger.z;
+    found += written ? 1 : 0;
+  }
+  EXPECT_GT(found, 12);
 }
 
 TEST_F(Positions, NoCoverWhenEveryMarkIsOutOfRange) {
