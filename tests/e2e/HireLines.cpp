@@ -1,12 +1,13 @@
 // Hiring in the game as "./run --level DEMO" starts it: two guns for hire
-// wait inside the gate; the console's _hirechar, the quests' IDCode 101 and
-// Dace's own conversation open the hire screen with the named actors; OK
-// raises "<name> selected", which the demo's program answers. The lines run
-// in order on one game.
+// come in through the gate once Kade has said who he is; the console's
+// _hirechar, the quests' IDCode 101 and Dace's own conversation open the
+// hire screen with the named actors; OK raises "<name> selected", which the
+// demo's program answers. The lines run in order on one game.
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "core/LocalStrings.h"
@@ -67,8 +68,13 @@ bool LogHas(const char* text) {
 }
 
 const Line kHireLines[] = {
-    {"TwoGunsForHireWaitInsideTheGate",
-     [](Game&) {
+    // Kade's first answer ("Who are you?") brings them in, once.
+    {"TwoGunsForHireComeInAfterKadesFirstAnswer",
+     [](Game& g) {
+       EXPECT_EQ(Actor("Dace"), nullptr) << "the scenes at the gate keep their cast";
+       HireKeys({'1', 0x0d});
+       g.Say("dev_talk Kade Hale");
+       g.Frames(2);
        for (const char* name : {"Dace", "Orrin"}) {
          ZMonster* a = Actor(name);
          ASSERT_NE(a, nullptr) << name;
@@ -77,6 +83,13 @@ const Line kHireLines[] = {
        }
        ASSERT_NE(Actor("Dace")->m_Identity.RoomName, nullptr);
        EXPECT_STREQ(Actor("Dace")->m_Identity.RoomName, "Hireling");
+       HireKeys({'1', 0x0d});
+       g.Say("dev_talk Kade Hale");
+       g.Frames(2);
+       int named = 0;
+       for (int i = 0; i < LiveActorCount(); ++i)
+         if (LiveActor(i)->Name && std::string(LiveActor(i)->Name) == "Dace") ++named;
+       EXPECT_EQ(named, 1) << "a second answer brings nobody more";
      }},
 
     // _hirechar: the named actors with their faces, skills and equipment;
