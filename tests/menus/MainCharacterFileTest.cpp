@@ -1,6 +1,6 @@
 // The hero's actor file has one form: the shipped "ActorsINI\main.ini" is
-// byte for byte what the game writes for that hero, and what the game
-// writes the actor reader reads back.
+// byte for byte what the game writes for that hero (but for the byte 1
+// before a typed name), and what the game writes the actor reader reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +54,9 @@ TEST(MainCharacterFile, TheShippedHeroIsWhatTheGameWrites) {
   ASSERT_FALSE(shipped.empty());
   ScrambleBytes(shipped.data(), shipped.size(), kDataFileScrambleState);
   const CreatedCharacter hero = ReadWrittenHero(shipped);
-  EXPECT_EQ(hero.callName.substr(0, 1), "\x01") << "a name the player typed";
+  // The shipped hero's name has no leading byte 1: a save writes control
+  // bytes as blanks, and the hero's name must survive a save.
+  EXPECT_EQ(hero.callName, "Viktor Hale");
   EXPECT_FALSE(hero.history.empty());
   EXPECT_EQ(Written(hero), shipped);
 }
