@@ -132,7 +132,7 @@ const Line kHireLines[] = {
     // raises "Orrin selected" and the demo's program answers it.
     {"DaceOffersBothAndOkRaisesTheChoice",
      [](Game& g) {
-       ASSERT_FALSE(LogHas("Orrin signs on"));
+       ASSERT_FALSE(LogHas("Orrin takes the job"));
        HireKeys({'1'});
        g.Say("dev_talk Dace Hale");
        g.Frames(2);
@@ -144,7 +144,7 @@ const Line kHireLines[] = {
        ClickHireControl(screen->m_Ok);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        g.Frames(2);
-       EXPECT_TRUE(LogHas("Orrin signs on")) << "the program heard \"Orrin selected\"";
+       EXPECT_TRUE(LogHas("Orrin takes the job")) << "the program heard \"Orrin selected\"";
      }},
 
     {"TheHireHookIsConnected",
