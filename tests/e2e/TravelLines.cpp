@@ -225,7 +225,7 @@ const Line kTravelLines[] = {
        EXPECT_GT(map->m_InfoScroller->m_Max, 0.0f);
        EXPECT_EQ(map->m_InfoScroller->m_Pos, 0.0f);
        MoveMouse(int(100 * UiScaleX()), int(540 * UiScaleY()));
-       g.Frames(1);
+       g.Frames(2);
        map->OnWheel(1);
        EXPECT_EQ(map->m_InfoScroller->m_Pos, std::min(20.0f, map->m_InfoScroller->m_Max));
        AddInfoLine("newest");
