@@ -109,9 +109,7 @@ void ReadShape(WorldMapReader& r, WorldMapShape& s) {
   r.Expect("Colour");
   s.colour = r.Rgb();
   while (r.ok()) {
-    if (r.Next("Grain")) {
-      s.grain = int(r.Number(0, 64));
-    } else if (!s.isLine && r.Next("Hatch")) {
+    if (!s.isLine && r.Next("Hatch")) {
       s.hatch = true, s.hatchColour = r.Rgba();
     } else if (!s.isLine && r.Next("Contours")) {
       s.contours = true, s.contourCentre = r.WorldPoint();
@@ -257,7 +255,6 @@ std::string MapPicturesRecipe(const WorldMapSource& map) {
     for (const PointF& p : s.points) o << PicturePoint(p);
     o << " " << RecipeColour(s.colour) << "\n";
     if (s.hatch) o << "  Hatch" << PictureBox(s) << " 12 " << RecipeColour(s.hatchColour) << "\n";
-    if (s.grain > 0) o << "  Grain" << PictureBox(s) << " " << s.grain << "\n";
     if (s.contours)
       o << "  Contours" << PicturePoint(s.contourCentre) << " 12 10 4 20 7 1.2 RGBA 90 70 40 140\n";
   }

@@ -23,7 +23,7 @@ struct WorldMapShape {
   int pass = 0, vis = 0;
   float width = 0;  // lines only
   std::uint32_t colour = 0;
-  int grain = 0;
+  int grain = 0;  // the ground's only
   bool hatch = false, contours = false, schema = false;
   std::uint32_t hatchColour = 0, schemaColour = 0;
   PointF contourCentre;
