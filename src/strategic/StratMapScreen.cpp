@@ -62,6 +62,7 @@ constexpr int kInfoAreaX = 53, kInfoAreaY = 514, kInfoAreaW = 346, kInfoAreaH = 
 constexpr float kWheelStep = 20.0f;
 // A member's cell on the squad panel: the portrait's frame and the row.
 constexpr float kPortraitW = 18.0f, kPortraitH = 20.0f, kMemberRowHeight = 21.0f;
+constexpr std::size_t kPanelMembers = 9;  // three rows of three
 const char* const kDisabledScreen = "This screen is disabled in Demo";
 
 float SX(float v) { return v * UiScaleX(); }
@@ -523,8 +524,10 @@ void StratMapScreen::SetMode(int mode) {
   // The view's button shows on, the others off.
   static const int kButtonOfMode[3] = {0, 1, 3};
   for (int i = 0; i < 4; ++i) SetOn(m_ModeButtons[i], i == kButtonOfMode[mode]);
-  for (SquadButtons& b : m_SquadButtons)
+  for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) c->SetVisible(mode == 0);
+    for (Control* c : b.portraits) c->SetVisible(mode == 0);
+  }
   if (mode == 1) {
     auto& notes = g_mapState.notes;
     if (!notes.empty() && std::none_of(notes.begin(), notes.end(), [](const MapNote& n) { return n.selected; }))
@@ -541,10 +544,14 @@ StratMapScreen::SquadButtons* StratMapScreen::ButtonsOf(int squadId) {
 void StratMapScreen::SyncSquadButtons() {
   const auto& squads = StratSquads();
   bool same = squads.size() == m_SquadButtons.size();
-  for (std::size_t i = 0; same && i < squads.size(); ++i) same = squads[i]->ID == m_SquadButtons[i].squadId;
+  for (std::size_t i = 0; same && i < squads.size(); ++i)
+    same = squads[i]->ID == m_SquadButtons[i].squadId &&
+           std::min<std::size_t>(squads[i]->members.size(), kPanelMembers) == m_SquadButtons[i].portraits.size();
   if (same) return;
-  for (SquadButtons& b : m_SquadButtons)
+  for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) RemoveControl(m_Controls, c, true);
+    for (Control* c : b.portraits) RemoveControl(m_Controls, c, true);
+  }
   m_SquadButtons.clear();
   UiRenderer& r = UiRender();
   for (const auto& q : squads) {
@@ -569,6 +576,17 @@ void StratMapScreen::SyncSquadButtons() {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) {
       c->m_UserFlags[0] = std::uint8_t(q->ID);
       c->SetVisible(g_mapState.viewMode == 0);
+    }
+    // The members' portraits: pressed and released, they only show their hint.
+    for (std::size_t i = 0; i < std::min<std::size_t>(q->members.size(), kPanelMembers); ++i) {
+      auto* c = new Control(0, 0, nullptr, nullptr, nullptr);
+      c->m_Width = int(SX(kPortraitW)), c->m_Height = int(SY(kPortraitH));
+      c->m_OnPress = Control::DefaultPress;
+      c->m_OnRelease = Control::DefaultRelease;
+      c->SetHint(GetLocalString(511, ""));
+      c->SetVisible(g_mapState.viewMode == 0);
+      AppendControl(m_Controls, c, true);
+      b.portraits.push_back(c);
     }
     m_SquadButtons.push_back(b);
   }
@@ -830,6 +848,7 @@ void StratMapScreen::DrawSquadPanel() {
       b->rest->m_X = int(x + SX(64)), b->rest->m_Y = by;
       b->pace->m_X = int(x + SX(96)), b->pace->m_Y = by + int(SY(6));
       for (Control* c : {b->goStop, b->toSector, b->rest, static_cast<Control*>(b->pace)}) c->SetVisible(shown);
+      for (Control* c : b->portraits) c->SetVisible(shown);
       if (!b->goStop->m_Held) SetOn(b->goStop, q->goStopPressed);
       if (!b->rest->m_Held) SetOn(b->rest, q->sleepPressed);
       // A held slider sets the pace as it moves; the route follows every 10.
@@ -895,10 +914,13 @@ void StratMapScreen::DrawSquadPanel() {
       if (!e->selected && m_MercShadow)
         r.DrawSpriteScaled(m_MercShadow, mx, my, SX(kPortraitW) / PictureWidth(m_MercShadow),
                            SY(kPortraitH) / PictureHeight(m_MercShadow));
+      if (b && std::size_t(row) < b->portraits.size()) {
+        b->portraits[std::size_t(row)]->m_X = int(mx), b->portraits[std::size_t(row)]->m_Y = int(my);
+      }
       r.DrawText2D(int(mx + SX(kPortraitW + 2)), int(my), name, e->selected ? 0xffffffffu : 0xff909090u, 1);
       if (e->actor) e->actor->BodyInfo.DrawHealthBarAt(int(mx + SX(kPortraitW + 2)), int(my + SY(11)), false);
       ++row;
-      if (row >= 9) break;
+      if (row >= int(kPanelMembers)) break;
     }
     y += SY(kSquadFrameHeight);
   }

@@ -91,6 +91,7 @@ class StratMapScreen : public Window {
     Control* toSector = nullptr;
     Control* rest = nullptr;
     Scroller* pace = nullptr;
+    std::vector<Control*> portraits;  // the members' (hint local 511)
     float paceAtLastRoute = 50;
   };
   SquadButtons* ButtonsOf(int squadId);

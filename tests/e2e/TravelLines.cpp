@@ -385,6 +385,14 @@ const Line kTravelLines[] = {
        for (std::size_t i = 0; i < movers.size(); ++i) SplitAtExit(movers[i], 100.0f + 50.0f * float(i), 700.0f);
        g.Frames(1);
        ASSERT_EQ(StratSquads().size(), 4u);
+       // Each frame holds a portrait per member, with its hint.
+       for (const auto& q : StratSquads()) {
+         const StratMapScreen::SquadButtons* b = map->ButtonsOf(q->ID);
+         ASSERT_NE(b, nullptr);
+         ASSERT_EQ(b->portraits.size(), q->members.size());
+         ASSERT_NE(b->portraits.front()->m_Hint, nullptr);
+         EXPECT_EQ(b->portraits.front()->m_Hint->m_Text, GetLocalString(511, ""));
+       }
        ASSERT_FALSE(map->m_SquadScroller->IsHidden());
        const float overflow = float(4 * kSquadFrameHeight - kSquadPanelHeight);
        EXPECT_NEAR(map->m_SquadScroller->m_Max, overflow * UiScaleY(), 0.01f);
