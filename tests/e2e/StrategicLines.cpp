@@ -17,6 +17,7 @@
 #include "console/ConsoleVariables.h"
 #include "core/HookTable.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
@@ -29,6 +30,7 @@
 #include "strategic/StrategicWorld.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
 
@@ -282,6 +284,32 @@ const Line kStrategicLines[] = {
        world->m_OnRelease(world);
        EXPECT_EQ(TheStratMapState().viewMode, 0);
        g.Frames(2);
+       map->m_Close->m_OnPress(map->m_Close);
+       map->m_Close->m_OnRelease(map->m_Close);
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+     }},
+
+    // In a multiplayer game the map's time is not the player's: the time
+    // buttons are greyed, the speed bar and the three view buttons go, and
+    // the sector view marks no exits.
+    {"InAMultiplayerGameTheMapsTimeControlsAreGreyed",
+     [](Game& g) {
+       TheHudHost().OpenStrategicMap();
+       g.Frames(2);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       EXPECT_FALSE(map->m_Pause->m_Greyed || map->m_Play->m_Greyed);
+       EXPECT_FALSE(map->m_TimeBar->IsHidden());
+       const GameKind kind = GameType();
+       SetGameType(GameKind::Multiplayer);
+       map->Draw(0);
+       SetGameType(kind);
+       EXPECT_TRUE(map->m_Pause->m_Greyed && map->m_Play->m_Greyed);
+       EXPECT_TRUE(map->m_TimeBar->IsHidden());
+       for (int i = 0; i < 3; ++i) EXPECT_TRUE(map->m_ModeButtons[i]->IsHidden()) << i;
+       EXPECT_TRUE(std::none_of(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
+                                [](const StratMapScreen::SectorMark& m) { return m.sign == "exit"; }));
        map->m_Close->m_OnPress(map->m_Close);
        map->m_Close->m_OnRelease(map->m_Close);
        g.Frames(2);
