@@ -7,6 +7,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
 
 namespace {
@@ -16,6 +17,7 @@ int g_currentSectorMap = -1;               // index into g_sectorMaps
 std::unordered_map<std::string, KeyPlaceBitmap> g_keyPlaceBitmaps;
 
 constexpr std::size_t kMaxKeyPlacePicture = 99;
+constexpr std::size_t kMaxNpcWithSideNames = 4096;
 // A level's picture holds at most this much world either way.
 constexpr float kMaxSectorMapExtent = 100000.0f;
 
@@ -148,4 +150,25 @@ void Free() { g_keyPlaceBitmaps.clear(); }
 
 void MarkNpcWithSide(ZMonster* actor, bool value) {
   if (actor) actor->m_Identity.IsNPCWithSide = value ? 1 : 0;
+}
+
+std::vector<std::string> ReadNpcWithSideList(TextReader& r) {
+  std::vector<std::string> names;
+  if (!r.IsKeyword("NPCWithSideListNode", true)) return names;
+  while (!r.AtEnd() && !r.Failed() && !r.IsKeyword("END_NPCWithSideListNode", true)) {
+    std::string name = r.ReadQuoted();
+    if (name.empty()) break;
+    if (names.size() >= kMaxNpcWithSideNames) {
+      LogMessage(5, "%s: more than %zu sided characters; the rest are not marked", r.Path().c_str(),
+                 kMaxNpcWithSideNames);
+      continue;
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void MarkNpcsWithSide(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (CharacterEntry* e = FindCharacterByName(name.c_str())) MarkNpcWithSide(e->actor, true);
 }

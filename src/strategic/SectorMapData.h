@@ -52,3 +52,10 @@ void Free();
 // Marks the actor as one the sector view shows though the player does not
 // see it (the quest user function's form).
 void MarkNpcWithSide(ZMonster* actor, bool value);
+// A save's optional "NPCWithSideListNode" block: the quoted names up to
+// "END_NPCWithSideListNode" (an empty name ends it too; at most 4096 names).
+// Nothing is read when the block is not next.
+std::vector<std::string> ReadNpcWithSideList(TextReader& r);
+// Each named character of the character list is marked; unknown names
+// change nothing. Run once the loaded characters have their actors.
+void MarkNpcsWithSide(const std::vector<std::string>& names);

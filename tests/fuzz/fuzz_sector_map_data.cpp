@@ -1,10 +1,12 @@
-// The sector view's two files over a small world: the first byte picks
-// "INI\SectorMapParams" (where each level lies on its picture) or
-// "INI\KeyPlaceBitmaps" (the key places' signs); the rest is the file.
+// The sector view's data over a small world: the first byte picks
+// "INI\SectorMapParams" (where each level lies on its picture),
+// "INI\KeyPlaceBitmaps" (the key places' signs) or a save's list of sided
+// characters; the rest is the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/TextReader.h"
 #include "strategic/SectorMapData.h"
@@ -22,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TheStrategicWorld()->ReadWorld(w);
   }
   TextReader r(data + 1, size - 1, false);
-  if (data[0] % 2 == 0) {
+  if (data[0] % 3 == 2) {
+    const std::vector<std::string> names = ReadNpcWithSideList(r);
+    if (names.size() > 4096) __builtin_trap();
+    for (const std::string& n : names)
+      if (n.empty()) __builtin_trap();
+  } else if (data[0] % 3 == 0) {
     SectorMapParams::Read(r);
     for (const SectorMapEntry& e : SectorMapParams::Entries()) {
       if (!TheStrategicWorld()->Sector(e.sector) || !(e.sizeX > 0) || !(e.sizeY > 0)) __builtin_trap();
