@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "Sector Name \"Outpost\" Pack \"OUTPOST\" Visible 1";
     TextReader w(small.data(), small.size(), false);
     TheStrategicWorld()->ReadWorld(w);
+    // Freed at exit before the sectors' zone table it empties (made while
+    // reading, so destroyed after this handler runs).
+    std::atexit(FreeStrategicWorld);
   }
   TextReader r(data + 1, size - 1, false);
   if (data[0] % 3 == 2) {
