@@ -45,6 +45,7 @@
 #include "quest/script/Interpreter.h"
 #include "save/PendingRefs.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
@@ -184,6 +185,7 @@ class AppQuestHooks : public QuestHooks {
   }
   int PostGuards(int group, int questSide, int count) override;
   void JoinPlayer(ZMonster* a) override;
+  void MarkNpcWithSide(ZMonster* a, bool value) override { ::MarkNpcWithSide(a, value); }
 
  private:
   // The sector of a living character, or that kept in its dead record.
