@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
+#include "ai/graph/ActionNodes.h"
 
 namespace {
 
@@ -122,6 +123,44 @@ const Line kGraphLines[] = {
          kept = kept || a == order;
        }
        EXPECT_TRUE(kept) << "the order after the graph's work was dropped";
+     }},
+
+    // throwevent hands an event to the main selected actor's graph: with no
+    // handler for it nothing happens; a global Explosion handler whose body
+    // lies down interrupts Hale's sitting, and after it he sits again.
+    {"ThrowEventReachesAGlobalHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       g.Say("dev_select Hale");
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       std::vector<std::string> out = g.Say("throwevent Explosion at 1 2 3");
+       EXPECT_TRUE(Has(out, "throwevent: Explosion: not handled (0)")) << Joined(out);
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeExplosion);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       out = g.Say("throwevent Explosion at 1 2 3");
+       ASSERT_TRUE(Has(out, "throwevent: Explosion: a handler started (1)")) << Joined(out);
+       EXPECT_EQ(e->eventPoint, Vec3(1, 2, 3));
+       EXPECT_EQ(e->EventsInHand(), 1);
+       // Another one of the kind while it is in hand.
+       out = g.Say("throwevent Explosion");
+       EXPECT_TRUE(Has(out, "one of its kind is in hand (3)")) << Joined(out);
+       bool lay = false, satAfter = false;
+       for (int i = 0; i < 30 * 20 && !satAfter; ++i) {
+         g.Frames(1);
+         lay = lay || hale->CurrentPose == 0;
+         satAfter = lay && hale->CurrentPose == 1;
+       }
+       EXPECT_TRUE(lay) << "Hale never lay down";
+       EXPECT_TRUE(satAfter) << "Hale did not sit again after the handler";
+       EXPECT_EQ(e->EventsInHand(), 0);
+       g.Say("dev_graph Hale stop");
+       e->globalHandlers.clear();
      }},
 
     // A name that would reach outside the game folder's files is refused.
