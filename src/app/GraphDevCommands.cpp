@@ -1,7 +1,10 @@
 #include "app/GraphDevCommands.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
@@ -41,11 +44,33 @@ void TakeGraphFile(ActionExecutor& e, GraphFile& file) {
   e.SetRoot(std::move(root));
 }
 
+// Plans the walk through the points with the actor's path builder, as if
+// the actor stood at the first one: the recorded walk of a Go2Point. False
+// when a leg finds no way.
+bool PlanRecordedWalk(ZMonster& a, const std::vector<Vec3>& points, graph::OwnedActionList& walk) {
+  const Vec3 home = a.m_Position;
+  bool ok = true;
+  for (std::size_t i = 1; i < points.size() && ok; ++i) {
+    a.m_Position = points[i - 1];
+    a.m_Perception.UpdateFloor(true);
+    QueuedAction* leg = a.m_Path.BuildPath(points[i], 0, true, 0, nullptr);
+    ok = leg != nullptr;
+    while (leg) {
+      QueuedAction* next = leg->next;
+      walk.Append(leg);
+      leg = next;
+    }
+  }
+  a.m_Position = home;
+  a.m_Perception.UpdateFloor(true);
+  return ok;
+}
+
 void DevGraph(int argc, char** argv) {
   static const char* const kUsage =
-      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear   (NAME: "
-      "CustomActions\\NAME.as; "
-      "FILE: a file of the game folder; save: the first node as a custom action)";
+      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear|"
+      "route AUID X Y Z X Y Z...   (NAME: CustomActions\\NAME.as; FILE: a file of the game folder; save: the first "
+      "node as a custom action; route: the Go2Point's walk planned from the first point through the others)";
   if (argc < 3) return ConsolePrint(kUsage);
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[1]);
@@ -77,6 +102,29 @@ void DevGraph(int argc, char** argv) {
     if (!graph::ExportGraph(e->root, argv[3], wctx))
       return ConsolePrintf("%s: %s could not be written.", argv[0], argv[3]);
     return ConsolePrintf("%s: %s's graph is in %s.", argv[0], argv[1], argv[3]);
+  }
+  if (word == "route") {
+    if (argc < 10 || (argc - 4) % 3 != 0) return ConsolePrint(kUsage);
+    graph::StandartAction* node = e->FindNodeByAUID(std::atoi(argv[3]));
+    if (!node || node->kind != graph::nkGo2Point || !node->sa || node->sa->classCode != graph::sdGo)
+      return ConsolePrintf("%s: %s's graph has no Go2Point %s.", argv[0], argv[1], argv[3]);
+    std::vector<Vec3> points;
+    for (int i = 4; i + 2 < argc; i += 3)
+      points.emplace_back(float(std::atof(argv[i])), float(std::atof(argv[i + 1])), float(std::atof(argv[i + 2])));
+    graph::OwnedActionList walk;
+    if (!PlanRecordedWalk(*a, points, walk)) return ConsolePrintf("%s: no way along those points.", argv[0]);
+    // The running graph may stand on the node: it stops first.
+    e->Stop();
+    auto& go = static_cast<graph::SAGoData&>(*node->sa);
+    go.recorded.Clear();
+    go.owner = a;
+    const int steps = walk.Count();
+    for (QueuedAction* q = walk.Release(); q;) {
+      QueuedAction* next = q->next;
+      go.recorded.Append(q);
+      q = next;
+    }
+    return ConsolePrintf("%s: Go2Point %d walks %d actions.", argv[0], node->auid, steps);
   }
   if (argc != 3) return ConsolePrint(kUsage);
   if (word == "show") {

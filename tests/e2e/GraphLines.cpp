@@ -163,6 +163,37 @@ const Line kGraphLines[] = {
        e->globalHandlers.clear();
      }},
 
+    // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
+    // corner, shed, gate) with a look around at each stop, and he sits.
+    {"TheCampGuardWalksHisRound",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_exec Demo\\Guard");
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_NE(lorne, nullptr);
+       ActionExecutor* e = lorne->m_Queue.ActionGraph;
+       ASSERT_EQ(e->state, 1) << Joined(out);
+       ASSERT_FALSE(e->Stack().empty());
+       EXPECT_EQ(e->Stack().back()->auid, 1014);
+       Unpause(g);
+       const Vec3 stops[] = {{4, 0, 4}, {-17, 0, 8.5f}, {0, 0, -26}};
+       int reached = 0;
+       bool sat = false;
+       for (int i = 0; i < 30 * 240 && !(sat && e->Stack().empty()); ++i) {
+         // The squad spotting a raider pauses the game: the round goes on.
+         Unpause(g);
+         g.Frames(1);
+         if (reached < 3) {
+           const Vec3 d = lorne->m_Position - stops[reached];
+           if (d.x * d.x + d.z * d.z < 1.5f * 1.5f) ++reached;
+         }
+         sat = reached == 3 && lorne->CurrentPose == 1;
+       }
+       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z;
+       EXPECT_TRUE(sat) << "Lorne did not sit at the end of his round";
+       EXPECT_TRUE(e->Stack().empty()) << "the round did not end";
+       EXPECT_TRUE(graph::TakeGraphMessages().empty());
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {
