@@ -147,6 +147,7 @@ const Line kGraphLines[] = {
        ASSERT_TRUE(Has(out, "throwevent: Explosion: a handler started (1)")) << Joined(out);
        EXPECT_EQ(e->eventPoint, Vec3(1, 2, 3));
        EXPECT_EQ(e->EventsInHand(), 1);
+       EXPECT_NE(GraphShown(g, "Hale").find("events in hand 1;"), std::string::npos) << GraphShown(g, "Hale");
        // Another one of the kind while it is in hand.
        out = g.Say("throwevent Explosion");
        EXPECT_TRUE(Has(out, "one of its kind is in hand (3)")) << Joined(out);
