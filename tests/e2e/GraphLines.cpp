@@ -195,6 +195,36 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(graph::TakeGraphMessages().empty());
      }},
 
+    // The dispatcher's events reach the graph at its next tick: Hale, his
+    // graph running with a global "Door was opened" handler that looks
+    // around, opens the house door on his way in; the handler runs and the
+    // walk goes on after it.
+    {"ADoorOpenedReachesTheGraphsHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale clear");
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeDoorOpened);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLookAround));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       g.Say("dev_move Hale 10 0.15 9 walk");
+       bool handled = false, inside = false;
+       for (int i = 0; i < 30 * 60 && !(handled && inside); ++i) {
+         Unpause(g);
+         g.Frames(1);
+         handled = handled || e->EventsInHand() > 0;
+         inside = handled && hale->m_Position.z > 6 && e->EventsInHand() == 0;
+       }
+       EXPECT_TRUE(handled) << "the door's event never reached the handler";
+       EXPECT_TRUE(inside) << "Hale did not go on into the house";
+       EXPECT_FALSE(AnsweredDefault("BehaviourEvent"));
+       e->globalHandlers.clear();
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {
