@@ -9,7 +9,6 @@
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/WeaponInHands.h"
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -1100,9 +1099,9 @@ void ActionExecutor::RunFollow(StandartAction& node) {
 
 void ActionExecutor::AbortFollow(StandartAction& node) {
   if (!node.sa || node.sa->classCode != graph::sdFollow) return;
-  auto& f = static_cast<graph::SAFollowData&>(*node.sa);
-  if (ZMonster* target = FindActorByGUMID(f.target)) ActorNeighbours().FinishFollowEffects(target);
-  f.target = -1;
+  // Actors keep no follow links or follow marker yet: the target is all
+  // there is to forget.
+  static_cast<graph::SAFollowData&>(*node.sa).target = -1;
 }
 
 void ActionExecutor::RunParametrizedWork(ParametrizedAction& p) {
