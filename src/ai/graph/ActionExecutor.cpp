@@ -13,6 +13,10 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "items/Item.h"
+#include "objects/GroundItem.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -497,15 +501,22 @@ bool ActionExecutor::CanStart(StandartAction& body) {
   // actor's queue back: the running node's work (and its graph command) stays.
   if (!owner_) return false;
   QueuedAction* kept = TakeQueue();
-  const bool found = owner_->m_Carried.FindNearestGroundItem() != nullptr;
+  WorldObject* found = owner_->m_Carried.FindNearestGroundItem();
   float total = 0;
-  for (const QueuedAction* q = owner_->m_Queue.Actions; q; q = q->next)
-    total += q->WType == akPickUp ? q->Time * 0.5f : q->Time;
+  for (const QueuedAction* q = owner_->m_Queue.Actions; q; q = q->next) {
+    const float t = std::isfinite(q->Time) && q->Time > 0 ? q->Time : 0;
+    total += q->WType == akPickUp ? t * 0.5f : t;
+  }
   const bool queued = owner_->m_Queue.Actions != nullptr;
   FreeActionList(&owner_->m_Queue.Actions);
   owner_->m_Queue.Actions = kept;
-  (void)total;
-  return found && queued;
+  if (!found || !queued) return false;
+  // Too late when the fuse burns out before the walk and the pick-up are done.
+  const GroundItem* ground = AsGroundItem(found);
+  const Item* item = ground ? ground->GetItem() : nullptr;
+  const auto* timer = item && item->Grenade ? static_cast<const EffItem*>(item->Grenade->ExplosionTimer) : nullptr;
+  const auto* fuse = timer ? static_cast<const EffectTimer*>(timer->data) : nullptr;
+  return !fuse || !(1.2f * fuse->TimeLeft < total);
 }
 
 graph::EventHandler* ActionExecutor::FindHandler(const graph::AIEvent& ev, graph::EventHandler* after,
