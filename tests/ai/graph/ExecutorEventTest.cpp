@@ -12,6 +12,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
@@ -266,6 +267,48 @@ TEST_F(ExecutorEvents, ASubActionStartsWhenItsPeriodIsUpAtAMatchingAction) {
       EXPECT_EQ(exec->RunningSubAction(), nullptr);
       EXPECT_EQ(exec->Stack().size(), 1u);
     }
+  }
+}
+
+// A walk's step command fits each sub-action's period to whole move steps
+// (at least one, never shorter than it was) and sets a fire sub-action's
+// action type back.
+TEST_F(ExecutorEvents, AStepCommandFitsSubActionPeriodsToWholeSteps) {
+  int actionClass = 0, moveClass = 0, pose = 0;
+  std::uint8_t side = 0;
+  GetAnimStateTraits(asWalkStand, actionClass, moveClass, pose, side);
+  const float step = soldier->GetAnimStateDuration(asWalkStand) * GetStanceSpeedFactor(soldier, 0, moveClass, pose);
+  ASSERT_GT(step, 0);
+  struct Case {
+    float period;
+    float steps;
+  };
+  const Case cases[] = {{step * 0.25f, 1}, {step, 1}, {step * 2.5f, 3}, {step * 7, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    exec = std::make_unique<ActionExecutor>(soldier);
+    FreeActionList(&soldier->m_Queue.Actions);
+    LinkList root;
+    auto go = MakePaletteNode(nkGo2Point);
+    QueuedAction* walk = Timed(akStep, 1);
+    walk->Options = asWalkStand;
+    walk->Origin = soldier->m_Position;
+    walk->Destination = soldier->m_Position + Vec3(1, 0, 0);
+    static_cast<SAGoData&>(*go->sa).recorded.Append(walk);
+    auto& cont = static_cast<StandartActionContinuous&>(*go);
+    auto fire = MakeNode(NodeClass::kParametrized, nkParametrized, patFireToMonster);
+    ASSERT_EQ(fire->sa->classCode, sdFire);
+    static_cast<SAFireData&>(*fire->sa).actionType = 30;
+    ActionLink& sub = AppendLink(cont.subActions, std::move(fire));
+    sub.period = c.period;
+    AppendLink(root, std::move(go));
+    exec->SetRoot(std::move(root));
+    exec->Start();
+    ASSERT_EQ(Kinds(soldier), (std::vector<int>{akGraphCommand, akStep, akGraphCommand}));
+    exec->Tick(0.01f);
+    EXPECT_EQ(Kinds(soldier), (std::vector<int>{akStep, akGraphCommand}));
+    EXPECT_NEAR(sub.period, c.steps * step, 1e-4f);
+    EXPECT_EQ(static_cast<SAFireData&>(*sub.action->sa).actionType, 0);
   }
 }
 
