@@ -36,6 +36,10 @@ void AppItemUseHooks::ResumeActionGraph(ZMonster* a) {
   if (a && a->m_Queue.ActionGraph) a->m_Queue.ActionGraph->Resume();
 }
 
+void AppItemUseHooks::StopActionGraph(ZMonster* a) {
+  if (a && a->m_Queue.ActionGraph) a->m_Queue.ActionGraph->Stop();
+}
+
 bool AppItemUseHooks::RunGraphCommand(ZMonster* a, QueuedAction* head) {
   return !a || !a->m_Queue.ActionGraph || a->m_Queue.ActionGraph->RunGraphCommand(head);
 }

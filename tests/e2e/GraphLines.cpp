@@ -1,10 +1,13 @@
 // Behaviour graphs in the running demo: every actor owns one, and the
 // developer command loads a custom action of the game folder into it,
 // shows it, exports it and reads the export back.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
@@ -223,6 +226,36 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(inside) << "Hale did not go on into the house";
        EXPECT_FALSE(AnsweredDefault("BehaviourEvent"));
        e->globalHandlers.clear();
+     }},
+
+    // A walk the player orders with a click takes over from Hale's graph:
+    // the graph stops, its work leaves the queue, the walk stays.
+    {"APlayersOrderStopsTheGraph",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       SelectOnly(hale);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       MoveMouse(plat::window::BackBufferWidth() / 2, plat::window::BackBufferHeight() / 3);
+       const Vec3 p = hale->m_Position;
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -50", double(p.x), double(p.y + 9),
+                     double(p.z - 8));
+       g.Say(line);
+       g.Frames(2);
+       if (Controller* c = TheController()) c->SetMode(kModeMove, nullptr, false);
+       ASSERT_EQ(e->state, 1);
+       ClickAt(g, Vec3(p.x, GroundBelow(p + Vec3(0, 1, 6)), p.z + 6));
+       EXPECT_EQ(e->state, 0) << "the graph still runs";
+       bool walks = false;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) {
+         EXPECT_NE(a->WType, akGraphCommand);
+         walks = walks || a->WType == akStep;
+       }
+       EXPECT_TRUE(walks) << "the ordered walk is not queued";
      }},
 
     // A name that would reach outside the game folder's files is refused.
