@@ -8,6 +8,8 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/SenseCommon.h"
+#include "core/Maths.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
@@ -236,7 +238,16 @@ const Line kGraphLines[] = {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
        ActionExecutor* e = hale->m_Queue.ActionGraph;
+       // In the open yard, nobody near him.
+       g.Say("dev_graph Hale stop");
+       hale->m_Queue.ClearActions(false);
+       PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+       senses::ForEachActor([&](ZMonster* a) {
+         if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 100.0f)
+           PutActorAt(a, hale->m_Position + Vec3(8, 0, -6));
+       });
        SelectOnly(hale);
+       g.Frames(2);
        ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
        ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
        MoveMouse(plat::window::BackBufferWidth() / 2, plat::window::BackBufferHeight() / 3);
