@@ -47,6 +47,7 @@ class AppConsoleHost : public ConsoleHost {
   bool RaiseQuestEvent(const char* name) override;
   // The behaviour graphs (defined in AppGraphHooks.cpp).
   int ThrowGraphEvent(int type, const float* point) override;
+  bool OpenHireScreen(const char* const* names, int count) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
   int TeleportSelected() override;
