@@ -16,6 +16,9 @@ class AppActionHooks : public ActionHooks {
   int GroupUnitValue(const ZMonster* a) override;
   void AddGlobalWarning(int kind, int side, const Vec3& at, const Vec3& point, const Vec3& destination,
                         float seconds) override;
+  // The behaviour graph (AppGraphHooks.cpp): an event of the dispatcher,
+  // offered at the actor's next tick.
+  int BehaviourEvent(ZMonster* a, int kind) override;
 
   // The explosives (AppExplosiveHooks.cpp): a thrown one armed, the watchers
   // of a placed one and its per-frame test.

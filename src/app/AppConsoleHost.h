@@ -45,6 +45,8 @@ class AppConsoleHost : public ConsoleHost {
   // Quests (defined in AppQuestHooks.cpp).
   bool SetGlobalRelation(int a, int b, int relation) override;
   bool RaiseQuestEvent(const char* name) override;
+  // The behaviour graphs (defined in AppGraphHooks.cpp).
+  int ThrowGraphEvent(int type, const float* point) override;
   bool OpenHireScreen(const char* const* names, int count) override;
   int ScreenWidth() override;
   int ScreenHeight() override;

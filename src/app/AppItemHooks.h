@@ -33,6 +33,8 @@ class AppItemHooks : public ItemHooks {
   void PlayAtSelectedActor(const char* name) override;
   void PlayAtActor(ZMonster* actor, const char* name) override;
   void ShowMessage(const char* text) override;
+  // A grenade's event for the actor's behaviour graph (AppGraphHooks.cpp).
+  bool SendGrenadeEvent(ZMonster* a, int type, const Vec3* destination) override;
   void RaiseTutorialEvent(const char* name) override;
   // An item freed while on the cursor leaves it (and the modes saved under it).
   bool IsCursorItem(const Item* item) override;

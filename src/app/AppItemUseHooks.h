@@ -12,6 +12,7 @@ class AppItemUseHooks : public ItemUseHooks {
   // mark and its graph commands.
   int ActionGraphState(ZMonster* a) override;
   void ResumeActionGraph(ZMonster* a) override;
+  void StopActionGraph(ZMonster* a) override;
   bool RunGraphCommand(ZMonster* a, QueuedAction* head) override;
   // A thrown grenade's danger for the computer's units (AppAiHooks.cpp).
   void AddPointWarning(int side, int kind, float seconds, const Vec3& origin, const Vec3& end) override;

@@ -21,6 +21,7 @@
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
 #include "app/GameApplication.h"
+#include "app/GraphDevCommands.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/InputRouting.h"
@@ -449,6 +450,7 @@ void SimulateFrame() {
 void FinishFrame() {
   if (gFramePhase.autoSave) Hooks().AutoSaveTick();
   if (ScreenManager::IsModal()) return;
+  ShowGraphMessages();
   const float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
   if (CurrentWorld()) TickLaterCommands(game);
   gApp->ProcessCommands();

@@ -1,7 +1,10 @@
 #include "app/GraphDevCommands.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
@@ -41,11 +44,33 @@ void TakeGraphFile(ActionExecutor& e, GraphFile& file) {
   e.SetRoot(std::move(root));
 }
 
+// Plans the walk through the points with the actor's path builder, as if
+// the actor stood at the first one: the recorded walk of a Go2Point. False
+// when a leg finds no way.
+bool PlanRecordedWalk(ZMonster& a, const std::vector<Vec3>& points, graph::OwnedActionList& walk) {
+  const Vec3 home = a.m_Position;
+  bool ok = true;
+  for (std::size_t i = 1; i < points.size() && ok; ++i) {
+    a.m_Position = points[i - 1];
+    a.m_Perception.UpdateFloor(true);
+    QueuedAction* leg = a.m_Path.BuildPath(points[i], 0, true, 0, nullptr);
+    ok = leg != nullptr;
+    while (leg) {
+      QueuedAction* next = leg->next;
+      walk.Append(leg);
+      leg = next;
+    }
+  }
+  a.m_Position = home;
+  a.m_Perception.UpdateFloor(true);
+  return ok;
+}
+
 void DevGraph(int argc, char** argv) {
   static const char* const kUsage =
-      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear   (NAME: "
-      "CustomActions\\NAME.as; "
-      "FILE: a file of the game folder; save: the first node as a custom action)";
+      "Usage: dev_graph WHO load NAME|import FILE|export FILE|save|palette|show|start|stop|pause|resume|clear|"
+      "route AUID X Y Z X Y Z...   (NAME: CustomActions\\NAME.as; FILE: a file of the game folder; save: the first "
+      "node as a custom action; route: the Go2Point's walk planned from the first point through the others)";
   if (argc < 3) return ConsolePrint(kUsage);
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[1]);
@@ -78,12 +103,48 @@ void DevGraph(int argc, char** argv) {
       return ConsolePrintf("%s: %s could not be written.", argv[0], argv[3]);
     return ConsolePrintf("%s: %s's graph is in %s.", argv[0], argv[1], argv[3]);
   }
+  if (word == "route") {
+    if (argc < 10 || (argc - 4) % 3 != 0) return ConsolePrint(kUsage);
+    graph::StandartAction* node = e->FindNodeByAUID(std::atoi(argv[3]));
+    if (!node || node->kind != graph::nkGo2Point || !node->sa || node->sa->classCode != graph::sdGo)
+      return ConsolePrintf("%s: %s's graph has no Go2Point %s.", argv[0], argv[1], argv[3]);
+    std::vector<Vec3> points;
+    for (int i = 4; i + 2 < argc; i += 3)
+      points.emplace_back(float(std::atof(argv[i])), float(std::atof(argv[i + 1])), float(std::atof(argv[i + 2])));
+    graph::OwnedActionList walk;
+    if (!PlanRecordedWalk(*a, points, walk)) return ConsolePrintf("%s: no way along those points.", argv[0]);
+    // The running graph may stand on the node: it stops first.
+    e->Stop();
+    auto& go = static_cast<graph::SAGoData&>(*node->sa);
+    go.recorded.Clear();
+    go.owner = a;
+    const int steps = walk.Count();
+    for (QueuedAction* q = walk.Release(); q;) {
+      QueuedAction* next = q->next;
+      go.recorded.Append(q);
+      q = next;
+    }
+    return ConsolePrintf("%s: Go2Point %d walks %d actions.", argv[0], node->auid, steps);
+  }
   if (argc != 3) return ConsolePrint(kUsage);
   if (word == "show") {
     PrintGraphLines(graph::DescribeLinkList(e->root));
     std::string running;
     for (const graph::StandartAction* n : e->Stack()) running += " #" + std::to_string(n->auid);
     if (!running.empty()) ConsolePrintf("%s: running:%s", argv[0], running.c_str());
+    // The run's state: events in hand, a handler or node waiting for the
+    // player, the sub-action running, the enemies in sight, the recording.
+    std::string state;
+    if (e->EventsInHand() > 0) state += " events in hand " + std::to_string(e->EventsInHand()) + ";";
+    if (const graph::EventHandler* h = e->FailedHandler()) state += " failed handler #" + std::to_string(h->auid) + ";";
+    if (const graph::StandartAction* n = e->NotInitialized())
+      state += " not initialized #" + std::to_string(n->auid) + ";";
+    if (const graph::ActionLink* l = e->RunningSubAction(); l && l->action)
+      state += " sub-action #" + std::to_string(l->action->auid) + ";";
+    if (e->SkipRequested()) state += " skip requested;";
+    for (int gumid : e->SeenEnemies()) state += " sees " + std::to_string(gumid) + ";";
+    for (int auid : e->Recorded()) state += " recorded #" + std::to_string(auid) + ";";
+    if (!state.empty()) ConsolePrintf("%s:%s", argv[0], state.c_str());
     return;
   }
   if (word == "save") {

@@ -6,3 +6,7 @@
 class Console;
 
 void RegisterGraphDevCommands(Console& console);
+
+// The texts the behaviour graphs left for the player this frame, each in a
+// message box (after the frame: never inside an actor's update).
+void ShowGraphMessages();

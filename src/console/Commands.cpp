@@ -275,14 +275,29 @@ void CmdGlobalRelation(int argc, char** argv) {
 }
 
 void CmdThrowEvent(int argc, char** argv) {
-  static const char* const kKinds[] = {"Explosion", "WillBeHit", "UnderFire", "GrenadeDown", "GrenadeFly", "Sound"};
-  bool known = false;
+  // The console names and their event types.
+  struct EventName {
+    const char* name;
+    int type;
+  };
+  static const EventName kKinds[] = {{"Explosion", 5},   {"WillBeHit", 6},  {"UnderFire", 4},
+                                     {"GrenadeDown", 1}, {"GrenadeFly", 3}, {"Sound", 2}};
+  int type = -1;
   if (argc >= 2)
-    for (const char* kind : kKinds) known = known || Is(argv[1], kind);
+    for (const EventName& kind : kKinds)
+      if (Is(argv[1], kind.name)) type = kind.type;
   // Only the kind (the point under the cursor), or the kind, a word and x y z.
-  if (!known || (argc > 2 && argc < 6))
+  if (type < 0 || (argc > 2 && argc < 6))
     return Say("Usage: throwevent <Explosion|WillBeHit|UnderFire|GrenadeDown|GrenadeFly|Sound> [word x y z]");
-  NotYet(argv[0], kNoTacticalAi);
+  float point[3] = {0, 0, 0};
+  if (argc >= 6)
+    for (int i = 0; i < 3; ++i) point[i] = float(std::atof(argv[3 + i]));
+  const int code = GetConsoleHost().ThrowGraphEvent(type, argc >= 6 ? point : nullptr);
+  if (code == -2) return NotYet(argv[0], kNoTacticalAi);
+  if (code == -1) return Say("throwevent: no selected actor");
+  static const char* const kAnswers[] = {"not handled", "a handler started", "?", "one of its kind is in hand",
+                                         "refused for a more important one"};
+  ConsolePrintf("throwevent: %s: %s (%d)", argv[1], code >= 0 && code <= 4 ? kAnswers[code] : "?", code);
 }
 
 void CmdDrawSides(int, char**) { Toggle(gConsoleSwitches.DrawSides); }

@@ -116,6 +116,10 @@ class ConsoleHost {
   virtual bool SetGlobalRelation(int /*a*/, int /*b*/, int /*relation*/) { return false; }
   // A quest event by name; false without quests.
   virtual bool RaiseQuestEvent(const char* /*name*/) { return false; }
+  // A behaviour-graph event of the type for the main selected actor, at the
+  // point (null: the point under the cursor): the graph's answer code, -1
+  // without a selected actor, -2 without behaviour graphs.
+  virtual int ThrowGraphEvent(int /*type*/, const float* /*point*/) { return -2; }
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.

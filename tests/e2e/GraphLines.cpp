@@ -1,13 +1,19 @@
 // Behaviour graphs in the running demo: every actor owns one, and the
 // developer command loads a custom action of the game folder into it,
 // shows it, exports it and reads the export back.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/SenseCommon.h"
+#include "core/Maths.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
+#include "ai/graph/ActionNodes.h"
 
 namespace {
 
@@ -122,6 +128,145 @@ const Line kGraphLines[] = {
          kept = kept || a == order;
        }
        EXPECT_TRUE(kept) << "the order after the graph's work was dropped";
+     }},
+
+    // throwevent hands an event to the main selected actor's graph: with no
+    // handler for it nothing happens; a global Explosion handler whose body
+    // lies down interrupts Hale's sitting, and after it he sits again.
+    {"ThrowEventReachesAGlobalHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       g.Say("dev_select Hale");
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       std::vector<std::string> out = g.Say("throwevent Explosion at 1 2 3");
+       EXPECT_TRUE(Has(out, "throwevent: Explosion: not handled (0)")) << Joined(out);
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeExplosion);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       out = g.Say("throwevent Explosion at 1 2 3");
+       ASSERT_TRUE(Has(out, "throwevent: Explosion: a handler started (1)")) << Joined(out);
+       EXPECT_EQ(e->eventPoint, Vec3(1, 2, 3));
+       EXPECT_EQ(e->EventsInHand(), 1);
+       EXPECT_NE(GraphShown(g, "Hale").find("events in hand 1;"), std::string::npos) << GraphShown(g, "Hale");
+       // Another one of the kind while it is in hand.
+       out = g.Say("throwevent Explosion");
+       EXPECT_TRUE(Has(out, "one of its kind is in hand (3)")) << Joined(out);
+       bool lay = false, satAfter = false;
+       for (int i = 0; i < 30 * 20 && !satAfter; ++i) {
+         g.Frames(1);
+         lay = lay || hale->CurrentPose == 0;
+         satAfter = lay && hale->CurrentPose == 1;
+       }
+       EXPECT_TRUE(lay) << "Hale never lay down";
+       EXPECT_TRUE(satAfter) << "Hale did not sit again after the handler";
+       EXPECT_EQ(e->EventsInHand(), 0);
+       g.Say("dev_graph Hale stop");
+       e->globalHandlers.clear();
+     }},
+
+    // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
+    // corner, shed, gate) with a look around at each stop, and he sits.
+    {"TheCampGuardWalksHisRound",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_exec Demo\\Guard");
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_NE(lorne, nullptr);
+       ActionExecutor* e = lorne->m_Queue.ActionGraph;
+       ASSERT_EQ(e->state, 1) << Joined(out);
+       ASSERT_FALSE(e->Stack().empty());
+       EXPECT_EQ(e->Stack().back()->auid, 1014);
+       Unpause(g);
+       const Vec3 stops[] = {{4, 0, 4}, {-17, 0, 8.5f}, {0, 0, -26}};
+       int reached = 0;
+       bool sat = false;
+       for (int i = 0; i < 30 * 240 && !(sat && e->Stack().empty()); ++i) {
+         // The squad spotting a raider pauses the game: the round goes on.
+         Unpause(g);
+         g.Frames(1);
+         if (reached < 3) {
+           const Vec3 d = lorne->m_Position - stops[reached];
+           if (d.x * d.x + d.z * d.z < 1.5f * 1.5f) ++reached;
+         }
+         sat = reached == 3 && lorne->CurrentPose == 1;
+       }
+       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z;
+       EXPECT_TRUE(sat) << "Lorne did not sit at the end of his round";
+       EXPECT_TRUE(e->Stack().empty()) << "the round did not end";
+       EXPECT_TRUE(graph::TakeGraphMessages().empty());
+     }},
+
+    // The dispatcher's events reach the graph at its next tick: Hale, his
+    // graph running with a global "Door was opened" handler that looks
+    // around, opens the house door on his way in; the handler runs and the
+    // walk goes on after it.
+    {"ADoorOpenedReachesTheGraphsHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale clear");
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeDoorOpened);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLookAround));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       g.Say("dev_move Hale 10 0.15 9 walk");
+       bool handled = false, inside = false;
+       for (int i = 0; i < 30 * 60 && !(handled && inside); ++i) {
+         Unpause(g);
+         g.Frames(1);
+         handled = handled || e->EventsInHand() > 0;
+         inside = handled && hale->m_Position.z > 6 && e->EventsInHand() == 0;
+       }
+       EXPECT_TRUE(handled) << "the door's event never reached the handler";
+       EXPECT_TRUE(inside) << "Hale did not go on into the house";
+       EXPECT_FALSE(AnsweredDefault("BehaviourEvent"));
+       e->globalHandlers.clear();
+     }},
+
+    // A walk the player orders with a click takes over from Hale's graph:
+    // the graph stops, its work leaves the queue, the walk stays.
+    {"APlayersOrderStopsTheGraph",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       // In the open yard, nobody near him.
+       g.Say("dev_graph Hale stop");
+       hale->m_Queue.ClearActions(false);
+       PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+       senses::ForEachActor([&](ZMonster* a) {
+         if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 100.0f)
+           PutActorAt(a, hale->m_Position + Vec3(8, 0, -6));
+       });
+       SelectOnly(hale);
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       MoveMouse(plat::window::BackBufferWidth() / 2, plat::window::BackBufferHeight() / 3);
+       const Vec3 p = hale->m_Position;
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -50", double(p.x), double(p.y + 9),
+                     double(p.z - 8));
+       g.Say(line);
+       g.Frames(2);
+       if (Controller* c = TheController()) c->SetMode(kModeMove, nullptr, false);
+       ASSERT_EQ(e->state, 1);
+       ClickAt(g, Vec3(p.x, GroundBelow(p + Vec3(0, 1, 6)), p.z + 6));
+       EXPECT_EQ(e->state, 0) << "the graph still runs";
+       bool walks = false;
+       for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) {
+         EXPECT_NE(a->WType, akGraphCommand);
+         walks = walks || a->WType == akStep;
+       }
+       EXPECT_TRUE(walks) << "the ordered walk is not queued";
      }},
 
     // A name that would reach outside the game folder's files is refused.

@@ -43,6 +43,8 @@ class ItemUseHooks : public HookTable {
   // The state of the actor's graph executor (2 paused; 0 without one).
   SQ_HOOK_R(TacticalAi, int, ActionGraphState, (ZMonster*), 0)
   SQ_HOOK(TacticalAi, ResumeActionGraph, (ZMonster*))
+  // The player ordered the actor: its graph stops (the order stays queued).
+  SQ_HOOK(TacticalAi, StopActionGraph, (ZMonster*))
   // The graph command of an ended kind-34 node; false refuses (held).
   SQ_HOOK_R(TacticalAi, bool, RunGraphCommand, (ZMonster*, QueuedAction*), true)
   // A danger the computer's actors steer clear of: kind 1 a grenade, 3 a

@@ -430,6 +430,7 @@ WorldObject* ActorCarried::FindNearestGroundItem() {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {
       marker->Time = marker->InitTime = 0;
+      marker->Options1 = 2;  // the picked object is thrown away
       marker->Breakable = 1;
       marker->next = a->next;
       a->next = marker;

@@ -1,6 +1,7 @@
 // The behaviour graph every actor owns: its root list (the first link's
 // node starts the graph) and its global event handlers.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ namespace graph {
 // pockets (the game's item code); true when one was loaded.
 using AutoReloadFn = bool (*)(ZMonster*);
 void SetAutoReload(AutoReloadFn reload);
+
+// Texts a graph shows the player ("Action not initialized", a failed
+// handler's message, "Replay called"): kept until the frame is over (no
+// modal box inside an actor's update) and taken by the game then.
+void PostGraphMessage(std::string text);
+std::vector<std::string> TakeGraphMessages();
+// The text a failed exception handler shows (Windows-1251).
+extern const char* const kFailedHandlerText;
+
+// The distance class of an enemy: 1 close (0..20), 2 near (20..80), 3 far.
+int EnemyDistanceClass(float distance);
+
+// Codes of ActionExecutor::HandleEvent.
+enum EventCode : int { ecNotHandled = 0, ecStarted = 1, ecSameType = 3, ecRefused = 4 };
 }  // namespace graph
 
 class ActionExecutor {
@@ -65,8 +80,42 @@ class ActionExecutor {
   // The node on top of the traverse stack has finished.
   void Return();
   const std::vector<graph::StandartAction*>& Stack() const { return stack_; }
-  // Refreshes the seen list: hostile actors in sight join, the fallen leave.
+  // Refreshes the seen list: hostile actors in sight join (an
+  // EncounteredEnemy event each), those still in sight raise
+  // LookAtSomeEnemy, the fallen leave.
   void Perceive();
+  // The actor's light against the threshold: crossing it raises events 11
+  // and 12.
+  void CheckLight();
+  // Offers the event to the handlers: those attached to the running node,
+  // then those of a running custom action, then the global ones (only a
+  // global handler is refused for a more important event in hand). The
+  // executor takes the event: a handler keeps it or it is freed. `after`:
+  // a finished handler passing its event on (the search starts behind it).
+  int HandleEvent(std::unique_ptr<graph::AIEvent> event, graph::EventHandler* after = nullptr);
+  // A new event of the type (at the point, with the enemy) offered to the
+  // handlers; inside a node's work it waits for the next tick.
+  int RaiseEvent(int type, const Vec3* point = nullptr, int enemyGumid = -1);
+  // An event from the actor's dispatcher (an empty weapon, a door, a fast
+  // turn): offered at the next tick, outside the dispatcher's turn.
+  void RaiseLater(int type);
+  // Executed nodes of kinds 11, 12, 16, 17 and 18 join the recorded list.
+  void RecordAction(graph::StandartAction& node);
+  // The recorded nodes (by AUID, looked up at use).
+  const std::vector<int>& Recorded() const { return recorded_; }
+  // The sub-action timers of the continuous node on top of the stack.
+  void TickSubActions(float dt);
+  // Starts a sub-action: its node runs with an end-of-sub-action node under it.
+  void StartSubAction(graph::ActionLink& link, int arg, bool resume);
+  // The actors in sight (GUMIDs, in the order they were seen).
+  const std::vector<int>& SeenEnemies() const { return seen_; }
+  int EventsInHand() const { return int(events_.size()); }
+  graph::EventHandler* FailedHandler() const { return failedHandler_; }
+  graph::StandartAction* NotInitialized() const { return notInitialized_; }
+  graph::ActionLink* RunningSubAction() const { return runningSub_; }
+  bool SkipRequested() const { return skipRequest_; }
+  // The owner is planning orders in hard pause (events are dropped then).
+  bool OwnerPlansOrders() const;
 
   graph::LinkList root;
   graph::LinkList globalHandlers;
@@ -75,9 +124,12 @@ class ActionExecutor {
   float lightLevel = 0;
   float lightThreshold = 0.5f;
   bool tooLight = false;
+  // The point of the last event handed to a handler (StepTurn turns to it).
+  Vec3 eventPoint;
 
  private:
-  void Execute(graph::StandartAction& node, int arg, bool resume);
+  // Returns the HandleEvent code of an event the node raised, else 0.
+  int Execute(graph::StandartAction& node, int arg, bool resume);
   bool OnFinished(graph::StandartAction& node);
   void GoNext(graph::StandartAction& node);
   void Abort(graph::StandartAction& node);
@@ -91,6 +143,24 @@ class ActionExecutor {
   // Runs the graph command at the head of the queue; false when it stays.
   bool ProcessGraphCommand(QueuedAction* cmd, bool dispatcher);
   void Pop(graph::StandartAction& node);
+  // Handlers.
+  graph::EventHandler* FindHandler(const graph::AIEvent& ev, graph::EventHandler* after, bool& global) const;
+  void DispatchToHandler(graph::EventHandler& handler, graph::EventHandler* after);
+  bool OnHandlerFinished(graph::EventHandler& handler);
+  void HandlerGoNext(graph::EventHandler& handler);
+  void CompleteHandler(graph::EventHandler& handler);
+  // A handler's event leaves the events in hand and is freed.
+  void FreeHandlerEvent(graph::EventHandler& handler);
+  bool CanStart(graph::StandartAction& body);
+  bool OnEnemySeen(ZMonster& enemy);
+  bool ExceptionHandlerStacked() const;
+  // Follow player: a walk half way to the target.
+  void RunFollow(graph::StandartAction& node);
+  void AbortFollow(graph::StandartAction& node);
+  // A step command: the sub-action periods fit whole move steps.
+  void FitSubActionPeriods(QueuedAction* cmd);
+  // Continuous nodes: the sub-action timers start afresh.
+  void ArmSubActions(graph::StandartAction& node);
   void ReportNotInitialized(graph::StandartAction& node);
   // Graph commands taken out of the queue inside the dispatcher's turn are
   // freed at the next tick (the dispatcher still compares the head).
@@ -102,4 +172,15 @@ class ActionExecutor {
   QueuedAction* pausedActions_ = nullptr;
   QueuedAction* doomed_ = nullptr;
   graph::StandartAction* notInitialized_ = nullptr;
+  graph::EventHandler* failedHandler_ = nullptr;
+  graph::ActionLink* runningSub_ = nullptr;
+  bool skipRequest_ = false;
+  std::vector<graph::AIEvent*> events_;  // newest last; each owned by its handler
+  std::unique_ptr<graph::AIEvent> raised_;  // the event a node's own work raised
+  std::vector<std::unique_ptr<graph::AIEvent>> pending_;  // raised while busy
+  int busy_ = 0;  // inside a node's work or the dispatcher's turn
+  std::vector<int> recorded_;               // AUIDs
+  // End-of-sub-action nodes: owned while stacked, freed at the next tick once popped.
+  std::vector<std::unique_ptr<graph::StandartAction>> endNodes_;
+  std::vector<std::unique_ptr<graph::StandartAction>> doomedNodes_;
 };

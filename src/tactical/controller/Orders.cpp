@@ -149,6 +149,8 @@ int Controller::TeleportSelected() {
 
 void Controller::Confirm(int kind, ZMonster* a, const Vec3* target) {
   if (m_Preview || !a) return;
+  // The player's order takes over from the actor's behaviour graph.
+  if (a->m_Queue.ActionGraph) GetItemUseHooks().StopActionGraph(a);
   m_Host.ConfirmOrder(a);
   ::ConfirmOrder(kind, a, target);
 }
