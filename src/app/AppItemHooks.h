@@ -25,6 +25,9 @@ class AppItemHooks : public ItemHooks {
   void TradeInitItem(Item* item) override;
   void TradeRefreshValue(Item* item) override;
   bool EconomyPricesOff() override;
+  Item* TradeDeskItemAt(int x, int y) override;
+  int TradeRepairPrice(const Item* item) override;
+  void TradeRepair(Item* item) override;
   // The magazine window (AppTrade.cpp).
   void OpenClipExchange(Item* magazine) override;
   // The information windows (AppTrade.cpp).

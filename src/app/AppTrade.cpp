@@ -307,6 +307,17 @@ void AppItemHooks::TradeRecordSale(const Item* item, int count) { ::TradeRecordS
 void AppItemHooks::TradeInitItem(Item* item) { ::TradeInitItem(item); }
 void AppItemHooks::TradeRefreshValue(Item* item) { ::TradeRefreshValue(item); }
 bool AppItemHooks::EconomyPricesOff() { return TradePricesOff(); }
+Item* AppItemHooks::TradeDeskItemAt(int x, int y) {
+  const TradeScreen* s = TheTradeScreen();
+  return s ? s->DeskItemAt(x, y) : nullptr;
+}
+int AppItemHooks::TradeRepairPrice(const Item* item) {
+  const TradeScreen* s = TheTradeScreen();
+  return s ? s->RepairPrice(item) : 0;
+}
+void AppItemHooks::TradeRepair(Item* item) {
+  if (TradeScreen* s = TheTradeScreen()) s->Repair(item);
+}
 
 void RegisterTradeDevCommands(Console& console) {
   console.RegisterCommand(DevInfo, "dev_info", true);

@@ -276,7 +276,6 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Trade:
     case Subsystem::Strategic:
     case Subsystem::Menus:
     case Subsystem::Network:

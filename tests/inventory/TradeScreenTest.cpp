@@ -13,6 +13,7 @@
 #include "PocketTestSupport.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "inventory/pockets/ItemIcon.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/trade/TradeScreen.h"
 #include "items/Item.h"
@@ -265,6 +266,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, TradeShelves,
                                            ShelfCase{"Sold", "Falcon AR", 1, 5},
                                            ShelfCase{"Offered", "Combat Helmet", 3, 5}),
                          [](const ::testing::TestParamInfo<ShelfCase>& i) { return std::string(i.param.name); });
+
+struct TradeTextCase {
+  const char* name;
+  int count;
+  float price;
+  bool market;
+  const char* countText;
+  const char* priceText;
+};
+
+class TradeTexts : public ::testing::TestWithParam<TradeTextCase> {};
+
+TEST_P(TradeTexts, CountAndPriceOfAStack) {
+  ASSERT_TRUE(Demo().ok);
+  const TradeTextCase& c = GetParam();
+  ItemPtr item(NewItem("Kestrel Magazine"));
+  item->CreateState(true);
+  item->State->Count = c.count;
+  item->State->m_Price() = c.price;
+  const ItemTradeTexts t = ItemTradeTextsOf(item.get(), c.market);
+  EXPECT_STREQ(t.count, c.countText);
+  if (c.market) {
+    EXPECT_STREQ(t.price, c.priceText);
+  } else {
+    // Other modes tell the weight in whole kilograms.
+    EXPECT_EQ(std::string(t.price).rfind(std::to_string(item->This->Weight / 1000), 0), 0u) << t.price;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TradeTexts,
+                         ::testing::Values(TradeTextCase{"OneShowsNoCount", 1, 12.7f, true, "", "12$"},
+                                           TradeTextCase{"ManyShowsTheCount", 150, 0.46f, true, ">99", "0.5$"},
+                                           TradeTextCase{"NinetyNine", 99, 0.005f, true, "99", ""},
+                                           TradeTextCase{"StashShowsWeight", 2, 5.0f, false, "2", ""}),
+                         [](const ::testing::TestParamInfo<TradeTextCase>& i) { return std::string(i.param.name); });
 
 TEST(TradeGrid, AnItemInTheWayIsAnsweredAndTheBoundsHoldUnlessAnywhere) {
   ASSERT_TRUE(Demo().ok);

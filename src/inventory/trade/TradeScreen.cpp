@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -415,30 +416,44 @@ void TradeScreen::RestoreMercenaries() {
 }
 
 TradeScreen::~TradeScreen() {
+  // Left by another way than OK or Cancel: what Cancel undoes is undone.
+  if (!m_Closing && m_Inited) UndoPurchases();
   m_Closing = true;
-  if (m_Info) m_Info->ShowItem(nullptr, true);
-  RestoreMercenaries();
-  for (const Mercenary& m : m_Mercs)
-    if (m.portrait) RemoveControl(m_Controls, m.portrait, true);
+  ReleaseMercenaries();
   m_HoverItem = nullptr;
   for (auto& s : m_Shelves) s->Clear();
   for (Item* i : m_Desk) delete i;
   m_Desk.clear();
-  if (m_SavedMain) SetMainSelected(m_SavedMain);
-  m_CurrentMerc = -1;
   delete m_CounterBack;
   m_InfoPart.reset();
   if (gTradeScreen == this) gTradeScreen = nullptr;
 }
 
-void TradeScreen::Reopen() {
-  if (!m_Inited) return Init();
+void TradeScreen::ReleaseMercenaries() {
   if (m_Info) m_Info->ShowItem(nullptr, true);
   RestoreMercenaries();
   for (const Mercenary& m : m_Mercs)
     if (m.portrait) RemoveControl(m_Controls, m.portrait, true);
   m_Mercs.clear();
   if (m_SavedMain) SetMainSelected(m_SavedMain);
+  m_CurrentMerc = -1;
+}
+
+void TradeScreen::Leave() {
+  m_Closing = true;
+  ReleaseMercenaries();
+  // The window lives on until the next frame: a new trade screen may be
+  // made meanwhile, and this one answers nothing any more.
+  if (gTradeScreen == this) gTradeScreen = nullptr;
+  gScreenStack.Back();
+  GetUiHooks().RequestSystemPause(false);
+}
+
+void TradeScreen::Reopen() {
+  if (!m_Inited) return Init();
+  // The first request's desk goes back untouched before the new one loads.
+  UndoPurchases();
+  ReleaseMercenaries();
   Init();
 }
 
@@ -504,10 +519,17 @@ void TradeScreen::LoadShop(const std::string& name) {
   }
   for (const Mercenary& m : m_Mercs) FreshStates(m.member ? m.member->Inventory : nullptr, m_Market);
   Refresh();
+  // A trader text that names an actor (a talk, the quests) is the trader:
+  // his portrait and name show, and the box tells the shop's own words.
+  m_TraderId = -1;
+  if (!r.trader.empty())
+    senses::ForEachActor([&](ZMonster* a) {
+      if (m_TraderId < 0 && a->Name && r.trader == a->Name) m_TraderId = a->GUMID;
+    });
+  m_TraderName = m_TraderId >= 0 ? r.trader : std::string();
   m_TraderText->Clear();
-  const std::string& text = r.trader.empty() && m_Market ? m_Market->m_Info : r.trader;
+  const std::string& text = (r.trader.empty() || m_TraderId >= 0) && m_Market ? m_Market->m_Info : r.trader;
   if (!text.empty()) m_TraderText->AddLine(text.c_str(), kTradeWhite, 2, -1);
-  m_TraderName = r.trader;
 }
 
 void TradeScreen::AddShopItem(Item* item, int count) {
@@ -858,6 +880,44 @@ bool TradeScreen::DeskFromPocket(PocketData* pocket, Item* item) {
   return true;
 }
 
+Item* TradeScreen::DeskItemAt(int x, int y) const {
+  const ShelfItem* under = StackAt(x, y);
+  return under ? under->stack : nullptr;
+}
+
+int TradeScreen::RepairPrice(const Item* item) const {
+  if (!item || !item->HasCondition() || !m_Market || m_Mode != tmMarket) return 0;
+  const float condition = item->GetConditionRatio();
+  if (condition >= 1) return 0;
+  float price = const_cast<Item*>(item)->GetTradePrice(m_Market, 1);
+  if (price > 1) price = std::trunc(price);
+  return Economy::MoneyFromFloat(double(price) * (1.0 - double(condition)));
+}
+
+void TradeScreen::Repair(Item* item) {
+  Economy* e = GetEconomy();
+  if (!item || !item->This || !e) return;
+  const int id = item->This->Index;
+  // The trader's repair counter of a kind rarer than the limit is used up.
+  if (id >= 0 && id < e->ItemCount() && e->m_Rarity[std::size_t(id)] > e->m_RarityLimit) {
+    MessageBoxWindow::Show(TradeLocal(42, "The trader does not repair that kind of item.").c_str(), mbOk);
+    return;
+  }
+  const int price = RepairPrice(item);
+  if (price <= 0) return;
+  if (price > e->GetMoney()) {
+    MessageBoxWindow::Show(TradeLocal(43, "You cannot pay for the repair.").c_str(), mbOk);
+    return;
+  }
+  const std::string ask = FormatLocal(44, "Repair the %s for %d$?", item->This->DisplayName.c_str(), price);
+  if (MessageBoxWindow::Show(ask.c_str(), mbYes | mbNo) != mbYes) return;
+  e->AddMoney(-(long long)price);
+  item->RestoreCondition();
+  StorePrice(item);
+  RecomputeBalance();
+  Refresh();
+}
+
 void TradeScreen::AfterPocketDrop(Item* held) {
   if (held) {
     StorePrice(held);
@@ -887,9 +947,7 @@ bool TradeScreen::PressOk() {
       for (int p = 0; p < set->PocketCount(); ++p) set->Pocket(p)->DropSnapshot();
       for (int p = 0; p < set->PinCount(); ++p) set->Pin(p)->DropSnapshot();
     }
-  m_Closing = true;
-  gScreenStack.Back();
-  GetUiHooks().RequestSystemPause(false);
+  Leave();
   return true;
 }
 
@@ -898,6 +956,12 @@ bool TradeScreen::PressCancel(bool ask) {
     const std::string q = TradeLocal(476, "Cancel") + "?";
     if (MessageBoxWindow::Show(q.c_str(), mbYes | mbNo) != mbYes) return false;
   }
+  UndoPurchases();
+  Leave();
+  return true;
+}
+
+void TradeScreen::UndoPurchases() {
   // The bought items go back to the desk, the pockets to what they held.
   for (const Mercenary& m : m_Mercs) {
     PocketSet* set = m.member ? m.member->Inventory : nullptr;
@@ -921,11 +985,9 @@ bool TradeScreen::PressCancel(bool ask) {
     return false;
   });
   Commit();
-  if (m_SavedMain) SetMainSelected(m_SavedMain);
-  m_Closing = true;
-  gScreenStack.Back();
-  GetUiHooks().RequestSystemPause(false);
-  return true;
+  for (Item* i : m_Desk) delete i;
+  m_Desk.clear();
+  for (auto& s : m_Shelves) s->Clear();
 }
 
 void TradeScreen::Commit() {
@@ -1053,6 +1115,7 @@ void TradeScreen::Draw(float dt) {
   const ShelfItem* under = StackAt(ui.CursorX(), ui.CursorY());
   m_Desk_->m_HoverCursor = under && GetItemHooks().IsShiftDown() ? m_GiveCursor : m_OptionsCursor;
   m_CounterBack->Draw(dt);
+  DrawPortraits();
   // The hover hint of the desk.
   Item* hover = under ? under->stack : nullptr;
   if (hover != m_HoverItem) {
@@ -1080,9 +1143,8 @@ void TradeScreen::DrawShelf() {
   }
 }
 
-void TradeScreen::DrawNames() {
+void TradeScreen::DrawPortraits() {
   UiRenderer& r = UiRender();
-  const int small = UiScreenWidth() <= 800;
   for (std::size_t i = 0; i < m_Mercs.size(); ++i) {
     const Mercenary& m = m_Mercs[i];
     if (!m.member || !m.portrait) continue;
@@ -1092,6 +1154,14 @@ void TradeScreen::DrawNames() {
       r.DrawSpriteScaled(face, float(m.portrait->m_X), float(m.portrait->m_Y),
                          float(m.portrait->m_Width) / PictureWidth(face),
                          float(m.portrait->m_Height) / PictureHeight(face));
+  }
+}
+
+void TradeScreen::DrawNames() {
+  UiRenderer& r = UiRender();
+  const int small = UiScreenWidth() <= 800;
+  for (const Mercenary& m : m_Mercs) {
+    if (!m.member || !m.portrait) continue;
     const char* name = m.member->Name ? m.member->Name : "";
     r.DrawText2D(m.portrait->m_X + (m.portrait->m_Width - r.GetTextWidth(name, 0)) / 2,
                  m.portrait->m_Y + m.portrait->m_Height + 2, name, kTradeWhite, 0);
@@ -1103,7 +1173,18 @@ void TradeScreen::DrawNames() {
   r.DrawText2D(m_BalanceButton->m_X + (m_BalanceButton->m_Width - r.GetTextWidth(money.c_str(), font)) / 2 +
                    int(6 * TradeSx()),
                m_BalanceButton->m_Y + int(5 * TradeSy()), money.c_str(), kTradeWhite, font);
-  // The trader: a portrait when one stands for the name, and the name.
+  // The trader: his large portrait at 0.6 (else his face at 1.2) and his name.
+  if (ZMonster* trader = m_TraderId >= 0 ? FindMonsterByGUMID(m_TraderId, true) : nullptr) {
+    Texture* big = trader->m_Portraits.LargeFace;
+    Texture* face = big ? big : trader->m_Portraits.Face;
+    const float k = big ? 0.6f : 1.2f;
+    if (face && PictureWidth(face) > 0) {
+      const float w = PictureWidth(face) * k * TradeSx(), h = PictureHeight(face) * k * TradeSy();
+      const float x = float(m_TraderBox->m_X) + (float(m_TraderBox->m_Width) - w) / 2;
+      r.DrawSpriteScaled(face, x, float(m_TraderBox->m_Y) + 2 * TradeSy(), k * TradeSx(), k * TradeSy());
+      (void)h;
+    }
+  }
   if (!m_TraderName.empty()) {
     const int w = r.GetTextWidth(m_TraderName.c_str(), 2);
     r.DrawText2D(m_TraderBox->m_X + (m_TraderBox->m_Width - w) / 2,

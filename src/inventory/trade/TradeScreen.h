@@ -115,6 +115,11 @@ class TradeScreen : public Window {
   bool SellFromMercenary(ZMonster* merc, Item* item);
   // A desk stack of that kind (shopOnly: the shop's own, not bought or reserved).
   Item* FindDeskStack(const std::string& name, bool shopOnly) const;
+  // The desk's stack under a pixel of the current shelf, or null.
+  Item* DeskItemAt(int x, int y) const;
+  // The repair at the trader: its price (0: none offered) and the deal.
+  int RepairPrice(const Item* item) const;
+  void Repair(Item* item);
   // A new request while open: the mercenaries and the shop afresh.
   void Reopen();
   // The mercenaries and the shop of the request, once.
@@ -151,6 +156,7 @@ class TradeScreen : public Window {
   int m_CurrentMerc = -1;
   ZMonster* m_SavedMain = nullptr;
   std::string m_TraderName;
+  int m_TraderId = -1;  // the trader actor's GUMID, -1 none
   bool m_Closing = false;
   bool m_Inited = false;
   ItemInfoScreen* m_Info = nullptr;
@@ -176,8 +182,16 @@ class TradeScreen : public Window {
   void BuildWidgets();
   void PrepareMercenary(ZMonster* member);
   void RestoreMercenaries();
+  // The pockets back in their own layout, the portraits gone.
+  void ReleaseMercenaries();
+  // Cancel's work: bought items back on the desk, the pockets as they were,
+  // the desk given back to the market (and emptied).
+  void UndoPurchases();
+  // After OK or Cancel: back to the screen that opened this one.
+  void Leave();
   Item* TakeUnit(Item* stack);
   void DrawShelf();
+  void DrawPortraits();
   void DrawNames();
   bool PutIntoCurrent(Item* unit);
 };
