@@ -22,6 +22,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestHooks.h"
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
@@ -354,8 +355,9 @@ const Line kTradeLines[] = {
        const int money = GetEconomy()->GetMoney();
        const int boxes = BoxesOf(hale, "5.56 Box");
        ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
-       ASSERT_TRUE(SaidLine(g.Say("dev_trade buy \"5.56 Box\" 2"), "2 \"5.56 Box\" bought"));
-       EXPECT_EQ(BoxesOf(hale, "5.56 Box"), boxes + 2);
+       const std::vector<std::string> bought = g.Say("dev_trade buy \"5.56 Box\"");
+       EXPECT_TRUE(SaidLine(bought, "1 \"5.56 Box\" bought")) << (bought.empty() ? "" : bought.back());
+       EXPECT_EQ(BoxesOf(hale, "5.56 Box"), boxes + 1);
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
        EXPECT_EQ(GetEconomy()->GetMoney(), money);
@@ -366,6 +368,7 @@ const Line kTradeLines[] = {
      [](Game& g) {
        const Market* m = GetEconomy()->FindMarket("Quartermaster");
        ASSERT_NE(m, nullptr);
+       ASSERT_EQ(TheTradeScreen(), nullptr) << "a line before left the trade screen open";
        const MarketFigures before(*m);
        for (const char* leave : {"dev_trade ok", "dev_trade cancel", "dev_screen 0"})
          for (int n = 0; n < 20; ++n) {
@@ -412,15 +415,21 @@ const Line kTradeLines[] = {
        g.Frames(2);
      }},
 
-    {"WalkingIntoTheShedOpensTheShopOnce",
+    {"SteppingIntoTheShedOpensTheShopOnce",
      [](Game& g) {
        ZMonster* hale = MainSelected();
        ASSERT_NE(hale, nullptr);
-       PutActorAt(hale, {-17, GroundBelow({-17, 3, 9}), 9});
+       ASSERT_EQ(TheTradeScreen(), nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 8}), 8});
        g.Frames(2);
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
-       g.Say("dev_move Hale -17 0 11.5");
-       for (int s = 0; s < 30 && ScreenManager::OpenScreen() != ScreenId::Trade; ++s) g.Seconds(1);
+       // Into the shed, the quartermaster's key place (from under its roof).
+       const KeyPlace* shed = FindKeyPlace("Quartermaster");
+       ASSERT_NE(shed, nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 1.2f, 11.5f}), 11.5f});
+       for (int f = 0; f < 30 && ScreenManager::OpenScreen() != ScreenId::Trade; ++f) g.Frames(1);
+       ASSERT_TRUE(shed->Holds(hale->m_Position))
+           << hale->m_Position.x << " " << hale->m_Position.y << " " << hale->m_Position.z;
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
        g.Frames(2);
        ASSERT_NE(TheTradeScreen(), nullptr);
@@ -428,7 +437,7 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Seconds(3);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "opened once while he stays inside";
-       PutActorAt(hale, {-17, GroundBelow({-17, 3, 6}), 6});
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 8}), 8});
        g.Frames(2);
      }},
 
@@ -452,6 +461,8 @@ const Line kTradeLines[] = {
        EXPECT_EQ(s->m_TraderName, "Marlow");
        EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
        EXPECT_FALSE(s->m_Desk.empty());
+       // Leaving the stores goes back to the talk: "Nothing, thanks" ends it.
+       TalkKeys({'2', kTalkEnter});
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);

@@ -571,12 +571,6 @@ void TradeScreen::AddToDesk(Item* item) {
   Refresh();
 }
 
-void TradeScreen::RemoveFromDesk(Item* item) {
-  if (!item || (item->State && item->State->Count > 0)) return;
-  std::erase(m_Desk, item);
-  Refresh();
-}
-
 void TradeScreen::Refresh() {
   m_HoverItem = nullptr;
   std::stable_sort(m_Desk.begin(), m_Desk.end(), [](const Item* a, const Item* b) { return DefIndex(a) < DefIndex(b); });
@@ -778,7 +772,18 @@ bool TradeScreen::DropHeldOnDesk() {
   return true;
 }
 
+void TradeScreen::EnsureCurrentMercenary() {
+  if (m_CurrentMerc >= 0 || m_Mercs.empty()) return;
+  int index = 0;
+  for (std::size_t i = 0; i < m_Mercs.size(); ++i)
+    if (m_Mercs[i].member == m_SavedMain) index = int(i);
+  m_CurrentMerc = index;
+  if (ZMonster* m = CurrentMercenary(); m && m->Inventory) m->Inventory->UseMainLayout(false);
+}
+
 bool TradeScreen::PutIntoCurrent(Item* unit) {
+  // A deal before the first frame goes to the mercenary the first frame shows.
+  EnsureCurrentMercenary();
   ZMonster* merc = CurrentMercenary();
   return merc && merc->Inventory && merc->Inventory->AutoPlace(unit);
 }
@@ -1104,13 +1109,7 @@ void TradeScreen::OnWheel(float delta) {
 void TradeScreen::Draw(float dt) {
   if (m_Closing || m_Hidden) return;
   EnsureInit();
-  if (m_CurrentMerc < 0 && !m_Mercs.empty()) {
-    int index = 0;
-    for (std::size_t i = 0; i < m_Mercs.size(); ++i)
-      if (m_Mercs[i].member == m_SavedMain) index = int(i);
-    m_CurrentMerc = index;
-    if (ZMonster* m = CurrentMercenary(); m && m->Inventory) m->Inventory->UseMainLayout(false);
-  }
+  EnsureCurrentMercenary();
   ControllerLink& ui = UiController();
   const ShelfItem* under = StackAt(ui.CursorX(), ui.CursorY());
   m_Desk_->m_HoverCursor = under && GetItemHooks().IsShiftDown() ? m_GiveCursor : m_OptionsCursor;

@@ -87,7 +87,6 @@ class TradeScreen : public Window {
   void LoadShop(const std::string& name);
   void AddShopItem(Item* item, int count);
   void AddToDesk(Item* item);
-  void RemoveFromDesk(Item* item);
   void Refresh();
   void SelectTab(int list);
   // True when the player cannot pay the balance.
@@ -124,6 +123,8 @@ class TradeScreen : public Window {
   void Reopen();
   // The mercenaries and the shop of the request, once.
   void EnsureInit();
+  // No current mercenary yet: the saved main selected actor's node.
+  void EnsureCurrentMercenary();
   // Shift-click on an item of a mercenary's pocket: offered on the desk.
   bool DeskFromPocket(PocketData* pocket, Item* item);
   // After a drop into a pocket: prices, the pocket rule, balance, shelves.
