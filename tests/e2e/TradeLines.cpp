@@ -12,6 +12,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
@@ -445,7 +446,10 @@ const Line kTradeLines[] = {
      [](Game& g) {
        ZMonster* marlow = Actor("Marlow");
        ASSERT_NE(marlow, nullptr);
-       EXPECT_EQ(marlow->m_Identity.QuestSide, 1004);
+       EXPECT_EQ(marlow->m_Identity.QuestSide, 1003);  // the camp's side, with Kade
+       ZMonster* squad = Actor("Hale");
+       ASSERT_NE(squad, nullptr);
+       EXPECT_NE(gMultiPlayer->Attitude(marlow->SideIndex, squad->SideIndex), 1);
        ASSERT_NE(marlow->m_Identity.RoomName, nullptr);
        EXPECT_STREQ(marlow->m_Identity.RoomName, "Store");
        ZMonster* hale = Actor("Hale");

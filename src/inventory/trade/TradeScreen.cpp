@@ -22,6 +22,7 @@
 #include "render/ScreenScale.h"
 #include "ui/ControllerLink.h"
 #include "ui/HintPopup.h"
+#include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -1078,6 +1079,10 @@ bool TradeScreen::OnKey(InputCode code) {
     if (over == m_Desk_) DeskDoubleClick(ui.CursorX(), ui.CursorY());
     return true;
   }
+  // No quick save or quick load in the middle of a deal.
+  if (const BoundAction a = KeyBindings::ActionForKey(VirtualKey(code));
+      a == BoundAction::QuickSave || a == BoundAction::QuickLoad)
+    return true;
   switch (VirtualKey(code)) {
     case 9:
       if (!m_Mercs.empty()) SelectMercenary((m_CurrentMerc + 1) % int(m_Mercs.size()));
