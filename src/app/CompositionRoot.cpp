@@ -277,7 +277,6 @@ bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
     case Subsystem::Strategic:
-    case Subsystem::Menus:
     case Subsystem::Network:
       return false;
     default:
