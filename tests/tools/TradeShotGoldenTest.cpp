@@ -24,8 +24,8 @@ TEST(TradeShotGoldenTest, TradeScreenAndInformationWindow) {
   const struct {
     const char* golden;
     std::vector<std::string> args;
-  } shots[] = {{"tradeshot_800", {"tradeshot", "800", "600"}},
-               {"tradeshot_1280", {"tradeshot", "1280", "1024"}},
+  } shots[] = {{"tradeshot_800", {"tradeshot", "800", "600", "--exec", "Demo\\Trade"}},
+               {"tradeshot_1280", {"tradeshot", "1280", "1024", "--exec", "Demo\\Trade"}},
                {"infoshot_rifle_800", {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope"}},
                {"infoshot_rifle_graph_800",
                 {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope", "--graph"}}};

@@ -1,7 +1,7 @@
 // sqtool tradeshot: the trade screen as the game draws it, taken off-screen.
 // The game starts headless in the demo level at a fixed seed; the squad's
 // main mercenary trades with the quartermaster's stores (Marlow's name on
-// the trader's box), one box of rounds is bought, and the information
+// the trader's box when Demo\Trade brought him), one box of rounds is bought, and the information
 // window shows a rifle of the offer.
 #include <ostream>
 #include <string>
@@ -58,7 +58,10 @@ int CmdTradeShot(const Args& args, std::ostream& out, std::ostream& err) {
   GameApplication* app = session.Start("tradeshot", width, height, options, rc, err);
   if (!app) return rc;
   RunOffscreenFrames(app, 90, kTradeShotStep);
-  if (!exec.empty() && gConsole) gConsole->Execute(("dev_exec " + exec).c_str());
+  if (!exec.empty() && gConsole) {
+    gConsole->Execute(("dev_exec " + exec).c_str());
+    RunOffscreenFrames(app, 10, kTradeShotStep);
+  }
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   ZMonster* main = MainSelected();
   Market* market = GetEconomy()->FindMarket("Quartermaster");
