@@ -18,6 +18,16 @@ class AppItemHooks : public ItemHooks {
   bool MarketPrices(const void* market, int defIndex, float* sell, float* buy, float* sellFactor,
                     float* buyFactor) override;
   bool GlobalTradeMode() override;
+  // The open trade screen's answers (AppTrade.cpp).
+  bool TradeCanAfford(const Item* item) override;
+  void TradeBlink(int counter) override;
+  void TradeRecordSale(const Item* item, int count) override;
+  void TradeInitItem(Item* item) override;
+  void TradeRefreshValue(Item* item) override;
+  bool EconomyPricesOff() override;
+  Item* TradeDeskItemAt(int x, int y) override;
+  int TradeRepairPrice(const Item* item) override;
+  void TradeRepair(Item* item) override;
   // The magazine window (AppTrade.cpp).
   void OpenClipExchange(Item* magazine) override;
   // The information windows (AppTrade.cpp).

@@ -18,6 +18,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
+#include "app/AppTrade.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -75,6 +76,11 @@ class AppQuestHooks : public QuestHooks {
     ::ChangeShopStock(*GetEconomy(), shop, item, amount, mode);
   }
   int ShopValue(const char* shop, const char* item) override { return ::ShopValue(*GetEconomy(), shop, item); }
+  // The trade screen (AppTrade.cpp).
+  void OpenTradeScreen(const char* shop, const char* trader, ZMonster* customer) override {
+    OpenShopTrade(shop, trader, customer);
+  }
+  void SetTradeMode(int kind, float buyFactor, float sellFactor) override { SetShopTradeMode(kind, buyFactor, sellFactor); }
   void SetShopItem(const char* shop, const char* item, int number, int percent) override {
     ::SetShopItem(*GetEconomy(), shop, item, number, percent);
   }

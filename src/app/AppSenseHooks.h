@@ -13,6 +13,8 @@ class AppSenseHooks : public SenseHooks {
   int ControllerMode() override;
   CameraRecord* Camera() override;
   void CloseGroundWindow() override;
+  // The information window forgets the item under the cursor (AppTrade.cpp).
+  void ClearItemInfo() override;
   bool SmokePuffBlocks(int effect, int puff, const Vec3& from, const Vec3& to) override;
   bool FindBlockingSmoke(const Vec3& from, const Vec3& to, int* effect, int* puff) override;
   float FrameGameStep() override;

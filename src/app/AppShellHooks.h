@@ -22,6 +22,8 @@ class AppShellHooks : public ShellHooks {
   void LoadGame(const char* path) override;
   // The economy (AppTrade.cpp): its clock each frame of a game; freed with the world.
   void EconomyUpdate(float game) override;
+  // The skirmish's trade test (AppTrade.cpp).
+  void OpenTestTrade(WorldObject* mainSelected) override;
   void FreeEconomy() override;
   void RunNewGame() override;
   // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave

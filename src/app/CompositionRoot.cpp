@@ -50,6 +50,7 @@
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "inventory/pockets/TradeHooks.h"
+#include "inventory/trade/TradeScreen.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
 #include "menus/MenuHooks.h"
@@ -215,6 +216,7 @@ void ConnectGame() {
   // they ask of trade (the doll's money).
   ConnectPockets();
   SetTradeHooks(&GameTradeHooks());
+  RegisterTradeScreen();
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();
@@ -274,7 +276,6 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Trade:
     case Subsystem::Strategic:
     case Subsystem::Network:
       return false;

@@ -80,6 +80,12 @@ class ItemHooks : public HookTable {
   SQ_HOOK(Trade, OpenInfoWindow, (Item*))
   // The window that fills a magazine round by round opens for it.
   SQ_HOOK(Trade, OpenClipExchange, (Item*))
+  // The trade desk's stack under the pixel while a trade screen exists.
+  SQ_HOOK_R(Trade, Item*, TradeDeskItemAt, (int /*x*/, int /*y*/), nullptr)
+  // What the trader asks for repairing the item (0: no repair offered).
+  SQ_HOOK_R(Trade, int, TradeRepairPrice, (const Item*), 0)
+  // The repair at the trader: asked, paid and done (or refused with a message).
+  SQ_HOOK(Trade, TradeRepair, (Item*))
   // Refreshes the fire-trigger panel of the main HUD.
   SQ_HOOK(Inventory, UpdateFireTrigger, ())
 

@@ -281,9 +281,11 @@ void UpdateBatchDistances(float* maxDistance) {
     }
 }
 
+// The 2D overlay's screen lines are not the batches': the world scene frees
+// its batches after the screens queued their lines and before the overlay
+// draws them, so they go only when the overlay is flushed.
 void FreeRenderBatches() {
   for (RenderBatch*& head : gLists) FreeList(head);
-  gOverlay.ClearLines();
 }
 
 void CreateBatchStateBlocks() {

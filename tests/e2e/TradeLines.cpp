@@ -2,6 +2,9 @@
 // after Demo\Trade: the squad's money on the console, the HUD's plate and
 // the doll; the quests' money and market functions; the markets' prices
 // for the item rules; the economy's clock. The lines run in order on one game.
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,24 +12,39 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
+#include "inventory/trade/TradeScreen.h"
 #include "inventory/windows/ClipBox.h"
 #include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestHooks.h"
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
+#include "platform/window/Window.h"
 #include "ui/ScreenManager.h"
 
 namespace {
 
 using namespace e2e;
+namespace win = plat::window;
+
+constexpr int kTalkEnter = 0x0d;
+
+// Keys the player presses while the dialogue waits (taken in order).
+void TalkKeys(std::initializer_list<int> keys) {
+  for (int k : keys) {
+    win::PostMessage(win::WM_KEYDOWN, win::WPARAM(k), 0);
+    win::PostMessage(win::WM_KEYUP, win::WPARAM(k), 0);
+  }
+}
 
 bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
   for (const std::string& line : out)
@@ -54,7 +72,37 @@ const char* const kFilledTradeHooks[] = {"EconomyUpdate",
                                          "OpenInfoWindow",
                                          "InfoWindowItem",
                                          "CompareInInfoWindow",
-                                         "ShowItemInfo"};
+                                         "ShowItemInfo",
+                                         "OpenTradeScreen",
+                                         "SetTradeMode",
+                                         "TradeCanAfford",
+                                         "TradeBlink",
+                                         "TradeRecordSale",
+                                         "TradeInitItem",
+                                         "TradeRefreshValue",
+                                         "EconomyPricesOff",
+                                         "TakeToDesk",
+                                         "IsTradersPart",
+                                         "RepriceItem",
+                                         "RefreshAfterDrop"};
+
+int BoxesOf(ZMonster* a, const char* key) {
+  int n = 0;
+  if (a && a->Inventory)
+    for (Item* i : a->Inventory->CollectItems(false, true)) n += i->This && i->This->Name == key;
+  return n;
+}
+
+// The market's figures that a visit without a deal must leave as they were.
+struct MarketFigures {
+  std::vector<float> values;
+  explicit MarketFigures(const Market& m) {
+    for (std::size_t i = 0; i < std::size_t(GetEconomy()->ItemCount()); ++i)
+      for (float v : {m.m_Number[i], m.m_NumberTarget[i], m.m_HighTarget[i], m.m_LowTarget[i], m.m_HighPrice[i],
+                      m.m_LowPrice[i]})
+        values.push_back(v);
+  }
+};
 
 const Line kTradeLines[] = {
     {"TheDemoStartsWithTheSquadsMoney",
@@ -124,9 +172,10 @@ const Line kTradeLines[] = {
        const int id = FindItemDef("Falcon AR")->Index;
        float sell = 0, buy = 0, sellFactor = 0, buyFactor = 0;
        ASSERT_TRUE(GetItemHooks().MarketPrices(m, id, &sell, &buy, &sellFactor, &buyFactor));
-       EXPECT_EQ(sell, m->m_HighPrice[std::size_t(id)]);
-       EXPECT_EQ(buy, m->m_LowPrice[std::size_t(id)]);
-       EXPECT_GT(sell, buy);
+       // From the player's side: he sells at the low price, buys at the high one.
+       EXPECT_EQ(sell, m->m_LowPrice[std::size_t(id)]);
+       EXPECT_EQ(buy, m->m_HighPrice[std::size_t(id)]);
+       EXPECT_GT(buy, sell);
        EXPECT_EQ(sellFactor, 1.0f);
        EXPECT_FALSE(GetItemHooks().MarketPrices(nullptr, id, &sell, &buy, &sellFactor, &buyFactor));
        EXPECT_EQ(GetItemHooks().GlobalTradeMode(), ComplexityFlags[7] != 0);
@@ -264,6 +313,163 @@ const Line kTradeLines[] = {
        // Saves keep six significant digits.
        EXPECT_NEAR(GetEconomy()->FindMarket("Quartermaster")->m_HighPrice[std::size_t(box)], high, high * 1e-5f);
        g.Say("money 2500");
+     }},
+
+    {"TheShopSellsABoxAndOkPaysTheShownPrice",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       // This week's offer is drawn: the boxes are on it.
+       const std::size_t box = std::size_t(FindItemDef("5.56 Box")->Index);
+       m->m_Offered[box] = true;
+       const int money = GetEconomy()->GetMoney();
+       const int boxes = BoxesOf(hale, "5.56 Box");
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "\"Quartermaster\" open"));
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_FALSE(s->m_Mercs.empty());
+       Item* stack = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(stack, nullptr);
+       const int price = int(stack->State->m_Price());
+       EXPECT_GT(price, 0);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade buy \"5.56 Box\""), "1 \"5.56 Box\" bought"));
+       EXPECT_EQ(int(s->m_Balance), -price);
+       EXPECT_TRUE(SaidLine(g.Say("dev_pockets Hale"), "5.56 Box"));
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
+       g.Frames(2);
+       EXPECT_EQ(GetEconomy()->GetMoney(), money - price);
+       EXPECT_EQ(BoxesOf(hale, "5.56 Box"), boxes + 1);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_EQ(TheTradeScreen(), nullptr);
+     }},
+
+    {"CancelTakesTheBoughtBoxBackAndChargesNothing",
+     [](Game& g) {
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       const int money = GetEconomy()->GetMoney();
+       const int boxes = BoxesOf(hale, "5.56 Box");
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       const std::vector<std::string> bought = g.Say("dev_trade buy \"5.56 Box\"");
+       EXPECT_TRUE(SaidLine(bought, "1 \"5.56 Box\" bought")) << (bought.empty() ? "" : bought.back());
+       EXPECT_EQ(BoxesOf(hale, "5.56 Box"), boxes + 1);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       EXPECT_EQ(GetEconomy()->GetMoney(), money);
+       EXPECT_EQ(BoxesOf(hale, "5.56 Box"), boxes);
+     }},
+
+    {"VisitsWithoutADealChangeNoMarketValue",
+     [](Game& g) {
+       const Market* m = GetEconomy()->FindMarket("Quartermaster");
+       ASSERT_NE(m, nullptr);
+       ASSERT_EQ(TheTradeScreen(), nullptr) << "a line before left the trade screen open";
+       const MarketFigures before(*m);
+       for (const char* leave : {"dev_trade ok", "dev_trade cancel", "dev_screen 0"})
+         for (int n = 0; n < 20; ++n) {
+           ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open")) << leave;
+           g.Say(leave);
+           g.Frames(1);
+           ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << leave;
+         }
+       const MarketFigures after(*m);
+       ASSERT_EQ(before.values.size(), after.values.size());
+       for (std::size_t i = 0; i < before.values.size(); ++i)
+         ASSERT_NEAR(after.values[i], before.values[i], 1e-3f * (1 + std::fabs(before.values[i]))) << i;
+     }},
+
+    {"TheTraderRepairsAWornRifleFromTheMenu",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       rifle->SetConditionRatio(0.5f, 0);
+       const int price = s->RepairPrice(rifle);
+       EXPECT_GT(price, 0);
+       Controller* c = TheController();
+       const std::vector<int> rows = c->BuildItemMenu(hale, rifle);
+       EXPECT_NE(std::find(rows.begin(), rows.end(), 13), rows.end()) << "repair at the trader";
+       // A shop's box on the desk offers no unloading, only what leaves it whole.
+       Item* box = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(box, nullptr);
+       const std::vector<int> deskRows = c->BuildItemMenu(hale, box);
+       EXPECT_EQ(std::find(deskRows.begin(), deskRows.end(), 0), deskRows.end());
+       EXPECT_NE(std::find(deskRows.begin(), deskRows.end(), 12), deskRows.end());
+       const int money = GetEconomy()->GetMoney();
+       TalkKeys({kTalkEnter});
+       c->RunMenuAction(hale, 13, rifle, nullptr, false);
+       EXPECT_EQ(GetEconomy()->GetMoney(), money - price);
+       EXPECT_FLOAT_EQ(rifle->GetConditionRatio(), 1.0f);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
+       g.Frames(2);
+     }},
+
+    {"SteppingIntoTheShedOpensTheShopOnce",
+     [](Game& g) {
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(TheTradeScreen(), nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 8}), 8});
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       // Into the shed, the quartermaster's key place (from under its roof).
+       const KeyPlace* shed = FindKeyPlace("Quartermaster");
+       ASSERT_NE(shed, nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 1.2f, 11.5f}), 11.5f});
+       for (int f = 0; f < 30 && ScreenManager::OpenScreen() != ScreenId::Trade; ++f) g.Frames(1);
+       ASSERT_TRUE(shed->Holds(hale->m_Position))
+           << hale->m_Position.x << " " << hale->m_Position.y << " " << hale->m_Position.z;
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       g.Frames(2);
+       ASSERT_NE(TheTradeScreen(), nullptr);
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Seconds(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "opened once while he stays inside";
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 8}), 8});
+       g.Frames(2);
+     }},
+
+    {"MarlowShowsHisWaresFromTheTalk",
+     [](Game& g) {
+       ZMonster* marlow = Actor("Marlow");
+       ASSERT_NE(marlow, nullptr);
+       EXPECT_EQ(marlow->m_Identity.QuestSide, 1003);  // the camp's side, with Kade
+       ZMonster* squad = Actor("Hale");
+       ASSERT_NE(squad, nullptr);
+       EXPECT_NE(gMultiPlayer->Attitude(marlow->SideIndex, squad->SideIndex), 1);
+       ASSERT_NE(marlow->m_Identity.RoomName, nullptr);
+       EXPECT_STREQ(marlow->m_Identity.RoomName, "Store");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 16}), 16.5f});
+       g.Frames(2);
+       TalkKeys({'1', kTalkEnter});
+       g.Say("dev_talk Marlow Hale");
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->m_TraderName, "Marlow");
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       EXPECT_FALSE(s->m_Desk.empty());
+       // Leaving the stores goes back to the talk: "Nothing, thanks" ends it.
+       TalkKeys({'2', kTalkEnter});
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
      }},
 
     {"TradeHooksOfTheEconomyAreConnected",

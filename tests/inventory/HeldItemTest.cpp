@@ -191,7 +191,7 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
 // repriced, the lists refreshed after the drop); a plug place gives no part
 // off its item. Its defaults answer as on any other screen, counted and
 // logged once.
-struct TradeScreen : pockettest::DollActorHooks {
+struct TradeScreenActors : pockettest::DollActorHooks {
   ScreenId HudState() override { return ScreenId::Trade; }
 };
 struct RecordingTrade : TradeHooks {
@@ -204,7 +204,7 @@ struct RecordingTrade : TradeHooks {
 };
 
 TEST_F(HeldItems, OnTheTradeScreenTheTradeHooksAreAsked) {
-  TradeScreen screen;
+  TradeScreenActors screen;
   SetActorHooks(&screen);
   RecordingTrade trade;
   SetTradeHooks(&trade);

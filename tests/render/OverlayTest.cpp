@@ -169,6 +169,19 @@ TEST_F(OverlayTest, LinesKeepTheirPlaceAndLongRunsAreChunked) {
   EXPECT_EQ(v[998].x, float((1499) % 800));
 }
 
+// The tactical frame queues the screens' lines (the information window's
+// curves), then draws the world, which frees its batches, then the overlay.
+TEST_F(OverlayTest, LinesQueuedBeforeTheWorldsBatchesAreFreedStillDraw) {
+  DrawLine2D(0, 0, 10, 10, 0xFFFF0000u, 0xFFFF0000u);
+  DrawLine2D(10, 10, 20, 5, 0xFFFF0000u, 0xFFFF0000u);
+  FreeRenderBatches();
+  device_->ClearLog();
+  FlushOverlay();
+  ASSERT_EQ(DrawKinds(), "L");
+  EXPECT_EQ(device_->draws[0].call.primitiveCount, 2u);
+  EXPECT_TRUE(gOverlay.Lines().empty());
+}
+
 TEST_F(OverlayTest, QueuesRefuseBeyondCapacityWithOneLogLine) {
   for (int i = 0; i < Overlay2D::kMaxTexts + 5; ++i) QueueText2D(0, 0, "x", 0xFFFFFFFFu, 0);
   EXPECT_EQ(int(gOverlay.Texts().size()), Overlay2D::kMaxTexts);

@@ -63,6 +63,8 @@ const Command kCommands[] = {
      "paused"},
     {"infoshot", CmdInfoShot,
      "infoshot GAMEDIR OUT.png ENTRY [W H] [--addon KEY]... [--graph]  the item information window, off-screen"},
+    {"tradeshot", CmdTradeShot,
+     "tradeshot GAMEDIR OUT.png [W H] [--exec FILE]  the trade screen on the quartermaster's stores, off-screen"},
     {"stratshot", CmdStratShot,
      "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]  the strategic map after the demo's walk out"},
     {"menushot", CmdMenuShot,

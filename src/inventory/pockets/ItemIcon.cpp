@@ -1,5 +1,6 @@
 #include "inventory/pockets/ItemIcon.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Monster/actions/WeaponInHands.h"
@@ -42,7 +43,47 @@ bool ShowsBipodMark(const Item* item) {
   return main && main->BodyInfo.GetItemInHands() == item && CanDeployBipod(*main);
 }
 
+// The trade screen's marks, count and price; false when the item has no
+// trade state there (it then gets no overlay at all).
+bool DrawTradeOverlay(Item* item, int x, int y, float w, float h) {
+  const ItemState* st = item->State;
+  if (!st) return false;
+  const std::uint8_t* f = st->TradeFlags;
+  if (f[0] || f[2]) Background("BoughtItemBack.sqb", x, y, w, h);
+  if (f[1] || f[3]) Background("SoldItemBack.sqb", x, y, w, h);
+  ItemHooks& hooks = GetItemHooks();
+  if (!f[0] && !f[2] && (f[4] || f[1] || f[3]) && !hooks.TradeCanAfford(item))
+    Background("TooExpensiveBack.sqb", x, y, w, h);
+  const ItemTradeTexts t = ItemTradeTextsOf(item, !hooks.EconomyPricesOff());
+  UiRenderer& r = UiRender();
+  if (t.count[0]) ShadowText(x + int(6 * UiScaleX()), y, t.count, kYellow, 0);
+  if (t.price[0])
+    ShadowText(x + int(w) - r.GetTextWidth(t.price, 0), y + int(h) - r.GetTextHeight(t.price, 0), t.price, kGreen, 0);
+  return true;
+}
+
 }  // namespace
+
+ItemTradeTexts ItemTradeTextsOf(const Item* item, bool marketPrices) {
+  ItemTradeTexts t;
+  const ItemState* st = item ? item->State : nullptr;
+  if (!st || !item->This) return t;
+  if (st->Count >= 100)
+    std::snprintf(t.count, sizeof t.count, ">99");
+  else if (st->Count >= 2)
+    std::snprintf(t.count, sizeof t.count, "%d", st->Count);
+  if (marketPrices) {
+    const float price = st->WeightCache;
+    if (!(price > 0.01f)) return t;
+    if (price >= 1)
+      std::snprintf(t.price, sizeof t.price, "%lld$", (long long)std::min(price, 1e15f));
+    else
+      std::snprintf(t.price, sizeof t.price, "%.1g$", double(price));
+  } else {
+    std::snprintf(t.price, sizeof t.price, "%d%s", item->This->Weight / 1000, GetLocalString(415, " kg"));
+  }
+  return t;
+}
 
 ItemIconTexts ItemIconTextsOf(const Item* item) {
   ItemIconTexts t;
@@ -106,6 +147,7 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
   int cols, rows;
   ItemCells(item, &cols, &rows);
   const float W = float(cols) * 23.0f * sx * scaleX, H = float(rows) * 23.0f * sy * scaleY;
+  if (GetItemHooks().CurrentScreen() == ScreenId::Trade && !DrawTradeOverlay(item, x, y, W, H)) return;
   // While nothing rides the cursor, what combines with the item the
   // information window shows is framed.
   if (UiController().Mode() == cmUserInterface && ScreenManager::Current())

@@ -20,5 +20,14 @@ struct ItemIconTexts {
   bool addonMark = false;
 };
 ItemIconTexts ItemIconTextsOf(const Item* item);
+// The trade screen's texts of an item with a trade state: the stack count
+// (empty below 2, ">99" from 100) and, trading at market prices, the cached
+// price (whole from 1, one significant digit below, nothing up to 0.01)
+// followed by "$"; in the other modes the weight in kilograms.
+struct ItemTradeTexts {
+  char count[8] = {};
+  char price[40] = {};
+};
+ItemTradeTexts ItemTradeTextsOf(const Item* item, bool marketPrices);
 // The overlays of a list entry that has only a definition (the item lists).
 void DrawItemEntryIcon(const ItemEntry* entry, float x, float y);

@@ -573,6 +573,11 @@ void PocketData::Snapshot(bool withItems) {
   }
 }
 
+void PocketData::DropSnapshot() {
+  if (!m_NotOwner) DeleteChain(m_Snapshot);
+  m_Snapshot = nullptr;
+}
+
 void PocketData::Restore(bool withItems) {
   if (withItems) {
     if (!m_NotOwner) DeleteChain(m_Items);

@@ -113,6 +113,8 @@ class PocketData : public ControlAttachment {
   // A plug or ammunition place gives a part off the window's item.
   bool TakeFromShownItem(Item* item);
   void Restore(bool withItems);
+  // The deep copies are no longer wanted (the pockets keep what they hold).
+  void DropSnapshot();
 
   // The record inside a pocket set's block: the type, "Disabled", one "Item"
   // block per item. Load keeps the written order; false (pocket unchanged)

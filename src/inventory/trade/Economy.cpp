@@ -633,3 +633,13 @@ void SetShopItem(Economy& e, const char* shop, const char* item, int number, int
   m->m_LongTermNumber[i] = m->m_Production[i] = float(number);
   m->m_OfferChance[i] = float(percent) * 0.01f;
 }
+
+bool PlayerSidePrices(const Market* m, int defIndex, float* sell, float* buy, float* sellFactor, float* buyFactor) {
+  if (!m || defIndex < 0 || defIndex >= m->Owner()->ItemCount()) return false;
+  const std::size_t i = std::size_t(defIndex);
+  *sell = m->m_LowPrice[i];
+  *buy = m->m_HighPrice[i];
+  *sellFactor = m->m_BuyFactor;
+  *buyFactor = m->m_SellFactor;
+  return true;
+}

@@ -149,6 +149,11 @@ void FreeEconomy();
 // Puts a made economy in place of the game's (tools and tests); null frees it.
 void InstallEconomy(std::unique_ptr<Economy> economy);
 
+// The prices of a definition named from the player's side: he sells at the
+// low price times the buy factor, he buys at the high price times the sell
+// factor. False without a market or for an id outside the tables.
+bool PlayerSidePrices(const Market* m, int defIndex, float* sell, float* buy, float* sellFactor, float* buyFactor);
+
 // "1 234 567", "0", "-1 234"; INT_MIN too.
 std::string FormatMoney(int amount);
 

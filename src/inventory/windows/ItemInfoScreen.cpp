@@ -31,6 +31,8 @@ namespace {
 
 constexpr std::uint32_t kInfoWhite = 0xFFFFFFFFu, kInfoLabel = 0xFF23230Bu, kInfoText = 0xFFD2D2D2u;
 constexpr float kInfoPi = 3.14159265358979f;
+// The figures block's first line and the description's top (design space).
+constexpr float kInfoFiguresTop = 217, kInfoDescriptionTop = 283;
 
 std::string InfoLocal(int id) { return GetLocalString(id, ""); }
 
@@ -648,7 +650,7 @@ void ItemInfoScreen::DrawPanel(float dt) {
   m_TextDrawn = true;
   if (m_DamageButton->m_On && !m_DamageButton->IsHidden()) DrawGraph();
   m_Description->m_X = px + int(16 * sx);
-  m_Description->m_Y = py + int(283 * sy);
+  m_Description->m_Y = py + int(kInfoDescriptionTop * sy);
   m_Scroller->m_Hidden =
       !(m_Compare == nullptr && m_TextDrawn && m_Description->ContentHeight() > m_Description->m_Height);
   if (!m_Item || !m_Item->This) return;
@@ -656,7 +658,7 @@ void ItemInfoScreen::DrawPanel(float dt) {
   r.DrawText2D(px + int(18 * sx), py + int(14 * sy), m_Item->This->DisplayName.c_str(), kInfoWhite, nameFont);
   DrawWeightAndCondition();
   bool drew = false;
-  DrawFigures(m_Item->This, m_Damage, float(py) + 217 * sy, true, &drew);
+  DrawFigures(m_Item->This, m_Damage, float(py) + kInfoFiguresTop * sy, true, &drew);
   if (m_ArmourTable) m_ArmourTable->Draw(dt);
   if (!m_TextDrawn) return;
   if (!m_Compare) {
@@ -712,7 +714,11 @@ void ItemInfoScreen::DrawFigures(const ItemDef* def, const int damage[3], float 
   const float sx = UiScaleX();
   const bool small = UiScreenWidth() <= 800;
   const int lineFont = small ? 0 : 2, textFont = small ? 0 : 1;
-  const int line = r.GetTextHeight("T", lineFont);
+  int line = r.GetTextHeight("T", lineFont);
+  // The shown item's block keeps to its paper above the description: on a
+  // small screen a firearm's seven lines close up to fit.
+  const int room = int((kInfoDescriptionTop - kInfoFiguresTop) * UiScaleY());
+  if (own && int(f.lines.size()) * line > room) line = std::max(1, room / int(f.lines.size()));
   const int x = m_MainPanel->m_X + int(16 * sx);
   const int column = r.GetTextWidth(InfoLocal(f.valueColumnString).c_str(), textFont);
   const int indent = r.GetTextWidth(InfoLocal(384).c_str(), textFont);

@@ -49,6 +49,7 @@ enum MenuAction : int {
   maUnplugRound = 9,
   maAddonPlace7 = 10,
   maInfo = 12,
+  maRepair = 13,
   maQuickLayout = 15,
   maMainLayout = 16,
   maDragPanel = 17,
@@ -161,7 +162,13 @@ int Controller::FindMenuSubject(Item** item, Control** control, MenuTile* tile) 
     *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
     return *item ? 1 : 0;
   }
-  if (!c->m_GroundWindow) return 0;
+  if (!c->m_GroundWindow) {
+    // Over the trade desk: the stack under the cursor.
+    const ScreenId screen = GetItemHooks().CurrentScreen();
+    if (screen != ScreenId::Trade && screen != ScreenId::MainHud) return 0;
+    *item = GetItemHooks().TradeDeskItemAt(m_CursorX, m_CursorY);
+    return *item ? 1 : 0;
+  }
   const MenuTile t = m_Host.GroundTileAt(c, m_CursorX, m_CursorY);
   if (!t.tile) return 0;
   *item = t.item;
@@ -198,10 +205,21 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
   const ScreenId screen = GetItemHooks().CurrentScreen();
   const int family = item->Family();
+  // On the desk: a trade-marked item on the trade screen (the shop's, or
+  // one that changes hands at the deal).
+  const auto marked = [](const Item* i) {
+    const ItemState* st = i ? i->State : nullptr;
+    if (!st) return false;
+    for (std::uint8_t f : st->TradeFlags)
+      if (f) return true;
+    return false;
+  };
+  const bool onDesk = screen == ScreenId::Trade && marked(item);
   if (WeaponData* w = item->Weapon()) {
     const WeaponInfo* info = item->WeaponInfoOf();
     const int hands = item->This->HandsType;
-    if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
+    if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0 && !onDesk &&
+        !marked(w->Clip))
       out.push_back(maUnloadWeapon);
     if (screen == ScreenId::MainHud && !fromGround && item->Grenade && !item->Grenade->Armed && !item->Grenade->IsCase)
       out.push_back(maArmGrenade);
@@ -210,6 +228,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     // give up its round.
     for (int place = 0; place <= kAddonPlace7; ++place) {
       if (item->GetAddonState(place) != 1 || (place > kLastPlainPlace && place != kAddonPlace7)) continue;
+      if (screen == ScreenId::Trade && marked(item->FindAddon(place))) continue;
       out.push_back(place == kAddonPlace7 ? maAddonPlace7 : maFirstAddon + place);
       if (place == apILauncher && LoadedLauncher(item)) out.push_back(maUnplugRound);
     }
@@ -226,24 +245,27 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   } else if (family == ifBodyArmour) {
     if (HasPlate(item)) out.push_back(maDetachPlate);
   } else if (item->Clip()) {
-    if (item->GetRounds() > 0) out.push_back(maUnloadClip);
+    if (item->GetRounds() > 0 && !onDesk) out.push_back(maUnloadClip);
     if (!a->m_Queue.IsPlanningOrders() && screen != ScreenId::Trade && item->ClipInfoOf()->MagazineType != 0 &&
         m_Host.PocketTypeOf(a, item) >= 0)
       out.push_back(maClipExchange);
-    if (BoxNamedBy(item)) out.push_back(maToBoxes);
+    if (BoxNamedBy(item) && !onDesk) out.push_back(maToBoxes);
   } else if (family == ifAddon) {
-    if (LoadedLauncher(item)) out.push_back(maUnplugRound);
-  } else if (const MineInfo* mine = item->This->Mine()) {
+    if (LoadedLauncher(item) && !onDesk) out.push_back(maUnplugRound);
+  } else if (const MineInfo* mine = onDesk ? nullptr : item->This->Mine()) {
     if (mine->Type == mtString) out.push_back(maUntieWire);
     if (mine->Type == mtControlled && item->Mine() && item->Mine()->ControllerID >= 0) out.push_back(maUnbindMine);
-  } else if (const StuffInfo* stuff = family == ifStuff ? item->This->Stuff() : nullptr) {
+  } else if (const StuffInfo* stuff = family == ifStuff && !onDesk ? item->This->Stuff() : nullptr) {
     if (((stuff->StuffKind == skMineController || stuff->StuffKind == skCamoKit) && item->GetConditionRatio() > 0) ||
         IsOneUseMedical(item))
       out.push_back(maUseItem);
   }
   // A container lying about opens beside the ground window.
   if (fromGround && item->Stuff) out.push_back(maOpenItem);
-  if (inHands && !a->m_Queue.IsPlanningOrders() && screen != ScreenId::Trade) out.push_back(maDropHands);
+  if (screen == ScreenId::Trade && item->HasCondition() && item->GetConditionRatio() < 1 &&
+      GetItemHooks().TradeRepairPrice(item) > 0)
+    out.push_back(maRepair);
+  if (inHands && !a->m_Queue.IsPlanningOrders() && !onDesk && screen != ScreenId::Trade) out.push_back(maDropHands);
   out.push_back(maInfo);
   if (const Item* shown = GetItemHooks().InfoWindowItem(); shown && shown != item && shown->Family() == family)
     out.push_back(maCompare);
@@ -386,6 +408,9 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
       return false;
     case maCompare:
       GetItemHooks().CompareInInfoWindow(item);
+      return false;
+    case maRepair:
+      GetItemHooks().TradeRepair(item);
       return false;
     case maClipExchange:
       GetItemHooks().OpenClipExchange(item);
