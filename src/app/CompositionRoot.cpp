@@ -178,6 +178,7 @@ void ConnectGame() {
   SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
   ConnectCombatMessages();
+  ConnectPauseRequestRoute(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -243,6 +244,7 @@ void DisconnectGame() {
   SetActorHooks(nullptr);
   SetObjectServices(nullptr);
   DisconnectCombatMessages();
+  ConnectPauseRequestRoute(false);
   RemoveActionMessageRoutes();
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
@@ -278,6 +280,7 @@ bool IsBuiltSubsystem(Subsystem s) {
     case Subsystem::Strategic:
     case Subsystem::Menus:
     case Subsystem::Network:
+    case Subsystem::Recorder:
       return false;
     default:
       return true;

@@ -98,7 +98,8 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
   for (Subsystem s :
-       {Subsystem::TacticalAi, Subsystem::Trade, Subsystem::Strategic, Subsystem::Menus, Subsystem::Network})
+       {Subsystem::TacticalAi, Subsystem::Trade, Subsystem::Strategic, Subsystem::Menus, Subsystem::Network,
+        Subsystem::Recorder})
     EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
   for (Subsystem s : {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene,
                       Subsystem::Collision, Subsystem::Items, Subsystem::Actors, Subsystem::Actions,
