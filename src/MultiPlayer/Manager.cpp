@@ -651,9 +651,8 @@ WireLimits MultiPlayerManager::Limits() const {
 
 bool MultiPlayerManager::AcceptFromConnection(GameMessage& m) {
   const GameMessageRow& row = GameMessageRowOf(m.type);
-  const std::string name = GameMessageName(m.type);
   auto refuse = [&](const char* why) {
-    LogMessage(5, "%s from player %d (side %d) refused: %s", name.c_str(), m.player, m.side, why);
+    LogMessage(5, "%s from player %d (side %d) refused: %s", GameMessageName(m.type).c_str(), m.player, m.side, why);
     return false;
   };
   if (!row.name) return refuse("unknown type");

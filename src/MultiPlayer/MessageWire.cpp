@@ -393,9 +393,13 @@ std::string GameMessageName(int type) {
 
 const char* CheckGameMessageForm(const GameMessage& m, MessageSource source, const WireLimits& limits) {
   if (m.type < 0 || m.type > 255 || m.side < 0 || m.side > 255) return "header outside a byte";
-  std::vector<std::uint8_t> bytes;
-  WriteGameMessage(m, bytes);
-  return CheckWholeMessage(bytes.data(), bytes.size(), source, limits, 0);
+  // The header's checks as CheckWholeMessage makes them, on the message as it is.
+  const GameMessageRow& row = GameMessageRowOf(m.type);
+  if (!row.name) return "unknown type";
+  if (row.sender == SenderClass::kLocal) return "a local type never travels";
+  if (source == MessageSource::kRecording && !row.recordable) return "a recording does not keep this type";
+  if (m.side != kNoSide && m.side >= limits.sideCount) return "sender side outside the table";
+  return CheckPayloadForm(m.type, m.payload.data(), m.payload.size(), source, limits, 0);
 }
 
 void WriteGameMessage(const GameMessage& m, std::vector<std::uint8_t>& out) {
