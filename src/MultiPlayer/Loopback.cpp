@@ -2,9 +2,14 @@
 
 void LoopbackTransport::Deliver(MultiPlayerManager* to, const GameMessage& m) {
   if (!to) return;
-  GameMessage* copy = CopyGameMessage(m);
-  copy->player = selfPlayer_;
-  to->QueueIncoming(copy);
+  // Through the wire form, as a real connection carries it.
+  std::vector<std::uint8_t> packet;
+  if (!AppendToBatch(packet, m)) {
+    packet.clear();
+    WriteLoneMessage(m, packet);
+  }
+  BatchRead read = ReadGameMessageBatch(packet.data(), packet.size(), to->IncomingSource(), selfPlayer_, to->Limits());
+  for (GameMessagePtr& in : read.messages) to->QueueIncoming(std::move(in));
 }
 
 void LoopbackTransport::SendToServer(const GameMessage& m) {
@@ -25,5 +30,11 @@ void LoopbackTransport::SendToPlayer(int playerNumber, const GameMessage& m) {
 
 void LoopbackTransport::RelayToSide(int side, const GameMessage& m) {
   sent.push_back({"relay " + std::to_string(side), m});
-  Deliver(server_, m);
+  // The server's copy is wrapped: the target side, then the whole message.
+  GameMessage relay;
+  relay.type = WireType(GameMessageKind::kRelay);
+  relay.side = m.side;
+  relay.payload.push_back(std::uint8_t(side));
+  WriteGameMessage(m, relay.payload);
+  Deliver(server_, relay);
 }

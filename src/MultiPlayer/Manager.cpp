@@ -1,8 +1,10 @@
 #include "MultiPlayer/Manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "MultiPlayer/MessageRoutes.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -30,16 +32,14 @@ bool IsNetworkClient() { return CurrentNetworkRole() == NetworkRole::Client; }
 
 // ---- messages ----
 
-GameMessage* MakeGameMessage(int type, int side) {
-  auto* m = new GameMessage;
+GameMessagePtr MakeGameMessage(int type, int side) {
+  auto m = std::make_unique<GameMessage>();
   m->type = type;
   m->side = side;
   return m;
 }
 
-GameMessage* CopyGameMessage(const GameMessage& m) { return new GameMessage(m); }
-
-void FreeGameMessage(GameMessage* m) { delete m; }
+GameMessagePtr CopyGameMessage(const GameMessage& m) { return std::make_unique<GameMessage>(m); }
 
 // ---- player record, portraits ----
 
@@ -285,6 +285,8 @@ void MultiPlayerManager::MoveSide(int from, int to) {
   m_Sides[to] = s;
   m_Sides[from] = nullptr;
   s->m_Index = to;
+  m_Loaded[to] = m_Loaded[from];
+  m_Loaded[from] = false;
   Hooks().CopyPauseSideSlot(from, to);
   Hooks().MoveSideAi(from, to);
   for (WorldObject* a : MembersOf(*s)) Hooks().SetActorSide(a, to);
@@ -310,6 +312,7 @@ int MultiPlayerManager::RemoveSide(int index) {
   ReleaseSideName(s->m_NameSlot);
   delete s;
   m_Sides[index] = nullptr;
+  m_Loaded[index] = false;
 
   // Later sides move down one slot with their attitudes.
   std::uint8_t old[kMaxSides][kMaxSides];
@@ -378,7 +381,7 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
     return;
   }
   RemoveSide(index);
-  if (IsMultiplayerGame()) Send(MakeGameMessage(GameMessageKind::kSidesChanged), true, false);
+  if (IsMultiplayerGame()) Send(*MakeGameMessage(GameMessageKind::kSidesChanged), false);
 }
 
 void MultiPlayerManager::SetAttitudesByTeam() {
@@ -422,6 +425,7 @@ void MultiPlayerManager::ClearSides() {
   m_SideCount = 0;
   m_LocalSide = nullptr;
   m_NextPlayerNumber = 1;
+  m_Loaded.fill(false);
   for (auto& row : m_Attitudes)
     for (auto& a : row) a = atHostile;
   for (int i = 0; i < kMaxSides; ++i) m_Attitudes[i][i] = atAllied;
@@ -530,42 +534,42 @@ HRESULT MultiPlayerManager::CloseSession() {
   return kNetOk;
 }
 
-void MultiPlayerManager::Send(GameMessage* m, bool freeAfter, bool queueLocally) {
-  if (!m) return;
-  if (m->side == kNoSide) m->side = LocalSideIndex();
+void MultiPlayerManager::Send(GameMessage& m, bool queueLocally) {
+  if (m.side == kNoSide) m.side = LocalSideIndex();
   if (m_NetworkMode == NetworkRole::Client && m_Transport) {
-    m_Transport->SendToServer(*m);
+    m_Transport->SendToServer(m);
   } else if (m_NetworkMode == NetworkRole::Server && m_Transport) {
-    m_Transport->SendToAll(*m);
+    m_Transport->SendToAll(m);
   }
-  if (queueLocally) QueueIncoming(CopyGameMessage(*m));
-  if (Hooks().IsRecording()) Hooks().RecordOutgoing(*m);
-  if (freeAfter) FreeGameMessage(m);
+  if (queueLocally) QueueIncoming(CopyGameMessage(m));
+  if (Hooks().IsRecording()) Hooks().RecordOutgoing(m);
 }
 
-void MultiPlayerManager::SendTo(int side, GameMessage* m, bool freeAfter) {
-  if (!m) return;
-  if (m->side == kNoSide) m->side = LocalSideIndex();
+void MultiPlayerManager::SendTo(int side, GameMessage& m) {
+  if (m.side == kNoSide) m.side = LocalSideIndex();
   GameSide* target = Side(side);
   if (!target) {
-    LogMessage(5, "SendTo: no side %d; message %d dropped", side, m->type);
+    LogMessage(5, "SendTo: no side %d; message %d dropped", side, m.type);
   } else if ((m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server) && m_Transport &&
              target != m_LocalSide) {
-    if (m_NetworkMode == NetworkRole::Server && !target->m_Player.ai && target->m_Player.playerNumber != kNoPlayer)
-      m_Transport->SendToPlayer(target->m_Player.playerNumber, *m);
+    if (m_NetworkMode == NetworkRole::Server && target->m_Player.ai)
+      QueueIncoming(CopyGameMessage(m));  // a bot hosted here
+    else if (m_NetworkMode == NetworkRole::Server && target->m_Player.playerNumber != kNoPlayer)
+      m_Transport->SendToPlayer(target->m_Player.playerNumber, m);
     else
-      m_Transport->RelayToSide(side, *m);
+      m_Transport->RelayToSide(side, m);
   } else {
-    QueueIncoming(CopyGameMessage(*m));
+    QueueIncoming(CopyGameMessage(m));
   }
-  if (freeAfter) FreeGameMessage(m);
 }
 
 void SendGameMessage(int type, const std::vector<std::uint8_t>& payload) {
   if (!gMultiPlayer) return;
-  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-  m->payload = payload;
-  gMultiPlayer->Send(m, true, false);
+  GameMessage m;
+  m.type = type;
+  m.side = gMultiPlayer->LocalSideIndex();
+  m.payload = payload;
+  gMultiPlayer->Send(m, false);
 }
 
 void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::vector<std::uint8_t>& payload,
@@ -573,9 +577,11 @@ void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::ve
   if (!gMultiPlayer) return;
   for (auto s = sides.begin(); s != sides.end(); ++s) {
     if (*s < 0 || *s >= kMaxSides || std::find(sides.begin(), s, *s) != s) continue;
-    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-    m->payload = payload;
-    gMultiPlayer->SendTo(*s, m, true);
+    GameMessage m;
+    m.type = type;
+    m.side = gMultiPlayer->LocalSideIndex();
+    m.payload = payload;
+    gMultiPlayer->SendTo(*s, m);
   }
   if (record) RecordGameMessage(type, payload);
 }
@@ -600,47 +606,128 @@ void RelayGameMessage(const GameMessage& m, int senderSide, int skipSide) {
     if (!side || side == gMultiPlayer->LocalSide() || s == senderSide || s == skipSide || side->m_Player.ai ||
         side->m_Player.playerNumber == kNoPlayer)
       continue;
-    GameMessage* copy = MakeGameMessage(m.type, m.side);
-    copy->payload = m.payload;
-    gMultiPlayer->SendTo(s, copy, true);
+    GameMessage copy;
+    copy.type = m.type;
+    copy.side = m.side;
+    copy.payload = m.payload;
+    gMultiPlayer->SendTo(s, copy);
   }
 }
 
-void MultiPlayerManager::QueueIncoming(GameMessage* m) {
+void PassOnAndRecord(const GameMessage& m, int skipSide) {
+  if (!IsNetworkServer() || m.player < 0) return;
+  RelayGameMessage(m, m.side, skipSide);
+  RecordGameMessage(m);
+}
+
+void MultiPlayerManager::QueueIncoming(GameMessagePtr m) {
   if (!m) return;
-  std::lock_guard<std::mutex> g(m_QueueLock);
-  m_Incoming.push_back(m);
+  std::lock_guard<std::timed_mutex> g(m_QueueLock);
+  m_Incoming.push_back(std::move(m));
 }
 
 std::size_t MultiPlayerManager::IncomingCount() {
-  std::lock_guard<std::mutex> g(m_QueueLock);
+  std::lock_guard<std::timed_mutex> g(m_QueueLock);
   return m_Incoming.size();
 }
 
 void MultiPlayerManager::EmptyQueue() {
-  std::deque<GameMessage*> q;
+  std::deque<GameMessagePtr> q;
   {
-    std::lock_guard<std::mutex> g(m_QueueLock);
+    std::lock_guard<std::timed_mutex> g(m_QueueLock);
     q.swap(m_Incoming);
   }
-  for (GameMessage* m : q) FreeGameMessage(m);
+}
+
+MessageSource MultiPlayerManager::IncomingSource() const {
+  return m_NetworkMode == NetworkRole::Server ? MessageSource::kFromClient : MessageSource::kFromServer;
+}
+
+WireLimits MultiPlayerManager::Limits() const {
+  WireLimits limits;
+  limits.sideCount = m_SideCount;
+  return limits;
+}
+
+bool MultiPlayerManager::AcceptFromConnection(GameMessage& m) {
+  const GameMessageRow& row = GameMessageRowOf(m.type);
+  auto refuse = [&](const char* why) {
+    LogMessage(5, "%s from player %d (side %d) refused: %s", GameMessageName(m.type).c_str(), m.player, m.side, why);
+    return false;
+  };
+  if (!row.name) return refuse("unknown type");
+  if (row.sender == SenderClass::kLocal) return refuse("a local type never travels");
+  const MessageSource source = IncomingSource();
+  if (source == MessageSource::kFromClient) {
+    // The connection says who sent it, never the header.
+    m.side = FindSideByPlayer(m.player);
+    if (m.side == kNoSide) return refuse("the player has no side");
+    if (row.sender == SenderClass::kServerOnly) return refuse("only the server sends it");
+  } else {
+    if (row.sender == SenderClass::kClientOnly) return refuse("only clients send it");
+  }
+  if (m.side != kNoSide && m.side >= m_SideCount) return refuse("no such side");
+  if (const char* why = CheckGameMessageForm(m, source, Limits())) return refuse(why);
+  if (source == MessageSource::kFromClient) {
+    // A client moves only its own pause time.
+    if (IsKind(m, GameMessageKind::kActorCommand) && m.payload[0] == 3 && m.payload[2] != m.side)
+      return refuse("pause time of another side");
+    // A client's lobby wish touches only its own side and role.
+    if (IsKind(m, GameMessageKind::kRoleRequest)) {
+      const int sub = m.payload[0];
+      if (sub != 0 && sub != 4) return refuse("a client asks only for a role or a soldier");
+      if (sub == 0 && m.payload[1] != m.side) return refuse("role of another side");
+      const int ownRole = m_Sides[m.side]->m_Player.assignedToRole;
+      if (sub == 4 && m.payload[1] != ownRole) return refuse("soldier of another role");
+    }
+  }
+  if (row.gate == StateGate::kLobby && m_MatchPhase != 0) return refuse("only in the lobby");
+  if (row.gate == StateGate::kRunning && m_MatchPhase != 2) return refuse("only while a match runs");
+  return true;
+}
+
+bool MultiPlayerManager::DispatchRelay(GameMessage& m) {
+  if (m.payload.size() < 3) return false;
+  GameMessage inner;
+  const int target = m.payload[0];
+  inner.type = m.payload[1];
+  inner.side = m.side;  // the sender's, as the connection told it
+  inner.player = m.player;
+  inner.payload.assign(m.payload.begin() + 3, m.payload.end());
+  GameSide* to = Side(target);
+  const bool networked = m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server;
+  if (networked && to && to != m_LocalSide && !(m_NetworkMode == NetworkRole::Server && to->m_Player.ai)) {
+    // Passed on under the sender's side; the receiver checks it again.
+    if (!AcceptFromConnection(inner)) return false;
+    inner.player = -1;
+    SendTo(target, inner);
+    return true;
+  }
+  return Dispatch(inner);
+}
+
+bool MultiPlayerManager::Dispatch(GameMessage& m) {
+  if (m.player >= 0 && !AcceptFromConnection(m)) return false;
+  if (IsKind(m, GameMessageKind::kRelay)) return DispatchRelay(m);
+  if (RouteGameMessage(m)) return true;
+  LogMessage(4, "%s: no receiver yet (network subsystem); dropped", GameMessageName(m.type).c_str());
+  return false;
 }
 
 void MultiPlayerManager::ProcessQueue() {
+  if (m_Dispatching) return;
   m_Dispatching = true;
-  // Messages queued while dispatching (the server's own requests) run in the
-  // same drain; the bound keeps a message that re-queues itself from spinning.
-  for (int round = 0; round < 64; ++round) {
-    std::deque<GameMessage*> q;
+  // Messages queued while dispatching (the server's own requests) join the
+  // same drain while the frame's share lasts.
+  for (int i = 0; i < kMessagesPerFrame; ++i) {
+    GameMessagePtr m;
     {
-      std::lock_guard<std::mutex> g(m_QueueLock);
-      q.swap(m_Incoming);
+      std::unique_lock<std::timed_mutex> g(m_QueueLock, std::chrono::milliseconds(10));
+      if (!g.owns_lock() || m_Incoming.empty()) break;
+      m = std::move(m_Incoming.front());
+      m_Incoming.pop_front();
     }
-    if (q.empty()) break;
-    for (GameMessage* m : q) {
-      Hooks().DispatchMessage(*m);
-      FreeGameMessage(m);
-    }
+    Dispatch(*m);
   }
   m_Dispatching = false;
 }
@@ -651,7 +738,7 @@ void MultiPlayerManager::Tick(float realStep) {
     Hooks().UpdatePauseRealTime(realStep);
     Hooks().MatchTimers(realStep);
     if (m_NetworkMode == NetworkRole::Server) {
-      if (GameMessage* sync = Hooks().MakeSyncMessageIfDue(realStep)) Send(sync, true, true);
+      if (GameMessagePtr sync = Hooks().MakeSyncMessageIfDue(realStep)) Send(*sync, true);
     }
   }
   ProcessQueue();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/MessageWire.h"
 #include "MultiPlayer/Sides.h"
 #include "core/HookTable.h"
 #include "core/SafeList.h"
@@ -119,11 +120,10 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK_R(Shell, std::string, DefaultPlayerName, (), std::string("Player"))
   // Network code and recorder.
   SQ_HOOK(Network, MatchTimers, (float /*real*/))
-  SQ_HOOK_R(Network, GameMessage*, MakeSyncMessageIfDue, (float /*real*/), nullptr)
-  SQ_HOOK(Network, DispatchMessage, (GameMessage&))
-  SQ_HOOK_R(Network, bool, IsRecording, (), false)
-  SQ_HOOK(Network, RecordOutgoing, (const GameMessage&))
-  SQ_HOOK(Network, RecorderTick, (float /*real*/))
+  SQ_HOOK_R(Network, GameMessagePtr, MakeSyncMessageIfDue, (float /*real*/), nullptr)
+  SQ_HOOK_R(Recorder, bool, IsRecording, (), false)
+  SQ_HOOK(Recorder, RecordOutgoing, (const GameMessage&))
+  SQ_HOOK(Recorder, RecorderTick, (float /*real*/))
   SQ_HOOK(Network, KickPlayer, (int /*playerNumber*/))
   // The DirectPlay-style client (mode 2) or server (mode 3); none until the network code exists.
   SQ_HOOK_R(Network, std::unique_ptr<NetTransport>, CreateTransport, (NetworkRole /*mode*/), nullptr)
@@ -199,16 +199,32 @@ class MultiPlayerManager {
   // The network code (or a test) hands over the client or server it made.
   void AttachTransport(std::unique_ptr<NetTransport> t, NetworkRole mode);
   NetTransport* Transport() const { return m_Transport.get(); }
-  void Send(GameMessage* m, bool freeAfter, bool queueLocally);
-  void SendTo(int side, GameMessage* m, bool freeAfter);
-  // Any thread: appends to the incoming queue (takes ownership).
-  void QueueIncoming(GameMessage* m);
+  // Stamps the local side on a message of no side, sends it to the server
+  // (client) or everybody (server), queues a copy here with queueLocally and
+  // records it while recording. The caller keeps the message.
+  void Send(GameMessage& m, bool queueLocally);
+  void SendTo(int side, GameMessage& m);
+  // Any thread: appends to the incoming queue.
+  void QueueIncoming(GameMessagePtr m);
   std::size_t IncomingCount();
+  // At most kMessagesPerFrame messages a call; a wait for the queue longer
+  // than 10 ms ends the drain until the next frame.
   void ProcessQueue();
+  static constexpr int kMessagesPerFrame = 50;
+  // Applies one message: one of this machine's own (player -1) at once; one
+  // from a connection only after its sender, its side and the match state
+  // allow it. False when refused or without a receiver.
+  bool Dispatch(GameMessage& m);
+  // Where messages from a connection come from on this machine.
+  MessageSource IncomingSource() const;
+  // The limits a received form is checked against: this side table's count.
+  WireLimits Limits() const;
   void Tick(float realStep);
 
   std::uint8_t m_Attitudes[kMaxSides][kMaxSides];
   int m_MatchPhase = 0;  // 0 none, 1 waiting for players, 2 a game runs
+  // Loaded flag of each side slot; moves with its side.
+  std::array<bool, kMaxSides> m_Loaded{};
   int m_MatchField1 = 0, m_MatchField2 = 0;
   bool m_Dispatching = false;
 
@@ -222,8 +238,11 @@ class MultiPlayerManager {
   std::atomic<int> m_LockDepth{0};
   std::atomic<std::thread::id> m_LockOwner{};
 
-  std::mutex m_QueueLock;
-  std::deque<GameMessage*> m_Incoming;
+  bool AcceptFromConnection(GameMessage& m);
+  bool DispatchRelay(GameMessage& m);
+
+  std::timed_mutex m_QueueLock;
+  std::deque<GameMessagePtr> m_Incoming;
 
   GameSide* m_Sides[kMaxSides] = {};
   GameSide* m_LocalSide = nullptr;
@@ -269,6 +288,10 @@ void RecordGameMessage(const GameMessage& m);
 // On the server, every remote player except the sender's side and
 // `skipSide` gets a copy of a message from another machine.
 void RelayGameMessage(const GameMessage& m, int senderSide, int skipSide = kNoSide);
+// What the server does with a player's event the others must see: passes it
+// on to every remote player but the sender (m.side) and `skipSide`, and
+// records it as outgoing. Nothing on a client or for this machine's own.
+void PassOnAndRecord(const GameMessage& m, int skipSide = kNoSide);
 
 // Holds the game lock for a scope (no-op without a manager).
 class GameLockGuard {

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "Monster/actors/ZMonster.h"
+#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "core/LocalStrings.h"
@@ -63,11 +64,30 @@ std::string AppMultiPlayerHooks::DefaultPlayerName() {
   return GetLocalString(93, "Player");
 }
 
-void AppMultiPlayerHooks::DispatchMessage(GameMessage& m) {
-  if (RouteGameMessage(m)) return;
-  if (IsKind(m, GameMessageKind::kPauseRequest)) {
-    if (gApp) gApp->m_Pauser.OnPauseRequestMessage(m);
-    return;
-  }
-  MultiPlayerHooks::DispatchMessage(m);
+namespace {
+bool RoutePauseRequestToPauser(const GameMessage& m) {
+  if (gApp) gApp->m_Pauser.OnPauseRequestMessage(m);
+  return true;
+}
+
+// A client takes the server's pause state; nobody else sends one.
+bool RoutePauseStateToPauser(const GameMessage& m) {
+  if (!gApp || !gMultiPlayer || !IsNetworkClient()) return true;
+  PauseStateRecord st;
+  if (ReadPauseStatePayload(m.payload.data(), m.payload.size(), gMultiPlayer->SideCount(), st))
+    gApp->m_Pauser.ApplyRemoteState(st);
+  return true;
+}
+}  // namespace
+
+void ConnectPauseRequestRoute(bool on) {
+  SetGameMessageRoute(GameMessageKind::kPauseRequest, on ? &RoutePauseRequestToPauser : nullptr);
+  SetGameMessageRoute(GameMessageKind::kPauseState, on ? &RoutePauseStateToPauser : nullptr);
+}
+
+void AppShellHooks::BroadcastPauseState() {
+  if (!gApp || !gMultiPlayer || !IsNetworkServer()) return;
+  std::vector<std::uint8_t> payload;
+  WritePauseStatePayload(gApp->m_Pauser.MakeState(), gMultiPlayer->SideCount(), payload);
+  SendGameMessage(GameMessageKind::kPauseState, payload);
 }

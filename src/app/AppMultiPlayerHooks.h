@@ -22,6 +22,8 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void RemoveFromAiGroup(WorldObject* a) override;
   void OnSideRemovedFromAi(int side) override;
   void MoveSideAi(int from, int to) override;
-  // Pause requests are the pause record's; the others wait for the network code.
-  void DispatchMessage(GameMessage& m) override;
 };
+
+// Pause requests and the server's pause state go to the pause record (on)
+// or nowhere (off).
+void ConnectPauseRequestRoute(bool on);

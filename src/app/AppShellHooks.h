@@ -43,4 +43,6 @@ class AppShellHooks : public ShellHooks {
   void FinishTravel() override;
   void RunEnterSector(int sector, bool enemiesSeen) override;
   void UnloadSectorState(int sector) override;
+  // The server tells every player the pause state (AppMultiPlayerHooks.cpp).
+  void BroadcastPauseState() override;
 };

@@ -179,6 +179,7 @@ void ConnectGame() {
   SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
   ConnectCombatMessages();
+  ConnectPauseRequestRoute(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -245,6 +246,7 @@ void DisconnectGame() {
   SetActorHooks(nullptr);
   SetObjectServices(nullptr);
   DisconnectCombatMessages();
+  ConnectPauseRequestRoute(false);
   RemoveActionMessageRoutes();
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
@@ -278,6 +280,7 @@ bool IsBuiltSubsystem(Subsystem s) {
     case Subsystem::TacticalAi:
     case Subsystem::Strategic:
     case Subsystem::Network:
+    case Subsystem::Recorder:
       return false;
     default:
       return true;

@@ -825,7 +825,7 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   if (r.IsKeyword("Special", true) && r.ReadToken() == "Start_Playing")
     // Playing a recording back waits for the recorder.
-    NoteUnconnectedHook("LoadGame", "StartPlayback", Subsystem::Network, "not played");
+    NoteUnconnectedHook("LoadGame", "StartPlayback", Subsystem::Recorder, "not played");
   SetGameInProgress();
   m_SetupState = 2;
   m_RunningCommand = -1;

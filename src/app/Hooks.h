@@ -64,13 +64,13 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Saves, UnloadSectorState, (int /*sector*/))
 
   // ---- Multiplayer and recorder ----
-  SQ_HOOK_R(Network, int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
-  SQ_HOOK_R(Network, float, RecordedVelocity, (), 1.0f)
-  SQ_HOOK(Network, SetRecorderVelocity, (float))
-  SQ_HOOK(Network, StopRecorder, ())
-  SQ_HOOK(Network, ClearRecorderQueue, ())
-  SQ_HOOK(Network, RecordPauseChange, (int /*state*/))
-  SQ_HOOK(Network, OptimiseCameraPath, (const char*))
+  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
+  SQ_HOOK_R(Recorder, float, RecordedVelocity, (), 1.0f)
+  SQ_HOOK(Recorder, SetRecorderVelocity, (float))
+  SQ_HOOK(Recorder, StopRecorder, ())
+  SQ_HOOK(Recorder, ClearRecorderQueue, ())
+  SQ_HOOK(Recorder, RecordPauseChange, (int /*state*/))
+  SQ_HOOK(Recorder, OptimiseCameraPath, (const char*))
   SQ_HOOK(Network, FreeScenario, ())
   SQ_HOOK(Network, FreeMultiplayerNodes, ())
   SQ_HOOK(Network, BroadcastPauseState, ())

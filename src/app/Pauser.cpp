@@ -4,6 +4,7 @@
 #include "app/AppMenus.h"
 #include "core/Colour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "app/PauseBars.h"
 #include "app/TimeManager.h"
 #include "audio/SoundManager.h"
+#include "core/ByteCursor.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -57,8 +59,8 @@ int FirstActionKind(WorldObject* o) {
 
 }  // namespace
 
-GameMessage* MakePauseRequestMessage(int kind, bool on) {
-  GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
+GameMessagePtr MakePauseRequestMessage(int kind, bool on) {
+  GameMessagePtr m = MakeGameMessage(GameMessageKind::kPauseRequest);
   m->payload = {static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(on ? 1 : 0)};
   return m;
 }
@@ -116,13 +118,13 @@ void Pauser::Request(int kind, bool on) {
     bool& pending = kind == prPause ? m_PendingPause : m_PendingHardPause;
     if (on != current && on != pending && gMultiPlayer) {
       pending = on;
-      GameMessage* m = MakePauseRequestMessage(kind, on);
+      GameMessagePtr m = MakePauseRequestMessage(kind, on);
       if (IsNetworkServer()) {
         // The server asks itself through its own queue, as its player.
         m->player = gMultiPlayer->LocalSide() ? gMultiPlayer->LocalSide()->m_Player.playerNumber : 0;
-        gMultiPlayer->QueueIncoming(m);
+        gMultiPlayer->QueueIncoming(std::move(m));
       } else {
-        gMultiPlayer->Send(m, true, false);
+        gMultiPlayer->Send(*m, false);
       }
     }
   }
@@ -452,4 +454,34 @@ void Pauser::DrawPauseBars() {
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
     if (s != local && h.IsSidePlayerPresent(s)) addLine(s);
   DrawPausePanel(lines);
+}
+
+void WritePauseStatePayload(const PauseStateRecord& state, int sides, std::vector<std::uint8_t>& out) {
+  const int n = std::clamp(sides, 0, kMaxSides);
+  ByteSink s(out);
+  s.U8(state.flags);
+  s.U8(std::uint8_t(n));
+  for (int i = 0; i < n; ++i) s.U8(state.requests[i]);
+  for (int i = 0; i < n; ++i) s.F32(state.remaining[i]);
+  for (int i = 0; i < n; ++i) s.F32(state.drainRate[i]);
+}
+
+bool ReadPauseStatePayload(const std::uint8_t* data, std::size_t size, int sides, PauseStateRecord& out) {
+  ByteCursor c(data, size);
+  PauseStateRecord st;
+  st.flags = c.U8();
+  const int n = c.U8();
+  if (c.Failed() || st.flags > 7 || n != sides || n > kMaxSides) {
+    LogMessage(5, "Pause state refused: bits %d for %d sides (this table has %d)", int(st.flags), n, sides);
+    return false;
+  }
+  for (int i = 0; i < n; ++i) st.requests[i] = c.U8() & 3;
+  for (int i = 0; i < n; ++i) st.remaining[i] = c.F32();
+  for (int i = 0; i < n; ++i) st.drainRate[i] = c.F32();
+  if (c.Failed() || !c.AtEnd()) {
+    LogMessage(5, "Pause state of %zu bytes refused: wrong size for %d sides", size, n);
+    return false;
+  }
+  out = st;
+  return true;
 }

@@ -4,8 +4,11 @@
 // game message 23; the server pauses when the first side asks and resumes when
 // no side asks any more. Saved under "Pauser".
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Sides.h"
 
 class TextReader;
@@ -21,6 +24,12 @@ struct PauseStateRecord {
   float remaining[kMaxSides] = {};
   float drainRate[kMaxSides] = {};
 };
+
+// Message 44: the bits, the side count N, then N request bytes, N pause
+// times left and N drain rates. The count travels so that a reader whose
+// table has another count refuses the message instead of misreading it.
+void WritePauseStatePayload(const PauseStateRecord& state, int sides, std::vector<std::uint8_t>& out);
+bool ReadPauseStatePayload(const std::uint8_t* data, std::size_t size, int sides, PauseStateRecord& out);
 
 class Pauser {
  public:
@@ -87,4 +96,4 @@ class Pauser {
 };
 
 // Message 23 as the shell builds and reads it: sub-type, then the value.
-GameMessage* MakePauseRequestMessage(int kind, bool on);
+GameMessagePtr MakePauseRequestMessage(int kind, bool on);

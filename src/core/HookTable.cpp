@@ -51,11 +51,13 @@ const char* SubsystemName(Subsystem s) {
     case Subsystem::Menus:
       return "menus";
     case Subsystem::Network:
-      return "multiplayer and recorder";
+      return "multiplayer";
     case Subsystem::Console:
       return "developer console";
     case Subsystem::Trade:
       return "trade";
+    case Subsystem::Recorder:
+      return "gameplay recorder";
   }
   return "unknown subsystem";
 }

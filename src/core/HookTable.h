@@ -36,9 +36,11 @@ enum class Subsystem : int {
   // What the inventory has still to come: the trade screen, markets and the
   // economy, the item information and clip-exchange windows.
   Trade = 21,
+  // The gameplay recorder and its playback, apart from the network half.
+  Recorder = 22,
 };
 // The subsystems run from Shell to this one.
-inline constexpr Subsystem kLastSubsystem = Subsystem::Trade;
+inline constexpr Subsystem kLastSubsystem = Subsystem::Recorder;
 
 // "effects", "tactical AI".
 const char* SubsystemName(Subsystem s);

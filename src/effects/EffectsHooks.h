@@ -72,7 +72,7 @@ class EffectsHooks : public HookTable {
 
   // ---- network and recorder ----
   // 1 recording, 2 playing back, 3 paused playback.
-  SQ_HOOK_R(Network, int, RecorderState, (), 0)
+  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)
   // Game message 30: the server removed a networked effect.
   SQ_HOOK(Network, SendEffectRemoved, (EffItem*))
   // Game message 31: a networked bullet arrived.

@@ -123,7 +123,7 @@ class QuestHooks : public HookTable {
   SQ_HOOK(Saves, RegisterPendingTeamMonster, (int /*slot*/, const char* /*name*/))
 
   // ---- Recorder ----
-  SQ_HOOK(Network, RecordScriptCall, (int /*idCode*/, int /*argCount*/, const char* /*serialisedArgs*/))
+  SQ_HOOK(Recorder, RecordScriptCall, (int /*idCode*/, int /*argCount*/, const char* /*serialisedArgs*/))
 };
 
 // The hooks in use (never null: the defaults unless replaced).

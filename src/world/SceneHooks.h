@@ -48,7 +48,7 @@ class SceneHooks : public HookTable {
   // A network game shows its own zones instead of the sector's.
   SQ_HOOK(Network, DrawNetworkZones, ())
   // A recording plays or is paused: no zones are drawn.
-  SQ_HOOK_R(Network, bool, RecorderPlaying, (), false)
+  SQ_HOOK_R(Recorder, bool, RecorderPlaying, (), false)
 
   // ---- the sound ----
   // Where an unseen enemy was heard: markers drawn after the opaque objects.

@@ -8,6 +8,7 @@
 
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageRoutes.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -30,9 +31,23 @@ struct RecordingHooks : MultiPlayerHooks {
   void CopyPauseSideSlot(int from, int to) override {
     calls.push_back("pause-slot " + std::to_string(from) + "->" + std::to_string(to));
   }
-  void DispatchMessage(GameMessage& m) override {
-    calls.push_back("dispatch " + std::to_string(m.type) + " from " + std::to_string(m.player));
+};
+
+// Receivers of a few types that note what reached them.
+std::vector<std::string> g_dispatched;
+bool NoteDispatched(const GameMessage& m) {
+  g_dispatched.push_back("dispatch " + std::to_string(m.type) + " from " + std::to_string(m.player));
+  return true;
+}
+struct NotedRoutes {
+  explicit NotedRoutes(std::initializer_list<int> types) : types_(types) {
+    g_dispatched.clear();
+    for (int t : types_) SetGameMessageRoute(t, NoteDispatched);
   }
+  ~NotedRoutes() {
+    for (int t : types_) SetGameMessageRoute(t, nullptr);
+  }
+  std::vector<int> types_;
 };
 
 WorldObject* Actor(int n) { return reinterpret_cast<WorldObject*>(std::uintptr_t(0x1000 + 16 * n)); }
@@ -220,44 +235,59 @@ TEST(GameLock, ReleaseOnceLetsAWaitingThreadRunAndRetakes) {
 
 TEST(Routing, LocalGameAndLocalSideQueueForThemselves) {
   RecordingHooks hooks;
+  NotedRoutes routes{19};
   MultiPlayerManager mp{&hooks};
   mp.SetNetworkMode(NetworkRole::Local);
-  mp.SendTo(0, MakeGameMessage(19), true);
+  mp.SendTo(0, *MakeGameMessage(19));
   EXPECT_EQ(mp.IncomingCount(), 1u);
-  mp.SendTo(9, MakeGameMessage(19), true);  // no such side: dropped
+  mp.SendTo(9, *MakeGameMessage(19));  // no such side: dropped
   EXPECT_EQ(mp.IncomingCount(), 1u);
   mp.Tick(0.016f);
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"dispatch 19 from -1"}));
+  EXPECT_EQ(g_dispatched, (std::vector<std::string>{"dispatch 19 from -1"}));
   EXPECT_EQ(mp.IncomingCount(), 0u);
 }
 
 TEST(Routing, ClientSendsToServerAndRelaysToOtherSides) {
   RecordingHooks serverHooks, clientHooks;
+  NotedRoutes routes{19, 23, 45};
   MultiPlayerManager server{&serverHooks}, client{&clientHooks};
   auto st = std::make_unique<LoopbackTransport>(0);
   auto ct = std::make_unique<LoopbackTransport>(1);
   st->ConnectClient(1, &client);
   ct->ConnectServer(&server);
   LoopbackTransport* clientLink = ct.get();
+  LoopbackTransport* serverLink = st.get();
   server.AttachTransport(std::move(st), NetworkRole::Server);
   client.AttachTransport(std::move(ct), NetworkRole::Client);
+  // The server's table: itself, player 1 (the client) and player 2.
+  for (int player : {1, 2}) server.Side(server.AddSide(false))->m_Player.playerNumber = player;
+  client.AddSide(true);
   client.AddSide(true);
 
-  GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
-  client.Send(m, true, true);
+  GameMessagePtr m = MakeGameMessage(GameMessageKind::kPauseRequest);
+  m->payload = {1, 1};
+  client.Send(*m, true);
   ASSERT_EQ(server.IncomingCount(), 1u);
   EXPECT_EQ(client.IncomingCount(), 1u);  // the local copy
 
-  client.SendTo(0, MakeGameMessage(19), true);  // its own side: local queue
+  client.SendTo(0, *MakeGameMessage(19));  // its own side: local queue
   EXPECT_EQ(client.IncomingCount(), 2u);
-  client.SendTo(1, MakeGameMessage(19), true);  // another side: relayed
-  ASSERT_EQ(clientLink->sent.size(), 2u);
+  GameMessagePtr chat = MakeGameMessage(GameMessageKind::kChat);
+  chat->payload = {'h', 'i', 0, 0};
+  client.SendTo(2, *chat);                 // another side: relayed
+  client.SendTo(2, *MakeGameMessage(19));  // relayed, but only the server sends it
+  ASSERT_EQ(clientLink->sent.size(), 3u);
   EXPECT_EQ(clientLink->sent[0].route, "server");
   EXPECT_EQ(clientLink->sent[0].message.side, 0);  // stamped with the local side
-  EXPECT_EQ(clientLink->sent[1].route, "relay 1");
-  // The server sees the connection's player number on what arrives.
+  EXPECT_EQ(clientLink->sent[1].route, "relay 2");
+  // The server sees the connection's player number on what arrives, passes
+  // the chat on to player 2 and refuses the position sync from a client.
   server.ProcessQueue();
-  EXPECT_EQ(serverHooks.calls, (std::vector<std::string>{"dispatch 23 from 1", "dispatch 19 from 1"}));
+  EXPECT_EQ(g_dispatched, (std::vector<std::string>{"dispatch 23 from 1"}));
+  ASSERT_EQ(serverLink->sent.size(), 1u);
+  EXPECT_EQ(serverLink->sent[0].route, "player 2");
+  EXPECT_EQ(serverLink->sent[0].message.type, 45);
+  EXPECT_EQ(serverLink->sent[0].message.side, 1);  // the sender's side on the server
 
   client.CloseSession();
   EXPECT_EQ(client.NetworkMode(), NetworkRole::None);

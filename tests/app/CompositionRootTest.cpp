@@ -97,7 +97,7 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 // The subsystems not built yet are the ones whose hooks may answer their
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
-  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Strategic, Subsystem::Network})
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Strategic, Subsystem::Network, Subsystem::Recorder})
     EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
   for (Subsystem s : {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene,
                       Subsystem::Collision, Subsystem::Items, Subsystem::Actors, Subsystem::Actions,

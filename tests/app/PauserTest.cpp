@@ -110,9 +110,9 @@ class PauseServer : public apptest::AppFixture {
     hooks.calls.clear();
   }
   void Request(int player, int kind, bool on) {
-    GameMessage* m = MakePauseRequestMessage(kind, on);
+    GameMessagePtr m = MakePauseRequestMessage(kind, on);
     m->player = player;
-    gMultiPlayer->QueueIncoming(m);
+    gMultiPlayer->QueueIncoming(std::move(m));
     gMultiPlayer->ProcessQueue();
   }
   LoopbackTransport* link = nullptr;
@@ -140,9 +140,9 @@ TEST_F(PauseServer, TheSideComesFromTheSendingPlayer) {
   EXPECT_EQ(p.m_Sides[1].requests, 0);
   // No side plays for player 9, and a short message is refused.
   Request(9, prPause, true);
-  GameMessage* shortMsg = MakeGameMessage(GameMessageKind::kPauseRequest);
+  GameMessagePtr shortMsg = MakeGameMessage(GameMessageKind::kPauseRequest);
   shortMsg->player = 1;
-  gMultiPlayer->QueueIncoming(shortMsg);
+  gMultiPlayer->QueueIncoming(std::move(shortMsg));
   gMultiPlayer->ProcessQueue();
   EXPECT_FALSE(p.m_Pause);
   // The server's own request goes through its queue as its player.
@@ -269,3 +269,44 @@ TEST_F(PauseServer, ClientWithoutTimeSendsNoRequest) {
 }
 
 }  // namespace
+
+// Message 44 names its side count: a reader whose table holds another count
+// (a side left between the state and the next player list) refuses it
+// instead of reading the rest of the batch at the wrong place.
+TEST(PauseStateWire, CarriesTheSideCountAndRefusesAnother) {
+  PauseStateRecord st;
+  st.flags = 3;
+  st.requests[1] = 1;
+  st.remaining[2] = 5.5f;
+  st.drainRate[3] = 2.0f;
+  std::vector<std::uint8_t> bytes;
+  WritePauseStatePayload(st, 4, bytes);
+  ASSERT_EQ(bytes.size(), 2u + 9u * 4u);
+  EXPECT_EQ(bytes[1], 4);
+  PauseStateRecord back;
+  ASSERT_TRUE(ReadPauseStatePayload(bytes.data(), bytes.size(), 4, back));
+  EXPECT_EQ(back.flags, 3);
+  EXPECT_EQ(back.requests[1], 1);
+  EXPECT_EQ(back.remaining[2], 5.5f);
+  EXPECT_EQ(back.drainRate[3], 2.0f);
+
+  std::vector<std::uint8_t> badBits = bytes;
+  badBits[0] = 8;
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int sides;
+  } kRefused[] = {
+      {"a side fewer here", bytes, 3},
+      {"a side more here", bytes, 5},
+      {"cut short", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), 4},
+      {"bytes behind", longer, 4},
+      {"unknown bits", badBits, 4},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ReadPauseStatePayload(c.bytes.data(), c.bytes.size(), c.sides, back));
+  }
+}

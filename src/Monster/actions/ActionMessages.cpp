@@ -52,9 +52,7 @@ bool RouteActionMessage(const GameMessage& m) {
 bool CreepRoute(const GameMessage& m) {
   const MessageSender sender = SenderOf(m);
   if (!ApplyCreepPayload(m.payload.data(), m.payload.size(), sender)) return true;
-  if (!IsNetworkServer() || sender.local) return true;
-  RelayGameMessage(m, sender.side);
-  RecordGameMessage(m.type, m.payload);
+  PassOnAndRecord(m);
   return true;
 }
 

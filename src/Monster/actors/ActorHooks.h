@@ -250,14 +250,14 @@ class ActorHooks : public HookTable {
 
   // ---- Multiplayer and recorder ----
   // 1 recording, 2 playing back, 3 paused playback.
-  SQ_HOOK_R(Network, int, RecorderState, (), 0)
+  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)
   SQ_HOOK(Network, SendHealth, (ZMonster*, float /*hp*/, float /*ph*/, bool /*legs*/))
   SQ_HOOK(Network, SendDeath, (ZMonster*, const DeathRecord&))
   // Action command sub-type 4: (GUMID, PH).
   SQ_HOOK(Network, SendStamina, (int /*gumid*/, float /*ph*/))
   SQ_HOOK(Network, OnActorDeath, (ZMonster*))
   SQ_HOOK(Network, ClearReplicatedActions, (ZMonster*))
-  SQ_HOOK(Network, FreeRecordedAction, (ZMonster*))
+  SQ_HOOK(Recorder, FreeRecordedAction, (ZMonster*))
   SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*))
   // A client asks the server to drop what the actor holds; the item has left
   // the inventory and the hook takes it over (the default destroys it).
@@ -279,7 +279,7 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Network, RecordQueuedActions, (ZMonster*))
   SQ_HOOK(Network, RecordFinishedAction, (ZMonster*, const QueuedAction* /*head*/))
   // The recorder panel's switch that shows every actor during a playback.
-  SQ_HOOK_R(Network, bool, RecorderShowsAll, (), false)
+  SQ_HOOK_R(Recorder, bool, RecorderShowsAll, (), false)
 
   // ---- Tactical AI ----
   // The actor's behaviour-graph executor (null without the AI).

@@ -79,19 +79,13 @@ PocketData* PlacePocket(const PocketSet& doll, const ItemPlace& place) {
   return FindPlacePocket(*where, place.pocket);
 }
 
-// The server passes a player's change on to the players other than the
-// actor's own and the sender, and records it.
-void Relay(const GameMessage& m, const MessageSender& sender, const ZMonster* actor) {
-  if (!IsNetworkServer() || sender.local) return;
-  RelayGameMessage(m, sender.side, actor->SideIndex);
-  RecordGameMessage(m);
-}
-
 bool Route(const GameMessage& m) {
   const MessageSender sender = SenderOf(m);
   if (!ApplyItemMovedPayload(m.payload.data(), m.payload.size(), sender)) return true;
   ByteCursor c(m.payload.data(), m.payload.size());
-  if (ZMonster* actor = LiveActorById(c.I32())) Relay(m, sender, actor);
+  // The server passes a player's change on to the players other than the
+  // actor's own and the sender, and records it.
+  if (ZMonster* actor = LiveActorById(c.I32())) PassOnAndRecord(m, actor->SideIndex);
   return true;
 }
 
