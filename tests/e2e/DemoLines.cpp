@@ -281,6 +281,8 @@ const Line kDemoLines[] = {
 
     {"BrokenPanesLeaveSplintersOnTheFloor",
      [](Game& g) {
+       // Nobody walks under the windows meanwhile.
+       RestComputerSides(g);
        const std::vector<WorldObject*> before = ObjectsWithModel("Shivers\\");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Break");
        ASSERT_TRUE(Has(out, "dev_break: broken.")) << Joined(out);
@@ -291,6 +293,7 @@ const Line kDemoLines[] = {
        // The pane Demo\Effects shot out fell earlier: the rest may lie on its splinters.
        g.UntilAtRest(splinters, 12);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
+       g.Say("dev_ai 0");
      }},
 
     // Demo\Crates (dev_spawn) and dev_blast.
