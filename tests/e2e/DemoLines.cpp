@@ -281,8 +281,10 @@ const Line kDemoLines[] = {
 
     {"BrokenPanesLeaveSplintersOnTheFloor",
      [](Game& g) {
-       // Nobody walks under the windows meanwhile.
+       // Nobody stands under the windows: Kade, who may have wandered off
+       // while calm, goes back to his post at the gate.
        RestComputerSides(g);
+       g.Say("dev_place Kade 3 0 -26");
        const std::vector<WorldObject*> before = ObjectsWithModel("Shivers\\");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Break");
        ASSERT_TRUE(Has(out, "dev_break: broken.")) << Joined(out);
