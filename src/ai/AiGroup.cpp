@@ -74,6 +74,7 @@ AiGroup::~AiGroup() {
   }
   FreePlans();
   delete m_BehInfo;
+  ReleaseZoneClaims(TheTacticalAi().m_ZoneRoot, this);
 }
 
 void AiGroup::AddUnit(int role, ZMonster* actor) {

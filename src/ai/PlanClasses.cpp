@@ -3,6 +3,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "ai/AiGroup.h"
 #include "ai/FoundBodyPlan.h"
+#include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
 #include "ai/RoutinePlans.h"
@@ -54,9 +55,17 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
   switch (type) {
     case 1:
       return new IdlePlan(group);
+    case 2:
+      return new RoutePlan(group);
+    case 3:
+    case 4:
+      // The zones come with the record; nothing is claimed.
+      return new ZonePlan(type, group, nullptr, 0);
     case 13:
       // The body and the finder come with the record.
       return new FoundBodyPlan(group, Vec3(), nullptr, nullptr);
+    case 16:
+      return new CalmPlan(group);
     case 17:
       return new ScriptedHoldPlan(group);
     case 18:
@@ -78,9 +87,12 @@ SubPlan* NewSubPlanOfType(int type, Plan* owner) {
 }
 
 Plan* NewIdlePlan(AiGroup* group) { return new IdlePlan(group); }
-Plan* NewRoutePlan(AiGroup* group) { return StandInPlan(2, group); }
-Plan* NewZonePlan(int type, AiGroup* group, ZoneNode**, int) { return StandInPlan(type, group); }
-Plan* NewCalmPlan(AiGroup* group) { return StandInPlan(16, group); }
+Plan* NewRoutePlan(AiGroup* group) { return new RoutePlan(group); }
+Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share) {
+  if (type == 3 || type == 4) return new ZonePlan(type, group, zone, share);
+  return StandInPlan(type, group);
+}
+Plan* NewCalmPlan(AiGroup* group) { return new CalmPlan(group); }
 
 Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
   FreeUnitList(&batch);

@@ -1,6 +1,7 @@
 // The plans that carry a group when nothing special happens or a quest
 // script holds it: idle (type 1), scripted hold (17) and scripted follow
-// (18). Made through the factories of PlanClasses.h.
+// (18), and the calm plan (16) of a calm group. Made through the
+// factories of PlanClasses.h.
 #pragma once
 #include "ai/Plan.h"
 
@@ -11,6 +12,16 @@ class IdlePlan : public Plan {
   // otherwise the units run their own work.
   bool Update(float dt) override;
   // A unit that hears the noise watches its maker first.
+  void OnNoise(ZMonster* maker, float loudness) override;
+};
+
+class CalmPlan : public Plan {
+ public:
+  // Frees every unit's tasks.
+  explicit CalmPlan(AiGroup* group);
+  // Ends (false) as soon as a unit's calm task turns into an alarm.
+  bool Update(float dt) override;
+  // A calm actor near the visible main selected actor ignores noises.
   void OnNoise(ZMonster* maker, float loudness) override;
 };
 
@@ -36,5 +47,9 @@ class ScriptedFollowPlan : public Plan {
 
 // The group's units each run their task queue once with the flag.
 void RunGroupUnits(AiGroup* group, int flag, float dt);
+// A watch task at the point in front of the unit's queue.
+void PutWatchTaskInFront(AiUnit* unit, const Vec3& point);
+// The AI kind of the actor's side (1 computer, 2 scripted, 3 idle); 1 without a side.
+int SideAiKindOf(const ZMonster* actor);
 // The hearing test of the noise handlers: draws once.
 bool HearsNoise(const ZMonster* maker, const ZMonster* listener, float loudness);

@@ -14,6 +14,7 @@
 #include "ai/Rethink.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/CalmIdleTask.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -381,8 +382,7 @@ bool FinishScriptTask(ZMonster* actor) {
                                                                                   : nullptr;
         if (!calm) continue;
         actor->m_Queue.ClearActions(false);
-        // The calm task's timer runs out: it walks on at its next run.
-        if (auto* c = calm->BlockAs<CalmIdlePayload>()) c->timer = 0;
+        ResetCalmIdleTimer(calm);
         return true;
       }
     }
@@ -408,6 +408,8 @@ bool FindCoverPlace(ZMonster* actor, const Vec3& danger, Vec3* goal) {
   return true;
 }
 
+NavMark* FindWideMarkForActor(ZMonster* actor) { return FindMarkForActor(actor, true); }
+
 }  // namespace
 
 AiTaskUpcalls TacticalAiUpcalls() {
@@ -416,5 +418,6 @@ AiTaskUpcalls TacticalAiUpcalls() {
   up.getEnemyValue = &GetEnemyValue;
   up.setEnemyValue = &SetEnemyValue;
   up.findCover = &FindCoverPlace;
+  up.findActorMark = &FindWideMarkForActor;
   return up;
 }

@@ -88,6 +88,12 @@ ZoneNode* FindZoneById(ZoneNode* root, int id) {
   return nullptr;
 }
 
+void ReleaseZoneClaims(ZoneNode* root, const AiGroup* group) {
+  if (!root) return;
+  if (root->claimedBy == group) root->claimedBy = nullptr;
+  for (ZoneNode* c : root->children) ReleaseZoneClaims(c, group);
+}
+
 ZoneNode* FindNearestZone(ZoneNode* node, const Vec3& point, float* best, CollisionWorld* level) {
   if (!node || !best) return nullptr;
   ZoneNode* result = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/MathTypes.h"
 
+class AiGroup;
 class CollisionWorld;
 struct NavMark;
 
@@ -15,12 +16,15 @@ struct ZoneNode {
   ZoneNode* parent = nullptr;
   ZoneNode* children[4] = {};  // south-west, south-east, north-west, north-east
   float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+  AiGroup* claimedBy = nullptr;  // the patrol group holding the zone (not saved)
   int Count() const { return int(marks.size()); }
 };
 
 // The tree of the level's marks (the current level when null); null without marks.
 ZoneNode* BuildZoneTree(CollisionWorld* level = nullptr);
 void FreeZoneTree(ZoneNode* root);
+// The group's claims end (a group going away).
+void ReleaseZoneClaims(ZoneNode* root, const AiGroup* group);
 ZoneNode* FindZoneById(ZoneNode* root, int id);
 // The node whose centre mark is nearest by clear straight line (beating
 // *best, which is lowered); null when none beats it. Zones without a centre

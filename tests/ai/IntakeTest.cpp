@@ -162,7 +162,8 @@ TEST_F(Intake, AScriptedUnitsFinishedTaskCallsTheNextTick) {
   unit->m_Tasks->Next->Block = std::move(calm);
   QueueIdleHold(units[0], 5, 0);
   EXPECT_TRUE(FinishScriptTask(units[0]));
-  EXPECT_EQ(kept->timer, 0);
+  EXPECT_EQ(kept->timer, -1) << "the calm task walks on at once";
+  EXPECT_TRUE(kept->wanderNow);
   EXPECT_EQ(units[0]->m_Queue.Actions, nullptr) << "the hold was cleared for the walk on";
   world.mp.Side(bots)->m_Kind = 1;
 }

@@ -200,6 +200,9 @@ TEST_F(Plans, NotifyNoiseSkipsSidesThatSpotTheMaker) {
   AiGroup* g = FindAiGroup(bots, index);
   ASSERT_NE(g, nullptr);
   ASSERT_NE(g->m_Plans, nullptr);
+  // A plan that hands noises to its sub-plans (the calm plan answers them itself).
+  g->FreePlans();
+  g->PushPlan(new Plan(g));
   auto* s = new SubPlan(g->m_Plans);
   g->m_Plans->AppendSubPlan(s);
   s->m_Units = NewAiUnit(0, g->m_Units->Actor(), nullptr);

@@ -382,6 +382,9 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(kade, nullptr);
        PutActorAt(kade, {3, GroundBelow({3, 3, -26}), -26});  // his place at the gate
        kade->m_Queue.ClearActions(false);
+       // Kade would take cover from a soldier coming near while the raiders
+       // are about: the computer sides rest for this talk.
+       RestComputerSides(g);
        const Vec3 at = Ahead(kade, 9);
        ZMonster* hale = HaleAloneAt(g, &at);
        ASSERT_NE(hale, nullptr);
@@ -409,6 +412,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeTalkStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
+       g.Say("dev_ai 0");
      }},
 
     // The world marks of the modes follow the pointer (and outlive the

@@ -281,6 +281,10 @@ const Line kDemoLines[] = {
 
     {"BrokenPanesLeaveSplintersOnTheFloor",
      [](Game& g) {
+       // Nobody stands under the windows: Kade, who may have wandered off
+       // while calm, goes back to his post at the gate.
+       RestComputerSides(g);
+       g.Say("dev_place Kade 3 0 -26");
        const std::vector<WorldObject*> before = ObjectsWithModel("Shivers\\");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Break");
        ASSERT_TRUE(Has(out, "dev_break: broken.")) << Joined(out);
@@ -291,6 +295,7 @@ const Line kDemoLines[] = {
        // The pane Demo\Effects shot out fell earlier: the rest may lie on its splinters.
        g.UntilAtRest(splinters, 12);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
+       g.Say("dev_ai 0");
      }},
 
     // Demo\Crates (dev_spawn) and dev_blast.

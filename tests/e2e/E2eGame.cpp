@@ -9,6 +9,7 @@
 
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
@@ -202,6 +203,15 @@ float GroundBelow(const Vec3& p) {
   SegmentHit hit;
   if (!world || !world->TestSegment(from, to, 0xD0BF, 0xFFFFFFFFu, hit)) return -1000;
   return hit.m_Point.y;
+}
+
+void RestComputerSides(Game& g) {
+  g.Say("dev_ai off");
+  for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) {
+    if (!IsBotSide(side)) continue;
+    for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->m_Queue.ClearActions(true);
+  }
 }
 
 std::string RestingOnGround(const WorldObject* o, float height) {

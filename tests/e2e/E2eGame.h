@@ -106,6 +106,10 @@ float GroundBelow(const Vec3& p);
 // "" when the object has stopped moving within `height` of the ground under
 // it; else what is wrong.
 std::string RestingOnGround(const WorldObject* o, float height = 0.3f);
+// For lines about something else than the computer sides (their patrols
+// walk and fight): they rest where they stand, the AI off and their queued
+// actions cleared, until `dev_ai 0`.
+void RestComputerSides(Game& g);
 // Waves whose path starts with the prefix ("Sounds\\..."), read since the start.
 int WavesRead(const std::string& prefix);
 // Stands an actor at a point as placing does (facing the level's centre).

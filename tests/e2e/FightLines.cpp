@@ -80,16 +80,33 @@ const Line kFightLines[] = {
          }
        ASSERT_TRUE(raider) << "no raider with a group is left";
        const std::string who = "\"" + std::string(raider->Name ? raider->Name : "") + "\"";
-       for (int type : {1, 17}) {
+       for (int type : {1, 2, 3, 4, 16, 17}) {
          const std::vector<std::string> out = g.Say("dev_plan " + who + " " + std::to_string(type));
          AiGroup* group = FindAiGroup(raider->SideIndex, raider->m_Identity.AssignedToGroup);
          ASSERT_TRUE(group && group->m_Plans) << Joined(out);
          EXPECT_EQ(group->m_Plans->m_Type, type) << Joined(out);
          g.Frames(2);
        }
-       EXPECT_FALSE(AnsweredDefault("IdlePlan"));
-       EXPECT_FALSE(AnsweredDefault("ScriptedHoldPlan"));
+       for (const char* plan : {"IdlePlan", "RoutePlan", "ZonePlan", "ZonePlan4", "CalmPlan", "ScriptedHoldPlan"})
+         EXPECT_FALSE(AnsweredDefault(plan)) << plan;
        EXPECT_TRUE(Has(g.Say("dev_plan " + who + " 15"), "no plan type"));
+     }},
+
+    // Kade, of the scripted side by the gate, is carried by the calm plan:
+    // his unit runs the calm idle task (or takes cover while the squad fights).
+    {"KadeIsCarriedByTheCalmPlan",
+     [](Game& g) {
+       ZMonster* kade = Actor("Kade");
+       ASSERT_TRUE(kade);
+       g.Seconds(1);
+       AiGroup* group = FindAiGroup(kade->SideIndex, kade->m_Identity.AssignedToGroup);
+       ASSERT_TRUE(group && group->m_Plans) << Joined(g.Say("dev_ai Kade"));
+       EXPECT_EQ(group->m_Plans->m_Type, 16) << Joined(g.Say("dev_ai Kade"));
+       const AiUnit* unit = FindUnitRecord(group->m_Units, kade);
+       ASSERT_TRUE(unit);
+       EXPECT_TRUE(HasUnitTask(unit->m_Tasks, utCalmIdle) || HasUnitTask(unit->m_Tasks, utTakeCover))
+           << Joined(g.Say("dev_ai Kade"));
+       EXPECT_FALSE(AnsweredDefault("CalmPlan"));
      }},
 };
 

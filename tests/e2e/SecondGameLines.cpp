@@ -35,6 +35,8 @@ class SecondGameLines : public GameTest, public ::testing::WithParamInterface<Li
     gFirstGame = FirstGame{};
     StartGame({"--level", "DEMO"});
     if (Game* g = game()) {
+      // Hale's walk is the only one: the raiders' patrol rests.
+      RestComputerSides(*g);
       g->Say("dev_grace 3");
       // Rounds fly between the squad and two raiders: the console keeps the last.
       g->Exec("Demo\\Firefight");
@@ -49,6 +51,7 @@ class SecondGameLines : public GameTest, public ::testing::WithParamInterface<Li
       // Lines due in the second game's first seconds, were they kept.
       g->Say("dev_after 1 dev_drop Bandage 2 at 3 0.15 -12");
       g->Say("dev_after 2 dev_grace 7");
+      g->Say("dev_ai 0");
       gFirstGame = {Cheats().used, GameLaterCommands().Waiting(), NextFootstepIsRight(), GraceKillsLeft,
                     NextGUMID,     LastRound().distance > 0};
     }

@@ -75,6 +75,8 @@ const Line kSoundLines[] = {
      [](Game& g) {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
+       // Only Hale walks: the raiders' patrol would step too.
+       RestComputerSides(g);
        Unpause(g);
        const int before = WavesRead("Sounds\\Steps\\Stand\\soft_");
        const Vec3 to = hale->m_Position + Vec3(4, 0, 0);
@@ -105,6 +107,7 @@ const Line kSoundLines[] = {
        const bool side = NextFootstepIsRight();
        g.Seconds(2);
        EXPECT_EQ(NextFootstepIsRight(), side) << "a standing soldier stepped";
+       g.Say("dev_ai 0");
      }},
 
     // A bullet close by: the selected soldier hears its whiz at once; a

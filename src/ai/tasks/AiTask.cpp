@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "ai/tasks/AiUnit.h"
 #include "ai/tasks/AttackTasks.h"
+#include "ai/tasks/CalmIdleTask.h"
 #include "ai/tasks/MoveTasks.h"
 #include "ai/tasks/StepTasks.h"
 #include "ai/tasks/WatchTasks.h"
@@ -73,6 +74,7 @@ TaskBehaviourTable& TaskBehaviours() {
         {utTakeCover, &RunTakeCoverTask},
         {utAimAt, &RunAimAtTask},
         {utWatchPoint, &RunWatchPointTask},
+        {utCalmIdle, &RunCalmIdleTask},
     };
     for (const auto& [type, run] : moves) {
       t.entries[std::size_t(type)].run = run;
@@ -431,6 +433,12 @@ void RemoveActorFromLevelLater(ZMonster* actor) {
     return;
   }
   NoteUnconnectedHook("AiTaskUpcalls", "RemoveFromLevel", Subsystem::TacticalAi, "actor stays");
+}
+
+NavMark* FindTaskActorMark(ZMonster* actor) {
+  if (TaskUpcalls().findActorMark) return TaskUpcalls().findActorMark(actor);
+  NoteUnconnectedHook("AiTaskUpcalls", "FindActorMark", Subsystem::TacticalAi, "no mark");
+  return nullptr;
 }
 
 // ---- the runner ----

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/MathTypes.h"
 
@@ -13,6 +14,7 @@ class TextWriter;
 class ZMonster;
 struct AiUnit;
 struct AiTask;
+struct NavMark;
 
 enum AiTaskType : int {
   utApproachActor = 0,
@@ -93,9 +95,13 @@ struct CalmIdlePayload : AiTaskPayload {
   float alarm = 0;
   int suspectId = -1;
   bool warned = false;
-  // Working state of the calm idle task (not saved).
+  // Working state of the calm idle task (not saved): the mark walked to,
+  // the idle seconds left (-1: walk at once), a walk asked from outside,
+  // the last three chat partners (GUMIDs, newest first).
+  NavMark* mark = nullptr;
   float timer = 0;
-  int stage = 0;
+  bool wanderNow = false;
+  std::vector<int> partners;
 };
 
 using AiTaskRunFn = bool (*)(ZMonster* actor, AiTask* task, int flag);
@@ -174,6 +180,8 @@ struct AiTaskUpcalls {
   bool (*findCover)(ZMonster* actor, const Vec3& danger, Vec3* goal) = nullptr;
   // Takes the actor out of the sector at the end of the frame.
   void (*removeFromLevel)(ZMonster* actor) = nullptr;
+  // The mark near the actor that it can walk to straight (the wide search).
+  NavMark* (*findActorMark)(ZMonster* actor) = nullptr;
 };
 void SetAiTaskUpcalls(const AiTaskUpcalls& upcalls);
 void RethinkUnit(ZMonster* actor, AiTask** queue);
@@ -181,6 +189,7 @@ float TaskEnemyValue(ZMonster* unit, ZMonster* enemy);
 void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value);
 bool FindTaskCover(ZMonster* actor, const Vec3& danger, Vec3* goal);
 void RemoveActorFromLevelLater(ZMonster* actor);
+NavMark* FindTaskActorMark(ZMonster* actor);
 
 // Queues the idle hold: kind 4 of `seconds` at the actor's place.
 void QueueIdleHold(ZMonster* actor, float seconds, int options);

@@ -1,0 +1,64 @@
+// The routine plans that walk a group about the level: the checkpoint
+// route (type 2) and the zone patrols (types 3 and 4, over the zone tree).
+#pragma once
+#include "ai/Plan.h"
+#include "core/MathTypes.h"
+
+struct ZoneNode;
+
+class RoutePlan : public Plan {
+ public:
+  explicit RoutePlan(AiGroup* group);
+  void OnUnitLeft(ZMonster* unit) override;
+  // Ends without a route (behaviour type 2 with checkpoints).
+  bool Update(float dt) override;
+  void OnUnitDown(ZMonster* unit) override;
+  void OnNoise(ZMonster* maker, float loudness) override;
+  ZMonster* GetLeader() override;
+  void SetAlertPoint(const Vec3* point) override;
+  void Save(TextWriter& w) override;
+  void Load(TextReader& r) override;
+
+  // The unit just reached a checkpoint (it gets the next one either way).
+  bool AssignNextCheckpoint(AiUnit* unit);
+  AiUnit* CurrentUnit() const;
+  bool m_StartUp = true;
+
+ private:
+  void PassCurrentOn(ZMonster* leaving);
+  int m_CurrentId = -1;  // GUMID of the unit whose start is awaited
+};
+
+class ZonePlan : public Plan {
+ public:
+  // type 3 or 4; `zone` is the caller's cursor over the tree (null or
+  // pointing at null: the root), `share` the zones to claim (-1 no limit).
+  ZonePlan(int type, AiGroup* group, ZoneNode** zone, int share);
+  void OnUnitLeft(ZMonster* unit) override;
+  // Ends without a leader, for a mode-2 group of more than one able unit,
+  // and for a level without a zone tree.
+  bool Update(float dt) override;
+  void OnUnitDown(ZMonster* unit) override;
+  void OnNoise(ZMonster* maker, float loudness) override;
+  ZMonster* GetLeader() override;
+  void SetAlertPoint(const Vec3* point) override;
+  void Save(TextWriter& w) override;
+  void Load(TextReader& r) override;
+  // The leader's only task: walk to the point (door mode 0 for type 3, 1 for 4).
+  virtual void MakeLeaderWalkTask(AiUnit* unit, const Vec3* point);
+
+  // One step of the depth-first walk over the tree.
+  void StepZone(bool random);
+  AiUnit* LeaderUnit() const;
+
+  ZoneNode* m_Previous = nullptr;
+  ZoneNode* m_Current = nullptr;
+  int m_LeaderId = -1;  // GUMID
+  bool m_AlertPending = false;
+  Vec3 m_AlertPoint;
+  float m_SpareValue = 1000000.0f;
+  Vec3 m_SparePoint;
+};
+
+// The zone tree of the level (the tactical AI's).
+ZoneNode* PatrolZoneRoot();
