@@ -45,6 +45,7 @@ class AppConsoleHost : public ConsoleHost {
   // Quests (defined in AppQuestHooks.cpp).
   bool SetGlobalRelation(int a, int b, int relation) override;
   bool RaiseQuestEvent(const char* name) override;
+  bool OpenHireScreen(const char* const* names, int count) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
   int TeleportSelected() override;

@@ -27,6 +27,7 @@
 #include "core/Random.h"
 #include "game/GameModes.h"
 #include "inventory/trade/Economy.h"
+#include "menus/HireScreen.h"
 #include "objects/ObjectModels.h"
 #include "platform/text/Encoding.h"
 #include "quest/GameScriptHost.h"
@@ -44,6 +45,7 @@
 #include "quest/script/Interpreter.h"
 #include "save/PendingRefs.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
@@ -183,6 +185,7 @@ class AppQuestHooks : public QuestHooks {
   }
   int PostGuards(int group, int questSide, int count) override;
   void JoinPlayer(ZMonster* a) override;
+  void MarkNpcWithSide(ZMonster* a, bool value) override { ::MarkNpcWithSide(a, value); }
 
  private:
   // The sector of a living character, or that kept in its dead record.
@@ -205,6 +208,8 @@ class AppQuestHooks : public QuestHooks {
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
   // The front end: an outro outside a game over, the game's end.
   void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
+  // IDCode 101: the hire screen with the candidates the script names.
+  void OpenHireScreen(const char* const* names, int count) override { ::OpenHireScreen(names, count); }
   void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
   void EndWithDeathVideo(const char* text) override {
     if (gApp) gApp->PlayVideoByName(text);
@@ -311,6 +316,11 @@ bool AppConsoleHost::SetGlobalRelation(int a, int b, int relation) {
 bool AppConsoleHost::RaiseQuestEvent(const char* name) {
   ::RaiseQuestEvent(name);
   return true;
+}
+
+bool AppConsoleHost::OpenHireScreen(const char* const* names, int count) {
+  ::OpenHireScreen(names, count);
+  return ScreenManager::OpenScreen() == ScreenId::Hire;
 }
 
 void StartLevelQuests() {

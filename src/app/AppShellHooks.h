@@ -27,6 +27,11 @@ class AppShellHooks : public ShellHooks {
   // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave
   // button, the map's clock, entering a sector's level afresh.
   void StrategicTick(float game) override;
+  // The sector view's placement of level pictures and the key places' signs.
+  void LoadSectorMapParams() override;
+  void FreeSectorMapParams() override;
+  void CreateStrategicNameTable() override;
+  void FreeStrategicNameTable() override;
   void LeaveSectorSquads() override;
   void SetStrategicMapIdle() override;
   // After strategic time passed: the member's queue tidied (its walk out of

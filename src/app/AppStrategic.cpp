@@ -19,6 +19,7 @@
 #include "save/ActorStore.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
@@ -79,6 +80,11 @@ void AppItemUseHooks::EntryLeavesSector(void* entry) {
 // ---- the shell's strategic entries ----
 
 void AppShellHooks::StrategicTick(float game) { ::StrategicTick(game); }
+
+void AppShellHooks::LoadSectorMapParams() { SectorMapParams::Load(); }
+void AppShellHooks::FreeSectorMapParams() { SectorMapParams::Free(); }
+void AppShellHooks::CreateStrategicNameTable() { KeyPlaceBitmaps::Load(); }
+void AppShellHooks::FreeStrategicNameTable() { KeyPlaceBitmaps::Free(); }
 
 void AppShellHooks::LeaveSectorSquads() { LeaveSectorByExits(); }
 

@@ -276,7 +276,6 @@ bool IsBuiltSubsystem(Subsystem s) {
     case Subsystem::TacticalAi:
     case Subsystem::Trade:
     case Subsystem::Strategic:
-    case Subsystem::Menus:
     case Subsystem::Network:
       return false;
     default:

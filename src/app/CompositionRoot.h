@@ -14,8 +14,7 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        app -> tactical AI, saves                trade, strategic map, menus,
-//                                                              multiplayer
+//   ShellHooks        app -> tactical AI, saves                trade, strategic map, multiplayer
 //   StrategicHooks    strategic -> commands, clock, menu, saves
 //   TradeHooks        pockets -> trade screen, economy          trade
 //   GroundCarHooks    ground window -> the squads' cars
@@ -24,7 +23,7 @@
 //   ItemGridHooks     ui -> item pictures and cells            trade
 //   MultiPlayerHooks  MultiPlayer -> actors, pause record       tactical AI, multiplayer
 //   QuestHooks        quest -> level, HUD, camera              strategic map, tactical AI, trade,
-//                                                              menus, saves, multiplayer
+//                                                              saves, multiplayer
 //   ScriptHost        quest/script -> the quests' game functions
 //   SceneHooks        world -> actors, sound markers           multiplayer
 //   WorldEnv          world -> clock, pause, screen, loading, sound, actors
@@ -38,7 +37,7 @@
 //   ObjectServices    objects -> actors, clock, sound, effects  saves, multiplayer
 //   ActorHooks        actors -> controller, HUD, effects, sound, quests, pockets
 //                                                              tactical AI, trade, strategic map,
-//                                                              saves, menus, multiplayer
+//                                                              saves, multiplayer
 //   ActionHooks       actions -> explosives, HUD, camera, sound, worn items
 //                                                              tactical AI, trade
 //   ItemUseHooks      actions -> controller, camera, explosives, talk

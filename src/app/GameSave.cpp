@@ -62,6 +62,7 @@
 #include "save/SaveSlots.h"
 #include "save/SaveStores.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
@@ -754,12 +755,8 @@ void GameApplication::LoadGame(const char* pathArg) {
   CharacterEntries characters;
   if (r.IsKeyword("AllMonsters", true)) LoadCharacterList(r, characters);
   if (r.IsKeyword("AllDeadMonsters", true)) LoadDeadCharacters(r, DeadMonsterList());
-  if (r.IsKeyword("NPCWithSideListNode", true)) {
-    // Older saves only: the names wait for the strategic map's list of sided characters.
-    for (int n = 0; n < kMaxSavedActorsPerList && !r.AtEnd() && !r.IsKeyword("END_NPCWithSideListNode", true); ++n)
-      if (r.ReadQuoted().empty()) break;
-    LogMessage(4, "Load %s: its list of sided characters is not read", path.c_str());
-  }
+  // Older saves only: the sided characters are marked once their actors stand.
+  const std::vector<std::string> npcsWithSide = ReadNpcWithSideList(r);
   // Whatever else stands before the level is passed over.
   while (!r.AtEnd() && !r.IsKeyword("SavedLevel", false) && !r.IsKeyword("NextGUMID", false)) r.SkipToken();
   bool levelOk = true;
@@ -810,6 +807,7 @@ void GameApplication::LoadGame(const char* pathArg) {
   }
   ResolveGamePendingRefs(false);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) SettleLoadedActor(*a);
+  MarkNpcsWithSide(npcsWithSide);
   if (r.IsKeyword("GameStats", true)) {
     TheGameStats().Load(r);
     ++TheGameStats().LoadsCount;

@@ -43,7 +43,6 @@ constexpr const char* kNoTextureCache = "the texture cache is not open";
 constexpr const char* kNoActors = "actors are not built";
 constexpr const char* kNoEconomy = "the economy is not built";
 constexpr const char* kNoTacticalAi = "the tactical AI is not built";
-constexpr const char* kNoHireScreen = "the hire screen is not built";
 constexpr const char* kNoQuests = "quest scripts are not built";
 constexpr const char* kNoQuestSides = "quest sides are not built";
 constexpr const char* kNoVideo = "video playback is not built";
@@ -296,10 +295,9 @@ void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
 
 void CmdHireChar(int argc, char** argv) {
   if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
-  if (!GetConsoleHost().OpenScreen(ScreenId::Hire))
-    return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
-  // The screen opens; handing it the names waits for the hire screen itself.
-  if (argc > 1) ConsolePrintf("%s: the names are not passed on yet: %s.", argv[0], kNoHireScreen);
+  // The names go to the hire screen, which opens with them.
+  if (!GetConsoleHost().OpenHireScreen(argv + 1, argc - 1))
+    ConsolePrintf("%s: the hire screen could not take the names.", argv[0]);
 }
 
 void CmdThrow(int argc, char** argv) {

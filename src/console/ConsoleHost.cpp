@@ -33,6 +33,8 @@ bool ConsoleHost::OpenScreen(ScreenId screen) {
   return ScreenManager::OpenScreen() == screen;
 }
 
+bool ConsoleHost::OpenHireScreen(const char* const*, int count) { return OpenScreen(ScreenId::Hire) && count == 0; }
+
 bool ConsoleHost::PurgeUnusedTextures() {
   if (!TextureCache::IsOpen()) return false;
   TextureCache::PurgeUnused();

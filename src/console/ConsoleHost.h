@@ -56,6 +56,10 @@ class ConsoleHost {
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.
   virtual bool OpenScreen(ScreenId screen);
+  // The hire screen offers the named actors (at most six). Without the
+  // game's hire screen only the screen itself opens: false when names were
+  // given.
+  virtual bool OpenHireScreen(const char* const* names, int count);
   // Releases the textures not drawn lately; false without a texture cache.
   virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is

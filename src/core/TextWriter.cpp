@@ -153,7 +153,10 @@ void TextWriter::WriteQuoted(std::string_view text, char quote, int width) {
     if (c == quote) {
       c = replacement;
       changed = true;
-    } else if ((u < 32 && c != '\t' && c != '\r' && c != '\n') || u == 127) {
+    } else if (u == 0) {
+      // The reader is byte-transparent up to the closing quote, so only the quote
+      // and NUL (which ends the C-string copies) are changed: a player-typed name
+      // keeps its leading mark byte through a save.
       c = ' ';
       changed = true;
     }
@@ -163,7 +166,7 @@ void TextWriter::WriteQuoted(std::string_view text, char quote, int width) {
   line_ += quote;
   if (changed && !warnedText_) {
     warnedText_ = true;
-    LogMessage(5, "Writing %s: a quote or control byte in a quoted text was replaced", path_.c_str());
+    LogMessage(5, "Writing %s: a quote or NUL byte in a quoted text was replaced", path_.c_str());
   }
   Flush(width, begin, end);
 }

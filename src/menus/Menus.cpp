@@ -3,6 +3,7 @@
 #include "game/GameModes.h"
 #include "menus/CharCreateScreen.h"
 #include "menus/EndScreens.h"
+#include "menus/HireScreen.h"
 #include "menus/MainMenu.h"
 #include "menus/OptionsPages.h"
 #include "menus/SaveScreens.h"
@@ -21,4 +22,5 @@ void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::Outro, &CreateOutroScreen);
   ScreenManager::RegisterScreen(ScreenId::HallOfFame, &CreateHallOfFameScreen);
   ScreenManager::RegisterScreen(ScreenId::CharCreate, &CreateCharCreateScreen);
+  ScreenManager::RegisterScreen(ScreenId::Hire, &CreateHireScreen);
 }

@@ -6,17 +6,21 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/MusicManager.h"
+#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "quest/KeyPlaces.h"
 #include "render/Overlay2D.h"
 #include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
@@ -25,6 +29,7 @@
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 #include "world/SectorZones.h"
@@ -48,6 +53,16 @@ constexpr int kHintFrames = 102;
 // The pace slider moved this far plans the route again while held.
 constexpr float kPaceReplanStep = 10.0f;
 constexpr int kNoteLineHeight = 16, kNoteCaptionHeight = 20;
+// Named friends this close to the main selected actor show on the sector view.
+constexpr float kNearNamedActor = 40.0f;
+// Key place signs are placed in units of 400 to the level picture's 512.
+constexpr float kKeyPlaceUnit = 0.78125f;
+// The info frame's area and the wheel's step on the scrollers.
+constexpr int kInfoAreaX = 53, kInfoAreaY = 514, kInfoAreaW = 346, kInfoAreaH = 54;
+constexpr float kWheelStep = 20.0f;
+// A member's cell on the squad panel: the portrait's frame and the row.
+constexpr float kPortraitW = 18.0f, kPortraitH = 20.0f, kMemberRowHeight = 21.0f;
+constexpr std::size_t kPanelMembers = 9;  // three rows of three
 const char* const kDisabledScreen = "This screen is disabled in Demo";
 
 float SX(float v) { return v * UiScaleX(); }
@@ -318,7 +333,15 @@ std::string PaceModText(float mod) {
 
 StratMapState& TheStratMapState() { return g_mapState; }
 
+namespace {
+int g_infoLinesVersion = 0;
+}  // namespace
+
+int InfoLinesVersion() { return g_infoLinesVersion; }
+void InfoLinesChanged() { ++g_infoLinesVersion; }
+
 void AddInfoLine(const std::string& line) {
+  InfoLinesChanged();
   auto& lines = g_mapState.infoLines;
   lines.push_back(line);
   if (int(lines.size()) > kInfoLinesKept) lines.erase(lines.begin(), lines.end() - kInfoLinesKept);
@@ -347,6 +370,7 @@ void AddMapNote(int status, const char* const* texts, const int* values) {
 void ClearStrategicMapState() {
   FreeStratSquads();
   g_mapState = StratMapState{};
+  InfoLinesChanged();
 }
 
 void StopMapTime() {
@@ -412,6 +436,24 @@ StratMapScreen::StratMapScreen() {
   m_NotesArea->m_OnRightPress = NotesRightPress;
   m_NotesArea->m_OnRightRelease = NotesRightRelease;
   AppendControl(m_Controls, m_NotesArea, true);
+  // The squad panel's scroller: its maximum shows the top of the panel.
+  m_SquadScroller = new Scroller(int(SX(774)), int(SY(27)), "NewStratMap\\SquadFrameTrackBar.sqb", nullptr);
+  m_SquadScroller->m_Vertical = 1;
+  m_SquadScroller->m_Thumb = m_SquadScroller->m_GrabbedThumb =
+      r.LoadBmpTexture("NewStratMap\\SquadFrameTrackBarPimpa.sqb", "HUD\\");
+  m_SquadScroller->CreateArrows("NewStratMap\\SquadFrameTrackBarUpButton.sqb", nullptr,
+                                "NewStratMap\\SquadFrameTrackBarDownButton.sqb", nullptr);
+  m_SquadScroller->m_ArrowStep = kWheelStep;
+  m_SquadScroller->Hide();
+  AppendControl(m_Controls, m_SquadScroller, true);
+  // The info frame: its lines at (5, 5) of the area, font 1.
+  m_InfoList = std::make_unique<TextList>(int(SX(kInfoAreaW - 10)), int(SY(kInfoAreaH - 10)),
+                                          int(SX(kInfoAreaX + 5)), int(SY(kInfoAreaY + 5)), 1);
+  m_InfoScroller = new Scroller(int(SX(393)), int(SY(520)), "NewStratMap\\TextFrameScroller.sqb", nullptr);
+  m_InfoScroller->m_Thumb = m_InfoScroller->m_GrabbedThumb =
+      r.LoadBmpTexture("NewStratMap\\TextFrameScrollerPimpa.sqb", "HUD\\");
+  AppendControl(m_Controls, m_InfoScroller, true);
+  m_InfoList->AttachScroller(m_InfoScroller);
   m_MapBack = r.LoadBmpTexture("NewStratMap\\MapBack.sqb", "HUD\\");
   m_SchemaBack = r.LoadBmpTexture("NewStratMap\\SchematicMapBack.sqb", "HUD\\");
   m_Grid = r.LoadBmpTexture("NewStratMap\\Grid.sqb", "HUD\\");
@@ -422,6 +464,10 @@ StratMapScreen::StratMapScreen() {
   m_DateBar = r.LoadBmpTexture("NewStratMap\\TimeBar.sqb", "HUD\\");
   m_SectorPanel = r.LoadBmpTexture("NewStratMap\\SectorDescPanel.sqb", "HUD\\");
   m_ExitSign = r.LoadBmpTexture("LEVELPICS\\KeyPlaces\\generalplace.sqb", "HUD\\");
+  m_PlaceSign = r.LoadBmpTexture("LEVELPICS\\KeyPlaces\\generalplace_red.sqb", "HUD\\");
+  m_BodySign = r.LoadBmpTexture("NewStratMap\\BodySign.sqb", "HUD\\");
+  m_MercsFrame = r.LoadBmpTexture("NewStratMap\\MercsFrame.sqb", "HUD\\");
+  m_MercShadow = r.LoadBmpTexture("NewStratMap\\MercShadow.sqb", "HUD\\");
   m_NoteInfoPanel = r.LoadBmpTexture("NewStratMap\\QuestInfoPanel.sqb", "HUD\\");
 
   // Opening the map always stops game time; closing gives back what was.
@@ -478,8 +524,10 @@ void StratMapScreen::SetMode(int mode) {
   // The view's button shows on, the others off.
   static const int kButtonOfMode[3] = {0, 1, 3};
   for (int i = 0; i < 4; ++i) SetOn(m_ModeButtons[i], i == kButtonOfMode[mode]);
-  for (SquadButtons& b : m_SquadButtons)
+  for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) c->SetVisible(mode == 0);
+    for (Control* c : b.portraits) c->SetVisible(mode == 0);
+  }
   if (mode == 1) {
     auto& notes = g_mapState.notes;
     if (!notes.empty() && std::none_of(notes.begin(), notes.end(), [](const MapNote& n) { return n.selected; }))
@@ -496,10 +544,14 @@ StratMapScreen::SquadButtons* StratMapScreen::ButtonsOf(int squadId) {
 void StratMapScreen::SyncSquadButtons() {
   const auto& squads = StratSquads();
   bool same = squads.size() == m_SquadButtons.size();
-  for (std::size_t i = 0; same && i < squads.size(); ++i) same = squads[i]->ID == m_SquadButtons[i].squadId;
+  for (std::size_t i = 0; same && i < squads.size(); ++i)
+    same = squads[i]->ID == m_SquadButtons[i].squadId &&
+           std::min<std::size_t>(squads[i]->members.size(), kPanelMembers) == m_SquadButtons[i].portraits.size();
   if (same) return;
-  for (SquadButtons& b : m_SquadButtons)
+  for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) RemoveControl(m_Controls, c, true);
+    for (Control* c : b.portraits) RemoveControl(m_Controls, c, true);
+  }
   m_SquadButtons.clear();
   UiRenderer& r = UiRender();
   for (const auto& q : squads) {
@@ -524,6 +576,17 @@ void StratMapScreen::SyncSquadButtons() {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) {
       c->m_UserFlags[0] = std::uint8_t(q->ID);
       c->SetVisible(g_mapState.viewMode == 0);
+    }
+    // The members' portraits: pressed and released, they only show their hint.
+    for (std::size_t i = 0; i < std::min<std::size_t>(q->members.size(), kPanelMembers); ++i) {
+      auto* c = new Control(0, 0, nullptr, nullptr, nullptr);
+      c->m_Width = int(SX(kPortraitW)), c->m_Height = int(SY(kPortraitH));
+      c->m_OnPress = Control::DefaultPress;
+      c->m_OnRelease = Control::DefaultRelease;
+      c->SetHint(GetLocalString(511, ""));
+      c->SetVisible(g_mapState.viewMode == 0);
+      AppendControl(m_Controls, c, true);
+      b.portraits.push_back(c);
     }
     m_SquadButtons.push_back(b);
   }
@@ -679,9 +742,61 @@ bool StratMapScreen::OnKey(InputCode code) {
 }
 
 void StratMapScreen::OnWheel(float delta) {
-  if (g_mapState.viewMode != 0 || !std::isfinite(delta)) return Window::OnWheel(delta);
+  if (!std::isfinite(delta)) return;
+  // The squad panel's scroller wherever the cursor is; else the info frame's
+  // under the cursor.
+  if (m_SquadScroller && !m_SquadScroller->IsHidden()) {
+    m_SquadScroller->m_Pos = std::clamp(m_SquadScroller->m_Pos + kWheelStep * delta, 0.0f, m_SquadScroller->m_Max);
+    return;
+  }
+  ControllerLink& ctl = UiController();
+  const bool overInfo = float(ctl.CursorX()) >= SX(kInfoAreaX) && float(ctl.CursorX()) < SX(kInfoAreaX + kInfoAreaW) &&
+                        float(ctl.CursorY()) >= SY(kInfoAreaY) && float(ctl.CursorY()) < SY(kInfoAreaY + kInfoAreaH);
+  if (overInfo && m_InfoScroller && !m_InfoScroller->IsHidden()) {
+    m_InfoScroller->m_Pos = std::clamp(m_InfoScroller->m_Pos + kWheelStep * delta, 0.0f, m_InfoScroller->m_Max);
+    m_InfoList->ScrollFromScroller(m_InfoScroller);
+    return;
+  }
+  Window::OnWheel(delta);
+}
+
+// Shown while the frames are taller than the panel's window: its range is
+// the overflow, and it moves them up by the scrolled amount.
+void StratMapScreen::UpdateSquadScroller() {
   const float overflow = float(StratSquads().size()) * float(kSquadFrameHeight) - float(kSquadPanelHeight);
-  m_PanelScroll = std::clamp(m_PanelScroll - 20.0f * delta, 0.0f, std::max(overflow, 0.0f));
+  if (g_mapState.viewMode != 0 || overflow <= 0) {
+    m_SquadScroller->Hide();
+    m_PanelScroll = 0;
+    return;
+  }
+  if (m_SquadScroller->IsHidden() || m_SquadScroller->m_Max != SY(overflow)) {
+    const bool wasHidden = m_SquadScroller->IsHidden();
+    m_SquadScroller->m_Min = 0;
+    m_SquadScroller->m_Max = SY(overflow);
+    m_SquadScroller->SetTrackSize(SY(float(StratSquads().size()) * float(kSquadFrameHeight)), SY(kSquadPanelHeight));
+    m_SquadScroller->SetVisible(true);
+    if (wasHidden) m_SquadScroller->m_Pos = m_SquadScroller->m_Max;
+    m_SquadScroller->ClampPosition();
+  }
+  m_SquadScroller->UpdateDrag();
+  m_PanelScroll = (m_SquadScroller->m_Max - m_SquadScroller->m_Pos) / UiScaleY();
+}
+
+// The info lines in white; refilled and scrolled to the newest line when
+// they changed; the text follows the scroller while it is held.
+void StratMapScreen::DrawInfoFrame(float dt) {
+  if (m_InfoVersion != InfoLinesVersion()) {
+    m_InfoVersion = InfoLinesVersion();
+    m_InfoList->Clear();
+    for (const std::string& line : g_mapState.infoLines) m_InfoList->AddLine(line.c_str(), kInfoWhite, 1, -1);
+    m_InfoList->AttachScroller(m_InfoScroller);
+    m_InfoList->ScrollFromScroller(m_InfoScroller);
+  }
+  if (!m_InfoScroller->IsHidden() && m_InfoScroller->m_PressedLook) {
+    m_InfoScroller->UpdateDrag();
+    m_InfoList->ScrollFromScroller(m_InfoScroller);
+  }
+  m_InfoList->Draw(dt);
 }
 
 void StratMapScreen::DrawMap() {
@@ -733,6 +848,7 @@ void StratMapScreen::DrawSquadPanel() {
       b->rest->m_X = int(x + SX(64)), b->rest->m_Y = by;
       b->pace->m_X = int(x + SX(96)), b->pace->m_Y = by + int(SY(6));
       for (Control* c : {b->goStop, b->toSector, b->rest, static_cast<Control*>(b->pace)}) c->SetVisible(shown);
+      for (Control* c : b->portraits) c->SetVisible(shown);
       if (!b->goStop->m_Held) SetOn(b->goStop, q->goStopPressed);
       if (!b->rest->m_Held) SetOn(b->rest, q->sleepPressed);
       // A held slider sets the pace as it moves; the route follows every 10.
@@ -751,6 +867,10 @@ void StratMapScreen::DrawSquadPanel() {
       continue;
     }
     if (m_SquadFrameTop) r.DrawSprite(m_SquadFrameTop, x, y);
+    // A squad that is not selected lies in shadow.
+    if (!q->Selected && m_SquadFrameTop && m_MercShadow)
+      r.DrawSpriteScaled(m_MercShadow, x, y, PictureWidth(m_SquadFrameTop) / PictureWidth(m_MercShadow),
+                         PictureHeight(m_SquadFrameTop) / PictureHeight(m_MercShadow));
     const std::uint32_t text = q->Selected ? 0xffffffffu : 0xff909090u;
     DrawTextCentred(int(x), int(y + SY(6)), int(SX(110)), q->Name(), text, 5);
     if (q->car) {
@@ -776,14 +896,31 @@ void StratMapScreen::DrawSquadPanel() {
       r.DrawText2D(cx, int(y + SY(48)), std::to_string(int(figures[c])).c_str(), 0xffd2d2d2u, 1);
       r.DrawText2D(cx, int(y + SY(62)), PaceModText(mods[c]).c_str(), 0xffd2d2d2u, 1);
     }
+    // Members in rows of three: the portrait in its frame (large when the
+    // member travels, small and shaded otherwise), the name, the health bar.
     int row = 0;
     for (CharacterEntry* e : q->members) {
       const char* name = e->actor && e->actor->Name ? e->actor->Name : "?";
-      const int mx = int(x + SX(8) + SX(66) * float(row % 3)), my = int(y + SY(76) + SY(20) * float(row / 3));
-      r.DrawText2D(mx, my, name, e->selected ? 0xffffffffu : 0xff909090u, 1);
-      if (e->actor) e->actor->BodyInfo.DrawHealthBarAt(mx, my + int(SY(11)), false);
+      const float mx = x + SX(8) + SX(66) * float(row % 3), my = y + SY(76) + SY(kMemberRowHeight) * float(row / 3);
+      if (m_MercsFrame) r.DrawSpriteScaled(m_MercsFrame, mx, my, SX(kPortraitW) / PictureWidth(m_MercsFrame),
+                                           SY(kPortraitH) / PictureHeight(m_MercsFrame));
+      Texture* face = nullptr;
+      if (e->actor) face = e->selected && e->actor->m_Portraits.LargeFace ? e->actor->m_Portraits.LargeFace
+                                                                          : e->actor->m_Portraits.Face;
+      const float inset = e->selected ? 1.0f : 3.0f;
+      if (face && PictureWidth(face) > 0 && PictureHeight(face) > 0)
+        r.DrawSpriteScaled(face, mx + SX(inset), my + SY(inset), SX(kPortraitW - 2 * inset) / PictureWidth(face),
+                           SY(kPortraitH - 2 * inset) / PictureHeight(face));
+      if (!e->selected && m_MercShadow)
+        r.DrawSpriteScaled(m_MercShadow, mx, my, SX(kPortraitW) / PictureWidth(m_MercShadow),
+                           SY(kPortraitH) / PictureHeight(m_MercShadow));
+      if (b && std::size_t(row) < b->portraits.size()) {
+        b->portraits[std::size_t(row)]->m_X = int(mx), b->portraits[std::size_t(row)]->m_Y = int(my);
+      }
+      r.DrawText2D(int(mx + SX(kPortraitW + 2)), int(my), name, e->selected ? 0xffffffffu : 0xff909090u, 1);
+      if (e->actor) e->actor->BodyInfo.DrawHealthBarAt(int(mx + SX(kPortraitW + 2)), int(my + SY(11)), false);
       ++row;
-      if (row >= 9) break;
+      if (row >= int(kPanelMembers)) break;
     }
     y += SY(kSquadFrameHeight);
   }
@@ -823,6 +960,40 @@ void StratMapScreen::DrawNotes() {
     r.DrawText2D(int(px + SX(15)), int(py + SY(15) + SY(14) * float(i)), lines[i].c_str(), 0xffffffffu, 2);
 }
 
+namespace {
+
+// The sign of a character of another side on the sector view (without
+// "_enemy" and the folder).
+const char* SectorViewSign(const ZMonster& a) {
+  if (a.Name && *a.Name && (a.m_Identity.QuestSide == 1003 || a.m_Identity.IsNPCWithSide)) return "NpcSquadSign";
+  switch (a.m_Identity.QuestSide) {
+    case 1005:
+      return "NDFSquadSign";
+    case 1006:
+      return "GeneralSquadSign";
+    case 1007:
+      return "SmugSquadSign";
+    default:
+      return "FreeSquadSign";
+  }
+}
+
+// Whether the sector view shows a character of another side.
+bool SectorViewShows(const ZMonster& a, int side, const MultiPlayerManager& mp, const GameSide* local, bool seen) {
+  if (gConsoleVars.VisibleSectorCheat != 0 || mp.IsLocalSideOut() || seen) return true;
+  const bool named = a.Name && *a.Name;
+  if (named && (a.m_Identity.QuestSide == 1003 || a.m_Identity.IsNPCWithSide)) return true;
+  if (named && !a.IsHostileToLocalSide() && !a.m_Aim.m_Provoked)
+    if (const ZMonster* main = MainSelected()) {
+      const float dx = a.m_Position.x - main->m_Position.x, dy = a.m_Position.y - main->m_Position.y,
+                  dz = a.m_Position.z - main->m_Position.z;
+      if (dx * dx + dy * dy + dz * dz < kNearNamedActor * kNearNamedActor) return true;
+    }
+  return local && mp.Attitude(local->m_Index, side) == atAllied;
+}
+
+}  // namespace
+
 void StratMapScreen::DrawSectorView() {
   const SectorInfo* s = CurrentSectorInfo();
   if (!s) return;
@@ -830,6 +1001,7 @@ void StratMapScreen::DrawSectorView() {
   if (m_SectorPanel) r.DrawSprite(m_SectorPanel, SX(590), SY(13));
   if (s->index != m_LastSectorDrawn) {
     m_LevelPicture = r.LoadBmpTexture(("LevelPics\\" + s->Pack + ".sqb").c_str(), "HUD\\");
+    SectorMapParams::SelectSector(s->index);
     m_LastSectorDrawn = s->index;
   }
   const float ax = SX(kMapAreaX), ay = SY(kMapAreaY), aw = SX(kMapAreaSize), ah = SY(kMapAreaSize);
@@ -838,8 +1010,8 @@ void StratMapScreen::DrawSectorView() {
     r.DrawSpriteScaled(m_LevelPicture, ax, ay, aw / pw, ah / ph);
   DrawTextCentred(int(SX(593)), int(SY(20)), int(SX(184)), s->RealName, 0xffffffffu, 6);
   r.DrawText2D(int(SX(601)), int(SY(63)), s->Desc.c_str(), 0xffd2d2d2u, 2);
-  // The level as a square of half extent h around its origin: wide enough
-  // for its exits and everyone in it; x runs mirrored as on the pictures.
+  // Without a placement of its own the level is a square of half extent h
+  // around its origin: wide enough for its exits and everyone in it.
   float h = 30.0f;
   const auto& zones = SectorZonesOf(s->index);
   for (const auto& z : zones)
@@ -852,44 +1024,73 @@ void StratMapScreen::DrawSectorView() {
         if (const WorldObject* a = it.As<WorldObject>())
           h = std::max({h, std::abs(a->m_Position.x) * 1.1f, std::abs(a->m_Position.z) * 1.1f});
   const auto toScreen = [&](const Vec3& p) {
-    return Point2{ax + aw * (h - p.x) / (2 * h), ay + ah * (1.0f - (p.z + h) / (2 * h))};
+    const Point2 f = SectorMapParams::WorldToMap(p, h);
+    return Point2{ax + aw * f.x, ay + ah * f.y};
   };
   ControllerLink& ctl = UiController();
+  const auto pointedAt = [&](const Point2& p) {
+    return std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8);
+  };
+  const auto drawCentred = [&](Texture* t, const Point2& p, float scale) {
+    if (!t) return;
+    const float w = PictureWidth(t) * scale, hh = PictureHeight(t) * scale;
+    r.DrawSpriteScaled(t, p.x - w / 2, p.y - hh / 2, scale, scale);
+  };
   std::string pointed;
+  m_SectorMarks.clear();
+  // The sector's key places: their own sign where the list places one.
+  for (const auto& kp : KeyPlaces()) {
+    if (!kp || kp->sector != s->index) continue;
+    Point2 p;
+    if (const KeyPlaceBitmap* b = KeyPlaceBitmaps::Find(kp->name.c_str())) {
+      Texture* t = r.LoadTexture(b->picture.c_str(), "", true, -1);
+      const float pw = PictureWidth(t), ph = PictureHeight(t);
+      const Point2 at{ax + b->x * kKeyPlaceUnit * SX(1) + pw / 2, ay + b->y * kKeyPlaceUnit * SY(1) + ph / 2};
+      if (t) r.DrawSprite(t, at.x, at.y);
+      p = {at.x + pw / 2, at.y + ph / 2};
+    } else {
+      p = toScreen(kp->center);
+      drawCentred(m_PlaceSign, p, 1.0f);
+    }
+    m_SectorMarks.push_back({"place", kp->name, p});
+    if (pointedAt(p)) pointed = kp->name;
+  }
   if (!IsMultiplayerGame())
     for (const auto& z : zones) {
       if (!z) continue;
       const Point2 p = toScreen(z->Centre());
-      if (m_ExitSign) r.DrawSprite(m_ExitSign, p.x - PictureWidth(m_ExitSign) / 2, p.y - PictureHeight(m_ExitSign) / 2);
-      if (std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8))
-        pointed = GetLocalString(128, "Exit");
+      drawCentred(m_ExitSign, p, 1.0f);
+      m_SectorMarks.push_back({"exit", "", p});
+      if (pointedAt(p)) pointed = GetLocalString(128, "Exit");
     }
+  // The level's dead, each by its body sign at a fifth of its size.
+  if (SafeList* dead = ActorNeighbours().DeadActors())
+    for (SafeListIter it(*dead); it.Next();)
+      if (const WorldObject* o = it.As<WorldObject>()) {
+        const auto* a = dynamic_cast<const ZMonster*>(o);
+        Texture* sign = a && a->m_Portraits.CorpseTexture ? a->m_Portraits.CorpseTexture : m_BodySign;
+        drawCentred(sign, toScreen(o->m_Position), 0.2f);
+        m_SectorMarks.push_back({"body", a && a->Name ? a->Name : "", toScreen(o->m_Position)});
+      }
   const GameSide* local = mp ? mp->LocalSide() : nullptr;
   if (mp)
     for (int side = 0; side < mp->SideCount(); ++side)
       for (SafeListIter it(mp->Side(side)->m_Members); it.Next();) {
         auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>());
         if (!a || a->IsDead()) continue;
-        const bool ours = local && side == local->m_Index;
+        const bool ours = local && side == local->m_Index && !IsMultiplayerGame();
         const bool seen = local && senses::IsSeenBy(*a, local->m_Index);
+        if (!ours && !SectorViewShows(*a, side, *mp, local, seen)) continue;
         const bool hostile = a->IsHostileToLocalSide();
-        if (!ours && !seen && hostile) continue;
-        const char* sign = "OurSquadSign";
-        if (!ours) {
-          const int q = a->m_Identity.QuestSide;
-          sign = q == 1005   ? "NDFSquadSign"
-                 : q == 1006 ? "GeneralSquadSign"
-                 : q == 1007 ? "SmugSquadSign"
-                             : "FreeSquadSign";
-        }
+        const char* sign = ours ? "OurSquadSign" : SectorViewSign(*a);
         std::string name = std::string("NewStratMap\\") + sign + (!ours && hostile && seen ? "_enemy" : "") + ".sqb";
         const Point2 p = toScreen(a->m_Position);
+        m_SectorMarks.push_back({name.substr(12, name.size() - 16), a->Name ? a->Name : "", p});
         if (Texture* t = r.LoadBmpTexture(name.c_str(), "HUD\\"))
           r.DrawSpriteAngle(t, p.x - PictureWidth(t) / 2, p.y - PictureHeight(t) / 2, 1.5707964f - a->m_Angles.y);
-        if ((ours || a->Name) && a->Name) {
+        if (a->Name && *a->Name) {
           r.DrawText2D(int(p.x + SX(8)), int(p.y - SY(5)), a->Name, ours ? 0xffffffffu : 0xffd2d2d2u, 1);
-          if (std::abs(float(ctl.CursorX()) - p.x) < SX(8) && std::abs(float(ctl.CursorY()) - p.y) < SY(8))
-            pointed = a->Name;
+          if (pointedAt(p)) pointed = a->Name;
         }
       }
   m_MapArea->SetHint(pointed.c_str());
@@ -950,6 +1151,14 @@ void StratMapScreen::Draw(float dt) {
   } else {
     m_ModeButtons[3]->SetVisible(true);
   }
+  // A multiplayer game's time is not the map's: its buttons are greyed and
+  // the speed bar and the map, quests and personal info buttons hidden.
+  if (IsMultiplayerGame()) {
+    m_Pause->m_Greyed = m_Play->m_Greyed = 1;
+    m_TimeBar->Hide();
+    for (int i = 0; i < 3; ++i) m_ModeButtons[i]->Hide();
+  }
+  UpdateSquadScroller();
   Window::Draw(dt);
   const int mode = g_mapState.viewMode;
   if (mode == 0) {
@@ -969,11 +1178,7 @@ void StratMapScreen::Draw(float dt) {
   const std::string date = StrategicNeighbours().GameDateText();
   if (m_DateBar) r.DrawSprite(m_DateBar, SX(404), SY(518));
   DrawTextCentred(int(SX(404)), int(SY(521)), int(SX(100)), date, 0xff9ab278u, 5);
-  const auto& lines = g_mapState.infoLines;
-  const int shown = std::min<int>(3, int(lines.size()));
-  for (int i = 0; i < shown; ++i)
-    r.DrawText2D(int(SX(58)), int(SY(519) + SY(15) * float(i)), lines[lines.size() - std::size_t(shown - i)].c_str(),
-                 kInfoWhite, 1);
+  DrawInfoFrame(dt);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // every selected squad a flagged way point there; a flag can be dragged
 // (it follows the cursor) or deleted with the right button. Main thread only.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 class Scroller;
 class StratSquad;
+class TextList;
 
 // Design-space map area (800 x 600 units).
 inline constexpr int kMapAreaX = 53, kMapAreaY = 35, kMapAreaSize = 480;
@@ -51,6 +53,10 @@ struct StratMapState {
 };
 StratMapState& TheStratMapState();
 void AddInfoLine(const std::string& line);
+// Bumped whenever the info lines change: the open screen refills its list
+// and scrolls it to the newest line.
+int InfoLinesVersion();
+void InfoLinesChanged();
 // A note into the list: before the first one of the same caption and status,
 // else at the end.
 void AddQuestDesc(MapNote note);
@@ -85,6 +91,7 @@ class StratMapScreen : public Window {
     Control* toSector = nullptr;
     Control* rest = nullptr;
     Scroller* pace = nullptr;
+    std::vector<Control*> portraits;  // the members' (hint local 511)
     float paceAtLastRoute = 50;
   };
   SquadButtons* ButtonsOf(int squadId);
@@ -112,8 +119,20 @@ class StratMapScreen : public Window {
   // Map, quests, personal info, sector.
   Control* m_ModeButtons[4] = {};
   Control* m_NotesArea = nullptr;
+  // The info frame's lines and their scroller (hidden while all fit); the
+  // squad panel's scroller (shown while the frames overflow).
+  std::unique_ptr<TextList> m_InfoList;
+  Scroller* m_InfoScroller = nullptr;
+  Scroller* m_SquadScroller = nullptr;
   int m_ShownNoteInfo = -1;  // the note whose info panel shows
   std::vector<SquadButtons> m_SquadButtons;
+  // What the sector view drew last: each mark's picture ("place", "exit",
+  // "body" or a side's sign), the name it shows and its screen point.
+  struct SectorMark {
+    std::string sign, name;
+    Point2 at;
+  };
+  std::vector<SectorMark> m_SectorMarks;
   float m_PanelScroll = 0;
 
  private:
@@ -122,6 +141,9 @@ class StratMapScreen : public Window {
   void DrawNotes();
   void DrawSectorView();
   void UpdateSquadHints();
+  void UpdateSquadScroller();
+  void DrawInfoFrame(float dt);
+  int m_InfoVersion = -1;
   float m_SavedScale = 1.0f;
   int m_SavedPauseBits = 0;
   bool m_TimeStartedOnce = false;
@@ -140,6 +162,10 @@ class StratMapScreen : public Window {
   Texture* m_SectorPanel = nullptr;
   Texture* m_LevelPicture = nullptr;
   Texture* m_ExitSign = nullptr;
+  Texture* m_PlaceSign = nullptr;
+  Texture* m_BodySign = nullptr;
+  Texture* m_MercsFrame = nullptr;
+  Texture* m_MercShadow = nullptr;
   Texture* m_NoteInfoPanel = nullptr;
 };
 

@@ -97,13 +97,12 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 // The subsystems not built yet are the ones whose hooks may answer their
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
-  for (Subsystem s :
-       {Subsystem::TacticalAi, Subsystem::Trade, Subsystem::Strategic, Subsystem::Menus, Subsystem::Network})
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Trade, Subsystem::Strategic, Subsystem::Network})
     EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
   for (Subsystem s : {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene,
                       Subsystem::Collision, Subsystem::Items, Subsystem::Actors, Subsystem::Actions,
                       Subsystem::Interface, Subsystem::Controller, Subsystem::Inventory, Subsystem::Effects,
-                      Subsystem::Audio, Subsystem::Quests, Subsystem::Console, Subsystem::Saves})
+                      Subsystem::Audio, Subsystem::Quests, Subsystem::Console, Subsystem::Saves, Subsystem::Menus})
     EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
 }
 

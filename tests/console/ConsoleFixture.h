@@ -55,6 +55,10 @@ class RecordingHost : public ConsoleHost {
     screens.push_back(screen);
     return true;
   }
+  bool OpenHireScreen(const char* const* names, int count) override {
+    for (int i = 0; i < count; ++i) hireNames.push_back(names[i]);
+    return OpenScreen(ScreenId::Hire);
+  }
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override {
     if (!hasDevice) return false;
     *bytes = textureBytes;
@@ -100,6 +104,7 @@ class RecordingHost : public ConsoleHost {
   float sensitivity = -1;
   std::vector<std::string> sounds;
   std::vector<ScreenId> screens;
+  std::vector<std::string> hireNames;
   std::vector<std::string> skySet;
   int deviceResets = 0;
   bool hasDevice = true;

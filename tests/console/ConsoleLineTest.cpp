@@ -162,8 +162,9 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   EXPECT_EQ(host_.sounds, std::vector<std::string>{"Greetings.wav"});
   gConfig.ShowVideo = 0;
   EXPECT_EQ(Run({"showvideo"}).back().text, "MainConfig.ShowVideo = false");
-  Run({"_hirechar"});
-  EXPECT_EQ(host_.screens, std::vector<ScreenId>{ScreenId::Hire});
+  Run({"_hirechar", "_hirechar Ann Bob"});
+  EXPECT_EQ(host_.screens, (std::vector<ScreenId>{ScreenId::Hire, ScreenId::Hire}));
+  EXPECT_EQ(host_.hireNames, (std::vector<std::string>{"Ann", "Bob"}));
   // sky: a value names a size; every use resets the device, which builds the sky again.
   EXPECT_EQ(Run({"sky scale"}).back().text, "Usage: sky <scale|bottom_height|size|max_height> <value>");
   Run({"sky size 600", "sky brightness 3"});
@@ -173,9 +174,11 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
 
 TEST_F(ConsoleTest, ScreensOpenThroughTheScreenSwitch) {
   SetConsoleHost(nullptr);
-  std::vector<ConsoleLine> out = Run({"_hirechar Ann Bob"});
+  Run({"_hirechar"});
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Hire);
-  EXPECT_EQ(out.back().text, "_hirechar: the names are not passed on yet: the hire screen is not built.");
+  // Without the game's hire screen the names have nowhere to go.
+  std::vector<ConsoleLine> out = Run({"_hirechar Ann Bob"});
+  EXPECT_EQ(out.back().text, "_hirechar: the hire screen could not take the names.");
   ScreenManager::CloseAll();
 }
 

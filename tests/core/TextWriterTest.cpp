@@ -87,7 +87,7 @@ TEST_F(TextWriterTest, WrittenFilesReadBackThroughTheReader) {
     TextReader r("game.SAV", scrambled);
     ASSERT_FALSE(r.Failed());
     EXPECT_TRUE(r.IsKeyword("Name", true));
-    EXPECT_EQ(r.ReadQuoted(), "He said 'go' \t// not a comment\r\nsecond line");
+    EXPECT_EQ(r.ReadQuoted(), "He said 'go'\x01\t// not a comment\r\nsecond line");
     r.SkipKeyword("Count");
     EXPECT_EQ(r.ReadInt(), -12);
     EXPECT_TRUE(r.ReadBool());

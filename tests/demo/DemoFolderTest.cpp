@@ -126,9 +126,9 @@ TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
       expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
     } else {
       // Text a generator writes from other sources (INI\Materials from the levels, the quest
-      // programs' text tables) may be scrambled.
+      // programs' text tables, the route graph from the world map) may be scrambled.
       EXPECT_TRUE(!layout.IsScrambled(gamePath) || gamePath == "INI\\Materials" ||
-                  gamePath.rfind("Quests\\QST\\", 0) == 0);
+                  gamePath == "WorldINI\\TerrainPaths.grf" || gamePath.rfind("Quests\\QST\\", 0) == 0);
     }
 
     if (layout.IsScrambled(gamePath)) {

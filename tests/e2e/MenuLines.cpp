@@ -668,7 +668,8 @@ void DevHooksNameTheSeams(Game& g) {
     EXPECT_FALSE(AnswersDefault(lines, hook)) << hook << "\n" << Joined(lines);
   // ... and the front end's hooks of the lower layers are connected (the
   // shell calls the menus directly).
-  for (const char* hook : {"CountGameStat", "ShowOutro", "ShowGameOver"}) EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+  for (const char* hook : {"CountGameStat", "ShowOutro", "ShowGameOver", "OpenHireScreen"})
+    EXPECT_FALSE(AnsweredDefault(hook)) << hook;
 }
 
 const Line kMenuLines[] = {

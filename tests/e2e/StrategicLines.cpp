@@ -3,26 +3,34 @@
 // exit zones and key places from the world file; the quests, the actors and
 // the shell ask the world and the character list. The lines run in order on
 // one game.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "console/ConsoleVariables.h"
 #include "core/HookTable.h"
+#include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
 
@@ -38,7 +46,8 @@ const char* const kStrategicHooks[] = {
     "CharacterSector",      "CharacterTown",       "SetSectorFlag",
     "SetSectorMapPosition", "GuardPlaceCount",     "CharacterEntry",
     "SetOutOfSector",       "AddFallenCharacter",  "RemoveCharacterEntry",
-    "SectorEntryPoint",     "JoinPlayer",
+    "SectorEntryPoint",     "JoinPlayer",          "LoadSectorMapParams",
+    "CreateStrategicNameTable", "MarkNpcWithSide",
 };
 
 ZMonster* Member(const char* name) { return FindMonsterByName(name); }
@@ -185,6 +194,79 @@ const Line kStrategicLines[] = {
        EXPECT_STREQ(QuestNeighbours().DeadCharacterName(d.ININame.c_str()), "Venn");
      }},
 
+    // The sector view: the dock by its own sign (the key place list places
+    // it), the two exits, the level's dead, the squad; the console's
+    // VisibleSectorCheat shows every other side's character too; pointing
+    // at the dock names it.
+    {"TheSectorViewMarksKeyPlacesExitsTheDeadAndEveryoneWithTheCheat",
+     [](Game& g) {
+       TheHudHost().OpenStrategicMap();
+       g.Frames(2);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       ASSERT_EQ(TheStratMapState().viewMode, 2);
+       const auto count = [&](const std::string& sign) {
+         return std::count_if(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
+                              [&](const StratMapScreen::SectorMark& m) { return m.sign == sign; });
+       };
+       const auto others = [&] {
+         return std::count_if(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
+                              [&](const StratMapScreen::SectorMark& m) {
+                                return m.sign.find("SquadSign") != std::string::npos && m.sign != "OurSquadSign";
+                              });
+       };
+       const StratMapScreen::SectorMark* dock = nullptr;
+       for (const auto& m : map->m_SectorMarks)
+         if (m.sign == "place" && m.name == "Dock") dock = &m;
+       ASSERT_NE(dock, nullptr);
+       // Its own sign: where KeyPlaceBitmaps puts it (x 169, y 205 in units of
+       // 400 to 512, the sign 16 wide), not where the default would stand.
+       EXPECT_NEAR(dock->at.x, (53.0f + 169 * 0.78125f + 16) * UiScaleX(), 2.0f);
+       EXPECT_NEAR(dock->at.y, (35.0f + 205 * 0.78125f + 16) * UiScaleY(), 2.0f);
+       EXPECT_EQ(count("exit"), 2);
+       SafeList* dead = ActorNeighbours().DeadActors();
+       ASSERT_NE(dead, nullptr);
+       ASSERT_GT(dead->Count(), 0) << "Venn fell";
+       EXPECT_EQ(count("body"), dead->Count());
+       int ours = 0, living = 0;
+       for (int side = 0; side < gMultiPlayer->SideCount(); ++side)
+         for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();)
+           if (auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>()); a && !a->IsDead())
+             (side == gMultiPlayer->LocalSide()->m_Index ? ours : living) += 1;
+       EXPECT_EQ(count("OurSquadSign"), ours);
+       const auto hidden = others();
+       EXPECT_LE(hidden, living);
+       // A quest marks a named stranger: the view shows him by the NPC sign.
+       ZMonster* stranger = nullptr;
+       for (int side = 0; side < gMultiPlayer->SideCount() && !stranger; ++side)
+         if (side != gMultiPlayer->LocalSide()->m_Index)
+           for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next() && !stranger;)
+             if (auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>()); a && !a->IsDead() && a->Name && *a->Name)
+               stranger = a;
+       ASSERT_NE(stranger, nullptr) << "the demo level holds named people of other sides";
+       QuestNeighbours().MarkNpcWithSide(stranger, true);
+       EXPECT_EQ(stranger->m_Identity.IsNPCWithSide, 1);
+       g.Frames(1);
+       EXPECT_TRUE(std::any_of(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
+                               [&](const StratMapScreen::SectorMark& m) {
+                                 return m.name == stranger->Name && m.sign.rfind("NpcSquadSign", 0) == 0;
+                               }));
+       QuestNeighbours().MarkNpcWithSide(stranger, false);
+       g.Frames(1);
+       g.Say("VisibleSectorCheat 1");
+       ASSERT_EQ(gConsoleVars.VisibleSectorCheat, 1);
+       g.Frames(1);
+       EXPECT_EQ(others(), living) << hidden << " shown without the cheat";
+       g.Say("VisibleSectorCheat 0");
+       MoveMouse(int(dock->at.x), int(dock->at.y));
+       g.Frames(2);
+       ASSERT_NE(map->m_MapArea->m_Hint, nullptr);
+       EXPECT_EQ(map->m_MapArea->m_Hint->m_Text, "Dock");
+       map->m_Close->m_OnPress(map->m_Close);
+       map->m_Close->m_OnRelease(map->m_Close);
+       g.Frames(2);
+     }},
+
     // The HUD's map button: the map opens on the sector's view (its name,
     // exits and people); the map button shows the world map; closing goes
     // back to the level.
@@ -202,6 +284,32 @@ const Line kStrategicLines[] = {
        world->m_OnRelease(world);
        EXPECT_EQ(TheStratMapState().viewMode, 0);
        g.Frames(2);
+       map->m_Close->m_OnPress(map->m_Close);
+       map->m_Close->m_OnRelease(map->m_Close);
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+     }},
+
+    // In a multiplayer game the map's time is not the player's: the time
+    // buttons are greyed, the speed bar and the three view buttons go, and
+    // the sector view marks no exits.
+    {"InAMultiplayerGameTheMapsTimeControlsAreGreyed",
+     [](Game& g) {
+       TheHudHost().OpenStrategicMap();
+       g.Frames(2);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       EXPECT_FALSE(map->m_Pause->m_Greyed || map->m_Play->m_Greyed);
+       EXPECT_FALSE(map->m_TimeBar->IsHidden());
+       const GameKind kind = GameType();
+       SetGameType(GameKind::Multiplayer);
+       map->Draw(0);
+       SetGameType(kind);
+       EXPECT_TRUE(map->m_Pause->m_Greyed && map->m_Play->m_Greyed);
+       EXPECT_TRUE(map->m_TimeBar->IsHidden());
+       for (int i = 0; i < 3; ++i) EXPECT_TRUE(map->m_ModeButtons[i]->IsHidden()) << i;
+       EXPECT_TRUE(std::none_of(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
+                                [](const StratMapScreen::SectorMark& m) { return m.sign == "exit"; }));
        map->m_Close->m_OnPress(map->m_Close);
        map->m_Close->m_OnRelease(map->m_Close);
        g.Frames(2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "audio/AudioServices.h"
@@ -18,11 +19,13 @@
 #include "core/LocalStrings.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestHooks.h"
+#include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -210,6 +213,26 @@ const Line kTravelLines[] = {
        EXPECT_TRUE(map->m_ModeButtons[3]->IsHidden());
      }},
 
+    // Many info lines: the frame's scroller shows at the newest line; the
+    // wheel over the frame scrolls back; a new line brings the newest back.
+    {"TheInfoFrameKeepsItsNewestLineInView",
+     [](Game& g) {
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       for (int i = 0; i < 12; ++i) AddInfoLine("Line " + std::to_string(i));
+       g.Frames(1);
+       ASSERT_FALSE(map->m_InfoScroller->IsHidden());
+       EXPECT_GT(map->m_InfoScroller->m_Max, 0.0f);
+       EXPECT_EQ(map->m_InfoScroller->m_Pos, 0.0f);
+       MoveMouse(int(100 * UiScaleX()), int(540 * UiScaleY()));
+       g.Frames(2);
+       map->OnWheel(1);
+       EXPECT_EQ(map->m_InfoScroller->m_Pos, std::min(20.0f, map->m_InfoScroller->m_Max));
+       AddInfoLine("newest");
+       g.Frames(1);
+       EXPECT_EQ(map->m_InfoScroller->m_Pos, 0.0f);
+     }},
+
     {"SentToTheOutpostTheSquadEntersItsLevel",
      [](Game& g) {
        g_questions.clear();
@@ -342,6 +365,44 @@ const Line kTravelLines[] = {
          // The field's defend place: the road's middle, 8 m round.
          EXPECT_LT(std::hypot(e->actor->m_Position.x, e->actor->m_Position.z), 12.0f) << e->actor->Name;
        }
+     }},
+
+    // Four squads are taller than the squad panel: its scroller shows, starts
+    // at the top, and the wheel moves the frames up.
+    {"ManySquadsScrollTheSquadPanel",
+     [](Game& g) {
+       TheHudHost().OpenStrategicMap();
+       g.Frames(2);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       ClickMapControl(map->m_ModeButtons[0]);
+       g.Frames(1);
+       EXPECT_TRUE(map->m_SquadScroller->IsHidden());
+       StratSquad& s = *StratSquads().front();
+       ASSERT_GE(s.members.size(), 4u);
+       std::vector<ZMonster*> movers;
+       for (std::size_t i = 1; i <= 3; ++i) movers.push_back(s.members[i]->actor);
+       for (std::size_t i = 0; i < movers.size(); ++i) SplitAtExit(movers[i], 100.0f + 50.0f * float(i), 700.0f);
+       g.Frames(1);
+       ASSERT_EQ(StratSquads().size(), 4u);
+       // Each frame holds a portrait per member, with its hint.
+       for (const auto& q : StratSquads()) {
+         const StratMapScreen::SquadButtons* b = map->ButtonsOf(q->ID);
+         ASSERT_NE(b, nullptr);
+         ASSERT_EQ(b->portraits.size(), q->members.size());
+         ASSERT_NE(b->portraits.front()->m_Hint, nullptr);
+         EXPECT_EQ(b->portraits.front()->m_Hint->m_Text, GetLocalString(511, ""));
+       }
+       ASSERT_FALSE(map->m_SquadScroller->IsHidden());
+       const float overflow = float(4 * kSquadFrameHeight - kSquadPanelHeight);
+       EXPECT_NEAR(map->m_SquadScroller->m_Max, overflow * UiScaleY(), 0.01f);
+       EXPECT_EQ(map->m_PanelScroll, 0.0f);
+       map->OnWheel(-1);
+       g.Frames(1);
+       EXPECT_NEAR(map->m_PanelScroll, 20.0f / UiScaleY(), 0.01f);
+       map->OnWheel(-100);
+       g.Frames(1);
+       EXPECT_NEAR(map->m_PanelScroll, overflow, 0.01f);
      }},
 
     {"TheTravelEntriesAreConnected",

@@ -13,6 +13,7 @@
 #include "core/TextWriter.h"
 #include "quest/QuestSides.h"
 #include "strategic/CharacterList.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "world/SectorZones.h"
@@ -186,6 +187,26 @@ TEST_F(CharacterList, DeadRecordsRoundTripAndAreFoundByFile) {
   EXPECT_TRUE(d2.Load(rb));
   EXPECT_EQ(d2.FaceMapName, "");
   EXPECT_EQ(d2.SectorID, -1);
+}
+
+// An older save's list of sided characters: the names up to its end mark
+// those of the character list (others change nothing); an empty name ends
+// the list early; without the block nothing is read.
+TEST_F(CharacterList, ASavesSidedCharactersAreMarkedByName) {
+  CharacterEntry* quist = Add("Quist", 0, 1);
+  CharacterEntry* hale = Add("Hale", 0, 1);
+  const std::string text =
+      "NPCWithSideListNode \"Quist\" \"Nobody\" END_NPCWithSideListNode Next "
+      "NPCWithSideListNode \"Hale\" \"\" \"Quist\" END_NPCWithSideListNode";
+  TextReader r(text.data(), text.size(), false);
+  const std::vector<std::string> first = ReadNpcWithSideList(r);
+  ASSERT_EQ(first, (std::vector<std::string>{"Quist", "Nobody"}));
+  EXPECT_TRUE(ReadNpcWithSideList(r).empty());  // "Next" is no block
+  EXPECT_EQ(r.ReadToken(), "Next");
+  EXPECT_EQ(ReadNpcWithSideList(r), std::vector<std::string>{"Hale"});
+  MarkNpcsWithSide(first);
+  EXPECT_EQ(quist->actor->m_Identity.IsNPCWithSide, 1);
+  EXPECT_EQ(hale->actor->m_Identity.IsNPCWithSide, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "demo/SkyPictures.h"
 #include "demo/Soldier.h"
 #include "demo/StaticModels.h"
+#include "demo/WorldMap.h"
 
 namespace demo {
 
@@ -14,6 +15,7 @@ namespace {
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
     GenerateLevels, AddSkyPictures, AddLevelTextures, AddSoldierTargets, AddStaticModelTargets, GenerateQuests,
+    AddWorldMapTargets,
 };
 
 }  // namespace

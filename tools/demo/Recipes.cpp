@@ -29,6 +29,11 @@ class RecipeReader {
   RecipeReader(const std::string& hostPath, std::string& error) : path_(hostPath), error_(error) {
     if (!reader_.Open(hostPath, false)) Fail("cannot be read");
   }
+  // A recipe made in memory by another step of the build; `name` labels errors.
+  RecipeReader(const std::string& name, std::string text, std::string& error)
+      : path_(name), text_(std::move(text)), error_(error) {
+    reader_.OpenMemory(text_.data(), text_.size(), false);
+  }
   bool ok() const { return error_.empty(); }
   bool AtEnd() { return reader_.AtEnd(); }
   void SetOp(const std::string& op) { op_ = op; }
@@ -102,6 +107,7 @@ class RecipeReader {
  private:
   TextReader reader_;
   std::string path_;
+  std::string text_;  // the recipe made in memory, read in place
   std::string op_;
   std::string& error_;
 };
@@ -387,9 +393,9 @@ bool LoadPalette(const std::string& hostPath, Palette& palette, std::string& err
   return rr.ok();
 }
 
-bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::vector<BuiltFile>& out,
-                      std::vector<Sprite>* sprites, std::string& error) {
-  RecipeReader rr(hostPath, error);
+namespace {
+bool RunPictureRecipeFrom(RecipeReader& rr, const Palette& palette, std::vector<BuiltFile>& out,
+                          std::vector<Sprite>* sprites) {
   std::string pack;
   while (rr.ok() && !rr.AtEnd()) {
     std::string op = rr.Token();
@@ -405,6 +411,19 @@ bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::
       rr.Fail("expected Pack, Picture or Ifl");
   }
   return rr.ok();
+}
+}  // namespace
+
+bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::vector<BuiltFile>& out,
+                      std::vector<Sprite>* sprites, std::string& error) {
+  RecipeReader rr(hostPath, error);
+  return RunPictureRecipeFrom(rr, palette, out, sprites);
+}
+
+bool RunPictureRecipeText(const std::string& name, const std::string& text, const Palette& palette,
+                          std::vector<BuiltFile>& out, std::string& error) {
+  RecipeReader rr(name, text, error);
+  return RunPictureRecipeFrom(rr, palette, out, nullptr);
 }
 
 // ---------------------------------------------------------------------------

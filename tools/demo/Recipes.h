@@ -47,6 +47,9 @@ bool LoadPalette(const std::string& hostPath, Palette& palette, std::string& err
 
 bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::vector<BuiltFile>& out,
                       std::vector<Sprite>* sprites, std::string& error);
+// The same from a recipe made in memory by another step of the build.
+bool RunPictureRecipeText(const std::string& name, const std::string& text, const Palette& palette,
+                          std::vector<BuiltFile>& out, std::string& error);
 bool RunSoundRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error);
 
 // A music track of a .mus recipe (MusicGen.cpp): its synthesis and MP3.

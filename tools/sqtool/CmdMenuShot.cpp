@@ -117,19 +117,20 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   const Args sized = {args[0], args[1], args[3], width, height};
   int w = 800, h = 600;
   std::string outPath;
-  const std::filesystem::path back = std::filesystem::current_path();
+  // Whichever way the command leaves, the game ends and the folder is put back.
+  OffscreenSession session;
   if (int rc = PrepareScreenCommand(sized, 3, "menushot", w, h, outPath, err)) return rc;
   int rc = 0;
-  GameApplication* app = StartOffscreenGame("menushot", w, h, {"--seed", seed}, rc, err);
-  if (!app) {
-    std::filesystem::current_path(back);
-    return rc;
-  }
+  GameApplication* app = session.Start("menushot", w, h, {"--seed", seed}, rc, err);
+  if (!app) return rc;
   // The looks (hole variants, the cursor's kick) repeat too.
   SeedLooksRandom(std::uint32_t(std::strtoul(seed.c_str(), nullptr, 10)));
   RunOffscreenFrames(app, 2, kMenuStep);
   if (!exec.empty()) RunCommandFile(exec);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  struct ClockBack {
+    ~ClockBack() { FixSaveScreenClock(nullptr); }
+  } clockBack;
   if (clockFixed) FixSaveScreenClock(&clock);
   ScreenManager::Open(ScreenId(screen));
   RunOffscreenFrames(app, 2, kMenuStep);
@@ -150,18 +151,11 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (ScreenManager::OpenScreen() != ScreenId(screen)) {
     err << "menushot: screen " << screen << " is not open (it opened "
         << ScreenManager::NameOf(ScreenManager::OpenScreen()) << ")\n";
-    rc = 1;
-  } else if (!CaptureOffscreenGame(app, w, h, outPath)) {
-    err << "menushot: cannot write " << outPath << "\n";
-    rc = 1;
-  } else {
-    out << "menushot: " << outPath << " (" << w << " x " << h << ", screen " << screen << " "
-        << ScreenManager::NameOf(ScreenId(screen)) << ")\n";
+    return 1;
   }
-  EndOffscreenGame(app);
-  FixSaveScreenClock(nullptr);
-  std::filesystem::current_path(back);
-  return rc;
+  if (int captured = session.Capture("menushot", w, h, outPath, out, err)) return captured;
+  out << "menushot: screen " << screen << " " << ScreenManager::NameOf(ScreenId(screen)) << "\n";
+  return 0;
 }
 
 int CmdHof(const Args& args, std::ostream& out, std::ostream& err) {
