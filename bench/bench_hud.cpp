@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoFolderCopy.h"
+#include "BenchGame.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -53,8 +53,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 1280, kHeight = 1024;
 constexpr float kStep = 1.0f / 60;
-
-plat::d3d::Direct3D* MakeRecordingDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
 
 // Config.sqc at the bench's screen size.
 bool SizeConfig() {
@@ -140,44 +138,18 @@ void Replay(const std::vector<CapturingRenderer::Call>& calls) {
   }
 }
 
-void Quiet(const char*, std::uint32_t) {}
-
-// The game in DEMO with the HUD scene, paused; null with `error` set when it
-// did not come up.
-struct Game {
-  fs::path old, root;
-  GameApplication* app = nullptr;
+// The game in DEMO with the HUD scene, paused; `error` set when it did not
+// come up.
+struct Game : bench::BenchGame {
   plat::d3d::RecordingDevice* device = nullptr;
-  std::string error;
 
-  Game() {
-    old = fs::current_path();
-    root = fs::temp_directory_path() / ("sq_bench_hud_" + std::to_string(::getpid()));
-    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
-    fs::current_path(root / "game");
-    plat::fs::InvalidateCache();
-    if (!SizeConfig()) {
-      error = "Config.sqc has no screen size";
-      return;
-    }
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    SetLogConsoleHook(Quiet);
-    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
-    PendingLevelEntry() = LevelEntryRequest{};
-    std::vector<std::string> words{"bench",  "--level", "DEMO",   "--time",        "12:00",
-                                   "--seed", "1",       "--exec", "Demo\\HudScene"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    for (int i = 1; i < int(argv.size()); ++i) {
-      std::string why;
-      TakeLevelOption(int(argv.size()), argv.data(), i, why);
-    }
-    app = StartUpGame("");
-    if (!app) {
-      error = "the game did not start";
-      return;
-    }
+  Game()
+      : BenchGame("hud", {"--level", "DEMO", "--time", "12:00", "--seed", "1", "--exec", "Demo\\HudScene"}, kStep,
+                  [](std::string& why) {
+                    if (!SizeConfig()) why = "Config.sqc has no screen size";
+                    return why.empty();
+                  }) {
+    if (!error.empty()) return;
     device = dynamic_cast<plat::d3d::RecordingDevice*>(app->GetDevice());
     if (device) device->keepCalls = device->keepDraws = device->tracing = false;
     Frames(90);
@@ -185,21 +157,6 @@ struct Game {
     if (MainHud* h = MainHud::Instance(); h && !app->m_Pauser.IsPaused()) h->ClickPauseControl(false);
     Frames(40);
     if (!device || !MainHud::Instance() || !MainSelected()) error = "no HUD over the level on the recording device";
-  }
-  ~Game() {
-    if (app) ShutDownGame(app);
-    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
-    PendingLevelEntry() = LevelEntryRequest{};
-    SetLogConsoleHook(nullptr);
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(root, ec);
-  }
-  void Frames(int n) {
-    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
-      if (gTimeManager) gTimeManager->ForceNextStep(kStep);
-      if (app->RunPass()) --n;
-    }
   }
 };
 

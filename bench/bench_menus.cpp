@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoFolderCopy.h"
+#include "BenchGame.h"
 #include "Paired.h"
 #include "Percentiles.h"
 #include "app/Entry.h"
@@ -45,10 +45,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSaves = 80;
 constexpr float kMenuBenchStep = 1.0f / 60;
-
-plat::d3d::Direct3D* MakeMenuBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
-
-void QuietMenuBench(const char*, std::uint32_t) {}
 
 // 80 saves as the save code leaves them: a scrambled description naming its
 // thumbnail (a 256 x 192 JPEG), one second apart in age, and the save file.
@@ -83,44 +79,12 @@ bool WriteEightySaves(std::string& error) {
 }
 
 // The game on its main menu with 80 saves; `error` says why not.
-struct MenuBenchGame {
-  fs::path old, root;
-  GameApplication* app = nullptr;
-  std::string error;
-
-  MenuBenchGame() {
-    old = fs::current_path();
-    root = fs::temp_directory_path() / ("sq_bench_menus_" + std::to_string(::getpid()));
-    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
-    fs::current_path(root / "game");
-    plat::fs::InvalidateCache();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    SetLogConsoleHook(QuietMenuBench);
-    GameApplication::s_CreateDirect3D = &MakeMenuBenchDirect3D;
-    PendingLevelEntry() = LevelEntryRequest{};
-    app = StartUpGame("");
-    if (!app) {
-      error = "the game did not start";
-      return;
-    }
+struct MenuBenchGame : bench::BenchGame {
+  MenuBenchGame() : BenchGame("menus", {}, kMenuBenchStep) {
+    if (!error.empty()) return;
     Frames(10);
     if (gConsole && gConsole->IsOpen()) gConsole->Close();
     WriteEightySaves(error);
-  }
-  ~MenuBenchGame() {
-    if (app) ShutDownGame(app);
-    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
-    SetLogConsoleHook(nullptr);
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(root, ec);
-  }
-  void Frames(int n) {
-    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
-      if (gTimeManager) gTimeManager->ForceNextStep(kMenuBenchStep);
-      if (app->RunPass()) --n;
-    }
   }
 };
 
@@ -145,12 +109,12 @@ void BM_LoadScreenOn80Saves(benchmark::State& state) {
   paired.Add("raw", [&](std::size_t) {
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(g.root / "game" / "Saves", ec))
+    for (const fs::directory_entry& e : fs::directory_iterator(g.Folder() / "Saves", ec))
       if (e.path().extension() == ".dsc") found.emplace_back(e.last_write_time(ec), e.path());
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& f : found) bytes += ReadRaw(f.second);
     if (!found.empty())
-      bytes += ReadRaw(g.root / "game" / "Saves" / "Shots" / (found[0].second.stem().string() + ".jpg"));
+      bytes += ReadRaw(g.Folder() / "Saves" / "Shots" / (found[0].second.stem().string() + ".jpg"));
   });
   paired.Add("load_screen", [&](std::size_t) {
     auto screen = std::make_unique<LoadScreen>();

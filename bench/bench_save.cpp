@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoFolderCopy.h"
+#include "BenchGame.h"
 #include "Paired.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
@@ -158,38 +158,11 @@ namespace fs = std::filesystem;
 
 constexpr float kSaveBenchStep = 1.0f / 60;
 
-plat::d3d::Direct3D* MakeSaveBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
-void QuietSaveBench(const char*, std::uint32_t) {}
-
-struct SaveBenchGame {
-  fs::path old, root;
-  GameApplication* app = nullptr;
-  std::string error;
+struct SaveBenchGame : bench::BenchGame {
   int groundItems = 0, sectorBlocks = 0, storedActors = 0;
 
-  SaveBenchGame() {
-    old = fs::current_path();
-    root = fs::temp_directory_path() / ("sq_bench_save_game_" + std::to_string(::getpid()));
-    if (!bench::CopyOfDemoFolder(root / "game", error)) return;
-    fs::current_path(root / "game");
-    plat::fs::InvalidateCache();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    SetLogConsoleHook(QuietSaveBench);
-    GameApplication::s_CreateDirect3D = &MakeSaveBenchDirect3D;
-    PendingLevelEntry() = LevelEntryRequest{};
-    std::vector<std::string> words{"bench", "--level", "DEMO", "--time", "12:00", "--seed", "1"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    for (int i = 1; i < int(argv.size()); ++i) {
-      std::string why;
-      TakeLevelOption(int(argv.size()), argv.data(), i, why);
-    }
-    app = StartUpGame("");
-    if (!app) {
-      error = "the game did not start";
-      return;
-    }
+  SaveBenchGame() : BenchGame("save_game", {"--level", "DEMO", "--time", "12:00", "--seed", "1"}, kSaveBenchStep) {
+    if (!error.empty()) return;
     Frames(60);
     if (!gConsole || !CurrentWorld() || !TheStrategicWorld()) {
       error = "no DEMO level";
@@ -216,21 +189,6 @@ struct SaveBenchGame {
     groundItems = app->m_GroundObjects ? int(app->m_GroundObjects->Count()) : 0;
     sectorBlocks = int(SectorBlocks(ReadStore(kSectorStorePath)).size());
     storedActors = int(StoreRecords(ReadStore(kActorStorePath)).size());
-  }
-  ~SaveBenchGame() {
-    if (app) ShutDownGame(app);
-    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
-    PendingLevelEntry() = LevelEntryRequest{};
-    SetLogConsoleHook(nullptr);
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(root, ec);
-  }
-  void Frames(int n) {
-    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
-      if (gTimeManager) gTimeManager->ForceNextStep(kSaveBenchStep);
-      if (app->RunPass()) --n;
-    }
   }
 };
 

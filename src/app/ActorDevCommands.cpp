@@ -228,9 +228,9 @@ void DevThrow(int argc, char** argv) {
   if (!a) return;
   if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
   ItemDef* def = FindItemDef(argv[2]);
-  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
-  if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
-  WorldObject* o = a->m_Carried.ThrowItemOut(item, nullptr, nullptr);
+  if (!def) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
+  // The thrown object holds it.
+  WorldObject* o = a->m_Carried.ThrowItemOut(MakeItem(def).release(), nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
   ConsolePrintf("%s: %s threw %s (object %d).", argv[0], a->Name ? a->Name : "", argv[2], o->m_Id);
 }

@@ -87,12 +87,10 @@ void DevDropNear(int argc, char** argv) {
   // In front of him: the z axis of his heading.
   const float a = who->m_Angles.y;
   const Vec3 at = who->m_Position + Vec3(-std::sin(a), 0.0f, std::cos(a)) * dist;
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  GroundItem* g = DropItemAt(who, item, at, true);
-  if (!g) {
-    delete item;
-    return ConsolePrintf("%s: no level to drop it in.", argv[0]);
-  }
+  std::unique_ptr<Item> item = MakeItem(def);
+  GroundItem* g = DropItemAt(who, item.get(), at, true);
+  if (!g) return ConsolePrintf("%s: no level to drop it in.", argv[0]);
+  item.release();  // the ground object holds it
   g->TakeFromGround = locked ? 0 : 1;
   g->SetVisible(true);
   ConsolePrintf("%s: %s lies %.1f m in front of %s%s.", argv[0], def->Name.c_str(), double(dist), argv[near + 1],

@@ -42,11 +42,12 @@ void GiveTimeOutPenalty(ZMonster* a) {
     hands->RemoveItem(old);
     delete old;
   }
-  Item* grenade = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  if (hands->PlaceItem(grenade, 0, 0, false) != grenade) {
+  std::unique_ptr<Item> grenade = MakeItem(def);
+  if (hands->PlaceItem(grenade.get(), 0, 0, false) != grenade.get()) {
     LogMessage(4, "Pause time-out penalty: %s's hands refuse \"%s\"", a->Name ? a->Name : "an actor", kPenaltyItem);
-    delete grenade;
+    return;
   }
+  grenade.release();  // the hands' pocket chain holds it
 }
 
 namespace {

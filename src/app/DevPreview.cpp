@@ -65,7 +65,7 @@ void DevPreview(int argc, char** argv) {
   if (what == "item") {
     ItemDef* def = FindItemDef(name);
     if (!def) return ConsolePrintf("dev_preview: no item \"%s\".", name.c_str());
-    open->item.reset((new Item(0, 0, def, nullptr, 0))->InitSpecificData(0));
+    open->item = MakeItem(def);
     auto preview = std::make_unique<ItemPreview>(r.left, r.right, r.top, r.bottom, open->item.get());
     if (!preview->Model()) return ConsolePrintf("dev_preview: \"%s\" has no model.", name.c_str());
     open->preview = std::move(preview);

@@ -240,24 +240,20 @@ void DevExplode(int argc, char** argv) {
   if (!def || !FiguresOf(def, f)) return ConsolePrintf("dev_explode: \"%s\" is no grenade or mine.", argv[1]);
   Vec3 at;
   if (!PointOrAhead(argc, argv, at)) return ConsolePrint(kUsage);
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  std::unique_ptr<Item> item = MakeItem(def);
   if (def->Mine()) {
     // Mines go off where they are placed.
     const int before = gEffectManager->Count(etShootData);
-    if (!PlaceAndDetonate(item, at)) {
-      delete item;
-      return ConsolePrint("dev_explode: the mine found no place.");
-    }
+    if (!PlaceAndDetonate(item.get(), at)) return ConsolePrint("dev_explode: the mine found no place.");
+    item.release();  // the level's ground list holds it
     ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
                   double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
                   double(f.waveDistance), double(f.waveForce));
     return PrintFragmentHits();
   }
-  GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item, at, true);
-  if (!ground) {
-    delete item;
-    return ConsolePrint("dev_explode: the explosive found no place.");
-  }
+  GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item.get(), at, true);
+  if (!ground) return ConsolePrint("dev_explode: the explosive found no place.");
+  item.release();  // the ground object holds it
   const int before = gEffectManager->Count(etShootData);
   DetonateExplosive(ground);
   ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
@@ -277,11 +273,9 @@ void DevPlaceMine(int argc, char** argv) {
   if (!def || !def->Mine()) return ConsolePrintf("dev_place: \"%s\" is no mine.", argv[1]);
   Vec3 at;
   if (!PointOrAhead(argc, argv, at)) return ConsolePrint(kUsage);
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  if (!PlaceExplosive(item, MainSelected(), at, false)) {
-    delete item;
-    return ConsolePrint("dev_place: the mine found no place.");
-  }
+  std::unique_ptr<Item> item = MakeItem(def);
+  if (!PlaceExplosive(item.get(), MainSelected(), at, false)) return ConsolePrint("dev_place: the mine found no place.");
+  item.release();  // the level's ground list holds it
   ConsolePrintf("dev_place: %s at (%.1f %.1f %.1f), counting down %.0f s.", argv[1], double(at.x), double(at.y),
                 double(at.z), double(def->Mine()->ActivationTime));
 }

@@ -349,6 +349,8 @@ bool SimulateTacticalFrame(GameApplication& app) {
   if (!SimulateLevel(app, game, scaled)) return false;
   CameraEvents(app, real, game);
   FrameInput(app, true);
+  // The HUD's pause signs follow the pause record, after this frame's keys.
+  app.m_Pauser.UpdatePauseWidgets();
   // The magazine window follows the mercenary's pockets.
   ClipBoxFrame();
   StepMusic(real);

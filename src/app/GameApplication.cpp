@@ -20,6 +20,7 @@
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
 #include "audio/MusicStreamPlayer.h"
+#include "audio/SoundManager.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"

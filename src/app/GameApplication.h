@@ -14,6 +14,10 @@
 #include "platform/window/Messages.h"
 
 class CharacterEntry;
+class MultiPlayerManager;
+class MusicManager;
+class SoundManager;
+class TimeManager;
 class SafeList;
 class TextReader;
 class TextWriter;
@@ -272,6 +276,13 @@ class GameApplication {
   bool m_HideLevel = false;
   // Between BeginScene and EndScene of a frame.
   bool m_InScene = false;
+
+  // The game's managers, made by InitGame and freed by FinalCleanup in their
+  // order; gMultiPlayer, gTimeManager, gSoundManager and gMusicManager name them.
+  std::unique_ptr<MultiPlayerManager> m_MultiPlayer;
+  std::unique_ptr<TimeManager> m_TimeManager;
+  std::unique_ptr<SoundManager> m_SoundManager;
+  std::unique_ptr<MusicManager> m_MusicManager;
 };
 
 extern GameApplication* gApp;

@@ -20,7 +20,7 @@ void DevItem(int argc, char** argv) {
   if (key.empty()) return ConsolePrint("Usage: dev_item <item key>");
   ItemDef* def = FindItemDef(key);
   if (!def) return ConsolePrintf("%s: no item \"%s\".", argv[0], key.c_str());
-  std::unique_ptr<Item> item((new Item(0, 0, def, nullptr, 0))->InitSpecificData(0));
+  std::unique_ptr<Item> item = MakeItem(def);
   ConsolePrintf("%s", item->GetDescription().c_str());
   for (const std::string& line : def->Description) ConsolePrintf("%s", line.c_str());
   ConsolePrintf("Weight %.0f g, %d x %d cells.", double(item->GetWeight()), def->CellsX, def->CellsY);

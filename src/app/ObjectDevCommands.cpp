@@ -126,8 +126,8 @@ std::string V(const Vec3& v) {
 
 // A new item lying in the playground, shown and free to take.
 GroundItem* DropNewItem(ItemDef& def, Playground& p, const Vec3& at) {
-  Item* item = (new Item(0, 0, &def, nullptr, 0))->InitSpecificData(0);
-  GroundItem* ground = DropItemInto(nullptr, p.list, item, at, true);
+  // The ground object holds it.
+  GroundItem* ground = DropItemInto(nullptr, p.list, MakeItem(&def).release(), at, true);
   ground->TakeFromGround = 1;
   ground->SetVisible(true);
   return ground;

@@ -50,6 +50,7 @@ class Pauser {
   void RequestSystemPause(bool on);
   void ClearAll();  // pause, hard pause and system pause off (new and loaded games)
   void OnPauseButton();
+  // The HUD's pause signs and their blink, from this record alone (each tactical frame).
   void UpdatePauseWidgets();
   // The single-player pause on the level's screen: what pauses and the key
   // that goes on (until the HUD shows its own signs).

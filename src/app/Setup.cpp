@@ -118,6 +118,20 @@ void ForgetTheLastGame() {
   TheSkillHighlighter().Clear();
 }
 
+// A manager the application owns and a global pointer names: the old one
+// goes (unnamed first), then a new one is made and named.
+template <class T>
+void FreeManager(std::unique_ptr<T>& owner, T*& name) {
+  name = nullptr;
+  owner.reset();
+}
+template <class T>
+void RenewManager(std::unique_ptr<T>& owner, T*& name) {
+  FreeManager(owner, name);
+  owner = std::make_unique<T>();
+  name = owner.get();
+}
+
 void SettleList(SafeList* l) {
   if (l) ObjectList::SettleAll(*l);
 }
@@ -164,7 +178,7 @@ void GameApplication::InitGame() {
   Cheats() = GameCheats{};
   ForgetTheLastGame();
   DebugLineList::Create();
-  gMultiPlayer = new MultiPlayerManager;
+  RenewManager(m_MultiPlayer, gMultiPlayer);
   ::CreateStrategicWorld();
   LoadStrategicSettings();
   LoadItemTables();
@@ -172,15 +186,13 @@ void GameApplication::InitGame() {
   OpenModelPacks();
   InitActorModelCache();
   h.LoadSectorMapParams();
-  gTimeManager = new TimeManager;
+  RenewManager(m_TimeManager, gTimeManager);
   ::CreateEffectManager();
   controller_shell::CreateController();
   controller_shell::ControllerSetMode(0);
   CreateMusicStreamPlayer();
-  delete gSoundManager;
-  gSoundManager = new SoundManager;
-  delete gMusicManager;
-  gMusicManager = new MusicManager;
+  RenewManager(m_SoundManager, gSoundManager);
+  RenewManager(m_MusicManager, gMusicManager);
   ::LoadHudPictures();
   LoadBrokenWindowTextures();
   FireFrames();  // the explosion debris' pictures
@@ -368,8 +380,7 @@ void GameApplication::FinalCleanup() {
   // Live effects hold items, actors and sides (a round in flight, a blast's
   // light): they end before those go, not with the effect manager below.
   if (gEffectManager) gEffectManager->FreeEffects();
-  delete gMultiPlayer;
-  gMultiPlayer = nullptr;
+  FreeManager(m_MultiPlayer, gMultiPlayer);
   DeleteAllActors();
   // An item's preview holds an item of the definitions and models of the
   // packs: it closes before either goes (not at the program's exit).
@@ -383,13 +394,10 @@ void GameApplication::FinalCleanup() {
   ::FreeStrategicWorld();
   controller_shell::FreeController();
   FreeMusicStreamPlayer();
-  delete gSoundManager;
-  gSoundManager = nullptr;
-  delete gMusicManager;
-  gMusicManager = nullptr;
+  FreeManager(m_SoundManager, gSoundManager);
+  FreeManager(m_MusicManager, gMusicManager);
   ::FreeEffectManager();
-  delete gTimeManager;
-  gTimeManager = nullptr;
+  FreeManager(m_TimeManager, gTimeManager);
   h.FreeSectorMapParams();
   hud_shell::FreeHudOverlayState();
   gEnvironmentSounds.Reset();

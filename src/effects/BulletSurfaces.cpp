@@ -119,7 +119,7 @@ void HandOverRound(ShootData& from, ShootData& to, bool passThrough) {
   }
   delete to.bulletItem;
   to.bulletItem = round;
-  from.bulletItem = (new Item(0, 0, round->This, nullptr, 0))->InitSpecificData(0);
+  from.bulletItem = MakeItem(round->This).release();  // freed with the shot
 }
 
 EffItem* MakeFollower(ShootData& b, const Vec3& start, const Trace& t, const Vec3& direction, int id,

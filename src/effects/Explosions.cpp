@@ -68,7 +68,7 @@ struct RunningWave : ExplosionWave {
 
 GrenadeState* StateOf(WorldObject* o) {
   GroundItem* g = AsGroundItem(o);
-  return g && g->m_Item ? g->m_Item->Grenade : nullptr;
+  return g && g->m_Item ? g->m_Item->Grenade.get() : nullptr;
 }
 
 Item* ItemOf(WorldObject* o) {
@@ -362,7 +362,7 @@ void Explode(ExplosionRecord& r) {
     LogMessage(4, "Effects: the explosive %d is gone; its explosion is dropped", int(r.objectId));
     return;
   }
-  GrenadeState* g = item ? item->Grenade : nullptr;
+  GrenadeState* g = item ? item->Grenade.get() : nullptr;
   const ItemDef* def = item ? item->This : nullptr;
   // The thrower may have left the world while it flew.
   ZMonster* owner = g && g->OwnerGUMID != -1 ? FindMonsterByGUMID(g->OwnerGUMID, true) : nullptr;

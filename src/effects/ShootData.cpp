@@ -358,7 +358,7 @@ EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootDat
   EffItem* item = CreateShootDataItem(b);
   if (!item) return nullptr;
   auto* made = static_cast<ShootData*>(item->data);
-  made->bulletItem = (new Item(0, 0, const_cast<ItemDef*>(t.ammo), nullptr, 0))->InitSpecificData(0);
+  made->bulletItem = MakeItem(const_cast<ItemDef*>(t.ammo)).release();  // freed with the shot
   made->model = MakeBulletModel(*ammo, t.start, t.end);
   made->tracer.Init(made);
   item->pausable = true;

@@ -160,7 +160,7 @@ Item* CombineClips(ZMonster* actor, Item*& target, Item*& dropped, bool& done, b
       if (testOnly) return target;
       ClipData* t = target->Clip();
       ClipData* d = dropped->Clip();
-      if (!t) target->SetSpecificData(t = new ClipData);
+      if (!t) t = target->NewSpecificData<ClipData>();
       if (d) {
         t->Resource = std::min(t->Resource, d->Resource);
         t->Ammo = AppendToChain(t->Ammo, d->Ammo);
@@ -194,9 +194,7 @@ Item* CombineClips(ZMonster* actor, Item*& target, Item*& dropped, bool& done, b
 Item* LoadAmmoIntoClip(ZMonster* actor, Item*& magazine, Item*& ammo, bool& done, bool testOnly) {
   if (!magazine->ClipInfoOf() || !ammo->Ammo() || CalibreOf(magazine) != CalibreOf(ammo)) return nullptr;
   if (!magazine->Data) {
-    auto* c = new ClipData;
-    c->Resource = magazine->ClipInfoOf()->ClipParam;
-    magazine->SetSpecificData(c);
+    magazine->NewSpecificData<ClipData>()->Resource = magazine->ClipInfoOf()->ClipParam;
   }
   const int b = magazine->GetRounds(), c = magazine->GetCapacity();
   if (b >= c) return nullptr;
@@ -332,9 +330,7 @@ Item* AttachAddon(ZMonster* actor, Item*& weapon, Item*& addon, bool& done, bool
 Item* LoadLauncher(ZMonster* actor, Item*& launcher, Item*& ammo, bool& done, bool testOnly) {
   if (!LauncherTakes(launcher, ammo) || !ammo->Ammo()) return nullptr;
   if (!launcher->Data) {
-    auto* d = new AddonData;
-    d->Resource = launcher->AddonInfoOf()->Resource;
-    launcher->SetSpecificData(d);
+    launcher->NewSpecificData<AddonData>()->Resource = launcher->AddonInfoOf()->Resource;
   }
   ItemHooks& h = GetItemHooks();
   const int cap = launcher->GetCapacity();

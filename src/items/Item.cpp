@@ -102,7 +102,13 @@ Item::Item(int cellX, int cellY, ItemDef* def, Item* nextItem, std::uint8_t crea
   if (!def) return;
   def->CreateFlag = createFlag;
   CreateStuff(0);
-  if (def->Grenade()) Grenade = new GrenadeState;
+  if (def->Grenade()) Grenade = std::make_unique<GrenadeState>();
+}
+
+std::unique_ptr<Item> MakeItem(ItemDef* def, std::uint8_t createFlag, Item* next) {
+  auto item = std::make_unique<Item>(0, 0, def, next, createFlag);
+  item->InitSpecificData(createFlag);
+  return item;
 }
 
 Item::~Item() {
@@ -118,8 +124,7 @@ Item::~Item() {
       if (e) h.EndEffect(e);
     if (Grenade->Grenade) h.ReleaseWorldObject(Grenade->Grenade);
     Grenade->ReleaseModel();
-    delete Grenade;
-    Grenade = nullptr;
+    Grenade.reset();
   }
   FreeSpecificData();
   if (Stuff) h.DestroyPocketSet(Stuff);
@@ -135,19 +140,19 @@ const ClipInfo* Item::ClipInfoOf() const { return This ? This->Clip() : nullptr;
 const AddonInfo* Item::AddonInfoOf() const { return This ? This->Addon() : nullptr; }
 const AmmoInfo* Item::AmmoInfoOf() const { return This ? This->Ammo() : nullptr; }
 
-WeaponData* Item::Weapon() const { return Family() == ifWeapon ? static_cast<WeaponData*>(Data) : nullptr; }
+WeaponData* Item::Weapon() const { return Family() == ifWeapon ? static_cast<WeaponData*>(Data.get()) : nullptr; }
 ArmourData* Item::Armour() const {
   const int f = Family();
-  return f == ifBodyArmour || f == ifHeadArmour || f == ifArmourPlate ? static_cast<ArmourData*>(Data) : nullptr;
+  return f == ifBodyArmour || f == ifHeadArmour || f == ifArmourPlate ? static_cast<ArmourData*>(Data.get()) : nullptr;
 }
 ItemUsage* Item::Usage() const {
   const int f = Family();
-  return f == ifFaceArmour || f == ifStuff ? static_cast<ItemUsage*>(Data) : nullptr;
+  return f == ifFaceArmour || f == ifStuff ? static_cast<ItemUsage*>(Data.get()) : nullptr;
 }
-AmmoData* Item::Ammo() const { return Family() == ifAmmo ? static_cast<AmmoData*>(Data) : nullptr; }
-ClipData* Item::Clip() const { return Family() == ifClip ? static_cast<ClipData*>(Data) : nullptr; }
-AddonData* Item::Addon() const { return Family() == ifAddon ? static_cast<AddonData*>(Data) : nullptr; }
-MineData* Item::Mine() const { return Family() == ifMine ? static_cast<MineData*>(Data) : nullptr; }
+AmmoData* Item::Ammo() const { return Family() == ifAmmo ? static_cast<AmmoData*>(Data.get()) : nullptr; }
+ClipData* Item::Clip() const { return Family() == ifClip ? static_cast<ClipData*>(Data.get()) : nullptr; }
+AddonData* Item::Addon() const { return Family() == ifAddon ? static_cast<AddonData*>(Data.get()) : nullptr; }
+MineData* Item::Mine() const { return Family() == ifMine ? static_cast<MineData*>(Data.get()) : nullptr; }
 
 Item* Item::InitSpecificData(std::uint8_t createFlag) {
   if (!This) return this;
@@ -160,7 +165,7 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
         ItemDef* d = FindItemDef(plug);
         if (!d) continue;
         if (d->Family == ifClip) {
-          Item* mag = (new Item(0, 0, d, nullptr, createFlag))->InitSpecificData(createFlag);
+          std::unique_ptr<Item> mag = MakeItem(d, createFlag);
           // A new weapon's magazine is full, of its default rounds (or, for a
           // launcher, the first rounds of its calibre).
           if (!mag->Clip()->Ammo) {
@@ -170,11 +175,11 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
               const AmmoInfo* first = FindAmmoInfoByCalibre(c->Calibre);
               ammo = first ? FindItemDefByInfo(first) : nullptr;
             }
-            if (ammo) mag->Clip()->Ammo = (new Item(0, 0, ammo, nullptr, createFlag))->InitSpecificData(createFlag);
+            if (ammo) mag->Clip()->Ammo = MakeItem(ammo, createFlag).release();  // the magazine's round chain
           }
           mag->SetRounds(mag->GetCapacity());
-          if (w->Clip) delete w->Clip;
-          w->Clip = mag;
+          delete w->Clip;
+          w->Clip = mag.release();  // the weapon's magazine slot
         } else if (d->Family == ifAddon) {
           AttachNewAddon(d, createFlag);
         }
@@ -186,38 +191,32 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
     }
     case ifFaceArmour:
     case ifStuff: {
-      auto* u = new ItemUsage;
-      u->GUID = NextOtherGUID++;
-      SetSpecificData(u);
+      NewSpecificData<ItemUsage>()->GUID = NextOtherGUID++;
       break;
     }
     case ifAmmo: {
-      auto* a = new AmmoData;
+      auto* a = NewSpecificData<AmmoData>();
       for (int i = 0; i < 3; ++i) a->Deformation[i] = This->Ammo()->DamageFactors[i];
-      SetSpecificData(a);
       break;
     }
     case ifClip: {
-      auto* c = new ClipData;
+      auto* c = NewSpecificData<ClipData>();
       const ClipInfo* info = This->Clip();
       c->Resource = info->ClipParam;
-      SetSpecificData(c);
       if (info->MagazineType == kAmmoBoxType) {
         if (ItemDef* ammo = FindItemDef(info->DefaultAmmo); ammo && ammo->Family == ifAmmo) {
-          c->Ammo = (new Item(0, 0, ammo, nullptr, createFlag))->InitSpecificData(createFlag);
+          c->Ammo = MakeItem(ammo, createFlag).release();  // the box's round chain
           SetRounds(info->Capacity);
         }
       }
       break;
     }
     case ifAddon: {
-      auto* a = new AddonData;
-      a->Resource = This->Addon()->Resource;
-      SetSpecificData(a);
+      NewSpecificData<AddonData>()->Resource = This->Addon()->Resource;
       break;
     }
     case ifMine: {
-      SetSpecificData(new MineData);
+      NewSpecificData<MineData>();
       if (!g_minePicture && TextureCache::IsOpen()) g_minePicture = LoadTexture("bmp\\FX\\Mine.tga");
       GetItemHooks().RegisterReleasedExplosive(this);
       break;
@@ -225,10 +224,9 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
     case ifBodyArmour:
     case ifHeadArmour:
     case ifArmourPlate: {
-      auto* a = new ArmourData;
+      auto* a = NewSpecificData<ArmourData>();
       const ArmourInfo* info = This->Armour();
       for (int z = 0; z < info->ZoneCount && z < kMaxArmourZones; ++z) a->ZoneValues[z] = info->Zones[z].Value;
-      SetSpecificData(a);
       break;
     }
     default:
@@ -260,13 +258,19 @@ void Item::FreeSpecificData() {
   } else if (MineData* m = Mine()) {
     delete m->Grenade;
   }
-  delete Data;
-  Data = nullptr;
+  Data.reset();
 }
 
-void Item::SetSpecificData(ItemData* data) {
+void Item::SetSpecificData(std::unique_ptr<ItemData> data) {
   FreeSpecificData();
-  Data = data;
+  Data = std::move(data);
+}
+
+void Item::NewRoundHolderData() {
+  if (Family() == ifClip)
+    NewSpecificData<ClipData>();
+  else
+    NewSpecificData<AddonData>();
 }
 
 void Item::CreateStuff(int kind) {
@@ -343,45 +347,45 @@ Item* Item::Clone(std::uint8_t createFlag, bool copyState) const {
   if (c->Stuff) h.DestroyPocketSet(c->Stuff);
   c->Stuff = Stuff ? h.ClonePocketSet(Stuff, c) : nullptr;
   if (const WeaponData* w = Weapon()) {
-    auto* d = new WeaponData(*w);
+    auto d = std::make_unique<WeaponData>(*w);
     d->Clip = w->Clip ? w->Clip->Clone(createFlag, true) : nullptr;
     d->Addons = CloneItemChain(w->Addons, createFlag);
     // The dynamic light belongs to the original: a copy must not release it.
     d->Light = nullptr;
-    c->Data = d;
+    c->Data = std::move(d);
   } else if (const ArmourData* a = Armour()) {
-    auto* d = new ArmourData(*a);
+    auto d = std::make_unique<ArmourData>(*a);
     for (int i = 0; i < 5; ++i) d->Plates[i] = CloneItemChain(a->Plates[i], createFlag);
-    c->Data = d;
+    c->Data = std::move(d);
   } else if (const ClipData* m = Clip()) {
-    auto* d = new ClipData(*m);
+    auto d = std::make_unique<ClipData>(*m);
     d->Ammo = CloneItemChain(m->Ammo, createFlag);
     d->Model = nullptr;
-    c->Data = d;
+    c->Data = std::move(d);
   } else if (const AddonData* a = Addon()) {
-    auto* d = new AddonData;
+    auto d = std::make_unique<AddonData>();
     d->Loaded = CloneItemChain(a->Loaded, createFlag);
     if (a->Transform) d->Transform = std::make_unique<Matrix4>(*a->Transform);
     d->MasterBone = a->MasterBone;
     d->Resource = a->Resource;
     d->Extra = a->Extra;
-    c->Data = d;
+    c->Data = std::move(d);
   } else if (const AmmoData* a = Ammo()) {
-    c->Data = new AmmoData(*a);
+    c->Data = std::make_unique<AmmoData>(*a);
   } else if (const ItemUsage* u = Usage()) {
-    c->Data = new ItemUsage(*u);
+    c->Data = std::make_unique<ItemUsage>(*u);
   } else if (const MineData* m = Mine()) {
-    auto* d = new MineData(*m);
+    auto d = std::make_unique<MineData>(*m);
     // The carried grenade is the mine's own; the world object and wire models
     // stay with the original.
     d->Grenade = m->Grenade ? m->Grenade->Clone(createFlag, true) : nullptr;
     d->Object = nullptr;
     d->WireModel = nullptr;
     d->WireTexture = nullptr;
-    c->Data = d;
+    c->Data = std::move(d);
   }
   if (Grenade) {
-    if (!c->Grenade) c->Grenade = new GrenadeState;
+    if (!c->Grenade) c->Grenade = std::make_unique<GrenadeState>();
     c->Grenade->IsCase = Grenade->IsCase;
     c->Grenade->Explodable = Grenade->Explodable;
     c->Grenade->Armed = Grenade->Armed;

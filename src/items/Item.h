@@ -138,6 +138,10 @@ struct MineData : ItemData {
   std::vector<MineSeen> SeeMeInfo;
 };
 
+// A new item of the definition with its family's data (a weapon's standard
+// magazine and add-ons, a box's rounds), ahead of `next` when it joins a chain.
+std::unique_ptr<Item> MakeItem(ItemDef* def, std::uint8_t createFlag = 0, Item* next = nullptr);
+
 // While one lives, item copies keep the ids of their originals: a copy of
 // the pockets for planned orders names the same items as the real ones.
 class KeepItemIds {
@@ -171,8 +175,8 @@ class Item {
   ItemState* State = nullptr;
   void* OwnerPocket = nullptr;
   int OwnerCellX = 0, OwnerCellY = 0;
-  ItemData* Data = nullptr;
-  GrenadeState* Grenade = nullptr;
+  std::unique_ptr<ItemData> Data;
+  std::unique_ptr<GrenadeState> Grenade;
   PocketSet* Stuff = nullptr;
   std::uint8_t PlacedFlag = 0;
   // The item's identity for this run (not saved): orders name their item by
@@ -199,8 +203,18 @@ class Item {
   Item* InitSpecificData(std::uint8_t createFlag);
   Item* Clone(std::uint8_t createFlag, bool copyState) const;
   void FreeSpecificData();
-  // Frees the old data and installs `data` (the item takes it).
-  void SetSpecificData(ItemData* data);
+  // Frees the old data and installs `data`.
+  void SetSpecificData(std::unique_ptr<ItemData> data);
+  // The data of a magazine or a launcher add-on, empty.
+  void NewRoundHolderData();
+  // Frees the old data and installs a new record of the family; the item owns it.
+  template <class T>
+  T* NewSpecificData() {
+    auto data = std::make_unique<T>();
+    T* record = data.get();
+    SetSpecificData(std::move(data));
+    return record;
+  }
   void CreateStuff(int kind);
   void SetOwner(void* pocket);
   void SetStuffOwner(ZMonster* actor);

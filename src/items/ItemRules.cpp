@@ -79,7 +79,7 @@ ItemDef* Item::GetAmmoDef() const {
 void Item::SetRounds(int n) {
   switch (Family()) {
     case ifWeapon:
-      if (!Data) Data = new WeaponData;
+      if (!Data) NewSpecificData<WeaponData>();
       if (Item* c = Weapon()->Clip) c->SetRounds(n);
       return;
     case ifAmmo:
@@ -89,7 +89,7 @@ void Item::SetRounds(int n) {
     case ifClip:
     case ifAddon: {
       if (Family() == ifAddon && !IsLauncherAddon(this)) return;
-      if (!Data) Data = Family() == ifClip ? static_cast<ItemData*>(new ClipData) : new AddonData;
+      if (!Data) NewRoundHolderData();
       Item*& top = *RoundChain(this);
       if (!top) return;
       const int most = Family() == ifClip ? ClipInfoOf()->Capacity : 1;
@@ -141,13 +141,13 @@ void Item::AddRound(ItemDef* ammoDef) {
     return;
   }
   if (Family() != ifClip && Family() != ifAddon) return;
-  if (!Data) Data = Family() == ifClip ? static_cast<ItemData*>(new ClipData) : new AddonData;
+  if (!Data) NewRoundHolderData();
   Item*& top = *RoundChain(this);
   if (top && top->This == ammoDef && top->Ammo()) {
     ++top->Ammo()->RoundsLeft;
     return;
   }
-  top = (new Item(0, 0, ammoDef, top, 0))->InitSpecificData(0);
+  top = MakeItem(ammoDef, 0, top).release();  // the round chain owns it
   if (OnTradeScreen()) GetItemHooks().TradeRefreshValue(top);
 }
 
@@ -268,12 +268,12 @@ bool Item::AttachNewAddon(ItemDef* def, std::uint8_t createFlag) {
   if (!w || !def) return false;
   if (def->Family == ifAddon) {
     if (FindAddon(def->Addon()->Place)) return false;
-    w->Addons = (new Item(0, 0, def, w->Addons, createFlag))->InitSpecificData(createFlag);
+    w->Addons = MakeItem(def, createFlag, w->Addons).release();  // the add-on chain owns it
     return true;
   }
   if (def->Family == ifClip) {
     delete w->Clip;
-    w->Clip = (new Item(0, 0, def, nullptr, createFlag))->InitSpecificData(createFlag);
+    w->Clip = MakeItem(def, createFlag).release();  // the weapon's magazine slot
     return true;
   }
   return false;
@@ -338,10 +338,10 @@ Item* Item::Unplug(const Item* other) {
 Item* Item::SplitOffAddons() {
   Item* out = nullptr;
   auto fresh = [this](const Item* from) {
-    Item* i = (new Item(0, 0, from->This, nullptr, 0))->InitSpecificData(0);
+    std::unique_ptr<Item> i = MakeItem(from->This);
     if (from->Family() == ifAmmo) i->SetRounds(from->GetRounds());
     i->CreateState(State && State->TradeFlags[4]);
-    return i;
+    return i.release();  // joins the chain handed out
   };
   if (WeaponData* w = Weapon()) {
     for (Item* a = w->Addons; a; a = a->next) {

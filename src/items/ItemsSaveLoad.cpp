@@ -331,8 +331,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
   switch (def->Family) {
     case ifWeapon: {
       Key("WeaponInfo");
-      auto* d = new WeaponData;
-      item->SetSpecificData(d);
+      auto* d = item->NewSpecificData<WeaponData>();
       if (r_.IsKeyword("CurrentClip", true)) d->Clip = Nested(depth, "magazine", IsClip);
       if (!ok()) return false;
       d->Resource = Float();
@@ -355,8 +354,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
     case ifFaceArmour:
     case ifStuff: {
       Key("OtherInfo");
-      auto* u = new ItemUsage;
-      item->SetSpecificData(u);
+      auto* u = item->NewSpecificData<ItemUsage>();
       Key("GUID");
       u->GUID = Int();
       if (r_.IsKeyword("HeatAmount", true)) u->HeatAmount = Float();
@@ -366,8 +364,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
     }
     case ifAmmo: {
       Key("AmmoInfo");
-      auto* a = new AmmoData;
-      item->SetSpecificData(a);
+      auto* a = item->NewSpecificData<AmmoData>();
       Key("RoundsLeft");
       a->RoundsLeft = Int();
       if (a->RoundsLeft < 0) return Fail("a count of rounds below 0");
@@ -377,8 +374,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
     }
     case ifClip: {
       Key("ClipInfo");
-      auto* c = new ClipData;
-      item->SetSpecificData(c);
+      auto* c = item->NewSpecificData<ClipData>();
       Key("Resource");
       c->Resource = Float();
       Key("BulletsCount");
@@ -396,8 +392,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
     }
     case ifAddon:
       if (r_.IsKeyword("AddonInfo", true)) {
-        auto* a = new AddonData;
-        item->SetSpecificData(a);
+        auto* a = item->NewSpecificData<AddonData>();
         Key("Resource");
         a->Resource = Float();
         Key("BulletsCount");
@@ -422,8 +417,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
       break;
     case ifMine: {
       Key("MineInfo");
-      auto* m = new MineData;
-      item->SetSpecificData(m);
+      auto* m = item->NewSpecificData<MineData>();
       if (r_.IsKeyword("MineID", true)) m->ObjectId = Int();
       Key("ActivationTimeLeft");
       m->ActivationTimeLeft = Float();
@@ -464,8 +458,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
     case ifHeadArmour:
     case ifArmourPlate: {
       Key("ArmourInfo");
-      auto* a = new ArmourData;
-      item->SetSpecificData(a);
+      auto* a = item->NewSpecificData<ArmourData>();
       Key("Prob");
       for (float& f : a->ZoneValues) f = Float();
       for (int s = 0; s < kPlateSlots && ok(); ++s) {
@@ -491,7 +484,7 @@ bool BlockReader::ReadData(Item* item, int depth) {
 }
 
 bool BlockReader::ReadGrenade(Item* item) {
-  if (!item->Grenade) item->Grenade = new GrenadeState;
+  if (!item->Grenade) item->Grenade = std::make_unique<GrenadeState>();
   GrenadeState& g = *item->Grenade;
   ItemHooks& h = GetItemHooks();
   Key("Explodable");
@@ -579,7 +572,7 @@ bool ReadSpecEntry(TextReader& r, SpecEntry& e, int depth) {
 void LoadMagazine(Item* mag, ItemDef* ammo, int count) {
   ClipData* c = mag->Clip();
   if (!c) {
-    mag->SetSpecificData(c = new ClipData);
+    c = mag->NewSpecificData<ClipData>();
     c->Resource = mag->ClipInfoOf()->ClipParam;
   }
   if (Item* top = c->Ammo) {
@@ -588,17 +581,17 @@ void LoadMagazine(Item* mag, ItemDef* ammo, int count) {
     delete top;
   }
   if (!ammo) return;
-  c->Ammo = (new Item(0, 0, ammo, c->Ammo, 0))->InitSpecificData(0);
+  c->Ammo = MakeItem(ammo, 0, c->Ammo).release();  // the round chain owns it
   mag->SetRounds(count);
 }
 
-Item* MakeFromSpec(const SpecEntry& e) {
+std::unique_ptr<Item> MakeFromSpec(const SpecEntry& e) {
   ItemDef* def = FindItemDef(e.name);
   if (!def) {
     LogMessage(5, "Inventory entry \"%s\" names no item; nothing is made", e.name.c_str());
     return nullptr;
   }
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  std::unique_ptr<Item> item = MakeItem(def);
   if (e.loaded) {
     if (def->Family != ifWeapon && def->Family != ifClip) {
       ReportAssert(kSpecAssert, __FILE__, __LINE__, false);
@@ -616,7 +609,7 @@ Item* MakeFromSpec(const SpecEntry& e) {
         }
         if (!w->Clip) {
           if (const ClipInfo* kind = FindClipForWeapon(item->WeaponInfoOf(), e.count)) {
-            w->Clip = (new Item(0, 0, FindItemDefByInfo(kind), nullptr, 0))->InitSpecificData(0);
+            w->Clip = MakeItem(FindItemDefByInfo(kind)).release();  // the weapon's magazine slot
             LoadMagazine(w->Clip, ammo, e.count);
           }
         } else {
@@ -624,24 +617,23 @@ Item* MakeFromSpec(const SpecEntry& e) {
         }
         item->SetRounds(e.count);
       } else {
-        LoadMagazine(item, ammo, e.count);
+        LoadMagazine(item.get(), ammo, e.count);
       }
     }
   }
   // Plugged last to first, each at the head: the chain reads as written.
   for (auto it = e.plugged.rbegin(); it != e.plugged.rend(); ++it) {
     const SpecEntry& p = *it;
-    Item* addon = MakeFromSpec(p);
+    std::unique_ptr<Item> addon = MakeFromSpec(p);
     if (!addon) continue;
     const AddonInfo* ai = addon->AddonInfoOf();
     const WeaponInfo* wi = item->WeaponInfoOf();
     if (!ai || !wi || !wi->AllowedTypes[ai->Place].Test(ai->AttachType)) {
       LogMessage(5, "Inventory entry \"%s\": \"%s\" does not fit it", e.name.c_str(), p.name.c_str());
-      delete addon;
       continue;
     }
     if (Item* old = item->DetachAddon(ai->Place)) delete old;
-    if (!item->PlugIn(addon)) delete addon;
+    if (item->PlugIn(addon.get())) addon.release();  // the add-on chain holds it
   }
   return item;
 }
@@ -651,7 +643,7 @@ Item* MakeFromSpec(const SpecEntry& e) {
 Item* LoadItemSpec(TextReader& r) {
   SpecEntry e;
   if (!ReadSpecEntry(r, e, 0)) return nullptr;
-  return MakeFromSpec(e);
+  return MakeFromSpec(e).release();  // the caller's pockets take it
 }
 
 // ---- Ground lists ----

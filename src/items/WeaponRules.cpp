@@ -556,18 +556,17 @@ float GetBalance(Item* weapon, bool withLoad) {
     for (const std::string& plug : info->StdPlug) {
       ItemDef* def = FindItemDef(plug);
       if (!def || def->Family != ifClip) continue;
-      Item* mag = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+      std::unique_ptr<Item> mag = MakeItem(def);
       if (!mag->Clip()->Ammo) {
         ItemDef* ammo = FindItemDef(def->Clip()->DefaultAmmo);
         if (!ammo || ammo->Family != ifAmmo) {
           const AmmoInfo* first = FindAmmoInfoByCalibre(def->Clip()->Calibre);
           ammo = first ? FindItemDefByInfo(first) : nullptr;
         }
-        if (ammo) mag->Clip()->Ammo = (new Item(0, 0, ammo, nullptr, 0))->InitSpecificData(0);
+        if (ammo) mag->Clip()->Ammo = MakeItem(ammo).release();  // the magazine's round chain
       }
       mag->SetRounds(mag->GetCapacity());
       d->BalanceCache = mag->GetWeight();
-      delete mag;
       break;
     }
   }

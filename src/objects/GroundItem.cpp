@@ -160,7 +160,7 @@ Item* GroundItem::TakeItem() {
 // ---- save record ----
 
 void GroundItem::Save(TextWriter& w) {
-  GrenadeState* g = m_Item ? m_Item->Grenade : nullptr;
+  GrenadeState* g = m_Item ? m_Item->Grenade.get() : nullptr;
   // The item's own block would write this object again.
   const bool linked = g && g->Grenade;
   if (linked) g->Grenade = nullptr;
@@ -269,7 +269,7 @@ void RemoveGroundItem(GroundItem* ground) {
         if (AddonData* d = a->Addon(); d && d->Model) SetModelVisible(d->Model, false);
       if (ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) SetModelVisible(c->Model, false);
     }
-    if (GrenadeState* g = item->Grenade) {
+    if (GrenadeState* g = item->Grenade.get()) {
       ItemHooks& h = GetItemHooks();
       for (void** effect : {&g->Trace, &g->ExplosionTimer, &g->ActivateTimer})
         if (*effect) {

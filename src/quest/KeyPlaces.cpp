@@ -122,7 +122,7 @@ void CheckKeyPlaces() {
     for (int s = 0; s < mp->SideCount(); ++s) {
       for (ZMonster* a : senses::SideActors(mp->Side(s))) {
         const bool isLocal = s == local;
-        if (!isLocal && !(a->m_Identity.RoomName && *a->m_Identity.RoomName)) continue;
+        if (!isLocal && !a->m_Identity.HasRoom()) continue;
         std::vector<int>& in = g_inside[a->GUMID];
         const bool was = std::find(in.begin(), in.end(), place->id) != in.end();
         const bool inside = place->Holds(a->m_Position);

@@ -219,7 +219,7 @@ void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) {
   QuestGroup* vg = FindGroupOfActor(victim->GUMID);
   QuestGroup* ag = FindGroupOfActor(attacker->GUMID);
   if (attacker->m_Identity.QuestSide == kFirstQuestSideId) {
-    if (victim->m_Identity.RoomName && *victim->m_Identity.RoomName)
+    if (victim->m_Identity.HasRoom())
       RaiseQuestEvent((std::string("NPC attacked ") + (victim->Name ? victim->Name : "")).c_str());
     if (vg) RaiseQuestEvent(("Quest group attacked " + std::to_string(vg->id)).c_str());
     RaiseQuestEvent(("Player attacked global side " + std::to_string(victim->m_Identity.QuestSide)).c_str());

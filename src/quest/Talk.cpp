@@ -131,7 +131,9 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   g_tradeShop.clear();
   ++g_talkDepth;
   QuestInterpreter& q = GameQuestScript();
-  q.DisplayQuestRoom(listener->m_Identity.RoomName);
+  // No room at all leaves the quest room; an empty name looks for one and finds none.
+  const std::optional<std::string>& room = listener->m_Identity.RoomName;
+  q.DisplayQuestRoom(room ? room->c_str() : nullptr);
   q.RunQuestRules();
   --g_talkDepth;
 

@@ -43,6 +43,11 @@ void WriteOptionalQuoted(TextWriter& w, const char* key, const char* text) {
   w.WriteQuoted(text);
 }
 
+// Only a text that says something is saved: an empty one loads as absent.
+void WriteOptionalQuoted(TextWriter& w, const char* key, const std::optional<std::string>& text) {
+  if (text) WriteOptionalQuoted(w, key, text->c_str());
+}
+
 float FiniteRecordFloat(TextReader& r, float fallback) {
   const float v = r.ReadFloat();
   return std::isfinite(v) ? v : fallback;
@@ -348,8 +353,8 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   m_Identity.Value = FiniteRecordFloat(r, 0);
   if (!key("Experience")) return refuse("\"Experience\"");
   m_Identity.Experience = FiniteRecordFloat(r, 0);
-  if (key("DeathEvent")) SetDeathEvent(r.ReadQuoted().c_str());
-  if (key("RoomName")) SetRoomName(r.ReadQuoted().c_str());
+  if (key("DeathEvent")) SetDeathEvent(r.ReadQuoted());
+  if (key("RoomName")) SetRoomName(r.ReadQuoted());
   if (!key("LastAnimationState")) return refuse("\"LastAnimationState\"");
   LastAnimationState = r.ReadInt();
   if (key("FaceMapName")) {

@@ -134,7 +134,7 @@ Control::Control(int x, int y, const char* normal, const char* pressed, const ch
 Control::~Control() {
   FreeControlList(m_Children);
   m_Children = nullptr;
-  delete m_Hint;
+  m_Hint.reset();
 }
 
 void Control::SizeFromPictures() {
@@ -167,16 +167,15 @@ void Control::SetHint(const char* text) {
   const char* t = text ? text : "";
   if (m_Hint && !m_Hint->Lazy() ? m_Hint->m_Text == t : !m_Hint && *t == 0) return;
   Window* screen = ScreenManager::Current();
-  if (screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint)
+  if (screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint.get())
     screen->m_HintPopup->Reset();
-  delete m_Hint;
-  m_Hint = *t ? new HintText(t, BoundAction::None) : nullptr;
+  m_Hint = *t ? std::make_unique<HintText>(t, BoundAction::None) : nullptr;
 }
 
 void Control::SetLazyHint(HintText::MakeText make, const void* source, const std::uint32_t* version) {
   if (!make) return SetHint(nullptr);
   Window* screen = ScreenManager::Current();
-  const bool shown = screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint;
+  const bool shown = screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint.get();
   if (m_Hint && m_Hint->m_Make == make && m_Hint->m_Source == source) {
     m_Hint->m_Stale = true;
     m_Hint->m_Version = version;
@@ -189,8 +188,7 @@ void Control::SetLazyHint(HintText::MakeText make, const void* source, const std
     return;
   }
   if (shown) screen->m_HintPopup->Reset();
-  delete m_Hint;
-  m_Hint = new HintText("", BoundAction::None);
+  m_Hint = std::make_unique<HintText>("", BoundAction::None);
   m_Hint->m_Make = make;
   m_Hint->m_Source = source;
   m_Hint->m_Version = version;

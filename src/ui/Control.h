@@ -4,6 +4,7 @@
 // function callbacks for presses and releases, and an optional hint.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/KeyBindings.h"
@@ -155,7 +156,7 @@ class Control {
   std::uint8_t m_UserFlags[3] = {};
   int m_Width = 0, m_Height = 0;
   AfterDrawCallback m_AfterDraw = nullptr;
-  HintText* m_Hint = nullptr;
+  std::unique_ptr<HintText> m_Hint;
   Control* m_Parent = nullptr;
   int m_SlideLimit = 0;
   int m_SlideMode = smNone;

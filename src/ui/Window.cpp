@@ -10,7 +10,7 @@ Window::~Window() {
   m_InfoPart.reset();
   FreeControlList(m_Controls);
   m_Controls = nullptr;
-  delete m_HintPopup;
+  m_HintPopup.reset();
 }
 
 void Window::Draw(float dt) {
@@ -52,7 +52,7 @@ bool Window::OnKey(InputCode code) {
 void Window::OnWheel(float) {}
 
 void Window::SetControlHint(Control* c, const char* text) {
-  if (!m_HintPopup) m_HintPopup = new HintPopup(1, &Window::HintAt);
+  if (!m_HintPopup) m_HintPopup = std::make_unique<HintPopup>(1, &Window::HintAt);
   if (c) c->SetHint(text);
 }
 
@@ -67,5 +67,5 @@ HintText* Window::HintAt(int x, int y) {
   Control* c = screen->HitTest(x, y, true, true);
   // A lazy hint makes its text now; an empty one is no hint.
   if (c && c->m_Hint && c->m_Hint->Lazy() && !c->m_Hint->Resolve()) return nullptr;
-  return c ? c->m_Hint : nullptr;
+  return c ? c->m_Hint.get() : nullptr;
 }

@@ -65,7 +65,7 @@ class Window {
   Control* m_Default = nullptr;
   PocketSetView* m_PocketSet = nullptr;
   void* m_SecondPanel = nullptr;
-  HintPopup* m_HintPopup = nullptr;
+  std::unique_ptr<HintPopup> m_HintPopup;
   // The list the mouse wheel scrolls (its owner's focused text list, with the
   // scroll bar that follows it), or null; not owned.
   TextList* m_WheelList = nullptr;

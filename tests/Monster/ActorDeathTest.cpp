@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "Monster/ActorFakes.h"
@@ -97,6 +98,26 @@ TEST_F(DeathTest, ADeathWithoutKillerStillRaisesItsEvents) {
   const std::size_t events = world.neighbours.questEvents.size();
   r->Die(&rec);
   EXPECT_EQ(world.neighbours.questEvents.size(), events);
+}
+
+// A death event that is given but empty says nothing: the death is told by
+// the actor's name, as for one without any.
+TEST_F(DeathTest, AnEmptyDeathEventFallsBackToTheName) {
+  struct Case {
+    std::optional<std::string> event;
+    const char* raised;
+  };
+  const Case cases[] = {{std::nullopt, "Killed Raider"}, {std::string(), "Killed Raider"}, {"Gate fell", "Gate fell"}};
+  for (const Case& c : cases) {
+    ZMonster* r = world.Make("Raider", raiders);
+    r->SetDeathEvent(c.event);
+    world.neighbours.questEvents.clear();
+    r->Kill();
+    DeathRecord rec = world.neighbours.deaths.back().second;
+    r->Die(&rec);
+    EXPECT_TRUE(Raised(c.raised)) << c.raised;
+    EXPECT_FALSE(Raised("")) << "an empty event was raised";
+  }
 }
 
 TEST_F(DeathTest, SoundsByPoseAndSide) {

@@ -74,8 +74,8 @@ TEST_F(DefsTest, ASingleDefinition) {
   EXPECT_FLOAT_EQ(a->BodyInfo.InitPH, 90);
   EXPECT_FLOAT_EQ(a->BodyInfo.MaxPH, 90);
   EXPECT_NEAR(a->m_Vitals.MoveFactor, (20 * 0.36f + 36) * 0.0375f, 1e-5);
-  EXPECT_STREQ(a->m_Identity.DeathEvent, "Hale fell");
-  EXPECT_STREQ(a->m_Identity.RoomName, "Barracks");
+  EXPECT_EQ(a->m_Identity.DeathEvent, "Hale fell");
+  EXPECT_EQ(a->m_Identity.RoomName, "Barracks");
   EXPECT_EQ(a->m_Identity.Biography, "Sapper from the northern mines.");
   EXPECT_FLOAT_EQ(a->m_Identity.Value, a->GetCombatRating());
   // Portraits: the face given, the large one and the doll from the model name.
@@ -164,6 +164,19 @@ TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
   EXPECT_NE(gLogged[0].find("Actor \"Rey\": \"5\" on line 3 of its definition"), std::string::npos) << gLogged[0];
 }
 
+// A room given empty is kept apart from none at all (talk leaves the quest
+// room only for none), but neither makes the actor one with a room.
+TEST_F(DefsTest, AnEmptyRoomIsGivenButNamesNoRoom) {
+  ZMonster* none = Load("ActorFile soldier.act HP 50 Inventory 0 VARIANT END_VARIANT EndOfInventory");
+  ZMonster* empty = Load("ActorFile soldier.act HP 50 Inventory 0 VARIANT END_VARIANT EndOfInventory Room \"\"");
+  ASSERT_NE(none, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(none->m_Identity.RoomName.has_value());
+  ASSERT_TRUE(empty->m_Identity.RoomName.has_value());
+  EXPECT_FALSE(empty->m_Identity.HasRoom());
+  EXPECT_FALSE(none->m_Identity.HasRoom());
+}
+
 TEST_F(DefsTest, InventoryFromAnotherFile) {
   std::filesystem::create_directories("ActorsINI/PATROLSINI");
   const std::string inv = "1 VARIANT Item \"Grenade\" END_VARIANT";
@@ -173,10 +186,10 @@ TEST_F(DefsTest, InventoryFromAnotherFile) {
   ZMonster* a = Load(
       "ActorFile soldier.act HP 50 Inventory FromFile \"ActorsINI\\PATROLSINI\\inv.ini\" EndOfInventory Room \"Yard\"");
   EXPECT_EQ(Items(a), std::vector<std::string>{"Grenade"});
-  EXPECT_STREQ(a->m_Identity.RoomName, "Yard");
+  EXPECT_EQ(a->m_Identity.RoomName, "Yard");
   ZMonster* b = Load("ActorFile soldier.act HP 50 Inventory FromFile \"C:\\x.ini\" EndOfInventory Room \"Yard\"");
   EXPECT_TRUE(Items(b).empty());
-  EXPECT_STREQ(b->m_Identity.RoomName, "Yard");
+  EXPECT_EQ(b->m_Identity.RoomName, "Yard");
 }
 
 TEST_F(DefsTest, GroupsOfActors) {
@@ -197,7 +210,9 @@ TEST_F(DefsTest, GroupsOfActors) {
   ASSERT_EQ(world.neighbours.groupPoints.size(), 3u);
   EXPECT_FLOAT_EQ(world.neighbours.groupPoints[0].x, 3);  // reverse file order
   EXPECT_EQ(list[0]->m_Identity.AssignedToGroup, 4);
-  EXPECT_STREQ(list[0]->m_Identity.DeathEvent, "Enemy death");
+  EXPECT_EQ(list[0]->m_Identity.DeathEvent, "Enemy death");
+  // Without a "Death" line the text stays absent: the death says "Killed <name>".
+  EXPECT_FALSE(list[1]->m_Identity.DeathEvent.has_value());
   EXPECT_EQ(list[0]->SideIndex, raiders);
   EXPECT_FALSE(list[0]->IsVisible());
   // Portrait defaults of group actors.

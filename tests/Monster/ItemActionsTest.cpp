@@ -171,7 +171,7 @@ TEST_F(ItemActions, ALaunchedRoundLeavesAsTheRoundShownInTheLauncher) {
     ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
     Item* round = actortest::NewItem("HE");
     round->SetRounds(1);
-    if (!round->Grenade) round->Grenade = new GrenadeState;
+    if (!round->Grenade) round->Grenade = std::make_unique<GrenadeState>();
     Matrix4 turned;
     MatrixRotationY(turned, 1.1f);
     Vec3 want;

@@ -81,8 +81,8 @@ const Line kHireLines[] = {
          EXPECT_EQ(a->m_Identity.QuestSide, 1003) << name;
          EXPECT_GT(a->m_Position.z, -26) << name << " stands inside the gate";
        }
-       ASSERT_NE(Actor("Dace")->m_Identity.RoomName, nullptr);
-       EXPECT_STREQ(Actor("Dace")->m_Identity.RoomName, "Hireling");
+       ASSERT_TRUE(Actor("Dace")->m_Identity.RoomName.has_value());
+       EXPECT_EQ(Actor("Dace")->m_Identity.RoomName, "Hireling");
        HireKeys({'1', 0x0d});
        g.Say("dev_talk Kade Hale");
        g.Frames(2);

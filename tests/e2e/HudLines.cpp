@@ -222,9 +222,20 @@ const Line kHudLines[] = {
        EXPECT_TRUE(g.App().m_Pauser.IsPaused());
        EXPECT_TRUE(Visible(MainHud::hwPauseMessage));
        EXPECT_TRUE(Visible(MainHud::hwEndTurnBtn));
+       // The key's pause is the hard one: both signs blink, half a second a
+       // beat, for five seconds from its start, not anew every frame.
+       const Control* message = MainHud::Instance()->Widget(MainHud::hwPauseMessage);
+       const Control* endTurn = MainHud::Instance()->Widget(MainHud::hwEndTurnBtn);
+       for (const Control* c : {message, endTurn}) {
+         EXPECT_GT(c->m_BlinkTimeLeft, 4.0f);
+         EXPECT_LE(c->m_BlinkTimeLeft, 5.0f);
+         EXPECT_EQ(c->m_BlinkPeriod, 0.5f);
+       }
+       const float blinkLeft = message->m_BlinkTimeLeft;
        const float start = gTimeManager->m_GlobalTime;
        g.Frames(20);
        EXPECT_EQ(gTimeManager->m_GlobalTime, start);
+       EXPECT_LT(message->m_BlinkTimeLeft, blinkLeft) << "the blink started again";
      }},
 
     {"TheMoneyPlateShowsTheTimeOfDay",
@@ -258,6 +269,8 @@ const Line kHudLines[] = {
        g.Frames(2);
        EXPECT_FALSE(g.App().m_Pauser.IsPaused());
        EXPECT_FALSE(Visible(MainHud::hwPauseMessage));
+       EXPECT_FALSE(Visible(MainHud::hwEndTurnBtn));
+       EXPECT_LE(MainHud::Instance()->Widget(MainHud::hwPauseMessage)->m_BlinkTimeLeft, 0.0f);
      }},
 
     {"ConsLines100KeepsFortyLines",

@@ -46,8 +46,8 @@ const Line kTalkLines[] = {
        EXPECT_EQ(kade->m_Identity.QuestSide, 1003);
        EXPECT_NEAR(kade->m_Position.x, 3, 0.5);
        EXPECT_NEAR(kade->m_Position.z, -26, 0.5);
-       ASSERT_NE(kade->m_Identity.RoomName, nullptr);
-       EXPECT_STREQ(kade->m_Identity.RoomName, "GuardPost");
+       ASSERT_TRUE(kade->m_Identity.RoomName.has_value());
+       EXPECT_EQ(kade->m_Identity.RoomName, "GuardPost");
        EXPECT_NE(kade->m_Portraits.LargeFace, nullptr);
        QuestGroup* group = FindQuestGroup(GameQuestScript().IntVariable(kKadeGroup));
        ASSERT_NE(group, nullptr);

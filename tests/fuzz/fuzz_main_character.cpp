@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (a->SkillInfo.values[s] != want) __builtin_trap();
     }
     if (a->SkillInfo.values[skHP] != 100 || a->SkillInfo.values[skEnergy] != 90) __builtin_trap();
-    if (!a->m_Identity.RoomName || std::strcmp(a->m_Identity.RoomName, "MainPlayer") != 0) __builtin_trap();
+    if (a->m_Identity.RoomName != "MainPlayer") __builtin_trap();
     if (const char* bio = a->m_Identity.Biography.c_str(); *bio) {
       if (std::strpbrk(bio, "\r\n")) __builtin_trap();
       if (std::strlen(bio) > c.history.size()) __builtin_trap();

@@ -102,7 +102,7 @@ TEST_F(HeldItems, TheHintShowsTheDroppedItemsDescription) {
   ASSERT_NE(pocket->m_Widget, nullptr);
   Item* mag = Take("Falcon Magazine");
   ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
-  HintText* hint = pocket->m_Widget->m_Hint;
+  HintText* hint = pocket->m_Widget->m_Hint.get();
   ASSERT_NE(hint, nullptr);
   ASSERT_TRUE(hint->Resolve());
   EXPECT_EQ(hint->m_Text, mag->GetDescription());

@@ -31,10 +31,10 @@ ItemPtr LoadText(const std::string& text, std::string* error = nullptr) {
   return ItemPtr(Item::Load(r, nullptr, error));
 }
 
-ItemPtr MakeItem(const char* name) {
+ItemPtr MakeNamedItem(const char* name) {
   ItemDef* d = FindItemDef(name);
   EXPECT_NE(d, nullptr) << name;
-  return ItemPtr(d ? (new Item(0, 0, d, nullptr, 0))->InitSpecificData(0) : nullptr);
+  return d ? MakeItem(d) : nullptr;
 }
 
 ItemPtr Spec(const std::string& text) {
@@ -76,7 +76,7 @@ TEST_F(ItemSaveLoad, EveryDefinitionRoundTrips) {
 }
 
 TEST_F(ItemSaveLoad, AFullInventoryRoundTripsInOrder) {
-  ItemPtr rifle = MakeItem("Rifle");
+  ItemPtr rifle = MakeNamedItem("Rifle");
   rifle->AttachNewAddon(FindItemDef("Laser"), 0);
   rifle->AttachNewAddon(FindItemDef("Dot"), 0);
   rifle->AttachNewAddon(FindItemDef("GL"), 0);
@@ -91,24 +91,24 @@ TEST_F(ItemSaveLoad, AFullInventoryRoundTripsInOrder) {
   for (Item* a = back->Weapon()->Addons; a; a = a->next) loaded.push_back(a->This->Name);
   EXPECT_EQ(order, loaded);
 
-  ItemPtr vest = MakeItem("Vest");
-  vest->Armour()->Plates[1] = MakeItem("Plate").release();
+  ItemPtr vest = MakeNamedItem("Vest");
+  vest->Armour()->Plates[1] = MakeNamedItem("Plate").release();
   vest->Armour()->ZoneValues[0] = 0.25f;
   ExpectRoundTrip(vest.get());
 
   ItemPtr mags[10];
   for (auto& m : mags) {
-    m = MakeItem("Mag");
+    m = MakeNamedItem("Mag");
     m->AddRound(FindItemDef("Ball"));
     m->SetRounds(30);
     ExpectRoundTrip(m.get());
   }
-  ItemPtr mine = MakeItem("Wire Mine");
-  mine->Mine()->Grenade = MakeItem("Grenade").release();
+  ItemPtr mine = MakeNamedItem("Wire Mine");
+  mine->Mine()->Grenade = MakeNamedItem("Grenade").release();
   mine->Mine()->SeeMeInfo.push_back({true, 2.5f, 1, 7});
   mine->Mine()->Pos = {1, 2, 3};
   ExpectRoundTrip(mine.get());
-  ItemPtr kit = MakeItem("Medkit");
+  ItemPtr kit = MakeNamedItem("Medkit");
   kit->Usage()->Enabled = true;
   kit->Usage()->NumOfUsages = 2;
   ExpectRoundTrip(kit.get());
@@ -146,7 +146,7 @@ TEST_F(ItemSaveLoad, AHandWrittenBlockLoads) {
 }
 
 TEST_F(ItemSaveLoad, DamagedBlocksAreRefusedWhole) {
-  const std::string rifle = SaveText(MakeItem("Rifle").get());
+  const std::string rifle = SaveText(MakeNamedItem("Rifle").get());
   const int mag = FindItemDef("Mag")->Index, ball = FindItemDef("Ball")->Index;
   const int scope = FindItemDef("Scope")->Index;
   auto replace = [](std::string s, const std::string& from, const std::string& to) {
@@ -190,7 +190,7 @@ TEST_F(ItemSaveLoad, DamagedBlocksAreRefusedWhole) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->Data, nullptr);
   // "Nothing" in an armour slot loads an empty slot.
-  back = LoadText(SaveText(MakeItem("Vest").get()));
+  back = LoadText(SaveText(MakeNamedItem("Vest").get()));
   ASSERT_NE(back, nullptr);
   for (Item* p : back->Armour()->Plates) EXPECT_EQ(p, nullptr);
 }

@@ -123,8 +123,8 @@ TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
   EXPECT_EQ(WoundParts(*back), WoundParts(*rey)) << "the reversal of the writer and the reader's front insert cancel";
   EXPECT_EQ(Adoptions(*back), Adoptions(*rey));
   EXPECT_FLOAT_EQ(back->m_Identity.Value, 1500);
-  EXPECT_STREQ(back->m_Identity.DeathEvent, "Rey died");
-  EXPECT_STREQ(back->m_Identity.RoomName, "Shed");
+  EXPECT_EQ(back->m_Identity.DeathEvent, "Rey died");
+  EXPECT_EQ(back->m_Identity.RoomName, "Shed");
   EXPECT_EQ(back->m_Identity.IsFemale, 1);
   EXPECT_EQ(back->CurrentPose, 1);
   EXPECT_FLOAT_EQ(back->m_Vitals.Adrenaline[3], 0.75f);

@@ -235,6 +235,38 @@ TEST_F(MainHudTest, PauseControlsRequestTheHardPause) {
   EXPECT_EQ(host_.requests, (std::vector<std::string>{"hard on", "hard off", "pause key", "hard on", "hard off"}));
 }
 
+// The pause record hands its signs over every frame: the same blink values
+// leave a running blink alone, new ones start it on both signs, zeros end it.
+TEST_F(MainHudTest, PauseSignsBlinkFromTheirStartNotEveryFrame) {
+  MainHud hud;
+  Control* message = hud.Widget(MainHud::hwPauseMessage);
+  Control* endTurn = hud.Widget(MainHud::hwEndTurnBtn);
+  Control* enemy = hud.Widget(MainHud::hwEnemyPauseMessage);
+  hud.ShowPauseSigns(false, true, 5.0f, 0.5f);
+  for (Control* c : {message, endTurn}) {
+    EXPECT_FALSE(c->IsHidden());
+    EXPECT_EQ(c->m_BlinkTimeLeft, 5.0f);
+    EXPECT_EQ(c->m_BlinkPeriod, 0.5f);
+    c->m_BlinkTimeLeft = 2.0f;  // three seconds drawn
+  }
+  EXPECT_TRUE(enemy->IsHidden());
+  hud.ShowPauseSigns(false, true, 5.0f, 0.5f);
+  EXPECT_EQ(message->m_BlinkTimeLeft, 2.0f);
+  EXPECT_EQ(endTurn->m_BlinkTimeLeft, 2.0f);
+  // Another side's pause: the enemy sign, no blink.
+  message->m_BlinkPhase = 0.3f;
+  hud.ShowPauseSigns(true, false, 0.0f, 0.0f);
+  EXPECT_FALSE(enemy->IsHidden());
+  for (Control* c : {message, endTurn}) {
+    EXPECT_TRUE(c->IsHidden());
+    EXPECT_LE(c->m_BlinkTimeLeft, 0.0f);
+    EXPECT_LE(c->m_BlinkPhase, 0.0f) << "the blink picture would stay";
+  }
+  hud.ShowPauseSigns(false, true, 5.0f, 0.5f);
+  EXPECT_EQ(message->m_BlinkTimeLeft, 5.0f);
+  EXPECT_TRUE(enemy->IsHidden());
+}
+
 TEST_F(MainHudTest, TheMultiplyKeyHidesTheWholeHud) {
   MainHud hud;
   hud.m_Hidden = 0;

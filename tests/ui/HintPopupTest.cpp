@@ -27,7 +27,7 @@ class HintPopupTest : public UiTest {
     button_ = new Control(300, 300, "btn.bmp", nullptr, nullptr);
     AppendControl(screen_->m_Controls, button_, true);
     screen_->SetControlHint(button_, "Thirty characters of hint text");  // 30 characters
-    popup_ = screen_->m_HintPopup;
+    popup_ = screen_->m_HintPopup.get();
   }
   void Rest(int x, int y, float dt = 0.05f) {
     GetBasicController().SetCursor(x, y);
@@ -48,7 +48,7 @@ TEST_F(HintPopupTest, ShowsAfterRestingAndMovingRestarts) {
   EXPECT_EQ(popup_->State(), 0);
   Rest(321, 310);  // rested 0.1 s
   EXPECT_EQ(popup_->State(), 1);
-  EXPECT_EQ(popup_->CurrentHint(), button_->m_Hint);
+  EXPECT_EQ(popup_->CurrentHint(), button_->m_Hint.get());
   // Over nothing: no hint ever shows.
   popup_->Reset();
   for (int i = 0; i < 10; ++i) Rest(10, 10);

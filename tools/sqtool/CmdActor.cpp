@@ -105,8 +105,8 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   if (a->m_Identity.DefinitionLevelBlock >= 0) out << "  LEVEL " << a->m_Identity.DefinitionLevelBlock;
   out << "\n";
   if (a->Inventory) PrintItems(*a->Inventory, "", out);
-  if (a->m_Identity.DeathEvent) out << "death      \"" << a->m_Identity.DeathEvent << "\"\n";
-  if (a->m_Identity.RoomName) out << "room       \"" << a->m_Identity.RoomName << "\"\n";
+  if (a->m_Identity.DeathEvent) out << "death      \"" << *a->m_Identity.DeathEvent << "\"\n";
+  if (a->m_Identity.RoomName) out << "room       \"" << *a->m_Identity.RoomName << "\"\n";
   if (!a->m_Identity.Biography.empty()) out << "biography  " << a->m_Identity.Biography << "\n";
 }
 

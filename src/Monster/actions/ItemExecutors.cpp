@@ -481,7 +481,7 @@ bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order
     if (ItemDef* def = FindItemDef(name.c_str())) {
       Item* shell = new Item(0, 0, def, rest, 0);
       shell->InitSpecificData(0);
-      if (!shell->Grenade) shell->Grenade = new GrenadeState;
+      if (!shell->Grenade) shell->Grenade = std::make_unique<GrenadeState>();
       shell->Grenade->IsCase = true;
       *loaded = shell;
     } else {

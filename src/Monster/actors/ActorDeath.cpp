@@ -165,8 +165,8 @@ void ZMonster::Die(const DeathRecord* record) {
   h.OnActorDeath(this);
   SetVisible(true);
   m_Identity.AssignedToGroup = -1;
-  if (m_Identity.DeathEvent && *m_Identity.DeathEvent) {
-    h.RaiseQuestEvent(m_Identity.DeathEvent);
+  if (m_Identity.HasDeathEvent()) {
+    h.RaiseQuestEvent(m_Identity.DeathEvent->c_str());
   } else {
     const std::string event = std::string("Killed ") + (Name ? Name : "");
     h.RaiseQuestEvent(event.c_str());

@@ -194,8 +194,8 @@ void ZMonster::ReadDefinitionTail(TextReader& r, bool skipInventory) {
     ReadInventory(r);
   }
   std::string text;
-  if (ReadOptionalQuoted(r, "Death", text)) SetDeathEvent(text.c_str());
-  if (ReadOptionalQuoted(r, "Room", text)) SetRoomName(text.c_str());
+  if (ReadOptionalQuoted(r, "Death", text)) SetDeathEvent(text);
+  if (ReadOptionalQuoted(r, "Room", text)) SetRoomName(text);
   if (r.IsKeyword("Biography", true)) {
     m_Identity.Biography = ReadRestOfLine(r);
   }
@@ -301,7 +301,7 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     else if (hasFace)
       a->m_Portraits.LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
     a->ReadDefinitionTail(r, false);
-    if (a->m_Identity.DeathEvent && !*a->m_Identity.DeathEvent) a->SetDeathEvent("Enemy death");
+    if (a->m_Identity.DeathEvent && a->m_Identity.DeathEvent->empty()) a->SetDeathEvent("Enemy death");
     a->m_Identity.Value = a->GetCombatRating();
     if (a->m_Model) SetModelVisible(a->m_Model, true);
     a->SetVisible(false);

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ActorIdentity {
@@ -11,8 +12,12 @@ struct ActorIdentity {
 
   std::string ININame;
   std::string Biography;
-  char* DeathEvent = nullptr;
-  char* RoomName = nullptr;
+  // Both texts are either absent (the definition named none) or given, and a
+  // given one may be empty: a group's enemy whose "Death" is empty raises
+  // "Enemy death", one without any raises "Killed <name>"; talk with an
+  // actor without a room leaves the quest room, an empty room name finds none.
+  std::optional<std::string> DeathEvent;
+  std::optional<std::string> RoomName;
   std::uint8_t SavedFlag = 1;
   int QuestSide = 1002;
   // The relation byte toward each quest side 1001..1007 (3: nothing).
@@ -33,4 +38,8 @@ struct ActorIdentity {
   // the limit of its LEVEL block (-1: none).
   int DefinitionVariant = -1;
   int DefinitionLevelBlock = -1;
+
+  // A death event or a room name that says something (given, not empty).
+  bool HasDeathEvent() const { return DeathEvent && !DeathEvent->empty(); }
+  bool HasRoom() const { return RoomName && !RoomName->empty(); }
 };

@@ -234,17 +234,17 @@ void ActorCarried::DropHandsItem() {
 Item* ActorCarried::GiveNewItem(const char* itemName) {
   ActorHooks& h = ActorNeighbours();
   ItemDef* def = itemName && *itemName ? FindItemDef(itemName) : nullptr;
-  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
-  if (!item) {
+  std::unique_ptr<Item> made = def ? MakeItem(def) : nullptr;
+  if (!made) {
     LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(&m_Actor), itemName ? itemName : "");
     return nullptr;
   }
-  if (!m_Actor.BodyInfo.TakeInHands(item, true, 0, true)) {
+  if (!m_Actor.BodyInfo.TakeInHands(made.get(), true, 0, true)) {
     // No pockets to hold it: the gift has nowhere to go.
     LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(&m_Actor), itemName);
-    delete item;
     return nullptr;
   }
+  Item* item = made.release();  // the hands' pocket chain holds it
   m_Actor.m_Queue.ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.

@@ -257,8 +257,8 @@ bool ZMonster::ReleaseModel() {
   }
   FreeActionList(&m_Queue.m_PlannedList);
   m_Queue.m_PlannedTail = nullptr;
-  FreeString(m_Identity.DeathEvent);
-  FreeString(m_Identity.RoomName);
+  m_Identity.DeathEvent.reset();
+  m_Identity.RoomName.reset();
   m_Vitals.PulseSamples.clear();
   while (m_Aim.WeaponAdoptationList) {
     WeaponAdoption* next = m_Aim.WeaponAdoptationList->next;
@@ -369,8 +369,8 @@ void ZMonster::SetName(const char* name, bool keepLabel) {
   if (!keepLabel) m_Portraits.RebuildNameLabel();
 }
 
-void ZMonster::SetDeathEvent(const char* text) { ReplaceString(m_Identity.DeathEvent, text); }
-void ZMonster::SetRoomName(const char* text) { ReplaceString(m_Identity.RoomName, text); }
+void ZMonster::SetDeathEvent(std::optional<std::string> text) { m_Identity.DeathEvent = std::move(text); }
+void ZMonster::SetRoomName(std::optional<std::string> text) { m_Identity.RoomName = std::move(text); }
 
 int ZMonster::GetSex() {
   if (m_Model) m_Identity.IsFemale = ModelSex(m_Model);

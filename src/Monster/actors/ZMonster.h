@@ -127,7 +127,7 @@ class ZMonster : public WorldObject, public ModelActor {
   // The relation byte toward a quest side; 3 (nothing) outside 1001..1007.
   std::uint8_t GetAttitude(int questSide) const;
   void SetName(const char* name, bool keepLabel = false);
-  void SetDeathEvent(const char* text);
+  void SetDeathEvent(std::optional<std::string> text);
   // The actor record of saves and stores, after the caller's "Monster":
   // the summary, and the details for the sector the actor stands in. The
   // reader runs after the caller read "GUMID", the id and the model name and
@@ -136,7 +136,7 @@ class ZMonster : public WorldObject, public ModelActor {
   bool LoadRecord(TextReader& r, bool summaryOnly);
   void SaveDetails(TextWriter& w);
   bool LoadDetails(TextReader& r);
-  void SetRoomName(const char* text);
+  void SetRoomName(std::optional<std::string> text);
   int GetSex();
   bool IsOnLocalSide() const;
 

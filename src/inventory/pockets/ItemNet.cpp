@@ -215,8 +215,7 @@ Item* Reader::Read(int pocketType, int wantFamily) {
   item->InitSpecificData(0);
   switch (def->Family) {
     case ifWeapon: {
-      auto* d = new WeaponData;
-      item->SetSpecificData(d);
+      auto* d = item->NewSpecificData<WeaponData>();
       d->Resource = c.F32(), d->Dirt = c.F32(), d->Heat = c.F32();
       d->LaserOn = c.U8() != 0, d->LightOn = c.U8() != 0;
       if (c.U8() && !(d->Clip = Read(0, ifClip))) return nullptr;
@@ -226,30 +225,26 @@ Item* Reader::Read(int pocketType, int wantFamily) {
     case ifBodyArmour:
     case ifHeadArmour:
     case ifArmourPlate: {
-      auto* a = new ArmourData;
-      item->SetSpecificData(a);
+      auto* a = item->NewSpecificData<ArmourData>();
       for (float& v : a->ZoneValues) v = c.F32();
       for (Item*& plate : a->Plates)
         if (c.U8() && !(plate = Read(0, ifArmourPlate))) return nullptr;
       break;
     }
     case ifAmmo: {
-      auto* a = new AmmoData;
-      item->SetSpecificData(a);
+      auto* a = item->NewSpecificData<AmmoData>();
       a->RoundsLeft = c.U8();
       for (float& f : a->Deformation) f = c.F32();
       break;
     }
     case ifClip: {
-      auto* d = new ClipData;
-      item->SetSpecificData(d);
+      auto* d = item->NewSpecificData<ClipData>();
       if (!Chain(&d->Ammo, ifAmmo, "rounds of a magazine")) return nullptr;
       d->Resource = c.F32();
       break;
     }
     case ifAddon: {
-      auto* d = new AddonData;
-      item->SetSpecificData(d);
+      auto* d = item->NewSpecificData<AddonData>();
       if (!Chain(&d->Loaded, ifAmmo, "rounds of an add-on")) return nullptr;
       d->Resource = c.F32();
       break;
@@ -275,7 +270,7 @@ Item* Reader::Read(int pocketType, int wantFamily) {
     const bool explodable = c.U8() != 0, armed = c.U8() != 0;
     const int id = armed ? c.I32() : -1;
     if (!Ok()) return nullptr;
-    if (!item->Grenade) item->Grenade = new GrenadeState;
+    if (!item->Grenade) item->Grenade = std::make_unique<GrenadeState>();
     item->Grenade->Explodable = explodable;
     item->Grenade->Armed = armed;
     item->Grenade->GroundObjectID = id;

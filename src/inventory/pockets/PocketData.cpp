@@ -514,7 +514,7 @@ void PocketData::SetItemHint(const Item* item) {
   const HintText* shown = screen && screen->m_HintPopup ? screen->m_HintPopup->CurrentHint() : nullptr;
   if (!shown || shown->m_Source != this || shown->m_Make != &PocketData::HintOfItem) return;
   for (Control* c : {m_Widget, m_HudWidget})
-    if (c && c->m_Hint == shown) c->SetLazyHint(&PocketData::HintOfItem, this, &m_HintVersion);
+    if (c && c->m_Hint.get() == shown) c->SetLazyHint(&PocketData::HintOfItem, this, &m_HintVersion);
 }
 
 std::string PocketData::HintOfItem(const void* pocket) {

@@ -538,9 +538,9 @@ Item* Controller::SplitIntoBoxes(Item* clip) {
                boxDef->Name.c_str(), clip->This->Name.c_str());
     return nullptr;
   }
-  Item* second = (new Item(0, 0, boxDef, nullptr, 0))->InitSpecificData(0);
+  std::unique_ptr<Item> second = MakeItem(boxDef);
   // A new box comes full: this one starts empty.
-  if (!second->Clip()) second->SetSpecificData(new ClipData);
+  if (!second->Clip()) second->NewSpecificData<ClipData>();
   DeleteItemChain(second->Clip()->Ammo);
   second->Clip()->Ammo = nullptr;
   // The rounds above a box's capacity, top first, go in their order.
@@ -552,7 +552,7 @@ Item* Controller::SplitIntoBoxes(Item* clip) {
   }
   for (auto it = over.rbegin(); it != over.rend(); ++it) second->AddRound(*it);
   clip->This = boxDef;
-  return second;
+  return second.release();  // the caller puts it in a pocket
 }
 
 Item* Controller::ConvertWeapon(ZMonster* a, Item* weapon, ItemDef* to, bool* changed) {

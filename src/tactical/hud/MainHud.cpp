@@ -314,22 +314,22 @@ void MainHud::UpdateState() {
     for (auto [id, on] : {std::pair{hwFOVBtn, sightShown}, std::pair{hwFOFBtn, fireShown}})
       if (!m_W[id]->m_Held) m_W[id]->m_On = m_W[id]->m_PressedLook = on ? 1 : 0;
   }
-  if (!m_Multiplayer) {
-    const bool paused = host.GamePaused();
-    m_W[hwPauseMessage]->m_Hidden = !paused;
-    m_W[hwEndTurnBtn]->m_Hidden = !paused;
-  }
+  // The pause signs are the pause record's (ShowPauseSigns, each frame).
 }
 
 void MainHud::ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod) {
-  // Outside multiplayer the pause record's own state decides (UpdateState).
-  if (!m_Multiplayer) return;
-  m_W[hwPauseMessage]->m_Hidden = !hard;
-  m_W[hwEndTurnBtn]->m_Hidden = !hard;
+  Control* message = m_W[hwPauseMessage];
+  Control* endTurn = m_W[hwEndTurnBtn];
+  message->m_Hidden = endTurn->m_Hidden = !hard;
   m_W[hwEnemyPauseMessage]->m_Hidden = !main;
-  if (blinkTime > 0) {
-    m_W[hwPauseMessage]->m_BlinkTimeLeft = blinkTime;
-    m_W[hwPauseMessage]->m_BlinkPeriod = blinkPeriod;
+  if (blinkTime == m_PauseBlinkTime && blinkPeriod == m_PauseBlinkPeriod) return;
+  m_PauseBlinkTime = blinkTime;
+  m_PauseBlinkPeriod = blinkPeriod;
+  for (Control* c : {message, endTurn}) {
+    c->m_BlinkTimeLeft = blinkTime;
+    c->m_BlinkPeriod = blinkPeriod;
+    // A blink that ends shows the plain picture at once.
+    if (blinkTime <= 0) c->m_BlinkPhase = 0;
   }
 }
 

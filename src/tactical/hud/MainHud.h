@@ -166,8 +166,10 @@ class MainHud : public Window {
   LinkButton* LinkOf(const ZMonster* actor) const;
   const std::vector<LinkButton*>& Links() const { return m_Links; }
 
-  // The pause record's signs: the local side's own pause (main), another
-  // side's (enemy), and the blinking of the hard pause.
+  // The pause record's signs, the only source of them: the pause message and
+  // the end-turn button (hard), another side's pause (main), and the blink of
+  // both while hard-paused. The record hands the same values every frame: a
+  // blink starts when non-zero values arrive and stops when they go.
   void ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod);
   // Clicks the pause control (hard: the end-turn button); false when it is not there.
   bool ClickPauseControl(bool hard);
@@ -259,6 +261,8 @@ class MainHud : public Window {
   // Gauges: the heart's beat, the skills' blink clock, the concealment
   // hint's timer, the game-speed text's slide.
   float m_BeatPhase = 0, m_SkillBlink = 0, m_HintTimer = 0;
+  // The pause signs' blink values last handed over by the pause record.
+  float m_PauseBlinkTime = 0, m_PauseBlinkPeriod = 0;
   int m_SpeedState = 0;
   float m_SpeedY = 0, m_SpeedTimer = 0, m_SpeedScale = 1.0f;
   std::string m_ConcealmentHint;
