@@ -450,8 +450,8 @@ const Line kTradeLines[] = {
        ZMonster* squad = Actor("Hale");
        ASSERT_NE(squad, nullptr);
        EXPECT_NE(gMultiPlayer->Attitude(marlow->SideIndex, squad->SideIndex), 1);
-       ASSERT_NE(marlow->m_Identity.RoomName, nullptr);
-       EXPECT_STREQ(marlow->m_Identity.RoomName, "Store");
+       ASSERT_TRUE(marlow->m_Identity.HasRoom());
+       EXPECT_EQ(*marlow->m_Identity.RoomName, "Store");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
        PutActorAt(hale, {-17, GroundBelow({-17, 3, 16}), 16.5f});

@@ -352,7 +352,7 @@ void TradeScreen::BuildWidgets() {
   AppendControl(m_Controls, m_RightTopFrame, true);
   m_GiveCursor = UiRender().LoadBmpTexture("GiveItem.sqb", "NewController\\");
   m_OptionsCursor = UiRender().LoadBmpTexture("Options.sqb", "NewController\\");
-  if (!m_HintPopup) m_HintPopup = new HintPopup(1, &Window::HintAt);
+  if (!m_HintPopup) m_HintPopup = std::make_unique<HintPopup>(1, &Window::HintAt);
 }
 
 void TradeScreen::Init() {
