@@ -74,6 +74,9 @@ void QueueAiActorLines(ZMonster* a) {
   if (unit && unit->m_Tasks && AiTaskTarget(unit->m_Tasks, at)) {
     AiOverlayLine(from, at, kUnitTaskColour);
     AiOverlayCross(at, 0.3f, kUnitTaskColour);
+  } else if (unit && unit->m_Tasks) {
+    // A task with no place of its own (idling, chatting): a post over the head.
+    AiOverlayLine(from, from + Vec3(0, 0.6f, 0), kUnitTaskColour);
   }
   const EmergencyPlan* e = a->m_Path.m_EmergencyPlan;
   if (e && e->m_Tasks && AiTaskTarget(e->m_Tasks, at)) {

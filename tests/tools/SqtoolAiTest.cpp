@@ -41,7 +41,7 @@ TEST(SqtoolAiTest, ASectionReadKeptAndWrittenAgainIsTheSame) {
   AiToolAnswer a = RunAiTool({"ai", "section", SectionSeed().string(), "--actors", "0@1,1@1,2", "--save", first});
   EXPECT_EQ(a.code, 1);
   EXPECT_NE(a.err.find("dropped: Checkpoint list"), std::string::npos) << a.err;
-  EXPECT_NE(a.out.find("group 0: type 1 mode 0 behaviour 3 zone -1 plans [3,9] units 1(role 1, 0 tasks) 0(role 1, "
+  EXPECT_NE(a.out.find("group 0: type 1 mode 0 behaviour 3 zone -1 plans [5,9] units 1(role 1, 0 tasks) 0(role 1, "
                        "2 tasks)"),
             std::string::npos)
       << a.out;

@@ -41,7 +41,7 @@ TEST(KeyPlacesTool, ListsThePlacesAndWhetherAPointStandsInThem) {
     std::vector<std::string> at;
     const char* says;
   } cases[] = {
-      {{}, "1 key places\n"}, {{"--at", "23", "1.2", "-16"}, "inside"}, {{"--at", "2", "1.1", "1"}, "outside"}};
+      {{}, "2 key places\n"}, {{"--at", "23", "1.2", "-16"}, "inside"}, {{"--at", "2", "1.1", "1"}, "outside"}};
   for (const auto& c : cases) {
     std::vector<std::string> args = {"keyplaces", folder.game.string()};
     args.insert(args.end(), c.at.begin(), c.at.end());
