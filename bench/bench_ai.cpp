@@ -245,9 +245,7 @@ NavMark* LiteralCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* l
 // Every mark and child tested by the whole segment, the 60 m bound applied after.
 int LiteralWatchMarks(ZMonster* actor, CollisionWorld* level) {
   const float s = actor->GetCollisionBox()->diagonal;
-  auto within = [&](const Vec3& a, const Vec3& b) {
-    return SegmentCostWithin(a, b, kAiBenchFar, level) < 60.0f;
-  };
+  auto within = [&](const Vec3& a, const Vec3& b) { return SegmentCostWithin(a, b, kAiBenchFar, level) < 60.0f; };
   int count = 0;
   for (CPList* n = level->m_Marks; n; n = n->next) {
     NavMark* m = n->mark;
@@ -299,9 +297,7 @@ void BM_AiWatchSearch(benchmark::State& state) {
   std::vector<ZMonster*>& all = s.Actors();
   bench::Paired paired;
   int literalCount = 0, gameCount = 0;
-  paired.Add("literal", [&](std::size_t round) {
-    literalCount = LiteralWatchMarks(all[round % all.size()], level);
-  });
+  paired.Add("literal", [&](std::size_t round) { literalCount = LiteralWatchMarks(all[round % all.size()], level); });
   paired.Add("game", [&](std::size_t round) {
     int n = 0;
     CPList* list = FindWatchMarks(all[round % all.size()], &n, level);
@@ -317,4 +313,3 @@ void BM_AiWatchSearch(benchmark::State& state) {
 BENCHMARK(BM_AiWatchSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

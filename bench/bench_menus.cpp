@@ -113,8 +113,7 @@ void BM_LoadScreenOn80Saves(benchmark::State& state) {
       if (e.path().extension() == ".dsc") found.emplace_back(e.last_write_time(ec), e.path());
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& f : found) bytes += ReadRaw(f.second);
-    if (!found.empty())
-      bytes += ReadRaw(g.Folder() / "Saves" / "Shots" / (found[0].second.stem().string() + ".jpg"));
+    if (!found.empty()) bytes += ReadRaw(g.Folder() / "Saves" / "Shots" / (found[0].second.stem().string() + ".jpg"));
   });
   paired.Add("load_screen", [&](std::size_t) {
     auto screen = std::make_unique<LoadScreen>();

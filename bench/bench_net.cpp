@@ -60,8 +60,7 @@ void BM_NetWriteBatchReadCheckDispatch(benchmark::State& state) {
   for (auto _ : state) {
     packet.clear();
     for (const GameMessage& m : mix) AppendToBatch(packet, m);
-    BatchRead read =
-        ReadGameMessageBatch(packet.data(), packet.size(), client.IncomingSource(), 0, client.Limits());
+    BatchRead read = ReadGameMessageBatch(packet.data(), packet.size(), client.IncomingSource(), 0, client.Limits());
     for (GameMessagePtr& m : read.messages) client.Dispatch(*m);
   }
   benchmark::DoNotOptimize(g_benchApplied);
@@ -92,10 +91,18 @@ void BM_NetYardstickMemcpySwitch(benchmark::State& state) {
       const std::size_t n = 2 + m.payload.size();
       std::memcpy(out.data(), &packet[pos], n);
       switch (out[0]) {
-        case 19: ++counts[0]; break;
-        case 29: ++counts[1]; break;
-        case 53: ++counts[2]; break;
-        default: ++counts[3]; break;
+        case 19:
+          ++counts[0];
+          break;
+        case 29:
+          ++counts[1];
+          break;
+        case 53:
+          ++counts[2];
+          break;
+        default:
+          ++counts[3];
+          break;
       }
       pos += n;
     }

@@ -297,8 +297,8 @@ const char* CheckPayloadForm(int type, const std::uint8_t* data, std::size_t siz
       const int has = c.U8();
       if (c.Failed()) return "payload ends early";
       if (has > 1) return "has-action flag not 0 or 1";
-      const bool carriesAction = type == WireType(GameMessageKind::kActionAdd) ||
-                                 type == WireType(GameMessageKind::kActionUpdate);
+      const bool carriesAction =
+          type == WireType(GameMessageKind::kActionAdd) || type == WireType(GameMessageKind::kActionUpdate);
       if (has == 1 && !carriesAction) return "this type carries no action";
       if (has == 0) {
         c.I32();
@@ -473,8 +473,8 @@ void AppendHex(std::string& s, const std::vector<std::uint8_t>& bytes, std::size
 }  // namespace
 
 std::string DescribeGameMessage(const GameMessage& m) {
-  std::string s = GameMessageName(m.type) + " side=" + std::to_string(m.side) +
-                  " bytes=" + std::to_string(m.payload.size());
+  std::string s =
+      GameMessageName(m.type) + " side=" + std::to_string(m.side) + " bytes=" + std::to_string(m.payload.size());
   ByteCursor c(m.payload);
   char buf[160];
   switch (static_cast<GameMessageKind>(m.type)) {

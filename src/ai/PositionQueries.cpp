@@ -75,8 +75,7 @@ ThreatFrom MakeThreatFrom(const Vec3& from, const Vec3& threat, float awayWeight
 }
 
 // What one threat adds to a mark's scores.
-void ScoreThreat(const Vec3& from, const ThreatFrom& t, const Vec3& u, const Vec3& toMark, float& away,
-                 float& danger) {
+void ScoreThreat(const Vec3& from, const ThreatFrom& t, const Vec3& u, const Vec3& toMark, float& away, float& danger) {
   if (!t.valid) return;
   const float c = Dot(t.dir, u);
   if (c > 0) {

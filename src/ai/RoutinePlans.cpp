@@ -91,8 +91,8 @@ bool CalmPlan::Update(float dt) {
     if (fighting) {
       // Bystanders of an idle side run farther and never crouch.
       if (kind != 1 && !HasUnitTask(u->m_Tasks, utTakeCover) && !CalmUnitOnOrdersGiven(actor))
-        u->m_Tasks = kind == 3 ? BuildTakeCoverTask(actor, 100, 0, u->m_Tasks)
-                               : BuildTakeCoverTask(actor, 49, 0.5f, u->m_Tasks);
+        u->m_Tasks =
+            kind == 3 ? BuildTakeCoverTask(actor, 100, 0, u->m_Tasks) : BuildTakeCoverTask(actor, 49, 0.5f, u->m_Tasks);
     } else if (kind == 1) {
       flag = m_Group->m_BehInfo && m_Group->BehType() == 7 ? 1 : 0;
     } else {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
@@ -105,7 +105,8 @@ void QueueGroupZones() {
       const ZoneNode* z = g ? g->m_Zone : nullptr;
       if (!z || !z->centre) continue;
       const Vec3 c = z->centre->position + Vec3(0, 0.5f, 0);
-      const Vec3 p[4] = {{z->minX, c.y, z->minZ}, {z->maxX, c.y, z->minZ}, {z->maxX, c.y, z->maxZ}, {z->minX, c.y, z->maxZ}};
+      const Vec3 p[4] = {
+          {z->minX, c.y, z->minZ}, {z->maxX, c.y, z->minZ}, {z->maxX, c.y, z->maxZ}, {z->minX, c.y, z->maxZ}};
       for (int i = 0; i < 4; ++i) AiOverlayLine(p[i], p[(i + 1) % 4], kGroupZoneColour);
       for (AiUnit* u = g->m_Units; u; u = u->m_Next)
         if (ZMonster* a = u->Actor()) AiOverlayLine(c, a->m_Position + Vec3(0, 1, 0), kGroupZoneColour);
@@ -187,8 +188,8 @@ void DevAiZones(int argc, char** argv) {
   int held = 0;
   for (const SideAi& s : TheTacticalAi().sides)
     for (const auto& g : s.m_Groups) held += g && g->m_Zone ? 1 : 0;
-  ConsolePrintf("%s: %d zones shown of %d (%d levels deep, the first %d drawn), %d groups hold one.", argv[0],
-                shown, zones, zones ? depth + 1 : 0, kZoneDrawDepth + 1, held);
+  ConsolePrintf("%s: %d zones shown of %d (%d levels deep, the first %d drawn), %d groups hold one.", argv[0], shown,
+                zones, zones ? depth + 1 : 0, kZoneDrawDepth + 1, held);
 }
 
 void DevReport(int argc, char** argv) {

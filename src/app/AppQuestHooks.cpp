@@ -80,7 +80,9 @@ class AppQuestHooks : public QuestHooks {
   void OpenTradeScreen(const char* shop, const char* trader, ZMonster* customer) override {
     OpenShopTrade(shop, trader, customer);
   }
-  void SetTradeMode(int kind, float buyFactor, float sellFactor) override { SetShopTradeMode(kind, buyFactor, sellFactor); }
+  void SetTradeMode(int kind, float buyFactor, float sellFactor) override {
+    SetShopTradeMode(kind, buyFactor, sellFactor);
+  }
   void SetShopItem(const char* shop, const char* item, int number, int percent) override {
     ::SetShopItem(*GetEconomy(), shop, item, number, percent);
   }

@@ -160,9 +160,12 @@ void DevInfo(int argc, char** argv) {
 
 // A mode word of dev_trade: market or stash.
 bool DevTradeMode(const std::string& word, int* mode) {
-  if (word == "market") *mode = tmMarket;
-  else if (word == "stash") *mode = tmStash;
-  else return false;
+  if (word == "market")
+    *mode = tmMarket;
+  else if (word == "stash")
+    *mode = tmStash;
+  else
+    return false;
   return true;
 }
 
@@ -189,11 +192,14 @@ void DevTradeList(TradeScreen& s) {
 // the main mercenary's place the trade point; then dev_trade buy KEY [N],
 // reserve KEY, sell WHO KEY, list, ok, cancel on the open screen.
 void DevTrade(int argc, char** argv) {
-  if (argc < 2) return ConsolePrintf("Usage: %s SHOP [market|stash] [BUY%% SELL%%] | buy KEY [N] | reserve KEY | sell WHO KEY | list | ok | cancel", argv[0]);
+  if (argc < 2)
+    return ConsolePrintf(
+        "Usage: %s SHOP [market|stash] [BUY%% SELL%%] | buy KEY [N] | reserve KEY | sell WHO KEY | list | ok | cancel",
+        argv[0]);
   const std::string what = argv[1];
   TradeScreen* s = TheTradeScreen();
-  const bool onScreen = what == "buy" || what == "reserve" || what == "sell" || what == "list" || what == "ok" ||
-                        what == "cancel";
+  const bool onScreen =
+      what == "buy" || what == "reserve" || what == "sell" || what == "list" || what == "ok" || what == "cancel";
   if (onScreen) {
     if (!s) return ConsolePrintf("%s: no trade screen is open", argv[0]);
     s->EnsureInit();
@@ -225,8 +231,8 @@ void DevTrade(int argc, char** argv) {
       if (!(what == "buy" ? s->GiveUnitToCurrent(stack) : s->ReserveUnit(stack))) break;
       ++done;
     }
-    return ConsolePrintf("%s: %d \"%s\" %s, balance %d", argv[0], done, argv[2],
-                         what == "buy" ? "bought" : "reserved", Economy::MoneyFromFloat(double(s->m_Balance)));
+    return ConsolePrintf("%s: %d \"%s\" %s, balance %d", argv[0], done, argv[2], what == "buy" ? "bought" : "reserved",
+                         Economy::MoneyFromFloat(double(s->m_Balance)));
   }
   if (what == "sell") {
     if (argc != 4) return ConsolePrintf("Usage: %s sell WHO KEY", argv[0]);

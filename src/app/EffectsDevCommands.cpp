@@ -274,7 +274,8 @@ void DevPlaceMine(int argc, char** argv) {
   Vec3 at;
   if (!PointOrAhead(argc, argv, at)) return ConsolePrint(kUsage);
   std::unique_ptr<Item> item = MakeItem(def);
-  if (!PlaceExplosive(item.get(), MainSelected(), at, false)) return ConsolePrint("dev_place: the mine found no place.");
+  if (!PlaceExplosive(item.get(), MainSelected(), at, false))
+    return ConsolePrint("dev_place: the mine found no place.");
   item.release();  // the level's ground list holds it
   ConsolePrintf("dev_place: %s at (%.1f %.1f %.1f), counting down %.0f s.", argv[1], double(at.x), double(at.y),
                 double(at.z), double(def->Mine()->ActivationTime));

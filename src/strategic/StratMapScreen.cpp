@@ -447,8 +447,8 @@ StratMapScreen::StratMapScreen() {
   m_SquadScroller->Hide();
   AppendControl(m_Controls, m_SquadScroller, true);
   // The info frame: its lines at (5, 5) of the area, font 1.
-  m_InfoList = std::make_unique<TextList>(int(SX(kInfoAreaW - 10)), int(SY(kInfoAreaH - 10)),
-                                          int(SX(kInfoAreaX + 5)), int(SY(kInfoAreaY + 5)), 1);
+  m_InfoList = std::make_unique<TextList>(int(SX(kInfoAreaW - 10)), int(SY(kInfoAreaH - 10)), int(SX(kInfoAreaX + 5)),
+                                          int(SY(kInfoAreaY + 5)), 1);
   m_InfoScroller = new Scroller(int(SX(393)), int(SY(520)), "NewStratMap\\TextFrameScroller.sqb", nullptr);
   m_InfoScroller->m_Thumb = m_InfoScroller->m_GrabbedThumb =
       r.LoadBmpTexture("NewStratMap\\TextFrameScrollerPimpa.sqb", "HUD\\");
@@ -902,11 +902,13 @@ void StratMapScreen::DrawSquadPanel() {
     for (CharacterEntry* e : q->members) {
       const char* name = e->actor && e->actor->Name ? e->actor->Name : "?";
       const float mx = x + SX(8) + SX(66) * float(row % 3), my = y + SY(76) + SY(kMemberRowHeight) * float(row / 3);
-      if (m_MercsFrame) r.DrawSpriteScaled(m_MercsFrame, mx, my, SX(kPortraitW) / PictureWidth(m_MercsFrame),
-                                           SY(kPortraitH) / PictureHeight(m_MercsFrame));
+      if (m_MercsFrame)
+        r.DrawSpriteScaled(m_MercsFrame, mx, my, SX(kPortraitW) / PictureWidth(m_MercsFrame),
+                           SY(kPortraitH) / PictureHeight(m_MercsFrame));
       Texture* face = nullptr;
-      if (e->actor) face = e->selected && e->actor->m_Portraits.LargeFace ? e->actor->m_Portraits.LargeFace
-                                                                          : e->actor->m_Portraits.Face;
+      if (e->actor)
+        face = e->selected && e->actor->m_Portraits.LargeFace ? e->actor->m_Portraits.LargeFace
+                                                              : e->actor->m_Portraits.Face;
       const float inset = e->selected ? 1.0f : 3.0f;
       if (face && PictureWidth(face) > 0 && PictureHeight(face) > 0)
         r.DrawSpriteScaled(face, mx + SX(inset), my + SY(inset), SX(kPortraitW - 2 * inset) / PictureWidth(face),

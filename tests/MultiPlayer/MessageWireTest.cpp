@@ -68,31 +68,68 @@ std::vector<GameMessage> OneOfEachType() {
     if (row.sender == SenderClass::kLocal) continue;
     Bytes p;
     switch (static_cast<GameMessageKind>(type)) {
-      case GameMessageKind::kSidesChanged: p = PlayerList(2, 6); break;
-      case GameMessageKind::kGameComplexity: p = Bytes(11, 2); break;
-      case GameMessageKind::kPlayerLoaded: break;
-      case GameMessageKind::kStartMatch: p = I32Bytes(500); break;
-      case GameMessageKind::kRelay: p = Cat({{2, 45, 1}, {'h', 0, 1}}); break;
-      case GameMessageKind::kActorCommand: p = Cat({{5, 4}, I32Bytes(7)}); break;
-      case GameMessageKind::kMatchResult: p = {2}; break;
-      case GameMessageKind::kSync: p = {9}; break;
-      case GameMessageKind::kRoleRequest: p = Cat({{0, 1}, I32Bytes(3)}); break;
-      case GameMessageKind::kLobbySetting: p = Cat({{1}, F32Bytes(13.5f)}); break;
-      case GameMessageKind::kFirstAction: p = Cat({I32Bytes(7), I32Bytes(3), F32Bytes(1.25f)}); break;
+      case GameMessageKind::kSidesChanged:
+        p = PlayerList(2, 6);
+        break;
+      case GameMessageKind::kGameComplexity:
+        p = Bytes(11, 2);
+        break;
+      case GameMessageKind::kPlayerLoaded:
+        break;
+      case GameMessageKind::kStartMatch:
+        p = I32Bytes(500);
+        break;
+      case GameMessageKind::kRelay:
+        p = Cat({{2, 45, 1}, {'h', 0, 1}});
+        break;
+      case GameMessageKind::kActorCommand:
+        p = Cat({{5, 4}, I32Bytes(7)});
+        break;
+      case GameMessageKind::kMatchResult:
+        p = {2};
+        break;
+      case GameMessageKind::kSync:
+        p = {9};
+        break;
+      case GameMessageKind::kRoleRequest:
+        p = Cat({{0, 1}, I32Bytes(3)});
+        break;
+      case GameMessageKind::kLobbySetting:
+        p = Cat({{1}, F32Bytes(13.5f)});
+        break;
+      case GameMessageKind::kFirstAction:
+        p = Cat({I32Bytes(7), I32Bytes(3), F32Bytes(1.25f)});
+        break;
       case GameMessageKind::kScenarioRequest:
         p = Bytes(kScenarioGuidBytes, 'g');
         p[20] = 0;
         break;
-      case GameMessageKind::kScenarioFile: p = Cat({{8}, {'D', 'u', 'e', 'l', '.', 's', 'q', 's'}, {1, 2, 3}}); break;
-      case GameMessageKind::kTimerSync: p = Cat({F32Bytes(600), F32Bytes(0), F32Bytes(12.5f)}); break;
-      case GameMessageKind::kPauseRequest: p = {2, 1}; break;
-      case GameMessageKind::kActionAdd: p = Cat({I32Bytes(7), {1}, Bytes(15, 0)}); break;
+      case GameMessageKind::kScenarioFile:
+        p = Cat({{8}, {'D', 'u', 'e', 'l', '.', 's', 'q', 's'}, {1, 2, 3}});
+        break;
+      case GameMessageKind::kTimerSync:
+        p = Cat({F32Bytes(600), F32Bytes(0), F32Bytes(12.5f)});
+        break;
+      case GameMessageKind::kPauseRequest:
+        p = {2, 1};
+        break;
+      case GameMessageKind::kActionAdd:
+        p = Cat({I32Bytes(7), {1}, Bytes(15, 0)});
+        break;
       case GameMessageKind::kActionUpdate:
       case GameMessageKind::kActionRemove:
-      case GameMessageKind::kActionCancel: p = Cat({I32Bytes(7), {0}, I32Bytes(12)}); break;
-      case GameMessageKind::kPauseState: p = Cat({{1, 4}, Bytes(4 * 9, 0)}); break;
-      case GameMessageKind::kChat: p = {'h', 'e', 'l', 'l', 'o', 0, 1}; break;
-      default: p = Cat({I32Bytes(7), Bytes(type % 13, std::uint8_t(type))}); break;  // read by their owners
+      case GameMessageKind::kActionCancel:
+        p = Cat({I32Bytes(7), {0}, I32Bytes(12)});
+        break;
+      case GameMessageKind::kPauseState:
+        p = Cat({{1, 4}, Bytes(4 * 9, 0)});
+        break;
+      case GameMessageKind::kChat:
+        p = {'h', 'e', 'l', 'l', 'o', 0, 1};
+        break;
+      default:
+        p = Cat({I32Bytes(7), Bytes(type % 13, std::uint8_t(type))});
+        break;  // read by their owners
     }
     out.push_back(Msg(type, p));
   }

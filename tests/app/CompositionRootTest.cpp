@@ -99,11 +99,11 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
   for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Strategic, Subsystem::Network, Subsystem::Recorder})
     EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
-  for (Subsystem s : {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene,
-                      Subsystem::Collision, Subsystem::Items, Subsystem::Actors, Subsystem::Actions,
-                      Subsystem::Interface, Subsystem::Controller, Subsystem::Inventory, Subsystem::Effects,
-                      Subsystem::Audio, Subsystem::Quests, Subsystem::Console, Subsystem::Saves, Subsystem::Menus,
-                      Subsystem::Trade})
+  for (Subsystem s :
+       {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
+        Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
+        Subsystem::Inventory, Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console,
+        Subsystem::Saves, Subsystem::Menus, Subsystem::Trade})
     EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
 }
 

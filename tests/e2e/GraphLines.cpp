@@ -7,13 +7,13 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
-#include "Monster/actors/ActorSelection.h"
-#include "Monster/senses/SenseCommon.h"
-#include "core/Maths.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "core/Maths.h"
 
 namespace {
 

@@ -40,14 +40,29 @@ using namespace e2e;
 
 // The entries the strategic map fills: none may have answered its default.
 const char* const kStrategicHooks[] = {
-    "CurrentSector",        "CurrentSectorName",   "IsPlayerInCurrentSector",
-    "SectorName",           "FindCharacterByName", "FindCharacterByFile",
-    "DeadCharacterName",    "LeaveSector",         "SetSector",
-    "CharacterSector",      "CharacterTown",       "SetSectorFlag",
-    "SetSectorMapPosition", "GuardPlaceCount",     "CharacterEntry",
-    "SetOutOfSector",       "AddFallenCharacter",  "RemoveCharacterEntry",
-    "SectorEntryPoint",     "JoinPlayer",          "LoadSectorMapParams",
-    "CreateStrategicNameTable", "MarkNpcWithSide",
+    "CurrentSector",
+    "CurrentSectorName",
+    "IsPlayerInCurrentSector",
+    "SectorName",
+    "FindCharacterByName",
+    "FindCharacterByFile",
+    "DeadCharacterName",
+    "LeaveSector",
+    "SetSector",
+    "CharacterSector",
+    "CharacterTown",
+    "SetSectorFlag",
+    "SetSectorMapPosition",
+    "GuardPlaceCount",
+    "CharacterEntry",
+    "SetOutOfSector",
+    "AddFallenCharacter",
+    "RemoveCharacterEntry",
+    "SectorEntryPoint",
+    "JoinPlayer",
+    "LoadSectorMapParams",
+    "CreateStrategicNameTable",
+    "MarkNpcWithSide",
 };
 
 ZMonster* Member(const char* name) { return FindMonsterByName(name); }
@@ -247,10 +262,10 @@ const Line kStrategicLines[] = {
        QuestNeighbours().MarkNpcWithSide(stranger, true);
        EXPECT_EQ(stranger->m_Identity.IsNPCWithSide, 1);
        g.Frames(1);
-       EXPECT_TRUE(std::any_of(map->m_SectorMarks.begin(), map->m_SectorMarks.end(),
-                               [&](const StratMapScreen::SectorMark& m) {
-                                 return m.name == stranger->Name && m.sign.rfind("NpcSquadSign", 0) == 0;
-                               }));
+       EXPECT_TRUE(
+           std::any_of(map->m_SectorMarks.begin(), map->m_SectorMarks.end(), [&](const StratMapScreen::SectorMark& m) {
+             return m.name == stranger->Name && m.sign.rfind("NpcSquadSign", 0) == 0;
+           }));
        QuestNeighbours().MarkNpcWithSide(stranger, false);
        g.Frames(1);
        g.Say("VisibleSectorCheat 1");

@@ -23,12 +23,12 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "platform/window/Window.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestHooks.h"
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
-#include "platform/window/Window.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -98,8 +98,8 @@ struct MarketFigures {
   std::vector<float> values;
   explicit MarketFigures(const Market& m) {
     for (std::size_t i = 0; i < std::size_t(GetEconomy()->ItemCount()); ++i)
-      for (float v : {m.m_Number[i], m.m_NumberTarget[i], m.m_HighTarget[i], m.m_LowTarget[i], m.m_HighPrice[i],
-                      m.m_LowPrice[i]})
+      for (float v :
+           {m.m_Number[i], m.m_NumberTarget[i], m.m_HighTarget[i], m.m_LowTarget[i], m.m_HighPrice[i], m.m_LowPrice[i]})
         values.push_back(v);
   }
 };

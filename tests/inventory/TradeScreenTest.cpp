@@ -42,8 +42,7 @@ struct TradeItemHooks : pockettest::ContainerItemHooks {
   }
   void TradeRecordSale(const Item* item, int count) override { ::TradeRecordSale(item, count); }
   void TradeRefreshValue(Item* item) override { ::TradeRefreshValue(item); }
-  bool MarketPrices(const void* market, int id, float* sell, float* buy, float* sellFactor,
-                    float* buyFactor) override {
+  bool MarketPrices(const void* market, int id, float* sell, float* buy, float* sellFactor, float* buyFactor) override {
     return PlayerSidePrices(static_cast<const Market*>(market), id, sell, buy, sellFactor, buyFactor);
   }
   bool EconomyPricesOff() override { return TradePricesOff(); }
@@ -255,17 +254,14 @@ TEST_P(TradeShelves, EachStackGoesToItsShelf) {
   EXPECT_EQ(ShelfOf(item.get(), -1), c.shelf);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TradeShelves,
-                         ::testing::Values(ShelfCase{"Weapon", "Falcon AR", 4, 0},
-                                           ShelfCase{"Grenade", "Defensive Hand Grenade M61", 4, 2},
-                                           ShelfCase{"Magazine", "Kestrel Magazine", 4, 1},
-                                           ShelfCase{"Scope", "Longbow Scope", 4, 2},
-                                           ShelfCase{"Helmet", "Combat Helmet", 4, 3},
-                                           ShelfCase{"Bought", "Falcon AR", 0, 4},
-                                           ShelfCase{"Reserved", "Kestrel Magazine", 2, 4},
-                                           ShelfCase{"Sold", "Falcon AR", 1, 5},
-                                           ShelfCase{"Offered", "Combat Helmet", 3, 5}),
-                         [](const ::testing::TestParamInfo<ShelfCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradeShelves,
+    ::testing::Values(ShelfCase{"Weapon", "Falcon AR", 4, 0}, ShelfCase{"Grenade", "Defensive Hand Grenade M61", 4, 2},
+                      ShelfCase{"Magazine", "Kestrel Magazine", 4, 1}, ShelfCase{"Scope", "Longbow Scope", 4, 2},
+                      ShelfCase{"Helmet", "Combat Helmet", 4, 3}, ShelfCase{"Bought", "Falcon AR", 0, 4},
+                      ShelfCase{"Reserved", "Kestrel Magazine", 2, 4}, ShelfCase{"Sold", "Falcon AR", 1, 5},
+                      ShelfCase{"Offered", "Combat Helmet", 3, 5}),
+    [](const ::testing::TestParamInfo<ShelfCase>& i) { return std::string(i.param.name); });
 
 struct TradeTextCase {
   const char* name;

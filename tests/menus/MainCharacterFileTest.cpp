@@ -23,8 +23,7 @@ CreatedCharacter ReadWrittenHero(const std::string& text) {
   CreatedCharacter c;
   TextReader r(text.data(), text.size(), false);
   for (auto [key, out] : {std::pair{"ActorFile", &c.actorFile}, std::pair{"Name", &c.callName},
-                          std::pair{"Face", &c.face}, std::pair{"LargeFace", &c.largeFace},
-                          std::pair{"Body", &c.body}})
+                          std::pair{"Face", &c.face}, std::pair{"LargeFace", &c.largeFace}, std::pair{"Body", &c.body}})
     if (r.FindKeyword(key, true)) *out = r.ReadQuoted();
   for (int i = 0; i < kSkillCount; ++i) {
     TextReader skills(text.data(), text.size(), false);

@@ -62,8 +62,7 @@ TEST_F(SectorMapData, TheNewestEntryOfASectorCountsAndStrangersAreDropped) {
 }
 
 TEST_F(SectorMapData, WorldPointsFallOnThePictureWithXMirrored) {
-  ASSERT_TRUE(
-      ReadParams("SectorPackName \"DEMO\" CenterOffsX 10 CenterOffsY -20 WorldSizeX 100 WorldSizeY 50\nEND\n"));
+  ASSERT_TRUE(ReadParams("SectorPackName \"DEMO\" CenterOffsX 10 CenterOffsY -20 WorldSizeX 100 WorldSizeY 50\nEND\n"));
   SectorMapParams::SelectSector(SectorOf("Base"));
   const struct {
     Vec3 p;
@@ -71,9 +70,7 @@ TEST_F(SectorMapData, WorldPointsFallOnThePictureWithXMirrored) {
   } cases[] = {
       {{10, 0, -20}, 0.5f, 0.5f},  // the centre
       {{60, 0, -20}, 0.0f, 0.5f},  // east lies left
-      {{-40, 0, -20}, 1.0f, 0.5f},
-      {{10, 0, 5}, 0.5f, 1.0f},
-      {{10, 0, -45}, 0.5f, 0.0f},
+      {{-40, 0, -20}, 1.0f, 0.5f}, {{10, 0, 5}, 0.5f, 1.0f}, {{10, 0, -45}, 0.5f, 0.0f},
   };
   for (const auto& c : cases) {
     const Point2 f = SectorMapParams::WorldToMap(c.p, 30);
@@ -95,13 +92,14 @@ TEST_F(SectorMapData, AParamsFileWithoutEndIsRefusedButKeepsWhatItRead) {
 }
 
 TEST_F(SectorMapData, KeyPlaceSignsLaterNamesShadowAndUnsafePicturesAreLeftOut) {
-  ASSERT_TRUE(ReadBitmaps("\"Dock\" \"BMP\\HUD\\a.sqb\" x 1 y 2\n"
-                          "\"Gate\" \"..\\..\\etc\\passwd\" x 3 y 4\n"
-                          "\"Dock\" \"BMP\\HUD\\b.sqb\" x 5 y 6\n"
-                          "\"Hut\" \"" +
-                          std::string(120, 'a') +
-                          "\" x 7 y 8\n"
-                          "END\n"));
+  ASSERT_TRUE(
+      ReadBitmaps("\"Dock\" \"BMP\\HUD\\a.sqb\" x 1 y 2\n"
+                  "\"Gate\" \"..\\..\\etc\\passwd\" x 3 y 4\n"
+                  "\"Dock\" \"BMP\\HUD\\b.sqb\" x 5 y 6\n"
+                  "\"Hut\" \"" +
+                  std::string(120, 'a') +
+                  "\" x 7 y 8\n"
+                  "END\n"));
   const KeyPlaceBitmap* dock = KeyPlaceBitmaps::Find("Dock");
   ASSERT_NE(dock, nullptr);
   EXPECT_EQ(dock->picture, "BMP\\HUD\\b.sqb");

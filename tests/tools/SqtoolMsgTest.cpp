@@ -47,7 +47,9 @@ TEST_F(SqtoolMsgTest, EachMessageWithItsVerdict) {
     int code;
     std::vector<std::string> out;
   } kCases[] = {
-      {{"msg", "decode", "--server", good}, 0, {"0: gmChat side=1 bytes=4 text=\"hi\" team=1  ok", "1: gmPauseRequest"}},
+      {{"msg", "decode", "--server", good},
+       0,
+       {"0: gmChat side=1 bytes=4 text=\"hi\" team=1  ok", "1: gmPauseRequest"}},
       {{"msg", "decode", "--client", serverOnly}, 0, {"1: gmPositionSync side=1 bytes=12 actor=1 action=2 left=1"}},
       {{"msg", "decode", "--server", serverOnly}, 1, {"0: gmChat", "1: gmPositionSync", "refused: only the server"}},
       {{"msg", "decode", bad}, 1, {"0: at byte 0  refused: type 60: unknown type"}},

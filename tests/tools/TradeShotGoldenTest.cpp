@@ -24,11 +24,11 @@ TEST(TradeShotGoldenTest, TradeScreenAndInformationWindow) {
   const struct {
     const char* golden;
     std::vector<std::string> args;
-  } shots[] = {{"tradeshot_800", {"tradeshot", "800", "600", "--exec", "Demo\\Trade"}},
-               {"tradeshot_1280", {"tradeshot", "1280", "1024", "--exec", "Demo\\Trade"}},
-               {"infoshot_rifle_800", {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope"}},
-               {"infoshot_rifle_graph_800",
-                {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope", "--graph"}}};
+  } shots[] = {
+      {"tradeshot_800", {"tradeshot", "800", "600", "--exec", "Demo\\Trade"}},
+      {"tradeshot_1280", {"tradeshot", "1280", "1024", "--exec", "Demo\\Trade"}},
+      {"infoshot_rifle_800", {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope"}},
+      {"infoshot_rifle_graph_800", {"infoshot", "Falcon AR", "800", "600", "--addon", "Longbow Scope", "--graph"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {s.args[0], folder.game.string(), out.string()};

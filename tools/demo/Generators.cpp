@@ -14,8 +14,8 @@ namespace {
 
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
-    GenerateLevels, AddSkyPictures, AddLevelTextures, AddSoldierTargets, AddStaticModelTargets, GenerateQuests,
-    AddWorldMapTargets,
+    GenerateLevels,        AddSkyPictures, AddLevelTextures,   AddSoldierTargets,
+    AddStaticModelTargets, GenerateQuests, AddWorldMapTargets,
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "core/TextReader.h"
-#include "demo/Builder.h"
 #include "demo/BuildSupport.h"
+#include "demo/Builder.h"
 #include "demo/Recipes.h"
 #include "render/Picture.h"
 #include "strategic/StrategicWorld.h"
@@ -174,8 +174,8 @@ std::string PictureBox(const WorldMapShape& s) {
   return " " + std::to_string(bx) + " " + std::to_string(by) + " " + std::to_string(bw) + " " + std::to_string(bh);
 }
 
-void AddSegments(std::ostringstream& o, const std::vector<PointF>& pts, bool closed, float width,
-                 std::uint32_t colour, bool skipBorder) {
+void AddSegments(std::ostringstream& o, const std::vector<PointF>& pts, bool closed, float width, std::uint32_t colour,
+                 bool skipBorder) {
   const std::size_t n = pts.size();
   for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
     const PointF& a = pts[i];
@@ -255,8 +255,7 @@ std::string MapPicturesRecipe(const WorldMapSource& map) {
     for (const PointF& p : s.points) o << PicturePoint(p);
     o << " " << RecipeColour(s.colour) << "\n";
     if (s.hatch) o << "  Hatch" << PictureBox(s) << " 12 " << RecipeColour(s.hatchColour) << "\n";
-    if (s.contours)
-      o << "  Contours" << PicturePoint(s.contourCentre) << " 12 10 4 20 7 1.2 RGBA 90 70 40 140\n";
+    if (s.contours) o << "  Contours" << PicturePoint(s.contourCentre) << " 12 10 4 20 7 1.2 RGBA 90 70 40 140\n";
   }
   // The ten by ten squares the squad panel names.
   o << "  Grid 0 0 480 480 48 RGBA 40 40 30 60\n";
@@ -319,23 +318,21 @@ bool AddWorldMapTargets(GeneratorContext& ctx, std::string& error) {
   h.Add(kWorldMapVersion);
   h.Add(text);
   h.Add(scrambled ? "scrambled" : "plain");
-  ctx.targets.push_back(
-      BuildTarget{"worldmap", h.Hex(), [text, scrambled](std::vector<BuiltFile>& out, std::string& err) {
-                    WorldMapSource map;
-                    if (!ParseWorldMap(text, map, err)) return false;
-                    const Image terrain = PaintTerrain(map);
-                    out.push_back(BuiltFile{kTerrainPath, EncodeTga(terrain), {}});
-                    if (!RunPictureRecipeText(kWorldMapSource, MapPicturesRecipe(map), Palette{}, out, err))
-                      return false;
-                    std::string graph;
-                    if (!RouteGraphText(map, terrain, graph, err)) return false;
-                    BuiltFile f{kGraphPath, {}, {}};
-                    if (!ConvertTextSource(std::vector<std::uint8_t>(graph.begin(), graph.end()), scrambled, f.bytes,
-                                           err))
-                      return false;
-                    out.push_back(std::move(f));
-                    return true;
-                  }});
+  ctx.targets.push_back(BuildTarget{
+      "worldmap", h.Hex(), [text, scrambled](std::vector<BuiltFile>& out, std::string& err) {
+        WorldMapSource map;
+        if (!ParseWorldMap(text, map, err)) return false;
+        const Image terrain = PaintTerrain(map);
+        out.push_back(BuiltFile{kTerrainPath, EncodeTga(terrain), {}});
+        if (!RunPictureRecipeText(kWorldMapSource, MapPicturesRecipe(map), Palette{}, out, err)) return false;
+        std::string graph;
+        if (!RouteGraphText(map, terrain, graph, err)) return false;
+        BuiltFile f{kGraphPath, {}, {}};
+        if (!ConvertTextSource(std::vector<std::uint8_t>(graph.begin(), graph.end()), scrambled, f.bytes, err))
+          return false;
+        out.push_back(std::move(f));
+        return true;
+      }});
   return true;
 }
 

@@ -145,8 +145,8 @@ std::string UnitWords(const AiUnit* u) {
   for (; u; u = u->m_Next) {
     out += (out.empty() ? "" : " ") + std::to_string(u->m_ActorId);
     ZMonster* a = u->Actor();
-    out += "(role " + std::to_string(u->m_Role) + (a ? "" : ", gone") + ", " + std::to_string(CountUnitTasks(u->m_Tasks)) +
-           " tasks)";
+    out += "(role " + std::to_string(u->m_Role) + (a ? "" : ", gone") + ", " +
+           std::to_string(CountUnitTasks(u->m_Tasks)) + " tasks)";
   }
   return out.empty() ? "none" : out;
 }
@@ -243,9 +243,9 @@ int AiSectionCommand(const Args& args, std::ostream& out, std::ostream& err) {
           out << "  group " << i << ": dead\n";
           continue;
         }
-        out << "  group " << i << ": type " << g->m_GroupType << " mode " << g->m_Mode << " behaviour "
-            << g->BehType() << " zone " << (g->m_Zone ? g->m_Zone->id : -1) << " plans [" << PlanTypes(g->m_Plans)
-            << "] units " << UnitWords(g->m_Units) << "\n";
+        out << "  group " << i << ": type " << g->m_GroupType << " mode " << g->m_Mode << " behaviour " << g->BehType()
+            << " zone " << (g->m_Zone ? g->m_Zone->id : -1) << " plans [" << PlanTypes(g->m_Plans) << "] units "
+            << UnitWords(g->m_Units) << "\n";
       }
     }
     int warnings = 0;
@@ -387,8 +387,7 @@ int AiGroupCommand(const Args& args, std::ostream& out, std::ostream& err) {
       actors[i]->m_Position = Vec3(float(i) * 2, 0, 0);
       table.Put(1, actors[i]);
     }
-    out << shownPath << "  seed " << seed << "  complexity " << complexity << "  enemies " << (enemies ? 1 : 0)
-        << "\n";
+    out << shownPath << "  seed " << seed << "  complexity " << complexity << "  enemies " << (enemies ? 1 : 0) << "\n";
     RateAiUnits(actors);
     for (ZMonster* a : actors) {
       char buf[200];

@@ -16,7 +16,7 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 // lines ("" when none was logged).
 std::string LoggedReason();
 
-int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);  // msg decode
+int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);

@@ -13,13 +13,13 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "items/Item.h"
 #include "objects/GroundItem.h"
-#include "core/Log.h"
-#include "core/TextReader.h"
-#include "core/TextWriter.h"
 
 using graph::LinkList;
 using graph::StandartAction;
@@ -520,7 +520,7 @@ bool ActionExecutor::CanStart(StandartAction& body) {
 }
 
 graph::EventHandler* ActionExecutor::FindHandler(const graph::AIEvent& ev, graph::EventHandler* after,
-                                                  bool& global) const {
+                                                 bool& global) const {
   bool active = after == nullptr;
   auto scan = [&](const LinkList& list, bool exceptionsOnly) -> graph::EventHandler* {
     for (const auto& link : list) {
@@ -1202,8 +1202,8 @@ bool ActionExecutor::OnFinished(StandartAction& node) {
       if (ActionLink* link = static_cast<graph::SAEndOfSubActionData&>(*node.sa).link) link->processing = true;
     runningSub_ = nullptr;
   } else if (node.kind == graph::nkFollowPlayer) {
-    const auto* f = node.sa && node.sa->classCode == graph::sdFollow ? &static_cast<graph::SAFollowData&>(*node.sa)
-                                                                      : nullptr;
+    const auto* f =
+        node.sa && node.sa->classCode == graph::sdFollow ? &static_cast<graph::SAFollowData&>(*node.sa) : nullptr;
     if (!f || IsDown(FindActorByGUMID(f->target))) {
       Abort(node);
     } else {

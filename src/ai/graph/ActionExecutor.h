@@ -175,11 +175,11 @@ class ActionExecutor {
   graph::EventHandler* failedHandler_ = nullptr;
   graph::ActionLink* runningSub_ = nullptr;
   bool skipRequest_ = false;
-  std::vector<graph::AIEvent*> events_;  // newest last; each owned by its handler
-  std::unique_ptr<graph::AIEvent> raised_;  // the event a node's own work raised
+  std::vector<graph::AIEvent*> events_;                   // newest last; each owned by its handler
+  std::unique_ptr<graph::AIEvent> raised_;                // the event a node's own work raised
   std::vector<std::unique_ptr<graph::AIEvent>> pending_;  // raised while busy
-  int busy_ = 0;  // inside a node's work or the dispatcher's turn
-  std::vector<int> recorded_;               // AUIDs
+  int busy_ = 0;                                          // inside a node's work or the dispatcher's turn
+  std::vector<int> recorded_;                             // AUIDs
   // End-of-sub-action nodes: owned while stacked, freed at the next tick once popped.
   std::vector<std::unique_ptr<graph::StandartAction>> endNodes_;
   std::vector<std::unique_ptr<graph::StandartAction>> doomedNodes_;

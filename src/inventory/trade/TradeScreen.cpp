@@ -13,8 +13,8 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
-#include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/PocketSet.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
@@ -298,8 +298,9 @@ void TradeScreen::BuildWidgets() {
   m_TraderTextBox = TradeArea(96, 516, 181, 70);
   SetControlHint(m_TraderTextBox, TradeLocal(473, "The trader").c_str());
   AppendControl(m_Controls, m_TraderTextBox, true);
-  m_TraderText = std::make_unique<TextList>(m_TraderTextBox->m_Width - int(7 * sx), m_TraderTextBox->m_Height - int(4 * sy),
-                                            m_TraderTextBox->m_X + int(7 * sx), m_TraderTextBox->m_Y + int(4 * sy), 2);
+  m_TraderText =
+      std::make_unique<TextList>(m_TraderTextBox->m_Width - int(7 * sx), m_TraderTextBox->m_Height - int(4 * sy),
+                                 m_TraderTextBox->m_X + int(7 * sx), m_TraderTextBox->m_Y + int(4 * sy), 2);
   m_Desk_ = TradeArea(kDeskX, kDeskY, kDeskW, kDeskH);
   m_Desk_->m_OnPress = DeskPressed;
   m_Desk_->m_OnRelease = Control::DefaultRelease;
@@ -330,7 +331,7 @@ void TradeScreen::BuildWidgets() {
     const char* name;
     int y, list, hint;
   };
-  const Tab tabs[] = {{"Weapons", 8, 0, 477}, {"Ammo", 89, 1, 478}, {"Gear", 167, 2, 479},
+  const Tab tabs[] = {{"Weapons", 8, 0, 477}, {"Ammo", 89, 1, 478},  {"Gear", 167, 2, 479},
                       {"Other", 244, 3, 480}, {"Sold", 321, 5, 481}, {"Bought", 399, 4, 482}};
   for (const Tab& t : tabs) {
     const std::string normal = std::string("NewShop\\") + t.name + "BM.sqb";
@@ -462,7 +463,7 @@ void TradeScreen::Reopen() {
 
 ZMonster* TradeScreen::CurrentMercenary() const {
   return m_CurrentMerc >= 0 && m_CurrentMerc < int(m_Mercs.size()) ? m_Mercs[std::size_t(m_CurrentMerc)].member
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 int TradeScreen::MercenaryIndexOf(const Control* portrait) const {
@@ -576,7 +577,8 @@ void TradeScreen::AddToDesk(Item* item) {
 
 void TradeScreen::Refresh() {
   m_HoverItem = nullptr;
-  std::stable_sort(m_Desk.begin(), m_Desk.end(), [](const Item* a, const Item* b) { return DefIndex(a) < DefIndex(b); });
+  std::stable_sort(m_Desk.begin(), m_Desk.end(),
+                   [](const Item* a, const Item* b) { return DefIndex(a) < DefIndex(b); });
   // Equal stacks merge into the earlier one.
   for (std::size_t a = 0; a < m_Desk.size(); ++a) {
     Item* A = m_Desk[a];
@@ -1176,9 +1178,9 @@ void TradeScreen::DrawNames() {
   const std::string money =
       FormatMoney(Economy::MoneyFromFloat(double(e ? e->GetMoney() : 0) + double(m_Balance))) + " $";
   const int font = small ? 0 : 2;
-  r.DrawText2D(m_BalanceButton->m_X + (m_BalanceButton->m_Width - r.GetTextWidth(money.c_str(), font)) / 2 +
-                   int(6 * TradeSx()),
-               m_BalanceButton->m_Y + int(5 * TradeSy()), money.c_str(), kTradeWhite, font);
+  r.DrawText2D(
+      m_BalanceButton->m_X + (m_BalanceButton->m_Width - r.GetTextWidth(money.c_str(), font)) / 2 + int(6 * TradeSx()),
+      m_BalanceButton->m_Y + int(5 * TradeSy()), money.c_str(), kTradeWhite, font);
   // The trader: his large portrait at 0.6 (else his face at 1.2) and his name.
   if (ZMonster* trader = m_TraderId >= 0 ? FindMonsterByGUMID(m_TraderId, true) : nullptr) {
     Texture* big = trader->m_Portraits.LargeFace;
@@ -1202,9 +1204,7 @@ void TradeScreen::DrawNames() {
 
 // ---- the lower layers' questions ----
 
-bool TradeCanAfford(const Item* item) {
-  return !gTradeScreen || gTradeScreen->CanAfford(const_cast<Item*>(item));
-}
+bool TradeCanAfford(const Item* item) { return !gTradeScreen || gTradeScreen->CanAfford(const_cast<Item*>(item)); }
 
 Market* TradeMarket() { return gTradeScreen ? gTradeScreen->m_Market : nullptr; }
 

@@ -42,7 +42,7 @@ void RegisterTradeScreen();
 
 // A shelf of the desk: items placed at cells of a grid of 23 x 23 cells.
 struct ShelfItem {
-  Item* item = nullptr;  // a clone sharing its desk stack's state (owned)
+  Item* item = nullptr;   // a clone sharing its desk stack's state (owned)
   Item* stack = nullptr;  // the desk stack it shows
   int col = 0, row = 0, cols = 1, rows = 1;
 };
