@@ -185,7 +185,7 @@ bool SquadCar::RemoveItem(Item* item) {
 
 // ---- squads ----
 
-StratSquad::StratSquad(float x, float z, bool takeSlot) : Pos{x, z}, Dest{x, z}, LongDest{x, z} {
+StratSquad::StratSquad(float x, float z, bool takeSlot) : Pos{x, z}, Dest{x, z}, LongDest{x, z}, cameFrom{x, z} {
   // The countdown is drawn when the squad first travels: a squad made in a
   // level draws nothing from the program's generator there.
   if (takeSlot) {
@@ -290,7 +290,11 @@ void StratSquad::UpdateStamina(float dt) {
     const bool spends = !allRest && moving && (car ? isDriver : !m->IsAsleep());
     if (!spends) {
       const bool fast = (car && car->driver) || m->IsAsleep();
-      body.PH = std::min(body.InitPH, body.PH + dt * (fast ? 24.0f : 2.4f));
+      const float gain = dt * (fast ? 24.0f : 2.4f);
+      body.PH = std::min(body.InitPH, body.PH + gain);
+      // Rest on the road gives back the cap too; it never pulls it down, so
+      // what a level's fight spent stays the level's business.
+      if (body.MaxPH < body.InitPH) body.MaxPH = std::min(body.InitPH, body.MaxPH + gain);
     } else {
       const float third = body.InitPH * 0.33333334f;
       float cost = ((60.0f - float(m->SkillInfo.Get(skStamina))) * 0.013333334f + 1.0f) * (1.0f - StaminaMod) * 5.0f;
@@ -298,6 +302,8 @@ void StratSquad::UpdateStamina(float dt) {
       if (isDriver) cost *= 0.7f;
       const float before = body.PH;
       body.PH -= dt * cost;
+      // The road tires the cap by what it spends.
+      body.MaxPH = std::max(0.0f, body.MaxPH - dt * cost);
       if (before > third && body.PH <= third) {
         if (isDriver) {
           ChooseDriver();
@@ -319,10 +325,9 @@ void StratSquad::UpdateStamina(float dt) {
     }
     if (m->IsAsleep() && body.PH >= body.InitPH) {
       body.PH = body.InitPH;
+      body.MaxPH = body.InitPH;
       body.IsSleepingNow = false;
     }
-    // The road's stamina is the one the level's rest refills up to.
-    body.MaxPH = body.PH;
   }
   bool sleepsNow = false;
   for (CharacterEntry* e : members) sleepsNow |= e->actor && e->actor->IsAsleep();
@@ -431,7 +436,7 @@ int StratSquad::GoToSector() {
 void StratSquad::SetSector(int index) {
   sector = JustLeavedSectorID = index;
   const StrategicWorld* w = TheStrategicWorld();
-  if (const SectorInfo* s = w ? w->Sector(index) : nullptr) Pos = Dest = LongDest = {s->x, s->z};
+  if (const SectorInfo* s = w ? w->Sector(index) : nullptr) Pos = Dest = LongDest = cameFrom = {s->x, s->z};
 }
 
 void StratSquad::StartLeaving() {
@@ -495,7 +500,10 @@ void StratSquad::EnterSector(int index, const StratPlace* place, int approach, b
   sector = index;
   state = ssInSector;
   s->Visited = true;
-  SectorZone* zone = place ? nullptr : FindNearestZone(ApproachPoint(*s, Pos), index, PreferSafeZones());
+  // A squad that walked onto the sector's own map point comes from the side
+  // of its last step.
+  const Point2 from = Distance(Pos, Point2{s->x, s->z}) > 0 ? Pos : cameFrom;
+  SectorZone* zone = place ? nullptr : FindNearestZone(ApproachPoint(*s, from), index, PreferSafeZones());
   for (CharacterEntry* e : members) {
     if (place) {
       e->SetOwnedEntryZone(CreateSectorZone(SectorArea{place->centre, place->radius}));
@@ -672,6 +680,7 @@ void StratSquad::Tick(float dt, float gameHours) {
   if (state != ssInSector && state != ssTravelling) return;
   const Point2 v = TerrainVelocity(Dest, Pos);
   const Point2 step{v.x * dt, v.y * dt};
+  if ((step.x != 0 || step.y != 0) && Distance(Pos, Dest) > 0) cameFrom = Pos;
   if (Distance(Pos, Dest) < std::hypot(step.x, step.y)) {
     Pos = Dest;
   } else {

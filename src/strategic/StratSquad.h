@@ -152,6 +152,9 @@ class StratSquad {
   float SpeedMod = 0, CamMod = 0, StaminaMod = 0, AllertnessMod = 0;
   std::vector<WayPoint> wayPoints;  // the next target first
   Point2 Pos{0, 0}, Dest{0, 0}, LongDest{0, 0};
+  // Where the squad stood before its last step: the side a sector is
+  // entered from when the squad stands on the sector's own map point.
+  Point2 cameFrom{0, 0};
   int sector = -1, JustLeavedSectorID = -1;
   bool Selected = false;
   float PathLen = 0;

@@ -251,14 +251,15 @@ const Line kTravelLines[] = {
          EXPECT_EQ(e->sector, outpost->index);
          EXPECT_FALSE(e->leftLevel);
          EXPECT_NE(e->actor->SideIndex, ZMonster::kNoSideIndex);
-         // They came in by one of the Outpost's exit zones (placed there, the
-         // entry forgets its zone).
-         float nearest = 1e9f;
-         for (const auto& z : SectorZonesOf(outpost->index)) {
-           const Vec3 d = e->actor->m_Position - z->Centre();
-           nearest = std::min(nearest, std::hypot(d.x, d.z));
-         }
-         EXPECT_LT(nearest, 8.0f) << e->actor->Name;
+         // They came up the road from Base (south on the map, -z in the
+         // level): in by the yard's south zone, not the one behind the west
+         // wall (placed there, the entry forgets its zone).
+         const SectorZone* south = nullptr;
+         for (const auto& z : SectorZonesOf(outpost->index))
+           if (!south || z->Centre().z < south->Centre().z) south = z.get();
+         ASSERT_NE(south, nullptr);
+         const Vec3 d = e->actor->m_Position - south->Centre();
+         EXPECT_LT(std::hypot(d.x, d.z), 8.0f) << e->actor->Name;
        }
      }},
 

@@ -187,17 +187,22 @@ TEST_F(Squads, StaminaIsSpentOnTheRoadAndRestoredAtRest) {
     float dt;
     float phAfter;
     int questions;
+    float maxPH = 100, maxAfter = 100;  // the cap before and after
   };
   // Stamina skill 30: cost (60 - 30) x 0.013333334 + 1 = 1.4, x 5 = 7 per unit.
   const Case cases[] = {
-      {"walking", true, false, false, 100, 1, 93, 0},
-      {"walking tired costs a tenth", true, false, false, 30, 1, 30 - 0.7f, 0},
-      {"standing awake", false, false, false, 50, 1, 52.4f, 0},
-      {"halted squad rests", true, false, true, 50, 1, 52.4f, 0},
-      {"asleep", false, true, false, 50, 1, 74, 0},
-      {"rest stops at the top", false, false, false, 99, 1, 100, 0},
-      {"tired: asked to rest", true, false, false, 35, 1, 28, 1},
-      {"exhausted: told and sent to sleep", true, false, false, 5.5f, 1, 5.5f - 0.7f, 1},
+      {"walking", true, false, false, 100, 1, 93, 0, 100, 93},
+      {"walking tired costs a tenth", true, false, false, 30, 1, 30 - 0.7f, 0, 30, 30 - 0.7f},
+      {"standing awake", false, false, false, 50, 1, 52.4f, 0, 50, 52.4f},
+      {"halted squad rests", true, false, true, 50, 1, 52.4f, 0, 50, 52.4f},
+      {"asleep", false, true, false, 50, 1, 74, 0, 50, 74},
+      {"rest stops at the top", false, false, false, 99, 1, 100, 0, 99, 100},
+      {"tired: asked to rest", true, false, false, 35, 1, 28, 1, 35, 28},
+      {"exhausted: told and sent to sleep", true, false, false, 5.5f, 1, 5.5f - 0.7f, 1, 5.5f, 5.5f - 0.7f},
+      // A fight in the level spent PH under a full cap: the tick leaves the cap.
+      {"level-spent PH keeps the cap", false, false, false, 40, 1, 42.4f, 0, 100, 100},
+      {"walking lowers the cap by the cost", true, false, false, 60, 1, 53, 0, 80, 73},
+      {"waking fully rested fills the cap", false, true, false, 99, 1, 100, 1, 70, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,12 +212,13 @@ TEST_F(Squads, StaminaIsSpentOnTheRoadAndRestoredAtRest) {
     ZMonster* a = Member(s, 30, 30, 30)->actor;
     a->BodyInfo.InitPH = 100;
     a->BodyInfo.PH = c.ph;
+    a->BodyInfo.MaxPH = c.maxPH;
     a->BodyInfo.IsSleepingNow = c.asleep;
     if (c.moving) s.wayPoints.push_back({600, 500, true});
     s.goStopPressed = c.halted;
     s.UpdateStamina(c.dt);
     EXPECT_NEAR(a->BodyInfo.PH, c.phAfter, 1e-4);
-    EXPECT_FLOAT_EQ(a->BodyInfo.MaxPH, a->BodyInfo.PH);
+    EXPECT_NEAR(a->BodyInfo.MaxPH, c.maxAfter, 1e-4);
     EXPECT_EQ(int(g_asked.size()), c.questions);
   }
   // The exhausted one sleeps after the message.
