@@ -190,6 +190,11 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
 }
 
 void GameApplication::PlaceSectorCharacters(int sector, const std::vector<int>* listed) {
+  // A squad's men keep their entry zone until the squad's car is placed by
+  // it (TellSquadsInSector).
+  std::vector<const CharacterEntry*> keepZone;
+  for (const auto& q : StratSquads())
+    if (q->sector == sector) keepZone.insert(keepZone.end(), q->members.begin(), q->members.end());
   for (const auto& e : GMList()) {
     const bool named = listed && std::find(listed->begin(), listed->end(), e->GUMID) != listed->end();
     if (e->sector != sector && !named) {
@@ -208,7 +213,7 @@ void GameApplication::PlaceSectorCharacters(int sector, const std::vector<int>* 
     a->SetVisible(true);
     if (SectorZone* zone = e->EntryZone()) {
       a->PlaceAtEntry(zone->corners);
-      e->SetOwnedEntryZone(nullptr);
+      if (std::find(keepZone.begin(), keepZone.end(), e.get()) == keepZone.end()) e->SetOwnedEntryZone(nullptr);
     }
   }
 }
@@ -241,6 +246,8 @@ void GameApplication::TellSquadsInSector(int sector) {
         gMultiPlayer->AddMember(a->SideIndex, a);
     }
     q->PlaceCar();
+    // Placed in the level: the men forget the zone they came in by.
+    for (CharacterEntry* e : q->members) e->SetOwnedEntryZone(nullptr);
   }
 }
 

@@ -102,13 +102,13 @@ const Line kStrategicLines[] = {
 
     // A squad member in the character list: the quests find him by name and
     // file, send him out of the sector (he leaves the level) and back into it
-    // (he enters by the safe zone nearest to where he stood: the gate, not
-    // the unsafe one by the west wall).
-    {"AQuestSendsACharacterOutOfTheSectorAndBackByItsGate",
+    // (he enters by the safe zone nearest to where he stood: the yard by the
+    // west wall, not the gate on the road, watched once the war is on).
+    {"AQuestSendsACharacterOutOfTheSectorAndBackByItsYard",
      [](Game& g) {
        ZMonster* quist = Member("Quist");
        ASSERT_NE(quist, nullptr);
-       quist->m_Position = {-10, 0, 2};  // nearer the west wall's zone than the gate
+       quist->m_Position = {2, 0, -24};  // nearer the gate's zone than the yard's
        CharacterEntry* e = AddCharacter(quist, false, CurrentSector());
        ASSERT_NE(e, nullptr);
        QuestHooks& q = QuestNeighbours();
@@ -127,9 +127,9 @@ const Line kStrategicLines[] = {
        EXPECT_EQ(e->sector, CurrentSector());
        EXPECT_FALSE(e->leftLevel);
        EXPECT_NE(quist->SideIndex, ZMonster::kNoSideIndex);
-       // Somewhere about the gate's zone (x -4..4, z -34..-26).
-       EXPECT_LT(std::fabs(quist->m_Position.x), 6.0f);
-       EXPECT_LT(std::fabs(quist->m_Position.z + 30), 6.0f);
+       // Somewhere about the yard's zone (x -15..-9, z 1..7).
+       EXPECT_LT(std::fabs(quist->m_Position.x + 12), 5.0f);
+       EXPECT_LT(std::fabs(quist->m_Position.z - 4), 5.0f);
        EXPECT_TRUE(e->CanTravel());
        g.Frames(2);
      }},

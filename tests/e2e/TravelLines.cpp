@@ -290,6 +290,15 @@ const Line kTravelLines[] = {
        g.Frames(2);
      }},
 
+    // A truck given in the Outpost travels with the squad and comes into
+    // Base with it by the road's gate, at the gate's car point.
+    {"ATruckGivenInTheOutpostTravelsWithTheSquad",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_car Truck");
+       ASSERT_TRUE(Has(out, "drives a Truck")) << Joined(out);
+       ASSERT_NE(StratSquads().front()->car, nullptr);
+     }},
+
     {"BackToBaseTheSameWay",
      [](Game& g) {
        const SectorInfo* outpost = CurrentSectorInfo();
@@ -299,6 +308,16 @@ const Line kTravelLines[] = {
        ASSERT_TRUE(TravelTo(g, "Base")) << Joined(g.Say("dev_strat"));
        EXPECT_EQ(CurrentSectorInfo()->Name, "Base");
        EXPECT_EQ(StratSquads().front()->MemberCount(), 6);
+     }},
+
+    {"BackInBaseTheTruckStandsAtTheGatesCarPoint",
+     [](Game&) {
+       const StratSquad& s = *StratSquads().front();
+       const SceneObject* truck = s.FindCarObject();
+       ASSERT_NE(truck, nullptr);
+       // World.ini: the gate's CarPoint Pos 8 0 -38.
+       EXPECT_NEAR(truck->transform.m[3][0], 8.0f, 0.01f);
+       EXPECT_NEAR(truck->transform.m[3][2], -38.0f, 0.01f);
      }},
 
     {"ACarGivenToTheSquadStandsInTheLevel",
@@ -366,6 +385,11 @@ const Line kTravelLines[] = {
          // The field's defend place: the road's middle, 8 m round.
          EXPECT_LT(std::hypot(e->actor->m_Position.x, e->actor->m_Position.z), 12.0f) << e->actor->Name;
        }
+       // The truck came in with them at the place, not at an exit of the field.
+       ASSERT_NE(q.car, nullptr);
+       const SceneObject* truck = q.FindCarObject();
+       ASSERT_NE(truck, nullptr);
+       EXPECT_LT(std::hypot(truck->transform.m[3][0], truck->transform.m[3][2]), 12.0f);
      }},
 
     // Four squads are taller than the squad panel: its scroller shows, starts
