@@ -6,6 +6,8 @@ class AppPortraitHooks : public PortraitHooks {
  public:
   static AppPortraitHooks& Instance();
 
+  // The actor's entry of the character list (AppStrategic.cpp).
+  void* RosterRecord(WorldObject* actor) override;
   int SideIndex(WorldObject* actor) override;
   bool IsSelected(WorldObject* actor) override;
   // The normal face, or the selected one.

@@ -9,6 +9,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppPortraitHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
@@ -51,6 +52,11 @@ bool AppActorHooks::SectorEntryPoint(bool secondKind, Vec3* position, float* rad
 }
 
 void AppActorHooks::RemoveFromStratSquads(ZMonster* actor, void* /*entry*/) { ::RemoveFromStratSquads(actor); }
+
+void* AppPortraitHooks::RosterRecord(WorldObject* actor) {
+  const ZMonster* a = AsActor(actor);
+  return a ? FindCharacterByActor(a) : nullptr;
+}
 
 bool AppActorHooks::WakeMembers(ZMonster* actor) {
   StratSquad* s = FindStratSquad(actor);

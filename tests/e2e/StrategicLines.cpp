@@ -63,6 +63,8 @@ const char* const kStrategicHooks[] = {
     "LoadSectorMapParams",
     "CreateStrategicNameTable",
     "MarkNpcWithSide",
+    "PostGuards",
+    "AddCarToPlayerSquad",
 };
 
 ZMonster* Member(const char* name) { return FindMonsterByName(name); }

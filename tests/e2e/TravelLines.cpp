@@ -26,6 +26,7 @@
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/LinkButton.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -47,7 +48,8 @@ const char* const kTravelHooks[] = {
     "StrategicTick",    "LeaveSectorSquads",      "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
     "PostLeaveSector",  "GameTimeScale",          "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
     "MarkEntryLeaving", "RemoveFromStratSquads",  "IsPlayerInCurrentSector", "ListSquadCars",  "AddMapNote",
-    "FinishTravel",     "CatchUpActorAfterTravel"};
+    "FinishTravel",     "CatchUpActorAfterTravel",
+    "WakeMembers",      "EntryLeavesSector",      "RosterRecord"};
 
 // A click on a control: its press, then its release.
 void ClickMapControl(Control* c) {
@@ -94,6 +96,13 @@ const Line kTravelLines[] = {
        EXPECT_EQ(s.sector, CurrentSector());
        EXPECT_EQ(s.state, ssInSector);
        EXPECT_TRUE(s.Selected);
+       // Each man's HUD portrait keeps his entry of the character list.
+       ASSERT_NE(MainHud::Instance(), nullptr);
+       for (const CharacterEntry* e : s.members) {
+         const LinkButton* link = MainHud::Instance()->LinkOf(e->actor);
+         ASSERT_NE(link, nullptr) << e->actor->Name;
+         EXPECT_EQ(link->m_Owner, e) << e->actor->Name;
+       }
      }},
 
     {"OutByTheGateTheSquadIsOnTheMapSouthOfBase",
