@@ -24,6 +24,8 @@ constexpr int kMaxSavedWayPoints = 10000;
 constexpr int kMaxSavedMembers = 1000;
 constexpr int kMaxTrunkItems = 1000;
 constexpr int kMaxSavedTowns = 1000;
+constexpr int kMaxSavedInfoLines = 80;  // as many as the map keeps
+constexpr int kMaxSavedNotes = 10000;
 
 bool FiniteOnMap(float v) { return std::isfinite(v) && v >= -kWorldSize && v <= 2 * kWorldSize; }
 
@@ -48,6 +50,11 @@ bool ReadFloatKey(TextReader& r, const char* key, float& v) {
 
 bool ReadIntKey(TextReader& r, const char* key, int& v) {
   if (!r.IsKeyword(key, true)) return false;
+  v = r.ReadInt();
+  return !r.Failed();
+}
+
+bool ReadIntKeyless(TextReader& r, int& v) {
   v = r.ReadInt();
   return !r.Failed();
 }
@@ -265,6 +272,18 @@ void SaveStrategicMap(TextWriter& w) {
   w.WriteKey("Filters");
   w.WriteByte(map.gridFilter);
   w.WriteByte(map.schemaFilter);
+  // The info lines and the quests' notes: a loaded game keeps them.
+  w.WriteKey("InfoLines");
+  w.WriteInt(int(map.infoLines.size()));
+  for (const std::string& line : map.infoLines) w.WriteQuoted(line);
+  w.WriteKey("Notes");
+  w.WriteInt(int(map.notes.size()));
+  for (const MapNote& n : map.notes) {
+    w.WriteKey("Note");
+    w.WriteInt(n.status);
+    for (const std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text}) w.WriteQuoted(*t);
+    for (int v : n.values) w.WriteInt(v);
+  }
   w.WriteKey("EndOfStrategicMap");
   w.NewLine();
 }
@@ -338,14 +357,39 @@ bool LoadStrategicMap(TextReader& r) {
   map.gridFilter = r.ReadInt() != 0;
   flag = r.ReadInt();
   map.schemaFilter = flag != 0;
+  // A block written before the lines and notes were saved leaves the map's own.
+  bool linesRead = false;
+  if (r.IsKeyword("InfoLines", true)) {
+    if (!ReadIntKeyless(r, count) || count < 0 || count > kMaxSavedInfoLines) return restore("info line count");
+    map.infoLines.clear();
+    for (int i = 0; i < count; ++i) map.infoLines.push_back(r.ReadQuoted());
+    if (r.Failed()) return restore("info lines");
+    linesRead = true;
+  }
+  if (r.IsKeyword("Notes", true)) {
+    if (!ReadIntKeyless(r, count) || count < 0 || count > kMaxSavedNotes) return restore("note count");
+    map.notes.clear();
+    for (int i = 0; i < count; ++i) {
+      MapNote n;
+      if (!r.IsKeyword("Note", true)) return restore("Note");
+      n.status = r.ReadInt();
+      for (std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text}) *t = r.ReadQuoted();
+      for (int& v : n.values) v = r.ReadInt();
+      if (r.Failed()) return restore("note");
+      const SectorInfo* named = world->FindSectorByName(n.sector);
+      n.sectorIndex = named ? named->index : -1;
+      map.notes.push_back(std::move(n));
+    }
+  }
   if (!r.IsKeyword("EndOfStrategicMap", true) || r.Failed()) return restore("EndOfStrategicMap");
   // Whole: it takes the place of what the game held.
   kept.clear();
   for (auto& squad : read) squad->TakeSlot();
   StratSquads().swap(read);
   ChosenSquadId() = chosen;
-  map.infoLines = TheStratMapState().infoLines;
+  if (!linesRead) map.infoLines = TheStratMapState().infoLines;
   TheStratMapState() = map;
+  InfoLinesChanged();
   for (const auto& [name, visible] : towns) {
     if (TownInfo* t = world->FindTownByName(name))
       t->Visible = visible;

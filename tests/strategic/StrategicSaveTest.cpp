@@ -89,6 +89,10 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   TheStrategicWorld()->FindSectorByName("Base")->Visited = true;
   TheStrategicWorld()->FindTownByName("Harbour")->Visible = true;
   TheStratMapState().timeFlowingRate = 0.25f;
+  AddInfoLine("Squad 2 reached Base");
+  const char* const texts[6] = {"Scouts", "", "Base", "Trail", "Find the trail", "Ask at the dock"};
+  const int values[4] = {3, -1, 7, -1000};
+  AddMapNote(112, texts, values);
   const std::string text = Saved();
 
   // Everything changes, then the block is read back.
@@ -97,8 +101,22 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   TheStrategicWorld()->FindSectorByName("Base")->Visited = false;
   TheStrategicWorld()->FindTownByName("Harbour")->Visible = false;
   TheStratMapState().timeFlowingRate = 1;
+  TheStratMapState().infoLines = {"a line of the new game"};
+  TheStratMapState().notes.clear();
   TextReader r(text.data(), text.size(), false);
   ASSERT_TRUE(LoadStrategicMap(r)) << text;
+  // The info lines and the quests' notes come back, the note with its sector.
+  EXPECT_EQ(TheStratMapState().infoLines, std::vector<std::string>{"Squad 2 reached Base"});
+  ASSERT_EQ(TheStratMapState().notes.size(), 1u);
+  const MapNote& note = TheStratMapState().notes[0];
+  EXPECT_EQ(note.status, 112);
+  EXPECT_EQ(note.title, "Scouts");
+  EXPECT_EQ(note.caption, "Trail");
+  EXPECT_EQ(note.second, "Find the trail");
+  EXPECT_EQ(note.text, "Ask at the dock");
+  EXPECT_EQ(note.values[2], 7);
+  EXPECT_EQ(note.values[3], -1000);
+  EXPECT_EQ(note.sectorIndex, TheStrategicWorld()->FindSectorByName("Base")->index);
   ASSERT_EQ(StratSquads().size(), 1u);
   const StratSquad& s = *StratSquads()[0];
   EXPECT_EQ(s.ID, 1);
@@ -147,6 +165,9 @@ TEST_F(StrategicSave, ADamagedBlockIsRefusedWholeAndTheGameKeepsItsSquads) {
       {"too many squads", "Squads  1", "Squads  13"},
       {"a town count below zero", "TownSection  1", "TownSection  -1"},
       {"a town without its Visible", "Visible  0", "Visibility  0"},
+      {"more info lines than the map keeps", "InfoLines  0", "InfoLines  81"},
+      {"a note count below zero", "Notes  0", "Notes  -2"},
+      {"notes promised, none there", "Notes  0", "Notes  1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
