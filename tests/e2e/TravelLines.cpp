@@ -44,12 +44,26 @@ int AnswerYes(const std::string& text, int) {
   return mbYes;
 }
 
-const char* const kTravelHooks[] = {
-    "StrategicTick",    "LeaveSectorSquads",      "SetStrategicMapIdle",     "RunEnterSector", "PostEnterSector",
-    "PostLeaveSector",  "GameTimeScale",          "SetGameTimeScale",        "GameDateText",   "SquadListsEntry",
-    "MarkEntryLeaving", "RemoveFromStratSquads",  "IsPlayerInCurrentSector", "ListSquadCars",  "AddMapNote",
-    "FinishTravel",     "CatchUpActorAfterTravel",
-    "WakeMembers",      "EntryLeavesSector",      "RosterRecord"};
+const char* const kTravelHooks[] = {"StrategicTick",
+                                    "LeaveSectorSquads",
+                                    "SetStrategicMapIdle",
+                                    "RunEnterSector",
+                                    "PostEnterSector",
+                                    "PostLeaveSector",
+                                    "GameTimeScale",
+                                    "SetGameTimeScale",
+                                    "GameDateText",
+                                    "SquadListsEntry",
+                                    "MarkEntryLeaving",
+                                    "RemoveFromStratSquads",
+                                    "IsPlayerInCurrentSector",
+                                    "ListSquadCars",
+                                    "AddMapNote",
+                                    "FinishTravel",
+                                    "CatchUpActorAfterTravel",
+                                    "WakeMembers",
+                                    "EntryLeavesSector",
+                                    "RosterRecord"};
 
 // A click on a control: its press, then its release.
 void ClickMapControl(Control* c) {

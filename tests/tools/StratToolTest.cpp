@@ -27,8 +27,9 @@ TEST(StratTool, TheDemoWorldItsLegsAndRoutes) {
   ASSERT_TRUE(folder.ok) << folder.error;
   const std::string game = folder.game.string();
   const std::string world = RunStrat({"strat", "world", game});
-  for (const char* says : {"sector 0 \"Base\" (Base camp) pack DEMO", "sector 3 \"Outpost\" (Outpost) pack OUTPOST",
-                           "zone at 0 0 -30 unsafe car at 8 0 -38", "zone at -12 0 4\n", "3 towns, 17 sectors, 2 key places"})
+  for (const char* says :
+       {"sector 0 \"Base\" (Base camp) pack DEMO", "sector 3 \"Outpost\" (Outpost) pack OUTPOST",
+        "zone at 0 0 -30 unsafe car at 8 0 -38", "zone at -12 0 4\n", "3 towns, 17 sectors, 2 key places"})
     EXPECT_NE(world.find(says), std::string::npos) << says << "\n" << world;
   EXPECT_EQ(world.find("warning"), std::string::npos) << world;
   struct Case {
