@@ -4,8 +4,8 @@
 // the shell ask the world and the character list. The lines run in order on
 // one game.
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
