@@ -3,8 +3,12 @@
 // (one market record after another, every item through accessor lambdas).
 // Both start from the same numbers and the same random seed; the run fails
 // unless they end bit-identical.
+// The trade desk: Refresh of 2,048 stacks (sorted, equal ones merged, laid
+// on the shelves) beside a stable sort of the same stacks' plain records and
+// one merge pass over them; both must end with the same stack count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +18,10 @@
 #include "Paired.h"
 #include "core/Random.h"
 #include "inventory/trade/Economy.h"
+#include "inventory/trade/TradeScreen.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
 
 namespace {
 
@@ -179,5 +187,100 @@ void BM_EconomyWeekPaired(benchmark::State& state) {
   paired.Report(state);
 }
 BENCHMARK(BM_EconomyWeekPaired)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+constexpr int kDeskStacks = 2048;
+
+// The yardstick's stack: what the desk's merge compares.
+struct PlainStack {
+  int def;
+  float condition;
+  std::uint8_t flags[5];
+  int count;
+};
+
+// Stack i: a fixture kind in turn, one of four trade states by its round
+// through the kinds, weapons worn apart (most stay their own stack).
+Item* DeskStack(int i, const std::vector<ItemDef*>& defs) {
+  ItemDef* def = defs[std::size_t(i) % defs.size()];
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  item->SetState(nullptr);
+  item->State = new ItemState;
+  item->State->Count = 1 + i % 7;
+  static constexpr std::size_t kFlag[4] = {0, 1, 2, 4};  // bought, sold, reserved, the trader's own
+  item->State->TradeFlags[kFlag[std::size_t(i / int(defs.size()) % 4)]] = 1;
+  if (WeaponData* w = item->Weapon())
+    if (const WeaponInfo* info = item->WeaponInfoOf(); info && info->Resource > 0)
+      w->Resource = info->Resource * (1.0f - float(i % 97) / 200.0f);
+  return item;
+}
+
+void BM_DeskRefreshPaired(benchmark::State& state) {
+  if (itemtest::LoadGameItems().Total() != 0) {
+    state.SkipWithError("the fixture items do not load");
+    return;
+  }
+  std::vector<ItemDef*> defs;
+  for (int k = 1; k < ItemDefs().Count(); ++k)
+    if (ItemDef* d = ItemDefs().ByIndex(k)) defs.push_back(d);
+  InstallEconomy(std::make_unique<Economy>(ItemDefs().Count()));
+  TheTradeRequest() = TradeRequest{};
+  TheTradeRequest().mode = -1;  // no shop: the desk alone
+  auto screen = std::make_unique<TradeScreen>();
+  std::vector<PlainStack> plain;
+  bench::Paired paired;
+  paired.Add("sort_and_merge", [&](std::size_t) {
+    // Sorted by the whole merge key, one pass merges neighbours only.
+    std::stable_sort(plain.begin(), plain.end(), [](const PlainStack& a, const PlainStack& b) {
+      if (a.def != b.def) return a.def < b.def;
+      if (a.condition != b.condition) return a.condition < b.condition;
+      return std::lexicographical_compare(a.flags, a.flags + 5, b.flags, b.flags + 5);
+    });
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      if (out > 0) {
+        PlainStack& last = plain[out - 1];
+        const PlainStack& p = plain[k];
+        if (last.def == p.def && last.condition == p.condition && std::equal(p.flags, p.flags + 5, last.flags)) {
+          last.count += p.count;
+          continue;
+        }
+      }
+      plain[out++] = plain[k];
+    }
+    plain.resize(out);
+  });
+  paired.Add("desk_refresh", [&](std::size_t) { screen->Refresh(); });
+  std::size_t round = 0;
+  for (auto _ : state) {
+    // The same shuffled stacks for both (made outside the timing).
+    for (Item* i : screen->m_Desk) delete i;
+    screen->m_Desk.clear();
+    plain.clear();
+    std::vector<int> order(kDeskStacks);
+    for (int k = 0; k < kDeskStacks; ++k) order[std::size_t(k)] = k;
+    SeedLooksRandom(std::uint32_t(round + 7));
+    for (int k = kDeskStacks - 1; k > 0; --k)
+      std::swap(order[std::size_t(k)], order[std::size_t(LooksRandomInt(k + 1))]);
+    for (int k : order) {
+      Item* item = DeskStack(k, defs);
+      screen->m_Desk.push_back(item);
+      PlainStack p{item->This->Index, item->GetConditionRatio(), {}, item->State->Count};
+      std::copy(item->State->TradeFlags, item->State->TradeFlags + 5, p.flags);
+      plain.push_back(p);
+    }
+    paired.Round(round, kDeskStacks);
+    if (screen->m_Desk.size() != plain.size()) {
+      state.SkipWithError("the desk and the plain pass keep different stacks");
+      return;
+    }
+    ++round;
+  }
+  state.counters["desk_stacks_after"] = double(screen->m_Desk.size());
+  state.counters["plain_stacks_after"] = double(plain.size());
+  paired.Report(state);
+  screen.reset();
+  InstallEconomy(nullptr);
+}
+BENCHMARK(BM_DeskRefreshPaired)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 }  // namespace

@@ -5,6 +5,7 @@
 // one game.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,10 +233,11 @@ const Line kStrategicLines[] = {
                                 return m.sign.find("SquadSign") != std::string::npos && m.sign != "OurSquadSign";
                               });
        };
-       const StratMapScreen::SectorMark* dock = nullptr;
+       // A copy: the marks are drawn again every frame.
+       std::optional<StratMapScreen::SectorMark> dock;
        for (const auto& m : map->m_SectorMarks)
-         if (m.sign == "place" && m.name == "Dock") dock = &m;
-       ASSERT_NE(dock, nullptr);
+         if (m.sign == "place" && m.name == "Dock") dock = m;
+       ASSERT_TRUE(dock.has_value());
        // Its own sign: where KeyPlaceBitmaps puts it (x 169, y 205 in units of
        // 400 to 512, the sign 16 wide), not where the default would stand.
        EXPECT_NEAR(dock->at.x, (53.0f + 169 * 0.78125f + 16) * UiScaleX(), 2.0f);

@@ -349,6 +349,38 @@ const Line kTradeLines[] = {
        EXPECT_EQ(TheTradeScreen(), nullptr);
      }},
 
+    {"ARightClickPutsATakenDeskItemBack",
+     [](Game& g) {
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       Item* stack = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(stack, nullptr);
+       const int count = stack->State->Count;
+       // The stack's shelf shown, a unit taken at its cells.
+       s->SelectTab(ShelfOf(stack, -1));
+       int x = -1, y = -1;
+       for (int py = s->m_Desk_->m_Y; py < s->m_Desk_->m_Y + s->m_Desk_->m_Height && x < 0; ++py)
+         for (int px = s->m_Desk_->m_X; px < s->m_Desk_->m_X + s->m_Desk_->m_Width && x < 0; ++px)
+           if (const ShelfItem* under = s->StackAt(px, py); under && under->stack == stack) x = px, y = py;
+       ASSERT_GE(x, 0) << "the box is on no shelf cell";
+       s->DeskPress(x, y, false);
+       ASSERT_EQ(UiController().Mode(), cmItemOnCursor);
+       ASSERT_NE(UiController().CursorItem(), nullptr);
+       EXPECT_EQ(UiController().CursorItem()->item->This->Name, "5.56 Box");
+       Controller* c = TheController();
+       c->OnRightButton(true);
+       c->OnRightButton(false);
+       g.Frames(1);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "the stack was popped";
+       Item* back = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(back, nullptr);
+       EXPECT_EQ(back->State->Count, count) << "the unit merged back into the shop's stack";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
+
     {"CancelTakesTheBoughtBoxBackAndChargesNothing",
      [](Game& g) {
        ZMonster* hale = MainSelected();

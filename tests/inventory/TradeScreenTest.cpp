@@ -298,6 +298,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, TradeTexts,
                                            TradeTextCase{"StashShowsWeight", 2, 5.0f, false, "2", ""}),
                          [](const ::testing::TestParamInfo<TradeTextCase>& i) { return std::string(i.param.name); });
 
+TEST_F(TradeDesk, TheDeskHintWaitsForATenthOfASecondOnOneStack) {
+  market->m_Offered[std::size_t(rifle)] = true;
+  TradeScreen& s = Open();
+  Item* pistolStack = s.FindDeskStack("Kestrel P9", true);
+  Item* rifleStack = s.FindDeskStack("Falcon AR", true);
+  ASSERT_NE(pistolStack, nullptr);
+  ASSERT_NE(rifleStack, nullptr);
+  auto hint = [&] { return s.m_Desk_->m_Hint ? s.m_Desk_->m_Hint->Format() : std::string(); };
+  // 0.06 s on the pistol, then the rifle: the rest starts again.
+  s.HoverDesk(pistolStack, 0.03f);
+  s.HoverDesk(pistolStack, 0.03f);
+  s.HoverDesk(rifleStack, 0.03f);
+  s.HoverDesk(rifleStack, 0.06f);
+  EXPECT_EQ(hint(), "") << "shown before resting a tenth of a second on one stack";
+  s.HoverDesk(rifleStack, 0.05f);
+  EXPECT_EQ(hint(), rifleStack->GetDescription());
+  // Staying keeps it; off the stacks clears it at once.
+  s.HoverDesk(rifleStack, 1.0f);
+  EXPECT_EQ(hint(), rifleStack->GetDescription());
+  s.HoverDesk(nullptr, 0.0f);
+  EXPECT_EQ(hint(), "");
+  // Back on the pistol: again only after the rest.
+  s.HoverDesk(pistolStack, 0.05f);
+  s.HoverDesk(pistolStack, 0.05f);
+  EXPECT_EQ(hint(), "");
+  s.HoverDesk(pistolStack, 0.05f);
+  EXPECT_EQ(hint(), pistolStack->GetDescription());
+}
+
 TEST(TradeGrid, AnItemInTheWayIsAnsweredAndTheBoundsHoldUnlessAnywhere) {
   ASSERT_TRUE(Demo().ok);
   PocketGrid grid(16, 21);

@@ -4,7 +4,8 @@
 // time, log lines in three colours, a last phrase, an event icon beside a
 // portrait, the pause message), and the fire-trigger panel with its burst
 // band at 800 x 600, Hale's sight area over the level at 800 x 600, and the
-// 3D previews of a rifle and of Hale, each at a set heading.
+// 3D previews of a rifle and of Hale, each at a set heading, and the magazine
+// window on a part-filled magazine with a box of rounds beside it.
 // Each shot starts the game in a process of its own (the
 // built sqtool): a second start in one process is not yet a fresh game (the developer
 // commands of the scene no longer mark the game as cheated, so the labels
@@ -33,7 +34,8 @@ TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
                {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}},
                {"hudshot_sight_800", {"800", "600", "--exec", "Demo\\SightScene"}},
                {"hudshot_preview_item_800", {"800", "600", "--exec", "Demo\\PreviewItemScene"}},
-               {"hudshot_preview_actor_800", {"800", "600", "--exec", "Demo\\PreviewActorScene"}}};
+               {"hudshot_preview_actor_800", {"800", "600", "--exec", "Demo\\PreviewActorScene"}},
+               {"hudshot_clipbox_800", {"800", "600", "--exec", "Demo\\ClipBoxScene"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {"hudshot", folder.game.string(), out.string()};

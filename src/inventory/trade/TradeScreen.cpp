@@ -424,7 +424,7 @@ TradeScreen::~TradeScreen() {
   if (!m_Closing && m_Inited) UndoPurchases();
   m_Closing = true;
   ReleaseMercenaries();
-  m_HoverItem = nullptr;
+  m_HoverItem = m_HoverCandidate = nullptr;
   for (auto& s : m_Shelves) s->Clear();
   for (Item* i : m_Desk) delete i;
   m_Desk.clear();
@@ -576,7 +576,7 @@ void TradeScreen::AddToDesk(Item* item) {
 }
 
 void TradeScreen::Refresh() {
-  m_HoverItem = nullptr;
+  m_HoverItem = m_HoverCandidate = nullptr;
   std::stable_sort(m_Desk.begin(), m_Desk.end(),
                    [](const Item* a, const Item* b) { return DefIndex(a) < DefIndex(b); });
   // Equal stacks merge into the earlier one.
@@ -655,7 +655,7 @@ void TradeScreen::SelectTab(int list) {
     m_Scroller->m_Max = m_Scroller->m_Pos = 0;
   }
   m_ScrollRows = 0;
-  m_HoverItem = nullptr;
+  m_HoverItem = m_HoverCandidate = nullptr;
 }
 
 // ---- money ----
@@ -1115,6 +1115,30 @@ void TradeScreen::OnWheel(float delta) {
 
 // ---- drawing ----
 
+namespace {
+constexpr float kDeskHoverRest = 0.1f;
+}
+
+void TradeScreen::HoverDesk(Item* stack, float dt) {
+  if (!stack) {
+    m_HoverItem = m_HoverCandidate = nullptr;
+    m_Desk_->SetHint("");
+    return;
+  }
+  if (stack == m_HoverItem) return;
+  // A new stack restarts the rest; the hint waits until it runs out.
+  if (stack != m_HoverCandidate) {
+    m_HoverCandidate = stack;
+    m_HoverRest = kDeskHoverRest;
+    return;
+  }
+  m_HoverRest -= dt;
+  if (m_HoverRest > 0) return;
+  m_HoverRest = kDeskHoverRest;
+  m_HoverItem = stack;
+  m_Desk_->SetHint(stack->GetDescription().c_str());
+}
+
 void TradeScreen::Draw(float dt) {
   if (m_Closing || m_Hidden) return;
   EnsureInit();
@@ -1124,12 +1148,7 @@ void TradeScreen::Draw(float dt) {
   m_Desk_->m_HoverCursor = under && GetItemHooks().IsShiftDown() ? m_GiveCursor : m_OptionsCursor;
   m_CounterBack->Draw(dt);
   DrawPortraits();
-  // The hover hint of the desk.
-  Item* hover = under ? under->stack : nullptr;
-  if (hover != m_HoverItem) {
-    m_HoverItem = hover;
-    m_Desk_->SetHint(hover ? hover->GetDescription().c_str() : "");
-  }
+  HoverDesk(under ? under->stack : nullptr, dt);
   Window::Draw(dt);
   DrawShelf();
   DrawNames();

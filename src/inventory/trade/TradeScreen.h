@@ -96,6 +96,9 @@ class TradeScreen : public Window {
   void SelectMercenary(int index);
   void ShowMercPockets(bool nearCursor);
   void Blink(int counter);
+  // The desk stack under the cursor this frame: after a rest of 0.1 s on one
+  // stack it gives the desk its hint; leaving the stacks clears it at once.
+  void HoverDesk(Item* stack, float dt);
 
   // The player's actions.
   // A press on the desk at a pixel (with Shift held: reserve / give back).
@@ -176,6 +179,9 @@ class TradeScreen : public Window {
   Texture* m_GiveCursor = nullptr;
   Texture* m_OptionsCursor = nullptr;
   Item* m_HoverItem = nullptr;
+  // The stack resting under the cursor before it becomes the hover record.
+  Item* m_HoverCandidate = nullptr;
+  float m_HoverRest = 0;
   float m_ScrollRows = 0;  // first visible row of the shelf
 
  private:

@@ -353,7 +353,8 @@ void Controller::OnRightButton(bool down) {
     return;
   }
   if (down) {
-    if (m_Mode == kModeControl || OverControl()) {
+    // An item on the cursor keeps its mode: its right click puts a desk item back.
+    if (m_Mode == kModeControl || (m_Mode != kModeItemOnCursor && OverControl())) {
       if (m_Mode != kModeControl) Push(kModeControl);
       m_RightHeld = true;
       m_RightClick = false;

@@ -21,6 +21,7 @@
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
 #include "ui/Control.h"
+#include "ui/ControlInput.h"
 #include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -212,7 +213,16 @@ void Controller::UpdateHeldThrowArc() {
 
 int Controller::HeldItemMode(InputCode code) {
   if (code == InputCode::ButtonRelease) {
-    m_RightClick = false;
+    if (m_RightClick) {
+      m_RightClick = false;
+      // On the trade screen an item taken from the desk goes back to it: the
+      // desk is the one source there without a pocket that takes drops.
+      Control* from = m_Payload.held.source;
+      Window* w = ScreenManager::Current();
+      if (m_Payload.held.item && from && w && w->m_ScreenNumber == ScreenId::Trade && IsLiveControl(from) &&
+          from->m_DropBox && !from->m_Pocket && !from->m_PocketSet && !from->m_GroundWindow)
+        DropHeldOnControl(from);
+    }
     return 0;
   }
   if (code != InputCode::LeftClick) return 0;
