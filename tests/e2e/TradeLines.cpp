@@ -14,6 +14,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "core/LocalStrings.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
@@ -433,6 +434,7 @@ const Line kTradeLines[] = {
        Controller* c = TheController();
        const std::vector<int> rows = c->BuildItemMenu(hale, rifle);
        EXPECT_NE(std::find(rows.begin(), rows.end(), 13), rows.end()) << "repair at the trader";
+       EXPECT_STREQ(GetLocalString(717, "?"), "Repair") << "the row has its text";
        // A shop's box on the desk offers no unloading, only what leaves it whole.
        Item* box = s->FindDeskStack("5.56 Box", true);
        ASSERT_NE(box, nullptr);
