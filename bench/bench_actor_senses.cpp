@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BakedDemo.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
@@ -43,33 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Level {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-};
-
-// 0: DEMO, 1: the generated 100k-triangle level.
-Level& LevelOf(int which) {
-  static std::map<int, std::unique_ptr<Level>> cache;
-  auto& slot = cache[which];
-  if (slot) return *slot;
-  slot = std::make_unique<Level>();
-  level::LevelDesc desc;
-  std::string error;
-  if (which == 0) {
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-  } else {
-    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
-    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-  }
-  level::BakeOptions options;
-  options.lighting = false;
-  level::BakeLevel(desc, options, slot->members, error);
-  slot->world = std::make_unique<HeadlessWorld>();
-  slot->world->Load(slot->members);
-  return *slot;
-}
-
 // Moves an actor and its body (the pose stays).
 void MoveTo(ZMonster* a, const Vec3& p) {
   a->m_Position = p;
@@ -83,7 +57,7 @@ class Squads {
  public:
   Squads(int which, int count) {
     benchsupport::TheFolder();  // the soldier's archives, made current
-    Level& l = LevelOf(which);
+    bench::BakedLevel& l = bench::BakedLevelOf(which);
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
@@ -296,7 +270,7 @@ class CentreSearcher : public NavSearcher {
 
 void BM_FindPathAlone(benchmark::State& state) {
   const Route& r = kRoutes[state.range(0)];
-  Level& l = LevelOf(0);
+  bench::BakedLevel& l = bench::BakedLevelOf(0);
   CollisionWorld* w = l.world.get();
   NavGraph& g = *w->m_Graph;
   NavNode* from = g.FindNodeOfMark(w->FindNearestMark(r.from, w->m_MarkScale, 2.0f));

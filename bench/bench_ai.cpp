@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BakedDemo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "Paired.h"
@@ -41,40 +42,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct AiBenchLevel {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-};
-
-// 0: DEMO, 1: the generated 100k-triangle level.
-AiBenchLevel& AiLevelOf(int which) {
-  static std::map<int, std::unique_ptr<AiBenchLevel>> cache;
-  auto& slot = cache[which];
-  if (slot) return *slot;
-  slot = std::make_unique<AiBenchLevel>();
-  level::LevelDesc desc;
-  std::string error;
-  if (which == 0) {
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-  } else {
-    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
-    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-  }
-  level::BakeOptions options;
-  options.lighting = false;
-  level::BakeLevel(desc, options, slot->members, error);
-  slot->world = std::make_unique<HeadlessWorld>();
-  slot->world->Load(slot->members);
-  return *slot;
-}
-
 // Two computer sides hostile to each other (and to the player's side 0,
 // which stands empty), their actors on the level's ground in groups of eight.
 class AiBenchSides {
  public:
   AiBenchSides(int which, int count) {
     benchsupport::TheFolder();
-    AiBenchLevel& l = AiLevelOf(which);
+    bench::BakedLevel& l = bench::BakedLevelOf(which);
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
