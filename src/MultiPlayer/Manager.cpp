@@ -154,8 +154,6 @@ MultiPlayerManager::~MultiPlayerManager() {
   if (gMultiPlayer == this) gMultiPlayer = nullptr;
 }
 
-void MultiPlayerManager::SetHooks(MultiPlayerHooks* hooks) { m_Hooks = hooks; }
-
 MultiPlayerHooks& GetMultiPlayerHooks() { return HookSlot<MultiPlayerHooks>::Get(); }
 
 void SetMultiPlayerHooks(MultiPlayerHooks* hooks) { HookSlot<MultiPlayerHooks>::Set(hooks); }

@@ -142,7 +142,6 @@ class MultiPlayerManager {
   MultiPlayerManager(const MultiPlayerManager&) = delete;
   MultiPlayerManager& operator=(const MultiPlayerManager&) = delete;
 
-  void SetHooks(MultiPlayerHooks* hooks);
   MultiPlayerHooks& Hooks() const { return m_Hooks ? *m_Hooks : GetMultiPlayerHooks(); }
 
   // The game lock: recursive; the depth counter changes only while it is held.
