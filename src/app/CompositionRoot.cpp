@@ -51,6 +51,7 @@
 #include "effects/TransientObjects.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/TradeScreen.h"
+#include "ai/modeler/ActionModelerScreen.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
 #include "menus/MenuHooks.h"
@@ -218,6 +219,8 @@ void ConnectGame() {
   ConnectPockets();
   SetTradeHooks(&GameTradeHooks());
   RegisterTradeScreen();
+  // The action modeler (9): screen 15.
+  modeler::RegisterActionModelerScreen();
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();

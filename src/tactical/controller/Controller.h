@@ -526,6 +526,7 @@ class Controller : public ControllerLink {
   Texture* ModeCursor();
   // Modes 10 and 11 (HeldItem.cpp).
   int HeldItemMode(InputCode code);
+  int GraphDragMode(InputCode code);
   int PanelDragMode(InputCode code);
   void LeaveHeldItem();
   int SweepMode(InputCode code);
