@@ -1,6 +1,7 @@
 // Behaviour graphs in the running demo: every actor owns one, and the
 // developer command loads a custom action of the game folder into it,
 // shows it, exports it and reads the export back.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,13 +14,65 @@
 #include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
+#include "ui/ControllerLink.h"
 
 namespace {
 
 using namespace e2e;
 
 std::string GraphShown(Game& g, const std::string& who) { return Joined(g.Say("dev_graph " + who + " show")); }
+
+// The screen pixel inside a link of a modeler panel, scrolled into view by
+// the wheel (which scrolls the panel last clicked).
+bool ModelerPixel(modeler::ActionModelerScreen& m, int type, const graph::ActionLink& link, int* x, int* y) {
+  modeler::GraphPanel& p = m.Panel(type);
+  m.SetCurrentPanel(type);
+  for (int i = 0; i < 100; ++i) {
+    m.LayoutPanels();
+    // The right part of the box: the palette tabs stand over the frames' left edge.
+    *x = std::min(p.drawX + link.x + modeler::Pictures().boxW - 10, int(p.innerR) - 3);
+    // Low in the box, below the one before it (the boxes keep their size in
+    // a small window, the steps shrink).
+    *y = p.drawY + link.y + std::min(modeler::Pictures().boxH - 3, std::max(p.stepY, 0) + 2);
+    if (float(*y) + 2 > p.innerB)
+      m.OnWheel(1);
+    else if (float(*y) < p.innerT)
+      m.OnWheel(-1);
+    else
+      return true;
+  }
+  return false;
+}
+
+// A press on one link, the mouse carried to another and let go there.
+void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const graph::ActionLink& from, int toType,
+                   const graph::ActionLink& to) {
+  int x = 0, y = 0, tx = 0, ty = 0;
+  ASSERT_TRUE(ModelerPixel(m, fromType, from, &x, &y));
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(2);
+  ASSERT_NE(m.Dragged(), nullptr) << "nothing was picked up at " << x << " " << y << " mode " << TheController()->Mode()
+                                  << " panel " << (m.PanelAt(x, y) ? m.PanelAt(x, y)->type : 0) << " cursor "
+                                  << UiController().CursorX() << " " << UiController().CursorY();
+  ASSERT_EQ(TheController()->Mode(), cmGraphDrag);
+  ASSERT_TRUE(ModelerPixel(m, toType, to, &tx, &ty));
+  MoveMouse(tx, ty);
+  g.Frames(2);
+  Button(tx, ty, false);
+  g.Frames(2);
+}
+
+graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
+  for (auto& l : palette)
+    if (l->action && l->action->kind == kind) return l.get();
+  return nullptr;
+}
 
 const Line kGraphLines[] = {
     // Every actor was made with its graph: one empty link.
@@ -267,6 +320,92 @@ const Line kGraphLines[] = {
          walks = walks || a->WType == akStep;
        }
        EXPECT_TRUE(walks) << "the ordered walk is not queued";
+     }},
+
+    // The modeler (screen 15) on Hale's graph, driven with the mouse and
+    // keys: Sit dragged from the palette onto the empty root and Look around
+    // onto its link; the menu saves Sit as a custom action, X exports the
+    // graph, B leaves; reopened, the custom palette lists the new file first;
+    // the export reads back as the same tree, and V runs it: Hale sits, then
+    // looks around.
+    {"TheModelerBuildsSavesExportsAndStartsAGraph",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_select Hale");
+       g.Say("dev_graph Hale clear");
+       std::vector<std::string> out = g.Say("dev_screen 15");
+       ASSERT_TRUE(Has(out, "is open")) << Joined(out);
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       ASSERT_EQ(m->EditedActor(), hale);
+       EXPECT_NE(GetUiHooks().PauseBits() & 4, 0) << "no system pause while the modeler is open";
+       graph::ActionLink* sit = PaletteEntry(m->ActionsPalette(), graph::nkSit);
+       graph::ActionLink* look = PaletteEntry(m->ActionsPalette(), graph::nkLookAround);
+       ASSERT_TRUE(sit && look);
+       DragInModeler(g, *m, modeler::ptActions, *sit, modeler::ptTree, *e->root.front());
+       ASSERT_NE(e->root.front()->action, nullptr) << "the drop did not reach the root";
+       ASSERT_EQ(e->root.front()->action->kind, graph::nkSit);
+       EXPECT_EQ(m->Dragged(), nullptr);
+       EXPECT_NE(TheController()->Mode(), cmGraphDrag);
+       DragInModeler(g, *m, modeler::ptActions, *look, modeler::ptTree, *e->root.front()->action->next.front());
+       ASSERT_NE(e->root.front()->action->next.front()->action, nullptr);
+       EXPECT_EQ(e->root.front()->action->next.front()->action->kind, graph::nkLookAround);
+
+       // Menu entry 723 on the root: Sit as a custom action.
+       std::remove("CustomActions\\Sit.as");
+       int x = 0, y = 0;
+       ASSERT_TRUE(ModelerPixel(*m, modeler::ptTree, *e->root.front(), &x, &y));
+       ChooseMenuEntry(g, x, y, modeler::mcSaveCustom);
+       g.Frames(2);
+       FILE* f = std::fopen("CustomActions/Sit.as", "rb");
+       if (!f) f = std::fopen("CustomActions\\Sit.as", "rb");
+       EXPECT_NE(f, nullptr) << "CustomActions\\Sit.as was not written";
+       if (f) std::fclose(f);
+       std::remove("ActionGraph.sav");
+       Key(SDL_SCANCODE_X, SDLK_x);
+       g.Frames(2);
+       f = std::fopen("ActionGraph.sav", "rb");
+       EXPECT_NE(f, nullptr) << "X wrote no ActionGraph.sav";
+       if (f) std::fclose(f);
+       const std::string tree = GraphShown(g, "Hale");
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_EQ(GetUiHooks().PauseBits() & 4, 0) << "the system pause outlived the modeler";
+
+       // Reopened: the custom palette's first entry is the new file.
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       ASSERT_FALSE(m->CustomPalette().empty());
+       ASSERT_NE(m->CustomPalette().front()->action, nullptr);
+       EXPECT_EQ(m->CustomPalette().front()->action->name, "Parametrized");
+       ASSERT_NE(m->CustomPalette().front()->action->Child(), nullptr);
+       EXPECT_EQ(m->CustomPalette().front()->action->Child()->kind, graph::nkSit);
+       g.Say("dev_graph Hale clear");
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale import ActionGraph.sav"), "is read from"));
+       EXPECT_EQ(GraphShown(g, "Hale"), tree);
+
+       // V starts the main selected actor's graph; the game goes on after B.
+       Key(SDL_SCANCODE_V, SDLK_v);
+       g.Frames(2);
+       EXPECT_EQ(e->state, 1);
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(2);
+       bool sat = false, looked = false;
+       for (int i = 0; i < 30 * 20 && !(looked && e->Stack().empty()); ++i) {
+         Unpause(g);
+         g.Frames(1);
+         sat = sat || hale->CurrentPose == 1;
+         looked = looked || (sat && !e->Stack().empty() && e->Stack().back()->kind == graph::nkLookAround);
+       }
+       EXPECT_TRUE(sat) << "Hale never sat down";
+       EXPECT_TRUE(looked) << "Hale did not look around after sitting";
+       g.Say("dev_graph Hale stop");
      }},
 
     // A name that would reach outside the game folder's files is refused.

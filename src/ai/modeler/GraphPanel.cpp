@@ -217,7 +217,8 @@ void GraphPanel::Attach(int insetX, int insetY) {
   innerR = float(frame->m_X + frame->m_Width - insetX);
   innerT = float(frame->m_Y + insetY);
   innerB = float(frame->m_Y + frame->m_Height - insetY);
-  originX = frame->m_X + frame->m_Width / 2 - Pictures().cellW;
+  // The first cell centred in the frame.
+  originX = frame->m_X + frame->m_Width / 2 - Pictures().cellW / 2;
   originY = frame->m_Y + int(10 * UiScaleY());
   SetScrollers();
 }
