@@ -9,6 +9,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/GraphFiles.h"
+#include "ai/modeler/ParamDemo.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "ui/ControllerLink.h"
@@ -424,6 +425,25 @@ void ActionModelerScreen::LevelUp() {
   }
   upButton_->SetVisible(levels_.size() > 1);
   menuLink_ = nullptr;
+  SelectTreeLink(nullptr);
+}
+
+void ActionModelerScreen::CloseLevels() {
+  while (levels_.size() > 1) LevelUp();
+}
+
+void ActionModelerScreen::RestoreLevels(const std::vector<Level>& levels, int lastPanel) {
+  CloseLevels();
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    levels_.push_back(levels[i]);
+    if (!ResolveOwner(levels_.back())) {
+      levels_.pop_back();
+      break;
+    }
+  }
+  if (levels_.size() > 1) TakeBody();
+  upButton_->SetVisible(levels_.size() > 1);
+  lastPanel_ = lastPanel;
   SelectTreeLink(nullptr);
 }
 
@@ -937,8 +957,14 @@ bool ActionModelerScreen::OnKey(InputCode code) {
       ScreenManager::Open(ScreenId::MainHud);
       return true;
     case 'N': {
-      // The demonstration of a walk, fire orders or whom to follow.
-      ShowMessage("The demonstration of parameters is not available yet");
+      // The walk, fire orders or whom to follow, shown in the tactical view.
+      const ActionLink* l = Panel(lastPanel_).selected;
+      StandartAction* node = l ? l->action.get() : nullptr;
+      ActionExecutor* e = EditedExecutor();
+      if (node && e && IsDemonstrated(*node)) {
+        StopEdited();
+        StartDemonstration(*node, *e);
+      }
       return true;
     }
     case 'V':

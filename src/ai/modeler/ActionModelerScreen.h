@@ -38,6 +38,13 @@ enum LevelOwner : int { loRoot = 0, loCustom = 1, loHandler = 2, loSubAction = 3
 
 class ActionModelerScreen : public Window, public ModelerLink {
  public:
+  // A level of the tree: what its root belongs to.
+  struct Level {
+    LevelOwner owner = loRoot;
+    int ownerAUID = -1;  // resolved at use: a node gone meanwhile drops the body
+    int subIndex = -1;   // loSubAction: the link of the continuous node
+  };
+
   ActionModelerScreen();
   ~ActionModelerScreen() override;
 
@@ -78,6 +85,12 @@ class ActionModelerScreen : public Window, public ModelerLink {
   void OpenLevel(LevelOwner owner, graph::StandartAction& node, int subIndex = -1);
   void LevelUp();
   int LevelCount() const { return int(levels_.size()); }
+  const std::vector<Level>& Levels() const { return levels_; }
+  // A demonstration's way back: the levels it took over shown again (the
+  // top one), the last panel selected in.
+  void RestoreLevels(const std::vector<Level>& levels, int lastPanel);
+  // Every opened body back into its owner; the tree shows the root level.
+  void CloseLevels();
   // The graph written back whole (a sub-level's body in its owner) and
   // exported; false when it could not be written.
   bool ExportGraph(const std::string& path);
@@ -101,11 +114,6 @@ class ActionModelerScreen : public Window, public ModelerLink {
   int LastSelectedPanel() const { return lastPanel_; }
 
  private:
-  struct Level {
-    LevelOwner owner = loRoot;
-    int ownerAUID = -1;  // resolved at use: a node gone meanwhile drops the body
-    int subIndex = -1;   // loSubAction: the link of the continuous node
-  };
 
   void BuildControls();
   void FillPalettes();
@@ -137,6 +145,7 @@ class ActionModelerScreen : public Window, public ModelerLink {
   std::unique_ptr<graph::StandartAction> dragged_;
   int currentPanel_ = ptTree;
   int lastPanel_ = ptTree;
+  graph::StandartAction* lastSelected_ = nullptr;
   graph::ActionLink* menuLink_ = nullptr;
   int menuPanel_ = 0;
   bool paused_ = false;

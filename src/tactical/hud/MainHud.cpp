@@ -23,6 +23,7 @@
 #include "ui/ControllerLink.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
+#include "tactical/hud/GraphRun.h"
 #include "ui/Scroller.h"
 #include "ui/TableList.h"
 #include "ui/TextList.h"
@@ -113,6 +114,16 @@ MainHud::MainHud() {
   m_Slide.rate = 1000.0f * sx;
   m_Multiplayer = IsMultiplayerGame();
   MakeControls();
+  // The graph run's Done button, over the action frame's corner.
+  m_DoneButton = new Control(int(700 * sx), int(8 * sy), "ActionModeler\\Done.bmp", "ActionModeler\\Done_Pressed.bmp",
+                             nullptr);
+  m_DoneButton->m_OnPress = Control::DefaultPress;
+  m_DoneButton->m_OnRelease = [](Control* c) {
+    Control::DefaultRelease(c);
+    hud::GraphRunDone();
+  };
+  m_DoneButton->Hide();
+  AppendControl(m_Controls, m_DoneButton, true);
   if (m_Multiplayer && m_W[hwMoneyAndTime]) {
     RemoveControl(m_Controls, m_W[hwMoneyAndTime], true);
     m_W[hwMoneyAndTime] = nullptr;
@@ -358,7 +369,10 @@ bool MainHud::HasOpenPanel() const {
   return !m_W[hwFireTriggerBack]->m_Hidden || (a && host.IsInventoryOpen(a)) || host.IsGroundWindowOpen();
 }
 
+bool MainHud::IsGraphRunShown() const { return hud::GraphRun() != nullptr; }
+
 void MainHud::Draw(float dt) {
+  if (m_DoneButton) m_DoneButton->SetVisible(IsGraphRunShown());
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();
