@@ -16,6 +16,7 @@
 #include "ai/graph/ActionNodes.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/ControllerLink.h"
@@ -406,6 +407,72 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(sat) << "Hale never sat down";
        EXPECT_TRUE(looked) << "Hale did not look around after sitting";
        g.Say("dev_graph Hale stop");
+     }},
+
+    // A Go2Point put after Look around, selected, N: the tactical view
+    // with Hale planning orders; two move clicks and the HUD's Done: the
+    // node holds the walk, the modeler is back, and Hale stands where he
+    // stood with the queue he had.
+    {"AWalkIsShownToAGo2PointAndTheActorIsPutBack",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_graph Hale clear");
+       hale->m_Queue.ClearActions(false);
+       PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+       SelectOnly(hale);
+       g.Frames(2);
+       hale->m_Queue.SetPose(2, 0, false);  // an order of his own, kept through the demonstration
+       const int queued = CountActions(hale->m_Queue.Actions);
+       const Vec3 home = hale->m_Position;
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkLookAround),
+                     modeler::ptTree, *e->root.front());
+       ASSERT_NE(e->root.front()->action, nullptr);
+       graph::ActionLink& after = *e->root.front()->action->next.front();
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkGo2Point),
+                     modeler::ptTree, after);
+       ASSERT_NE(after.action, nullptr);
+       graph::StandartAction* go = after.action.get();
+       ASSERT_EQ(go->kind, graph::nkGo2Point);
+       EXPECT_FALSE(go->IsConfigured());
+       // A press and release on it selects it (it is picked up and put back).
+       DragInModeler(g, *m, modeler::ptTree, after, modeler::ptTree, after);
+       ASSERT_EQ(m->Panel(modeler::ptTree).selected, &after);
+       Key(SDL_SCANCODE_N, SDLK_n);
+       g.Frames(3);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       ASSERT_NE(MainHud::Instance(), nullptr);
+       EXPECT_TRUE(MainHud::Instance()->IsGraphRunShown());
+       for (int i = 0; i < 30 && !hale->m_Queue.IsPlanningOrders(); ++i) g.Frames(1);
+       ASSERT_TRUE(hale->m_Queue.IsPlanningOrders()) << "Hale does not plan orders";
+       EXPECT_EQ(TheController()->Mode(), kModeMove);
+       LookAtTheSquad(g);
+       ClickAt(g, Vec3(home.x + 3, GroundBelow(home + Vec3(3, 1, 0)), home.z));
+       g.Frames(10);
+       ClickAt(g, Vec3(home.x + 3, GroundBelow(home + Vec3(3, 1, 4)), home.z + 4));
+       g.Frames(10);
+       Control* done = MainHud::Instance()->GraphRunDoneButton();
+       ASSERT_NE(done, nullptr);
+       ASSERT_FALSE(done->IsHidden());
+       Click(g, done->m_X + done->m_Width / 2, done->m_Y + done->m_Height / 2);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::ActionModeler);
+       ASSERT_NE(modeler::TheModelerScreen(), nullptr);
+       EXPECT_FALSE(hale->m_Queue.IsPlanningOrders());
+       graph::StandartAction* shown = e->FindNodeByAUID(go->auid);
+       ASSERT_EQ(shown, go);
+       EXPECT_TRUE(go->IsConfigured()) << "the walk was not recorded";
+       EXPECT_LT(Vec3LengthSq(hale->m_Position - home), 0.01f) << "Hale was not put back";
+       EXPECT_EQ(CountActions(hale->m_Queue.Actions), queued) << "Hale's queue was not given back";
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(2);
      }},
 
     // A name that would reach outside the game folder's files is refused.
