@@ -992,7 +992,7 @@ bool ActionModelerScreen::EndModelerDrag() {
 }
 
 void ActionModelerScreen::DrawDragged(int x, int y) {
-  if (dragged_) DrawNode(*dragged_, x, y, nullptr);
+  if (const StandartAction* n = Dragged()) DrawNode(*n, x, y, nullptr);
 }
 
 void ActionModelerScreen::OnWheel(float delta) {
@@ -1030,10 +1030,8 @@ void ActionModelerScreen::Draw(float dt) {
     if (p->hbar) p->hbar->SetVisible(!p->hidden);
   }
   Window::Draw(dt);
-  for (auto& p : panels_) {
-    p->Layout();
-    p->Draw(true);
-  }
+  LayoutPanels();
+  for (auto& p : panels_) p->Draw(true);
 }
 
 }  // namespace modeler

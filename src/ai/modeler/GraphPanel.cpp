@@ -185,7 +185,10 @@ void DrawNode(const StandartAction& node, int x, int y, const float* clip) {
     const int type = static_cast<const graph::ParametrizedAction&>(node).actionType;
     label = type == graph::patCustom ? "" : graph::ParamActionTypeName(type);
   }
-  DrawCentredLabel(label, x, y, p.boxW, p.boxH, kWhite, clip);
+  // The type names keep their quotes in files; the box shows the bare name.
+  std::string shown = label ? label : "";
+  if (shown.size() >= 2 && shown.front() == '"' && shown.back() == '"') shown = shown.substr(1, shown.size() - 2);
+  DrawCentredLabel(shown.c_str(), x, y, p.boxW, p.boxH, kWhite, clip);
 }
 
 const char* SwitchBranchLabel(int parameterType, int options) {

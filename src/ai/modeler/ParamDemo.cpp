@@ -217,8 +217,6 @@ bool StartDemonstration(StandartAction& node, ActionExecutor& executor) {
   return true;
 }
 
-void FinishDemonstration() { hud::GraphRunDone(); }
-
 void StartPendingDemonstrations() {
   for (const graph::DemonstrationRequest& r : graph::TakeDemonstrationRequests()) {
     ZMonster* a = FindMonsterByGUMID(r.actor, false);

@@ -20,8 +20,6 @@ bool IsDemonstrated(const graph::StandartAction& node);
 // Starts a demonstration of the node of the executor's graph; false when
 // the node takes none, the executor has no actor or one runs already.
 bool StartDemonstration(graph::StandartAction& node, ActionExecutor& executor);
-// The running demonstration's Done (the HUD's button calls it too).
-void FinishDemonstration();
 bool DemonstrationRunning();
 // The executors that met a node without parameters this frame start their
 // demonstration (after the frame: no screen switch inside an actor's update).

@@ -114,16 +114,6 @@ MainHud::MainHud() {
   m_Slide.rate = 1000.0f * sx;
   m_Multiplayer = IsMultiplayerGame();
   MakeControls();
-  // The graph run's Done button, over the action frame's corner.
-  m_DoneButton = new Control(int(700 * sx), int(8 * sy), "ActionModeler\\Done.bmp", "ActionModeler\\Done_Pressed.bmp",
-                             nullptr);
-  m_DoneButton->m_OnPress = Control::DefaultPress;
-  m_DoneButton->m_OnRelease = [](Control* c) {
-    Control::DefaultRelease(c);
-    hud::GraphRunDone();
-  };
-  m_DoneButton->Hide();
-  AppendControl(m_Controls, m_DoneButton, true);
   if (m_Multiplayer && m_W[hwMoneyAndTime]) {
     RemoveControl(m_Controls, m_W[hwMoneyAndTime], true);
     m_W[hwMoneyAndTime] = nullptr;
@@ -371,8 +361,26 @@ bool MainHud::HasOpenPanel() const {
 
 bool MainHud::IsGraphRunShown() const { return hud::GraphRun() != nullptr; }
 
+void MainHud::ShowGraphRunButton() {
+  const bool shown = IsGraphRunShown();
+  if (shown && !m_DoneButton) {
+    // Over the action frame's corner, while the run lasts.
+    m_DoneButton = new Control(int(700 * UiScaleX()), int(8 * UiScaleY()), "ActionModeler\\Done.bmp",
+                               "ActionModeler\\Done_Pressed.bmp", nullptr);
+    m_DoneButton->m_OnPress = Control::DefaultPress;
+    m_DoneButton->m_OnRelease = [](Control* c) {
+      Control::DefaultRelease(c);
+      hud::GraphRunDone();
+    };
+    AppendControl(m_Controls, m_DoneButton, true);
+  } else if (!shown && m_DoneButton) {
+    RemoveControl(m_Controls, m_DoneButton, true);
+    m_DoneButton = nullptr;
+  }
+}
+
 void MainHud::Draw(float dt) {
-  if (m_DoneButton) m_DoneButton->SetVisible(IsGraphRunShown());
+  ShowGraphRunButton();
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();

@@ -215,8 +215,10 @@ class MainHud : public Window {
   // The texts it drew last, top to bottom.
   const std::vector<std::string>& CursorLines() const { return m_CursorLines; }
 
-  // A graph run (a parameter demonstration) is shown: its Done button too.
+  // A graph run (a parameter demonstration) is shown: its Done button too
+  // (made and dropped with the run, each frame).
   bool IsGraphRunShown() const;
+  void ShowGraphRunButton();
   Control* GraphRunDoneButton() const { return m_DoneButton; }
 
   // The HUD's slide record: while unsettled the hit test answers nothing.
