@@ -475,6 +475,58 @@ const Line kGraphLines[] = {
        g.Frames(2);
      }},
 
+    // Hale lobs a grenade beside Lorne, whose graph runs with a global
+    // GrenadeFly handler that lies him down: the side's warning of the
+    // grenade (from the item, and from the squad seeing it) reaches it at
+    // the grenade's point.
+    {"AGrenadesEventsReachTheGraph",
+     [](Game& g) {
+       struct Case {
+         const char* what;
+         int type;
+       };
+       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly}};
+       for (const Case& c : cases) {
+         Unpause(g);
+         ZMonster* hale = Actor("Hale");
+         ZMonster* lorne = Actor("Lorne");
+         ASSERT_TRUE(hale && lorne);
+         ActionExecutor* e = lorne->m_Queue.ActionGraph;
+         g.Say("dev_graph Lorne stop");
+         g.Say("dev_graph Lorne clear");
+         PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+         PutActorAt(lorne, Vec3(-6, GroundBelow(Vec3(-6, 1, -4)), -4));
+         const Vec3 spot(-1, GroundBelow(Vec3(-1, 1, -8)), -8);
+         g.Say("dev_turn Lorne " + PointWords(spot));
+         g.Frames(30);
+         auto handler = graph::MakePaletteNode(graph::nkEvent, c.type);
+         static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+             graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+         graph::AppendLink(e->globalHandlers, std::move(handler));
+         ASSERT_TRUE(Has(g.Say("dev_graph Lorne load SitLook"), "is read from")) << c.what;
+         ASSERT_TRUE(Has(g.Say("dev_graph Lorne start"), "is running")) << c.what;
+         ASSERT_TRUE(Has(g.Say("dev_give Hale \"Defensive Hand Grenade M61\""), "holds")) << c.what;
+         std::vector<std::string> out = g.Say("dev_lob Hale " + PointWords(spot));
+         ASSERT_TRUE(Has(out, "throws")) << c.what << ": " << Joined(out);
+         bool handled = false;
+         for (int i = 0; i < 30 * 6 && !handled; ++i) {
+           Unpause(g);
+           g.Frames(1);
+           handled = e->EventsInHand() > 0;
+         }
+         EXPECT_TRUE(handled) << c.what << " never reached Lorne's handler";
+         if (handled) {
+           const Vec3 d = e->eventPoint - spot;
+           // Where it lands or was aimed: a lob is not exact.
+           EXPECT_LT(d.x * d.x + d.z * d.z, 49.0f) << c.what << ": the event's point is not the grenade's";
+         }
+         g.Seconds(5);
+         g.Say("dev_graph Lorne stop");
+         e->globalHandlers.clear();
+       }
+       EXPECT_FALSE(AnsweredDefault("SendGrenadeEvent"));
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {
