@@ -3,6 +3,7 @@
 // the running graph stopped before an edit frees its nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -107,11 +108,13 @@ class Modeler : public ::testing::Test {
   }
 
   GraphPanel& Panel(int type) { return screen->Panel(type); }
-  // A point inside the link's node box.
+  // A point inside the link's node box, past the box before it (the
+  // graph events' boxes are wider than their step).
   std::pair<int, int> At(int type, const ActionLink& l) {
     screen->LayoutPanels();
     const GraphPanel& p = Panel(type);
-    return {p.drawX + l.x + 3, p.drawY + l.y + 3};
+    const int past = p.stepX > 0 && type != modeler::ptTree ? std::max(0, modeler::Pictures().boxW - p.stepX) : 0;
+    return {p.drawX + l.x + 3 + past, p.drawY + l.y + 3};
   }
   // The wheel brings the link into the panel's view.
   void ScrollTo(int type, const ActionLink& l) {
@@ -365,6 +368,53 @@ TEST_F(Modeler, SubActionsTakeNodesWithAMoveStepTimer) {
   ASSERT_NE(screen->Dragged(), nullptr);
   EXPECT_FALSE(screen->Dragged()->subAction);
   EXPECT_TRUE(subs.empty());
+}
+
+TEST_F(Modeler, DoubleClicksOpenHandlerBodiesAndSubActionsAndTheUpButtonReturns) {
+  auto handler = MakePaletteNode(nkEvent, aeEncounteredEnemy);
+  handler->AttachHandlerBody(MakeNode(NodeClass::kStandart, nkLay));
+  AppendLink(exec->globalHandlers, std::move(handler));
+  ASSERT_TRUE(Place(nkGo2Point, Root()));
+  auto& go = static_cast<StandartActionContinuous&>(*Root().action);
+  AppendLink(go.subActions, MakeNode(NodeClass::kStandart, nkLookAround)).action->subAction = true;
+  struct Case {
+    const char* what;
+    int panel;
+    ActionLink* link;
+    int rootKind;
+  };
+  const Case cases[] = {
+      {"a global handler's body", modeler::ptGraphEvents, exec->globalHandlers.front().get(), nkLay},
+      {"a sub-action", modeler::ptSubActions, go.subActions.front().get(), nkLookAround},
+  };
+  for (const Case& c : cases) {
+    screen->SelectTreeLink(&Root());
+    const auto [x, y] = At(c.panel, *c.link);
+    screen->DoubleClickAt(x, y);
+    ASSERT_EQ(screen->LevelCount(), 2) << c.what;
+    ASSERT_NE(screen->TreeList().front()->action, nullptr) << c.what;
+    EXPECT_EQ(screen->TreeList().front()->action->kind, c.rootKind) << c.what;
+    screen->LevelUp();
+    EXPECT_EQ(screen->LevelCount(), 1) << c.what;
+  }
+  // Both bodies are back where they were.
+  EXPECT_EQ(exec->globalHandlers.front()->action->Child()->kind, nkLay);
+  ASSERT_EQ(go.subActions.size(), 1u);
+  EXPECT_EQ(go.subActions.front()->action->kind, nkLookAround);
+  EXPECT_TRUE(go.subActions.front()->action->subAction);
+}
+
+TEST_F(Modeler, AGlobalHandlerDraggedOutLeavesTheListAndComesBackAtItsFront) {
+  for (int type : {aeEncounteredEnemy, aeNoAmmo}) AppendLink(exec->globalHandlers, MakePaletteNode(nkEvent, type));
+  ActionLink& second = *exec->globalHandlers[1];
+  const int id = second.action->auid;
+  Press(modeler::ptGraphEvents, second);
+  ASSERT_NE(screen->Dragged(), nullptr);
+  EXPECT_EQ(screen->Dragged()->auid, id);
+  ASSERT_EQ(exec->globalHandlers.size(), 1u);
+  EXPECT_TRUE(Drop(modeler::ptGraphEvents, *exec->globalHandlers.front()));
+  ASSERT_EQ(exec->globalHandlers.size(), 2u);
+  EXPECT_EQ(exec->globalHandlers.front()->action->auid, id);
 }
 
 }  // namespace
