@@ -17,9 +17,9 @@
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
-#include "ui/ControllerLink.h"
 
 namespace {
 
@@ -436,8 +436,8 @@ const Line kGraphLines[] = {
                      modeler::ptTree, *e->root.front());
        ASSERT_NE(e->root.front()->action, nullptr);
        graph::ActionLink& after = *e->root.front()->action->next.front();
-       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkGo2Point),
-                     modeler::ptTree, after);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkGo2Point), modeler::ptTree,
+                     after);
        ASSERT_NE(after.action, nullptr);
        graph::StandartAction* go = after.action.get();
        ASSERT_EQ(go->kind, graph::nkGo2Point);

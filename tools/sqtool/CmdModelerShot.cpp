@@ -74,8 +74,7 @@ int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (!graphName.empty()) {
     // A file of the game folder is imported; a bare name is a custom action.
     const bool file = std::filesystem::is_regular_file(graphName);
-    const std::string line =
-        std::string("dev_graph ") + main->Name + (file ? " import " : " load ") + graphName;
+    const std::string line = std::string("dev_graph ") + main->Name + (file ? " import " : " load ") + graphName;
     gConsole->Execute(line.c_str());
     if (main->m_Queue.ActionGraph->root.empty() || !main->m_Queue.ActionGraph->root.front()->action) {
       err << "modelershot: \"" << graphName << "\" gave no graph\n";

@@ -13,8 +13,8 @@
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "ui/ControllerLink.h"
-#include "ui/Scroller.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 
@@ -99,8 +99,8 @@ void TabReleased(Control* c) {
 }
 
 // The events palette, top to bottom.
-constexpr int kPaletteEvents[] = {graph::aeSound,        graph::aeGrenadeFly,       graph::aeGrenadeDown,
-                                  graph::aeWillBeHit,    graph::aeLightNormal,      graph::aeTooLight,
+constexpr int kPaletteEvents[] = {graph::aeSound,           graph::aeGrenadeFly,       graph::aeGrenadeDown,
+                                  graph::aeWillBeHit,       graph::aeLightNormal,      graph::aeTooLight,
                                   graph::aeLookAtSomeEnemy, graph::aeEncounteredEnemy, graph::aeNoAmmo};
 
 bool Accepts(const StandartAction* parent, const StandartAction& node) {
@@ -487,8 +487,8 @@ void ActionModelerScreen::RefreshSidePanels() {
     chain.hidden = true;
     return;
   }
-  const bool goTo =
-      node->Class() == graph::NodeClass::kControl && static_cast<graph::ControlNode*>(node)->controlType == graph::ctGoto;
+  const bool goTo = node->Class() == graph::NodeClass::kControl &&
+                    static_cast<graph::ControlNode*>(node)->controlType == graph::ctGoto;
   if ((node->kind == graph::nkControl || node->kind == graph::nkParametrized) && !goTo) {
     chain.chain.clear();
     for (StandartAction* c = node->Child(); c; c = c->next.empty() ? nullptr : c->next.front()->action.get())
@@ -977,7 +977,8 @@ bool ActionModelerScreen::OnKey(InputCode code) {
       }
       return true;
     case 'X':
-      if (!ExportGraph(graph::kGraphExportFile)) ShowMessage(std::string(graph::kGraphExportFile) + " could not be written");
+      if (!ExportGraph(graph::kGraphExportFile))
+        ShowMessage(std::string(graph::kGraphExportFile) + " could not be written");
       return true;
     case int(InputCode::DoubleClick):
       DoubleClickAt(UiController().CursorX(), UiController().CursorY());
@@ -987,9 +988,7 @@ bool ActionModelerScreen::OnKey(InputCode code) {
   }
 }
 
-bool ActionModelerScreen::EndModelerDrag() {
-  return DropAt(UiController().CursorX(), UiController().CursorY());
-}
+bool ActionModelerScreen::EndModelerDrag() { return DropAt(UiController().CursorX(), UiController().CursorY()); }
 
 void ActionModelerScreen::DrawDragged(int x, int y) {
   if (const StandartAction* n = Dragged()) DrawNode(*n, x, y, nullptr);

@@ -114,7 +114,6 @@ class ActionModelerScreen : public Window, public ModelerLink {
   int LastSelectedPanel() const { return lastPanel_; }
 
  private:
-
   void BuildControls();
   void FillPalettes();
   void FillActors();

@@ -137,8 +137,7 @@ int SubtreeWidth(const StandartAction& node, int g, int cellW) {
   if (node.Class() == graph::NodeClass::kEvent) body = node.Child();
   if (!body || body->next.empty()) return g + cellW;
   int sum = 0;
-  for (const auto& l : body->next)
-    sum += (!l->action || l->collapsed) ? g + cellW : SubtreeWidth(*l->action, g, cellW);
+  for (const auto& l : body->next) sum += (!l->action || l->collapsed) ? g + cellW : SubtreeWidth(*l->action, g, cellW);
   return sum;
 }
 
@@ -347,8 +346,7 @@ ActionLink* GraphPanel::HitTree(ActionLink& link, int px, int py, bool button) c
   const int x = drawX + link.x, y = drawY + link.y;
   if (button) {
     const bool visible = link.collapsed || (link.action && SuccessorsOf(link) && !SuccessorsOf(link)->empty());
-    if (visible && px >= x + p.cellW && px <= x + p.cellW + p.buttonW && py >= y && py <= y + p.buttonH)
-      return &link;
+    if (visible && px >= x + p.cellW && px <= x + p.cellW + p.buttonW && py >= y && py <= y + p.buttonH) return &link;
   } else if (px >= x && px <= x + p.cellW && py >= y && py <= y + p.cellH) {
     return &link;
   }

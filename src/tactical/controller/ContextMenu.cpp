@@ -288,8 +288,8 @@ void Controller::OpenContextMenu() {
   std::vector<int> actions = kind == 1                                             ? BuildItemMenu(MainSelected(), item)
                              : kind == 2                                           ? BuildTileMenu(MainSelected(), tile)
                              : kind == 3 && m_Host.PocketSetPanel(control, &panel) ? BuildPanelMenu(panel)
-                             : kind == 4 && TheModelerLink()                       ? TheModelerLink()->MenuCommands(control)
-                                                                                   : std::vector<int>{};
+                             : kind == 4 && TheModelerLink() ? TheModelerLink()->MenuCommands(control)
+                                                             : std::vector<int>{};
   if (actions.empty()) {
     // Nothing to offer: the pointer stays over the control.
     EnterModeWith(kModeControl, nullptr);
@@ -314,7 +314,8 @@ int Controller::EntryUnderCursor() {
   if (m_Mode != kModeMenu) return -1;
   const float sx = ScaleX(), sy = ScaleY();
   int widest = 0;
-  for (int a : m_Payload.menuActions) widest = std::max(widest, UiRender().GetTextWidth(MenuEntryText(m_Payload.menuKind, a), kMenuFont));
+  for (int a : m_Payload.menuActions)
+    widest = std::max(widest, UiRender().GetTextWidth(MenuEntryText(m_Payload.menuKind, a), kMenuFont));
   const float menuWidth = kMenuWidth * sx;
   const float scale = float(widest) > menuWidth ? (float(widest) + kTextMargin * sx) / menuWidth : 1.0f;
   if (float(m_CursorX) < float(m_Payload.menuX) || float(m_CursorX) > float(m_Payload.menuX) + scale * menuWidth)

@@ -74,9 +74,10 @@ TEST(ModelerLayout, SwitchBranchesAreLabelledByTheParameterType) {
     int type, options;
     std::string label;
   };
-  const Case cases[] = {{vtRole, 0, "Scout"},    {vtRole, 3, "Defender"},       {vtDistance, 1, "Close"},
-                        {vtDistance, 3, "Far"},  {vtBool, 0, "False"},          {vtBool, 5, "True"},
-                        {vtActor, 0, "No Enemy"}, {vtActor, 1, "There is some enemy"}, {vtRole, 9, ""}};
+  const Case cases[] = {
+      {vtRole, 0, "Scout"}, {vtRole, 3, "Defender"}, {vtDistance, 1, "Close"}, {vtDistance, 3, "Far"},
+      {vtBool, 0, "False"}, {vtBool, 5, "True"},     {vtActor, 0, "No Enemy"}, {vtActor, 1, "There is some enemy"},
+      {vtRole, 9, ""}};
   for (const Case& c : cases)
     EXPECT_EQ(modeler::SwitchBranchLabel(c.type, c.options), c.label) << c.type << " " << c.options;
 }
@@ -145,9 +146,8 @@ class Modeler : public ::testing::Test {
   ActionLink& Prototype(int kind, int type = 0) {
     for (auto& l : screen->ActionsPalette()) {
       const auto* p = dynamic_cast<const ParametrizedAction*>(l->action.get());
-      const int t = p ? (p->Class() == NodeClass::kControl ? static_cast<const ControlNode*>(p)->controlType
-                                                             : p->actionType)
-                      : 0;
+      const int t =
+          p ? (p->Class() == NodeClass::kControl ? static_cast<const ControlNode*>(p)->controlType : p->actionType) : 0;
       if (l->action->kind == kind && t == type) return *l;
     }
     ADD_FAILURE() << "no prototype of kind " << kind;
