@@ -772,14 +772,11 @@ void GameApplication::LoadGame(const char* pathArg) {
     ScreenManager::Open(ScreenId::MainMenu);
     return;
   }
-  if (m_CameraPath) {
-    controller_shell::FreeCameraPath(m_CameraPath);
-    m_CameraPath = nullptr;
-  }
+  m_CameraPath.reset();
   if (!flightBlock.empty() && CurrentWorld()) {
     auto flight = std::make_unique<CameraPath>(TheTacticalCamera());
     TextReader fr(flightBlock.data(), flightBlock.size(), false);
-    if (flight->Load(fr) && !flight->Empty()) m_CameraPath = flight.release();
+    if (flight->Load(fr) && !flight->Empty()) m_CameraPath = std::move(flight);
   }
   if (hasCamera && HasTacticalCamera()) {
     TextReader cam(cameraBlock.data(), cameraBlock.size(), false);

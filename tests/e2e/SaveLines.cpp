@@ -351,7 +351,7 @@ const Line kSaveLines[] = {
        auto* flight = new CameraPath(camera);
        flight->BuildTo(camera.m_Position + Vec3(40, 0, 40), camera.m_Angles, nullptr);
        ASSERT_FALSE(flight->Empty());
-       g.App().m_CameraPath = flight;
+       g.App().m_CameraPath.reset(flight);
        const std::size_t nodes = flight->NodeCount();
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
@@ -379,8 +379,7 @@ const Line kSaveLines[] = {
        EXPECT_EQ(g.App().m_CameraPath->NodeCount(), nodes);
        EXPECT_EQ(deadNamed("Raider Pike"), nullptr) << "three days dead: the body is gone";
        EXPECT_NE(deadNamed("Raider Hask"), nullptr) << "a minute dead: the body stays";
-       controller_shell::FreeCameraPath(g.App().m_CameraPath);
-       g.App().m_CameraPath = nullptr;
+       g.App().m_CameraPath.reset();
        Unpause(g);
        DropTestSave();
      }},
