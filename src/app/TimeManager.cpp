@@ -219,17 +219,6 @@ void TimeManager::SetTimeOfDay(int hours, int minutes, float seconds) {
   RefreshSky();
 }
 
-void TimeManager::SetFromLocalTime() {
-  plat::time::LocalTime t = plat::time::Now();
-  m_Year = t.year;
-  m_Month = t.month - 1;
-  m_Day = t.day;
-  m_Hour = t.hour;
-  m_Minute = t.minute;
-  m_Seconds = float(t.second);
-  UpdateSunIndex();
-}
-
 void TimeManager::UpdateSunIndex() {
   m_SunIndex = SunIndexForMinute(m_Hour * 60 + m_Minute);
   TellLevelSunIndex(m_SunIndex);
