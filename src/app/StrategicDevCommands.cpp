@@ -78,11 +78,7 @@ void DevTravel(int argc, char** argv) {
   }
   if (x < 0 || x > kWorldSize || z < 0 || z > kWorldSize)
     return ConsolePrintf("%s: %g %g lies off the map.", argv[0], double(x), double(z));
-  std::vector<WayPoint> flagged;
-  for (const WayPoint& p : squad->wayPoints)
-    if (p.flagged) flagged.push_back(p);
-  flagged.push_back({x, z, true});
-  squad->SetWayPoints(flagged);
+  squad->AddFlaggedWayPoint(x, z);
   ChosenSquadId() = squad->ID;
   ConsolePrintf("%s: squad %d goes to %.1f %.1f, %zu way points, PathLen %.2f.", argv[0], squad->ID, double(x),
                 double(z), squad->wayPoints.size(), double(squad->PathLen));
