@@ -197,9 +197,14 @@ const Line kTravelLines[] = {
 
        // Tired members sleep when the rest button goes on, and wake with it off.
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH * 0.5f;
+       ASSERT_NE(b->rest->m_Hint, nullptr);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(917, "?"));
        ClickMapControl(b->rest);
        EXPECT_TRUE(s.sleepPressed);
        EXPECT_TRUE(s.members.front()->actor->IsAsleep());
+       // Asleep, the button's hint says so (the wake-up); awake again, 734.
+       g.Frames(1);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(29, "?"));
        ClickMapControl(b->rest);
        // Off the level (no models) they wake as their bodies allow; one worn
        // out below his rest cannot, and the button stays pressed for him.
@@ -212,6 +217,8 @@ const Line kTravelLines[] = {
          EXPECT_FALSE(e->actor->IsAsleep()) << e->actor->Name;
        }
        EXPECT_EQ(s.sleepPressed, cannotWake);
+       g.Frames(1);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(cannotWake ? 29 : 734, "?"));
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.IsSleepingNow = false;
        s.sleepPressed = false;
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH;

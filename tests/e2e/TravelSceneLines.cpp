@@ -14,6 +14,7 @@
 #include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppUiHooks.h"
+#include "core/LocalStrings.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
@@ -117,6 +118,23 @@ const Line kTravelSceneLines[] = {
        ASSERT_TRUE(s.HasWayPoints()) << "the click set no way point";
        EXPECT_LT(std::hypot(s.LongDest.x - outpost->x, s.LongDest.y - outpost->z), 10.0f);
        ASSERT_EQ(TheStratMapState().timeButtonState, 1) << "the map opened with time running";
+       // Resting on the flag, the pointer is told whose way point it is; the
+       // date bar and the car's picture have their hints.
+       int squad = -1, index = -1;
+       const Point2 flag = MapToScreen(s.LongDest.x, s.LongDest.y);
+       ASSERT_TRUE(map->FlagAt(int(flag.x) + 3, int(flag.y) - 3, squad, index));
+       MoveMouse(int(flag.x) + 3, int(flag.y) - 3);
+       g.Frames(110);  // the squad hints are made again every 102 frames
+       ASSERT_NE(map->m_MapArea->m_Hint, nullptr);
+       EXPECT_EQ(map->m_MapArea->m_Hint->m_Text, "Way point of " + s.Name());
+       ASSERT_NE(map->m_DateBar->m_Hint, nullptr);
+       EXPECT_EQ(map->m_DateBar->m_Hint->m_Text, GetLocalString(121, "?"));
+       const StratMapScreen::SquadButtons* b = map->ButtonsOf(s.ID);
+       ASSERT_TRUE(b && b->car) << "the truck's picture has no control";
+       EXPECT_FALSE(b->car->IsHidden());
+       EXPECT_GT(b->car->m_Width, 0);
+       ASSERT_NE(b->car->m_Hint, nullptr);
+       EXPECT_EQ(b->car->m_Hint->m_Text, GetLocalString(503, "?"));
        UiHooks* before = &GetUiHooks();
        AnsweringBoxes answering;
        SetUiHooks(&answering);

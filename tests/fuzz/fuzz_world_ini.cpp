@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info) {
       const std::string small =
           "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"T\" Sector Name \"Field\" Pack \"FIELD\" "
-          "InfoFile \"info.ini\" Leavable 1 Sector Name \"Next\" Visible 1";
+          "InfoFile \"info.ini\" Sector Name \"Next\" Visible 1";
       TextReader w(small.data(), small.size(), false);
       world.ReadWorld(w);
       if (!world.FindSectorByName("Next")) __builtin_trap();  // the world file goes on after the name
