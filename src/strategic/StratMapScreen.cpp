@@ -1201,7 +1201,6 @@ void StratMapScreen::Draw(float dt) {
   } else {
     DrawSectorView();
   }
-  UiRenderer& r = UiRender();
   const bool wide = UiScreenWidth() > 800;
   DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)),
                   GetLocalString(mode == 2 ? 132 : 131, mode == 2 ? "Sector" : "Map"), 0xff000000u, wide ? 6 : 0);

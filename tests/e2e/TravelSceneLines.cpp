@@ -32,7 +32,7 @@ namespace {
 using namespace e2e;
 
 // A press and release in the middle of a shown control.
-void ClickControl(Game& g, const Control* c) {
+void ClickShownControl(Game& g, const Control* c) {
   ASSERT_NE(c, nullptr);
   ASSERT_FALSE(c->IsHidden());
   Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2);
@@ -89,7 +89,7 @@ const Line kTravelSceneLines[] = {
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "the squad left without the button";
        ASSERT_NE(MainHud::Instance(), nullptr);
        const Control* leave = MainHud::Instance()->Widget(MainHud::hwLeaveButton);
-       ClickControl(g, leave);
+       ClickShownControl(g, leave);
        for (int i = 0; i < 10 && ScreenManager::OpenScreen() != ScreenId::StrategicMap; ++i) g.Seconds(1);
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap) << Joined(g.Say("dev_strat"));
        ASSERT_EQ(StratSquads().size(), 1u) << Joined(g.Say("dev_strat"));
@@ -138,7 +138,7 @@ const Line kTravelSceneLines[] = {
        UiHooks* before = &GetUiHooks();
        AnsweringBoxes answering;
        SetUiHooks(&answering);
-       ClickControl(g, map->m_Play);
+       ClickShownControl(g, map->m_Play);
        EXPECT_EQ(TheStratMapState().timeButtonState, 0) << "play did not let time run";
        for (int i = 0; i < 1800; ++i) {
          g.Frames(1);
