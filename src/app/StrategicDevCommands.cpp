@@ -16,6 +16,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ void DevStrat(int, char** argv) {
                 squads.size(), TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
                 double(TheStratMapState().timeFlowingRate), double(set.TIME_RND_FIGHT * 0.5f),
                 double(set.TIME_RND_FIGHT), double(set.MOVING_COEF));
+  for (int slot = 0; slot < kSideSlots; ++slot) {
+    const AISide* side = SideInSlot(slot);
+    if (!side) continue;
+    const SectorInfo* centre = w->Sector(side->ProductionCenterID);
+    const SectorInfo* base = w->Sector(side->BaseID);
+    ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
+                  side->Name.c_str(), side->HintStr.c_str(), double(side->Money), centre ? centre->Name.c_str() : "-",
+                  base ? base->Name.c_str() : "-", side->fileOrders.size());
+  }
   for (const auto& s : squads) {
     const SectorInfo* in = w->Sector(s->sector);
     std::string members;
