@@ -473,7 +473,34 @@ CharSelectScreen::CharSelectScreen() {
   m_Cursor = r.LoadBmpTexture("Menu\\Cursors\\CurMENUBullet.sqb", "HUD\\");
   constexpr const char* kFolder = "CreateCharHUD\\SelectCharHUD\\";
   auto part = [&](const char* name) { return std::string(kFolder) + name; };
-  // The first added lies on top.
+  // Drawn in the order added, hit last added first: the stage and the
+  // panels first, the buttons last.
+  m_Preview = new ModelPreviewWidget(0, 0, int(800 * xs), int(400 * ys));
+  m_Preview->m_Owner = this;
+  AppendControl(m_Controls, m_Preview, true);
+  auto* panel = SelectPicture(0, 400, part("back.sqb").c_str(), nullptr, nullptr);
+  panel->m_OnPress = Control::NoAction;
+  AppendControl(m_Controls, panel, true);
+  auto* frame = SelectPicture(188.28125f, 419.53125f, part("History_Back.sqb").c_str(), nullptr, nullptr);
+  frame->m_OnPress = Control::NoAction;
+  AppendControl(m_Controls, frame, true);
+  m_Scroller = new Scroller(int(476.5625f * xs), int(419.53125f * ys), part("scroller_back.sqb").c_str(), nullptr);
+  m_Scroller->m_Vertical = 1;
+  m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture(part("pimpa.sqb").c_str(), "HUD\\");
+  AppendControl(m_Controls, m_Scroller, true);
+  m_SpecialisationArea = SelectArea(19.53125f, 437.5f, 136.71875f, 129.6875f);
+  AppendControl(m_Controls, m_SpecialisationArea, true);
+  m_SkillPanel = SelectArea(521.875f, 417.96875f, 257.8125f, 132.8125f);
+  AppendControl(m_Controls, m_SkillPanel, true);
+  SetControlHint(m_SkillPanel, GetLocalString(974, ""));
+  m_Name = new EditBox(int(78.125f * xs), int(567.96875f * ys), 0, 0, int(100 * xs), nullptr, "BlinkCursor.ifl", 6,
+                       0xff000000u);
+  m_Name->m_Width = int(100 * xs);
+  m_Name->m_Height = int(20 * ys);
+  m_Name->m_MaxLength = kNameLength;
+  m_Name->m_FileNameOnly = 1;  // no quote or backslash: the name goes into the hero's file
+  m_Name->m_Disabled = 1;
+  AppendControl(m_Controls, m_Name, true);
   m_Test = SelectPicture(518.75f, 560.9375f, part("Test.sqb").c_str(), part("Test_Pressed.sqb").c_str(),
                          part("Test_Disabled.sqb").c_str());
   m_Start = SelectPicture(607.8125f, 560.9375f, part("Start.sqb").c_str(), part("Start_Pressed.sqb").c_str(),
@@ -488,32 +515,6 @@ CharSelectScreen::CharSelectScreen() {
     if (hint) SetControlHint(c, GetLocalString(hint, ""));
   }
   m_Test->m_Disabled = m_Start->m_Disabled = 1;
-  m_Name = new EditBox(int(78.125f * xs), int(567.96875f * ys), 0, 0, int(100 * xs), nullptr, "BlinkCursor.ifl", 6,
-                       0xff000000u);
-  m_Name->m_Width = int(100 * xs);
-  m_Name->m_Height = int(20 * ys);
-  m_Name->m_MaxLength = kNameLength;
-  m_Name->m_FileNameOnly = 1;  // no quote or backslash: the name goes into the hero's file
-  m_Name->m_Disabled = 1;
-  AppendControl(m_Controls, m_Name, true);
-  m_SkillPanel = SelectArea(521.875f, 417.96875f, 257.8125f, 132.8125f);
-  AppendControl(m_Controls, m_SkillPanel, true);
-  SetControlHint(m_SkillPanel, GetLocalString(974, ""));
-  m_SpecialisationArea = SelectArea(19.53125f, 437.5f, 136.71875f, 129.6875f);
-  AppendControl(m_Controls, m_SpecialisationArea, true);
-  m_Scroller = new Scroller(int(476.5625f * xs), int(419.53125f * ys), part("scroller_back.sqb").c_str(), nullptr);
-  m_Scroller->m_Vertical = 1;
-  m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture(part("pimpa.sqb").c_str(), "HUD\\");
-  AppendControl(m_Controls, m_Scroller, true);
-  auto* frame = SelectPicture(188.28125f, 419.53125f, part("History_Back.sqb").c_str(), nullptr, nullptr);
-  frame->m_OnPress = Control::NoAction;
-  AppendControl(m_Controls, frame, true);
-  auto* panel = SelectPicture(0, 400, part("back.sqb").c_str(), nullptr, nullptr);
-  panel->m_OnPress = Control::NoAction;
-  AppendControl(m_Controls, panel, true);
-  m_Preview = new ModelPreviewWidget(0, 0, int(800 * xs), int(400 * ys));
-  m_Preview->m_Owner = this;
-  AppendControl(m_Controls, m_Preview, true);
   m_History = std::make_unique<TextList>(int(289.0625f * xs), int(178.125f * ys), int(188.28125f * xs),
                                          int(410.15625f * ys), 2);
   m_History->AttachScroller(m_Scroller);
