@@ -199,6 +199,159 @@ std::unique_ptr<ZMonster> CreatePreviewActor(int n, const PreparedCharacter& c, 
   return a;
 }
 
+// ---- ModelPreviewRenderer ----
+
+namespace {
+
+// Four taps of stage n sampled at offset n texels, each weighted by c[n].
+constexpr const char* kHaloBlurProgram =
+    "vec4 PixelMain() { return Tex0() * c[0] + Tex1() * c[1] + Tex2() * c[2] + Tex3() * c[3]; }\n";
+
+struct HaloVertex {
+  float x, y, z, rhw;
+  float uv[4][2];
+};
+constexpr std::uint32_t kHaloVertexFormat = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_TEX4;
+
+// A quad of w x h pixels whose stage n samples at n * (du, dv) from the
+// picture's own place.
+void DrawHaloQuad(d3d::Device* dev, float w, float h, float du, float dv) {
+  HaloVertex v[4];
+  const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = corners[i][0] * w - 0.5f;
+    v[i].y = corners[i][1] * h - 0.5f;
+    v[i].z = 0;
+    v[i].rhw = 1;
+    for (int t = 0; t < 4; ++t) {
+      v[i].uv[t][0] = corners[i][0] + du * float(t);
+      v[i].uv[t][1] = corners[i][1] + dv * float(t);
+    }
+  }
+  dev->SetVertexShader(kHaloVertexFormat);
+  dev->DrawPrimitiveUP(d3d::D3DPT_TRIANGLESTRIP, 2, v, sizeof(HaloVertex));
+}
+
+bool HaloTarget(d3d::Device* dev, int w, int h, d3d::Texture** out) {
+  return d3d::Succeeded(dev->CreateTexture(std::uint32_t(w), std::uint32_t(h), 1, d3d::D3DUSAGE_RENDERTARGET,
+                                           d3d::D3DFMT_A8R8G8B8, d3d::D3DPOOL_DEFAULT, out));
+}
+
+void SetHaloTarget(d3d::Device* dev, d3d::Texture* t, d3d::Surface* depth) {
+  d3d::Surface* s = nullptr;
+  if (t && d3d::Succeeded(t->GetSurfaceLevel(0, &s))) {
+    dev->SetRenderTarget(s, depth);
+    s->Release();
+  }
+}
+
+// Every stage samples `t` clamped and smoothed, for the blur program.
+void SetHaloSources(d3d::Device* dev, d3d::Texture* t) {
+  for (std::uint32_t stage = 0; stage < 4; ++stage) {
+    dev->SetTexture(stage, t);
+    dev->SetTextureStageState(stage, d3d::D3DTSS_TEXCOORDINDEX, stage);
+    dev->SetTextureStageState(stage, d3d::D3DTSS_ADDRESSU, d3d::D3DTADDRESS_CLAMP);
+    dev->SetTextureStageState(stage, d3d::D3DTSS_ADDRESSV, d3d::D3DTADDRESS_CLAMP);
+    dev->SetTextureStageState(stage, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
+    dev->SetTextureStageState(stage, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
+  }
+}
+
+}  // namespace
+
+ModelPreviewRenderer::ModelPreviewRenderer() {
+  d3d::Device* dev = gRender.device;
+  if (!dev) return;
+  m_Ready = HaloTarget(dev, kPreviewTargetWidth, kPreviewTargetHeight, &m_Mask) &&
+            HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkA) && HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkB) &&
+            d3d::Succeeded(dev->CreatePixelShader(kHaloBlurProgram, &m_Shader));
+  if (!m_Ready) {
+    LogMessage(4, "Selection preview: no halo (its pictures or program could not be made)");
+    Release();
+  }
+}
+
+ModelPreviewRenderer::~ModelPreviewRenderer() { Release(); }
+
+void ModelPreviewRenderer::Release() {
+  for (d3d::Texture** t : {&m_Mask, &m_WorkA, &m_WorkB})
+    if (*t) {
+      (*t)->Release();
+      *t = nullptr;
+    }
+  if (m_Shader && gRender.device) gRender.device->DeletePixelShader(m_Shader);
+  m_Shader = 0;
+  m_Ready = false;
+}
+
+void ModelPreviewRenderer::Draw(d3d::Surface* stage, d3d::Surface* depth) {
+  d3d::Device* dev = gRender.device;
+  if (!dev) return;
+  std::uint32_t pixelStates = 0;
+  const bool saved = d3d::Succeeded(dev->CreateStateBlock(d3d::D3DSBT_PIXELSTATE, &pixelStates));
+  dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
+  dev->SetRenderState(d3d::D3DRS_LIGHTING, 0);
+  dev->SetRenderState(d3d::D3DRS_ALPHATESTENABLE, 0);
+  dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 0);
+  dev->SetRenderState(d3d::D3DRS_STENCILENABLE, 0);
+  dev->SetRenderState(d3d::D3DRS_CULLMODE, d3d::D3DCULL_NONE);
+  dev->SetTexture(0, nullptr);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_DIFFUSE);
+  dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
+  // The mask: grey where no model stands (the depth is still the clear value there).
+  if (m_Ready) {
+    SetHaloTarget(dev, m_Mask, depth);
+    dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+  }
+  dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
+  dev->SetRenderState(d3d::D3DRS_ZFUNC, d3d::D3DCMP_LESSEQUAL);
+  dev->SetRenderState(d3d::D3DRS_ZWRITEENABLE, 0);
+  DrawStageQuad(dev, 0.9999f, 0x64646464u);
+  if (m_Ready) {
+    dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
+    // Reduce: the mask into the small work picture.
+    SetHaloTarget(dev, m_WorkA, nullptr);
+    dev->SetTexture(0, m_Mask);
+    dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), 0, 0);
+    // The centre tap is halved: both quads of a pass sample it.
+    const float constants[4][4] = {{kTapWeights[0] / 2, kTapWeights[0] / 2, kTapWeights[0] / 2, 0},
+                                   {kTapWeights[1], kTapWeights[1], kTapWeights[1], 0},
+                                   {kTapWeights[2], kTapWeights[2], kTapWeights[2], 0},
+                                   {kTapWeights[3], kTapWeights[3], kTapWeights[3], 0}};
+    dev->SetPixelShader(m_Shader);
+    dev->SetPixelShaderConstant(0, constants, 4);
+    dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_ONE);
+    dev->SetRenderState(d3d::D3DRS_DESTBLEND, d3d::D3DBLEND_ONE);
+    // Across: A into B.
+    SetHaloTarget(dev, m_WorkB, nullptr);
+    dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    SetHaloSources(dev, m_WorkA);
+    const float texelU = 1.0f / kWorkWidth, texelV = 1.0f / kWorkHeight;
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), texelU, 0);
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), -texelU, 0);
+    // Down: B onto the stage.
+    dev->SetRenderTarget(stage, depth);
+    SetHaloSources(dev, m_WorkB);
+    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), 0, texelV);
+    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), 0, -texelV);
+    for (std::uint32_t t = 0; t < 4; ++t) dev->SetTexture(t, nullptr);
+  }
+  if (saved) {
+    dev->ApplyStateBlock(pixelStates);
+    dev->DeleteStateBlock(pixelStates);
+  }
+  dev->SetPixelShader(0);
+  dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
+}
+
 // ---- ModelPreviewWidget ----
 
 ModelPreviewWidget::ModelPreviewWidget(int x, int y, int width, int height) {
@@ -228,6 +381,7 @@ bool ModelPreviewWidget::CreateTargets() {
   // A failed read-back surface only costs the picking.
   if (!d3d::Succeeded(dev->CreateImageSurface(1, 1, d3d::D3DFMT_A8R8G8B8, &m_ReadBack))) m_ReadBack = nullptr;
   m_Shown = Texture::WrapDeviceTexture(m_ColourTarget);
+  m_Halo = std::make_unique<ModelPreviewRenderer>();
   m_Background = LoadTexture("Media\\BackGr.tga");
   m_Stand = std::make_unique<ModelRef>();
   // Hidden: only the stage draws it.
@@ -244,6 +398,7 @@ bool ModelPreviewWidget::CreateTargets() {
 }
 
 void ModelPreviewWidget::ReleaseTargets() {
+  m_Halo.reset();
   delete m_Shown;
   m_Shown = nullptr;
   for (d3d::Surface** s : {&m_ReadBack, &m_DepthSurface, &m_ColourSurface})
@@ -379,6 +534,7 @@ void ModelPreviewWidget::RenderStage(float dt) {
   gRender.cameraPosition = savedEye;
   dev->LightEnable(0, false);
   dev->LightEnable(1, false);
+  if (m_Halo) m_Halo->Draw(m_ColourSurface, m_DepthSurface);
   DrawBackground();
 
   if (ownScene) dev->EndScene();

@@ -50,6 +50,34 @@ CharSelectControls CharSelectControlStates(int selected, const char* name, bool 
 // pass sees it), using up no actor id, its equipment read from the reader.
 std::unique_ptr<ZMonster> CreatePreviewActor(int n, const PreparedCharacter& c, TextReader* equipment);
 
+// The soft grey halo the stage's empty surroundings cast over the soldiers'
+// edges: a mask of the empty pixels, reduced to a 256 x 128 work picture,
+// blurred across and down by a four-tap pixel program, added onto the
+// stage. Without its targets or program the mask falls on the stage itself
+// (where the background covers it) and the blur is left out.
+class ModelPreviewRenderer {
+ public:
+  static constexpr int kWorkWidth = 256, kWorkHeight = kWorkWidth * kPreviewTargetHeight / kPreviewTargetWidth;
+  // The tap weights for offsets 0..3 texels.
+  static constexpr float kTapWeights[4] = {0.25f, 0.2f, 0.15f, 0.1f};
+
+  ModelPreviewRenderer();
+  ~ModelPreviewRenderer();
+  ModelPreviewRenderer(const ModelPreviewRenderer&) = delete;
+  ModelPreviewRenderer& operator=(const ModelPreviewRenderer&) = delete;
+  bool IsReady() const { return m_Ready; }
+  // After the stand, with the stage's target and depth surface set.
+  void Draw(plat::d3d::Surface* stage, plat::d3d::Surface* depth);
+
+ private:
+  void Release();
+  plat::d3d::Texture* m_Mask = nullptr;
+  plat::d3d::Texture* m_WorkA = nullptr;
+  plat::d3d::Texture* m_WorkB = nullptr;
+  std::uint32_t m_Shader = 0;
+  bool m_Ready = false;
+};
+
 // The 3D stage of screen 14: an off-screen colour target with its depth and
 // stencil, the camera, two lights, the actors marking their pixels in the
 // stencil with their index + 1, the stand, the background picture.
@@ -88,6 +116,7 @@ class ModelPreviewWidget : public Control {
   Texture* m_Shown = nullptr;  // the colour target as a picture of the 2D overlay
   Texture* m_Background = nullptr;
   std::unique_ptr<ModelRef> m_Stand;
+  std::unique_ptr<ModelPreviewRenderer> m_Halo;
 };
 
 class CharSelectScreen : public Window {
