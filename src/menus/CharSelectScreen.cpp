@@ -851,3 +851,21 @@ void CharSelectScreen::Draw(float dt) {
 }
 
 Window* CreateCharSelectScreen() { return new CharSelectScreen(); }
+
+namespace {
+
+CharSelectScreen* OpenSelectionScreen() {
+  return ScreenManager::OpenScreen() == ScreenId::CharSelect ? dynamic_cast<CharSelectScreen*>(ScreenManager::Current())
+                                                             : nullptr;
+}
+
+}  // namespace
+
+void ReleaseSelectionPreview() {
+  if (CharSelectScreen* s = OpenSelectionScreen(); s && s->m_Preview) s->m_Preview->ReleaseTargets();
+}
+
+void RestoreSelectionPreview() {
+  if (CharSelectScreen* s = OpenSelectionScreen(); s && s->m_Preview && !s->m_Preview->IsReady())
+    s->m_Failed = !s->m_Preview->CreateTargets();
+}

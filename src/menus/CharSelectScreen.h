@@ -161,3 +161,9 @@ class CharSelectScreen : public Window {
 };
 
 Window* CreateCharSelectScreen();
+
+// The device is reset: the open selection screen's preview lets go of its
+// targets first (a reset is refused while they live) and makes them again
+// afterwards; when it cannot, the screen says so and goes to the main menu.
+void ReleaseSelectionPreview();
+void RestoreSelectionPreview();

@@ -608,6 +608,15 @@ void AHeroThroughTheQuestionnaire(Game& g) {
   EXPECT_EQ(LiveActorCount(), listed) << "the preview's soldiers joined the actor list";
   EXPECT_EQ(NextGUMID, nextId) << "the preview's soldiers used up actor ids";
   EXPECT_TRUE(select->m_Test->m_Disabled) << "Test before a soldier is chosen";
+  // A lost device: the preview gives its targets back for the reset and makes them again.
+  plat::d3d::Device* device = g.App().GetDevice();
+  ASSERT_NE(device, nullptr);
+  device->SimulateDeviceLoss(0);
+  EXPECT_TRUE(g.App().CheckDevice()) << "the reset was refused";
+  ASSERT_TRUE(g.App().m_Running);
+  EXPECT_TRUE(select->m_Preview->IsReady()) << "the preview lost its targets for good";
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::CharSelect);
   // Beside the row: nobody.
   Click(g, int(40 * UiScaleX()), int(40 * UiScaleY()));
   EXPECT_EQ(select->m_Selected, -1) << "a click on the background chose a soldier";
