@@ -534,7 +534,7 @@ void ModelPreviewWidget::RenderStage(float dt) {
   gRender.cameraPosition = savedEye;
   dev->LightEnable(0, false);
   dev->LightEnable(1, false);
-  if (m_Halo) m_Halo->Draw(m_ColourSurface, m_DepthSurface);
+  if (m_Halo && m_HaloShown) m_Halo->Draw(m_ColourSurface, m_DepthSurface);
   DrawBackground();
 
   if (ownScene) dev->EndScene();

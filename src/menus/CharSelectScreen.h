@@ -103,6 +103,7 @@ class ModelPreviewWidget : public Control {
   std::vector<ZMonster*> m_Actors;  // owned by the screen
   int m_Selected = -1;
   float m_CameraDistance = 5;
+  bool m_HaloShown = true;  // off: the stage without the halo's passes (their cost measured)
 
  private:
   void DrawActors();
