@@ -627,7 +627,19 @@ void AHeroThroughTheQuestionnaire(Game& g) {
   ZMonster* third = select->m_Models[2].get();
   EXPECT_GT(third->QueuedActionCount(), 0) << "the chosen soldier does not walk";
   EXPECT_GT(select->m_History->Count(), 1) << "no history shown";
+  // Another soldier may be chosen at once (the third walks back); the third,
+  // still walking, may not.
+  int x4 = 0, y4 = 0;
+  StagePointOnScreen(PreviewRowPoint(4) + Vec3(0, 1.1f, 0), x4, y4);
+  Click(g, x4, y4);
+  ASSERT_EQ(select->m_Selected, 4);
+  Click(g, x, y);
+  EXPECT_EQ(select->m_Selected, 4) << "a walking soldier was chosen";
   g.Seconds(4);
+  Click(g, x, y);
+  ASSERT_EQ(select->m_Selected, 2) << "the third soldier, back in the row, could not be chosen again";
+  g.Seconds(4);
+  EXPECT_LT(Vec3Length(select->m_Models[4]->m_Position - PreviewRowPoint(4)), 0.3f) << "the fifth did not walk back";
   EXPECT_LT(Vec3Length(third->m_Position - PreviewFrontPoint(2)), 0.3f) << "the soldier did not step forward";
   for (auto [code, sym, text] : {std::tuple{SDL_SCANCODE_S, SDLK_s, "S"}, std::tuple{SDL_SCANCODE_A, SDLK_a, "a"},
                                  std::tuple{SDL_SCANCODE_M, SDLK_m, "m"}})
