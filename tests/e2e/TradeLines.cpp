@@ -153,6 +153,10 @@ const Line kTradeLines[] = {
        EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
        EXPECT_EQ(s->m_Mercs.size(), 6u);
        EXPECT_FALSE(s->m_Desk.empty());
+       // The dolls stay where the screen lays them out, and move again after it.
+       PocketSet* haleSet = Actor("Hale")->Inventory;
+       ASSERT_NE(haleSet, nullptr);
+       EXPECT_FALSE(haleSet->m_Draggable);
        for (const char* name : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) {
          const ZMonster* a = Actor(name);
          ASSERT_NE(a, nullptr) << name;
@@ -164,6 +168,7 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_TRUE(haleSet->m_Draggable);
      }},
 
     {"ThePlateAndTheDollShowTheMoney",

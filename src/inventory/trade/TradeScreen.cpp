@@ -418,6 +418,8 @@ void TradeScreen::PrepareMercenary(ZMonster* member) {
   if (!set) return;
   set->m_SavedAltLayout = set->m_AltLayout;
   set->m_QuickPanelAllowed = false;
+  // The doll stays where the screen puts it.
+  set->m_Draggable = false;
   if (!set->m_AltLayout) set->m_AltLayout = true;
   set->SaveLayoutPosition(true);
   set->MoveTo(int(437 * TradeSx()), int(79 * TradeSy()));
@@ -437,6 +439,7 @@ void TradeScreen::RestoreMercenaries() {
     if (auto* d = dynamic_cast<DollPocketSet*>(set); d && d->m_Buttons[DollPocketSet::kClose])
       d->m_Buttons[DollPocketSet::kClose]->SetVisible(true);
     set->m_QuickPanelAllowed = true;
+    set->m_Draggable = true;
     set->ForEachItemDeep([](Item* i) { i->DropState(); });
   }
 }

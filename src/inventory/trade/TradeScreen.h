@@ -193,7 +193,7 @@ class TradeScreen : public Window {
   } m_Scroll;
   static constexpr float kGlideRate = 1500.0f;  // a row change in 0.1 s
 
-  // The first row the scroller selects (whole rows of the cell height).
+  // The first row the scroller selects (the nearest whole row).
   int FirstVisibleRow() const;
   // The glide toward the selected row, once a frame.
   void StepScroll(float dt);
