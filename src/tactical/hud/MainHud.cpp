@@ -392,10 +392,14 @@ void MainHud::Draw(float dt) {
     if (Control* panel = host.GroundWindowHintAt(ctl.CursorX(), ctl.CursorY(), &text)) SetControlHint(panel, text);
   }
   DrawConcealment(dt);
+  const bool slow = host.SlowMotionGame();
+  // An open information window stands over the message log (its title is
+  // where the log's lines run).
+  const bool logUnder = m_InfoPart && m_InfoPart->Shown();
+  if (logUnder) TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
-  const bool slow = host.SlowMotionGame();
-  TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
+  if (!logUnder) TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
   m_InfoText->Draw(dt);
   if (!m_Multiplayer) {
     DrawMoneyAndTime();
