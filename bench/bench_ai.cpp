@@ -64,11 +64,19 @@ class AiBenchSides {
     std::vector<ZMonster*> group[2];
     for (int i = 0; i < count; ++i) {
       const int k = i % 2;
-      // The sides face each other across the level's middle.
-      Vec3 p{xz(rng) * 0.5f + (k ? e * 0.5f : -e * 0.5f), 50, xz(rng)}, ground = p;
-      DropPointToGround(p, ground, l.world.get());
-      auto* a = new ZMonster(0, ground, "soldier.act", false);
-      a->m_Position = ground;
+      // The sides face each other across the level's middle. A soldier
+      // stands where he could have walked: on a navigation mark's ground
+      // (not on a roof without marks, nor inside a wall or a rock), else the
+      // place is drawn again.
+      auto* a = new ZMonster(0, Vec3(), "soldier.act", false);
+      for (int attempt = 0; attempt < 64; ++attempt) {
+        Vec3 p{xz(rng) * 0.5f + (k ? e * 0.5f : -e * 0.5f), 50, xz(rng)}, ground = p;
+        DropPointToGround(p, ground, l.world.get());
+        a->m_Position = ground;
+        const NavMark* m = l.world->FindNearestMark(ground, 0.4f, 1.5f);
+        if (m && std::fabs(m->position.y - ground.y) < 1.0f && IsStraightRouteClear(a, m->ApproachPoint(0.4f)))
+          break;
+      }
       a->BodyInfo.SetHP(100);
       a->StandIdle();
       const int side = k ? b_ : a_;
