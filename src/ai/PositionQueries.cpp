@@ -217,7 +217,7 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
 
 NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level) {
   level = LevelOr(level);
-  if (!level || !actor) return nullptr;
+  if (!level || !actor || !level->m_Marks) return nullptr;
   const BoundBox box = StraightRouteBox(actor);
   const float s = BoxSize(actor);
   const Vec3 from = actor->m_Position;
