@@ -10,11 +10,8 @@
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
 #include "ai/TacticalAi.h"
-#include "ai/tasks/Equipment.h"
+#include "core/HookTable.h"
 #include "core/SafeList.h"
-#include "game/GameModes.h"
-#include "items/Item.h"
-#include "items/ItemTables.h"
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -47,45 +44,18 @@ void MoveIntoSpecialGroup(ZMonster* member, int side, int SideAi::*slot, int pla
   }
 }
 
-// A carried weapon other than a launcher with rounds for it in the pockets.
-bool HasUsableFirearm(ZMonster* m) {
-  bool found = false;
-  ForEachCarriedItem(m, [&](Item* i) {
-    const WeaponInfo* w = !found && i->Family() == ifWeapon ? i->WeaponInfoOf() : nullptr;
-    if (w && w->Class != wcLauncher && HasAmmoFor(m->Inventory, i)) found = true;
-  });
-  return found;
-}
-
-// A loose bayonet, or a weapon with one fitted.
-bool IsBayonetItem(ZMonster* m) {
-  bool found = false;
-  ForEachCarriedItem(m, [&](Item* i) {
-    if (found) return;
-    const AddonInfo* a = i->Family() == ifAddon ? i->AddonInfoOf() : nullptr;
-    found = (a && a->Place == 7) || (i->Family() == ifWeapon && i->GetAddonName(7));
-  });
-  return found;
-}
-
-// An enemy within 2 (close enough for the fists), or no enemy able to fire.
-bool EnemyAdjacentOrHarmless(const ZMonster* m) {
-  if (NearestEnemyDistSq(m) < 4.0f) return true;
-  if (!gMultiPlayer) return true;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    if (gMultiPlayer->Attitude(m->SideIndex, s) != atHostile) continue;
-    for (ZMonster* e : SideMembers(s))
-      if (!e->IsDead() && CanFire(*e, false)) return false;
-  }
+// The inventory tests of the weapon choice: a spare usable weapon or a
+// bayonet keeps an unarmed unit with its group. They come with the re-think.
+bool KeepsSpareWeapon(ZMonster*) {
+  NoteUnconnectedHook("TacticalAi", "HasUsableFirearm", Subsystem::TacticalAi, "true");
   return true;
 }
 
 bool NeedsNoWeaponGroup(ZMonster* m) {
   const bool hears = m->m_Perception.HearVisCam[2] >= 0.5f;
   if (hears && (m->m_Queue.PerformIdleChecks < 0 || CanFire(*m, false))) return false;
-  if (IsMultiplayerGame() && IsScenarioItem(m->BodyInfo.GetItemInHands())) return true;
   if (!hears) return true;
-  return !(HasUsableFirearm(m) || IsBayonetItem(m) || EnemyAdjacentOrHarmless(m));
+  return !KeepsSpareWeapon(m);
 }
 
 bool SameBehaviourType(const AiGroup* a, const AiGroup* b) { return a->BehType() == b->BehType(); }

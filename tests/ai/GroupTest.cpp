@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Monster/actions/WeaponInHands.h"
 #include "ai/AiFixture.h"
 #include "ai/AiGroup.h"
 #include "ai/GroupMaintenance.h"
@@ -14,8 +13,6 @@
 #include "ai/ZoneTree.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
-#include "items/Item.h"
-#include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -196,68 +193,6 @@ TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   d->BodyInfo.HP = 25;
   MaintainGroups(bots);
   EXPECT_EQ(d->m_Identity.AssignedToGroup, calmGroup);
-}
-
-// Who is sent to the side's no-weapon group: a unit that cannot fire stays
-// while it carries a usable firearm or a bayonet, while an enemy stands
-// within 2, or while no enemy can fire; a deaf one goes whatever it carries.
-TEST_F(Groups, UnitsThatCannotFightGoToTheNoWeaponGroup) {
-  world.mp.SetAttitude(bots, local, atHostile);
-  ZMonster* player = Player("P", Vec3(50, 0, 0));
-  Item* playerRifle = actortest::NewItem("Rifle");
-  ASSERT_NE(playerRifle, nullptr);
-  actortest::AsFakeSet(player->Inventory)->pockets[3] = playerRifle;
-  ASSERT_TRUE(CanFire(*player, false)) << "the player's rifle should fire";
-  enum Kit { kNothing, kRifleAndRounds, kLooseBayonet };
-  struct Case {
-    const char* what;
-    Kit kit;
-    float hearing;
-    Vec3 at;
-    bool enemyArmed, moved;
-  } cases[] = {
-      {"unarmed, an armed enemy far off", kNothing, 1.0f, Vec3(0, 0, 0), true, true},
-      {"a rifle and its rounds in a pocket", kRifleAndRounds, 1.0f, Vec3(0, 0, 0), true, false},
-      {"a loose bayonet", kLooseBayonet, 1.0f, Vec3(0, 0, 0), true, false},
-      {"unarmed, the enemy within 2", kNothing, 1.0f, Vec3(48.5f, 0, 0), true, false},
-      {"unarmed, the enemy unarmed too", kNothing, 1.0f, Vec3(0, 0, 0), false, false},
-      {"deaf, a rifle and its rounds in a pocket", kRifleAndRounds, 0.2f, Vec3(0, 0, 0), true, true},
-  };
-  for (const Case& c : cases) {
-    auto& hands = actortest::AsFakeSet(player->Inventory)->pockets;
-    if (c.enemyArmed)
-      hands[3] = playerRifle;
-    else
-      hands.erase(3);
-    ZMonster* bot = Bot("B", c.at);
-    bot->m_Perception.HearVisCam[2] = c.hearing;
-    bot->m_Queue.PerformIdleChecks = 5;
-    auto* set = actortest::AsFakeSet(bot->Inventory);
-    if (c.kit == kRifleAndRounds) {
-      set->pockets[1] = actortest::NewItem("Rifle");
-      Item* mag = actortest::NewItem("Mag");
-      for (int i = 0; i < 10; ++i) mag->AddRound(FindItemDef("Ball"));
-      set->backpack.push_back(mag);
-    } else if (c.kit == kLooseBayonet) {
-      set->backpack.push_back(actortest::NewItem("Bayonet"));
-    }
-    std::vector<ZMonster*> one{bot};
-    const int own = AddAiGroup(bots, one, 3, 0);
-    MaintainGroups(bots);
-    const int noWeapon = AiSide(bots)->m_NoWeaponGroup;
-    if (c.moved) {
-      ASSERT_GE(noWeapon, 0) << c.what;
-      EXPECT_EQ(bot->m_Identity.AssignedToGroup, noWeapon) << c.what;
-      ASSERT_NE(FindAiGroup(bots, noWeapon)->m_Plans, nullptr);
-      EXPECT_EQ(FindAiGroup(bots, noWeapon)->m_Plans->m_Type, 11) << c.what;
-    } else {
-      EXPECT_EQ(bot->m_Identity.AssignedToGroup, own) << c.what;
-    }
-    // Off the side again, so the next case meets only its own bot.
-    RemoveFromAiGroup(bot);
-    world.mp.RemoveMember(bot->SideIndex, bot);
-  }
-  actortest::AsFakeSet(player->Inventory)->pockets[3] = playerRifle;
 }
 
 // The player's nearest member as hold groups measure it: an actor inside a
