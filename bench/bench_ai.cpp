@@ -34,6 +34,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "level/LevelGen.h"
@@ -64,11 +65,19 @@ class AiBenchSides {
     std::vector<ZMonster*> group[2];
     for (int i = 0; i < count; ++i) {
       const int k = i % 2;
-      // The sides face each other across the level's middle.
-      Vec3 p{xz(rng) * 0.5f + (k ? e * 0.5f : -e * 0.5f), 50, xz(rng)}, ground = p;
-      DropPointToGround(p, ground, l.world.get());
-      auto* a = new ZMonster(0, ground, "soldier.act", false);
-      a->m_Position = ground;
+      // The sides face each other across the level's middle. A soldier
+      // stands where he could have walked: on a navigation mark's ground
+      // (not on a roof without marks, nor inside a wall or a rock), else the
+      // place is drawn again.
+      auto* a = new ZMonster(0, Vec3(), "soldier.act", false);
+      for (int attempt = 0; attempt < 64; ++attempt) {
+        Vec3 p{xz(rng) * 0.5f + (k ? e * 0.5f : -e * 0.5f), 50, xz(rng)}, ground = p;
+        DropPointToGround(p, ground, l.world.get());
+        a->m_Position = ground;
+        const NavMark* m = l.world->FindNearestMark(ground, 0.4f, 1.5f);
+        if (m && std::fabs(m->position.y - ground.y) < 1.0f && IsStraightRouteClear(a, m->ApproachPoint(0.4f)))
+          break;
+      }
       a->BodyInfo.SetHP(100);
       a->StandIdle();
       const int side = k ? b_ : a_;
@@ -265,25 +274,94 @@ void BM_AiCoverSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_AiCoverSearch)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMillisecond);
 
+// Every third level mark overlooks ground: its children carry the view
+// flag (a mark without children gets a mirrored one for the run). Undone
+// when it goes, so the other benchmarks see the level as baked.
+class ViewFlagsOn {
+ public:
+  explicit ViewFlagsOn(CollisionWorld* level) {
+    int i = 0;
+    for (CPList* n = level->m_Marks; n; n = n->next, ++i) {
+      NavMark* m = n->mark;
+      if (!m || i % 3) continue;
+      if (!m->children) {
+        auto* child = new NavMark;
+        child->position = m->position + (m->side1 + m->side2);
+        child->side1 = -m->side1;
+        child->side2 = -m->side2;
+        child->parent = m;
+        m->children = PoolNew<CPList>(child, nullptr);
+        added_.push_back(m);
+      }
+      for (CPList* c = m->children; c; c = c->next)
+        if (c->mark) {
+          flagged_.emplace_back(c->mark, c->mark->flag);
+          c->mark->flag = 1;
+        }
+    }
+  }
+  ~ViewFlagsOn() {
+    for (auto& [mark, flag] : flagged_) mark->flag = flag;
+    for (NavMark* m : added_) {
+      delete m->children->mark;
+      PoolDelete(m->children);
+      m->children = nullptr;
+    }
+  }
+
+ private:
+  std::vector<std::pair<NavMark*, std::uint8_t>> flagged_;
+  std::vector<NavMark*> added_;
+};
+
 void BM_AiWatchSearch(benchmark::State& state) {
   AiBenchSides s(int(state.range(0)), 32);
   CollisionWorld* level = CurrentCollisionWorld();
+  ViewFlagsOn views(level);
   std::vector<ZMonster*>& all = s.Actors();
   bench::Paired paired;
   int literalCount = 0, gameCount = 0;
-  paired.Add("literal", [&](std::size_t round) { literalCount = LiteralWatchMarks(all[round % all.size()], level); });
+  paired.Add("literal", [&](std::size_t round) { literalCount += LiteralWatchMarks(all[round % all.size()], level); });
   paired.Add("game", [&](std::size_t round) {
     int n = 0;
     CPList* list = FindWatchMarks(all[round % all.size()], &n, level);
     FreeCPList(&list, false);
-    gameCount = n;
+    gameCount += n;
   });
   std::size_t round = 0;
   for (auto _ : state) paired.Round(round++, 1);
   paired.Report(state);
-  state.counters["watch_marks"] = gameCount;
-  state.counters["literal_watch_marks"] = literalCount;
+  // Watch marks found per search.
+  const double rounds = double(std::max<std::size_t>(round, 1));
+  state.counters["watch_marks"] = gameCount / rounds;
+  state.counters["literal_watch_marks"] = literalCount / rounds;
+  if (gameCount != literalCount) state.SkipWithError("the game's watch search and its literal form disagree");
 }
 BENCHMARK(BM_AiWatchSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A route over the marks from a soldier to the place of another of the
+// other side. The game's search is already its literal form (every node
+// looked at for the two links, nothing kept between searches), so it runs
+// alone: the cost is the graph search's.
+void BM_AiMarkRoute(benchmark::State& state) {
+  AiBenchSides s(int(state.range(0)), 32);
+  std::vector<ZMonster*>& all = s.Actors();
+  std::size_t round = 0;
+  int found = 0, steps = 0;
+  for (auto _ : state) {
+    ZMonster* from = all[(round * 2) % all.size()];
+    ZMonster* to = all[(round * 2 + 5) % all.size()];
+    ++round;
+    QueuedAction* route = FindMarkRoute(from, to->m_Position, 0);
+    found += route ? 1 : 0;
+    for (QueuedAction* a = route; a; a = a->next) ++steps;
+    FreeActionList(&route);
+  }
+  const double rounds = double(std::max<std::size_t>(round, 1));
+  state.counters["found"] = found / rounds;
+  state.counters["steps"] = steps / rounds;
+}
+BENCHMARK(BM_AiMarkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace

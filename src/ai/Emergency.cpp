@@ -282,7 +282,8 @@ bool IsAimPointClear(ZMonster* unit, const Vec3& point) {
   Vec3 from = eye, to = point + Vec3(0, 0.5f, 0);
   SegmentHit hit;
   if (!level->TestSegment(from, to, 0x9F, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) return true;
-  const float toPoint = LengthSq(hit.m_Point - to);
+  // Measured from the point itself, not the raised end of the sight line.
+  const float toPoint = LengthSq(hit.m_Point - point);
   if (toPoint >= 9.0f) return false;
   return toPoint < 2 * LengthSq(hit.m_Point - eye);
 }

@@ -194,7 +194,9 @@ float NearestPlayerDistSq(const ZMonster* actor) {
   float best = kFarSq;
   if (!actor || !gMultiPlayer) return best;
   for (ZMonster* m : SideMembers(gMultiPlayer->LocalSideIndex())) {
-    if (actor->m_Perception.m_Building != -1 && m->m_Perception.m_Building != actor->m_Perception.m_Building) continue;
+    // Building 0 is the outdoors (and -1 not known yet): only an actor inside
+    // a building counts the player's members of its own building alone.
+    if (actor->m_Perception.m_Building > 0 && m->m_Perception.m_Building != actor->m_Perception.m_Building) continue;
     if (!(m->m_Position.y > actor->m_Position.y - 4.0f)) continue;
     const Vec3 d = m->m_Position - actor->m_Position;
     best = std::min(best, d.x * d.x + d.y * d.y + d.z * d.z);

@@ -266,12 +266,14 @@ void SubPlan::OnEnemyDown(ZMonster* enemy) {
 void SubPlan::OnUnitDown(ZMonster*) {}
 
 void SubPlan::OnNoise(ZMonster* maker, float loudness) {
-  if (!maker || !(loudness > 0)) return;
+  if (!maker) return;
   for (AiUnit* u = m_Units; u; u = u->m_Next) {
     ZMonster* actor = u->Actor();
     if (!actor) continue;
     const float d = Vec3Distance(maker->m_Position, actor->m_Position);
-    if (RandomFloat() < (loudness - d) / (loudness * 0.5f)) {
+    // One draw a unit whatever the loudness; a silent noise reaches nobody.
+    const float draw = RandomFloat();
+    if (loudness > 0 && draw < (loudness - d) / (loudness * 0.5f)) {
       const Vec3 at = maker->m_Position;
       u->m_Tasks = NewAiTask(utWatchPoint, &at, 0, u->m_Tasks);
     }

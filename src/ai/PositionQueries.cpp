@@ -1,6 +1,8 @@
 #include "ai/PositionQueries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,82 @@ void ForEachLevelMark(CollisionWorld* level, Fn fn) {
     if (n->mark) fn(n->mark);
 }
 
+// What the level's mark grid needs to hand out the marks near a point in
+// the level's list order: the level puts each new mark in front with an id
+// above all before it, so list order is falling id order. Checked once per
+// list head (a mark added in front changes it); a list out of that order
+// has every mark scanned.
+struct LevelMarkOrder {
+  const CollisionWorld* level = nullptr;
+  const CPList* head = nullptr;
+  const NavMark* headMark = nullptr;
+  std::int32_t headId = 0;
+  bool ordered = false;
+  float widest = 0;  // the largest horizontal |side1 + side2| of a mark
+};
+
+const LevelMarkOrder& MarkOrderOf(const CollisionWorld* level) {
+  static LevelMarkOrder cached;
+  const CPList* head = level->m_Marks;
+  const NavMark* headMark = head ? head->mark : nullptr;
+  if (cached.level == level && cached.head == head && cached.headMark == headMark &&
+      (!headMark || cached.headId == headMark->id))
+    return cached;
+  cached = LevelMarkOrder{};
+  cached.level = level;
+  cached.head = head;
+  cached.headMark = headMark;
+  cached.headId = headMark ? headMark->id : 0;
+  cached.ordered = level->m_MarkGrid != nullptr && level->m_MarkCellSize > 0;
+  std::int64_t last = std::int64_t(INT32_MAX) + 1;
+  for (const CPList* n = head; n && cached.ordered; n = n->next) {
+    const NavMark* m = n->mark;
+    if (!m || m->id < 0 || m->id >= last) {
+      cached.ordered = false;
+      break;
+    }
+    last = m->id;
+    const Vec3 d = m->side1 + m->side2;
+    cached.widest = std::max(cached.widest, std::sqrt(d.x * d.x + d.z * d.z));
+  }
+  return cached;
+}
+
+// The level's marks whose position may lie within `radius` of the point
+// horizontally (a mark whose anchor for `anchorScale` lies there too), in
+// the level's list order, gathered from the cells of the level's mark grid;
+// false when the level's list is not in grid-recoverable order.
+bool GatherMarksNear(const CollisionWorld* level, const Vec3& p, float radius, float anchorScale,
+                     std::vector<NavMark*>& out) {
+  out.clear();
+  const LevelMarkOrder& order = MarkOrderOf(level);
+  if (!order.ordered) return false;
+  // The grid holds a mark by its centre; a little more for rounding.
+  const float r = radius + order.widest * (std::fabs(anchorScale) + std::fabs(level->m_MarkScale)) + 0.01f +
+                  radius * 1e-5f;
+  const int x0 = level->MarkCellOf(p.x - r), x1 = level->MarkCellOf(p.x + r);
+  const int z0 = level->MarkCellOf(p.z - r), z1 = level->MarkCellOf(p.z + r);
+  constexpr int kLast = CollisionWorld::kGrid - 1;
+  if (x0 == 0 && z0 == 0 && x1 == kLast && z1 == kLast) {
+    // Every cell: the list itself, already in order.
+    for (const CPList* n = level->m_Marks; n; n = n->next)
+      if (n->mark) out.push_back(n->mark);
+    return true;
+  }
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z)
+      for (CPList* n = level->m_MarkGrid[x][z]; n; n = n->next)
+        if (n->mark) out.push_back(n->mark);
+  std::sort(out.begin(), out.end(), [](const NavMark* a, const NavMark* b) { return a->id > b->id; });
+  return true;
+}
+
+// Every level mark that may lie within reach, in list order.
+template <class Fn>
+void ForEachMarkNear(CollisionWorld* level, const Vec3& p, float radius, float anchorScale, Fn fn) {
+  for (NavMark* m : LevelMarksNear(level, p, radius, anchorScale)) fn(m);
+}
+
 // Every member of a side hostile from the actor's side.
 template <class Fn>
 void ForEachHostile(const ZMonster* actor, Fn fn) {
@@ -74,17 +152,19 @@ ThreatFrom MakeThreatFrom(const Vec3& from, const Vec3& threat, float awayWeight
   return t;
 }
 
-// What one threat adds to a mark's scores.
-void ScoreThreat(const Vec3& from, const ThreatFrom& t, const Vec3& u, const Vec3& toMark, float& away, float& danger) {
-  if (!t.valid) return;
-  const float c = Dot(t.dir, u);
-  if (c > 0) {
-    const float dist = PointSegmentDistSq(t.at, from, toMark, nullptr);
-    danger += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
-  } else {
-    away += -c * t.awayWeight;
+// The threats of one cover search side by side: direction, weight, place.
+struct CoverThreats {
+  std::vector<float> dirX, dirY, dirZ, weight;
+  std::vector<Vec3> at;
+  void Add(const ThreatFrom& t) {
+    if (!t.valid) return;
+    dirX.push_back(t.dir.x);
+    dirY.push_back(t.dir.y);
+    dirZ.push_back(t.dir.z);
+    weight.push_back(t.awayWeight);
+    at.push_back(t.at);
   }
-}
+};
 
 // A navigation searcher standing for one danger channel (only its slot is read).
 class ChannelSlot : public NavSearcher {
@@ -95,6 +175,13 @@ class ChannelSlot : public NavSearcher {
 };
 
 }  // namespace
+
+std::vector<NavMark*> LevelMarksNear(CollisionWorld* level, const Vec3& point, float radius, float anchorScale) {
+  std::vector<NavMark*> out;
+  if (!level || GatherMarksNear(level, point, radius, anchorScale, out)) return out;
+  ForEachLevelMark(level, [&](NavMark* m) { out.push_back(m); });
+  return out;
+}
 
 Vec3 MarkAnchorPoint(const NavMark* mark, float diagonal) { return mark ? mark->ApproachPoint(diagonal) : Vec3(); }
 
@@ -130,34 +217,80 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
 
 NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level) {
   level = LevelOr(level);
-  if (!level || !actor) return nullptr;
+  if (!level || !actor || !level->m_Marks) return nullptr;
   const BoundBox box = StraightRouteBox(actor);
   const float s = BoxSize(actor);
   const Vec3 from = actor->m_Position;
-  // The directions to the threats are the same for every mark: made once.
-  std::vector<ThreatFrom> threats;
-  ForEachHostile(actor, [&](ZMonster* m) { threats.push_back(MakeThreatFrom(from, m->m_Position, 1.0f)); });
-  threats.push_back(MakeThreatFrom(from, danger, 5.0f));
-  float bestAway = -kFar, bestThreat = kFar;
-  NavMark* result = nullptr;
-  ForEachLevelMark(level, [&](NavMark* q) {
+  // The directions to the threats are the same for every mark: made once;
+  // a threat standing on the actor gives none and is left out.
+  CoverThreats threats;
+  ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f)); });
+  threats.Add(MakeThreatFrom(from, danger, 5.0f));
+  const std::size_t n = threats.at.size();
+
+  // The marks 10 to 100 away, in list order, with their unit directions.
+  std::vector<NavMark*> marks;
+  std::vector<float> ux, uy, uz;
+  for (NavMark* q : LevelMarksNear(level, from, 100.0f, 0.0f)) {
     const Vec3 v = q->position - from;
     const float lenSq = LengthSq(v);
-    if (lenSq < 100 || lenSq > 10000) return;
+    if (lenSq < 100 || lenSq > 10000) continue;
     const Vec3 u = v * (1.0f / std::sqrt(lenSq));
-    float away = 0, threat = 0;
-    // The threat score only grows: past the best one the mark has lost.
-    for (const ThreatFrom& t : threats) {
-      ScoreThreat(from, t, u, v, away, threat);
-      if (threat > bestThreat) return;
+    marks.push_back(q);
+    ux.push_back(u.x);
+    uy.push_back(u.y);
+    uz.push_back(u.z);
+  }
+  // Every mark's away score as the search adds it (threat by threat), and a
+  // floor under its threat score: each threat ahead adds c x c or, near the
+  // way, more than 5. Marks side by side, so the loop runs wide.
+  const std::size_t m = marks.size();
+  std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
+    for (std::size_t k = 0; k < m; ++k) {
+      const float c = dx * ux[k] + dy * uy[k] + dz * uz[k];
+      threatFloor[k] += c > 0 ? c * c : 0.0f;
+      away[k] += c > 0 ? 0.0f : -c * w;
     }
-    if (away < bestAway) return;
-    if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) < kFar) {
-      result = q;
-      bestAway = away;
-      bestThreat = threat;
+  }
+
+  float bestAway = -kFar, bestThreat = kFar;
+  // The away score is never below 0 and each threat adds at most 15 to the
+  // threat score: the first mark with a clear route is taken whatever it
+  // scores (while the threats are fewer than 1e6 / 15).
+  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
+  NavMark* result = nullptr;
+  for (std::size_t k = 0; k < m; ++k) {
+    NavMark* q = marks[k];
+    const bool routeFirst = !result && firstBeatsNone;
+    if (routeFirst) {
+      // Until a mark is taken any mark beats the start scores: its route
+      // decides, and only a taken mark needs its threat score.
+      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
+    } else if (away[k] < bestAway || threatFloor[k] > bestThreat) {
+      continue;
     }
-  });
+    // The threat score in threat order; it only grows.
+    const Vec3 v = q->position - from;
+    float threat = 0;
+    bool lost = false;
+    for (std::size_t i = 0; i < n && !lost; ++i) {
+      const float c = threats.dirX[i] * ux[k] + threats.dirY[i] * uy[k] + threats.dirZ[i] * uz[k];
+      if (!(c > 0)) continue;
+      const float dist = PointSegmentDistSq(threats.at[i], from, v, nullptr);
+      threat += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
+      lost = !routeFirst && threat > bestThreat;
+    }
+    if (lost) continue;
+    if (!routeFirst) {
+      if (away[k] < bestAway || threat > bestThreat) continue;
+      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
+    }
+    result = q;
+    bestAway = away[k];
+    bestThreat = threat;
+  }
   return result;
 }
 
@@ -167,7 +300,8 @@ CPList* FindWatchMarks(ZMonster* actor, int* count, CollisionWorld* level) {
   if (!level || !actor) return nullptr;
   const float s = BoxSize(actor);
   CPList* result = nullptr;
-  ForEachLevelMark(level, [&](NavMark* m) {
+  // Only marks whose anchor lies within 60 can pass the first test.
+  ForEachMarkNear(level, actor->m_Position, 60.0f, s * 0.5f, [&](NavMark* m) {
     if (SegmentCostWithin(MarkAnchorPoint(m, s), actor->m_Position, 60, level) >= kFar) return;
     for (CPList* l = m->children; l; l = l->next) {
       if (!l->mark || !l->mark->flag) continue;

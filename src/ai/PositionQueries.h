@@ -3,6 +3,8 @@
 // marks, the danger channels of a group's path searches, and the unit
 // references of saved records.
 #pragma once
+#include <vector>
+
 #include "core/MathTypes.h"
 
 class CollisionWorld;
@@ -16,6 +18,11 @@ struct NavMark;
 struct NavNode;
 struct QueuedAction;
 
+// The level's marks in its list order, only those near the point when the
+// level's mark grid can tell: every mark whose position lies within
+// `radius` of the point horizontally, and every mark whose anchor for a box
+// diagonal of 2 x anchorScale does, is among them.
+std::vector<NavMark*> LevelMarksNear(CollisionWorld* level, const Vec3& point, float radius, float anchorScale);
 // Where an actor of box diagonal d stands on a mark.
 Vec3 MarkAnchorPoint(const NavMark* mark, float diagonal);
 Vec3 MarkAnchorPoint(const NavMark* mark, const ZMonster* actor);

@@ -44,8 +44,12 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
   if (!w) return kNavImpossible;
   Vec3 mn = box.min;
   if (sloped && d > 0.1f && d < 10 && std::fabs(to.y - from.y) / d > 0.3f) mn.y += 0.3f;
+  // The short ground test first: a leg whose middle stands over no ground
+  // fails whatever the sweep finds (a door list is the sweep's to fill).
+  const bool groundFirst = !doors && d > 2;
+  if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
   if (SweptBlocked(*w, from, to, mn, box.max, doors)) return kNavImpossible;
-  if (d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+  if (!groundFirst && d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
   return d;
 }
 

@@ -10,6 +10,7 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "ai/Emergency.h"
 #include "ai/graph/ActionExecutor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -128,6 +129,22 @@ std::string SavedAnimationName(const ZMonster& a, const Animation* anim) {
   return name ? name : "";
 }
 
+// The actor's emergency plan, only when it has one: its time left and its
+// tasks. A loaded plan ends when its tasks are done and runs nothing at its end.
+void WriteEmergencyPlanBlock(TextWriter& w, const ZMonster& actor) {
+  if (!actor.m_Path.m_EmergencyPlan) return;
+  w.WriteKey("EmergencyPlan");
+  actor.m_Path.m_EmergencyPlan->Save(w);
+}
+
+void ReadEmergencyPlanBlock(TextReader& r, ZMonster& actor) {
+  if (!r.IsKeyword("EmergencyPlan", true)) return;
+  auto plan = std::make_unique<EmergencyPlan>();
+  plan->Load(r);
+  FreeEmergencyPlan(&actor);
+  actor.m_Path.m_EmergencyPlan = plan.release();
+}
+
 }  // namespace
 
 void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
@@ -238,7 +255,7 @@ void ZMonster::SaveDetails(TextWriter& w) {
   w.WriteByte(m_Path.MoveFreely);
   w.WriteKey("Adrenaline");
   for (float v : m_Vitals.Adrenaline) w.WriteFloat(v);
-  WriteActionQueue(w, *this);
+  WriteActionQueue(w, *this, &WriteEmergencyPlanBlock);
   w.WriteKey("LastTimeSinceIWasSeen");
   for (float v : m_Perception.LastTimeSinceIWasSeen) w.WriteFloat(v);
   WriteBlockers(w, "BlockedBy", m_Path.BlockedBy);
@@ -421,7 +438,8 @@ bool ZMonster::LoadDetails(TextReader& r) {
   m_Queue.ClearActions(true);
   if (key("Adrenaline"))
     for (float& v : m_Vitals.Adrenaline) v = FiniteRecordFloat(r, 0);
-  if (!ReadActionQueue(r, *this)) return refuse("\"Actions\"");
+  FreeEmergencyPlan(this);
+  if (!ReadActionQueue(r, *this, &ReadEmergencyPlanBlock)) return refuse("\"Actions\"");
   if (!key("LastTimeSinceIWasSeen")) return refuse("\"LastTimeSinceIWasSeen\"");
   for (int i = 0; i < kSavedSeenSides; ++i) {
     const float v = FiniteRecordFloat(r, 0);

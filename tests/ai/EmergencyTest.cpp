@@ -49,6 +49,27 @@ std::uint32_t StateAfterDraws(std::uint32_t seed, int n) {
   return RandomState();
 }
 
+// Fire at a point is worth it when nothing is in the way, or when what is in
+// the way stands by the point rather than by the eye (the yard wall, 0.4
+// thick at z 10, 2.5 high).
+TEST_F(Emergencies, AnAimPointIsClearUnlessSomethingNearTheEyeOrFarFromItBlocks) {
+  struct Case {
+    const char* what;
+    Vec3 at, point;
+    bool clear;
+  } cases[] = {
+      {"open ground", Vec3(0, 0, 0), Vec3(0, 0, 6), true},
+      {"the wall far before the point", Vec3(0, 0, 0), Vec3(0, 0, 30), false},
+      {"the wall just before the point", Vec3(0, 0, 0), Vec3(0, 0, 11), true},
+      {"the wall just before the eye", Vec3(0, 0, 9.2f), Vec3(0, 0, 11.5f), false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* unit = w.Make("Unit", bots, c.at);
+    EXPECT_EQ(IsAimPointClear(unit, c.point), c.clear) << c.what;
+    w.actors.mp.RemoveMember(unit->SideIndex, unit);
+  }
+}
+
 TEST_F(Emergencies, ABurstsLineOfFireSendsUnitsBetweenItsLinesToTheGround) {
   // The local side (0) fires from the south-west along +z.
   const Vec3 shooter(-20, 0, -25), aim(-20, 0, 25), outer(-10, 0, 25);

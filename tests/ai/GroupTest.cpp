@@ -195,6 +195,34 @@ TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   EXPECT_EQ(d->m_Identity.AssignedToGroup, calmGroup);
 }
 
+// The player's nearest member as hold groups measure it: an actor inside a
+// building counts only members of that building; one outdoors counts all;
+// members more than 4 below never count.
+TEST_F(Groups, NearestPlayerCountsTheSameBuildingOnlyFromInside) {
+  struct Case {
+    const char* what;
+    int botBuilding, playerBuilding;
+    float playerY, distSq;
+  } cases[] = {
+      {"both outdoors", 0, 0, 0, 25},
+      {"outdoors, the player inside", 0, 2, 0, 25},
+      {"floor not known yet, the player inside", -1, 2, 0, 25},
+      {"inside, the player in the same building", 2, 2, 0, 25},
+      {"inside, the player in another", 2, 3, 0, 1000000},
+      {"inside, the player outdoors", 2, 0, 0, 1000000},
+      {"the player 5 below", 0, 0, -5, 1000000},
+      {"the player 3 below", 0, 0, -3, 34},
+  };
+  ZMonster* bot = Bot("B", Vec3(0, 0, 0));
+  ZMonster* player = Player("P");
+  for (const Case& c : cases) {
+    bot->m_Perception.m_Building = c.botBuilding;
+    player->m_Perception.m_Building = c.playerBuilding;
+    player->m_Position = Vec3(3, c.playerY, 4);
+    EXPECT_FLOAT_EQ(NearestPlayerDistSq(bot), c.distSq) << c.what;
+  }
+}
+
 TEST_F(Groups, ALargeRoutineGroupSplitsInHalves) {
   world.mp.SetAttitude(bots, local, atHostile);
   Player("P", Vec3(100, 0, 0));

@@ -193,6 +193,29 @@ TEST_F(Plans, NoiseReachesUnitsByDistance) {
   }
 }
 
+// A noise of loudness 0 (or less) still draws once for each unit, as every
+// noise does, and reaches nobody, even a unit on the maker's spot.
+TEST_F(Plans, ASilentNoiseDrawsOnceAUnitAndReachesNobody) {
+  ZMonster* maker = Player("Maker");
+  for (float loudness : {0.0f, -3.0f}) {
+    Plan p(nullptr);
+    auto* s = new SubPlan(&p);
+    p.AppendSubPlan(s);
+    s->m_Units = NewAiUnit(0, Bot("Near"), NewAiUnit(0, Bot("Far", Vec3(30, 0, 0)), nullptr));
+    std::uint32_t expected = 0;
+    {
+      SeededRandomScope scope(77);
+      RandomFloat();
+      RandomFloat();
+      expected = RandomState();
+    }
+    SeededRandomScope scope(77);
+    p.OnNoise(maker, loudness);
+    EXPECT_EQ(RandomState(), expected) << loudness;
+    for (AiUnit* u = s->m_Units; u; u = u->m_Next) EXPECT_EQ(u->m_Tasks, nullptr) << loudness;
+  }
+}
+
 TEST_F(Plans, NotifyNoiseSkipsSidesThatSpotTheMaker) {
   ZMonster* maker = Player("Maker");
   std::vector<ZMonster*> raiders{Bot("R", Vec3(1, 0, 0))};

@@ -3,6 +3,7 @@
 // and unit references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
+#include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 
@@ -118,6 +120,91 @@ TEST_F(Positions, CoverSearchCutShortPicksWhatTheWholeSearchPicks) {
     found += written ? 1 : 0;
   }
   EXPECT_GT(found, 12);
+}
+
+// A mark put in front of the level's list with the next id, as objects add
+// theirs: wide sides move its centre (the grid's key) off its corner.
+NavMark* AddLevelMark(CollisionWorld* level, const Vec3& at, const Vec3& side1, const Vec3& side2) {
+  int id = -1;
+  for (CPList* n = level->m_Marks; n; n = n->next) {
+    id = std::max(id, n->mark->id);
+    for (CPList* c = n->mark->children; c; c = c->next) id = std::max(id, c->mark->id);
+  }
+  auto* m = new NavMark;
+  m->id = id + 1;
+  m->position = at;
+  m->side1 = side1;
+  m->side2 = side2;
+  level->m_Marks = PoolNew<CPList>(m, level->m_Marks);
+  level->InsertMark(m);
+  return m;
+}
+
+// The grid's marks near a point: a run of the level's list in its order that
+// holds every mark (and every anchor) within the radius, whatever the
+// marks' sides; a list out of id order gives every mark.
+TEST_F(Positions, MarksNearAPointAreTheListsOwnInItsOrder) {
+  CollisionWorld* level = CurrentCollisionWorld();
+  ASSERT_GT(level->m_MarkCellSize, 0.0f);
+  const float cell = level->m_MarkCellSize;
+  // Marks just inside and just outside 12 of the centre, their centres pushed
+  // several cells away by long sides, in every direction.
+  for (int i = 0; i < 16; ++i) {
+    const float a = float(i) * 0.3926991f, r = i % 2 ? 11.98f : 12.03f;
+    const float len = cell * float(1 + i % 4) * 2.0f;
+    const Vec3 dir(std::cos(a), 0, std::sin(a));
+    AddLevelMark(level, Vec3(3, 0.2f, 2) + dir * r, dir * len, Vec3(-dir.z, 0, dir.x) * len);
+  }
+  struct Case {
+    Vec3 point;
+    float radius, anchorScale;
+  } cases[] = {{Vec3(3, 0, 2), 12, 0}, {Vec3(3, 0, 2), 12, 0.4f}, {Vec3(-7, 0, 9), 5, 0}, {Vec3(40, 0, 40), 30, 0.4f}};
+  std::vector<NavMark*> all;
+  for (CPList* n = level->m_Marks; n; n = n->next) all.push_back(n->mark);
+  auto flat = [](const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); };
+  for (const Case& c : cases) {
+    const std::vector<NavMark*> near = LevelMarksNear(level, c.point, c.radius, c.anchorScale);
+    EXPECT_LT(near.size(), all.size()) << "the grid narrowed nothing";
+    std::size_t at = 0;
+    for (NavMark* m : near) {
+      while (at < all.size() && all[at] != m) ++at;
+      ASSERT_LT(at, all.size()) << "out of the list's order";
+      ++at;
+    }
+    for (NavMark* m : all) {
+      const bool within = flat(m->position - c.point) <= c.radius ||
+                          flat(m->ApproachPoint(2 * c.anchorScale) - c.point) <= c.radius;
+      if (within) EXPECT_NE(std::find(near.begin(), near.end(), m), near.end()) << "a mark within reach was left out";
+    }
+  }
+  // A mark with a lower id in front: the list is not the grid's order.
+  NavMark* odd = AddLevelMark(level, Vec3(3, 0.2f, 2), Vec3(1, 0, 0), Vec3(0, 0, 1));
+  odd->id = 0;
+  EXPECT_EQ(LevelMarksNear(level, Vec3(3, 0, 2), 1, 0).size(), all.size() + 1);
+}
+
+// The search over the grid's marks against the whole list's, from places
+// where the 10 to 100 ring cuts the yard, with hostiles about.
+TEST_F(Positions, CoverFromTheGridIsTheWholeListsCover) {
+  CollisionWorld* level = CurrentCollisionWorld();
+  for (int i = 0; i < 8; ++i) {
+    const float a = float(i) * 0.785398f;
+    AddLevelMark(level, Vec3(std::cos(a) * 10.01f, 0.2f, -5 + std::sin(a) * 10.01f), Vec3(1.5f, 0, 0),
+                 Vec3(0, 0, 1.5f));
+  }
+  std::vector<ZMonster*> hostiles{w.Make("H1", 0, Vec3(12, 0, 3)), w.Make("H2", 0, Vec3(-4, 0, 14))};
+  const Vec3 places[] = {Vec3(0, 0, -5), Vec3(-8, 0, 10), Vec3(9, 0, -12), Vec3(4, 0, 6)};
+  int found = 0;
+  for (const Vec3& at : places) {
+    ZMonster* unit = w.Make("Unit", bots, at);
+    for (const Vec3& danger : {at + Vec3(2, 0, 1), at + Vec3(-3, 0, 0), Vec3(0, 0, 0)}) {
+      NavMark* written = WrittenCoverMark(danger, unit, hostiles);
+      EXPECT_EQ(FindCoverMark(danger, unit), written) << "unit " << at.x << " " << at.z;
+      found += written ? 1 : 0;
+    }
+    w.actors.mp.RemoveMember(unit->SideIndex, unit);
+  }
+  EXPECT_GT(found, 6);
 }
 
 TEST_F(Positions, NoCoverWhenEveryMarkIsOutOfRange) {

@@ -8,6 +8,8 @@
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "ai/Emergency.h"
+#include "ai/tasks/AiTask.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "objects/ObjectServices.h"
@@ -132,6 +134,47 @@ TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
   ASSERT_NE(back->m_Queue.Actions, nullptr);
   EXPECT_EQ(back->m_Queue.Actions->WType, akQuestEvent);
   EXPECT_EQ(RecordOf(*back, true), first) << "save, load, save: the same bytes";
+  ThePendingRefs().Clear();
+}
+
+// An emergency plan rides in the detailed record between the queued actions
+// and the last action's kind: its time and its tasks come back; a loaded
+// plan ends when its tasks are done and runs nothing at its end.
+TEST(ActorRecord, AnEmergencyPlanRidesInTheDetailedRecord) {
+  ThePendingRefs().Clear();
+  ActorPtr rey = MakeRey();
+  auto* plan = new EmergencyPlan;
+  plan->m_TimeLeft = 2.5f;
+  plan->m_EndWhenDone = false;
+  plan->m_OnEnd = &EndHitTheGround;
+  plan->m_Tasks = NewAiTask(utSetPose, nullptr, 0, NewAiTask(utStayDown, nullptr, 0, nullptr));
+  rey->m_Path.m_EmergencyPlan = plan;
+  const std::string first = RecordOf(*rey, true);
+  const std::size_t key = first.find("EmergencyPlan");
+  ASSERT_NE(key, std::string::npos) << first;
+  EXPECT_LT(first.find("WType"), key);
+  EXPECT_LT(key, first.find("LastPerformedAction"));
+  bool ok = false;
+  ActorPtr back = ReadRecord(first, false, &ok);
+  ASSERT_TRUE(ok) << first;
+  ASSERT_NE(back->m_Path.m_EmergencyPlan, nullptr);
+  const EmergencyPlan& loaded = *back->m_Path.m_EmergencyPlan;
+  EXPECT_FLOAT_EQ(loaded.m_TimeLeft, 2.5f);
+  EXPECT_TRUE(loaded.m_EndWhenDone);
+  EXPECT_EQ(loaded.m_OnEnd, nullptr);
+  std::vector<int> types;
+  for (const AiTask* t = loaded.m_Tasks; t; t = t->Next) types.push_back(t->Type);
+  EXPECT_EQ(types, (std::vector<int>{utSetPose, utStayDown}));
+  ASSERT_NE(back->m_Queue.Actions, nullptr) << "the queued actions still read";
+  EXPECT_EQ(RecordOf(*back, true), first) << "save, load, save: the same bytes";
+  // Without a plan the record has no such block, and reading it leaves none.
+  FreeEmergencyPlan(rey.get());
+  const std::string plain = RecordOf(*rey, true);
+  EXPECT_EQ(plain.find("EmergencyPlan"), std::string::npos);
+  ActorPtr none = ReadRecord(plain, false, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(none->m_Path.m_EmergencyPlan, nullptr);
+  FreeEmergencyPlan(back.get());
   ThePendingRefs().Clear();
 }
 

@@ -379,16 +379,19 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
   return a;
 }
 
-void WriteActionQueue(TextWriter& w, const ZMonster& actor) {
+void WriteActionQueue(TextWriter& w, const ZMonster& actor, ActionQueueWriteBetween between) {
   w.WriteKey("Actions");
   w.WriteKey("ActionsCount");
   w.WriteInt(CountActions(actor.m_Queue.Actions));
   for (const QueuedAction* a = actor.m_Queue.Actions; a; a = a->next) WriteQueuedAction(w, *a);
+  if (between) between(w, actor);
   w.WriteKey("LastPerformedAction");
   w.WriteInt(actor.m_Queue.LastPerformedAction);
 }
 
-bool ReadActionQueue(TextReader& r, ZMonster& actor) {
+bool ReadActionQueue(TextReader& r, ZMonster& actor, ActionQueueReadBetween between) {
+  // The records end at the actor record's block between them and the last kind.
+  auto blockEnds = [&r] { return r.IsKeyword("LastPerformedAction", false) || r.IsKeyword("EmergencyPlan", false); };
   FreeActionList(&actor.m_Queue.Actions);
   if (!Key(r, "Actions")) return false;
   if (!Key(r, "ActionsCount")) return false;
@@ -402,7 +405,7 @@ bool ReadActionQueue(TextReader& r, ZMonster& actor) {
   for (int i = 0; i < count && !r.AtEnd(); ++i) {
     if (!r.IsKeyword("WType", false)) {
       // Skip to the next record.
-      while (!r.AtEnd() && !r.IsKeyword("WType", false) && !r.IsKeyword("LastPerformedAction", false)) r.SkipToken();
+      while (!r.AtEnd() && !r.IsKeyword("WType", false) && !blockEnds()) r.SkipToken();
       if (!r.IsKeyword("WType", false)) break;
     }
     r.ClearFailed();
@@ -417,7 +420,12 @@ bool ReadActionQueue(TextReader& r, ZMonster& actor) {
     *tail = a;
     tail = &a->next;
   }
-  while (!r.AtEnd() && !r.IsKeyword("LastPerformedAction", false)) r.SkipToken();
+  while (!r.AtEnd() && !blockEnds()) r.SkipToken();
+  if (r.IsKeyword("EmergencyPlan", false)) {
+    if (between) between(r, actor);
+    r.ClearFailed();
+    while (!r.AtEnd() && !r.IsKeyword("LastPerformedAction", false)) r.SkipToken();
+  }
   if (Key(r, "LastPerformedAction")) {
     const int last = r.ReadInt();
     if (!r.Failed() && last >= 0 && last < kActionKindCount) actor.m_Queue.LastPerformedAction = last;
