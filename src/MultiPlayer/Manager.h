@@ -219,6 +219,8 @@ class MultiPlayerManager {
   // The limits a received form is checked against: this side table's count.
   WireLimits Limits() const;
   void Tick(float realStep);
+  // The id of the next action this machine announces (post-increment).
+  int NextActionId() { return m_NextActionId++; }
 
   std::uint8_t m_Attitudes[kMaxSides][kMaxSides];
   int m_MatchPhase = 0;  // 0 none, 1 waiting for players, 2 a game runs
@@ -247,6 +249,7 @@ class MultiPlayerManager {
   GameSide* m_LocalSide = nullptr;
   int m_SideCount = 0;
   int m_NextPlayerNumber = 1;
+  int m_NextActionId = 0;
   NetworkRole m_NetworkMode = NetworkRole::None;
   std::unique_ptr<NetTransport> m_Transport;
 };

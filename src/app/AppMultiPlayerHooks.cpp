@@ -6,7 +6,9 @@
 
 #include <climits>
 
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -90,4 +92,16 @@ void AppShellHooks::BroadcastPauseState() {
   std::vector<std::uint8_t> payload;
   WritePauseStatePayload(gApp->m_Pauser.MakeState(), gMultiPlayer->SideCount(), payload);
   SendGameMessage(GameMessageKind::kPauseState, payload);
+}
+
+// On a pause request every walker's and long climber's copy is brought to
+// the server's time.
+void AppShellHooks::SyncAllPositions() { ::SyncAllPositions(); }
+
+bool AppActorHooks::SyncPosition(ZMonster* a) { return !a || ReplicationGate(*a); }
+
+bool AppActorHooks::SyncActionQueue(ZMonster* a, QueuedAction* head) { return !a || OnActionFinished(*a, head); }
+
+void AppActorHooks::ClearReplicatedActions(ZMonster* a) {
+  if (a) ForgetActionReplica(*a);
 }
