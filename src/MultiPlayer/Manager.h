@@ -206,6 +206,9 @@ class MultiPlayerManager {
   // Any thread: appends to the incoming queue.
   void QueueIncoming(GameMessagePtr m);
   std::size_t IncomingCount();
+  // The oldest queued message; null when none, or the queue stayed locked
+  // for 10 ms.
+  GameMessagePtr TakeIncoming();
   // At most kMessagesPerFrame messages a call; a wait for the queue longer
   // than 10 ms ends the drain until the next frame.
   void ProcessQueue();
