@@ -176,8 +176,7 @@ class EnetTransport final : public NetTransport {
       LogMessage(4, "Network: a packet of %zu bytes from player %d refused", e.bytes.size(), r.player);
       return;
     }
-    const MessageSource source =
-        role_ == NetworkRole::Server ? MessageSource::kFromClient : MessageSource::kFromServer;
+    const MessageSource source = role_ == NetworkRole::Server ? MessageSource::kFromClient : MessageSource::kFromServer;
     BatchRead read = ReadGameMessageBatch(e.bytes.data(), e.bytes.size(), source, r.player, manager_.Limits());
     if (read.Refused()) {
       ++state_.refusedPackets;
@@ -202,8 +201,8 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
   if (role == NetworkRole::Server) {
     host = plat::net::Host::Listen(endpoint.anyFreePort ? 0 : port, kMaxRemotePlayers + 1, why);
   } else if (role == NetworkRole::Client) {
-    host = plat::net::Host::Connect(endpoint.host.empty() ? "127.0.0.1" : endpoint.host, port, kNetProtocolVersion,
-                                    why);
+    host =
+        plat::net::Host::Connect(endpoint.host.empty() ? "127.0.0.1" : endpoint.host, port, kNetProtocolVersion, why);
   } else if (why) {
     *why = "neither client nor server";
   }

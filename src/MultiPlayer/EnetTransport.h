@@ -21,8 +21,8 @@ inline constexpr int kMaxRemotePlayers = 7;
 enum : std::uint32_t { kRefusedVersion = 1, kRefusedFull = 2, kRefusedFlood = 3 };
 
 struct NetEndpoint {
-  std::string host;        // a client's server
-  std::uint16_t port = 0;  // 0: the game's port
+  std::string host;          // a client's server
+  std::uint16_t port = 0;    // 0: the game's port
   bool anyFreePort = false;  // a server takes whatever port is free (tests)
 };
 
@@ -32,9 +32,9 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
 
 // What a transport made here reports (null for another kind).
 struct EnetTransportState {
-  bool connected = false;   // a client reached its server
-  int players = 0;          // a server's connected players
-  std::uint16_t port = 0;   // the bound port
-  int refusedPackets = 0;   // dropped or refused on the way in
+  bool connected = false;  // a client reached its server
+  int players = 0;         // a server's connected players
+  std::uint16_t port = 0;  // the bound port
+  int refusedPackets = 0;  // dropped or refused on the way in
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);

@@ -13,6 +13,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "core/LocalStrings.h"
+#include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
 
@@ -104,4 +105,17 @@ bool AppActorHooks::SyncActionQueue(ZMonster* a, QueuedAction* head) { return !a
 
 void AppActorHooks::ClearReplicatedActions(ZMonster* a) {
   if (a) ForgetActionReplica(*a);
+}
+
+NetEndpoint& SessionEndpoint() {
+  static NetEndpoint endpoint;
+  return endpoint;
+}
+
+std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole mode) {
+  if (!gMultiPlayer) return nullptr;
+  std::string why;
+  std::unique_ptr<NetTransport> t = CreateEnetTransport(*gMultiPlayer, mode, SessionEndpoint(), &why);
+  if (!t) LogMessage(2, "Network: %s", why.c_str());
+  return t;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -401,7 +401,7 @@ TEST(ActionNet, PutDownItemNeedsTheItemForm) {
 
 TEST(ActionNet, ReplicatedKinds) {
   actortest::RecordingActions actions;
-  const std::vector<int> always = {0, 2, 3, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18,
+  const std::vector<int> always = {0,  2,  3,  6,  7,  8,  9,  10, 13, 14, 15, 16, 17, 18,
                                    19, 20, 21, 22, 23, 24, 27, 28, 29, 32, 35, 38, 39};
   for (int kind = 0; kind < kActionKindCount; ++kind) {
     if (kind == akTurn) continue;

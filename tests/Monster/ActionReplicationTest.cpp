@@ -278,11 +278,11 @@ TEST(ActionCatchUp, TheFactorBringsTheLocalCopyToTheReceivedTime) {
     float local, received, horizon, factor;
   };
   const Case cases[] = {
-      {3, 3, 3, 1},       // in step
-      {8, 2, 5, 2.2f},    // behind: faster over five seconds
-      {0.5f, 2, 1, 0},    // ahead by more than is left: stands
-      {10, 9, 5, 1.2f},   // a little behind
-      {2, 2.5f, 2, 0.75f} // a little ahead with little left
+      {3, 3, 3, 1},        // in step
+      {8, 2, 5, 2.2f},     // behind: faster over five seconds
+      {0.5f, 2, 1, 0},     // ahead by more than is left: stands
+      {10, 9, 5, 1.2f},    // a little behind
+      {2, 2.5f, 2, 0.75f}  // a little ahead with little left
   };
   for (const Case& c : cases) {
     float h = -1, f = -1;

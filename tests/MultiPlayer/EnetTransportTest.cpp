@@ -68,9 +68,8 @@ class EnetSession : public ::testing::Test {
 // connection it came by.
 TEST_F(EnetSession, BatchesCrossBothWaysStampedWithTheConnection) {
   NetTransport* client = Join(clientMp);
-  ASSERT_TRUE(PumpUntil({server, client}, [&] {
-    return EnetStateOf(client)->connected && EnetStateOf(server)->players == 1;
-  }));
+  ASSERT_TRUE(
+      PumpUntil({server, client}, [&] { return EnetStateOf(client)->connected && EnetStateOf(server)->players == 1; }));
   GameMessage a = Chat("hello"), b = Chat("again");
   a.side = b.side = 0;  // the header names a side; the connection names the player
   client->SendToServer(a);
@@ -99,12 +98,14 @@ TEST_F(EnetSession, AWrongVersionAndBadBytesAreRefused) {
   ASSERT_NE(stranger, nullptr) << why;
   bool refused = false;
   std::uint32_t reason = 0;
-  PumpUntil({server}, [&] { return refused; }, [&] {
-    std::vector<plat::net::HostEvent> events;
-    stranger->Service(0, events);
-    for (auto& e : events)
-      if (e.kind == plat::net::HostEvent::Kind::kDisconnect) refused = true, reason = e.data;
-  });
+  PumpUntil(
+      {server}, [&] { return refused; },
+      [&] {
+        std::vector<plat::net::HostEvent> events;
+        stranger->Service(0, events);
+        for (auto& e : events)
+          if (e.kind == plat::net::HostEvent::Kind::kDisconnect) refused = true, reason = e.data;
+      });
   EXPECT_TRUE(refused);
   EXPECT_EQ(reason, kRefusedVersion);
   EXPECT_EQ(EnetStateOf(server)->players, 0);
@@ -118,12 +119,14 @@ TEST_F(EnetSession, AWrongVersionAndBadBytesAreRefused) {
     for (auto& e : events)
       if (e.kind == plat::net::HostEvent::Kind::kConnect) up = true;
   };
-  ASSERT_TRUE(PumpUntil({server}, [&] { return up && EnetStateOf(server)->players == 1; }, pumpRaw));
+  ASSERT_TRUE(PumpUntil(
+      {server}, [&] { return up && EnetStateOf(server)->players == 1; }, pumpRaw));
   // A local-only type (1, "player joined") and a batch cut short.
   const std::vector<std::uint8_t> local = {3, 1, 0}, cut = {9, 45, 0, 'h', 'i'};
   raw->Send(1, 0, local.data(), local.size(), true);
   raw->Send(1, 0, cut.data(), cut.size(), true);
-  ASSERT_TRUE(PumpUntil({server}, [&] { return EnetStateOf(server)->refusedPackets == 2; }, pumpRaw));
+  ASSERT_TRUE(PumpUntil(
+      {server}, [&] { return EnetStateOf(server)->refusedPackets == 2; }, pumpRaw));
   EXPECT_EQ(serverMp.IncomingCount(), 0u);
 }
 
@@ -136,9 +139,8 @@ TEST_F(EnetSession, APeerSendingFasterThanAnyGameIsDropped) {
     client->SendToServer(Chat("x"));
     client->Service();  // one packet each
   }
-  ASSERT_TRUE(PumpUntil({server, client}, [&] {
-    return int(serverMp.IncomingCount()) + EnetStateOf(server)->refusedPackets >= sent;
-  }));
+  ASSERT_TRUE(PumpUntil({server, client},
+                        [&] { return int(serverMp.IncomingCount()) + EnetStateOf(server)->refusedPackets >= sent; }));
   EXPECT_EQ(serverMp.IncomingCount(), std::size_t(kMaxPeerPacketsPerSecond));
   EXPECT_EQ(EnetStateOf(server)->refusedPackets, 50);
 }

@@ -125,8 +125,7 @@ bool ReadAimNet(NetActionReader& r, QueuedAction& a) {
   if (!o) return r.Bad("out of action records");
   a.Options = OwnedWord(o);
   if (!r.Flag(&o->Absolute)) return false;
-  if (!WeaponAimFromNumber(r.c.I32(), &o->AimKind) || o->AimKind == WeaponAim::Lowered)
-    return r.Bad("bad aim kind");
+  if (!WeaponAimFromNumber(r.c.I32(), &o->AimKind) || o->AimKind == WeaponAim::Lowered) return r.Bad("bad aim kind");
   return r.ActorRef(&o->Target) && r.Point(&o->Point) && r.Point(&o->Extra);
 }
 
@@ -327,9 +326,7 @@ bool ReadThrowToActorNet(NetActionReader& r, QueuedAction& a) {
 }
 
 // 27, 35: the option as a byte.
-void WriteByteOptionNet(ByteSink& s, const QueuedAction& a, const Item*) {
-  s.U8(std::uint8_t(a.Options.Int()));
-}
+void WriteByteOptionNet(ByteSink& s, const QueuedAction& a, const Item*) { s.U8(std::uint8_t(a.Options.Int())); }
 bool ReadByteOptionNet(NetActionReader& r, QueuedAction& a) {
   a.Options = r.c.U8();
   return true;

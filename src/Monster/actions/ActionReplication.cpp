@@ -264,7 +264,8 @@ void MergeActionIds(ZMonster& a, const QueuedAction& action) {
   ActionReplicaState& r = ReplicaOf(a);
   QueuedAction* head = a.m_Queue.Actions;
   const bool headIsCopy = SameAction(head, r.copy);
-  QueuedAction* targets[2] = {r.copy != &action ? r.copy : nullptr, headIsCopy || !IsControlledHere(&a) ? head : nullptr};
+  QueuedAction* targets[2] = {r.copy != &action ? r.copy : nullptr,
+                              headIsCopy || !IsControlledHere(&a) ? head : nullptr};
   for (QueuedAction* t : targets) {
     if (!t || t == &action || t->WType != action.WType || t->NetId != action.NetId) continue;
     switch (action.WType) {
