@@ -23,10 +23,13 @@ const MessageSender kServer{true, -1};
 
 class ActionReplication : public ::testing::Test {
  protected:
-  ActionReplication() { ResetActionReplicas(); }
+  // The test world's actors leave without the game's release hook: what
+  // was kept for them goes here.
   ~ActionReplication() override {
-    for (ZMonster* a : world.actors) FreeActionList(&a->m_Queue.Actions);
-    ResetActionReplicas();
+    for (ZMonster* a : world.actors) {
+      FreeActionList(&a->m_Queue.Actions);
+      ForgetActionReplica(*a);
+    }
   }
   // This machine's role; what it sends is kept in `wire->sent`.
   void Be(NetworkRole role) {

@@ -44,7 +44,7 @@ struct Peer {
 // Frames of the game and the peer's service until `done` (at most `seconds`
 // of game time).
 template <class F>
-bool FramesUntil(Game& g, Peer& peer, float seconds, F done) {
+bool NetFramesUntil(Game& g, Peer& peer, float seconds, F done) {
   for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
     g.Frames(1);
     peer.Service();
@@ -77,7 +77,7 @@ const Line kNetworkLines[] = {
        std::string why;
        peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, {"127.0.0.1", server->port}, &why);
        ASSERT_NE(peer.link, nullptr) << why;
-       ASSERT_TRUE(FramesUntil(g, peer, 3, [&] { return server->players == 1; })) << "the peer is admitted";
+       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return server->players == 1; })) << "the peer is admitted";
        EXPECT_TRUE(Has(g.Say("dev_netstat"), "players 1"));
 
        // The match the lobby would start: the raiders' side is the peer's.
@@ -113,9 +113,9 @@ const Line kNetworkLines[] = {
        FreeActionList(&built);
        peer.link->SendToServer(add);
 
-       ASSERT_TRUE(FramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kActionUpdate) > 0; }))
+       ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kActionUpdate) > 0; }))
            << "the server confirms the proposal to its owner";
-       ASSERT_TRUE(FramesUntil(g, peer, 10, [&] { return peer.Heard(GameMessageKind::kActionRemove) > 0; }))
+       ASSERT_TRUE(NetFramesUntil(g, peer, 10, [&] { return peer.Heard(GameMessageKind::kActionRemove) > 0; }))
            << "the server ends the walk for everybody";
        const float moved = Vec3Length(pike->m_Position - from);
        EXPECT_GT(moved, 0.5f) << "the raider walked on the server";

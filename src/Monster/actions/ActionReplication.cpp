@@ -117,11 +117,6 @@ const ActionReplicaState* FindActionReplica(const ZMonster& actor) {
   return it == Replicas().end() ? nullptr : &it->second;
 }
 
-void ResetActionReplicas() {
-  for (auto& [id, r] : Replicas()) FreeActionList(&r.copy);
-  Replicas().clear();
-}
-
 void ClearReplicatedCopy(ZMonster& a) {
   auto it = Replicas().find(a.GUMID);
   if (it == Replicas().end()) return;

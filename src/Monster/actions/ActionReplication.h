@@ -72,5 +72,3 @@ bool ApplyPositionSyncPayload(const std::uint8_t* data, std::size_t size, const 
 // Receivers of 19, 24, 25, 26 and 46.
 void InstallReplicationRoutes();
 void RemoveReplicationRoutes();
-// Forgets every actor's state (a level ends).
-void ResetActionReplicas();
