@@ -33,13 +33,20 @@ bool IsNetworkClient() { return CurrentNetworkRole() == NetworkRole::Client; }
 // ---- messages ----
 
 GameMessagePtr MakeGameMessage(int type, int side) {
-  auto m = std::make_unique<GameMessage>();
+  GameMessagePtr m = NewGameMessage();
   m->type = type;
   m->side = side;
   return m;
 }
 
-GameMessagePtr CopyGameMessage(const GameMessage& m) { return std::make_unique<GameMessage>(m); }
+GameMessagePtr CopyGameMessage(const GameMessage& m) {
+  GameMessagePtr copy = NewGameMessage();
+  copy->type = m.type;
+  copy->side = m.side;
+  copy->player = m.player;
+  copy->payload.assign(m.payload.begin(), m.payload.end());
+  return copy;
+}
 
 // ---- player record, portraits ----
 
