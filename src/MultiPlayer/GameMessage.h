@@ -16,8 +16,15 @@ struct GameMessage {
   std::vector<std::uint8_t> payload;
 };
 
-// Messages are owned one way only: whoever holds the pointer frees it.
-using GameMessagePtr = std::unique_ptr<GameMessage>;
+// Messages are owned one way only: whoever holds the pointer frees it. A
+// freed message goes back to a pool with its payload's buffer, so the
+// steady stream of a match allocates nothing per message.
+struct GameMessageRelease {
+  void operator()(GameMessage* m) const;
+};
+using GameMessagePtr = std::unique_ptr<GameMessage, GameMessageRelease>;
+// An empty message (type 0, no side, no player), from the pool when it has one.
+GameMessagePtr NewGameMessage();
 
 // The message types the game sends and reads, by their wire numbers (the
 // type word of messages and recordings: the numbers never change). Where a

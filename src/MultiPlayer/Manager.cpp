@@ -33,13 +33,20 @@ bool IsNetworkClient() { return CurrentNetworkRole() == NetworkRole::Client; }
 // ---- messages ----
 
 GameMessagePtr MakeGameMessage(int type, int side) {
-  auto m = std::make_unique<GameMessage>();
+  GameMessagePtr m = NewGameMessage();
   m->type = type;
   m->side = side;
   return m;
 }
 
-GameMessagePtr CopyGameMessage(const GameMessage& m) { return std::make_unique<GameMessage>(m); }
+GameMessagePtr CopyGameMessage(const GameMessage& m) {
+  GameMessagePtr copy = NewGameMessage();
+  copy->type = m.type;
+  copy->side = m.side;
+  copy->player = m.player;
+  copy->payload.assign(m.payload.begin(), m.payload.end());
+  return copy;
+}
 
 // ---- player record, portraits ----
 
@@ -712,19 +719,22 @@ bool MultiPlayerManager::Dispatch(GameMessage& m) {
   return false;
 }
 
+GameMessagePtr MultiPlayerManager::TakeIncoming() {
+  std::unique_lock<std::timed_mutex> g(m_QueueLock, std::chrono::milliseconds(10));
+  if (!g.owns_lock() || m_Incoming.empty()) return nullptr;
+  GameMessagePtr m = std::move(m_Incoming.front());
+  m_Incoming.pop_front();
+  return m;
+}
+
 void MultiPlayerManager::ProcessQueue() {
   if (m_Dispatching) return;
   m_Dispatching = true;
   // Messages queued while dispatching (the server's own requests) join the
   // same drain while the frame's share lasts.
   for (int i = 0; i < kMessagesPerFrame; ++i) {
-    GameMessagePtr m;
-    {
-      std::unique_lock<std::timed_mutex> g(m_QueueLock, std::chrono::milliseconds(10));
-      if (!g.owns_lock() || m_Incoming.empty()) break;
-      m = std::move(m_Incoming.front());
-      m_Incoming.pop_front();
-    }
+    GameMessagePtr m = TakeIncoming();
+    if (!m) break;
     Dispatch(*m);
   }
   m_Dispatching = false;

@@ -206,6 +206,9 @@ class MultiPlayerManager {
   // Any thread: appends to the incoming queue.
   void QueueIncoming(GameMessagePtr m);
   std::size_t IncomingCount();
+  // The oldest queued message; null when none, or the queue stayed locked
+  // for 10 ms.
+  GameMessagePtr TakeIncoming();
   // At most kMessagesPerFrame messages a call; a wait for the queue longer
   // than 10 ms ends the drain until the next frame.
   void ProcessQueue();
@@ -219,6 +222,8 @@ class MultiPlayerManager {
   // The limits a received form is checked against: this side table's count.
   WireLimits Limits() const;
   void Tick(float realStep);
+  // The id of the next action this machine announces (post-increment).
+  int NextActionId() { return m_NextActionId++; }
 
   std::uint8_t m_Attitudes[kMaxSides][kMaxSides];
   int m_MatchPhase = 0;  // 0 none, 1 waiting for players, 2 a game runs
@@ -247,6 +252,7 @@ class MultiPlayerManager {
   GameSide* m_LocalSide = nullptr;
   int m_SideCount = 0;
   int m_NextPlayerNumber = 1;
+  int m_NextActionId = 0;
   NetworkRole m_NetworkMode = NetworkRole::None;
   std::unique_ptr<NetTransport> m_Transport;
 };

@@ -360,7 +360,7 @@ void WriteEntryLength(std::vector<std::uint8_t>& out, std::size_t n) {
 std::size_t WrittenSize(const GameMessage& m) { return 2 + m.payload.size(); }
 
 GameMessagePtr MessageFromBytes(const std::uint8_t* data, std::size_t size, int player) {
-  auto m = std::make_unique<GameMessage>();
+  GameMessagePtr m = NewGameMessage();
   m->type = data[0];
   m->side = data[1];
   m->player = player;

@@ -29,6 +29,11 @@ class AppActorHooks : public ActorHooks {
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 
+  // Actions in a network game wait for the server (AppMultiPlayerHooks.cpp).
+  bool SyncPosition(ZMonster* a) override;
+  bool SyncActionQueue(ZMonster* a, QueuedAction* head) override;
+  void ClearReplicatedActions(ZMonster* a) override;
+
   // The game's statistics (AppMenus.cpp).
   void CountGameStat(GameStat stat) override;
 

@@ -28,6 +28,7 @@
 #include "app/Hooks.h"
 #include "app/HudDevCommands.h"
 #include "app/ItemActionDevCommands.h"
+#include "app/NetDevCommands.h"
 #include "app/PlanDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
@@ -68,6 +69,7 @@ void RegisterShellCommands(Console& console) {
   RegisterAiDevCommands(console);
   RegisterPlanDevCommands(console);
   RegisterGraphDevCommands(console);
+  RegisterNetDevCommands(console);
 }
 
 void EnsureConsole() {

@@ -6,11 +6,14 @@
 
 #include <climits>
 
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "core/LocalStrings.h"
+#include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
 
@@ -90,4 +93,29 @@ void AppShellHooks::BroadcastPauseState() {
   std::vector<std::uint8_t> payload;
   WritePauseStatePayload(gApp->m_Pauser.MakeState(), gMultiPlayer->SideCount(), payload);
   SendGameMessage(GameMessageKind::kPauseState, payload);
+}
+
+// On a pause request every walker's and long climber's copy is brought to
+// the server's time.
+void AppShellHooks::SyncAllPositions() { ::SyncAllPositions(); }
+
+bool AppActorHooks::SyncPosition(ZMonster* a) { return !a || ReplicationGate(*a); }
+
+bool AppActorHooks::SyncActionQueue(ZMonster* a, QueuedAction* head) { return !a || OnActionFinished(*a, head); }
+
+void AppActorHooks::ClearReplicatedActions(ZMonster* a) {
+  if (a) ForgetActionReplica(*a);
+}
+
+NetEndpoint& SessionEndpoint() {
+  static NetEndpoint endpoint;
+  return endpoint;
+}
+
+std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole mode) {
+  if (!gMultiPlayer) return nullptr;
+  std::string why;
+  std::unique_ptr<NetTransport> t = CreateEnetTransport(*gMultiPlayer, mode, SessionEndpoint(), &why);
+  if (!t) LogMessage(2, "Network: %s", why.c_str());
+  return t;
 }

@@ -2,6 +2,7 @@
 // pause record, the game type, the dead-actor list and the player's name.
 // The network code and the recorder keep their seams.
 #pragma once
+#include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 
 class AppMultiPlayerHooks : public MultiPlayerHooks {
@@ -22,7 +23,13 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void RemoveFromAiGroup(WorldObject* a) override;
   void OnSideRemovedFromAi(int side) override;
   void MoveSideAi(int from, int to) override;
+  // The UDP client or server, at the session's address.
+  std::unique_ptr<NetTransport> CreateTransport(NetworkRole mode) override;
 };
+
+// Where the next session is hosted or joined (set by the host and join
+// commands before the network mode changes).
+NetEndpoint& SessionEndpoint();
 
 // Pause requests and the server's pause state go to the pause record (on)
 // or nowhere (off).

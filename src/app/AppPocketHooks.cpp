@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "Monster/actions/ActionNet.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/DevArgs.h"
@@ -11,6 +12,7 @@
 #include "core/Log.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemMoved.h"
+#include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -19,15 +21,27 @@
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
+namespace {
+
+// A replicated put-down carries the item in the pockets' form; it is let
+// go from the hands.
+Item* ReadPutDownItemNet(const std::uint8_t* data, std::size_t size, std::size_t* used, std::string* why) {
+  return ReadItemNet(data, size, used, ptHands, why);
+}
+
+}  // namespace
+
 void ConnectPockets() {
   // Read on the first question, from the game folder of this start.
   ContainmentRules::Game().Reset();
   // Other machines' pocket changes arrive as game messages.
   InstallItemMovedRoute();
+  SetActionNetItemForm({&WriteItemNet, &ReadPutDownItemNet});
 }
 
 void DisconnectPockets() {
   RemoveItemMovedRoute();
+  SetActionNetItemForm({});
   ContainmentRules::Game().Reset();
 }
 

@@ -47,4 +47,5 @@ class AppShellHooks : public ShellHooks {
   void UnloadSectorState(int sector) override;
   // The server tells every player the pause state (AppMultiPlayerHooks.cpp).
   void BroadcastPauseState() override;
+  void SyncAllPositions() override;
 };

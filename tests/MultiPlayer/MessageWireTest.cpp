@@ -395,7 +395,7 @@ TEST_F(Dispatcher, OwnMessagesAreAppliedWithoutChecks) {
 
 TEST_F(Dispatcher, TakesFiftyMessagesAFrame) {
   Start(NetworkRole::Server, 2);
-  for (int i = 0; i < 51; ++i) mp().QueueIncoming(std::make_unique<GameMessage>(Msg(45, {'a', 0, 0})));
+  for (int i = 0; i < 51; ++i) mp().QueueIncoming(CopyGameMessage(Msg(45, {'a', 0, 0})));
   mp().ProcessQueue();
   EXPECT_EQ(g_applied.size(), 50u);
   EXPECT_EQ(mp().IncomingCount(), 1u);

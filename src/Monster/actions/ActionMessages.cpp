@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/WalkBlocking.h"
@@ -266,6 +267,7 @@ void InstallActionMessageRoutes() {
   SetActorCommandRoute(5, ApplyLieDownCommand);
   InstallThrowMessageRoute();
   InstallItemMessageRoutes();
+  InstallReplicationRoutes();
 }
 
 void RemoveActionMessageRoutes() {
@@ -276,4 +278,5 @@ void RemoveActionMessageRoutes() {
   for (int sub : {0, 1, 2, 5}) SetActorCommandRoute(sub, nullptr);
   RemoveThrowMessageRoute();
   RemoveItemMessageRoutes();
+  RemoveReplicationRoutes();
 }

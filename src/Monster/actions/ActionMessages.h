@@ -59,7 +59,7 @@ void SendBlockingMessage(int sideA, int sideB, const ZMonster* walker, const ZMo
 void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, bool removeActions,
                         bool force);
 
-// Registers the receivers of types 12, 13, 14, 28, 33, 41, 42, 47, 50, 51, 52 and of
+// Registers the receivers of types 12, 13, 14, 19, 24-26, 28, 33, 41, 42, 46, 47, 50, 51, 52 and of
 // actor commands 0, 1, 2 and 5; Remove takes them out again.
 void InstallActionMessageRoutes();
 void RemoveActionMessageRoutes();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actions/WeaponInHands.h"
@@ -216,6 +217,9 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (!a.m_Queue.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
     if (a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
+  } else if (IsMultiplayerGame() && !instant) {
+    // What the server gave runs at the pace that brings it level with the server's copy.
+    step = CatchUpStep(a, step);
   } else if (IsNetworkSession() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
     if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != akStep) return false;

@@ -1,0 +1,57 @@
+// A UDP host of the ENet library: a server that listens or a client that
+// connects, each peer a small number, packets as plain bytes on three
+// channels (0 guaranteed, 1 unguaranteed, 2 session control). Serviced from
+// the caller's thread; nothing here knows the game's messages.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::net {
+
+inline constexpr std::uint16_t kDefaultPort = 29170;
+// Larger packets are refused on the way in.
+inline constexpr std::size_t kMaxPacketBytes = 256 * 1024;
+
+struct HostEvent {
+  enum class Kind { kConnect, kDisconnect, kReceive };
+  Kind kind = Kind::kReceive;
+  int peer = -1;
+  std::uint32_t data = 0;  // the connect data (a connect) or the reason (a disconnect)
+  int channel = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+class Host {
+ public:
+  // A server on all interfaces at the port (0: any free one); null with `why`.
+  static std::unique_ptr<Host> Listen(std::uint16_t port, int maxPeers, std::string* why);
+  // A client on its way to host:port; null with `why`.
+  static std::unique_ptr<Host> Connect(const std::string& host, std::uint16_t port, std::uint32_t connectData,
+                                       std::string* why);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Sends what is waiting and takes what arrived, waiting up to `waitMs`
+  // for the first event.
+  void Service(int waitMs, std::vector<HostEvent>& out);
+  // False when the peer is gone or the packet cannot be made.
+  bool Send(int peer, int channel, const std::uint8_t* data, std::size_t size, bool guaranteed);
+  // Ends a peer's connection with a reason it receives.
+  void Disconnect(int peer, std::uint32_t reason);
+  void Flush();
+  // The port this host is bound to.
+  std::uint16_t Port() const;
+  // "a.b.c.d:port" of a peer ("" when unknown).
+  std::string PeerAddress(int peer) const;
+
+ private:
+  struct Impl;
+  explicit Host(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::net
