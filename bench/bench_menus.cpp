@@ -1,4 +1,4 @@
-// The load screen opened on 80 saves: the folder listed by age, the 80
+// Two measures of the front end. The load screen opened on 80 saves: the folder listed by age, the 80
 // description files read into the table, the first entry's thumbnail read and
 // drawn (LoadScreen built, its first thumbnail drawn, then freed), beside the
 // yardstick of listing the same folder and reading the same files raw (the
@@ -6,6 +6,7 @@
 // once per program, headless on the recording device at 800 x 600 on its main
 // menu, in a copy of the build tree's demo folder. Counters: each
 // contender's median per opening (load_screen_ns, raw_ns) and the ratio.
+// The selection screen's stage with and without its halo: see below.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -33,11 +34,13 @@
 #include "core/Log.h"
 #include "core/TextWriter.h"
 #include "demo/Builder.h"
+#include "menus/CharSelectScreen.h"
 #include "menus/SaveScreens.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "render/Picture.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -129,5 +132,37 @@ void BM_LoadScreenOn80Saves(benchmark::State& state) {
   if (entries != std::size_t(kSaves)) state.SkipWithError("the load screen did not list the 80 saves");
 }
 BENCHMARK(BM_LoadScreenOn80Saves)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(30));
+
+// The hero's selection stage drawn off-screen: six soldiers, the stand, the
+// background, with the halo's passes (mask, reduce, blur across and down)
+// beside the same frame without them (the yardstick). Counters: each
+// frame's median (no_halo_ns, halo_ns) and the halo's time ratio, which
+// should stay at most 1.5.
+void BM_SelectionPreviewHalo(benchmark::State& state) {
+  MenuBenchGame& g = TheMenuBenchGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  ScreenManager::Open(ScreenId::CharSelect);
+  g.Frames(10);
+  auto* screen = dynamic_cast<CharSelectScreen*>(ScreenManager::Current());
+  if (!screen || !screen->IsReady() || screen->m_Models.size() != 6u)
+    return state.SkipWithError("the selection screen did not load its six soldiers");
+  ModelPreviewWidget& preview = *screen->m_Preview;
+  bench::Paired paired;
+  paired.Add("no_halo", [&](std::size_t) {
+    preview.m_HaloShown = false;
+    preview.RenderStage(0);
+  });
+  paired.Add("halo", [&](std::size_t) {
+    preview.m_HaloShown = true;
+    preview.RenderStage(0);
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  preview.m_HaloShown = true;
+  ScreenManager::Open(ScreenId::MainMenu);
+  g.Frames(2);
+}
+BENCHMARK(BM_SelectionPreviewHalo)->Unit(benchmark::kMicrosecond)->Iterations(bench::Iterations(200));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
+#include "ai/modeler/ParamDemo.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
@@ -15,6 +16,7 @@
 #include "app/AppShellHooks.h"
 #include "app/DeferredItemWork.h"
 #include "app/GraphDevCommands.h"
+#include "tactical/hud/GraphRun.h"
 #include "ui/MessageBox.h"
 
 ActionExecutor* AppActorHooks::CreateActionExecutor(ZMonster* a) {
@@ -37,6 +39,8 @@ void AppItemUseHooks::ResumeActionGraph(ZMonster* a) {
 }
 
 void AppItemUseHooks::StopActionGraph(ZMonster* a) {
+  // The orders of a parameter demonstration are the graph's own.
+  if (hud::GraphRun()) return;
   if (a && a->m_Queue.ActionGraph) a->m_Queue.ActionGraph->Stop();
 }
 
@@ -69,6 +73,8 @@ bool AppItemHooks::SendGrenadeEvent(ZMonster* a, int type, const Vec3* destinati
 
 void ShowGraphMessages() {
   for (const std::string& text : graph::TakeGraphMessages()) MessageBoxWindow::Show(text.c_str(), mbOk);
+  // A node met without parameters: the player shows them now.
+  modeler::StartPendingDemonstrations();
 }
 
 int AppConsoleHost::ThrowGraphEvent(int type, const float* point) {

@@ -50,6 +50,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -119,7 +120,7 @@ class AppQuestHooks : public QuestHooks {
   }
   // Until the strategic map's computer sides are built, their manager counts
   // as made with the game outside multiplayer.
-  bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
+  bool StrategicAIManagerExists() override { return TheAIManager() && !IsMultiplayerGame(); }
   int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   bool IsPlayerInCurrentSector() override { return ::IsPlayerInCurrentSector(::CurrentSector()); }

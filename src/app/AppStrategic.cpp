@@ -25,6 +25,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -93,6 +94,9 @@ void AppShellHooks::CreateStrategicNameTable() { KeyPlaceBitmaps::Load(); }
 void AppShellHooks::FreeStrategicNameTable() { KeyPlaceBitmaps::Free(); }
 
 void AppShellHooks::LeaveSectorSquads() { LeaveSectorByExits(); }
+
+void AppShellHooks::CreateAIManager() { ::CreateAIManager(); }
+void AppShellHooks::FreeAIManager() { ::FreeAIManager(); }
 
 void AppShellHooks::SetStrategicMapIdle() { TheStratMapState().timeFlowingRate = 1.0f; }
 

@@ -337,7 +337,11 @@ void AppItemHooks::OpenClipExchange(Item* magazine) { OpenClipBox(magazine); }
 bool AppItemHooks::InfoWindowShows(const Item* item) { return InfoScreenRefers(item); }
 void AppItemHooks::ClearInfoWindow(const Item* item) { ForgetInfoScreenItem(item); }
 void AppItemHooks::RefreshInfoWindow(const Item* item) { RefreshItemInfo(item); }
-void AppItemHooks::OpenInfoWindow(Item* item) { OpenItemInfo(item); }
+void AppItemHooks::OpenInfoWindow(Item* item) {
+  // On the trade screen the window comes beside the cursor, owned by the current mercenary.
+  if (TradeScreen* s = TheTradeScreen(); s && item && ScreenManager::Current() == s) s->ShowMercPockets(true);
+  OpenItemInfo(item);
+}
 const Item* AppItemHooks::InfoWindowItem() { return ShownInfoItem(); }
 void AppItemHooks::CompareInInfoWindow(Item* item) { CompareInItemInfo(item); }
 

@@ -10,6 +10,7 @@
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/TacticalAi.h"
+#include "ai/modeler/ActionModelerScreen.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAiTasks.h"
@@ -218,6 +219,8 @@ void ConnectGame() {
   ConnectPockets();
   SetTradeHooks(&GameTradeHooks());
   RegisterTradeScreen();
+  // The action modeler (9): screen 15.
+  modeler::RegisterActionModelerScreen();
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();

@@ -30,6 +30,7 @@
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "items/ItemDefs.h"
+#include "menus/CharSelectScreen.h"
 #include "models/MeshObject.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Mesh.h"
@@ -528,6 +529,7 @@ std::int32_t GameApplication::ResetDevice() {
   ShadowMapRenderer::ReleaseStateBlocks();
   ReleaseShaderMaterials();
   DeleteMeshStateBlock();
+  ReleaseSelectionPreview();
   const bool shadowRenderer = gShadowMap != nullptr;
   if (shadowRenderer) gShadowMap->Release();
   if (m_SetupState != 0) {
@@ -558,6 +560,7 @@ std::int32_t GameApplication::ResetDevice() {
   ShadowMapRenderer::CreateStateBlocks();
   MaterialShaders::CreateStateBlocks();
   ::CreateMeshStateBlock();
+  RestoreSelectionPreview();
   if (shadowRenderer && gShadowMap && !gShadowMap->Restore()) ShadowMapRenderer::Destroy();
   if (m_SetupState != 0) {
     DebugLineList::Create();

@@ -11,6 +11,7 @@
 #include "menus/NewGameStart.h"
 #include "save/SaveStores.h"
 #include "strategic/StrategicWorld.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ void DevAutoSave(int argc, char** argv) {
 }
 
 // A new game of the tutorial (0) or the campaign (1) from its first sector;
-// "hero" makes the campaign's hero first: prepared character N (0 unless
-// given) under NAME takes the questionnaire, as the selection screen's Test
-// button starts it.
+// "hero" makes the campaign's hero first on the selection screen (the
+// campaign's own start passes it by); "hero N [NAME]" skips the screen:
+// prepared character N under NAME takes the questionnaire, as the screen's
+// Test button starts it.
 void DevNewGame(int argc, char** argv) {
   const std::string arg = argc >= 2 ? argv[1] : "";
   const bool hero = arg == "hero" && argc <= 4;
@@ -34,6 +36,12 @@ void DevNewGame(int argc, char** argv) {
     return ConsolePrint(
         "Usage: dev_newgame 0|1|hero [N [NAME]]   (0 the tutorial, 1 the campaign, hero: through the questionnaire)");
   if (!gApp) return;
+  if (hero && argc == 2) {
+    SetGameType(GameKind::Campaign);
+    ClearChosenCharacter();
+    ScreenManager::Open(ScreenId::CharSelect);
+    return ConsolePrintf("%s: the selection screen: click a soldier, type a name, Test.", argv[0]);
+  }
   if (hero) {
     const std::vector<PreparedCharacter> prepared = LoadPreparedCharacters();
     char* end = nullptr;

@@ -16,6 +16,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ void DevStrat(int, char** argv) {
                 squads.size(), TheStratMapState().timeButtonState == 0 ? "runs" : "stopped",
                 double(TheStratMapState().timeFlowingRate), double(set.TIME_RND_FIGHT * 0.5f),
                 double(set.TIME_RND_FIGHT), double(set.MOVING_COEF));
+  for (int slot = 0; slot < kSideSlots; ++slot) {
+    const AISide* side = SideInSlot(slot);
+    if (!side) continue;
+    const SectorInfo* centre = w->Sector(side->ProductionCenterID);
+    const SectorInfo* base = w->Sector(side->BaseID);
+    ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
+                  side->Name.c_str(), side->HintStr.c_str(), double(side->Money), centre ? centre->Name.c_str() : "-",
+                  base ? base->Name.c_str() : "-", side->fileOrders.size());
+  }
   for (const auto& s : squads) {
     const SectorInfo* in = w->Sector(s->sector);
     std::string members;
@@ -78,11 +88,7 @@ void DevTravel(int argc, char** argv) {
   }
   if (x < 0 || x > kWorldSize || z < 0 || z > kWorldSize)
     return ConsolePrintf("%s: %g %g lies off the map.", argv[0], double(x), double(z));
-  std::vector<WayPoint> flagged;
-  for (const WayPoint& p : squad->wayPoints)
-    if (p.flagged) flagged.push_back(p);
-  flagged.push_back({x, z, true});
-  squad->SetWayPoints(flagged);
+  squad->AddFlaggedWayPoint(x, z);
   ChosenSquadId() = squad->ID;
   ConsolePrintf("%s: squad %d goes to %.1f %.1f, %zu way points, PathLen %.2f.", argv[0], squad->ID, double(x),
                 double(z), squad->wayPoints.size(), double(squad->PathLen));

@@ -50,6 +50,7 @@ const char* HireSkillName(int skill) {
 HireScreen* HireOwner(Control* c) { return static_cast<HireScreen*>(c->m_Owner); }
 
 void HireSlotRelease(Control* c) {
+  Control::DefaultRelease(c);
   if (HireScreen* s = HireOwner(c))
     for (int i = 0; i < kHireSlots; ++i)
       if (s->m_Slots[i] == c) s->SelectCandidate(i);
@@ -133,7 +134,27 @@ HireScreen::HireScreen() {
   const float xs = UiScaleX(), ys = UiScaleY();
   UiRenderer& r = UiRender();
   m_Cursor = r.LoadBmpTexture("Menu\\Cursors\\CurMENUBullet.sqb", "HUD\\");
-  // The first added lies on top: buttons and slots before the frames.
+  // Drawn in the order added and hit last added first: the panel and the
+  // frames below, the face slots and the buttons on top.
+  AppendControl(m_Controls, HirePicture(153, 29, "HireCharHUD\\back.sqb", nullptr), true);
+  AppendControl(m_Controls, HirePicture(340, 260, "HireCharHUD\\HistoryFrame.sqb", nullptr), true);
+  m_Scroller = new Scroller(int(597 * xs), int(277 * ys), "HireCharHUD\\scroller_back.sqb", nullptr);
+  m_Scroller->m_Vertical = 1;
+  m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture("HireCharHUD\\scroller_pimpa.sqb", "HUD\\");
+  AppendControl(m_Controls, m_Scroller, true);
+  for (int i = 0; i < kHireSlots; ++i) {
+    auto* slot = new Control();
+    slot->m_X = int(kHireSlotX[i] * xs);
+    slot->m_Y = int(kHireSlotY * ys);
+    slot->m_Width = int(kHireSlotW * xs);
+    slot->m_Height = int(kHireSlotH * ys);
+    // The press marks the slot, so that its release counts as a click.
+    slot->m_OnPress = Control::DefaultPress;
+    slot->m_OnRelease = HireSlotRelease;
+    slot->m_Owner = this;
+    m_Slots[i] = slot;
+    AppendControl(m_Controls, slot, true);
+  }
   m_Ok = HirePicture(450, 500, "HireCharHUD\\okup.sqb", "HireCharHUD\\okdown.sqb");
   m_Ok->m_OnPress = Control::DefaultPress;
   m_Ok->m_OnRelease = HireOkRelease;
@@ -144,24 +165,6 @@ HireScreen::HireScreen() {
   m_Cancel->m_OnPress = HireCancelPress;
   m_Cancel->m_OnRelease = Control::DefaultRelease;
   AppendControl(m_Controls, m_Cancel, true);
-  for (int i = 0; i < kHireSlots; ++i) {
-    auto* slot = new Control();
-    slot->m_X = int(kHireSlotX[i] * xs);
-    slot->m_Y = int(kHireSlotY * ys);
-    slot->m_Width = int(kHireSlotW * xs);
-    slot->m_Height = int(kHireSlotH * ys);
-    slot->m_OnPress = Control::NoAction;
-    slot->m_OnRelease = HireSlotRelease;
-    slot->m_Owner = this;
-    m_Slots[i] = slot;
-    AppendControl(m_Controls, slot, true);
-  }
-  m_Scroller = new Scroller(int(597 * xs), int(277 * ys), "HireCharHUD\\scroller_back.sqb", nullptr);
-  m_Scroller->m_Vertical = 1;
-  m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture("HireCharHUD\\scroller_pimpa.sqb", "HUD\\");
-  AppendControl(m_Controls, m_Scroller, true);
-  AppendControl(m_Controls, HirePicture(340, 260, "HireCharHUD\\HistoryFrame.sqb", nullptr), true);
-  AppendControl(m_Controls, HirePicture(153, 29, "HireCharHUD\\back.sqb", nullptr), true);
   m_Equipment = std::make_unique<TextList>(int((143 - 10) * xs), int((183 - 10) * ys), int((195 + 5) * xs),
                                            int((276 + 5) * ys), 1);
   m_History = std::make_unique<TextList>(int(252 * xs), int(225 * ys), int(345 * xs), int(265 * ys), 2);

@@ -2,6 +2,7 @@
 
 #include "game/GameModes.h"
 #include "menus/CharCreateScreen.h"
+#include "menus/CharSelectScreen.h"
 #include "menus/EndScreens.h"
 #include "menus/HireScreen.h"
 #include "menus/MainMenu.h"
@@ -21,6 +22,7 @@ void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::Credits, &CreateCreditsScreen);
   ScreenManager::RegisterScreen(ScreenId::Outro, &CreateOutroScreen);
   ScreenManager::RegisterScreen(ScreenId::HallOfFame, &CreateHallOfFameScreen);
+  ScreenManager::RegisterScreen(ScreenId::CharSelect, &CreateCharSelectScreen);
   ScreenManager::RegisterScreen(ScreenId::CharCreate, &CreateCharCreateScreen);
   ScreenManager::RegisterScreen(ScreenId::Hire, &CreateHireScreen);
 }

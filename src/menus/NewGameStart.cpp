@@ -144,7 +144,8 @@ void SetCreatedFrom(const PreparedCharacter& c, const std::string& typedName) {
 CreatedCharacter& TheCreatedCharacter() { return g_created; }
 int& Specialisation() { return g_specialisation; }
 void ClearChosenCharacter() {
-  // The prepared characters come with the selection screen; nothing is chosen yet.
+  // A hero made on an earlier visit must not be written by a later start.
+  g_created.Clear();
 }
 
 void ApplyFastStart(int k) {

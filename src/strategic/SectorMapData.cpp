@@ -86,6 +86,16 @@ void SelectSector(int sector) {
       g_currentSectorMap = int(i);
       return;
     }
+  // An entry names a level, which the file ties to the first sector of that
+  // level: the battle locations sharing one level use that entry too.
+  const StrategicWorld* world = TheStrategicWorld();
+  const SectorInfo* s = world ? world->Sector(sector) : nullptr;
+  if (!s || s->Pack.empty()) return;
+  for (std::size_t i = 0; i < g_sectorMaps.size(); ++i)
+    if (const SectorInfo* owner = world->Sector(g_sectorMaps[i].sector); owner && owner->Pack == s->Pack) {
+      g_currentSectorMap = int(i);
+      return;
+    }
 }
 
 const SectorMapEntry* Current() {

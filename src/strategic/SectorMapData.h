@@ -28,7 +28,8 @@ bool Load(std::string_view path = kSectorMapParamsPath);
 bool Read(TextReader& r);
 void Free();
 const std::vector<SectorMapEntry>& Entries();
-// The current entry becomes that sector's (none when no entry has it).
+// The current entry becomes that sector's, else that of the first sector on
+// the same level (none when neither has one).
 void SelectSector(int sector);
 const SectorMapEntry* Current();
 // The fraction of the level picture a world point falls on (x mirrored);

@@ -420,6 +420,9 @@ StratMapScreen::StratMapScreen() {
   m_Play = MakeButton(*this, 404, 540, "NewStratMap\\PlayBtn.sqb", "NewStratMap\\PlayBtnSel.sqb", 120, PlayRelease);
   m_Play->m_BlinkPic = r.LoadBmpTexture("NewStratMap\\PlayBlinkBtn.sqb", "HUD\\");
   m_Close = MakeButton(*this, 0, 546, "NewStratMap\\CloseButton.sqb", nullptr, 126, CloseRelease);
+  m_Close->m_BlinkPic = r.LoadBmpTexture("NewStratMap\\CloseButton_Blink.sqb", "HUD\\");
+  // The date is written on its bar, which only shows its hint.
+  m_DateBar = MakeButton(*this, 404, 518, "NewStratMap\\TimeBar.sqb", nullptr, 121, Control::DefaultRelease);
   // The view buttons show their "Pressed" picture when off.
   static const char* const kModeNames[4] = {"MapMode", "QuestsMode", "PersInfoMode", "SectorMode"};
   static const int kModeY[4] = {14, 99, 186, 272};
@@ -461,7 +464,6 @@ StratMapScreen::StratMapScreen() {
   m_FlagSign = r.LoadBmpTexture("NewStratMap\\WPFlagSign.sqb", "HUD\\");
   m_SectorSign = r.LoadBmpTexture("NewStratMap\\SectorSign.sqb", "HUD\\");
   m_SquadFrameTop = r.LoadBmpTexture("NewStratMap\\SquadFrameTop.sqb", "HUD\\");
-  m_DateBar = r.LoadBmpTexture("NewStratMap\\TimeBar.sqb", "HUD\\");
   m_SectorPanel = r.LoadBmpTexture("NewStratMap\\SectorDescPanel.sqb", "HUD\\");
   m_ExitSign = r.LoadBmpTexture("LEVELPICS\\KeyPlaces\\generalplace.sqb", "HUD\\");
   m_PlaceSign = r.LoadBmpTexture("LEVELPICS\\KeyPlaces\\generalplace_red.sqb", "HUD\\");
@@ -527,6 +529,7 @@ void StratMapScreen::SetMode(int mode) {
   for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) c->SetVisible(mode == 0);
     for (Control* c : b.portraits) c->SetVisible(mode == 0);
+    if (b.car) b.car->SetVisible(mode == 0);
   }
   if (mode == 1) {
     auto& notes = g_mapState.notes;
@@ -546,11 +549,13 @@ void StratMapScreen::SyncSquadButtons() {
   bool same = squads.size() == m_SquadButtons.size();
   for (std::size_t i = 0; same && i < squads.size(); ++i)
     same = squads[i]->ID == m_SquadButtons[i].squadId &&
-           std::min<std::size_t>(squads[i]->members.size(), kPanelMembers) == m_SquadButtons[i].portraits.size();
+           std::min<std::size_t>(squads[i]->members.size(), kPanelMembers) == m_SquadButtons[i].portraits.size() &&
+           (squads[i]->car != nullptr) == (m_SquadButtons[i].car != nullptr);
   if (same) return;
   for (SquadButtons& b : m_SquadButtons) {
     for (Control* c : {b.goStop, b.toSector, b.rest, static_cast<Control*>(b.pace)}) RemoveControl(m_Controls, c, true);
     for (Control* c : b.portraits) RemoveControl(m_Controls, c, true);
+    if (b.car) RemoveControl(m_Controls, b.car, true);
   }
   m_SquadButtons.clear();
   UiRenderer& r = UiRender();
@@ -564,6 +569,8 @@ void StratMapScreen::SyncSquadButtons() {
                             ToSectorRelease);
     b.rest = MakeButton(*this, 0, 0, "NewStratMap\\btnSleep.sqb", "NewStratMap\\btnSleepSel.sqb", 917, RestRelease);
     b.goStop->m_Toggle = b.rest->m_Toggle = 1;
+    b.restShownAsleep = q->sleepPressed;
+    if (q->sleepPressed) b.rest->SetHint(GetLocalString(29, ""));
     b.pace = new Scroller(0, 0, "NewStratMap\\Slider.sqb", nullptr);
     b.pace->m_Thumb = b.pace->m_GrabbedThumb = r.LoadBmpTexture("NewStratMap\\SliderPimpa.sqb", "HUD\\");
     b.pace->m_Min = 0;
@@ -587,6 +594,14 @@ void StratMapScreen::SyncSquadButtons() {
       c->SetVisible(g_mapState.viewMode == 0);
       AppendControl(m_Controls, c, true);
       b.portraits.push_back(c);
+    }
+    if (q->car) {
+      b.car = new Control(0, 0, nullptr, nullptr, nullptr);
+      b.car->m_OnPress = Control::DefaultPress;
+      b.car->m_OnRelease = Control::DefaultRelease;
+      b.car->SetHint(GetLocalString(503, ""));
+      b.car->SetVisible(g_mapState.viewMode == 0);
+      AppendControl(m_Controls, b.car, true);
     }
     m_SquadButtons.push_back(b);
   }
@@ -849,8 +864,13 @@ void StratMapScreen::DrawSquadPanel() {
       b->pace->m_X = int(x + SX(96)), b->pace->m_Y = by + int(SY(6));
       for (Control* c : {b->goStop, b->toSector, b->rest, static_cast<Control*>(b->pace)}) c->SetVisible(shown);
       for (Control* c : b->portraits) c->SetVisible(shown);
+      if (b->car) b->car->SetVisible(shown);
       if (!b->goStop->m_Held) SetOn(b->goStop, q->goStopPressed);
       if (!b->rest->m_Held) SetOn(b->rest, q->sleepPressed);
+      if (q->sleepPressed != b->restShownAsleep) {
+        b->restShownAsleep = q->sleepPressed;
+        b->rest->SetHint(GetLocalString(q->sleepPressed ? 29 : 734, ""));
+      }
       // A held slider sets the pace as it moves; the route follows every 10.
       if (b->pace->m_PressedLook) {
         q->SetPace(b->pace->m_Pos);
@@ -874,8 +894,13 @@ void StratMapScreen::DrawSquadPanel() {
     const std::uint32_t text = q->Selected ? 0xffffffffu : 0xff909090u;
     DrawTextCentred(int(x), int(y + SY(6)), int(SX(110)), q->Name(), text, 5);
     if (q->car) {
-      if (Texture* pic = r.LoadBmpTexture(("CarPics\\" + q->car->Name + ".sqb").c_str(), "HUD\\"))
+      if (Texture* pic = r.LoadBmpTexture(("CarPics\\" + q->car->Name + ".sqb").c_str(), "HUD\\")) {
         r.DrawSprite(pic, x + SX(150), y + SY(4));
+        if (b && b->car) {
+          b->car->m_X = int(x + SX(150)), b->car->m_Y = int(y + SY(4));
+          b->car->m_Width = int(PictureWidth(pic)), b->car->m_Height = int(PictureHeight(pic));
+        }
+      }
       r.DrawText2D(int(x + SX(120)), int(y + SY(8)), q->car->Name.c_str(), text, 1);
     }
     r.DrawText2D(int(x + SX(52)), int(y + SY(32)), GridName(q->Pos.x, q->Pos.y).c_str(), text, 6);
@@ -1115,6 +1140,9 @@ void StratMapScreen::UpdateSquadHints() {
       hint += a && a->Name ? a->Name : "?";
     }
   }
+  int flagSquad = -1, flagIndex = -1;
+  if (hint.empty() && FlagAt(ctl.CursorX(), ctl.CursorY(), flagSquad, flagIndex))
+    if (const StratSquad* q = FindSquadById(flagSquad)) hint = FormatLocal(127, "Way point of %s", q->Name().c_str());
   if (hint.empty() && anySelected) hint = GetLocalString(98, "Click on the map to send the squad there");
   m_MapArea->SetHint(hint.c_str());
 }
@@ -1173,12 +1201,10 @@ void StratMapScreen::Draw(float dt) {
   } else {
     DrawSectorView();
   }
-  UiRenderer& r = UiRender();
   const bool wide = UiScreenWidth() > 800;
   DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)),
                   GetLocalString(mode == 2 ? 132 : 131, mode == 2 ? "Sector" : "Map"), 0xff000000u, wide ? 6 : 0);
   const std::string date = StrategicNeighbours().GameDateText();
-  if (m_DateBar) r.DrawSprite(m_DateBar, SX(404), SY(518));
   DrawTextCentred(int(SX(404)), int(SY(521)), int(SX(100)), date, 0xff9ab278u, 5);
   DrawInfoFrame(dt);
 }

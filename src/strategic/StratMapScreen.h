@@ -92,6 +92,10 @@ class StratMapScreen : public Window {
     Control* rest = nullptr;
     Scroller* pace = nullptr;
     std::vector<Control*> portraits;  // the members' (hint local 511)
+    Control* car = nullptr;           // over the car's picture (hint local 503)
+    // The rest button's hint: 917 until the squad sleeps or wakes, then 29
+    // while it sleeps and 734 once awake.
+    bool restShownAsleep = false;
     float paceAtLastRoute = 50;
   };
   SquadButtons* ButtonsOf(int squadId);
@@ -112,6 +116,7 @@ class StratMapScreen : public Window {
   Control* m_Pause = nullptr;
   Control* m_Play = nullptr;
   Control* m_Close = nullptr;
+  Control* m_DateBar = nullptr;
   Control* m_MapArea = nullptr;
   Control* m_SchemaFilter = nullptr;
   Control* m_GridFilter = nullptr;
@@ -158,7 +163,6 @@ class StratMapScreen : public Window {
   Texture* m_FlagSign = nullptr;
   Texture* m_SectorSign = nullptr;
   Texture* m_SquadFrameTop = nullptr;
-  Texture* m_DateBar = nullptr;
   Texture* m_SectorPanel = nullptr;
   Texture* m_LevelPicture = nullptr;
   Texture* m_ExitSign = nullptr;

@@ -355,10 +355,15 @@ Point2 StratSquad::TerrainVelocity(Point2 dest, Point2 pos) const {
   return {d.x * speed, d.y * speed};
 }
 
-void StratSquad::ClearWayPoints(bool /*all*/) {
+std::vector<WayPoint> StratSquad::ClearWayPoints(bool all) {
+  std::vector<WayPoint> kept;
+  if (!all)
+    for (const WayPoint& p : wayPoints)
+      if (p.flagged) kept.push_back(p);
   wayPoints.clear();
   Dest = LongDest = Pos;
   PathLen = 0;
+  return kept;
 }
 
 void StratSquad::SetWayPoints(const std::vector<WayPoint>& flagged) {
@@ -400,19 +405,12 @@ void StratSquad::SetWayPoints(const std::vector<WayPoint>& flagged) {
 }
 
 void StratSquad::AddFlaggedWayPoint(float x, float z) {
-  std::vector<WayPoint> flagged;
-  for (const WayPoint& p : wayPoints)
-    if (p.flagged) flagged.push_back(p);
+  std::vector<WayPoint> flagged = ClearWayPoints(false);
   flagged.push_back({x, z, true});
   SetWayPoints(flagged);
 }
 
-void StratSquad::ReplanRoute() {
-  std::vector<WayPoint> flagged;
-  for (const WayPoint& p : wayPoints)
-    if (p.flagged) flagged.push_back(p);
-  SetWayPoints(flagged);
-}
+void StratSquad::ReplanRoute() { SetWayPoints(ClearWayPoints(false)); }
 
 void StratSquad::SetPace(float sliderValue) {
   if (!std::isfinite(sliderValue)) return;
@@ -717,7 +715,7 @@ void StratSquad::Tick(float dt, float gameHours) {
   SectorInfo* under = w->FindSectorAt(Pos.x, Pos.y, -1);
   if (under) {
     if (under->index != JustLeavedSectorID && wayPoints.empty()) {
-      if (AskStrategic(GetLocalString(508, "Enter ") + under->RealName + "?", mbYes | mbNo) == mbYes)
+      if (AskStrategic(GetLocalString(508, "Enter ") + under->Name + "?", mbYes | mbNo) == mbYes)
         StartEncounter(under->index, 0);
       JustLeavedSectorID = under->index;
     }
@@ -855,7 +853,8 @@ StratSquad* CreateFirstSquad() {
   for (auto& e : GMList()) {
     if (!e->actor || e->actor->m_Identity.QuestSide != kFirstQuestSideId) continue;
     squad->AddMember(e.get(), true);
-    e->SetSelected(true);
+    // All of them go with the first squad, whether or not they could leave.
+    e->selected = true;
     sector = e->sector;
   }
   squad->Selected = true;

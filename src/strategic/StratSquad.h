@@ -99,7 +99,10 @@ class StratSquad {
   // game step in hours for the encounter countdown).
   void Tick(float dt, float gameHours);
 
-  void ClearWayPoints(bool all);
+  // Drops the route: `Dest` and `LongDest` become the position, `PathLen` 0.
+  // With all false the flagged points are handed back, in order, for
+  // SetWayPoints; with all true every point goes.
+  std::vector<WayPoint> ClearWayPoints(bool all);
   // The flagged points (copied), with the routes between them planned.
   void SetWayPoints(const std::vector<WayPoint>& flagged);
   // A flagged way point at the end of the route (the map's click).

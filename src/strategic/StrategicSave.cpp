@@ -27,6 +27,40 @@ constexpr int kMaxSavedTowns = 1000;
 constexpr int kMaxSavedInfoLines = 80;  // as many as the map keeps
 constexpr int kMaxSavedNotes = 10000;
 
+// The quoted form has no escape of its own (a double quote would come back
+// as a single one): texts of scripts and messages are written with "\q" for
+// a double quote and "\\" for a backslash, after the key "TextEscapes".
+// Blocks written before that key existed hold plain texts.
+std::string EscapeStrategicSaveText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '"')
+      out += "\\q";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A backslash before anything else stays as it stands.
+std::string UnescapeStrategicSaveText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '\\' && (next == 'q' || next == '\\')) {
+      out += next == 'q' ? '"' : '\\';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool FiniteOnMap(float v) { return std::isfinite(v) && v >= -kWorldSize && v <= 2 * kWorldSize; }
 
 void WritePoint(TextWriter& w, const char* key, Point2 p) {
@@ -273,15 +307,17 @@ void SaveStrategicMap(TextWriter& w) {
   w.WriteByte(map.gridFilter);
   w.WriteByte(map.schemaFilter);
   // The info lines and the quests' notes: a loaded game keeps them.
+  w.WriteKey("TextEscapes");
   w.WriteKey("InfoLines");
   w.WriteInt(int(map.infoLines.size()));
-  for (const std::string& line : map.infoLines) w.WriteQuoted(line);
+  for (const std::string& line : map.infoLines) w.WriteQuoted(EscapeStrategicSaveText(line));
   w.WriteKey("Notes");
   w.WriteInt(int(map.notes.size()));
   for (const MapNote& n : map.notes) {
     w.WriteKey("Note");
     w.WriteInt(n.status);
-    for (const std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text}) w.WriteQuoted(*t);
+    for (const std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text})
+      w.WriteQuoted(EscapeStrategicSaveText(*t));
     for (int v : n.values) w.WriteInt(v);
   }
   w.WriteKey("EndOfStrategicMap");
@@ -359,10 +395,12 @@ bool LoadStrategicMap(TextReader& r) {
   map.schemaFilter = flag != 0;
   // A block written before the lines and notes were saved leaves the map's own.
   bool linesRead = false;
+  const bool escaped = r.IsKeyword("TextEscapes", true);
+  const auto text = [&] { return escaped ? UnescapeStrategicSaveText(r.ReadQuoted()) : r.ReadQuoted(); };
   if (r.IsKeyword("InfoLines", true)) {
     if (!ReadIntKeyless(r, count) || count < 0 || count > kMaxSavedInfoLines) return restore("info line count");
     map.infoLines.clear();
-    for (int i = 0; i < count; ++i) map.infoLines.push_back(r.ReadQuoted());
+    for (int i = 0; i < count; ++i) map.infoLines.push_back(text());
     if (r.Failed()) return restore("info lines");
     linesRead = true;
   }
@@ -373,7 +411,7 @@ bool LoadStrategicMap(TextReader& r) {
       MapNote n;
       if (!r.IsKeyword("Note", true)) return restore("Note");
       n.status = r.ReadInt();
-      for (std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text}) *t = r.ReadQuoted();
+      for (std::string* t : {&n.title, &n.third, &n.sector, &n.caption, &n.second, &n.text}) *t = text();
       for (int& v : n.values) v = r.ReadInt();
       if (r.Failed()) return restore("note");
       const SectorInfo* named = world->FindSectorByName(n.sector);

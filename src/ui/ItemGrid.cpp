@@ -1,5 +1,8 @@
 #include "ui/ItemGrid.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/HookTable.h"
 
 ItemGridHooks& GetItemGridHooks() { return HookSlot<ItemGridHooks>::Get(); }
@@ -34,4 +37,18 @@ void DrawClippedItemList(const Control* frame, const ItemEntry* first, int visib
     h.DrawItemIcon(e, float(frame->m_X) + float(e->column) * cw, float(frame->m_Y) + float(e->row) * ch + scrollOffset);
   }
   h.SetCellSize(savedW, savedH);
+}
+
+void PingPongCounter::Step(float dt) {
+  if (rate == 0 || !std::isfinite(dt) || !std::isfinite(rate)) return;
+  accumulated += dt;
+  const int d = int(std::clamp(std::trunc(accumulated * rate), -1e6f, 1e6f));
+  if (d != 0) value += d;
+  if (value > kTop || value < 0) {
+    value = value > kTop ? kTop : 0;
+    accumulated = 0;
+    rate = -rate;
+  }
+  // After a bounce the new rate's sign leaves the step's time to count back.
+  accumulated = std::max(0.0f, accumulated - float(d) / rate);
 }

@@ -7,14 +7,17 @@
 #include "core/MathTypes.h"
 #include "ui/Control.h"
 
+class Item;
 class ItemDef;
 
-// One item of a list: its definition, the alternative-picture flag and its cell.
+// One item of a list: its definition, the alternative-picture flag and its
+// cell; `item` (optional) is the item whose state the icon shows.
 struct ItemEntry {
   const ItemDef* def = nullptr;
   bool alternative = false;
   int column = 0, row = 0;
   ItemEntry* next = nullptr;
+  Item* item = nullptr;
 };
 
 // The items' pictures and cells (the composition root connects the item
@@ -44,6 +47,17 @@ void SetItemGridHooks(ItemGridHooks* hooks);
 
 // Draws the items inside the frame control, cut at its top and below `visibleRows` rows.
 void DrawClippedItemList(const Control* frame, const ItemEntry* first, int visibleRows, float scrollOffset);
+
+// A value that runs from 0 to 150 and back at `rate` units a second (the
+// sign is the direction); each bounce restarts the time count.
+struct PingPongCounter {
+  static constexpr int kTop = 150;
+  int value = 0;
+  float rate = 0;
+  float accumulated = 0;
+  // A rate of 0 stands still.
+  void Step(float dt);
+};
 
 // The main HUD's cache of the last order preview under the cursor.
 struct OrderPreviewCache {

@@ -127,6 +127,10 @@ void UiRenderer::DrawSpriteScaled(Texture* t, float x, float y, float sx, float 
   ::DrawSpriteScaled(t, x, y, sx, sy);
 }
 
+void UiRenderer::DrawSpriteRectScaled(Texture* t, const SpriteRect& r, float x, float y, float sx, float sy) {
+  if (t) ::DrawSpriteUV(t, ToTexRect(r), x, y, sx, sy);
+}
+
 void UiRenderer::DrawSpriteAngle(Texture* t, float x, float y, float angle) {
   ::DrawSpriteRotatedUnscaled(t, x, y, angle);
 }

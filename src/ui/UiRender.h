@@ -53,6 +53,8 @@ class UiRenderer {
   virtual void DrawSprite(Texture* t, float x, float y);
   virtual void DrawSpriteRect(Texture* t, const SpriteRect& r, float x, float y);
   virtual void DrawSpriteScaled(Texture* t, float x, float y, float sx, float sy);
+  // A rectangle of the picture (texels) drawn at a scale.
+  virtual void DrawSpriteRectScaled(Texture* t, const SpriteRect& r, float x, float y, float sx, float sy);
   virtual void DrawSpriteAngle(Texture* t, float x, float y, float angle);
   virtual void DrawSpriteRectAngle(Texture* t, const SpriteRect& r, float x, float y, float angle);
   virtual void DrawText2D(int x, int y, const char* text, std::uint32_t colour, int font);

@@ -30,6 +30,8 @@ class WindowPart {
   virtual ~WindowPart() = default;
   // Wheel notches, before the window's own wheel: true when it scrolled.
   virtual bool OnWheel(float) { return false; }
+  // Whether the part shows on its window now.
+  virtual bool Shown() const { return false; }
 };
 
 class Window {

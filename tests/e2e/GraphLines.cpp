@@ -1,6 +1,7 @@
 // Behaviour graphs in the running demo: every actor owns one, and the
 // developer command loads a custom action of the game folder into it,
 // shows it, exports it and reads the export back.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,13 +14,66 @@
 #include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/ControllerLink.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
 using namespace e2e;
 
 std::string GraphShown(Game& g, const std::string& who) { return Joined(g.Say("dev_graph " + who + " show")); }
+
+// The screen pixel inside a link of a modeler panel, scrolled into view by
+// the wheel (which scrolls the panel last clicked).
+bool ModelerPixel(modeler::ActionModelerScreen& m, int type, const graph::ActionLink& link, int* x, int* y) {
+  modeler::GraphPanel& p = m.Panel(type);
+  m.SetCurrentPanel(type);
+  for (int i = 0; i < 100; ++i) {
+    m.LayoutPanels();
+    // The right part of the box: the palette tabs stand over the frames' left edge.
+    *x = std::min(p.drawX + link.x + modeler::Pictures().boxW - 10, int(p.innerR) - 3);
+    // Low in the box, below the one before it (the boxes keep their size in
+    // a small window, the steps shrink).
+    *y = p.drawY + link.y + std::min(modeler::Pictures().boxH - 3, std::max(p.stepY, 0) + 2);
+    if (float(*y) + 2 > p.innerB)
+      m.OnWheel(1);
+    else if (float(*y) < p.innerT)
+      m.OnWheel(-1);
+    else
+      return true;
+  }
+  return false;
+}
+
+// A press on one link, the mouse carried to another and let go there.
+void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const graph::ActionLink& from, int toType,
+                   const graph::ActionLink& to) {
+  int x = 0, y = 0, tx = 0, ty = 0;
+  ASSERT_TRUE(ModelerPixel(m, fromType, from, &x, &y));
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(2);
+  ASSERT_NE(m.Dragged(), nullptr) << "nothing was picked up at " << x << " " << y << " mode " << TheController()->Mode()
+                                  << " panel " << (m.PanelAt(x, y) ? m.PanelAt(x, y)->type : 0) << " cursor "
+                                  << UiController().CursorX() << " " << UiController().CursorY();
+  ASSERT_EQ(TheController()->Mode(), cmGraphDrag);
+  ASSERT_TRUE(ModelerPixel(m, toType, to, &tx, &ty));
+  MoveMouse(tx, ty);
+  g.Frames(2);
+  Button(tx, ty, false);
+  g.Frames(2);
+}
+
+graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
+  for (auto& l : palette)
+    if (l->action && l->action->kind == kind) return l.get();
+  return nullptr;
+}
 
 const Line kGraphLines[] = {
     // Every actor was made with its graph: one empty link.
@@ -267,6 +321,210 @@ const Line kGraphLines[] = {
          walks = walks || a->WType == akStep;
        }
        EXPECT_TRUE(walks) << "the ordered walk is not queued";
+     }},
+
+    // The modeler (screen 15) on Hale's graph, driven with the mouse and
+    // keys: Sit dragged from the palette onto the empty root and Look around
+    // onto its link; the menu saves Sit as a custom action, X exports the
+    // graph, B leaves; reopened, the custom palette lists the new file first;
+    // the export reads back as the same tree, and V runs it: Hale sits, then
+    // looks around.
+    {"TheModelerBuildsSavesExportsAndStartsAGraph",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_select Hale");
+       g.Say("dev_graph Hale clear");
+       std::vector<std::string> out = g.Say("dev_screen 15");
+       ASSERT_TRUE(Has(out, "is open")) << Joined(out);
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       ASSERT_EQ(m->EditedActor(), hale);
+       EXPECT_NE(GetUiHooks().PauseBits() & 4, 0) << "no system pause while the modeler is open";
+       graph::ActionLink* sit = PaletteEntry(m->ActionsPalette(), graph::nkSit);
+       graph::ActionLink* look = PaletteEntry(m->ActionsPalette(), graph::nkLookAround);
+       ASSERT_TRUE(sit && look);
+       DragInModeler(g, *m, modeler::ptActions, *sit, modeler::ptTree, *e->root.front());
+       ASSERT_NE(e->root.front()->action, nullptr) << "the drop did not reach the root";
+       ASSERT_EQ(e->root.front()->action->kind, graph::nkSit);
+       EXPECT_EQ(m->Dragged(), nullptr);
+       EXPECT_NE(TheController()->Mode(), cmGraphDrag);
+       DragInModeler(g, *m, modeler::ptActions, *look, modeler::ptTree, *e->root.front()->action->next.front());
+       ASSERT_NE(e->root.front()->action->next.front()->action, nullptr);
+       EXPECT_EQ(e->root.front()->action->next.front()->action->kind, graph::nkLookAround);
+
+       // Menu entry 723 on the root: Sit as a custom action.
+       std::remove("CustomActions\\Sit.as");
+       int x = 0, y = 0;
+       ASSERT_TRUE(ModelerPixel(*m, modeler::ptTree, *e->root.front(), &x, &y));
+       ChooseMenuEntry(g, x, y, modeler::mcSaveCustom);
+       g.Frames(2);
+       FILE* f = std::fopen("CustomActions/Sit.as", "rb");
+       if (!f) f = std::fopen("CustomActions\\Sit.as", "rb");
+       EXPECT_NE(f, nullptr) << "CustomActions\\Sit.as was not written";
+       if (f) std::fclose(f);
+       std::remove("ActionGraph.sav");
+       Key(SDL_SCANCODE_X, SDLK_x);
+       g.Frames(2);
+       f = std::fopen("ActionGraph.sav", "rb");
+       EXPECT_NE(f, nullptr) << "X wrote no ActionGraph.sav";
+       if (f) std::fclose(f);
+       const std::string tree = GraphShown(g, "Hale");
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_EQ(GetUiHooks().PauseBits() & 4, 0) << "the system pause outlived the modeler";
+
+       // Reopened: the custom palette's first entry is the new file.
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       ASSERT_FALSE(m->CustomPalette().empty());
+       ASSERT_NE(m->CustomPalette().front()->action, nullptr);
+       EXPECT_EQ(m->CustomPalette().front()->action->name, "Parametrized");
+       ASSERT_NE(m->CustomPalette().front()->action->Child(), nullptr);
+       EXPECT_EQ(m->CustomPalette().front()->action->Child()->kind, graph::nkSit);
+       g.Say("dev_graph Hale clear");
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale import ActionGraph.sav"), "is read from"));
+       EXPECT_EQ(GraphShown(g, "Hale"), tree);
+
+       // V starts the main selected actor's graph; the game goes on after B.
+       Key(SDL_SCANCODE_V, SDLK_v);
+       g.Frames(2);
+       EXPECT_EQ(e->state, 1);
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(2);
+       bool sat = false, looked = false;
+       for (int i = 0; i < 30 * 20 && !(looked && e->Stack().empty()); ++i) {
+         Unpause(g);
+         g.Frames(1);
+         sat = sat || hale->CurrentPose == 1;
+         looked = looked || (sat && !e->Stack().empty() && e->Stack().back()->kind == graph::nkLookAround);
+       }
+       EXPECT_TRUE(sat) << "Hale never sat down";
+       EXPECT_TRUE(looked) << "Hale did not look around after sitting";
+       g.Say("dev_graph Hale stop");
+     }},
+
+    // A Go2Point put after Look around, selected, N: the tactical view
+    // with Hale planning orders; two move clicks and the HUD's Done: the
+    // node holds the walk, the modeler is back, and Hale stands where he
+    // stood with the queue he had.
+    {"AWalkIsShownToAGo2PointAndTheActorIsPutBack",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_graph Hale clear");
+       hale->m_Queue.ClearActions(false);
+       PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+       SelectOnly(hale);
+       g.Frames(2);
+       hale->m_Queue.SetPose(2, 0, false);  // an order of his own, kept through the demonstration
+       const int queued = CountActions(hale->m_Queue.Actions);
+       const Vec3 home = hale->m_Position;
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkLookAround),
+                     modeler::ptTree, *e->root.front());
+       ASSERT_NE(e->root.front()->action, nullptr);
+       graph::ActionLink& after = *e->root.front()->action->next.front();
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkGo2Point), modeler::ptTree,
+                     after);
+       ASSERT_NE(after.action, nullptr);
+       graph::StandartAction* go = after.action.get();
+       ASSERT_EQ(go->kind, graph::nkGo2Point);
+       EXPECT_FALSE(go->IsConfigured());
+       // A press and release on it selects it (it is picked up and put back).
+       DragInModeler(g, *m, modeler::ptTree, after, modeler::ptTree, after);
+       ASSERT_EQ(m->Panel(modeler::ptTree).selected, &after);
+       Key(SDL_SCANCODE_N, SDLK_n);
+       g.Frames(3);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       ASSERT_NE(MainHud::Instance(), nullptr);
+       EXPECT_TRUE(MainHud::Instance()->IsGraphRunShown());
+       for (int i = 0; i < 30 && !hale->m_Queue.IsPlanningOrders(); ++i) g.Frames(1);
+       ASSERT_TRUE(hale->m_Queue.IsPlanningOrders()) << "Hale does not plan orders";
+       EXPECT_EQ(TheController()->Mode(), kModeMove);
+       LookAtTheSquad(g);
+       ClickAt(g, Vec3(home.x + 3, GroundBelow(home + Vec3(3, 1, 0)), home.z));
+       g.Frames(10);
+       ClickAt(g, Vec3(home.x + 3, GroundBelow(home + Vec3(3, 1, 4)), home.z + 4));
+       g.Frames(10);
+       Control* done = MainHud::Instance()->GraphRunDoneButton();
+       ASSERT_NE(done, nullptr);
+       ASSERT_FALSE(done->IsHidden());
+       Click(g, done->m_X + done->m_Width / 2, done->m_Y + done->m_Height / 2);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::ActionModeler);
+       ASSERT_NE(modeler::TheModelerScreen(), nullptr);
+       EXPECT_FALSE(hale->m_Queue.IsPlanningOrders());
+       graph::StandartAction* shown = e->FindNodeByAUID(go->auid);
+       ASSERT_EQ(shown, go);
+       EXPECT_TRUE(go->IsConfigured()) << "the walk was not recorded";
+       EXPECT_LT(Vec3LengthSq(hale->m_Position - home), 0.01f) << "Hale was not put back";
+       EXPECT_EQ(CountActions(hale->m_Queue.Actions), queued) << "Hale's queue was not given back";
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(2);
+     }},
+
+    // Hale lobs a grenade beside Lorne, whose graph runs with a global
+    // GrenadeFly handler that lies him down: the side's warning of the
+    // grenade (from the item, and from the squad seeing it) reaches it at
+    // the grenade's point.
+    {"AGrenadesEventsReachTheGraph",
+     [](Game& g) {
+       struct Case {
+         const char* what;
+         int type;
+       };
+       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly}};
+       for (const Case& c : cases) {
+         Unpause(g);
+         ZMonster* hale = Actor("Hale");
+         ZMonster* lorne = Actor("Lorne");
+         ASSERT_TRUE(hale && lorne);
+         ActionExecutor* e = lorne->m_Queue.ActionGraph;
+         g.Say("dev_graph Lorne stop");
+         g.Say("dev_graph Lorne clear");
+         PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+         PutActorAt(lorne, Vec3(-6, GroundBelow(Vec3(-6, 1, -4)), -4));
+         const Vec3 spot(-1, GroundBelow(Vec3(-1, 1, -8)), -8);
+         g.Say("dev_turn Lorne " + PointWords(spot));
+         g.Frames(30);
+         auto handler = graph::MakePaletteNode(graph::nkEvent, c.type);
+         static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+             graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+         graph::AppendLink(e->globalHandlers, std::move(handler));
+         ASSERT_TRUE(Has(g.Say("dev_graph Lorne load SitLook"), "is read from")) << c.what;
+         ASSERT_TRUE(Has(g.Say("dev_graph Lorne start"), "is running")) << c.what;
+         ASSERT_TRUE(Has(g.Say("dev_give Hale \"Defensive Hand Grenade M61\""), "holds")) << c.what;
+         std::vector<std::string> out = g.Say("dev_lob Hale " + PointWords(spot));
+         ASSERT_TRUE(Has(out, "throws")) << c.what << ": " << Joined(out);
+         bool handled = false;
+         for (int i = 0; i < 30 * 6 && !handled; ++i) {
+           Unpause(g);
+           g.Frames(1);
+           handled = e->EventsInHand() > 0;
+         }
+         EXPECT_TRUE(handled) << c.what << " never reached Lorne's handler";
+         if (handled) {
+           const Vec3 d = e->eventPoint - spot;
+           // Where it lands or was aimed: a lob is not exact.
+           EXPECT_LT(d.x * d.x + d.z * d.z, 49.0f) << c.what << ": the event's point is not the grenade's";
+         }
+         g.Seconds(5);
+         g.Say("dev_graph Lorne stop");
+         e->globalHandlers.clear();
+       }
+       EXPECT_FALSE(AnsweredDefault("SendGrenadeEvent"));
      }},
 
     // A name that would reach outside the game folder's files is refused.

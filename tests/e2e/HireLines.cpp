@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
@@ -54,11 +55,9 @@ HireScreen* OpenHire() {
   return ScreenManager::OpenScreen() == ScreenId::Hire ? static_cast<HireScreen*>(ScreenManager::Current()) : nullptr;
 }
 
-// A press and a release as a click gives them.
-void ClickHireControl(Control* c) {
-  c->m_OnPress(c);
-  c->m_OnRelease(c);
-}
+// A click of the mouse on the control's middle, as the player gives it: a
+// control covered by another gets none.
+void ClickHireControl(Game& g, const Control* c) { e2e::Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2); }
 
 bool LogHas(const char* text) {
   const ConsoleInfo& log = TheConsoleInfo();
@@ -139,9 +138,9 @@ const Line kHireLines[] = {
        HireScreen* screen = OpenHire();
        ASSERT_NE(screen, nullptr) << ScreenManager::NameOf(ScreenManager::OpenScreen());
        EXPECT_EQ(HireCandidates()[0].Actor(), Actor("Dace"));
-       ClickHireControl(screen->m_Slots[1]);
+       ClickHireControl(g, screen->m_Slots[1]);
        EXPECT_EQ(screen->m_Selected, 1);
-       ClickHireControl(screen->m_Ok);
+       ClickHireControl(g, screen->m_Ok);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        g.Frames(2);
        EXPECT_TRUE(LogHas("Orrin takes the job")) << "the program heard \"Orrin selected\"";

@@ -28,6 +28,7 @@
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "menus/CharCreateScreen.h"
+#include "menus/CharSelectScreen.h"
 #include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
 #include "menus/NewGameStart.h"
@@ -40,6 +41,7 @@
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
 #include "render/RenderContext.h"
+#include "render/ScreenScale.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "strategic/StrategicWorld.h"
@@ -567,10 +569,27 @@ void CustomDifficultyOkStartsTheCampaign(Game& g) {
   SaveGameComplexity(level);
 }
 
-// dev_newgame hero: the third prepared character, named "Sam", answers the
-// questionnaire by keys (the first answer each time, the first two marks
-// where several may be marked); main.ini then holds byte 1 and "Sam" with
-// the skills the answers made, and the campaign starts with that hero.
+// Where a point of the selection stage shows on the screen: the stage's
+// camera looks from (0, 2.5, 5) at (0, 1.5, 0) with a quarter-pi field of
+// view on a 2:1 picture that fills the preview's 800 x 400 design units.
+void StagePointOnScreen(const Vec3& p, int& x, int& y) {
+  Matrix4 view, projection, world = Matrix4::Identity();
+  MatrixLookAtLH(view, Vec3(0, 2.5f, 5), Vec3(0, 1.5f, 0), Vec3(0, 1, 0));
+  MatrixPerspectiveFovLH(projection, kPi / 4, 2, 0.1f, 400);
+  Viewport vp;
+  vp.width = int(800 * UiScaleX());
+  vp.height = int(400 * UiScaleY());
+  Vec3 out;
+  Vec3Project(out, p, vp, projection, view, world);
+  x = int(out.x), y = int(out.y);
+}
+
+// dev_newgame hero: the selection screen. A click on the third soldier
+// walks him forward and shows his history, a click beside the soldiers
+// changes nothing; "Sam" typed and Enter (Test) start the questionnaire,
+// answered by keys (the first answer each time, the first two marks where
+// several may be marked); main.ini then holds byte 1 and "Sam" with the
+// skills the answers made, and the campaign starts with that hero.
 void AHeroThroughTheQuestionnaire(Game& g) {
   std::vector<std::uint8_t> shipped;
   ASSERT_TRUE(plat::fs::ReadWhole("ActorsINI\\main.ini", shipped));
@@ -578,7 +597,57 @@ void AHeroThroughTheQuestionnaire(Game& g) {
     std::vector<std::uint8_t>& bytes;
     ~PutBack() { plat::fs::WriteAtomic("ActorsINI\\main.ini", bytes.data(), bytes.size()); }
   } putBack{shipped};
-  EXPECT_TRUE(Has(g.Say("dev_newgame hero 2 Sam"), "questionnaire"));
+  const int listed = LiveActorCount(), nextId = NextGUMID;
+  EXPECT_TRUE(Has(g.Say("dev_newgame hero"), "selection screen"));
+  g.Frames(8);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::CharSelect);
+  auto* select = dynamic_cast<CharSelectScreen*>(ScreenManager::Current());
+  ASSERT_NE(select, nullptr);
+  ASSERT_TRUE(select->IsReady()) << "the six soldiers did not load";
+  ASSERT_EQ(select->m_Models.size(), 6u);
+  EXPECT_EQ(LiveActorCount(), listed) << "the preview's soldiers joined the actor list";
+  EXPECT_EQ(NextGUMID, nextId) << "the preview's soldiers used up actor ids";
+  EXPECT_TRUE(select->m_Test->m_Disabled) << "Test before a soldier is chosen";
+  // A lost device: the preview gives its targets back for the reset and makes them again.
+  plat::d3d::Device* device = g.App().GetDevice();
+  ASSERT_NE(device, nullptr);
+  device->SimulateDeviceLoss(0);
+  EXPECT_TRUE(g.App().CheckDevice()) << "the reset was refused";
+  ASSERT_TRUE(g.App().m_Running);
+  EXPECT_TRUE(select->m_Preview->IsReady()) << "the preview lost its targets for good";
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::CharSelect);
+  // Beside the row: nobody.
+  Click(g, int(40 * UiScaleX()), int(40 * UiScaleY()));
+  EXPECT_EQ(select->m_Selected, -1) << "a click on the background chose a soldier";
+  int x = 0, y = 0;
+  StagePointOnScreen(PreviewRowPoint(2) + Vec3(0, 1.1f, 0), x, y);
+  Click(g, x, y);
+  ASSERT_EQ(select->m_Selected, 2) << "the click at " << x << "," << y << " chose no soldier or another";
+  ZMonster* third = select->m_Models[2].get();
+  EXPECT_GT(third->QueuedActionCount(), 0) << "the chosen soldier does not walk";
+  EXPECT_GT(select->m_History->Count(), 1) << "no history shown";
+  // Another soldier may be chosen at once (the third walks back); the third,
+  // still walking, may not.
+  int x4 = 0, y4 = 0;
+  StagePointOnScreen(PreviewRowPoint(4) + Vec3(0, 1.1f, 0), x4, y4);
+  Click(g, x4, y4);
+  ASSERT_EQ(select->m_Selected, 4);
+  Click(g, x, y);
+  EXPECT_EQ(select->m_Selected, 4) << "a walking soldier was chosen";
+  g.Seconds(4);
+  Click(g, x, y);
+  ASSERT_EQ(select->m_Selected, 2) << "the third soldier, back in the row, could not be chosen again";
+  g.Seconds(4);
+  EXPECT_LT(Vec3Length(select->m_Models[4]->m_Position - PreviewRowPoint(4)), 0.3f) << "the fifth did not walk back";
+  EXPECT_LT(Vec3Length(third->m_Position - PreviewFrontPoint(2)), 0.3f) << "the soldier did not step forward";
+  for (auto [code, sym, text] : {std::tuple{SDL_SCANCODE_S, SDLK_s, "S"}, std::tuple{SDL_SCANCODE_A, SDLK_a, "a"},
+                                 std::tuple{SDL_SCANCODE_M, SDLK_m, "m"}})
+    TypeKey(code, sym, text);
+  g.Frames(2);
+  ASSERT_EQ(std::string(select->TypedName()), "Sam");
+  EXPECT_FALSE(select->m_Test->m_Disabled) << "Test with a soldier and a name";
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(2);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the first intro does not play";
   g.Seconds(3);
@@ -695,3 +764,4 @@ const Line kMenuLines[] = {
 }  // namespace
 
 SQ_E2E_LINES(MenuLines, kMenuLines);
+

@@ -42,6 +42,8 @@ using namespace e2e;
 // The entries the strategic map fills: none may have answered its default.
 const char* const kStrategicHooks[] = {
     "CurrentSector",
+    "CreateAIManager",
+    "StrategicAIManagerExists",
     "CurrentSectorName",
     "IsPlayerInCurrentSector",
     "SectorName",
@@ -90,6 +92,19 @@ const Line kStrategicLines[] = {
        EXPECT_TRUE(QuestNeighbours().IsPlayerInCurrentSector());
        EXPECT_EQ(TheQuestFlags().sectorName, "Base");
        EXPECT_EQ(TheStrategicWorld()->TownOfSector(base->index)->Name, "Harbour");
+     }},
+
+    // The campaign's sides stand from the start, each from its own file:
+    // the player's, the garrison at the Outpost's road and the raiders at
+    // their camp.
+    {"TheStrategicSidesStandFromTheirFiles",
+     [](Game& g) {
+       EXPECT_TRUE(QuestNeighbours().StrategicAIManagerExists());
+       const std::vector<std::string> out = g.Say("dev_strat");
+       for (const char* says : {"side 0 \"Player\" (Your squads)", "side 1 \"NDF\" (The garrison): money 0, recruits at Base",
+                                "side 3 \"Contra\" (Raiders): money 0, recruits at RaiderCamp, falls back to RaiderCamp"})
+         EXPECT_TRUE(Has(out, says)) << says << "\n" << Joined(out);
+       EXPECT_FALSE(AnsweredDefault("CreateAIManager"));
      }},
 
     {"ASectorEntryPointIsOneOfTheSectorsPlaces",

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "core/LocalStrings.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/Economy.h"
@@ -27,6 +29,7 @@
 #include "platform/window/Window.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestHooks.h"
+#include "render/ScreenScale.h"
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
@@ -85,7 +88,12 @@ const char* const kFilledTradeHooks[] = {"EconomyUpdate",
                                          "TakeToDesk",
                                          "IsTradersPart",
                                          "RepriceItem",
-                                         "RefreshAfterDrop"};
+                                         "RefreshAfterDrop",
+                                         "ClearItemInfo",
+                                         "QueueAmmoTransfer",
+                                         "TradeDeskItemAt",
+                                         "TradeRepairPrice",
+                                         "TradeRepair"};
 
 int BoxesOf(ZMonster* a, const char* key) {
   int n = 0;
@@ -105,6 +113,15 @@ struct MarketFigures {
   }
 };
 
+// A pixel of the current shelf that shows the stack (x -1: none).
+void ShelfPixelOf(TradeScreen* s, const Item* stack, int* x, int* y) {
+  *x = *y = -1;
+  const Control* desk = s->m_Desk_;
+  for (int py = desk->m_Y; py < desk->m_Y + desk->m_Height && *x < 0; ++py)
+    for (int px = desk->m_X; px < desk->m_X + desk->m_Width && *x < 0; ++px)
+      if (const ShelfItem* under = s->StackAt(px, py); under && under->stack == stack) *x = px + 2, *y = py + 2;
+}
+
 const Line kTradeLines[] = {
     {"TheDemoStartsWithTheSquadsMoney",
      [](Game&) {
@@ -113,7 +130,7 @@ const Line kTradeLines[] = {
        EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
      }},
 
-    {"DemoTradeGivesTheSquadItsMoney",
+    {"DemoTradeStandsTheSquadInTheShopAndOpensIt",
      [](Game& g) {
        GetEconomy()->SetMoney(0);
        g.Exec("Demo\\Trade");
@@ -121,6 +138,37 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(out, "Money:  2500")) << (out.empty() ? "" : out.back());
        ASSERT_NE(EconomyIfMade(), nullptr);
        EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+       // Marlow keeps the stores at the back of the shed, out of the shop's place.
+       const ZMonster* marlow = Actor("Marlow");
+       ASSERT_NE(marlow, nullptr);
+       EXPECT_NEAR(marlow->m_Position.x, -17.0f, 0.5f);
+       EXPECT_NEAR(marlow->m_Position.z, 14.8f, 0.5f);
+       const KeyPlace* shed = FindKeyPlace("Quartermaster");
+       ASSERT_NE(shed, nullptr);
+       EXPECT_FALSE(shed->Holds(marlow->m_Position));
+       // The six stand in the shed and trade together with the quartermaster.
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       EXPECT_EQ(s->m_Mercs.size(), 6u);
+       EXPECT_FALSE(s->m_Desk.empty());
+       // The dolls stay where the screen lays them out, and move again after it.
+       PocketSet* haleSet = Actor("Hale")->Inventory;
+       ASSERT_NE(haleSet, nullptr);
+       EXPECT_FALSE(haleSet->m_Draggable);
+       for (const char* name : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) {
+         const ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr) << name;
+         EXPECT_GT(a->m_Position.x, -20.0f) << name;
+         EXPECT_LT(a->m_Position.x, -14.0f) << name;
+         EXPECT_GT(a->m_Position.z, 10.0f) << name;
+         EXPECT_LT(a->m_Position.z, 16.0f) << name;
+       }
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_TRUE(haleSet->m_Draggable);
      }},
 
     {"ThePlateAndTheDollShowTheMoney",
@@ -504,6 +552,116 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+     }},
+
+    {"InformationOnTheDeskComesBesideTheCursor",
+     [](Game& g) {
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       Item* stack = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(stack, nullptr);
+       s->SelectTab(ShelfOf(stack, -1));
+       g.Frames(1);
+       int x = -1, y = -1;
+       ShelfPixelOf(s, stack, &x, &y);
+       ASSERT_GE(x, 0) << "the box is on no shelf cell";
+       // The player's right click on the desk itself, then Information.
+       ChooseMenuEntry(g, x, y, 12);
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       EXPECT_EQ(info->m_Item, stack);
+       // Beside the cursor (20 scaled pixels right of and below it), kept on the screen.
+       const int w = info->m_MainPanel->m_Width, h = info->m_MainPanel->m_Height;
+       const int cx = UiController().CursorX(), cy = UiController().CursorY();
+       EXPECT_EQ(info->m_MainPanel->m_X, std::max(0, std::min(cx + int(20 * UiScaleX()), UiScreenWidth() - w)));
+       EXPECT_EQ(info->m_MainPanel->m_Y, std::max(0, std::min(cy + int(20 * UiScaleY()), UiScreenHeight() - h)));
+       EXPECT_NE(info->m_MainPanel->m_X, int(420 * UiScaleX())) << "left at the screen's own place";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
+
+    {"TheEndOfOrderPlanningForgetsTheHoveredItem",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = Actor("Hale");
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(quist->Inventory, nullptr);
+       hale->m_Queue.BeginOrderPlanning();
+       ASSERT_TRUE(hale->m_Queue.IsPlanningOrders());
+       // The window's hover record names an item the plan does not free.
+       const std::vector<Item*> items = quist->Inventory->CollectItems(false, true);
+       ASSERT_FALSE(items.empty());
+       ShowItemInfo(items[0], quist->Inventory->FindPocketOf(items[0]), false);
+       ItemInfoScreen* info = InfoScreenOf(ScreenManager::Current());
+       ASSERT_NE(info, nullptr);
+       ASSERT_EQ(info->m_HoverItem, items[0]);
+       // Another man chosen: Hale's plan ends, and the record with it.
+       g.Say("dev_select Quist");
+       g.Frames(1);
+       EXPECT_FALSE(hale->m_Queue.IsPlanningOrders());
+       EXPECT_EQ(info->m_HoverItem, nullptr);
+       g.Say("dev_select Hale");
+       g.Frames(1);
+     }},
+
+    {"AClickOnTheDamageValuesOpensTheCurves",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ASSERT_TRUE(SaidLine(g.Say("dev_info \"Falcon AR\""), "shown"));
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       g.Frames(2);
+       Control* button = info->m_DamageButton;
+       ASSERT_FALSE(button->IsHidden());
+       ASSERT_EQ(button->m_On, 0);
+       // The button lies over the range and damage values: a click there opens the curves.
+       const int x = button->m_X + button->m_Width / 2, y = button->m_Y + button->m_Height / 2;
+       Click(g, x, y);
+       EXPECT_EQ(button->m_On, 1) << "the click on the values missed the damage button";
+       UiController().ClickWidget(info->m_CloseButton);
+       g.Frames(1);
+     }},
+
+    {"AScopeFromTheInformationWindowDroppedOnAPortraitLeavesTheRifleShown",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       if (!rifle->FindAddon(apScope)) ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       s->ShowMercPockets(false);
+       ShowItemInfo(rifle, hale->Inventory->FindPocketOf(rifle), true);
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       ASSERT_EQ(info->m_Item, rifle);
+       // The scope taken out of its plug place onto the cursor, as a press there does.
+       PocketData* place = nullptr;
+       for (int i = 1; i < info->PocketCount() && !place; ++i)
+         if (PocketData* p = info->Pocket(i); p->m_Items && p->m_Items->This->Name == "Longbow Scope") place = p;
+       ASSERT_NE(place, nullptr);
+       Item* scope = place->m_Items;
+       ASSERT_TRUE(place->Take(scope));
+       scope->SetOwner(place);
+       UiController().TakeItem(scope, place->m_Widget);
+       ASSERT_EQ(UiController().CursorItem()->item, scope);
+       // Let go on Hale's portrait: into his pockets, the window still on the rifle.
+       ASSERT_TRUE(s->DropHeldOnPortrait(0));
+       EXPECT_EQ(info->m_Item, rifle) << "the window went over to the scope it gave";
+       EXPECT_NE(hale->Inventory->FindPocketOf(scope), nullptr);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
      }},
 
     {"TradeHooksOfTheEconomyAreConnected",

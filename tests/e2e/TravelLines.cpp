@@ -197,9 +197,14 @@ const Line kTravelLines[] = {
 
        // Tired members sleep when the rest button goes on, and wake with it off.
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH * 0.5f;
+       ASSERT_NE(b->rest->m_Hint, nullptr);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(917, "?"));
        ClickMapControl(b->rest);
        EXPECT_TRUE(s.sleepPressed);
        EXPECT_TRUE(s.members.front()->actor->IsAsleep());
+       // Asleep, the button's hint says so (the wake-up); awake again, 734.
+       g.Frames(1);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(29, "?"));
        ClickMapControl(b->rest);
        // Off the level (no models) they wake as their bodies allow; one worn
        // out below his rest cannot, and the button stays pressed for him.
@@ -212,6 +217,8 @@ const Line kTravelLines[] = {
          EXPECT_FALSE(e->actor->IsAsleep()) << e->actor->Name;
        }
        EXPECT_EQ(s.sleepPressed, cannotWake);
+       g.Frames(1);
+       EXPECT_EQ(b->rest->m_Hint->m_Text, GetLocalString(cannotWake ? 29 : 734, "?"));
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.IsSleepingNow = false;
        s.sleepPressed = false;
        for (CharacterEntry* e : s.members) e->actor->BodyInfo.PH = e->actor->BodyInfo.InitPH;
@@ -341,6 +348,32 @@ const Line kTravelLines[] = {
        // World.ini: the gate's CarPoint Pos 8 0 -38.
        EXPECT_NEAR(truck->transform.m[3][0], 8.0f, 0.01f);
        EXPECT_NEAR(truck->transform.m[3][2], -38.0f, 0.01f);
+     }},
+
+    // A second truck given while the squad is in the level: the truck that
+    // stands in the level becomes the squad's and takes the first one's
+    // place at the car point; the first stays behind as a plain object.
+    {"ASecondTruckTakesTheFirstOnesPlace",
+     [](Game& g) {
+       StratSquad& s = *StratSquads().front();
+       SceneObject* first = s.FindCarObject();
+       ASSERT_NE(first, nullptr);
+       const std::vector<SceneObject*> before = SceneObjects();
+       const std::vector<std::string> spawn = g.Say("dev_spawn Truck 20 0 -20 0");
+       ASSERT_TRUE(Has(spawn, "(Truck) at")) << Joined(spawn);
+       const std::vector<SceneObject*> spawned = Added(SceneObjects(), before);
+       ASSERT_EQ(spawned.size(), 1u) << Joined(g.Say("dev_strat"));
+       SceneObject* second = spawned[0];
+       const std::vector<std::string> out = g.Say("dev_car Truck");
+       ASSERT_TRUE(Has(out, "drives a Truck")) << Joined(out);
+       EXPECT_EQ(s.FindCarObject(), second);
+       EXPECT_EQ(second->scType, 2);
+       EXPECT_NEAR(second->transform.m[3][0], 8.0f, 0.01f);
+       EXPECT_NEAR(second->transform.m[3][2], -38.0f, 0.01f);
+       EXPECT_EQ(first->scType, 0);
+       EXPECT_NE(first->m_Id, kCarObjectIdBase + s.ID);
+       EXPECT_NEAR(first->transform.m[3][0], 20.0f, 0.01f);
+       EXPECT_NEAR(first->transform.m[3][2], -20.0f, 0.01f);
      }},
 
     {"ACarGivenToTheSquadStandsInTheLevel",

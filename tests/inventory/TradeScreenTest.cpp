@@ -20,6 +20,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
+#include "render/ScreenScale.h"
+#include "ui/Scroller.h"
 #include "ui/Control.h"
 
 namespace {
@@ -340,6 +342,51 @@ TEST(TradeGrid, AnItemInTheWayIsAnsweredAndTheBoundsHoldUnlessAnywhere) {
   EXPECT_EQ(grid.Place(16, 0, c, c, true), c);
   EXPECT_EQ(grid.At(16, 0)->item, c);
   EXPECT_EQ(grid.Items().size(), 2u);
+}
+
+// The desk scrolls by whole rows and glides to the new row: the scroller's
+// step picks the nearest row, the shown shelf slides there in 0.1 s, and a
+// press finds what the player sees at that moment.
+TEST_F(TradeDesk, TheDeskScrollsByRowsAndGlidesToThem) {
+  TradeScreen& s = Open();
+  Item* stack = s.FindDeskStack("Kestrel P9", true);
+  ASSERT_NE(stack, nullptr);
+  // A stack far down the shelf makes it taller than the desk.
+  Item* far = stack->Clone(0, false);
+  far->next = nullptr;
+  far->SetState(stack->State);
+  ASSERT_EQ(s.m_Shelves[0]->Place(0, 40, far, stack, true), far);
+  s.SelectTab(0);
+  ASSERT_FALSE(s.m_Scroller->IsHidden());
+  const float cell = 23.0f * UiScaleY();
+  EXPECT_EQ(s.FirstVisibleRow(), 0);
+  EXPECT_EQ(s.m_Scroll.shown, 0.0f);
+  // One arrow step (25 scaled pixels) is the nearest row, 1.
+  s.m_Scroller->ScrollBy(-s.m_Scroller->m_ArrowStep);
+  EXPECT_EQ(s.FirstVisibleRow(), 1);
+  s.StepScroll(0.05f);
+  EXPECT_NEAR(s.m_Scroll.shown, 0.5f * cell, 1e-3f) << "half way after 0.05 s";
+  s.StepScroll(0.05f);
+  s.StepScroll(0.05f);
+  EXPECT_FLOAT_EQ(s.m_Scroll.shown, cell);
+  EXPECT_EQ(s.m_Scroll.glide.rate, 0.0f) << "the glide ends at the row";
+  // To the end: the last row shows, a press there finds the far stack only
+  // once the shelf has glided.
+  s.m_Scroller->ScrollBy(-1e6f);
+  const int last = s.FirstVisibleRow();
+  const int visible = int(float(s.m_Desk_->m_Height) / cell);
+  EXPECT_GE(last + visible, 41) << "the far stack's row stays out of reach";
+  const int x = s.m_Desk_->m_X + 1, y = s.m_Desk_->m_Y + int((float(40 - last) + 0.5f) * cell);
+  const ShelfItem* before = s.StackAt(x, y);
+  EXPECT_TRUE(before == nullptr || before->item != far);
+  for (int f = 0; f < 10; ++f) s.StepScroll(0.05f);
+  const ShelfItem* after = s.StackAt(x, y);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->item, far);
+  // Another shelf starts at its top, without a glide.
+  s.SelectTab(1);
+  EXPECT_EQ(s.m_Scroll.shown, 0.0f);
+  EXPECT_EQ(s.m_Scroll.glide.rate, 0.0f);
 }
 
 }  // namespace

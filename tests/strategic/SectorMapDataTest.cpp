@@ -23,7 +23,9 @@ class SectorMapData : public sqtest::TempFolderTest {
         "PointMapBMP \"p.tga\" PathWeightsGraph \"g.grf\"\n"
         "Town Name \"T\" Pos 0 0 Visible 1\n"
         "  Sector Name \"Base\" RealName \"Base\" Pack \"DEMO\" Pos 10 10 Visible 1\n"
-        "  Sector Name \"Post\" RealName \"Post\" Pack \"OUTPOST\" Pos 20 20 Visible 1\n";
+        "  Sector Name \"Post\" RealName \"Post\" Pack \"OUTPOST\" Pos 20 20 Visible 1\n"
+        "  Sector Name \"Ford\" RealName \"Ford\" Pack \"FIELD\" Pos 30 30 Visible 1\n"
+        "  Sector Name \"Rocks\" RealName \"Rocks\" Pack \"FIELD\" Pos 40 40 Visible 0\n";
     TextReader r(world.data(), world.size(), false);
     ASSERT_TRUE(TheStrategicWorld()->ReadWorld(r));
     ASSERT_NE(TheStrategicWorld()->FindSectorByName("Post"), nullptr);
@@ -59,6 +61,24 @@ TEST_F(SectorMapData, TheNewestEntryOfASectorCountsAndStrangersAreDropped) {
   EXPECT_EQ(e->sizeX, 40.0f);  // the later one
   SectorMapParams::SelectSector(SectorOf("Post"));
   EXPECT_EQ(SectorMapParams::Current(), nullptr);
+}
+
+// Two battle locations on one level: the file's path finds the first, and
+// the second takes that entry too; a sector of another level takes none.
+TEST_F(SectorMapData, SectorsSharingALevelShareItsEntry) {
+  ASSERT_TRUE(
+      ReadParams("SectorPackName \"Media.pack\\FIELD\" CenterOffsX 1 CenterOffsY 2 WorldSizeX 80 WorldSizeY 80\n"
+                 "END\n"));
+  ASSERT_EQ(SectorMapParams::Entries().size(), 1u);
+  EXPECT_EQ(SectorMapParams::Entries()[0].sector, SectorOf("Ford"));
+  for (const char* name : {"Ford", "Rocks"}) {
+    SCOPED_TRACE(name);
+    SectorMapParams::SelectSector(SectorOf("Post"));
+    EXPECT_EQ(SectorMapParams::Current(), nullptr);
+    SectorMapParams::SelectSector(SectorOf(name));
+    ASSERT_NE(SectorMapParams::Current(), nullptr);
+    EXPECT_EQ(SectorMapParams::Current()->centreX, 1.0f);
+  }
 }
 
 TEST_F(SectorMapData, WorldPointsFallOnThePictureWithXMirrored) {

@@ -14,6 +14,7 @@
 #include "Monster/ActorFakes.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "quest/QuestSides.h"
 #include "render/Picture.h"
 #include "strategic/CharacterList.h"
@@ -260,6 +261,33 @@ TEST_F(Squads, ThePlannedJourneyIsWalkedAsTheTickWalksIt) {
   EXPECT_FLOAT_EQ(s.Pos.x, 200);
 }
 
+// Dropping the route: with all false the player's flags come back, in order,
+// and only the route search's points are lost; with all true nothing comes
+// back. Either way the squad stands: destinations at its position, no length.
+TEST_F(Squads, ClearingWayPointsHandsBackTheFlagsUnlessAllGo) {
+  StratSquad& s = NewSquad(100, 500);
+  Member(s, 40, 40, 40);
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all);
+    s.wayPoints = {{150, 500, false}, {200, 500, true}, {250, 500, false}, {300, 510, true}};
+    s.Dest = {150, 500}, s.LongDest = {300, 510}, s.PathLen = 7;
+    const std::vector<WayPoint> back = s.ClearWayPoints(all);
+    EXPECT_TRUE(s.wayPoints.empty());
+    EXPECT_EQ(s.Dest.x, 100);
+    EXPECT_EQ(s.LongDest.x, 100);
+    EXPECT_EQ(s.LongDest.y, 500);
+    EXPECT_EQ(s.PathLen, 0);
+    if (all) {
+      EXPECT_TRUE(back.empty());
+    } else {
+      ASSERT_EQ(back.size(), 2u);
+      EXPECT_EQ(back[0].x, 200);
+      EXPECT_EQ(back[1].z, 510);
+      EXPECT_TRUE(back[0].flagged && back[1].flagged);
+    }
+  }
+}
+
 TEST_F(Squads, ThePaceSliderTradesSpeedAgainstCoverAndReplansTheRoute) {
   struct Case {
     float slider;
@@ -474,6 +502,39 @@ TEST_F(Squads, AJoiningCharacterGoesToTheSquadOfThePlayersMan) {
   AddToSquadOf(speaker->actor, stranger->actor);
   EXPECT_TRUE(a.HasMember(stranger));
   EXPECT_FALSE(b.HasMember(stranger));
+}
+
+// A new game's first squad takes every character of the player's side, in
+// list order, all chosen to travel even where their sector cannot be left
+// (Far made unleavable); the sector is the last one's. The tutorial keeps
+// its list.
+TEST_F(Squads, TheFirstSquadTakesThePlayersSideAllChosen) {
+  SectorInfo* farSector = TheStrategicWorld()->FindSectorByName("Far");
+  farSector->Leavable = false;
+  const int far = farSector->index;
+  StratSquad scratch(0, 0);
+  CharacterEntry* a = Member(scratch, 40, 40, 40, far);
+  CharacterEntry* b = Member(scratch, 40, 40, 40, far);
+  CharacterEntry* other = Member(scratch, 40, 40, 40, far);
+  other->actor->m_Identity.QuestSide = kFirstQuestSideId + 4;
+  ASSERT_FALSE(a->CanTravel());
+  StratSquad* s = CreateFirstSquad();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(StratSquads().size(), 1u);
+  ASSERT_EQ(s->members.size(), 2u);
+  EXPECT_EQ(s->members[0], b);  // the list is newest first
+  EXPECT_EQ(s->members[1], a);
+  EXPECT_TRUE(a->selected && b->selected);
+  EXPECT_FALSE(other->selected);
+  EXPECT_TRUE(s->Selected);
+  EXPECT_EQ(s->sector, far);
+  EXPECT_EQ(s->state, ssInSector);
+  EXPECT_EQ(s->CurSpeed, 40);
+  const GameKind before = GameType();
+  SetGameType(GameKind::Tutorial);
+  EXPECT_EQ(CreateFirstSquad(), nullptr);
+  EXPECT_EQ(StratSquads().size(), 1u);
+  SetGameType(before);
 }
 
 TEST_F(Squads, AThirteenthSquadIsRefused) {

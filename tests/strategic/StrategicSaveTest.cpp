@@ -147,6 +147,40 @@ TEST_F(StrategicSave, SquadsCarsTrunksSectorsAndTheClockComeBack) {
   EXPECT_EQ(StratSquad(0, 0).ID, 0);
 }
 
+// Texts with double quotes and backslashes come back as they were; a block
+// written before texts were escaped reads them as they stand.
+TEST_F(StrategicSave, QuotesAndBackslashesInTextsSurviveAndOldBlocksStayReadable) {
+  const std::vector<std::string> lines = {"Kade said \"go\"", "Media.pack\\FIELD", "\\q", "end \\", "\"\""};
+  TheStratMapState().infoLines = lines;
+  const char* const texts[6] = {"\"Scouts\"", "", "Base", "C:\\q", "x", "y"};
+  const int values[4] = {-1, -1, -1, -1000};
+  AddMapNote(112, texts, values);
+  const std::string text = Saved();
+  TheStratMapState().infoLines.clear();
+  TheStratMapState().notes.clear();
+  TextReader r(text.data(), text.size(), false);
+  ASSERT_TRUE(LoadStrategicMap(r)) << text;
+  EXPECT_EQ(TheStratMapState().infoLines, lines);
+  ASSERT_EQ(TheStratMapState().notes.size(), 1u);
+  EXPECT_EQ(TheStratMapState().notes[0].title, "\"Scouts\"");
+  EXPECT_EQ(TheStratMapState().notes[0].caption, "C:\\q");
+
+  // The same block as written before: no key, texts plain.
+  std::string old = text;
+  const std::size_t key = old.find("TextEscapes");
+  ASSERT_NE(key, std::string::npos);
+  old.erase(key, std::string("TextEscapes").size());
+  const std::size_t line = old.find("Media.pack\\\\FIELD");
+  ASSERT_NE(line, std::string::npos);
+  old.replace(line, std::string("Media.pack\\\\FIELD").size(), "Media.pack\\FIELD");
+  TheStratMapState().infoLines.clear();
+  TextReader o(old.data(), old.size(), false);
+  ASSERT_TRUE(LoadStrategicMap(o)) << old;
+  ASSERT_EQ(TheStratMapState().infoLines.size(), lines.size());
+  EXPECT_EQ(TheStratMapState().infoLines[1], "Media.pack\\FIELD");
+  EXPECT_EQ(TheStratMapState().infoLines[2], "\\\\q");  // read as it stands
+}
+
 TEST_F(StrategicSave, ADamagedBlockIsRefusedWholeAndTheGameKeepsItsSquads) {
   CharacterEntry* a = Character(51);
   StratSquads().push_back(std::make_unique<StratSquad>(100, 200));

@@ -182,4 +182,32 @@ TEST(MenuShotGoldenTest, ScreensWithSavesAndAHallOfFame) {
   std::filesystem::remove(folder.game / "Demo" / "MenuShotOutro", ec);
 }
 
+// The hero's selection once the six soldiers stand on their stage and a
+// click on the third from the left has walked him forward (his history and
+// skills below), at both sizes; and the hire screen over the camp with
+// three candidates, the first chosen.
+TEST(MenuShotGoldenTest, SelectionAndHireScreens) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "select.png";
+  const struct {
+    const char* golden;
+    std::vector<std::string> args;
+  } shots[] = {
+      {"menushot_select_800", {"14", "--settle", "0.3", "--click", "345", "275", "--time", "3"}},
+      {"menushot_select_1280", {"14", "--size", "1280", "1024", "--settle", "0.3", "--click", "345", "275", "--time", "3"}},
+      {"menushot_hire_800", {"2", "--level", "DEMO", "--exec", "Demo\\HireScene"}},
+  };
+  for (const auto& s : shots) {
+    SCOPED_TRACE(s.golden);
+    std::vector<std::string> args = {"menushot", folder.game.string(), s.args[0], out.string()};
+    args.insert(args.end(), s.args.begin() + 1, s.args.end());
+    std::filesystem::remove(out);
+    ASSERT_EQ(tooltest::RunSqtoolProcess(args), 0);
+    sqtest::RgbImage image;
+    ASSERT_TRUE(sqtest::ReadPng(out, &image));
+    EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 400), "");
+  }
+}
+
 }  // namespace

@@ -58,6 +58,34 @@ TEST(StratTool, TheDemoWorldItsLegsAndRoutes) {
   RunStrat({"strat", "nothing", game}, 2);
 }
 
+// A journey up the road: alone it walks as a member of stamina and dexterity
+// 50; with the demo's members their own figures set the pace, their stamina
+// falls on the road and the first to tire is asked about; a member file that
+// is not there is refused.
+TEST(StratTool, AJourneyWithAndWithoutMembers) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  const std::vector<std::string> base = {"strat", "travel", game, "--from", "487", "519", "--to", "Outpost"};
+  const std::string alone = RunStrat(base);
+  EXPECT_NE(alone.find("arrival after"), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("member "), std::string::npos) << alone;
+  std::vector<std::string> withMembers = base;
+  withMembers.insert(withMembers.end(), {"--members", "Squad/Hale", "ActorsINI\\Squad\\Venn.ini", "--seed", "1"});
+  const std::string squad = RunStrat(withMembers);
+  EXPECT_NE(squad.find("arrival after"), std::string::npos) << squad;
+  EXPECT_NE(squad.find("member Hale: stamina 90 -> "), std::string::npos) << squad;
+  EXPECT_NE(squad.find("member Venn: stamina 80 -> "), std::string::npos) << squad;
+  EXPECT_NE(squad.find("Venn is tired"), std::string::npos) << squad;
+  EXPECT_NE(alone.substr(alone.find("PathLen")), squad.substr(squad.find("PathLen")));
+  std::vector<std::string> missing = base;
+  missing.insert(missing.end(), {"--members", "Squad/Nobody"});
+  RunStrat(missing, 1);
+  std::vector<std::string> noFiles = base;
+  noFiles.push_back("--members");
+  RunStrat(noFiles, 2);
+}
+
 TEST(StratTool, AGraphMadeFromTheTerrainReadsBack) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
   ASSERT_TRUE(folder.ok) << folder.error;

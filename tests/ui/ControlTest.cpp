@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/Options.h"
 #include "game/GameModes.h"
@@ -459,6 +460,50 @@ TEST_F(ControlTest, ItemListsAreClippedToTheVisibleRows) {
   EXPECT_FLOAT_EQ(cut[1].y, 200 + 46);
   EXPECT_EQ(grid.icons.size(), 3u);
   SetItemGridHooks(nullptr);
+}
+
+// The counter runs up and down between 0 and 150: whole units of rate x
+// time, the rest of the time kept; past an end it stops there, turns and
+// starts its time count again.
+TEST(PingPongCounterTest, StepsBounceAndKeepTheRest) {
+  struct Case {
+    const char* name;
+    int value;
+    float rate, accumulated, dt;
+    int wantValue;
+    float wantRate, wantAccumulated;
+  } cases[] = {
+      {"whole units", 0, 100, 0, 0.05f, 5, 100, 0},
+      {"too short for a unit", 0, 100, 0, 0.005f, 0, 100, 0.005f},
+      {"the rest counts", 0, 100, 0.007f, 0.005f, 1, 100, 0.002f},
+      {"down", 10, -100, 0, 0.03f, 7, -100, 0},
+      {"past the top", 148, 100, 0, 0.05f, 150, -100, 0.05f},
+      {"at the top stays up", 145, 100, 0, 0.05f, 150, 100, 0},
+      {"past zero", 2, -100, 0, 0.05f, 0, 100, 0.05f},
+      {"still", 40, 0, 0, 1.0f, 40, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PingPongCounter p;
+    p.value = c.value;
+    p.rate = c.rate;
+    p.accumulated = c.accumulated;
+    p.Step(c.dt);
+    EXPECT_EQ(p.value, c.wantValue);
+    EXPECT_FLOAT_EQ(p.rate, c.wantRate);
+    EXPECT_NEAR(p.accumulated, c.wantAccumulated, 1e-6f);
+  }
+}
+
+TEST(PingPongCounterTest, AHugeOrBrokenStepKeepsTheCounterInRange) {
+  PingPongCounter p;
+  p.rate = 1e30f;
+  p.Step(1e30f);
+  EXPECT_GE(p.value, 0);
+  EXPECT_LE(p.value, PingPongCounter::kTop);
+  const int before = p.value;
+  p.Step(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(p.value, before);
 }
 
 }  // namespace

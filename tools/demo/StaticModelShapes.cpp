@@ -729,6 +729,20 @@ StaticModel MakeSceneCrate(int look) {
   return model;
 }
 
+StaticModel MakeSelectionStand() {
+  StaticModel model;
+  model.path = "Actors\\SelectCharHUD\\small_new.act";
+  model.mesh.name = "small_new";
+  Shapes s(model.mesh);
+  // A round plinth whose top is the floor the soldiers stand on, and a
+  // low rim of teeth: its texture is solid only on the teeth, the game
+  // draws it alpha-tested.
+  const float radius = 7.0f;
+  s.Tube({0, -0.3f, 0}, {0, 0, 0}, radius, radius, 48, s.Material("select_stand.tga"));
+  s.Tube({0, 0, 0}, {0, 0.4f, 0}, radius + 0.05f, radius + 0.05f, 48, s.Material("select_rim.tga"), false, false);
+  return model;
+}
+
 StaticModel MakeQuestionMark() {
   StaticModel model;
   model.path = "Actors\\voprosik.act";

@@ -25,7 +25,7 @@ namespace demo {
 namespace {
 
 // Raise when the output changes for unchanged sources.
-constexpr const char* kStaticModelsVersion = "static-models-3";
+constexpr const char* kStaticModelsVersion = "static-models-4";
 
 // ---- the item files ----
 
@@ -152,6 +152,14 @@ bool MakeModelTextures(const std::filesystem::path& data, std::vector<BuiltFile>
   Painter(glass, pal).Clear((pal.Get("Sand") & 0x00FFFFFFu) | 0x60000000u);
   add("MEDIA\\shiver_glass.tga", glass);
   add("MEDIA\\voprosik.tga", Painted(pal, "Accent", "Signal", 19, 0));
+  // The selection stand: worn planks on top, a rim of solid teeth with
+  // see-through gaps between them.
+  add("MEDIA\\select_stand.tga", Painted(pal, "Khaki", "OliveDark", 20, 4));
+  Image rim = Painted(pal, "Steel", "SteelDark", 21, 0);
+  for (int y = 0; y < rim.height; ++y)
+    for (int x = 0; x < rim.width; ++x)
+      if ((x / 2) % 2) rim.pixels[std::size_t(y) * std::size_t(rim.width) + std::size_t(x)] &= 0x00FFFFFFu;
+  add("MEDIA\\select_rim.tga", rim);
   // Muzzle flashes, drawn additively: hot yellow at the muzzle fading to
   // orange and out along the length (u) and to the edges (v).
   for (int kind = 1; kind <= 2; ++kind) {
@@ -361,6 +369,7 @@ bool MakeStaticModels(const std::filesystem::path& dataIn, std::vector<BuiltFile
   models.push_back(MakeGroundBundle());
   for (int i = 1; i <= 17; ++i) models.push_back(MakeShiver(i));
   for (int look = 0; look < 3; ++look) models.push_back(MakeSceneCrate(look));
+  models.push_back(MakeSelectionStand());
   for (int kind = 1; kind <= 2; ++kind)
     for (bool large : {false, true}) models.push_back(MakeFlashModel(kind, large));
   Palette pal;

@@ -55,6 +55,8 @@ StaticModel MakeItemModel(const std::string& name);
 StaticModel MakeGroundBundle();
 StaticModel MakeShiver(int number);  // 1 .. 17
 StaticModel MakeQuestionMark();
+// The stand of the hero's selection screen, "Actors\SelectCharHUD\small_new.act".
+StaticModel MakeSelectionStand();
 // The scene object "objects\Crate": whole (0), damaged (1), wrecked (2),
 // under Actors\Objects\.
 StaticModel MakeSceneCrate(int look);

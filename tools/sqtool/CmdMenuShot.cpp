@@ -59,11 +59,12 @@ bool EnterFolder(const Args& args, const char* name, std::ostream& err, std::fil
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
       "usage: sqtool menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]\n"
-      "                       [--click X Y]... [--clock \"YYYY-MM-DD HH:MM\"]\n"
+      "                       [--click X Y]... [--clock \"YYYY-MM-DD HH:MM\"] [--level NAME] [--settle S]\n"
       "  a front-end screen (6 main menu ... 28) drawn off-screen after S seconds (0.5 unless given),\n"
       "  the game started as ./run starts it with seed N (1 unless given); FILE a command file run first;\n"
       "  each --click a left click at X Y (800 x 600 design units) once the screen is open; --clock the\n"
-      "  date and time the save screen's new slot shows\n";
+      "  date and time the save screen's new slot shows; NAME a level loaded first (./run --level NAME);\n"
+      "  S seconds of frames between opening the screen and the first click (a screen that loads first)\n";
   if (args.size() < 4) {
     err << usage;
     return 2;
@@ -73,8 +74,8 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << "menushot: no screen " << args[2] << "\n" << usage;
     return 2;
   }
-  std::string width = "800", height = "600", exec, seed = "1";
-  float seconds = 0.5f;
+  std::string width = "800", height = "600", exec, seed = "1", level;
+  float seconds = 0.5f, settle = 0;
   std::vector<std::pair<float, float>> clicks;
   std::tm clock{};
   bool clockFixed = false;
@@ -106,6 +107,11 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
       t.tm_year -= 1900;
       t.tm_mon -= 1;
       clockFixed = true;
+    } else if (args[i] == "--level" && i + 1 < args.size()) {
+      level = args[++i];
+    } else if (args[i] == "--settle" && i + 1 < args.size()) {
+      settle = std::strtof(args[++i].c_str(), nullptr);
+      if (!(settle >= 0 && settle <= 60)) settle = 0;
     } else if (args[i] == "--time" && i + 1 < args.size()) {
       seconds = std::strtof(args[++i].c_str(), nullptr);
       if (!(seconds >= 0 && seconds <= 600)) seconds = 0.5f;
@@ -121,7 +127,9 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   OffscreenSession session;
   if (int rc = PrepareScreenCommand(sized, 3, "menushot", w, h, outPath, err)) return rc;
   int rc = 0;
-  GameApplication* app = session.Start("menushot", w, h, {"--seed", seed}, rc, err);
+  std::vector<std::string> gameArgs = {"--seed", seed};
+  if (!level.empty()) gameArgs.insert(gameArgs.end(), {"--level", level});
+  GameApplication* app = session.Start("menushot", w, h, gameArgs, rc, err);
   if (!app) return rc;
   // The looks (hole variants, the cursor's kick) repeat too.
   SeedLooksRandom(std::uint32_t(std::strtoul(seed.c_str(), nullptr, 10)));
@@ -133,7 +141,7 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   } clockBack;
   if (clockFixed) FixSaveScreenClock(&clock);
   ScreenManager::Open(ScreenId(screen));
-  RunOffscreenFrames(app, 2, kMenuStep);
+  RunOffscreenFrames(app, 2 + int(settle / kMenuStep + 0.5f), kMenuStep);
   // Clicks as the window gets them: the pointer over the point, a press, a release.
   for (auto [x, y] : clicks) {
     const int px = int(x * float(w) / 800), py = int(y * float(h) / 600);

@@ -7,18 +7,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
 #include "core/Random.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
 #include "sqtool/ArgNumbers.h"
+#include "sqtool/ActorReading.h"
 #include "sqtool/Commands.h"
+#include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "ui/MessageBox.h"
 #include "world/SectorZones.h"
 
 namespace sqtool {
@@ -29,7 +34,7 @@ constexpr const char* kStratUsage =
     "       sqtool strat cost GAMEDIR x0 z0 x1 z1\n"
     "       sqtool strat route GAMEDIR x0 z0 x1 z1 [--vis W]\n"
     "       sqtool strat graph GAMEDIR --build OUT\n"
-    "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--car NAME] [--seed N]\n";
+    "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--members FILE...] [--car NAME] [--seed N]\n";
 
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
@@ -114,13 +119,28 @@ std::string BuildGraph(StrategicWorld& w) {
 
 }  // namespace
 
+// The questions of the road, answered No (the squad goes on), kept with the
+// journey's time in game hours.
+std::vector<std::string>* g_travelQuestions = nullptr;
+float g_travelHours = 0;
+int NoteTravelQuestion(const std::string& text, int) {
+  if (g_travelQuestions) {
+    std::ostringstream line;
+    line << "after " << g_travelHours << " game hours: " << text;
+    g_travelQuestions->push_back(line.str());
+  }
+  return mbNo;
+}
+
 // A squad's journey as the strategic tick walks it (steps of 0.01 time
 // units, the map closed): its way points, PathLen, the arrival's time in
-// time units and game hours, and where the first encounter would fall.
-// Without a car it walks as a member of stamina and dexterity 50.
+// time units and game hours, where the first encounter would fall, and with
+// members their stamina on the road and what the road asked. Without a car
+// or members it walks as a member of stamina and dexterity 50.
 int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
   float from[2] = {0, 0}, to[2] = {0, 0};
   std::string toSector, car;
+  std::vector<std::string> memberFiles;
   bool haveFrom = false, haveTo = false;
   unsigned seed = 1;
   for (std::size_t i = 3; i < args.size(); ++i) {
@@ -133,6 +153,8 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
       toSector = args[++i];
     } else if (a == "--car" && i + 1 < args.size()) {
       car = args[++i];
+    } else if (a == "--members" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) memberFiles.push_back(args[++i]);
     } else if (a == "--seed" && i + 1 < args.size()) {
       seed = unsigned(std::strtoul(args[++i].c_str(), nullptr, 10));
     } else {
@@ -144,7 +166,22 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
     err << kStratUsage;
     return 2;
   }
-  StratGameFolder folder(args[2]);
+  // The members are read as the game reads its characters (their own folder
+  // change comes first: the world's is made from the absolute path).
+  const std::string gameDir = std::filesystem::absolute(args[2]).string();
+  std::unique_ptr<ActorReading> reading;
+  std::vector<std::unique_ptr<CharacterEntry>> members;
+  if (!memberFiles.empty()) {
+    reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
+    if (!reading->ok()) return 1;
+    for (const std::string& file : memberFiles) {
+      std::string shown;
+      const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
+      if (read.empty()) return 1;
+      members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
+    }
+  }
+  StratGameFolder folder(gameDir);
   if (!folder.ok) {
     err << "strat: no game folder " << args[2] << "\n";
     return 1;
@@ -170,7 +207,14 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
       err << "strat: no car " << car << "\n";
       code = 1;
     } else {
-      if (!squad.car) squad.SpeedMod = 50.0f / 10000.0f - 1.0f;
+      for (const auto& e : members) squad.AddMember(e.get(), true);
+      if (!squad.car && members.empty()) squad.SpeedMod = 50.0f / 10000.0f - 1.0f;
+      std::vector<float> staminaBefore;
+      for (const auto& e : members) staminaBefore.push_back(e->actor->BodyInfo.PH);
+      std::vector<std::string> questions;
+      g_travelQuestions = &questions;
+      g_travelHours = 0;
+      SetStratQuestion(&NoteTravelQuestion);
       squad.state = ssTravelling;
       squad.RecalcStats();
       squad.SetWayPoints({{to[0], to[1], true}});
@@ -193,6 +237,7 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
         squad.countdownDrawn = true;
         squad.Tick(dt, 0);
         time += dt;
+        g_travelHours = time * 10000.0f / 3600.0f;
         ++steps;
         const bool reachedStep =
             std::hypot(squad.Pos.x - before.x, squad.Pos.y - before.y) < std::hypot(v.x, v.y) * dt * 0.999f;
@@ -209,6 +254,14 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
         out << "arrival after " << time << " time units (" << time * 10000.0f / 3600.0f << " game hours, " << time
             << " s at full rate)\n";
       }
+      for (std::size_t m = 0; m < members.size(); ++m) {
+        const ZMonster& a = *members[m]->actor;
+        out << "member " << (a.Name ? a.Name : "?") << ": stamina " << staminaBefore[m] << " -> " << a.BodyInfo.PH
+            << " of " << a.BodyInfo.InitPH << (a.IsAsleep() ? ", asleep" : "") << "\n";
+      }
+      for (const std::string& q : questions) out << "asked " << q << "\n";
+      SetStratQuestion(nullptr);
+      g_travelQuestions = nullptr;
       if (firstEncounter >= 0)
         out << "an encounter at " << encounterAt.x << " " << encounterAt.y << " after "
             << firstEncounter * 10000.0f / 3600.0f << " game hours\n";

@@ -1,7 +1,8 @@
 // sqtool stratshot: the strategic map as the game draws it, taken
 // off-screen. The game starts headless in the game folder with the demo's
 // travel scene ("--level DEMO --exec Demo\Travel", fixed seed and time), the
-// squad walks out by the gate and the map opens with time stopped; with
+// squad walks into the gate's zone and leaves by it as the leave button
+// does, and the map opens with time stopped; with
 // --travel the squad gets a flag at that sector and its route is drawn.
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +24,10 @@ namespace sqtool {
 namespace {
 
 constexpr float kStratStep = 1.0f / 60;
-// The walk out of the level takes some seconds; a minute at most.
+// The walk out of the level takes some seconds; a minute at most. The six
+// stand in the gate's zone after 25 s.
 constexpr int kWalkOutFrames = 3600;
+constexpr int kLeaveFrame = 1500;
 
 }  // namespace
 
@@ -64,8 +67,11 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   int rc = 0;
   GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
   if (!app) return rc;
-  for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30)
+  // The six walk into the gate's zone; then the leave button's work.
+  for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30) {
     RunOffscreenFrames(app, 30, kStratStep);
+    if (i + 30 == kLeaveFrame && gConsole) gConsole->Execute("dev_leave");
+  }
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   StratMapScreen* map = StratMapScreen::instance;
   if (ScreenManager::OpenScreen() != ScreenId::StrategicMap || !map || StratSquads().empty()) {

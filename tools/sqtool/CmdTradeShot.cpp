@@ -1,8 +1,8 @@
 // sqtool tradeshot: the trade screen as the game draws it, taken off-screen.
 // The game starts headless in the demo level at a fixed seed; the squad's
-// main mercenary trades with the quartermaster's stores (Marlow's name on
-// the trader's box when Demo\Trade brought him), one box of rounds is bought, and the information
-// window shows a rifle of the offer.
+// main mercenary trades with the quartermaster's stores (Marlow's portrait
+// and name on the trader's box), one box of rounds is bought, and the
+// information window shows a rifle of the offer.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,7 +79,8 @@ int CmdTradeShot(const Args& args, std::ostream& out, std::ostream& err) {
   r.mode = tmMarket;
   r.point = main->m_Position;
   SetTradePriceFactors(1, 1);
-  ScreenManager::Open(ScreenId::Trade);
+  // Demo\Trade opens the stores itself: the shot's request then reopens them.
+  if (!TheTradeScreen()) ScreenManager::Open(ScreenId::Trade);
   OpenTradeScreen("Quartermaster", "Marlow");
   TradeScreen* s = TheTradeScreen();
   if (!s) {

@@ -35,6 +35,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTradeShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHof(const Args& args, std::ostream& out, std::ostream& err);

@@ -63,6 +63,8 @@ const Command kCommands[] = {
      "paused"},
     {"infoshot", CmdInfoShot,
      "infoshot GAMEDIR OUT.png ENTRY [W H] [--addon KEY]... [--graph]  the item information window, off-screen"},
+    {"modelershot", CmdModelerShot,
+     "modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--size W H]  the action modeler, off-screen"},
     {"tradeshot", CmdTradeShot,
      "tradeshot GAMEDIR OUT.png [W H] [--exec FILE]  the trade screen on the quartermaster's stores, off-screen"},
     {"stratshot", CmdStratShot,

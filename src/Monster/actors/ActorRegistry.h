@@ -6,6 +6,17 @@ class TextReader;
 class TextWriter;
 class ZMonster;
 
+// While one lives, new actors stay out of the list of live actors (the
+// selection screen's preview actors): no look-up, side, sight or save pass
+// meets them. Their owner deletes them.
+class UnlistedActors {
+ public:
+  UnlistedActors();
+  ~UnlistedActors();
+  UnlistedActors(const UnlistedActors&) = delete;
+  UnlistedActors& operator=(const UnlistedActors&) = delete;
+};
+
 // Every actor alive, in creation order.
 int LiveActorCount();
 ZMonster* LiveActor(int index);

@@ -47,6 +47,9 @@ namespace {
 
 constexpr const char* kModelFolder = "Monsters\\";
 
+// Open UnlistedActors scopes: actors made meanwhile stay out of the list.
+int g_unlistedActorScopes = 0;
+
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
   return actors;
@@ -134,7 +137,7 @@ bool IsSafeDataName(const char* name, const char* what) {
 
 ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool deferModel)
     : BodyInfo(this), SkillInfo(this) {
-  Registry().push_back(this);
+  if (g_unlistedActorScopes == 0) Registry().push_back(this);
   ActorHooks& h = ActorNeighbours();
   InitByName(id, position, modelName, deferModel);
   m_Identity.QuestSide = 1002;
@@ -470,6 +473,9 @@ ZMonster* FindMonsterByName(const char* name) {
 }
 
 // ---- every actor ----
+
+UnlistedActors::UnlistedActors() { ++g_unlistedActorScopes; }
+UnlistedActors::~UnlistedActors() { --g_unlistedActorScopes; }
 
 int LiveActorCount() { return int(Registry().size()); }
 

@@ -383,6 +383,18 @@ void graph::PostGraphMessage(std::string text) {
 
 std::vector<std::string> graph::TakeGraphMessages() { return std::exchange(gGraphMessages, {}); }
 
+namespace {
+std::vector<graph::DemonstrationRequest> gDemonstrationRequests;
+}
+
+void graph::PostDemonstrationRequest(int actorGumid, int nodeAuid) {
+  gDemonstrationRequests.push_back({actorGumid, nodeAuid});
+}
+
+std::vector<graph::DemonstrationRequest> graph::TakeDemonstrationRequests() {
+  return std::exchange(gDemonstrationRequests, {});
+}
+
 void ActionExecutor::FreeDoomed() {
   FreeActionList(&doomed_);
   doomedNodes_.clear();
@@ -903,6 +915,8 @@ void ActionExecutor::ReportNotInitialized(StandartAction& node) {
   Pause();
   // Shown after the frame: no modal loop inside an actor's update.
   graph::PostGraphMessage("Action not initialized");
+  // The player shows the parameters after the frame.
+  graph::PostDemonstrationRequest(owner_->GUMID, node.auid);
 }
 
 int ActionExecutor::Execute(StandartAction& node, int arg, bool resume) {

@@ -23,6 +23,14 @@ void SetAutoReload(AutoReloadFn reload);
 // modal box inside an actor's update) and taken by the game then.
 void PostGraphMessage(std::string text);
 std::vector<std::string> TakeGraphMessages();
+// A node met without its parameters: the player demonstrates them after
+// the frame (the executor waits paused).
+struct DemonstrationRequest {
+  int actor = -1;  // GUMID
+  int node = -1;   // AUID
+};
+void PostDemonstrationRequest(int actorGumid, int nodeAuid);
+std::vector<DemonstrationRequest> TakeDemonstrationRequests();
 // The text a failed exception handler shows (Windows-1251).
 extern const char* const kFailedHandlerText;
 

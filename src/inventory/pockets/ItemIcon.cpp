@@ -44,8 +44,10 @@ bool ShowsBipodMark(const Item* item) {
 }
 
 // The trade screen's marks, count and price; false when the item has no
-// trade state there (it then gets no overlay at all).
-bool DrawTradeOverlay(Item* item, int x, int y, float w, float h) {
+// trade state there (it then gets no overlay at all). `roundsWidth` is what
+// the rounds take of the bottom line: a price that does not fit beside them
+// goes to the top line (a magazine in a small place).
+bool DrawTradeOverlay(Item* item, int x, int y, float w, float h, int roundsWidth) {
   const ItemState* st = item->State;
   if (!st) return false;
   const std::uint8_t* f = st->TradeFlags;
@@ -57,8 +59,11 @@ bool DrawTradeOverlay(Item* item, int x, int y, float w, float h) {
   const ItemTradeTexts t = ItemTradeTextsOf(item, !hooks.EconomyPricesOff());
   UiRenderer& r = UiRender();
   if (t.count[0]) ShadowText(x + int(6 * UiScaleX()), y, t.count, kYellow, 0);
-  if (t.price[0])
-    ShadowText(x + int(w) - r.GetTextWidth(t.price, 0), y + int(h) - r.GetTextHeight(t.price, 0), t.price, kGreen, 0);
+  if (t.price[0]) {
+    const int pw = r.GetTextWidth(t.price, 0);
+    const bool raised = roundsWidth > 0 && roundsWidth + pw > int(w);
+    ShadowText(x + int(w) - pw, raised ? y : y + int(h) - r.GetTextHeight(t.price, 0), t.price, kGreen, 0);
+  }
   return true;
 }
 
@@ -147,7 +152,10 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
   int cols, rows;
   ItemCells(item, &cols, &rows);
   const float W = float(cols) * 23.0f * sx * scaleX, H = float(rows) * 23.0f * sy * scaleY;
-  if (GetItemHooks().CurrentScreen() == ScreenId::Trade && !DrawTradeOverlay(item, x, y, W, H)) return;
+  const ItemIconTexts t = ItemIconTextsOf(item);
+  const int roundsWidth =
+      t.rounds[0] && !onHud ? int(2 * sx + 0.5f) + r.GetTextWidth(t.rounds, 0) + r.GetTextWidth(" ", 0) : 0;
+  if (GetItemHooks().CurrentScreen() == ScreenId::Trade && !DrawTradeOverlay(item, x, y, W, H, roundsWidth)) return;
   // While nothing rides the cursor, what combines with the item the
   // information window shows is framed.
   if (UiController().Mode() == cmUserInterface && ScreenManager::Current())
@@ -155,7 +163,6 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
       const AddonInfo* a = item->AddonInfoOf();
       if (!a || a->AttachType != 0) Background("FitsFrame.sqb", x, y, W, H);
     }
-  const ItemIconTexts t = ItemIconTextsOf(item);
   int tx = x + int(2 * sx + 0.5f);
   int ty = y + int(H) - r.GetTextHeight("10", 0);
   int font = 0;
@@ -186,9 +193,10 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
 }
 
 void DrawItemEntryIcon(const ItemEntry* entry, float x, float y) {
-  // A list entry is a definition without an item: a new item of it shows
-  // what a fresh one would (a weapon's empty magazine, a box's rounds).
+  // A list entry without an item (a definition only): a new item of it
+  // shows what a fresh one would (a weapon's empty magazine, a box's rounds).
   if (!entry || !entry->def) return;
+  if (entry->item) return DrawItemIcon(entry->item, int(x), int(y), 1, 1, false);
   Item fresh(0, 0, const_cast<ItemDef*>(entry->def), nullptr, 0);
   fresh.AltMode = entry->alternative ? 1 : 0;
   DrawItemIcon(&fresh, int(x), int(y), 1, 1, false);

@@ -167,6 +167,23 @@ void BalanceReleased(Control* c) {
 
 Window* CreateTradeScreen() { return new TradeScreen(); }
 
+// The pieces the screen's controls draw after their pictures.
+void TradeShelfAfterDraw(Control*, float) {
+  if (gTradeScreen) gTradeScreen->DrawShelf();
+}
+void TradeNamesAfterDraw(Control*, float) {
+  if (gTradeScreen) gTradeScreen->DrawNames();
+}
+void TradeBalanceAfterDraw(Control*, float) {
+  if (gTradeScreen) gTradeScreen->DrawBalance();
+}
+void TradeTraderAfterDraw(Control*, float) {
+  if (gTradeScreen) gTradeScreen->DrawTrader();
+}
+void TradeTraderTextAfterDraw(Control*, float) {
+  if (gTradeScreen) gTradeScreen->DrawTraderText();
+}
+
 }  // namespace
 
 // ---- the request ----
@@ -292,10 +309,13 @@ void TradeScreen::BuildWidgets() {
   m_CounterBack->m_Width = std::max(m_CounterBack->m_Width, int(800 * sx));
   AppendControl(m_Controls, TradeButton(788, 78, "NewShop\\RM_Frame.sqb", nullptr), true);
   m_BottomFrame = TradeButton(437, 592, "NewShop\\RB_Frame.sqb", nullptr);
+  m_BottomFrame->m_AfterDraw = TradeNamesAfterDraw;
   AppendControl(m_Controls, m_BottomFrame, true);
   m_TraderBox = TradeArea(14, 515, 65, 70);
+  m_TraderBox->m_AfterDraw = TradeTraderAfterDraw;
   AppendControl(m_Controls, m_TraderBox, true);
   m_TraderTextBox = TradeArea(96, 516, 181, 70);
+  m_TraderTextBox->m_AfterDraw = TradeTraderTextAfterDraw;
   SetControlHint(m_TraderTextBox, TradeLocal(473, "The trader").c_str());
   AppendControl(m_Controls, m_TraderTextBox, true);
   m_TraderText =
@@ -317,6 +337,7 @@ void TradeScreen::BuildWidgets() {
   AppendControl(m_Controls, m_Scroller, true);
   m_BalanceButton = TradeButton(293, 515, "NewShop\\BalanceBtn.sqb", "NewShop\\BalanceBtn_Pressed.sqb");
   m_BalanceButton->m_OnRelease = BalanceReleased;
+  m_BalanceButton->m_AfterDraw = TradeBalanceAfterDraw;
   SetControlHint(m_BalanceButton, TradeLocal(474, "Money after the deal").c_str());
   AppendControl(m_Controls, m_BalanceButton, true);
   m_OkButton = TradeButton(293, 540, "NewShop\\OkBtn.sqb", "NewShop\\OkBtn_Pressed.sqb");
@@ -350,6 +371,7 @@ void TradeScreen::BuildWidgets() {
   AppendControl(m_Controls, new Control(int(33.5f * sx), int(498.5f * sy), "NewShop\\LB_Frame.sqb", nullptr, nullptr),
                 true);
   m_RightTopFrame = TradeButton(435, 0, "NewShop\\RT_Frame.sqb", nullptr);
+  m_RightTopFrame->m_AfterDraw = TradeShelfAfterDraw;
   AppendControl(m_Controls, m_RightTopFrame, true);
   m_GiveCursor = UiRender().LoadBmpTexture("GiveItem.sqb", "NewController\\");
   m_OptionsCursor = UiRender().LoadBmpTexture("Options.sqb", "NewController\\");
@@ -396,6 +418,8 @@ void TradeScreen::PrepareMercenary(ZMonster* member) {
   if (!set) return;
   set->m_SavedAltLayout = set->m_AltLayout;
   set->m_QuickPanelAllowed = false;
+  // The doll stays where the screen puts it.
+  set->m_Draggable = false;
   if (!set->m_AltLayout) set->m_AltLayout = true;
   set->SaveLayoutPosition(true);
   set->MoveTo(int(437 * TradeSx()), int(79 * TradeSy()));
@@ -415,6 +439,7 @@ void TradeScreen::RestoreMercenaries() {
     if (auto* d = dynamic_cast<DollPocketSet*>(set); d && d->m_Buttons[DollPocketSet::kClose])
       d->m_Buttons[DollPocketSet::kClose]->SetVisible(true);
     set->m_QuickPanelAllowed = true;
+    set->m_Draggable = true;
     set->ForEachItemDeep([](Item* i) { i->DropState(); });
   }
 }
@@ -654,8 +679,39 @@ void TradeScreen::SelectTab(int list) {
   } else {
     m_Scroller->m_Max = m_Scroller->m_Pos = 0;
   }
-  m_ScrollRows = 0;
+  // The smooth scroll starts afresh at the row the scroller selects.
+  m_Scroll = DeskScroll();
+  m_Scroll.row = FirstVisibleRow();
+  m_Scroll.from = m_Scroll.to = m_Scroll.shown = float(m_Scroll.row) * cell;
   m_HoverItem = m_HoverCandidate = nullptr;
+}
+
+int TradeScreen::FirstVisibleRow() const {
+  const float cell = kTradeCell * TradeSy();
+  const float above = m_Scroller->m_Max - m_Scroller->m_Pos;
+  // The nearest whole row: the scroller's far end then shows the shelf's last row.
+  return above > 0 && cell > 0 ? int(std::lround(above / cell)) : 0;
+}
+
+void TradeScreen::StepScroll(float dt) {
+  const float cell = kTradeCell * TradeSy();
+  if (const int row = FirstVisibleRow(); row != m_Scroll.row) {
+    m_Scroll.row = row;
+    m_Scroll.from = m_Scroll.shown;
+    m_Scroll.to = float(row) * cell;
+    m_Scroll.glide = PingPongCounter();
+    m_Scroll.glide.rate = kGlideRate;
+  }
+  if (m_Scroll.glide.rate <= 0) return;
+  m_Scroll.glide.Step(dt);
+  // The bounce at the top ends the glide.
+  if (m_Scroll.glide.rate < 0) {
+    m_Scroll.glide = PingPongCounter();
+    m_Scroll.shown = m_Scroll.to;
+    return;
+  }
+  const float part = float(m_Scroll.glide.value) / float(PingPongCounter::kTop);
+  m_Scroll.shown = m_Scroll.from + (m_Scroll.to - m_Scroll.from) * part;
 }
 
 // ---- money ----
@@ -695,8 +751,8 @@ const ShelfItem* TradeScreen::StackAt(int x, int y) const {
   const float cw = kTradeCell * TradeSx(), ch = kTradeCell * TradeSy();
   const int dx = x - m_Desk_->m_X, dy = y - m_Desk_->m_Y;
   if (dx < 0 || dy < 0 || dx >= m_Desk_->m_Width || dy >= m_Desk_->m_Height) return nullptr;
-  const float scroll = m_Scroller->m_Max - m_Scroller->m_Pos;
-  return m_Shelves[m_CurrentTab]->At(int(float(dx) / cw), int((float(dy) + scroll) / ch));
+  // What the player sees: the shelf as far as it glided.
+  return m_Shelves[m_CurrentTab]->At(int(float(dx) / cw), int(std::floor((float(dy) + m_Scroll.shown) / ch)));
 }
 
 // One unit of a stack: a copy of count 1 when more remain (the stack one
@@ -747,7 +803,7 @@ void TradeScreen::DeskPress(int x, int y, bool shift) {
   if (CanAfford(stack) || st->m_Reserved()) {
     ControllerLink& ui = UiController();
     const int offX = m_Desk_->m_X + int(float(under->col) * kTradeCell * TradeSx()) - x;
-    const int offY = m_Desk_->m_Y + int(float(under->row) * kTradeCell * TradeSy()) - y;
+    const int offY = m_Desk_->m_Y + int(float(under->row) * kTradeCell * TradeSy() - m_Scroll.shown) - y;
     Item* unit = TakeUnit(stack);
     ui.TakeItem(unit, m_Desk_);
     if (HeldItem* held = ui.CursorItem()) {
@@ -767,14 +823,18 @@ bool TradeScreen::DropHeldOnDesk() {
   HeldItem* held = ui.Mode() == cmItemOnCursor ? ui.CursorItem() : nullptr;
   if (!held || !held->item) return false;
   Item* item = held->item;
-  const auto* from = static_cast<PocketData*>(held->source ? held->source->m_Pocket : nullptr);
-  if (!from || (from->m_Type != ptPlugPlace && from->m_Type != ptAmmoPlace)) ShowItemInfo(item, nullptr, true);
+  ShowDropped(held);
   held->item = nullptr;
   ui.PopMode();
   if (!item->State) item->CreateState(false);
   item->MarkPutOnDesk();
   AddToDesk(item);
   return true;
+}
+
+void TradeScreen::ShowDropped(const HeldItem* held) {
+  const auto* from = static_cast<PocketData*>(held->source ? held->source->m_Pocket : nullptr);
+  if (!from || (from->m_Type != ptPlugPlace && from->m_Type != ptAmmoPlace)) ShowItemInfo(held->item, nullptr, true);
 }
 
 void TradeScreen::EnsureCurrentMercenary() {
@@ -798,7 +858,7 @@ bool TradeScreen::DropHeldOnPortrait(int index) {
   HeldItem* held = ui.Mode() == cmItemOnCursor ? ui.CursorItem() : nullptr;
   if (!held || !held->item) return false;
   Item* item = held->item;
-  ShowItemInfo(item, nullptr, true);
+  ShowDropped(held);
   SelectMercenary(index);
   if (!PutIntoCurrent(item)) return false;
   held->item = nullptr;
@@ -1147,27 +1207,28 @@ void TradeScreen::Draw(float dt) {
   const ShelfItem* under = StackAt(ui.CursorX(), ui.CursorY());
   m_Desk_->m_HoverCursor = under && GetItemHooks().IsShiftDown() ? m_GiveCursor : m_OptionsCursor;
   m_CounterBack->Draw(dt);
-  DrawPortraits();
   HoverDesk(under ? under->stack : nullptr, dt);
+  StepScroll(dt);
+  DrawPortraits();
   Window::Draw(dt);
-  DrawShelf();
-  DrawNames();
   if (m_HintPopup) m_HintPopup->Update(dt);
 }
 
 void TradeScreen::DrawShelf() {
-  UiRenderer& r = UiRender();
-  const float cw = kTradeCell * TradeSx(), ch = kTradeCell * TradeSy();
-  const float scroll = m_Scroller->m_Max - m_Scroller->m_Pos;
-  const float top = float(m_Desk_->m_Y), bottom = top + float(m_Desk_->m_Height);
-  for (const ShelfItem& s : m_Shelves[m_CurrentTab]->Items()) {
-    Texture* pic = s.item->This->GetPicture(s.item->AltMode != 0);
-    const float x = float(m_Desk_->m_X) + float(s.col) * cw;
-    const float y = top + float(s.row) * ch - scroll;
-    if (!pic || y < top || y + float(s.rows) * ch > bottom) continue;
-    r.DrawSprite(pic, x, y);
-    DrawItemIcon(s.item, int(x), int(y), 1, 1, false);
+  const float ch = kTradeCell * TradeSy();
+  const std::vector<ShelfItem>& items = m_Shelves[m_CurrentTab]->Items();
+  std::vector<ItemEntry> entries(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ItemEntry& e = entries[i];
+    e.def = items[i].item->This;
+    e.alternative = items[i].item->AltMode != 0;
+    e.column = items[i].col;
+    e.row = items[i].row;
+    e.item = items[i].item;
+    e.next = i + 1 < items.size() ? &entries[i + 1] : nullptr;
   }
+  const int visibleRows = ch > 0 ? int(float(m_Desk_->m_Height) / ch) : 0;
+  DrawClippedItemList(m_Desk_, entries.empty() ? nullptr : &entries[0], visibleRows, -m_Scroll.shown);
 }
 
 void TradeScreen::DrawPortraits() {
@@ -1186,30 +1247,43 @@ void TradeScreen::DrawPortraits() {
 
 void TradeScreen::DrawNames() {
   UiRenderer& r = UiRender();
-  const int small = UiScreenWidth() <= 800;
   for (const Mercenary& m : m_Mercs) {
     if (!m.member || !m.portrait) continue;
     const char* name = m.member->Name ? m.member->Name : "";
     r.DrawText2D(m.portrait->m_X + (m.portrait->m_Width - r.GetTextWidth(name, 0)) / 2,
                  m.portrait->m_Y + m.portrait->m_Height + 2, name, kTradeWhite, 0);
   }
+}
+
+void TradeScreen::DrawBalance() {
+  UiRenderer& r = UiRender();
   const Economy* e = EconomyIfMade();
   const std::string money =
       FormatMoney(Economy::MoneyFromFloat(double(e ? e->GetMoney() : 0) + double(m_Balance))) + " $";
-  const int font = small ? 0 : 2;
+  const int font = UiScreenWidth() <= 800 ? 0 : 2;
   r.DrawText2D(
       m_BalanceButton->m_X + (m_BalanceButton->m_Width - r.GetTextWidth(money.c_str(), font)) / 2 + int(6 * TradeSx()),
       m_BalanceButton->m_Y + int(5 * TradeSy()), money.c_str(), kTradeWhite, font);
-  // The trader: his large portrait at 0.6 (else his face at 1.2) and his name.
+}
+
+void TradeScreen::DrawTrader() {
+  UiRenderer& r = UiRender();
+  // His large portrait at 0.6 (else his face at 1.2), cut to the box, and his name.
   if (ZMonster* trader = m_TraderId >= 0 ? FindMonsterByGUMID(m_TraderId, true) : nullptr) {
     Texture* big = trader->m_Portraits.LargeFace;
     Texture* face = big ? big : trader->m_Portraits.Face;
-    const float k = big ? 0.6f : 1.2f;
-    if (face && PictureWidth(face) > 0) {
-      const float w = PictureWidth(face) * k * TradeSx(), h = PictureHeight(face) * k * TradeSy();
-      const float x = float(m_TraderBox->m_X) + (float(m_TraderBox->m_Width) - w) / 2;
-      r.DrawSpriteScaled(face, x, float(m_TraderBox->m_Y) + 2 * TradeSy(), k * TradeSx(), k * TradeSy());
-      (void)h;
+    const float kx = (big ? 0.6f : 1.2f) * TradeSx(), ky = (big ? 0.6f : 1.2f) * TradeSy();
+    const float w = PictureWidth(face), h = PictureHeight(face);
+    if (face && w > 0 && h > 0) {
+      const float boxX = float(m_TraderBox->m_X), boxW = float(m_TraderBox->m_Width);
+      const float top = float(m_TraderBox->m_Y) + 2 * TradeSy(), bottom = float(m_TraderBox->m_Y + m_TraderBox->m_Height);
+      const float x = boxX + (boxW - w * kx) / 2;
+      SpriteRect rect{0, w, 0, h};
+      if (x < boxX) rect.left = (boxX - x) / kx;
+      if (x + w * kx > boxX + boxW) rect.right = w - (x + w * kx - boxX - boxW) / kx;
+      if (top + h * ky > bottom) rect.bottom = std::max(0.0f, (bottom - top) / ky);
+      if (rect.right > rect.left && rect.bottom > rect.top)
+        r.DrawSpriteRectScaled(face, rect, std::max(x, boxX), top, kx, ky);
     }
   }
   if (!m_TraderName.empty()) {
@@ -1218,6 +1292,9 @@ void TradeScreen::DrawNames() {
                  m_TraderBox->m_Y + m_TraderBox->m_Height - r.GetTextHeight(m_TraderName.c_str(), 2) / 2,
                  m_TraderName.c_str(), kTradeWhite, 2);
   }
+}
+
+void TradeScreen::DrawTraderText() {
   if (m_Market) m_TraderText->Draw(0);
 }
 

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "ui/ItemGrid.h"
 #include "ui/Window.h"
 
 class Item;
+struct HeldItem;
 class Market;
 class PocketData;
 class PocketSet;
@@ -182,7 +184,26 @@ class TradeScreen : public Window {
   // The stack resting under the cursor before it becomes the hover record.
   Item* m_HoverCandidate = nullptr;
   float m_HoverRest = 0;
-  float m_ScrollRows = 0;  // first visible row of the shelf
+  // The desk's smooth scroll: the scroller picks the first visible row, and
+  // the shown offset glides from the last row's offset to the new one.
+  struct DeskScroll {
+    int row = 0;
+    float from = 0, to = 0, shown = 0;  // pixels of the shelf above the desk
+    PingPongCounter glide;              // 0..150: how far the glide went
+  } m_Scroll;
+  static constexpr float kGlideRate = 1500.0f;  // a row change in 0.1 s
+
+  // The first row the scroller selects (the nearest whole row).
+  int FirstVisibleRow() const;
+  // The glide toward the selected row, once a frame.
+  void StepScroll(float dt);
+  // Drawn by their controls, in the controls' order (an open information
+  // window over them hides them).
+  void DrawShelf();
+  void DrawNames();
+  void DrawBalance();
+  void DrawTrader();
+  void DrawTraderText();
 
  private:
   void Init();
@@ -197,10 +218,11 @@ class TradeScreen : public Window {
   // After OK or Cancel: back to the screen that opened this one.
   void Leave();
   Item* TakeUnit(Item* stack);
-  void DrawShelf();
   void DrawPortraits();
-  void DrawNames();
   bool PutIntoCurrent(Item* unit);
+  // The held item let go on the screen: the information window shows it,
+  // unless it came out of one of that window's places.
+  void ShowDropped(const HeldItem* held);
 };
 
 // The open trade screen, or null.

@@ -60,6 +60,7 @@ class ItemInfoScreen : public PocketSet, public WindowPart {
   // The close button's work: off the host, hidden, no item.
   void Close();
   bool IsShown() const;
+  bool Shown() const override { return IsShown(); }
   // Back (-1) and forward (+1) through the magazine's entries.
   void StepAmmo(int direction);
 

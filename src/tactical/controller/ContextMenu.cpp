@@ -23,6 +23,7 @@
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ModelerLink.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
 #include "ui/ScreenManager.h"
@@ -108,6 +109,11 @@ const char* TextOf(int action) {
   return GetLocalString(StringOf(action), "?");
 }
 
+// Menu kind 4 (the action modeler's): command n is string 704 + n.
+const char* MenuEntryText(int menuKind, int action) {
+  return menuKind == 4 ? GetLocalString(704 + action, "?") : TextOf(action);
+}
+
 // The ammunition box a magazine's definition names as its linked clip.
 ItemDef* BoxNamedBy(const Item* clip) {
   const ClipInfo* c = clip ? clip->ClipInfoOf() : nullptr;
@@ -157,6 +163,7 @@ int Controller::FindMenuSubject(Item** item, Control** control, MenuTile* tile) 
   *control = ControlUnderCursor();
   Control* c = *control;
   if (!c) return 0;
+  if (ModelerLink* modeler = TheModelerLink(); modeler && !modeler->MenuCommands(c).empty()) return 4;
   if (c->m_Children && c->m_PocketSet) return 3;
   if (c->m_Pocket) {
     *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
@@ -281,7 +288,8 @@ void Controller::OpenContextMenu() {
   std::vector<int> actions = kind == 1                                             ? BuildItemMenu(MainSelected(), item)
                              : kind == 2                                           ? BuildTileMenu(MainSelected(), tile)
                              : kind == 3 && m_Host.PocketSetPanel(control, &panel) ? BuildPanelMenu(panel)
-                                                                                   : std::vector<int>{};
+                             : kind == 4 && TheModelerLink() ? TheModelerLink()->MenuCommands(control)
+                                                             : std::vector<int>{};
   if (actions.empty()) {
     // Nothing to offer: the pointer stays over the control.
     EnterModeWith(kModeControl, nullptr);
@@ -306,7 +314,8 @@ int Controller::EntryUnderCursor() {
   if (m_Mode != kModeMenu) return -1;
   const float sx = ScaleX(), sy = ScaleY();
   int widest = 0;
-  for (int a : m_Payload.menuActions) widest = std::max(widest, UiRender().GetTextWidth(TextOf(a), kMenuFont));
+  for (int a : m_Payload.menuActions)
+    widest = std::max(widest, UiRender().GetTextWidth(MenuEntryText(m_Payload.menuKind, a), kMenuFont));
   const float menuWidth = kMenuWidth * sx;
   const float scale = float(widest) > menuWidth ? (float(widest) + kTextMargin * sx) / menuWidth : 1.0f;
   if (float(m_CursorX) < float(m_Payload.menuX) || float(m_CursorX) > float(m_Payload.menuX) + scale * menuWidth)
@@ -325,6 +334,10 @@ void Controller::ContextAction() {
   const int action = menu.menuActions[std::size_t(entry)];
   if (menu.menuKind == 2 && IsTileAction(action)) {
     RunTileAction(action, menu.menuTile, menu.menuControl);
+    return;
+  }
+  if (menu.menuKind == 4) {
+    if (ModelerLink* modeler = TheModelerLink()) modeler->RunMenuCommand(action);
     return;
   }
   if (menu.menuKind == 3) {
@@ -634,8 +647,8 @@ void Controller::DrawContextMenu() {
   const float topWidth = m_MenuTop && ui.Info(m_MenuTop, &top) && top.width > 0 ? top.width : kMenuWidth;
   int widest = 0, tallest = 0;
   for (int a : m_Payload.menuActions) {
-    widest = std::max(widest, ui.GetTextWidth(TextOf(a), kMenuFont));
-    tallest = std::max(tallest, ui.GetTextHeight(TextOf(a), kMenuFont));
+    widest = std::max(widest, ui.GetTextWidth(MenuEntryText(m_Payload.menuKind, a), kMenuFont));
+    tallest = std::max(tallest, ui.GetTextHeight(MenuEntryText(m_Payload.menuKind, a), kMenuFont));
   }
   const float e = float(widest) + 3 * sx;
   const float g = e > topWidth ? (e / topWidth) * (1 + 12 * sx / topWidth) : 1.0f;
@@ -649,7 +662,7 @@ void Controller::DrawContextMenu() {
     Texture* back = i == count - 1 ? m_MenuBottom : m_MenuMedium;
     if (back) ui.DrawSpriteScaled(back, x, y, g, 1);
     if (i != hovered && m_MenuShader) ui.DrawSpriteScaled(m_MenuShader, x + 5 * sx, y + 2 * sy, g * 1.03f, 1);
-    const char* text = TextOf(m_Payload.menuActions[std::size_t(i)]);
+    const char* text = MenuEntryText(m_Payload.menuKind, m_Payload.menuActions[std::size_t(i)]);
     const float tx = x + (g * topWidth - float(ui.GetTextWidth(text, kMenuFont))) / 2;
     const float ty = y + (kRowHeight * sy - float(tallest)) / 2;
     ui.DrawText2D(int(tx), int(ty), text, i == hovered ? kHovered : kPlain, kMenuFont);

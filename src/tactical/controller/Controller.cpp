@@ -29,6 +29,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ControllerSprites.h"
+#include "tactical/controller/ModelerLink.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
@@ -309,7 +310,8 @@ void Controller::OnLeftButton(bool down) {
   // A press on a control is the interface's, whatever the mode (menus have
   // no idle tick to enter mode 9 first).
   Control* c = ControlUnderCursor();
-  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor && m_Mode != kModeMenu) Push(kModeControl);
+  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor && m_Mode != kModeMenu && m_Mode != cmGraphDrag)
+    Push(kModeControl);
   switch (m_Mode) {
     case kModeMove:
     case kModeOffLevel:
@@ -561,6 +563,7 @@ const Controller::ModeInput* Controller::ModeInputs() {
     t[kModeControl] = &Controller::ControlInput;
     t[kModeItemOnCursor] = &Controller::HeldItemMode;
     t[cmInventoryDrag] = &Controller::PanelDragMode;
+    t[cmGraphDrag] = &Controller::GraphDragMode;
     t[kModeUse] = &Controller::UseInput;
     t[kModeUseTarget] = &Controller::UseTargetInput;
     t[kModeMenu] = &Controller::MenuInput;
@@ -672,6 +675,15 @@ int Controller::ControlInput(InputCode code) {
   if (!IsLiveControl(c)) m_Payload.control = nullptr;
   if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
   if (m_Mode == kModeControl) m_Payload.control = nullptr;
+  return 1;
+}
+
+// Mode 12: the action modeler's node rides the cursor until a drop takes it.
+int Controller::GraphDragMode(InputCode code) {
+  if (code != InputCode::LeftClick) return 0;
+  ModelerLink* modeler = TheModelerLink();
+  if (modeler && !modeler->EndModelerDrag()) return 1;
+  if (!PopMode()) SetMode(kModeIdle, nullptr, false);
   return 1;
 }
 
@@ -987,6 +999,8 @@ void Controller::DrawCursor() {
   }
   DrawContextMenu();
   DrawHeld();
+  if (ModelerLink* modeler = TheModelerLink(); modeler && m_Mode == cmGraphDrag && !m_Captured)
+    modeler->DrawDragged(m_CursorX, m_CursorY);
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;
   if (own != m_SystemCursorHidden) {

@@ -248,6 +248,8 @@ class Controller : public ControllerLink {
   void Push(int mode);
   std::size_t StackDepth() const { return m_Stack.size(); }
   void LockMode(int mode);
+  // Locks the mode the controller is in.
+  void LockCurrentMode() { LockMode(m_Mode); }
   void Unlock();
   // A mode locked by the game (a scripted scene): no item work meanwhile.
   bool IsLocked() const { return m_Locked; }
@@ -526,6 +528,7 @@ class Controller : public ControllerLink {
   Texture* ModeCursor();
   // Modes 10 and 11 (HeldItem.cpp).
   int HeldItemMode(InputCode code);
+  int GraphDragMode(InputCode code);
   int PanelDragMode(InputCode code);
   void LeaveHeldItem();
   int SweepMode(InputCode code);

@@ -18,6 +18,7 @@
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
+#include "tactical/hud/GraphRun.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
@@ -358,7 +359,28 @@ bool MainHud::HasOpenPanel() const {
   return !m_W[hwFireTriggerBack]->m_Hidden || (a && host.IsInventoryOpen(a)) || host.IsGroundWindowOpen();
 }
 
+bool MainHud::IsGraphRunShown() const { return hud::GraphRun() != nullptr; }
+
+void MainHud::ShowGraphRunButton() {
+  const bool shown = IsGraphRunShown();
+  if (shown && !m_DoneButton) {
+    // Over the action frame's corner, while the run lasts.
+    m_DoneButton = new Control(int(700 * UiScaleX()), int(8 * UiScaleY()), "ActionModeler\\Done.bmp",
+                               "ActionModeler\\Done_Pressed.bmp", nullptr);
+    m_DoneButton->m_OnPress = Control::DefaultPress;
+    m_DoneButton->m_OnRelease = [](Control* c) {
+      Control::DefaultRelease(c);
+      hud::GraphRunDone();
+    };
+    AppendControl(m_Controls, m_DoneButton, true);
+  } else if (!shown && m_DoneButton) {
+    RemoveControl(m_Controls, m_DoneButton, true);
+    m_DoneButton = nullptr;
+  }
+}
+
 void MainHud::Draw(float dt) {
+  ShowGraphRunButton();
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();
@@ -370,10 +392,14 @@ void MainHud::Draw(float dt) {
     if (Control* panel = host.GroundWindowHintAt(ctl.CursorX(), ctl.CursorY(), &text)) SetControlHint(panel, text);
   }
   DrawConcealment(dt);
+  const bool slow = host.SlowMotionGame();
+  // An open information window stands over the message log (its title is
+  // where the log's lines run).
+  const bool logUnder = m_InfoPart && m_InfoPart->Shown();
+  if (logUnder) TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
-  const bool slow = host.SlowMotionGame();
-  TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
+  if (!logUnder) TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
   m_InfoText->Draw(dt);
   if (!m_Multiplayer) {
     DrawMoneyAndTime();

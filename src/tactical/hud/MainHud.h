@@ -215,6 +215,12 @@ class MainHud : public Window {
   // The texts it drew last, top to bottom.
   const std::vector<std::string>& CursorLines() const { return m_CursorLines; }
 
+  // A graph run (a parameter demonstration) is shown: its Done button too
+  // (made and dropped with the run, each frame).
+  bool IsGraphRunShown() const;
+  void ShowGraphRunButton();
+  Control* GraphRunDoneButton() const { return m_DoneButton; }
+
   // The HUD's slide record: while unsettled the hit test answers nothing.
   SlidePump m_Slide;
   bool m_TakeLatch = false;
@@ -267,6 +273,7 @@ class MainHud : public Window {
   float m_SpeedY = 0, m_SpeedTimer = 0, m_SpeedScale = 1.0f;
   std::string m_ConcealmentHint;
   std::unique_ptr<TextList> m_InfoText;
+  Control* m_DoneButton = nullptr;
 };
 
 // ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----

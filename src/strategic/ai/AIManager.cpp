@@ -1,0 +1,156 @@
+#include "strategic/ai/AIManager.h"
+
+#include <cmath>
+#include <string>
+
+#include "Monster/actors/ActorDefs.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "strategic/StratSquad.h"
+
+namespace {
+
+std::array<std::unique_ptr<AISide>, kSideSlots> g_sides;
+std::unique_ptr<AIManager> g_manager;
+
+constexpr OrderCoef kBuiltInCoefs[kOrderTypeSlots] = {
+    {},                       // no type 0
+    {1, 0, 1, 2, 2},          // Ambush
+    {1, 0, 1, 2, 2},          // Chase
+    {1, 0, 1, 2, 2},          // Retreat
+    {3, 200, 6, 10, 2},       // Patrol
+    {},                       // Assist: read and dropped
+    {1, 0, 1, 2, 1},          // Attack
+    {1, 0, 1, 2, 2},          // Defend (its counts unused)
+    {9, 1000, 3, 100, 2},     // Rest
+};
+std::array<OrderCoef, kOrderTypeSlots> g_coefs = [] {
+  std::array<OrderCoef, kOrderTypeSlots> a{};
+  for (int i = 0; i < kOrderTypeSlots; ++i) a[std::size_t(i)] = kBuiltInCoefs[i];
+  return a;
+}();
+
+bool NoSideTokenLeft(TextReader& r) {
+  const bool none = r.PeekToken().empty();
+  r.Rewind();
+  return none;
+}
+
+// False when the key stands without its value (the file ends).
+bool TakeCoefficient(TextReader& r, const char* key, float& value) {
+  if (!r.IsKeyword(key, true)) return true;
+  if (NoSideTokenLeft(r)) return false;
+  const float v = r.ReadFloat();
+  if (std::isfinite(v) && v != -1.0f) value = v;
+  return true;
+}
+
+void ReadStrategicFile(const char* path, bool (*read)(TextReader&)) {
+  TextReader r(path, true);
+  if (r.Failed()) {
+    LogMessage(5, "%s cannot be read", path);
+    return;
+  }
+  read(r);
+}
+
+}  // namespace
+
+std::array<OrderCoef, kOrderTypeSlots>& OrderCoefs() { return g_coefs; }
+
+void ResetOrderCoefs() {
+  for (int i = 0; i < kOrderTypeSlots; ++i) g_coefs[std::size_t(i)] = kBuiltInCoefs[i];
+}
+
+bool ReadOrderCoefs(TextReader& r) {
+  DefineOrderTypeNames(r);
+  r.DefineInt("AttackLocation", otAttack);
+  bool whole = true;
+  while (whole && r.IsKeyword("ORDER_COEF", true)) {
+    if (NoSideTokenLeft(r)) {
+      whole = false;
+      break;
+    }
+    const int type = r.ReadInt();
+    OrderCoef scratch;
+    const bool kept = type >= 1 && type < kOrderTypeSlots && type != otAssist;
+    if (!kept && type != otAssist) LogMessage(5, "%s: no order type %d; its coefficients are dropped", r.Path().c_str(), type);
+    OrderCoef& c = kept ? g_coefs[std::size_t(type)] : scratch;
+    whole = TakeCoefficient(r, "MaxPriority", c.MaxPriority) && TakeCoefficient(r, "Urgency", c.Urgency) &&
+            TakeCoefficient(r, "MinMercs", c.MinMercs) && TakeCoefficient(r, "MaxMercs", c.MaxMercs) &&
+            TakeCoefficient(r, "MinChangeTime", c.MinChangeTime);
+  }
+  if (!whole || r.Failed() || !NoSideTokenLeft(r)) {
+    LogMessage(5, "%s: damaged after the last whole ORDER_COEF block; the rest is left out", r.Path().c_str());
+    return false;
+  }
+  return true;
+}
+
+AIManager::AIManager() : AIManager(Empty{}) {
+  ReadStrategicFile("WorldINI\\OrderCoef.ini", &ReadOrderCoefs);
+  TextReader r("WorldINI\\AIMan.ini", true);
+  if (r.Failed()) LogMessage(5, "WorldINI\\AIMan.ini cannot be read: the player's side alone");
+  ReadSides(r);
+}
+
+AIManager::AIManager(Empty) {
+  FreeSides();
+  ResetOrderCoefs();
+}
+
+AIManager::~AIManager() { FreeSides(); }
+
+bool AIManager::ReadSides(TextReader& r) {
+  static const char* const kSideNames[kSideSlots] = {"Player", "NDF", "General", "Smugglers"};
+  for (int i = 0; i < kSideSlots; ++i) r.DefineInt(kSideNames[i], i);
+  StrategicSettings settings;
+  bool whole = !r.Failed() && settings.Read(r);
+  if (whole) TheStrategicSettings() = settings;
+  while (whole && r.IsKeyword("SIDE", true)) {
+    const int id = r.ReadInt();
+    const std::string name = r.ReadQuoted();
+    if (!r.IsKeyword("HintStr", true) || NoSideTokenLeft(r)) {
+      whole = false;
+      break;
+    }
+    const std::string hint = r.ReadQuoted();
+    if (r.Failed()) {
+      whole = false;
+      break;
+    }
+    if (id < 0 || id >= kSideSlots) {
+      LogMessage(5, "%s: side \"%s\" has id %d, outside 0..3; skipped", r.Path().c_str(), name.c_str(), id);
+      continue;
+    }
+    if (g_sides[std::size_t(id)])
+      LogMessage(5, "%s: side %d named twice; \"%s\" takes its place", r.Path().c_str(), id, name.c_str());
+    auto side = std::make_unique<AISide>(id, name);
+    side->HintStr = hint;
+    const std::string file = "WorldINI\\" + name + ".ini";
+    if (IsSafeDataName(name.c_str(), "Side name")) side->LoadFile(file);
+    g_sides[std::size_t(id)] = std::move(side);
+  }
+  if (whole && !r.IsKeyword("END", true)) whole = false;
+  if (!whole) LogMessage(5, "%s: the sides are damaged; those read before stand", r.Path().c_str());
+  if (!g_sides[0]) {
+    LogMessage(5, "%s names no player's side (0): one named \"Player\" is made", r.Path().c_str());
+    g_sides[0] = std::make_unique<AISide>(0, "Player");
+  }
+  return whole;
+}
+
+AIManager* TheAIManager() { return g_manager.get(); }
+
+void CreateAIManager() {
+  g_manager.reset();
+  g_manager = std::make_unique<AIManager>();
+}
+
+void FreeAIManager() { g_manager.reset(); }
+
+AISide* SideInSlot(int slot) { return slot >= 0 && slot < kSideSlots ? g_sides[std::size_t(slot)].get() : nullptr; }
+
+void FreeSides() {
+  for (auto& s : g_sides) s.reset();
+}

@@ -1,0 +1,57 @@
+// The strategic campaign's sides: the side table (the player's side in slot
+// 0, the computer sides in slots 1 to 3, by their ids), the order
+// coefficients the sides' orders score with, and the world settings of
+// "WorldINI\AIMan.ini". The manager is made at the game's set-up and anew
+// whenever the world is reset outside network games. Main thread only.
+#pragma once
+#include <array>
+#include <memory>
+
+#include "strategic/ai/AISide.h"
+
+class TextReader;
+
+inline constexpr int kSideSlots = 4;
+
+// What an order type weighs (the mercenary counts become ints in the orders).
+struct OrderCoef {
+  float MaxPriority = 1, Urgency = 0, MinMercs = 1, MaxMercs = 2, MinChangeTime = 2;
+};
+// The coefficients by order type (0 unused); the built-in values until a
+// file gives others.
+std::array<OrderCoef, kOrderTypeSlots>& OrderCoefs();
+void ResetOrderCoefs();
+// "ORDER_COEF" blocks: a type (number or name) and any of the five keys in
+// order; an absent value or -1 keeps what stands. Type 5 is read and
+// dropped. False for a damaged file (what was read stays), logged.
+bool ReadOrderCoefs(TextReader& r);
+
+class AIManager {
+ public:
+  // Reads "WorldINI\OrderCoef.ini", then "WorldINI\AIMan.ini" and the side
+  // files it names.
+  AIManager();
+  // Without files (tests, tools): built-in coefficients and no sides.
+  struct Empty {};
+  explicit AIManager(Empty);
+  ~AIManager();
+  AIManager(const AIManager&) = delete;
+  AIManager& operator=(const AIManager&) = delete;
+
+  // The world settings, then "SIDE" entries until "END": an id (number or
+  // name) in 0..3 and a quoted name, "HintStr" and a quoted text; each side
+  // reads its own file. Ids outside the table are skipped; without a side 0
+  // one named "Player" is made; logged. False for a damaged file.
+  bool ReadSides(TextReader& r);
+
+  float attackCountdown = 0;  // strategic time units
+};
+
+AIManager* TheAIManager();
+void CreateAIManager();
+// Deletes the manager and its sides.
+void FreeAIManager();
+// The side of a slot (0..3), or null.
+AISide* SideInSlot(int slot);
+// Deletes the four sides and clears the slots.
+void FreeSides();

@@ -1,0 +1,59 @@
+// A side of the strategic campaign: the player's (id 0) or a computer side
+// (ids 1 to 3), with its money, the sector where it recruits and the one its
+// squads fall back to, and the standing orders its file gives it. Read from
+// "WorldINI\" + its name + ".ini" when the manager makes it. Main thread only.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextReader;
+
+// The order types of the strategic sides (the files name them).
+enum AIOrderType : int {
+  otAmbush = 1,
+  otChase = 2,
+  otRetreat = 3,
+  otPatrol = 4,
+  otAssist = 5,
+  otAttack = 6,
+  otDefend = 7,
+  otRest = 8,
+};
+inline constexpr int kOrderTypeSlots = 9;  // 0 unused, 1..8
+// "Ambush" 1 .. "Rest" 8 as constants of the reader.
+void DefineOrderTypeNames(TextReader& r);
+// The types whose target is a sector (a side file may give only these).
+bool IsSectorOrderType(int type);
+
+// An order of the side file: a sector order with its outer figures, which
+// the side's order list takes over.
+struct SideFileOrder {
+  int type = 0;
+  int sector = -1;
+  float outerPriority = 0, outerUrgency = 0;
+};
+
+class AISide {
+ public:
+  AISide(int id, std::string name);
+
+  // Until "END": "Money", "ProductionCenterName", "BaseName", then "ORDER"
+  // blocks. A sector name the world does not hold leaves -1 (an order on it
+  // is skipped); orders not on a sector are skipped; all logged. False when
+  // the file is damaged (what was read stays).
+  bool ReadFile(TextReader& r);
+  // The file read whole; false when it is missing, unsafe or damaged, logged.
+  bool LoadFile(const std::string& path);
+
+  std::string Name, HintStr;
+  int ID = 0;
+  float Money = 0;
+  int ProductionCenterID = -1, BaseID = -1;
+  float NotDistributedFor = 0, LastMapUpdate = 0;
+  bool squadsChanged = true, ordersChanged = true;
+  int LastSquadID = 0;
+  float unitCost = 6.0f;   // money per mercenary of a new squad
+  int nextSquadSize = -1;  // -1 while undecided
+  std::vector<SideFileOrder> fileOrders;
+};

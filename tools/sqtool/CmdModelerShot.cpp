@@ -1,0 +1,106 @@
+// sqtool modelershot: the action modeler (screen 15) as the game draws it,
+// taken off-screen. The game starts headless in the demo level at a fixed
+// seed; the main mercenary's graph is read from a custom action of the game
+// folder's "CustomActions" (or a graph file) and a node may be selected.
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/graph/ActionExecutor.h"
+#include "ai/modeler/ActionModelerScreen.h"
+#include "app/GameApplication.h"
+#include "console/Console.h"
+#include "sqtool/Commands.h"
+#include "sqtool/Offscreen.h"
+#include "sqtool/OffscreenGame.h"
+#include "ui/ScreenManager.h"
+
+namespace sqtool {
+namespace {
+
+constexpr float kModelerShotStep = 1.0f / 60;
+
+}  // namespace
+
+int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
+  const char* usage =
+      "usage: sqtool modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--size W H]\n"
+      "  the action modeler on the main mercenary's graph (a custom action of CustomActions or a graph file)\n";
+  if (args.size() < 3) {
+    err << usage;
+    return 2;
+  }
+  Args sized = {args[0], args[1], args[2]};
+  std::string graphName;
+  int select = -1;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--graph" && i + 1 < args.size()) {
+      graphName = args[++i];
+    } else if (args[i] == "--select" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long id = std::strtol(args[++i].c_str(), &end, 10);
+      if (!end || *end || id < 0 || id > (1L << 30)) {
+        err << "modelershot: \"" << args[i] << "\" is no AUID\n";
+        return 2;
+      }
+      select = int(id);
+    } else if (args[i] == "--size" && i + 2 < args.size()) {
+      sized.push_back(args[++i]);
+      sized.push_back(args[++i]);
+    } else {
+      err << usage;
+      return 2;
+    }
+  }
+  int width = 800, height = 600;
+  std::string outPath;
+  OffscreenSession session;
+  if (int rc = PrepareScreenCommand(sized, 3, "modelershot", width, height, outPath, err)) return rc;
+  const std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1"};
+  int rc = 0;
+  GameApplication* app = session.Start("modelershot", width, height, options, rc, err);
+  if (!app) return rc;
+  RunOffscreenFrames(app, 30, kModelerShotStep);
+  ZMonster* main = MainSelected();
+  if (!main || !main->Name || !main->m_Queue.ActionGraph || !gConsole) {
+    err << "modelershot: no main mercenary with a behaviour graph\n";
+    return 1;
+  }
+  if (!graphName.empty()) {
+    // A file of the game folder is imported; a bare name is a custom action.
+    const bool file = std::filesystem::is_regular_file(graphName);
+    const std::string line = std::string("dev_graph ") + main->Name + (file ? " import " : " load ") + graphName;
+    gConsole->Execute(line.c_str());
+    if (main->m_Queue.ActionGraph->root.empty() || !main->m_Queue.ActionGraph->root.front()->action) {
+      err << "modelershot: \"" << graphName << "\" gave no graph\n";
+      return 1;
+    }
+  }
+  if (gConsole->IsOpen()) gConsole->Close();
+  ScreenManager::Open(ScreenId::ActionModeler);
+  modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+  if (!m) {
+    err << "modelershot: the modeler did not open\n";
+    return 1;
+  }
+  // A custom action at the root shows its body, as the menu's Open does.
+  graph::StandartAction* root = main->m_Queue.ActionGraph->root.front()->action.get();
+  if (root && root->Class() == graph::NodeClass::kCustom && root->Child()) m->OpenLevel(modeler::loCustom, *root);
+  if (select >= 0) {
+    graph::ActionLink* link = graph::FindLinkByAUID(m->TreeList(), select);
+    if (!link) {
+      err << "modelershot: no node " << select << " in the graph\n";
+      return 1;
+    }
+    m->SelectTreeLink(link);
+  }
+  RunOffscreenFrames(app, 10, kModelerShotStep);
+  return session.Capture("modelershot", width, height, outPath, out, err);
+}
+
+}  // namespace sqtool
