@@ -21,6 +21,7 @@
 #include "MultiPlayer/Manager.h"
 #include "Percentiles.h"
 #include "SoldierFolder.h"
+#include "TacticalActorHooks.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
@@ -39,6 +40,7 @@ bench::BakedLevel& Demo() { return bench::BakedDemo(); }
 class Squads {
  public:
   explicit Squads(int count) : rng_(11) {
+    bench::InstallTacticalActorHooks();
     benchsupport::TheFolder();
     bench::BakedLevel& l = Demo();
     SetCurrentCollisionWorld(l.world.get());

@@ -25,6 +25,7 @@
 #include "MultiPlayer/Manager.h"
 #include "Percentiles.h"
 #include "SoldierFolder.h"
+#include "TacticalActorHooks.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
@@ -58,6 +59,7 @@ class Squads {
   Squads(int which, int count) {
     benchsupport::TheFolder();  // the soldier's archives, made current
     bench::BakedLevel& l = bench::BakedLevelOf(which);
+    bench::InstallTacticalActorHooks();
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();

@@ -189,6 +189,28 @@ TEST(ZMonster, LookUpsByGumidAndName) {
   EXPECT_EQ(FindMonsterByName("Ghost"), nullptr);
 }
 
+// An actor of a class made from the actor's.
+struct DerivedActor : ZMonster {
+  DerivedActor() : ZMonster(0, {0, 0, 0}, "soldier.act", false) {}
+};
+
+// The actor behind a world object: the actor itself, an actor of a derived
+// class too, nothing for other objects and for none.
+TEST(ZMonster, AsActorFindsActorsOfEveryClassAndNothingElse) {
+  ActorWorld world;
+  ZMonster* plain = world.Make("Lorne");
+  auto derived = std::make_unique<DerivedActor>();
+  WorldObject object;
+  const struct {
+    WorldObject* object;
+    ZMonster* actor;
+  } cases[] = {{plain, plain}, {derived.get(), derived.get()}, {&object, nullptr}, {nullptr, nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(AsActor(c.object), c.actor);
+    EXPECT_EQ(AsActor(static_cast<const WorldObject*>(c.object)), c.actor);
+  }
+}
+
 TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
   int live = 0;
   for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) live += SmallBlockPool::Program().LiveCount(c);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
@@ -376,6 +378,128 @@ TEST(EffectDrawing, TheDrawFollowsTheRunningListAsItIsWhenDrawn) {
     }
   }
   gDrawn.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Steps record their probe's name in order and may change the lists.
+std::string gStepped;
+struct OrderProbe {
+  char name;
+  std::function<void()> duringStep;
+};
+bool StepOrderProbe(void* p, float) {
+  auto* probe = static_cast<OrderProbe*>(p);
+  gStepped += probe->name;
+  if (auto f = std::exchange(probe->duringStep, nullptr)) f();
+  return true;
+}
+
+// The step follows the running list as it is: after changes between frames
+// (the head, the middle or the tail moved, taken out or ended, items put
+// back or linked ahead) and after changes a step makes to items before or
+// after it. The list changes before or during the first of the two frames
+// recorded.
+TEST(EffectManager, TheStepWalksTheRunningListAsItIs) {
+  enum Change {
+    kNothing,
+    kMoveAToHead,
+    kSuspendBThenResume,
+    kDestroyHeadC,
+    kDestroyB,
+    kNewItemAhead,
+    kCSuspendsAInItsStep,
+    kCMovesAToHeadInItsStep,
+    kBEndsCAndAInItsStep,
+    kCLinksANewItemInItsStep,
+    kADestroysHeadCInItsStep,
+  };
+  const struct {
+    Change change;
+    const char* frames;  // the names stepped in the two frames, in order
+  } cases[] = {
+      {kNothing, "CBA CBA"},
+      {kMoveAToHead, "ACB ACB"},
+      {kSuspendBThenResume, "CA BCA"},
+      {kDestroyHeadC, "BA BA"},
+      {kDestroyB, "CA CA"},
+      // Linked after a frame's step: first stepped in the next frame.
+      {kNewItemAhead, "NCBA NCBA"},
+      // A step that takes its list's tail out ends the walk at its
+      // successor's end; one that moves it to the head leaves it for the
+      // next frame.
+      {kCSuspendsAInItsStep, "CB CB"},
+      {kCMovesAToHeadInItsStep, "CB ACB"},
+      {kBEndsCAndAInItsStep, "CB B"},
+      // Linked during a step: not met by that walk.
+      {kCLinksANewItemInItsStep, "CBA NCBA"},
+      {kADestroysHeadCInItsStep, "CBA BA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.change));
+    EffectsWorld w;
+    OrderProbe a{'A', {}}, b{'B', {}}, cc{'C', {}}, late{'N', {}};
+    OrderProbe* probes[3] = {&a, &b, &cc};
+    EffItem* items[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      items[k] = new EffItem(etSprite, probes[k]);
+      items[k]->onStep = &StepOrderProbe;
+      items[k]->LinkInto(0);  // C ends at the head
+    }
+    EffItem* slots[3] = {items[0], items[1], items[2]};
+    const auto linkLate = [&] {
+      auto* n = new EffItem(etSprite, &late);
+      n->onStep = &StepOrderProbe;
+      n->LinkInto(0);
+    };
+    gStepped.clear();
+    w.Frame(0, 0);  // linked before this frame: first stepped in the next
+    w.Frame(0.1f, 0.1f);
+    ASSERT_EQ(gStepped, "CBA");
+    switch (c.change) {
+      case kMoveAToHead:
+        items[0]->SetRunning(true);
+        break;
+      case kSuspendBThenResume:
+        items[1]->Suspend();
+        break;
+      case kDestroyHeadC:
+        DestroyEffItem(&slots[2]);
+        break;
+      case kDestroyB:
+        DestroyEffItem(&slots[1]);
+        break;
+      case kNewItemAhead:
+        linkLate();
+        break;
+      case kCSuspendsAInItsStep:
+        cc.duringStep = [&] { items[0]->Suspend(); };
+        break;
+      case kCMovesAToHeadInItsStep:
+        cc.duringStep = [&] { items[0]->SetRunning(true); };
+        break;
+      case kBEndsCAndAInItsStep:
+        b.duringStep = [&] { DestroyEffItem(&slots[2]), DestroyEffItem(&slots[0]); };
+        break;
+      case kCLinksANewItemInItsStep:
+        cc.duringStep = linkLate;
+        break;
+      case kADestroysHeadCInItsStep:
+        a.duringStep = [&] { DestroyEffItem(&slots[2]); };
+        break;
+      default:
+        break;
+    }
+    gStepped.clear();
+    w.Frame(0.1f, 0.1f);
+    if (c.change == kSuspendBThenResume) items[1]->SetRunning(true);
+    gStepped += ' ';
+    w.Frame(0.1f, 0.1f);
+    EXPECT_EQ(gStepped, c.frames);
+  }
+  gStepped.clear();
 }
 
 }  // namespace

@@ -436,8 +436,6 @@ float ZMonster::GetCombatRating() const {
 
 // ---- look-ups ----
 
-ZMonster* AsActor(WorldObject* object) { return dynamic_cast<ZMonster*>(object); }
-const ZMonster* AsActor(const WorldObject* object) { return dynamic_cast<const ZMonster*>(object); }
 
 namespace {
 

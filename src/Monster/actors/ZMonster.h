@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "Monster/actors/ActionQueueState.h"
 #include "Monster/actors/ActorAim.h"
@@ -290,6 +291,14 @@ class ZMonster : public WorldObject, public ModelActor {
   bool m_Died = false;
 };
 
-// The actor behind a world object, or null.
-ZMonster* AsActor(WorldObject* object);
-const ZMonster* AsActor(const WorldObject* object);
+// The actor behind a world object, or null. Nearly every object asked is a
+// plain actor, which its exact type answers without the cast's search of
+// the classes (the frame asks for every actor of a side, many times).
+inline ZMonster* AsActor(WorldObject* object) {
+  if (object && typeid(*object) == typeid(ZMonster)) return static_cast<ZMonster*>(object);
+  return dynamic_cast<ZMonster*>(object);
+}
+inline const ZMonster* AsActor(const WorldObject* object) {
+  if (object && typeid(*object) == typeid(ZMonster)) return static_cast<const ZMonster*>(object);
+  return dynamic_cast<const ZMonster*>(object);
+}
