@@ -75,8 +75,7 @@ class AiBenchSides {
         DropPointToGround(p, ground, l.world.get());
         a->m_Position = ground;
         const NavMark* m = l.world->FindNearestMark(ground, 0.4f, 1.5f);
-        if (m && std::fabs(m->position.y - ground.y) < 1.0f && IsStraightRouteClear(a, m->ApproachPoint(0.4f)))
-          break;
+        if (m && std::fabs(m->position.y - ground.y) < 1.0f && IsStraightRouteClear(a, m->ApproachPoint(0.4f))) break;
       }
       a->BodyInfo.SetHP(100);
       a->StandIdle();
@@ -362,6 +361,5 @@ void BM_AiMarkRoute(benchmark::State& state) {
   state.counters["steps"] = steps / rounds;
 }
 BENCHMARK(BM_AiMarkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace

@@ -94,8 +94,8 @@ bool GatherMarksNear(const CollisionWorld* level, const Vec3& p, float radius, f
   const LevelMarkOrder& order = MarkOrderOf(level);
   if (!order.ordered) return false;
   // The grid holds a mark by its centre; a little more for rounding.
-  const float r = radius + order.widest * (std::fabs(anchorScale) + std::fabs(level->m_MarkScale)) + 0.01f +
-                  radius * 1e-5f;
+  const float r =
+      radius + order.widest * (std::fabs(anchorScale) + std::fabs(level->m_MarkScale)) + 0.01f + radius * 1e-5f;
   const int x0 = level->MarkCellOf(p.x - r), x1 = level->MarkCellOf(p.x + r);
   const int z0 = level->MarkCellOf(p.z - r), z1 = level->MarkCellOf(p.z + r);
   constexpr int kLast = CollisionWorld::kGrid - 1;

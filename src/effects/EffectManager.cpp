@@ -433,9 +433,8 @@ void EffectManager::Sweep() {
   // The dead leave the draw list before their nodes go. Only an item that
   // stepped and went on in the last walk is in it (its drawTick says so):
   // the items whose own step ended them never are, so most sweeps skip it.
-  if (drawListValid_ && (scanDead_ || std::any_of(dying_.begin(), dying_.end(), [&](const EffItem* i) {
-                           return i->drawTick == tickCount_;
-                         })))
+  if (drawListValid_ && (scanDead_ || std::any_of(dying_.begin(), dying_.end(),
+                                                  [&](const EffItem* i) { return i->drawTick == tickCount_; })))
     std::erase_if(drawList_, [](const EffItem* i) { return i->dead_; });
   if (!scanDead_) {
     // Unlinking a dead item leaves the order of the others as it was.

@@ -43,11 +43,11 @@ constexpr std::uint32_t kPanelTextColour = 0xff000000u;
 constexpr int kNameLength = 20;
 // The five specialisations and their caption, as the screen's font spells them.
 constexpr const char* kSpecialisationNames[5] = {
-    "\xd1\xed\xe0\xe9\xef\xe5\xf0",              // sniper
-    "\xd1\xe0\xef\xe5\xf0",                      // sapper
-    "\xd0\xe0\xe7\xe2\xe5\xe4\xf7\xe8\xea",      // scout
-    "\xcc\xe5\xe4\xe8\xea",                      // medic
-    "\xd8\xf2\xf3\xf0\xec\xee\xe2\xe8\xea",      // stormer
+    "\xd1\xed\xe0\xe9\xef\xe5\xf0",          // sniper
+    "\xd1\xe0\xef\xe5\xf0",                  // sapper
+    "\xd0\xe0\xe7\xe2\xe5\xe4\xf7\xe8\xea",  // scout
+    "\xcc\xe5\xe4\xe8\xea",                  // medic
+    "\xd8\xf2\xf3\xf0\xec\xee\xe2\xe8\xea",  // stormer
 };
 constexpr const char* kSpecialisationCaption =
     "\xc2\xfb\xe1\xee\xf0 \xf1\xef\xe5\xf6\xe8\xe0\xeb\xe8\xe7\xe0\xf6\xe8\xe8:";
@@ -371,8 +371,8 @@ bool ModelPreviewWidget::CreateTargets() {
       d3d::Succeeded(dev->CreateTexture(kPreviewTargetWidth, kPreviewTargetHeight, 1, d3d::D3DUSAGE_RENDERTARGET,
                                         d3d::D3DFMT_A8R8G8B8, d3d::D3DPOOL_DEFAULT, &m_ColourTarget)) &&
       d3d::Succeeded(m_ColourTarget->GetSurfaceLevel(0, &m_ColourSurface)) &&
-      d3d::Succeeded(
-          dev->CreateDepthStencilSurface(kPreviewTargetWidth, kPreviewTargetHeight, d3d::D3DFMT_D24S8, 0, &m_DepthSurface));
+      d3d::Succeeded(dev->CreateDepthStencilSurface(kPreviewTargetWidth, kPreviewTargetHeight, d3d::D3DFMT_D24S8, 0,
+                                                    &m_DepthSurface));
   if (!made) {
     LogMessage(5, "Selection preview: no render target of %d x %d", kPreviewTargetWidth, kPreviewTargetHeight);
     ReleaseTargets();
@@ -515,7 +515,8 @@ void ModelPreviewWidget::RenderStage(float dt) {
   ControllerLink& ctl = UiController();
   WidgetToTarget(ctl.CursorX(), ctl.CursorY(), tx, ty);
   {
-    const float nx = 2 * (float(tx) + 0.5f) / kPreviewTargetWidth - 1, ny = 1 - 2 * (float(ty) + 0.5f) / kPreviewTargetHeight;
+    const float nx = 2 * (float(tx) + 0.5f) / kPreviewTargetWidth - 1,
+                ny = 1 - 2 * (float(ty) + 0.5f) / kPreviewTargetHeight;
     const Vec3 forward = Vec3Normalize(aim - eye);
     const Vec3 right = Vec3Normalize(Cross(Vec3(0, 1, 0), forward));
     const Vec3 up = Cross(forward, right);
@@ -661,8 +662,8 @@ CharSelectScreen::CharSelectScreen() {
                          part("Test_Disabled.sqb").c_str());
   m_Start = SelectPicture(607.8125f, 560.9375f, part("Start.sqb").c_str(), part("Start_Pressed.sqb").c_str(),
                           part("Start_Disabled.sqb").c_str());
-  m_Cancel = SelectPicture(699.21875f, 560.9375f, part("Cancel.sqb").c_str(), part("Cancel_Pressed.sqb").c_str(),
-                           nullptr);
+  m_Cancel =
+      SelectPicture(699.21875f, 560.9375f, part("Cancel.sqb").c_str(), part("Cancel_Pressed.sqb").c_str(), nullptr);
   for (auto [c, release, hint] : {std::tuple{m_Test, &TestRelease, 976}, std::tuple{m_Start, &StartRelease, 977},
                                   std::tuple{m_Cancel, &CancelRelease, 0}}) {
     c->m_OnRelease = release;
@@ -701,7 +702,8 @@ void CharSelectScreen::LoadNextModel() {
   const int n = m_Loaded;
   if (n == 0) {
     m_Equipment = std::make_unique<TextReader>();
-    if (!m_Equipment->Open(kEquipmentFile, true)) LogMessage(4, "%s cannot be read: the models carry nothing", kEquipmentFile);
+    if (!m_Equipment->Open(kEquipmentFile, true))
+      LogMessage(4, "%s cannot be read: the models carry nothing", kEquipmentFile);
   }
   if (n < int(m_Characters.size())) {
     m_Models.push_back(CreatePreviewActor(n, m_Characters[std::size_t(n)], m_Equipment.get()));

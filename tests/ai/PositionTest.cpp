@@ -172,8 +172,8 @@ TEST_F(Positions, MarksNearAPointAreTheListsOwnInItsOrder) {
       ++at;
     }
     for (NavMark* m : all) {
-      const bool within = flat(m->position - c.point) <= c.radius ||
-                          flat(m->ApproachPoint(2 * c.anchorScale) - c.point) <= c.radius;
+      const bool within =
+          flat(m->position - c.point) <= c.radius || flat(m->ApproachPoint(2 * c.anchorScale) - c.point) <= c.radius;
       if (within) EXPECT_NE(std::find(near.begin(), near.end(), m), near.end()) << "a mark within reach was left out";
     }
   }

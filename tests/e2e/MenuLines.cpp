@@ -764,4 +764,3 @@ const Line kMenuLines[] = {
 }  // namespace
 
 SQ_E2E_LINES(MenuLines, kMenuLines);
-

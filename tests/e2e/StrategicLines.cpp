@@ -101,8 +101,9 @@ const Line kStrategicLines[] = {
      [](Game& g) {
        EXPECT_TRUE(QuestNeighbours().StrategicAIManagerExists());
        const std::vector<std::string> out = g.Say("dev_strat");
-       for (const char* says : {"side 0 \"Player\" (Your squads)", "side 1 \"NDF\" (The garrison): money 0, recruits at Base",
-                                "side 3 \"Contra\" (Raiders): money 0, recruits at RaiderCamp, falls back to RaiderCamp"})
+       for (const char* says :
+            {"side 0 \"Player\" (Your squads)", "side 1 \"NDF\" (The garrison): money 0, recruits at Base",
+             "side 3 \"Contra\" (Raiders): money 0, recruits at RaiderCamp, falls back to RaiderCamp"})
          EXPECT_TRUE(Has(out, says)) << says << "\n" << Joined(out);
        EXPECT_FALSE(AnsweredDefault("CreateAIManager"));
      }},

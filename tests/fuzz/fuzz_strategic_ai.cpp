@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TheStrategicWorld()->ReadWorld(w);
     AISide side(1, "NDF");
     side.ReadFile(r);
-    if (!std::isfinite(side.Money) || side.ProductionCenterID < -1 || side.ProductionCenterID > 1 ||
-        side.BaseID < -1 || side.BaseID > 1)
+    if (!std::isfinite(side.Money) || side.ProductionCenterID < -1 || side.ProductionCenterID > 1 || side.BaseID < -1 ||
+        side.BaseID > 1)
       __builtin_trap();
     for (const SideFileOrder& o : side.fileOrders)
       if (!IsSectorOrderType(o.type) || o.sector < 0 || o.sector > 1 || !std::isfinite(o.outerPriority) ||

@@ -13,9 +13,9 @@
 #include "ScratchFolder.h"
 
 #include "core/TextReader.h"
+#include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
 #include "strategic/StratSquad.h"
-#include "platform/fs/FileSystem.h"
 #include "strategic/StrategicWorld.h"
 #include "world/SectorZones.h"
 
@@ -43,7 +43,8 @@ void WriteWorldFuzzFile(const char* name, const std::uint8_t* data, std::size_t 
     return true;
   }();
   (void)inFolder;
-  std::ofstream(name, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   plat::fs::InvalidateCache();
 }
 

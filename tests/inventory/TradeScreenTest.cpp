@@ -21,8 +21,8 @@
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "render/ScreenScale.h"
-#include "ui/Scroller.h"
 #include "ui/Control.h"
+#include "ui/Scroller.h"
 
 namespace {
 

@@ -18,12 +18,12 @@ TEST(CharSelectRules, AStencilMarkNamesOnlyAShownSoldier) {
   const struct {
     int mark, count, model;
   } cases[] = {
-      {0, 6, -1},                   // the background
-      {1, 6, 0}, {6, 6, 5},         // the first and the last
-      {7, 6, -1}, {255, 6, -1},     // no soldier wears these
-      {-1, 6, -1},                  // a failed read
-      {4, 3, -1}, {3, 3, 2},        // a short file shows three
-      {1, 0, -1},                   // nothing loaded
+      {0, 6, -1},                 // the background
+      {1, 6, 0},   {6, 6, 5},     // the first and the last
+      {7, 6, -1},  {255, 6, -1},  // no soldier wears these
+      {-1, 6, -1},                // a failed read
+      {4, 3, -1},  {3, 3, 2},     // a short file shows three
+      {1, 0, -1},                 // nothing loaded
   };
   for (const auto& c : cases)
     EXPECT_EQ(PreviewModelOfMark(c.mark, c.count), c.model) << "mark " << c.mark << " of " << c.count;
@@ -33,13 +33,13 @@ TEST(CharSelectRules, TheWheelMovesTheCameraWithinOneToSix) {
   const struct {
     float distance, delta, after;
   } cases[] = {
-      {5, 1, 4.9f},       // a notch forward comes nearer
-      {5, -1, 5.1f},      // back goes away
-      {5, 0.5f, 4.95f},   // the up arrow's half notch
-      {1.05f, 1, 1.05f},  // past the nearest: not applied at all
-      {5.95f, -1, 5.95f}, // past the farthest
-      {1.1f, 1, 1.0f},    // onto the limit is fine
-      {5, 50, 5},         // a big step leaves it
+      {5, 1, 4.9f},        // a notch forward comes nearer
+      {5, -1, 5.1f},       // back goes away
+      {5, 0.5f, 4.95f},    // the up arrow's half notch
+      {1.05f, 1, 1.05f},   // past the nearest: not applied at all
+      {5.95f, -1, 5.95f},  // past the farthest
+      {1.1f, 1, 1.0f},     // onto the limit is fine
+      {5, 50, 5},          // a big step leaves it
   };
   for (const auto& c : cases)
     EXPECT_NEAR(WheelCameraDistance(c.distance, c.delta), c.after, 1e-5f) << c.distance << " by " << c.delta;
@@ -58,9 +58,9 @@ TEST(CharSelectRules, TestNeedsASoldierAndANameStartAlsoTheFastStart) {
     const char* name;
     bool fast, test, start, nameBox;
   } cases[] = {
-      {-1, "", true, false, false, false},  {-1, "Sam", true, false, false, false},
-      {2, "", true, false, false, true},    {2, "Sam", false, true, false, true},
-      {2, "Sam", true, true, true, true},   {0, nullptr, true, false, false, true},
+      {-1, "", true, false, false, false}, {-1, "Sam", true, false, false, false},
+      {2, "", true, false, false, true},   {2, "Sam", false, true, false, true},
+      {2, "Sam", true, true, true, true},  {0, nullptr, true, false, false, true},
   };
   for (const auto& c : cases) {
     const CharSelectControls on = CharSelectControlStates(c.selected, c.name, c.fast);

@@ -46,7 +46,7 @@ class StrategicSides : public sqtest::TempFolderTest {
 TEST_F(StrategicSides, OrderCoefficientsStartBuiltInAndTakeWhatTheFileGives) {
   const std::string text =
       "ORDER_COEF Chase MaxPriority 2 Urgency 150\n"
-      "ORDER_COEF 4 Urgency -1 MinMercs 5\n"        // -1 keeps Patrol's Urgency
+      "ORDER_COEF 4 Urgency -1 MinMercs 5\n"         // -1 keeps Patrol's Urgency
       "ORDER_COEF AttackLocation MinChangeTime 3\n"  // the same type as Attack
       "ORDER_COEF Assist Urgency 7\n"                // read and dropped
       "ORDER_COEF 12 Urgency 9\n";                   // no such type: dropped
@@ -57,9 +57,14 @@ TEST_F(StrategicSides, OrderCoefficientsStartBuiltInAndTakeWhatTheFileGives) {
     OrderCoef want;
   };
   const Case cases[] = {
-      {otAmbush, {1, 0, 1, 2, 2}},   {otChase, {2, 150, 1, 2, 2}}, {otRetreat, {1, 0, 1, 2, 2}},
-      {otPatrol, {3, 200, 5, 10, 2}}, {otAssist, {}},              {otAttack, {1, 0, 1, 2, 3}},
-      {otDefend, {1, 0, 1, 2, 2}},   {otRest, {9, 1000, 3, 100, 2}},
+      {otAmbush, {1, 0, 1, 2, 2}},
+      {otChase, {2, 150, 1, 2, 2}},
+      {otRetreat, {1, 0, 1, 2, 2}},
+      {otPatrol, {3, 200, 5, 10, 2}},
+      {otAssist, {}},
+      {otAttack, {1, 0, 1, 2, 3}},
+      {otDefend, {1, 0, 1, 2, 2}},
+      {otRest, {9, 1000, 3, 100, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -79,12 +84,12 @@ TEST_F(StrategicSides, OrderCoefficientsStartBuiltInAndTakeWhatTheFileGives) {
 
 TEST_F(StrategicSides, TheSidesOfTheManagersFile) {
   WriteDataFile("WorldINI/NDF.ini",
-                    "Money 40 ProductionCenterName \"Outpost\" BaseName \"Base\"\n"
-                    "ORDER Type Defend Target \"Outpost\" OuterPriority 2\n"
-                    "ORDER Type Patrol Target \"Base\" OuterUrgency 5\n"  // keeps the priority 2
-                    "ORDER Type Chase Target \"Base\"\n"                  // not a sector order: skipped
-                    "ORDER Type Rest Target \"Nowhere\"\n"                // no sector: skipped
-                    "END\n");
+                "Money 40 ProductionCenterName \"Outpost\" BaseName \"Base\"\n"
+                "ORDER Type Defend Target \"Outpost\" OuterPriority 2\n"
+                "ORDER Type Patrol Target \"Base\" OuterUrgency 5\n"  // keeps the priority 2
+                "ORDER Type Chase Target \"Base\"\n"                  // not a sector order: skipped
+                "ORDER Type Rest Target \"Nowhere\"\n"                // no sector: skipped
+                "END\n");
   WriteDataFile("WorldINI/Contra.ini", "Money 10 ProductionCenterName \"Lost\" BaseName \"Camp\" END\n");
   const std::string text =
       "TIME_RND_FIGHT 30 MOVING_COEF 4\n"
@@ -126,8 +131,8 @@ TEST_F(StrategicSides, TheSidesOfTheManagersFile) {
 TEST_F(StrategicSides, ADamagedManagersFileKeepsWhatWasRead) {
   struct Case {
     const char* text;
-    float fight;        // TIME_RND_FIGHT after
-    bool ndf, contra;   // the sides standing
+    float fight;       // TIME_RND_FIGHT after
+    bool ndf, contra;  // the sides standing
   };
   const Case cases[] = {
       {"TIME_RND_FIGHT 20 MOVING_COEF 2 SIDE 1 \"NDF\" HintStr \"x\" SIDE 3 \"Contra\" HintStr", 20, true, false},

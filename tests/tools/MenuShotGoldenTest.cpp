@@ -195,7 +195,8 @@ TEST(MenuShotGoldenTest, SelectionAndHireScreens) {
     std::vector<std::string> args;
   } shots[] = {
       {"menushot_select_800", {"14", "--settle", "0.3", "--click", "345", "275", "--time", "3"}},
-      {"menushot_select_1280", {"14", "--size", "1280", "1024", "--settle", "0.3", "--click", "345", "275", "--time", "3"}},
+      {"menushot_select_1280",
+       {"14", "--size", "1280", "1024", "--settle", "0.3", "--click", "345", "275", "--time", "3"}},
       {"menushot_hire_800", {"2", "--level", "DEMO", "--exec", "Demo\\HireScene"}},
   };
   for (const auto& s : shots) {

@@ -436,7 +436,6 @@ float ZMonster::GetCombatRating() const {
 
 // ---- look-ups ----
 
-
 namespace {
 
 template <class Match>

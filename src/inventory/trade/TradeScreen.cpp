@@ -1276,7 +1276,8 @@ void TradeScreen::DrawTrader() {
     const float w = PictureWidth(face), h = PictureHeight(face);
     if (face && w > 0 && h > 0) {
       const float boxX = float(m_TraderBox->m_X), boxW = float(m_TraderBox->m_Width);
-      const float top = float(m_TraderBox->m_Y) + 2 * TradeSy(), bottom = float(m_TraderBox->m_Y + m_TraderBox->m_Height);
+      const float top = float(m_TraderBox->m_Y) + 2 * TradeSy(),
+                  bottom = float(m_TraderBox->m_Y + m_TraderBox->m_Height);
       const float x = boxX + (boxW - w * kx) / 2;
       SpriteRect rect{0, w, 0, h};
       if (x < boxX) rect.left = (boxX - x) / kx;

@@ -14,15 +14,15 @@ std::array<std::unique_ptr<AISide>, kSideSlots> g_sides;
 std::unique_ptr<AIManager> g_manager;
 
 constexpr OrderCoef kBuiltInCoefs[kOrderTypeSlots] = {
-    {},                       // no type 0
-    {1, 0, 1, 2, 2},          // Ambush
-    {1, 0, 1, 2, 2},          // Chase
-    {1, 0, 1, 2, 2},          // Retreat
-    {3, 200, 6, 10, 2},       // Patrol
-    {},                       // Assist: read and dropped
-    {1, 0, 1, 2, 1},          // Attack
-    {1, 0, 1, 2, 2},          // Defend (its counts unused)
-    {9, 1000, 3, 100, 2},     // Rest
+    {},                    // no type 0
+    {1, 0, 1, 2, 2},       // Ambush
+    {1, 0, 1, 2, 2},       // Chase
+    {1, 0, 1, 2, 2},       // Retreat
+    {3, 200, 6, 10, 2},    // Patrol
+    {},                    // Assist: read and dropped
+    {1, 0, 1, 2, 1},       // Attack
+    {1, 0, 1, 2, 2},       // Defend (its counts unused)
+    {9, 1000, 3, 100, 2},  // Rest
 };
 std::array<OrderCoef, kOrderTypeSlots> g_coefs = [] {
   std::array<OrderCoef, kOrderTypeSlots> a{};
@@ -74,7 +74,8 @@ bool ReadOrderCoefs(TextReader& r) {
     const int type = r.ReadInt();
     OrderCoef scratch;
     const bool kept = type >= 1 && type < kOrderTypeSlots && type != otAssist;
-    if (!kept && type != otAssist) LogMessage(5, "%s: no order type %d; its coefficients are dropped", r.Path().c_str(), type);
+    if (!kept && type != otAssist)
+      LogMessage(5, "%s: no order type %d; its coefficients are dropped", r.Path().c_str(), type);
     OrderCoef& c = kept ? g_coefs[std::size_t(type)] : scratch;
     whole = TakeCoefficient(r, "MaxPriority", c.MaxPriority) && TakeCoefficient(r, "Urgency", c.Urgency) &&
             TakeCoefficient(r, "MinMercs", c.MinMercs) && TakeCoefficient(r, "MaxMercs", c.MaxMercs) &&

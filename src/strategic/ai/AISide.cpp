@@ -34,7 +34,8 @@ AISide::AISide(int id, std::string name) : Name(std::move(name)), ID(id) {}
 bool AISide::ReadFile(TextReader& r) {
   DefineOrderTypeNames(r);
   if (r.IsKeyword("Money", true)) Money = float(r.ReadInt());
-  if (r.IsKeyword("ProductionCenterName", true)) ProductionCenterID = SideFileSector(r.ReadQuoted(), "production centre", r);
+  if (r.IsKeyword("ProductionCenterName", true))
+    ProductionCenterID = SideFileSector(r.ReadQuoted(), "production centre", r);
   if (r.IsKeyword("BaseName", true)) BaseID = SideFileSector(r.ReadQuoted(), "base", r);
   float priority = 0, urgency = 0;  // an absent value keeps the order before's
   while (r.IsKeyword("ORDER", true)) {
