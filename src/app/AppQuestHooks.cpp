@@ -25,6 +25,7 @@
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/VideoScreen.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
 #include "inventory/trade/Economy.h"
@@ -58,6 +59,15 @@
 #include "world/SectorZones.h"
 
 namespace {
+
+// The player's own character in the open dialogue (not `other`): the
+// speaker, else the listener; null without a dialogue.
+ZMonster* DialoguePlayerCharacter(const ZMonster* other) {
+  if (TalkScreen* talk = OpenTalkScreen())
+    for (ZMonster* m : {talk->Speaker(), talk->Listener()})
+      if (m && m != other && m->m_Identity.QuestSide == kFirstQuestSideId) return m;
+  return nullptr;
+}
 
 class AppQuestHooks : public QuestHooks {
  public:
@@ -125,11 +135,16 @@ class AppQuestHooks : public QuestHooks {
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   bool IsPlayerInCurrentSector() override { return ::IsPlayerInCurrentSector(::CurrentSector()); }
   void RemoveFromStratSquads(ZMonster* a) override { ::RemoveFromStratSquads(a); }
-  // The chosen squad's car, or the first squad's.
+  // The car goes to the squad of our man in the open dialogue; without one
+  // (no dialogue, or he stands in no squad) nobody gets it.
   void AddCarToPlayerSquad(const char* car) override {
-    StratSquad* s = FindSquadById(ChosenSquadId());
-    if (!s && !StratSquads().empty()) s = StratSquads().front().get();
-    if (s && car) s->CreateCar(car);
+    if (!car) return;
+    StratSquad* s = FindStratSquad(DialoguePlayerCharacter(nullptr));
+    if (!s) {
+      LogMessage(4, "Car %s: no squad holds the player character in the dialogue", car);
+      return;
+    }
+    s->CreateCar(car);
   }
   const char* SectorName(int sector) override {
     const StrategicWorld* w = TheStrategicWorld();
@@ -241,10 +256,7 @@ ZMonster* AppQuestHooks::FindCharacterByFile(const char* file) {
 // starting ones, his orders gone.
 void AppQuestHooks::JoinPlayer(ZMonster* a) {
   if (!a) return;
-  ZMonster* ours = nullptr;
-  if (TalkScreen* talk = OpenTalkScreen())
-    for (ZMonster* m : {talk->Listener(), talk->Speaker()})
-      if (m && m != a && m->m_Identity.QuestSide == kFirstQuestSideId) ours = m;
+  ZMonster* ours = DialoguePlayerCharacter(a);
   std::copy(std::begin(a->SkillInfo.values), std::end(a->SkillInfo.values), a->SkillInfo.InitialValues);
   if (gMultiPlayer && gMultiPlayer->LocalSide() && a->SideIndex != gMultiPlayer->LocalSideIndex()) {
     if (a->SideIndex != ZMonster::kNoSideIndex) gMultiPlayer->RemoveMember(a->SideIndex, a);

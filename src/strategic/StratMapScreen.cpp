@@ -43,6 +43,7 @@ StratMapState g_mapState;
 constexpr int kInfoLinesKept = 80;
 constexpr int kInfoLinesAfterRefusal = 30;
 constexpr std::uint32_t kInfoWhite = 0xffffffffu;
+constexpr std::uint32_t kSectorDescGrey = 0xffd2d2d2u;
 constexpr int kPauseSoft = 1, kPauseHard = 2;
 constexpr float kTimeScalePerRate = 10000.0f;
 constexpr float kBlinkSeconds = 8.0f;
@@ -457,6 +458,11 @@ StratMapScreen::StratMapScreen() {
       r.LoadBmpTexture("NewStratMap\\TextFrameScrollerPimpa.sqb", "HUD\\");
   AppendControl(m_Controls, m_InfoScroller, true);
   m_InfoList->AttachScroller(m_InfoScroller);
+  // The sector description: inside the panel as far from its edges as its
+  // corner is, font 2; filled when the sector view draws a new sector.
+  m_SectorDesc = std::make_unique<TextList>(
+      int(SX(kSectorPanelW - 2 * kSectorDescDx)), int(SY(kSectorPanelH - 2 * kSectorDescDy)),
+      int(SX(kSectorPanelX + kSectorDescDx)), int(SY(kSectorPanelY + kSectorDescDy)), 2);
   m_MapBack = r.LoadBmpTexture("NewStratMap\\MapBack.sqb", "HUD\\");
   m_SchemaBack = r.LoadBmpTexture("NewStratMap\\SchematicMapBack.sqb", "HUD\\");
   m_Grid = r.LoadBmpTexture("NewStratMap\\Grid.sqb", "HUD\\");
@@ -1021,7 +1027,7 @@ bool SectorViewShows(const ZMonster& a, int side, const MultiPlayerManager& mp, 
 
 }  // namespace
 
-void StratMapScreen::DrawSectorView() {
+void StratMapScreen::DrawSectorView(float dt) {
   const SectorInfo* s = CurrentSectorInfo();
   if (!s) return;
   UiRenderer& r = UiRender();
@@ -1030,13 +1036,17 @@ void StratMapScreen::DrawSectorView() {
     m_LevelPicture = r.LoadBmpTexture(("LevelPics\\" + s->Pack + ".sqb").c_str(), "HUD\\");
     SectorMapParams::SelectSector(s->index);
     m_LastSectorDrawn = s->index;
+    if (m_SectorDesc) {
+      m_SectorDesc->Clear();
+      m_SectorDesc->AddLine(s->Desc.c_str(), kSectorDescGrey, 2, -1);
+    }
   }
   const float ax = SX(kMapAreaX), ay = SY(kMapAreaY), aw = SX(kMapAreaSize), ah = SY(kMapAreaSize);
   if (const float pw = PictureWidth(m_LevelPicture), ph = PictureHeight(m_LevelPicture);
       m_LevelPicture && pw > 0 && ph > 0)
     r.DrawSpriteScaled(m_LevelPicture, ax, ay, aw / pw, ah / ph);
-  DrawTextCentred(int(SX(593)), int(SY(20)), int(SX(184)), s->RealName, 0xffffffffu, 6);
-  r.DrawText2D(int(SX(601)), int(SY(63)), s->Desc.c_str(), 0xffd2d2d2u, 2);
+  DrawTextCentred(int(SX(kSectorPanelX)), int(SY(20)), int(SX(kSectorPanelW)), s->RealName, 0xffffffffu, 6);
+  if (m_SectorDesc) m_SectorDesc->Draw(dt);
   // Without a placement of its own the level is a square of half extent h
   // around its origin: wide enough for its exits and everyone in it.
   float h = 30.0f;
@@ -1199,7 +1209,7 @@ void StratMapScreen::Draw(float dt) {
     DrawMap();
     DrawNotes();
   } else {
-    DrawSectorView();
+    DrawSectorView(dt);
   }
   const bool wide = UiScreenWidth() > 800;
   DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)),

@@ -22,6 +22,9 @@ class TextList;
 
 // Design-space map area (800 x 600 units).
 inline constexpr int kMapAreaX = 53, kMapAreaY = 35, kMapAreaSize = 480;
+// The sector view's panel; its description list sits 8 units in, 50 down.
+inline constexpr int kSectorPanelX = 593, kSectorPanelY = 13, kSectorPanelW = 184, kSectorPanelH = 573;
+inline constexpr int kSectorDescDx = 8, kSectorDescDy = 50;
 // The squad panel's window: frames from y 13, 572 units high.
 inline constexpr int kSquadPanelTop = 13, kSquadPanelHeight = 572, kSquadFrameHeight = 172;
 
@@ -138,13 +141,15 @@ class StratMapScreen : public Window {
     Point2 at;
   };
   std::vector<SectorMark> m_SectorMarks;
+  // The sector view's description, wrapped inside the sector panel.
+  std::unique_ptr<TextList> m_SectorDesc;
   float m_PanelScroll = 0;
 
  private:
   void DrawMap();
   void DrawSquadPanel();
   void DrawNotes();
-  void DrawSectorView();
+  void DrawSectorView(float dt);
   void UpdateSquadHints();
   void UpdateSquadScroller();
   void DrawInfoFrame(float dt);

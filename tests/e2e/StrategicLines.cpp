@@ -32,6 +32,8 @@
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
+#include "ui/UiRender.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
 
@@ -314,6 +316,21 @@ const Line kStrategicLines[] = {
        ASSERT_NE(map, nullptr);
        EXPECT_EQ(TheStratMapState().viewMode, 2);
        EXPECT_FALSE(map->m_ModeButtons[3]->IsHidden());
+       // The sector's description fills the panel's list, wrapped to its width.
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       ASSERT_NE(map->m_SectorDesc, nullptr);
+       const TextList& desc = *map->m_SectorDesc;
+       ASSERT_EQ(desc.Count(), 1);
+       const auto words = [](std::string t) {
+         std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+         return t;
+       };
+       EXPECT_EQ(words(desc.EntryText(0)), words(base->Desc));
+       const int width = int(float(kSectorPanelW - 2 * kSectorDescDx) * UiScaleX());
+       ASSERT_GT(UiRender().GetTextWidth(base->Desc.c_str(), 2), width) << "too short a description to wrap";
+       EXPECT_NE(desc.EntryText(0).find('\n'), std::string::npos) << desc.EntryText(0);
+       EXPECT_LE(desc.WidestLine(), width);
        Control* world = map->m_ModeButtons[0];
        world->m_OnPress(world);
        world->m_OnRelease(world);

@@ -19,6 +19,7 @@
 #include "core/LocalStrings.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestHooks.h"
+#include "quest/TalkScreen.h"
 #include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
@@ -276,6 +277,12 @@ const Line kTravelLines[] = {
        const StratSquad& s = *StratSquads().front();
        EXPECT_EQ(s.state, ssInSector);
        EXPECT_EQ(s.sector, outpost->index);
+       // The music hears the level's sector and whether the squad may leave.
+       int heardSector = -1;
+       bool heardCanLeave = false;
+       ASSERT_TRUE(GetAudioServices().CurrentSector(&heardSector, &heardCanLeave));
+       EXPECT_EQ(heardSector, outpost->index);
+       EXPECT_EQ(heardCanLeave, const_cast<SectorInfo*>(outpost)->CanLeave());
        for (const CharacterEntry* e : s.members) {
          ASSERT_NE(e->actor, nullptr);
          EXPECT_EQ(e->sector, outpost->index);
@@ -484,6 +491,41 @@ const Line kTravelLines[] = {
        map->OnWheel(-100);
        g.Frames(1);
        EXPECT_NEAR(map->m_PanelScroll, overflow, 0.01f);
+     }},
+
+    // A script's car goes to the squad of our man who speaks in the
+    // dialogue, not to the chosen or the first squad; without a dialogue
+    // nobody gets one.
+    {"AScriptsCarGoesToTheSquadOfTheSpeakerInTheDialogue",
+     [](Game& g) {
+       ASSERT_EQ(StratSquads().size(), 4u);
+       StratSquad& first = *StratSquads().front();
+       StratSquad& his = *StratSquads()[2];
+       ASSERT_FALSE(his.members.empty());
+       ChosenSquadId() = first.ID;
+       const SquadCar* firstCar = first.car.get();
+       QuestNeighbours().AddCarToPlayerSquad("Truck");
+       EXPECT_EQ(first.car.get(), firstCar);
+       for (const auto& q : StratSquads())
+         if (q.get() != &first) {
+           EXPECT_EQ(q->car, nullptr) << "squad " << q->ID;
+         }
+
+       ScreenManager::Open(ScreenId::Talk);
+       TalkScreen* talk = OpenTalkScreen();
+       ASSERT_NE(talk, nullptr);
+       talk->SetPartners(first.members.front()->actor, his.members.front()->actor);
+       QuestNeighbours().AddCarToPlayerSquad("Truck");
+       talk->Close();
+       ScreenManager::Open(ScreenId::MainHud);
+       g.Frames(1);
+       EXPECT_EQ(first.car.get(), firstCar);
+       ASSERT_NE(his.car, nullptr);
+       EXPECT_EQ(his.car->Name, "Truck");
+       for (const auto& q : StratSquads())
+         if (q.get() != &first && q.get() != &his) {
+           EXPECT_EQ(q->car, nullptr) << "squad " << q->ID;
+         }
      }},
 
     {"TheTravelEntriesAreConnected",
