@@ -267,11 +267,10 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector 1 " + name).c_str());
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
-  // The computer squads of the sector come in as patrols, and a pending
-  // notice of an outlaws' attack becomes its quest event: both are the
-  // strategic AI's.
+  // The computer squads of the sector come in as patrols: the strategic
+  // AI's. (An outlaws' attack raises its quest event by a command queued
+  // behind the entry, which runs once this level stands.)
   NoteUnconnectedHook("RunEnterSector", "ComputerSquadsEnter", Subsystem::Strategic, "none");
-  NoteUnconnectedHook("RunEnterSector", "OutlawsNotice", Subsystem::Strategic, "none");
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
   TellSquadsInSector(sector);
   RecomputeRelations();

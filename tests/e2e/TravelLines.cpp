@@ -46,6 +46,7 @@ int AnswerYes(const std::string& text, int) {
 }
 
 const char* const kTravelHooks[] = {"StrategicTick",
+                                    "OutlawsNotice",
                                     "LeaveSectorSquads",
                                     "SetStrategicMapIdle",
                                     "RunEnterSector",
