@@ -21,6 +21,7 @@
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
+#include "strategic/ai/AIManager.h"
 #include "support/DemoFolder.h"
 #include "support/GameRun.h"
 #include "support/TestSupport.h"
@@ -48,6 +49,9 @@ class DemoGameRun : public ::testing::Test {
   GameApplication* StartBareGame() {
     GameApplication* app = StartUpGame("");
     ShowHudOnTacticalScreen(false);
+    // The stand-in shell hooks make no strategic AI; the demo's quests need
+    // one to post the camp's guard.
+    if (app && !TheAIManager()) CreateAIManager();
     return app;
   }
 
