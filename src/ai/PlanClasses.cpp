@@ -7,6 +7,7 @@
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
 #include "ai/RoutinePlans.h"
+#include "ai/SubPlans.h"
 #include "ai/tasks/AiUnit.h"
 #include "core/HookTable.h"
 
@@ -34,8 +35,6 @@ const char* const kPlanClassNames[19] = {
     "ScriptedHoldPlan",
     "ScriptedFollowPlan",
 };
-const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
-                                           "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
 
 bool IsPlanClassType(int type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 18 && type != 15); }
 
@@ -79,11 +78,21 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
 }
 
 SubPlan* NewSubPlanOfType(int type, Plan* owner) {
-  auto* s = new SubPlan(owner);
-  if (type >= 1 && type <= 5)
-    NoteUnconnectedHook("TacticalAi", kSubPlanClassNames[type], Subsystem::TacticalAi, "a base sub-plan");
-  s->m_Type = type >= 1 && type <= 5 ? type : 0;
-  return s;
+  // The marks, enemies and point come with the record.
+  switch (type) {
+    case 1:
+      return new CoverPairSubPlan(nullptr, nullptr, nullptr, owner);
+    case 2:
+      return new AttackSubPlan(owner, nullptr);
+    case 3:
+      return new FireMoveSubPlan(owner);
+    case 4:
+      return new ZoneFireSubPlan(nullptr, nullptr, owner);
+    case 5:
+      return new LauncherSubPlan(owner, nullptr);
+    default:
+      return new SubPlan(owner);
+  }
 }
 
 Plan* NewIdlePlan(AiGroup* group) { return new IdlePlan(group); }

@@ -1,7 +1,8 @@
 // The plan and sub-plan classes by type number (the attack choices the
-// sub-plans use are in ai/tasks/AttackTasks.h). Until the classes' behaviours are built each maker gives a
-// base plan (or sub-plan) carrying the type number and the type's field
-// defaults, and reports itself through the unconnected-hook list.
+// sub-plans use are in ai/tasks/AttackTasks.h, the sub-plans in
+// ai/SubPlans.h). A plan type whose behaviour is not built yet is made as a
+// base plan carrying the type number and the type's field defaults, and
+// reports itself through the unconnected-hook list.
 #pragma once
 #include "ai/tasks/AttackTasks.h"
 
