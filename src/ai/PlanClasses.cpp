@@ -2,6 +2,7 @@
 
 #include "Monster/actors/ActorRegistry.h"
 #include "ai/AiGroup.h"
+#include "ai/CombatPlans.h"
 #include "ai/FoundBodyPlan.h"
 #include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
@@ -60,6 +61,11 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     case 4:
       // The zones come with the record; nothing is claimed.
       return new ZonePlan(type, group, nullptr, 0);
+    case 9:
+      // The enemies come with the record.
+      return new CombatPlan(nullptr, nullptr);
+    case 14:
+      return new QuickCombatPlan(nullptr, nullptr);
     case 13:
       // The body and the finder come with the record.
       return new FoundBodyPlan(group, Vec3(), nullptr, nullptr);
@@ -104,8 +110,8 @@ Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share) {
 Plan* NewCalmPlan(AiGroup* group) { return new CalmPlan(group); }
 
 Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
-  FreeUnitList(&batch);
-  return StandInPlan(type, group);
+  if (type == 14) return new QuickCombatPlan(group, batch);
+  return new CombatPlan(group, batch);
 }
 
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder) {
