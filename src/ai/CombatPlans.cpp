@@ -78,7 +78,8 @@ bool CombatRouteTest(void* data, const NavMark* start, const NavMark* destinatio
   return data && static_cast<CombatPlan*>(data)->IsEdgeDangerous(start, destination, cost);
 }
 
-// Every actor of every side whose route tests still name the plan loses them.
+}  // namespace
+
 void DropRouteTestsOf(void* plan) {
   if (!gMultiPlayer) return;
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
@@ -91,8 +92,6 @@ void DropRouteTestsOf(void* plan) {
           a->m_Path.m_NavBlockTestData = nullptr;
         }
 }
-
-}  // namespace
 
 float ReactionDayFactor() {
   if (!gSkyManager) return 1.0f;

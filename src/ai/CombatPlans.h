@@ -100,5 +100,8 @@ class QuickCombatPlan : public FightPlan {
   std::vector<EnemyMark> m_EnemyMarks;
 };
 
+// Every actor of every side whose route tests still name the plan loses
+// them (its danger layer too).
+void DropRouteTestsOf(void* plan);
 // The day factor of a reaction: 0.4 at night, 0.75 while the sun is down, 1.
 float ReactionDayFactor();

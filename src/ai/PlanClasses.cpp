@@ -7,6 +7,7 @@
 #include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
+#include "ai/RetreatPlans.h"
 #include "ai/RoutinePlans.h"
 #include "ai/SubPlans.h"
 #include "ai/tasks/AiUnit.h"
@@ -61,6 +62,12 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     case 4:
       // The zones come with the record; nothing is claimed.
       return new ZonePlan(type, group, nullptr, 0);
+    case 10:
+      return new RetreatPlan(10, group);
+    case 11:
+      return new NoWeaponPlan(group);
+    case 12:
+      return new RunOnlyRetreatPlan(group);
     case 9:
       // The enemies come with the record.
       return new CombatPlan(nullptr, nullptr);
