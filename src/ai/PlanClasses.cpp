@@ -11,39 +11,11 @@
 #include "ai/RoutinePlans.h"
 #include "ai/SubPlans.h"
 #include "ai/tasks/AiUnit.h"
-#include "core/HookTable.h"
 
 namespace {
 
-// The report names of the stand-ins, literals as the unconnected list wants.
-const char* const kPlanClassNames[19] = {
-    "Plan0",
-    "IdlePlan",
-    "RoutePlan",
-    "ZonePlan",
-    "ZonePlan4",
-    "ZonePlan5",
-    "Plan6",
-    "Plan7",
-    "Plan8",
-    "CombatPlan",
-    "AdvancePlan",
-    "AdvancePlan11",
-    "AdvancePlan12",
-    "BodyFoundPlan",
-    "ReactionPlan",
-    "Plan15",
-    "CalmPlan",
-    "ScriptedHoldPlan",
-    "ScriptedFollowPlan",
-};
-
-bool IsPlanClassType(int type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 18 && type != 15); }
-
-// A base plan standing in for the class of the type.
-Plan* StandInPlan(int type, AiGroup* group) {
-  if (IsPlanClassType(type))
-    NoteUnconnectedHook("TacticalAi", kPlanClassNames[type], Subsystem::TacticalAi, "a base plan");
+// Types 6, 7 and 8 (and unknown numbers) are base plans by design.
+Plan* BasePlanOfType(int type, AiGroup* group) {
   auto* p = new Plan(group);
   p->SetTypeDefaults(type);
   return p;
@@ -62,6 +34,9 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     case 4:
       // The zones come with the record; nothing is claimed.
       return new ZonePlan(type, group, nullptr, 0);
+    case 5:
+      // The target, the route and the leg come with the record.
+      return new BoundingPlan(nullptr, nullptr, 0);
     case 10:
       return new RetreatPlan(10, group);
     case 11:
@@ -86,8 +61,7 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     default:
       break;
   }
-  // 6, 7, 8 and unknown numbers are base plans by design.
-  return StandInPlan(type, group);
+  return BasePlanOfType(type, group);
 }
 
 SubPlan* NewSubPlanOfType(int type, Plan* owner) {
@@ -112,7 +86,8 @@ Plan* NewIdlePlan(AiGroup* group) { return new IdlePlan(group); }
 Plan* NewRoutePlan(AiGroup* group) { return new RoutePlan(group); }
 Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share) {
   if (type == 3 || type == 4) return new ZonePlan(type, group, zone, share);
-  return StandInPlan(type, group);
+  if (type == 5) return new BoundingPlan(group, zone, share);
+  return BasePlanOfType(type, group);
 }
 Plan* NewCalmPlan(AiGroup* group) { return new CalmPlan(group); }
 
