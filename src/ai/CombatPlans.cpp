@@ -13,6 +13,7 @@
 #include "ai/AiGroup.h"
 #include "ai/PositionQueries.h"
 #include "ai/SubPlans.h"
+#include "ai/RoutinePlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
@@ -187,7 +188,7 @@ bool FightPlan::JoinSubPlan(int type, ZMonster* a) {
     }
   }
   if (type != 0) {
-    a->m_Queue.ClearActions(false);
+    ClearActionsUnlessOnOrders(a);
   } else if (!ComplexityFlags[9]) {
     // Face the nearest known enemy at once (turning as the unit itself walks).
     ZMonster* nearest = nullptr;
@@ -530,7 +531,7 @@ void CombatPlan::AssignUnits(AiUnit* units) {
   for (AiUnit* u = units; u; u = u->m_Next) {
     ZMonster* a = u->Actor();
     if (!a) continue;
-    a->m_Queue.ClearActions(false);
+    ClearActionsUnlessOnOrders(a);
     const bool canFire = CanFire(*a, false);
     TargetScore s = ScoreTargets(a, true);
     if (s.launcherTarget && JoinSubPlan(5, a)) {
@@ -640,7 +641,7 @@ void CombatPlan::AssignCover(AiUnit** candidates) {
         }
       if (pair) {
         pair->AddUnit(a);
-        a->m_Queue.ClearActions(false);
+        ClearActionsUnlessOnOrders(a);
         joined = true;
       }
     }
@@ -683,7 +684,7 @@ QuickCombatPlan::QuickCombatPlan(AiGroup* group, AiUnit* batch) : FightPlan(14, 
   if (!group) return;
   for (AiUnit* u = group->m_Units; u; u = u->m_Next) {
     FreeUnitTasks(&u->m_Tasks);
-    if (ZMonster* a = u->Actor()) a->m_Queue.ClearActions(false);
+    if (ZMonster* a = u->Actor()) ClearActionsUnlessOnOrders(a);
   }
   AnalyseMarks();
   AssignUnits(group->m_Units);
@@ -749,7 +750,7 @@ bool QuickCombatPlan::SendToEnemyMark(ZMonster* a) {
     m_SubPlans = zone;
   }
   zone->AddUnit(a);
-  a->m_Queue.ClearActions(false);
+  ClearActionsUnlessOnOrders(a);
   return true;
 }
 
@@ -758,7 +759,7 @@ void QuickCombatPlan::AssignUnits(AiUnit* units) {
   for (AiUnit* u = units; u; u = u->m_Next) {
     ZMonster* a = u->Actor();
     if (!a) continue;
-    a->m_Queue.ClearActions(false);
+    ClearActionsUnlessOnOrders(a);
     TargetScore s = ScoreTargets(a, false);
     if (s.launcherTarget && JoinSubPlan(5, a)) {
       ++s.launcherTarget->m_Mark;

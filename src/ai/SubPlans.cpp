@@ -12,6 +12,7 @@
 #include "ai/AiGroup.h"
 #include "ai/PlanClasses.h"
 #include "ai/PositionQueries.h"
+#include "ai/RoutinePlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
@@ -324,7 +325,7 @@ FireMoveSubPlan::~FireMoveSubPlan() { FreeCPList(&m_Spots, false); }
 void FireMoveSubPlan::AddUnit(ZMonster* actor) {
   SubPlan::AddUnit(actor);
   if (AiUnit* u = FindUnitRecord(m_Units, actor)) u->m_Role = kUndecided;
-  if (actor) actor->m_Queue.ClearActions(false);
+  if (actor) ClearActionsUnlessOnOrders(actor);
 }
 
 void FireMoveSubPlan::OnEnemySeen(ZMonster* enemy) {
@@ -356,7 +357,7 @@ void FireMoveSubPlan::UpdateUnitMode(float chance, AiUnit* unit) {
       if (movers >= shooters && movers + shooters >= 2) {
         unit->m_Role = kShooter;
         FreeUnitTasks(&unit->m_Tasks);
-        if (ZMonster* a = unit->Actor()) a->m_Queue.ClearActions(false);
+        if (ZMonster* a = unit->Actor()) ClearActionsUnlessOnOrders(a);
       }
       break;
     case kShooter:
@@ -534,7 +535,7 @@ bool FireMoveSubPlan::Step(float dt, AiUnit** freed) {
         UpdateUnitMode(best, u);
         if (u->m_Role == kShooter) {
           FreeUnitTasks(&u->m_Tasks);
-          a->m_Queue.ClearActions(false);
+          ClearActionsUnlessOnOrders(a);
         }
       }
     }
@@ -560,7 +561,7 @@ bool FireMoveSubPlan::Step(float dt, AiUnit** freed) {
     // Movers run standing.
     if ((u->m_Role == kMover || u->m_Role == kNoChance) && a->m_Queue.GetQueuedEndPose() != 2 &&
         !a->BodyInfo.m_LegsDamaged && !HasUnitTask(u->m_Tasks, utSetPose)) {
-      a->m_Queue.ClearActions(false);
+      ClearActionsUnlessOnOrders(a);
       u->m_Tasks = NewSetPoseTask(a, 2, u->m_Tasks);
     }
     RunUnitTasks(a, &u->m_Tasks, 0, dt);
