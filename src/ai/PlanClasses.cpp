@@ -35,8 +35,8 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
       // The zones come with the record; nothing is claimed.
       return new ZonePlan(type, group, nullptr, 0);
     case 5:
-      // The target, the route and the leg come with the record.
-      return new BoundingPlan(nullptr, nullptr, 0);
+      // For the loader the target, the route and the leg come with the record.
+      return new BoundingPlan(group, nullptr, 0);
     case 10:
       return new RetreatPlan(10, group);
     case 11:
@@ -44,10 +44,10 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     case 12:
       return new RunOnlyRetreatPlan(group);
     case 9:
-      // The enemies come with the record.
-      return new CombatPlan(nullptr, nullptr);
+      // The enemies come with the record (or with the next reports).
+      return new CombatPlan(group, nullptr);
     case 14:
-      return new QuickCombatPlan(nullptr, nullptr);
+      return new QuickCombatPlan(group, nullptr);
     case 13:
       // The body and the finder come with the record.
       return new FoundBodyPlan(group, Vec3(), nullptr, nullptr);
