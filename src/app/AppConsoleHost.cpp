@@ -44,6 +44,7 @@
 #include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "tactical/hud/LastPhrase.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
@@ -119,6 +120,18 @@ bool AppConsoleHost::KnockOutMainActor() {
   ZMonster* a = MainSelected();
   if (!a) return false;
   a->BodyInfo.SetPH(-1.0f, false);
+  return true;
+}
+
+bool AppConsoleHost::ShowMainActorPhrase(const char* text, float seconds, std::uint32_t argb, bool pause) {
+  ZMonster* a = MainSelected();
+  if (!a || !text || !::ShowLastPhrase(a->m_Portraits.Face, text, seconds, argb, a->Name)) return false;
+  if (pause && gApp && !IsMultiplayerGame()) {
+    // A pause the player asked for is his to lift: only an unpaused game, or
+    // one already hard-paused, is held for the line.
+    Pauser& p = gApp->m_Pauser;
+    if (p.m_HardPause || !(p.m_Pause || p.m_SystemPause || p.m_PendingPause)) p.RequestHardPause(true);
+  }
   return true;
 }
 

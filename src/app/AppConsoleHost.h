@@ -37,6 +37,7 @@ class AppConsoleHost : public ConsoleHost {
   bool ChangeMainActorModel(const char* model) override;
   bool KnockOutMainActor() override;
   bool ShockMainActor() override;
+  bool ShowMainActorPhrase(const char* text, float seconds, std::uint32_t argb, bool pause) override;
   bool ReattachMainHandModel(bool dropAttachment) override;
   bool WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) override;
   int KillAllHostiles() override;

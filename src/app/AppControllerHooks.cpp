@@ -360,8 +360,6 @@ bool controller_shell::CameraPathStep(CameraPath* path, float real) {
   return path && path->Step(real, gConfig.PositionCameraImmediately != 0);
 }
 
-void controller_shell::FreeCameraPath(CameraPath* path) { delete path; }
-
 // ---- what actors ask ----
 
 int AppActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }

@@ -33,7 +33,6 @@ bool GetViewMatrix(Matrix4* out);
 void ResetCamera();
 bool CameraUpdate(float real);
 bool CameraPathStep(CameraPath* path, float real);
-void FreeCameraPath(CameraPath* path);
 }  // namespace controller_shell
 
 // The senses' view of the controller.

@@ -74,19 +74,6 @@ int AppItemHooks::EffectId(const void* effect) {
   return item && gEffectManager && gEffectManager->Contains(item) ? item->GEIID : -1;
 }
 
-WorldObject* AppItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
-  MineData* s = item ? item->Mine() : nullptr;
-  // Without its explosive state it lies among the mines as it was saved.
-  if (!s) return DropItemInto(nullptr, LevelLists().mines, item, position ? *position : Vec3(), false);
-  return PlaceLoadedExplosive(item, position ? *position : s->Pos);
-}
-
-void AppItemHooks::ClearPlacedExplosives() { ::ClearPlacedExplosives(); }
-
-void AppItemHooks::SetUpRemoteActing(WorldObject* mine) {
-  if (mine) BuildArmRing(mine);
-}
-
 bool AppActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return false;

@@ -127,10 +127,7 @@ Window* MakeMainHud() { return new MainHud(); }
 // The flight becomes the running one (the frame steps and frees it).
 void FlyToStoredView() {
   if (!gApp || !HasTacticalCamera()) return;
-  if (CameraPath* path = TheTacticalCamera().ReturnToSavedView()) {
-    delete gApp->m_CameraPath;
-    gApp->m_CameraPath = path;
-  }
+  if (auto path = TheTacticalCamera().ReturnToSavedView()) gApp->m_CameraPath = std::move(path);
 }
 
 // ---- the shell's entries ----

@@ -78,15 +78,12 @@ class AppItemHooks : public ItemHooks {
   void EndEffect(void* effect) override;
   int EffectId(const void* effect) override;
   // A loaded mine goes back into the world keeping its loaded fuse.
-  WorldObject* PlaceExplosive(Item* item, const Vec3* position) override;
   // A fresh explosive state: not (yet) placed, so no world object or string
   // model of its own, and the trap test forgets what it kept of the last
   // state at its place.
   void RegisterReleasedExplosive(Item* mine) override;
   // A saved list of placed explosives is read: the level's go first, and a
   // radius mine read back gets its arm ring again.
-  void ClearPlacedExplosives() override;
-  void SetUpRemoteActing(WorldObject* mine) override;
 
   // The ground objects (AppItemPockets.cpp): the one carrying an item, a
   // grenade's object released, saved and read back, a saved object's block.
@@ -95,7 +92,6 @@ class AppItemHooks : public ItemHooks {
   void SaveWorldObject(const WorldObject* object, TextWriter& w) override;
   int WorldObjectId(const WorldObject* object) override;
   WorldObject* LoadGrenadeObject(TextReader& r, Item* item) override;
-  bool LoadWorldObjectBlock(WorldObject* object, TextReader& r) override;
   // The save reader's references to effects and grenade objects.
   void RegisterPendingEffect(int id, void** slot) override;
   void RegisterPendingObjectData(Item* item) override;

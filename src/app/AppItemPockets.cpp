@@ -24,12 +24,6 @@ int AppItemHooks::WorldObjectId(const WorldObject* object) { return object ? obj
 
 WorldObject* AppItemHooks::LoadGrenadeObject(TextReader& r, Item* item) { return ::LoadGrenadeObject(r, item); }
 
-bool AppItemHooks::LoadWorldObjectBlock(WorldObject* object, TextReader& r) {
-  if (!object) return false;
-  r.ReadQuoted();
-  return object->Load(r);
-}
-
 // ---- pockets ----
 
 PocketSet* AppItemHooks::CreatePocketSet(int kind, Item* owner) { return CreateContainerPocketSet(kind, owner); }

@@ -94,8 +94,8 @@ void AppItemUseHooks::StartCameraFlight(const Vec3& position, const Vec3& angles
   if (!gApp || !HasTacticalCamera()) return;
   // The view before a line-of-fire flight is kept for the saved-view key.
   TheTacticalCamera().SaveView(gApp->m_CameraPath != nullptr);
-  if (gApp->m_CameraPath) delete gApp->m_CameraPath;
-  auto* path = new CameraPath(TheTacticalCamera());
+  gApp->m_CameraPath.reset();
+  auto path = std::make_unique<CameraPath>(TheTacticalCamera());
   path->BuildTo(position, CameraAngles{angles.x, angles.y, angles.z}, &lookAt);
-  gApp->m_CameraPath = path;
+  gApp->m_CameraPath = std::move(path);
 }

@@ -2,6 +2,7 @@
 // a file's end comes back as a window message) and the music manager,
 // stepped by the frames and the loading pump.
 #include <cstring>
+#include <memory>
 
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
@@ -18,21 +19,27 @@
 
 namespace win = plat::window;
 
+namespace {
+std::unique_ptr<MusicStreamPlayer> gMusicStreamPlayerOwned;
+}  // namespace
+
 void CreateMusicStreamPlayer() {
   plat::stream::StartWorker();
-  delete gMusicStreamPlayer;
+  gMusicStreamPlayerOwned.reset();
+  gMusicStreamPlayer = nullptr;
   // Called on the stream worker: the window queue carries it to the main thread.
-  gMusicStreamPlayer = new MusicStreamPlayer([](int slot) {
+  gMusicStreamPlayerOwned = std::make_unique<MusicStreamPlayer>([](int slot) {
     const std::uint32_t msg = slot == 0 ? win::WM_MUSIC_SLOT0 : slot == 1 ? win::WM_MUSIC_SLOT1 : win::WM_MUSIC_SPEECH;
     win::PostMessage(msg, 0, 0);
   });
+  gMusicStreamPlayer = gMusicStreamPlayerOwned.get();
   gMusicStreamPlayer->onTrackEnding = [] {
     if (gMusicManager) gMusicManager->OnTrackEnding();
   };
 }
 
 void FreeMusicStreamPlayer() {
-  delete gMusicStreamPlayer;
+  gMusicStreamPlayerOwned.reset();
   gMusicStreamPlayer = nullptr;
   // The worker stops before the effect manager closes the sound device.
   plat::stream::StopWorker();

@@ -1,4 +1,5 @@
 #include "app/DebugLineList.h"
+#include <memory>
 
 #include <cstring>
 
@@ -11,9 +12,14 @@ namespace d3d = plat::d3d;
 
 DebugLineList* gDebugLines = nullptr;
 
+namespace {
+std::unique_ptr<DebugLineList> gDebugLinesOwned;
+}  // namespace
+
 void DebugLineList::Create() {
   if (gDebugLines) return;
-  gDebugLines = new DebugLineList;
+  gDebugLinesOwned = std::make_unique<DebugLineList>();
+  gDebugLines = gDebugLinesOwned.get();
   d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
   if (dev && d3d::Failed(dev->CreateVertexBuffer(kBufferBytes, 0, d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE,
                                                  d3d::D3DPOOL_DEFAULT, &gDebugLines->m_Buffer)))
@@ -23,7 +29,7 @@ void DebugLineList::Create() {
 void DebugLineList::Destroy() {
   if (!gDebugLines) return;
   if (gDebugLines->m_Buffer) gDebugLines->m_Buffer->Release();
-  delete gDebugLines;
+  gDebugLinesOwned.reset();
   gDebugLines = nullptr;
 }
 

@@ -252,7 +252,7 @@ class GameApplication {
   int m_RunningCommand = -1;
   std::deque<std::unique_ptr<AppCommand>> m_Commands;
   Matrix4 m_Identity;
-  CameraPath* m_CameraPath = nullptr;  // "AutoMovement" while one plays
+  std::unique_ptr<CameraPath> m_CameraPath;  // "AutoMovement" while one plays
   // Per-level lists (null while no level is loaded).
   SafeList* m_Objects = nullptr;
   SafeList* m_SmallCovers = nullptr;

@@ -37,6 +37,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectsSection.h"
+#include "effects/PlacedExplosives.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
@@ -587,11 +588,11 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
   }
   if (r.IsKeyword("GroundObjects", true) && m_GroundObjects) LoadGroundObjects(r, *m_GroundObjects);
   if (r.IsKeyword("Mines", true) && m_Mines) {
-    // The explosive rules' list is built again from the loaded mines.
-    GetItemHooks().ClearPlacedExplosives();
+    // The level's own explosives go; the loaded ones count and arm again.
+    ClearPlacedExplosives();
     LoadGroundObjects(r, *m_Mines);
     for (SafeListIter it(*m_Mines); it.Next();)
-      if (WorldObject* mine = it.As<WorldObject>()) GetItemHooks().SetUpRemoteActing(mine);
+      if (WorldObject* mine = it.As<WorldObject>()) AdoptLoadedExplosive(mine);
   }
   RaiseQuestEvent("It's time to load small covers");
   if (r.IsKeyword("SmallCovers", true)) SerializeSceneObjects(r);
@@ -772,14 +773,11 @@ void GameApplication::LoadGame(const char* pathArg) {
     ScreenManager::Open(ScreenId::MainMenu);
     return;
   }
-  if (m_CameraPath) {
-    controller_shell::FreeCameraPath(m_CameraPath);
-    m_CameraPath = nullptr;
-  }
+  m_CameraPath.reset();
   if (!flightBlock.empty() && CurrentWorld()) {
     auto flight = std::make_unique<CameraPath>(TheTacticalCamera());
     TextReader fr(flightBlock.data(), flightBlock.size(), false);
-    if (flight->Load(fr) && !flight->Empty()) m_CameraPath = flight.release();
+    if (flight->Load(fr) && !flight->Empty()) m_CameraPath = std::move(flight);
   }
   if (hasCamera && HasTacticalCamera()) {
     TextReader cam(cameraBlock.data(), cameraBlock.size(), false);

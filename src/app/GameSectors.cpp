@@ -277,10 +277,7 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RecomputeRelations();
   m_NoEnemyTimer = 0;
   if (gSkyManager) gSkyManager->Refresh();
-  if (m_CameraPath) {
-    controller_shell::FreeCameraPath(m_CameraPath);
-    m_CameraPath = nullptr;
-  }
+  m_CameraPath.reset();
   if (ZMonster* main = MainSelected()) PlaceCameraBehind(*main);
   TextureCache::PurgeUnused();
 }

@@ -1,12 +1,21 @@
 #include "app/SceneManagers.h"
 
+#include <memory>
+
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/SkyManager.h"
 
+// The globals are the game's way in; these own what they point to.
+namespace {
+std::unique_ptr<LightManager> gLightManagerOwned;
+std::unique_ptr<SkyManager> gSkyManagerOwned;
+}  // namespace
+
 void MakeLightManager() {
-  delete gLightManager;
-  gLightManager = new LightManager;
+  FreeLightManager();
+  gLightManagerOwned = std::make_unique<LightManager>();
+  gLightManager = gLightManagerOwned.get();
 }
 
 void ReplaceLightManager() {
@@ -18,18 +27,19 @@ void ReplaceLightManager() {
 }
 
 void FreeLightManager() {
-  delete gLightManager;
+  gLightManagerOwned.reset();
   gLightManager = nullptr;
 }
 
 void MakeSkyManager() {
-  delete gSkyManager;
-  gSkyManager = new SkyManager;
+  FreeSkyManager();
+  gSkyManagerOwned = std::make_unique<SkyManager>();
+  gSkyManager = gSkyManagerOwned.get();
   gSkyManager->Init();
 }
 
 void FreeSkyManager() {
-  delete gSkyManager;
+  gSkyManagerOwned.reset();
   gSkyManager = nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/time/Time.h"
 #include "quest/QuestEvents.h"
 #include "quest/script/Interpreter.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "world/SunModel.h"
 #include "world/World.h"
 
@@ -120,19 +121,13 @@ void TimeManager::Update(bool allowScriptTimers) {
   if (gApp && !levelChanging && IsSceneScreen(HUDState)) {
     Pauser& p = gApp->m_Pauser;
     if (hud_shell::HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
-      if (gApp->m_CameraPath) {
-        controller_shell::FreeCameraPath(gApp->m_CameraPath);
-        gApp->m_CameraPath = nullptr;
-      }
+      gApp->m_CameraPath.reset();
       gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
     } else if (h.RecorderState() != 2) {
       bool savedSystemPause = p.m_SystemPause;
       if (gApp->m_CameraPath) {
         p.m_SystemPause = true;
-        if (!controller_shell::CameraPathStep(gApp->m_CameraPath, real)) {
-          controller_shell::FreeCameraPath(gApp->m_CameraPath);
-          gApp->m_CameraPath = nullptr;
-        }
+        if (!controller_shell::CameraPathStep(gApp->m_CameraPath.get(), real)) gApp->m_CameraPath.reset();
       } else {
         p.m_SystemPause = false;
         gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
@@ -222,17 +217,6 @@ void TimeManager::SetTimeOfDay(int hours, int minutes, float seconds) {
   Advance(total);
   m_GlobalTime -= kStartOfDayOffset;
   RefreshSky();
-}
-
-void TimeManager::SetFromLocalTime() {
-  plat::time::LocalTime t = plat::time::Now();
-  m_Year = t.year;
-  m_Month = t.month - 1;
-  m_Day = t.day;
-  m_Hour = t.hour;
-  m_Minute = t.minute;
-  m_Seconds = float(t.second);
-  UpdateSunIndex();
 }
 
 void TimeManager::UpdateSunIndex() {

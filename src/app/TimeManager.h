@@ -31,7 +31,6 @@ class TimeManager {
   void Update(bool allowScriptTimers);
   void Advance(float gameSeconds);
   void SetTimeOfDay(int hours, int minutes, float seconds);
-  void SetFromLocalTime();
   void UpdateSunIndex();
   // "%d %s, %d, %.2d:%.2d." with the year, else "%d %s, %.2d:%.2d"; seconds add ".%.2d".
   const char* FormatGameDate(bool withSeconds, bool withYear);

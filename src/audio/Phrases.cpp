@@ -147,9 +147,14 @@ void PhraseManager::Tick() {
   lastTime_ = now;
 }
 
+namespace {
+std::unique_ptr<PhraseManager> gPhraseManagerOwned;
+}  // namespace
+
 void LoadPhrases() {
-  delete gPhraseManager;
-  gPhraseManager = new PhraseManager;
+  FreePhrases();
+  gPhraseManagerOwned = std::make_unique<PhraseManager>();
+  gPhraseManager = gPhraseManagerOwned.get();
   TextReader r;
   if (!r.Open("INI\\phrases", true) || r.Failed()) {
     LogMessage(5, "The phrase table INI\\phrases cannot be read; the mercenaries keep silent");
@@ -160,7 +165,7 @@ void LoadPhrases() {
 }
 
 void FreePhrases() {
-  delete gPhraseManager;
+  gPhraseManagerOwned.reset();
   gPhraseManager = nullptr;
 }
 

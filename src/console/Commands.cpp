@@ -47,7 +47,6 @@ constexpr const char* kNoQuests = "quest scripts are not built";
 constexpr const char* kNoQuestSides = "quest sides are not built";
 constexpr const char* kNoVideo = "video playback is not built";
 constexpr const char* kNoOutro = "the outro screen is not built";
-constexpr const char* kNoHud = "the HUD is not built";
 constexpr const char* kNoSoundCache = "the sound cache is not built";
 constexpr const char* kNoMusic = "music streams are not built";
 constexpr const char* kNoController = "the tactical controller is not built";
@@ -422,7 +421,11 @@ void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoCharacterList); }
 
 void CmdDisplayMercPhrase(int argc, char** argv) {
   if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");
-  NotYet(argv[0], kNoHud);
+  const float seconds = float(std::atof(argv[2]));
+  const auto argb = static_cast<std::uint32_t>(std::strtoll(argv[3], nullptr, 10));
+  if (!std::isfinite(seconds) || seconds < 0) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");
+  if (!GetConsoleHost().ShowMainActorPhrase(argv[1], seconds, argb, ConsoleAtoi(argv[4]) != 0))
+    ConsolePrintf("%s: no actor is selected.", argv[0]);
 }
 
 void CmdPool(int argc, char** argv) {

@@ -1,4 +1,5 @@
 #include "console/Console.h"
+#include <memory>
 
 #include <strings.h>
 
@@ -512,9 +513,14 @@ ConsoleCommandRegistrar gExtraCommands = nullptr;
 void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar) { gExtraCommands = registrar; }
 ConsoleCommandRegistrar ConsoleExtraCommandsInUse() { return gExtraCommands; }
 
+namespace {
+std::unique_ptr<Console> gConsoleOwned;
+}  // namespace
+
 void CreateConsole() {
   if (gConsole) return;
-  gConsole = new Console();
+  gConsoleOwned = std::make_unique<Console>();
+  gConsole = gConsoleOwned.get();
   RegisterConsoleCommands(*gConsole);
   if (gExtraCommands) gExtraCommands(*gConsole);
   {
@@ -530,7 +536,7 @@ void DestroyConsole() {
     gLogLinesKept = false;
     gLogLines.clear();
   }
-  delete gConsole;
+  gConsoleOwned.reset();
   gConsole = nullptr;
   gConsoleVars.CheaterActive = 0;
 }

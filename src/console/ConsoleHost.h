@@ -88,6 +88,12 @@ class ConsoleHost {
   // The main selected actor's queue cleared and a ten-second hurt reaction
   // queued; false without a main selected actor.
   virtual bool ShockMainActor() { return false; }
+  // The main selected actor's line on the HUD for `seconds` in colour
+  // `argb`; with `pause` a hard pause is asked for (not in multiplayer).
+  // False without a main selected actor or a screen to show it on.
+  virtual bool ShowMainActorPhrase(const char* /*text*/, float /*seconds*/, std::uint32_t /*argb*/, bool /*pause*/) {
+    return false;
+  }
   // The main selected actor's hand model attached again (dropAttachment:
   // its present attachment let go first); false without a main selected
   // actor.

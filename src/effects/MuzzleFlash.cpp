@@ -1,4 +1,5 @@
 #include "effects/MuzzleFlash.h"
+#include <memory>
 
 #include <cmath>
 #include <string>
@@ -22,6 +23,10 @@
 namespace d3d = plat::d3d;
 
 WeaponFireFx* gWeaponFireFx = nullptr;
+
+namespace {
+std::unique_ptr<WeaponFireFx> gWeaponFireFxOwned;
+}  // namespace
 
 namespace {
 
@@ -212,7 +217,9 @@ bool WeaponFireFx::Pair(int kind, MeshObject** s, MeshObject** l) const {
 }
 
 void CreateWeaponFireFx() {
-  if (!gWeaponFireFx) gWeaponFireFx = new WeaponFireFx();
+  if (gWeaponFireFx) return;
+  gWeaponFireFxOwned = std::make_unique<WeaponFireFx>();
+  gWeaponFireFx = gWeaponFireFxOwned.get();
 }
 
 void FreeWeaponFireFx() {
@@ -224,7 +231,7 @@ void FreeWeaponFireFx() {
       f->smallMesh = f->largeMesh = nullptr;
       f->visible = false;
     }
-  delete gWeaponFireFx;
+  gWeaponFireFxOwned.reset();
   gWeaponFireFx = nullptr;
 }
 

@@ -137,6 +137,23 @@ PlacedDriver* DriverOf(const WorldObject* object) {
   return nullptr;
 }
 
+// The effect that counts the fuse down and draws the marker.
+PlacedDriver* StartPlacedDriver(Item* item, WorldObject* object, std::int32_t ownerGumid) {
+  auto* d = PoolNew<PlacedDriver>();
+  d->item = item;
+  d->object = object;
+  d->ownerGumid = ownerGumid;
+  auto* e = new EffItem(etPlacedExplosive, d);
+  e->pausable = true;
+  e->realTime = false;
+  e->onStep = &StepPlaced;
+  e->onDraw = &DrawPlacedMarker;
+  e->onFree = &FreePlaced;
+  e->LinkInto(0);
+  Drivers().push_back(d);
+  return d;
+}
+
 }  // namespace
 
 WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, bool silent) {
@@ -156,35 +173,27 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
   const std::string text = FormatLocal(943, "The explosive is set: %d s", int(state->ActivationTimeLeft));
   ActorNeighbours().HudMessage(text.c_str(), kRed);
   if (gEffectManager) {
-    auto* d = PoolNew<PlacedDriver>();
-    d->item = item;
-    d->object = ground;
-    d->ownerGumid = owner ? owner->GUMID : -1;
-    auto* e = new EffItem(etPlacedExplosive, d);
-    e->pausable = true;
-    e->realTime = false;
-    e->onStep = &StepPlaced;
-    e->onDraw = &DrawPlacedMarker;
-    e->onFree = &FreePlaced;
-    e->LinkInto(0);
-    Drivers().push_back(d);
+    PlacedDriver* d = StartPlacedDriver(item, ground, owner ? owner->GUMID : -1);
     if (!silent && def->Type == 1) d->ring = BuildArmRing(position, def->ArmRadius);
   }
   return ground;
 }
 
-WorldObject* PlaceLoadedExplosive(Item* item, const Vec3& position) {
+bool AdoptLoadedExplosive(WorldObject* mine) {
+  GroundItem* g = AsGroundItem(mine);
+  Item* item = g ? g->m_Item : nullptr;
+  const MineInfo* def = item && item->This ? item->This->Mine() : nullptr;
   MineData* s = item ? item->Mine() : nullptr;
-  if (!s) return nullptr;
-  const int state = s->State;
-  const float left = s->ActivationTimeLeft, tick = s->TextTime;
-  WorldObject* o = PlaceExplosive(item, nullptr, position, true);
-  if (!o) return nullptr;
-  s->State = state;
+  if (!def || !s || !gEffectManager) return false;
+  if (DriverOf(mine)) return true;
+  s->Object = mine;
+  s->ObjectId = mine->m_Id;
   // A damaged save counts down from nothing rather than forever.
-  s->ActivationTimeLeft = std::isfinite(left) ? std::max(left, 0.0f) : 0.0f;
-  s->TextTime = std::isfinite(tick) ? tick : 0.0f;
-  return o;
+  s->ActivationTimeLeft = std::isfinite(s->ActivationTimeLeft) ? std::max(s->ActivationTimeLeft, 0.0f) : 0.0f;
+  if (!std::isfinite(s->TextTime)) s->TextTime = 0;
+  PlacedDriver* d = StartPlacedDriver(item, mine, -1);
+  if (def->Type == 1) d->ring = BuildArmRing(s->Pos, def->ArmRadius);
+  return true;
 }
 
 void UpdatePlacedExplosive(MineData& s, const MineInfo&, WorldObject* object, float dt) {
@@ -245,15 +254,6 @@ void ClearPlacedExplosives() {
 const std::vector<Vec3>* ArmRingOf(const WorldObject* mine) {
   const PlacedDriver* d = DriverOf(mine);
   return d ? &d->ring : nullptr;
-}
-
-void BuildArmRing(WorldObject* mine) {
-  PlacedDriver* d = DriverOf(mine);
-  GroundItem* g = AsGroundItem(mine);
-  const MineInfo* def = g && g->m_Item && g->m_Item->This ? g->m_Item->This->Mine() : nullptr;
-  const MineData* s = g && g->m_Item ? g->m_Item->Mine() : nullptr;
-  if (!d || !def || !s || def->Type != 1) return;
-  d->ring = BuildArmRing(s->Pos, def->ArmRadius);
 }
 
 // ---- laser sights ----

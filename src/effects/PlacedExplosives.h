@@ -20,9 +20,11 @@ enum PlacedState : int { psNone = 0, psCounting = 2, psArmed = 3, psGone = 4 };
 // position, counting down the definition's fuse time. Null for an item
 // that is no mine.
 WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, bool silent);
-// A loaded explosive back in the world, silently, its fuse and state as
-// they were saved (an armed mine stays armed, a counting one counts on).
-WorldObject* PlaceLoadedExplosive(Item* item, const Vec3& position);
+// A mine read back from a save, its object already in the mines list: it
+// counts and arms again, its fuse and state as saved (an armed mine stays
+// armed, a counting one counts on), and a radius mine gets its arm ring.
+// False for an object that carries no mine.
+bool AdoptLoadedExplosive(WorldObject* mine);
 // One frame of the fuse: the countdown, its labels and the armed line.
 void UpdatePlacedExplosive(MineData& state, const MineInfo& def, WorldObject* object, float dt);
 // A trip wire's grenade goes off where it is tied; other kinds themselves.
@@ -31,9 +33,7 @@ WorldObject* PlaceAndDetonate(Item* item, const Vec3& position);
 // Every placed explosive of the level goes with its object (a saved list is
 // read next); their drivers end at their next step.
 void ClearPlacedExplosives();
-// A radius mine's arm ring, built again (a loaded game); the ring as it
-// stands (null for no placed explosive).
-void BuildArmRing(WorldObject* mine);
+// A radius mine's arm ring as it stands (null for no placed explosive).
 const std::vector<Vec3>* ArmRingOf(const WorldObject* mine);
 
 // One frame's laser beam from the muzzle to the point it lights, and its

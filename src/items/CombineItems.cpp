@@ -47,7 +47,6 @@ void RefreshValues(Item* a, Item* b) {
 void SwapItemRecords(Item* a, Item* b) {
   if (!a || !b || a == b) return;
   std::swap(a->AltMode, b->AltMode);
-  std::swap(a->GroundModel, b->GroundModel);
   std::swap(a->CellX, b->CellX);
   std::swap(a->CellY, b->CellY);
   std::swap(a->This, b->This);

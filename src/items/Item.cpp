@@ -308,11 +308,6 @@ void Item::SetStuffOwner(ZMonster* actor) {
   if (Stuff) GetItemHooks().SetPocketSetOwner(Stuff, actor);
 }
 
-void Item::SetGroundModel(ModelRef* model) {
-  if (GroundModel && GroundModel != model) DetachItemModel(GroundModel);
-  GroundModel = model;
-}
-
 Item* Item::Contains(const ItemDef* def) {
   if (!def) return nullptr;
   if (This == def) return this;
@@ -415,29 +410,6 @@ Item* AppendToChain(Item* head, Item* item) {
   while (last->next) last = last->next;
   last->next = item;
   return head;
-}
-
-void RemoveSameDefFromChain(Item*& head, const Item* item) {
-  if (!item) return;
-  for (Item** p = &head; *p; p = &(*p)->next)
-    if ((*p)->This == item->This) {
-      Item* found = *p;
-      *p = found->next;
-      found->next = nullptr;
-      return;
-    }
-}
-
-Item* FindSameStateInChain(Item*& head, const Item* item) {
-  if (!item) return nullptr;
-  for (Item** p = &head; *p; p = &(*p)->next)
-    if ((*p)->State == item->State) {
-      Item* found = *p;
-      *p = found->next;
-      found->next = nullptr;
-      return found;
-    }
-  return nullptr;
 }
 
 void DeleteItemChain(Item* head) {

@@ -168,7 +168,6 @@ class Item {
   static void operator delete(void* p);
 
   int AltMode = 0;
-  ModelRef* GroundModel = nullptr;
   int CellX = 0, CellY = 0;
   ItemDef* This = nullptr;
   Item* next = nullptr;
@@ -222,8 +221,6 @@ class Item {
   // changes them only through these, which tell the pockets.
   void SetAltMode(int mode);
   void SetDefinition(ItemDef* def);
-  void SetGroundModel(ModelRef* model);
-  ModelRef* GetGroundModel() const { return GroundModel; }
   // The item itself or the first content of that definition.
   Item* Contains(const ItemDef* def);
 
@@ -314,8 +311,6 @@ class Item {
 
 // ---- Chains ----
 Item* AppendToChain(Item* head, Item* item);
-void RemoveSameDefFromChain(Item*& head, const Item* item);
-Item* FindSameStateInChain(Item*& head, const Item* item);
 void DeleteItemChain(Item* head);
 Item* CloneItemChain(const Item* head, std::uint8_t createFlag);
 int ChainLength(const Item* head);
@@ -344,11 +339,9 @@ void NotifySideOfGrenade(WorldObject* grenade, Item* item, ZMonster* except);
 void NotifyNearbyOfGrenade(WorldObject* grenade, Item* item);
 void CheckGrenadeVisibility(WorldObject* grenade, Item* item);
 
-// ---- Inventory entries and ground lists ----
+// ---- Inventory entries ----
 // A hand-written entry: a name, ["Loaded" ammunition count], ["Plugged" entry
 // {"AND" entry}]. An unknown name reads the entry on and makes nothing (null).
 Item* LoadItemSpec(TextReader& r);
 // The magazine kind a weapon takes for `count` rounds, or null.
 const ClipInfo* FindClipForWeapon(const WeaponInfo* weapon, int count);
-// The saved list of placed explosives of a level; returns the count placed.
-int LoadGroundItemList(TextReader& r);

@@ -82,16 +82,6 @@ const GrenadeInfo* ItemDef::Grenade() const {
   return nullptr;
 }
 
-ModelRef* ItemDef::GetModel(bool alt) {
-  if (!modelTried_) {
-    const std::string& name = GetModelName(alt);
-    if (name.empty()) return nullptr;
-    modelTried_ = true;
-    model_ = LoadItemTemplateModel(name);
-  }
-  return model_;
-}
-
 void ItemDef::ComputeCellSize(bool alt) {
   const Texture* pic = GetPicture(alt);
   if (!pic) return;
@@ -134,8 +124,6 @@ ItemDefTable::ItemDefTable() = default;
 ItemDefTable::~ItemDefTable() = default;
 
 void ItemDefTable::Clear() {
-  for (auto& d : defs)
-    if (d && d->model_) delete d->model_;
   defs.clear();
   defs.emplace_back();  // index 0 stays empty
   ++generation;

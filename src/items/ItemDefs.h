@@ -100,9 +100,6 @@ class ItemDef {
   Texture* GetPicture(bool alt) const { return alt && AltPicture ? AltPicture : Picture; }
   const std::string& GetModelName(bool alt) const { return alt && !AltModelName.empty() ? AltModelName : ModelName; }
   int GetHandsType(bool alt) const { return alt && AltHandsType != ahtNone ? AltHandsType : HandsType; }
-  // The model handle, loaded on first use through the models' hook (the same
-  // handle whatever `alt` later asks); null without a model name.
-  ModelRef* GetModel(bool alt);
   // Cells and centring offsets from the picture's display size.
   void ComputeCellSize(bool alt);
   // Point name of an add-on place on this model, or null when it lacks it.
@@ -111,8 +108,6 @@ class ItemDef {
  private:
   friend class ItemDefTable;
   std::unique_ptr<StuffInfo> ownStuff_;
-  ModelRef* model_ = nullptr;
-  bool modelTried_ = false;
 };
 
 // Raised whenever an item's size in cells may have changed: an item's

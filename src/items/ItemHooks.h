@@ -115,9 +115,6 @@ class ItemHooks : public HookTable {
   // A mine's explosive state joins the explosive rules as a released one.
   SQ_HOOK(Actions, RegisterReleasedExplosive, (Item * /*mine*/))
   // Places a loaded mine into the world; the object reads its own block next.
-  SQ_HOOK_R(Actions, WorldObject*, PlaceExplosive, (Item*, const Vec3* /*position*/), nullptr)
-  SQ_HOOK(Actions, SetUpRemoteActing, (WorldObject*))
-  SQ_HOOK_R(Actions, bool, LoadWorldObjectBlock, (WorldObject*, TextReader&), false)
 
   // The Gaussian deviation draw of a missed shot: offsets from the two
   // spreads, the chance and a distance term.
@@ -151,7 +148,6 @@ class ItemHooks : public HookTable {
   // item's model); null when it cannot be read.
   SQ_HOOK_R(Actors, WorldObject*, LoadGrenadeObject, (TextReader&, Item*), nullptr)
   // The explosive rules' list of placed explosives is emptied before it is loaded.
-  SQ_HOOK(Actions, ClearPlacedExplosives, ())
 
   // ---- Saves: references filled after the last section is read ----
   SQ_HOOK(Saves, RegisterPendingEffect, (int /*id*/, void** /*slot*/))

@@ -7,17 +7,6 @@
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 
-ModelRef* LoadItemTemplateModel(const std::string& name) {
-  if (name.empty() || !ModelCacheExists()) return nullptr;
-  auto* model = new ModelRef;
-  model->Load(name, 0, 0, true, true);
-  if (!model->IsLoaded()) {
-    delete model;
-    return nullptr;
-  }
-  return model;
-}
-
 ModelRef* AttachItemModel(ModelRef* host, const std::string& name, const char* point) {
   SceneModel* parent = host ? host->Model() : nullptr;
   if (!parent || name.empty() || !point) return nullptr;

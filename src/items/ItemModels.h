@@ -7,9 +7,6 @@
 class Item;
 class ModelRef;
 
-// A definition's template model: shared, hidden and out of the world; null
-// when no model of that name exists or the model cache is closed.
-ModelRef* LoadItemTemplateModel(const std::string& name);
 // Loads the model `name` and hangs it on `host` at the named point; null
 // (nothing loaded) when the host has no such point or the model is missing.
 ModelRef* AttachItemModel(ModelRef* host, const std::string& name, const char* point);

@@ -419,7 +419,6 @@ void Item::DetachModels() {
   if (Grenade) Grenade->ReleaseModel();
   ForEachContent(
       this, [](Item* i) { i->DetachModels(); }, false);
-  GroundModel = nullptr;
 }
 
 void Item::DetachModelsFromParent(ModelRef* host, bool refresh) {

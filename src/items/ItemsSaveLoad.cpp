@@ -645,34 +645,3 @@ Item* LoadItemSpec(TextReader& r) {
   if (!ReadSpecEntry(r, e, 0)) return nullptr;
   return MakeFromSpec(e).release();  // the caller's pockets take it
 }
-
-// ---- Ground lists ----
-
-int LoadGroundItemList(TextReader& r) {
-  ItemHooks& h = GetItemHooks();
-  h.ClearPlacedExplosives();
-  r.SkipKeyword("Objects");
-  r.SkipKeyword("Count");
-  const int n = r.ReadInt();
-  int placed = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!r.IsKeyword("ObjectData", true)) {
-      LogMessage(5, "Placed explosives: entry %d of %d is missing", i + 1, n);
-      break;
-    }
-    Item* item = Item::Load(r);
-    if (!item) break;
-    MineData* m = item->Mine();
-    WorldObject* object = h.PlaceExplosive(item, m ? &m->Pos : nullptr);
-    if (!object) {
-      LogMessage(5, "Placed explosives: \"%s\" cannot be placed; the rest of the list is dropped",
-                 item->This->Name.c_str());
-      delete item;
-      break;
-    }
-    if (!h.LoadWorldObjectBlock(object, r)) break;
-    if (m && item->This->Mine()->Type == mtRemoteActing) h.SetUpRemoteActing(object);
-    ++placed;
-  }
-  return placed;
-}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -46,7 +47,7 @@ MaterialEffectRecord gEffect;
 std::vector<std::uint8_t> gDrawn;
 int gDrawnCount = 0;
 
-VertexShaderHolder* gGlass = nullptr;
+std::unique_ptr<VertexShaderHolder> gGlass;
 bool gGlassGaveUp = false;
 float gLightningAngle = 0;
 
@@ -113,14 +114,13 @@ void DrawGlassHighlight(MaterialMesh* mesh, d3d::Texture* lightmap) {
   d3d::Device* dev = gRender.device;
   if (!dev || gGlassGaveUp) return;
   if (!gGlass) {
-    gGlass = new VertexShaderHolder;
+    gGlass = std::make_unique<VertexShaderHolder>();
     gGlass->SetSource(kGlassSource, kDeclaration);
     if (!CompileShaderOrWarn(*gGlass)) {
       // The highlight stays off rather than asking again every frame.
       gGlassGaveUp = true;
       gConfig.Highlights = 0;
-      delete gGlass;
-      gGlass = nullptr;
+      gGlass.reset();
       return;
     }
   }
@@ -273,8 +273,7 @@ bool CompileShaderOrWarn(VertexShaderHolder& holder) {
 }
 
 void ReleaseGlassShader() {
-  delete gGlass;
-  gGlass = nullptr;
+  gGlass.reset();
   gGlassGaveUp = false;  // a new device may compile it
 }
 

@@ -389,6 +389,8 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   }
   if (selected) Select(false);
   if (key("DetailedInformation") && !LoadDetails(r)) return false;
+  // The record keeps no biography: it comes from the actor's own file again.
+  ReloadBiography();
   m_Identity.OverdueStamp = FiniteRecordFloat(r, -1);
   if (!key("EndOfZMonster")) return refuse("\"EndOfZMonster\"");
   return true;

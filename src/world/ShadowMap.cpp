@@ -1,4 +1,5 @@
 #include "world/ShadowMap.h"
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,10 @@ void ModelShadowCaster::RenderToMap() {
 // ---------------------------------------------------------------------------
 // Renderer
 
+namespace {
+std::unique_ptr<ShadowMapRenderer> gShadowMapOwned;
+}  // namespace
+
 ShadowMapRenderer::~ShadowMapRenderer() {
   ReleaseCasters();
   Release();
@@ -206,12 +211,13 @@ ShadowMapRenderer::~ShadowMapRenderer() {
 
 void ShadowMapRenderer::Create() {
   Destroy();
-  gShadowMap = new ShadowMapRenderer;
+  gShadowMapOwned = std::make_unique<ShadowMapRenderer>();
+  gShadowMap = gShadowMapOwned.get();
   if (!gShadowMap->Init()) Destroy();
 }
 
 void ShadowMapRenderer::Destroy() {
-  delete gShadowMap;
+  gShadowMapOwned.reset();
   gShadowMap = nullptr;
 }
 

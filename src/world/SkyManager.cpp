@@ -46,6 +46,11 @@ bool SetSkyParameter(const char* name, float value) {
   return false;
 }
 
+namespace {
+// The sky makes the fog and owns it; gFog is the way in.
+std::unique_ptr<Fog> gFogOwned;
+}  // namespace
+
 SkyManager::SkyManager() {
   radius_ = gSkyParameters.Radius();
   daylight_ = 0;
@@ -54,11 +59,11 @@ SkyManager::SkyManager() {
   moon_ = std::make_unique<SkyMoon>();
   stars_ = std::make_unique<StarField>();
   clouds_ = std::make_unique<CloudLayer>();
-  delete gFog;
-  gFog = new Fog;
-  sunLight_ = new LightSource;
+  gFogOwned = std::make_unique<Fog>();
+  gFog = gFogOwned.get();
+  sunLight_ = std::make_unique<LightSource>();
   sunLight_->Type = kLightDirectional;
-  if (gLightManager) gLightManager->RegisterLight(-1, sunLight_, 0, 0, true);
+  if (gLightManager) gLightManager->RegisterLight(-1, sunLight_.get(), 0, 0, true);
 }
 
 SkyManager::~SkyManager() { Free(); }
@@ -77,12 +82,11 @@ void SkyManager::Free() {
   moon_.reset();
   stars_.reset();
   clouds_.reset();
-  delete gFog;
+  gFogOwned.reset();
   gFog = nullptr;
   if (sunLight_) {
-    if (gLightManager) gLightManager->ReleaseLightIndex(sunLight_);
-    delete sunLight_;
-    sunLight_ = nullptr;
+    if (gLightManager) gLightManager->ReleaseLightIndex(sunLight_.get());
+    sunLight_.reset();
   }
 }
 

@@ -55,7 +55,7 @@ class SkyManager {
   std::uint32_t GetClearColour() const;
   const Matrix4& Rotation() const { return rotation_; }
   float Radius() const { return radius_; }
-  LightSource* SunLight() const { return sunLight_; }
+  LightSource* SunLight() const { return sunLight_.get(); }
   const SkyMoon* Moon() const { return moon_.get(); }
   const SkyDome* Dome() const { return dome_.get(); }
   CloudLayer* Clouds() const { return clouds_.get(); }
@@ -66,7 +66,7 @@ class SkyManager {
  private:
   void RenderSteps(float gameStep, bool updateOnly, bool ignorePause);
 
-  LightSource* sunLight_ = nullptr;
+  std::unique_ptr<LightSource> sunLight_;
   std::unique_ptr<SkyDome> dome_;
   std::unique_ptr<SkySun> sun_;
   std::unique_ptr<SkyMoon> moon_;

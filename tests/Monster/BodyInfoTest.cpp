@@ -270,8 +270,6 @@ TEST_F(BodyTest, HandsAndArmourThroughTheDoll) {
   set->pockets[7] = helmet;  // not body armour in the body pocket
   EXPECT_EQ(Body().GetBodyArmour(), nullptr);
   set->pockets[7] = vest;
-  Body().DropHeadArmour(nullptr, true);
-  EXPECT_EQ(set->pockets[1], nullptr);
 }
 
 TEST_F(BodyTest, HandsModelFollowsTheItem) {

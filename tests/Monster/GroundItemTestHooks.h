@@ -19,15 +19,6 @@ struct GroundItemHooks : ItemHooks {
   }
   int WorldObjectId(const WorldObject* object) override { return object ? object->m_Id : -1; }
   WorldObject* LoadGrenadeObject(TextReader& r, Item* item) override { return ::LoadGrenadeObject(r, item); }
-  // A loaded mine lies among the level's mines where it was saved.
-  WorldObject* PlaceExplosive(Item* item, const Vec3* position) override {
-    return DropItemInto(nullptr, LevelLists().mines, item, position ? *position : Vec3(), false);
-  }
-  bool LoadWorldObjectBlock(WorldObject* object, TextReader& r) override {
-    if (!object) return false;
-    r.ReadQuoted();
-    return object->Load(r);
-  }
 };
 
 }  // namespace objtest

@@ -213,6 +213,32 @@ const Line kHudLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_log zz text"), "is no colour"));
      }},
 
+    // The console's own phrase: the selected man's line in the given colour,
+    // and with pause set the game holds for it.
+    {"DisplayMercPhraseShowsTheSelectedMansLine",
+     [](Game& g) {
+       EXPECT_TRUE(Has(g.Say("DisplayMercPhrase hello 3 255"), "Usage")) << "three arguments show nothing";
+       g.Say("dev_select Hale");
+       auto lastPanel = [] {
+         LastPhrasePanel* last = nullptr;
+         for (ControlLink* n = MainHud::Instance()->m_Controls; n; n = n->next)
+           if (auto* p = dynamic_cast<LastPhrasePanel*>(n->control)) last = p;
+         return last;
+       };
+       const LastPhrasePanel* before = lastPanel();
+       ASSERT_FALSE(g.App().m_Pauser.m_HardPause);
+       g.Say("DisplayMercPhrase \"Hold here\" 4 -1 1");
+       const LastPhrasePanel* shown = lastPanel();
+       ASSERT_NE(shown, nullptr);
+       EXPECT_NE(shown, before) << "a new line";
+       EXPECT_EQ(shown->m_Name.substr(0, 1), "H") << "Hale's name, cut to his picture's width";
+       EXPECT_NEAR(shown->m_TimeLeft, 4.0f, 1e-3f);
+       g.Frames(2);
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "pause 1 holds the game";
+       Unpause(g);
+       g.Frames(2);
+     }},
+
     {"SpaceShowsThePauseSignAndGameTimeStands",
      [](Game& g) {
        ASSERT_FALSE(g.App().m_Pauser.IsPaused());

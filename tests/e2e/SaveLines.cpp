@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/Shots.h"
@@ -18,8 +19,11 @@
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "effects/PlacedExplosives.h"
 #include "game/GameModes.h"
 #include "inventory/windows/GroundWindow.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
@@ -162,12 +166,39 @@ const Line kSaveLines[] = {
        for (const char* name : {"Hale", "Rey"}) {
          ZMonster* a = Actor(name);
          ASSERT_NE(a, nullptr) << name;
+         EXPECT_FALSE(a->m_Identity.Biography.empty()) << name << "'s biography comes back from his file";
          const CharacterEntry* e = FindCharacterByActor(a);
          ASSERT_NE(e, nullptr) << name;
          EXPECT_EQ(e->sector, CurrentSector()) << name;
          EXPECT_TRUE(FindMonsterRecord(kActorStorePath, a->GUMID)) << name;
        }
        Unpause(g);
+       DropTestSave();
+     }},
+
+    // A mine laid just before a save counts on after the load and arms.
+    {"ALoadedMineCountsOnAndArms",
+     [](Game& g) {
+       DropTestSave();
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 at = hale->m_Position + Vec3(0, 0, 40);
+       char place[96];
+       std::snprintf(place, sizeof place, "dev_place \"Land Mine\" at %.1f %.1f %.1f", double(at.x), double(at.y),
+                     double(at.z));
+       ASSERT_TRUE(Has(g.Say(place), "counting down")) << place;
+       g.Say(std::string("DoSave ") + kSaveName);
+       ASSERT_TRUE(Has(g.Say(std::string("LoadSave ") + kSaveName), "loading"));
+       g.Frames(3);
+       Unpause(g);
+       const MineData* mine = nullptr;
+       for (SafeListIter it(*LevelLists().mines); it.Next();)
+         if (GroundItem* o = AsGroundItem(it.As<WorldObject>()))
+           if (o->m_Item && o->m_Item->This && o->m_Item->This->Name == "Land Mine") mine = o->m_Item->Mine();
+       ASSERT_NE(mine, nullptr) << "the mine comes back";
+       EXPECT_EQ(mine->State, psCounting);
+       g.Seconds(6);
+       EXPECT_EQ(mine->State, psArmed) << "a loaded mine counts on";
        DropTestSave();
      }},
 
@@ -351,7 +382,7 @@ const Line kSaveLines[] = {
        auto* flight = new CameraPath(camera);
        flight->BuildTo(camera.m_Position + Vec3(40, 0, 40), camera.m_Angles, nullptr);
        ASSERT_FALSE(flight->Empty());
-       g.App().m_CameraPath = flight;
+       g.App().m_CameraPath.reset(flight);
        const std::size_t nodes = flight->NodeCount();
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
@@ -379,8 +410,7 @@ const Line kSaveLines[] = {
        EXPECT_EQ(g.App().m_CameraPath->NodeCount(), nodes);
        EXPECT_EQ(deadNamed("Raider Pike"), nullptr) << "three days dead: the body is gone";
        EXPECT_NE(deadNamed("Raider Hask"), nullptr) << "a minute dead: the body stays";
-       controller_shell::FreeCameraPath(g.App().m_CameraPath);
-       g.App().m_CameraPath = nullptr;
+       g.App().m_CameraPath.reset();
        Unpause(g);
        DropTestSave();
      }},

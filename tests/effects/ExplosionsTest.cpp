@@ -428,8 +428,13 @@ TEST_F(Explosions, ALoadedMineKeepsItsFuseAFreshOneCountsItsWhole) {
     MineData* m = item->Mine();
     m->State = c.state;
     m->ActivationTimeLeft = c.left;
-    WorldObject* o = PlaceLoadedExplosive(item, Vec3(2, 0, 2));
+    // As the save's reader leaves it: the object in the mines list, no driver.
+    WorldObject* o = DropItemInto(nullptr, &mines, item, Vec3(2, 0, 2), false);
     ASSERT_NE(o, nullptr);
+    EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0);
+    ASSERT_TRUE(AdoptLoadedExplosive(o));
+    ASSERT_TRUE(AdoptLoadedExplosive(o)) << "adopted twice, still one driver";
+    EXPECT_EQ(fx.m().Count(etPlacedExplosive), 1);
     EXPECT_EQ(m->State, c.state);
     EXPECT_FLOAT_EQ(m->ActivationTimeLeft, c.left);
     EXPECT_EQ(m->Object, o);
@@ -451,7 +456,7 @@ TEST_F(Explosions, ALoadedMineKeepsItsFuseAFreshOneCountsItsWhole) {
   Item* bad = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   bad->Mine()->State = psCounting;
   bad->Mine()->ActivationTimeLeft = std::nanf("");
-  ASSERT_NE(PlaceLoadedExplosive(bad, Vec3(2, 0, 2)), nullptr);
+  ASSERT_TRUE(AdoptLoadedExplosive(DropItemInto(nullptr, &mines, bad, Vec3(2, 0, 2), false)));
   fx.Frame(0.1f, 0.1f);
   fx.Frame(0.1f, 0.1f);
   EXPECT_EQ(bad->Mine()->State, psArmed);
@@ -481,13 +486,21 @@ TEST_F(Explosions, ClearedExplosivesGoAndARadiusMineGetsItsRingBack) {
   for (int f = 0; f < 2; ++f) fx.Frame(0.1f, 0.1f);  // a new driver sits out its first frame
   EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0);
 
+  Item* silent = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  WorldObject* quiet = PlaceExplosive(silent, nullptr, Vec3(2, 0, 3), true);
+  ASSERT_NE(quiet, nullptr);
+  ASSERT_NE(ArmRingOf(quiet), nullptr);
+  EXPECT_TRUE(ArmRingOf(quiet)->empty()) << "placed silently: no ring";
+  // Read back from a save, a radius mine gets its ring.
   Item* read = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  WorldObject* o = PlaceExplosive(read, nullptr, Vec3(2, 0, 3), true);
-  ASSERT_NE(o, nullptr);
+  read->Mine()->Pos = Vec3(4, 0, 3);
+  WorldObject* o = DropItemInto(nullptr, &mines, read, Vec3(4, 0, 3), false);
+  ASSERT_TRUE(AdoptLoadedExplosive(o));
   ASSERT_NE(ArmRingOf(o), nullptr);
-  EXPECT_TRUE(ArmRingOf(o)->empty()) << "placed silently: no ring yet";
-  BuildArmRing(o);
   EXPECT_FALSE(ArmRingOf(o)->empty());
+  // An object that carries no mine is refused.
+  Item* grenade = (new Item(0, 0, FindItemDef("HE"), nullptr, 0))->InitSpecificData(0);
+  EXPECT_FALSE(AdoptLoadedExplosive(DropItemInto(nullptr, &mines, grenade, Vec3(6, 0, 3), false)));
   ClearPlacedExplosives();
   ClearPlacedExplosives();  // an empty list stays empty
   EXPECT_EQ(mines.Count(), 0);

@@ -91,11 +91,10 @@ TEST_F(TacticalCameraTest, TheSavedViewKeyFliesThereAndBack) {
   camera_.SetAngles(CameraAngles{-0.9f, 4.0f, 0});
   camera_.SaveView(true);  // a flight runs: the stored view stays
   for (const Vec3 goal : {Vec3(10, 8, 10), Vec3(-20, 12, 40)}) {
-    CameraPath* path = camera_.ReturnToSavedView();
+    std::unique_ptr<CameraPath> path = camera_.ReturnToSavedView();
     ASSERT_NE(path, nullptr);
     int frames = 0;
     while (path->Step(1.0f / 30, false) && frames < 3000) ++frames;
-    delete path;
     EXPECT_LT(frames, 3000);
     EXPECT_NEAR(camera_.m_Position.x, goal.x, 1e-3f);
     EXPECT_NEAR(camera_.m_Position.y, goal.y, 1e-3f);

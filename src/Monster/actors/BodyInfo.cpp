@@ -453,22 +453,6 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
   if (h.HudState() == ScreenId::MainHud && h.HasMainHud()) h.UpdateFireTrigger(owner);
 }
 
-void BodyInfo::DropBodyArmour(Item*, bool drop) {
-  if (!drop || !owner) return;
-  if (Item* item = PocketItem(kBodyArmourPocket)) {
-    RemoveItem(item);
-    ActorNeighbours().DropItemFromCursor(owner, item);
-  }
-}
-
-void BodyInfo::DropHeadArmour(Item*, bool drop) {
-  if (!drop || !owner) return;
-  if (Item* item = PocketItem(kHeadArmourPocket)) {
-    RemoveItem(item);
-    ActorNeighbours().DropItemFromCursor(owner, item);
-  }
-}
-
 int BodyInfo::GetLoad() const {
   if (!owner || !owner->Inventory) return 0;
   const float w = ActorNeighbours().PocketSetWeight(owner->Inventory);

@@ -67,8 +67,6 @@ class BodyInfo {
   void UpdateHandsModel(Item* newItem);
   void RefreshHandsModel() { UpdateHandsModel(GetItemInHands()); }
   void ClearHandsModel() { UpdateHandsModel(nullptr); }
-  void DropBodyArmour(Item* ignored, bool drop);
-  void DropHeadArmour(Item* ignored, bool drop);
   int GetLoad() const;
   int GetHandsWeight() const;
   float GetArmourRating() const;

@@ -253,9 +253,9 @@ void TacticalCamera::SaveView(bool flightRunning) {
   m_Stored.flag = 1;
 }
 
-CameraPath* TacticalCamera::ReturnToSavedView() {
+std::unique_ptr<CameraPath> TacticalCamera::ReturnToSavedView() {
   if (!m_Stored.flag) return nullptr;
-  auto* path = new CameraPath(*this);
+  auto path = std::make_unique<CameraPath>(*this);
   path->BuildTo(m_Stored.position, m_Stored.angles, nullptr);
   m_Stored.position = m_Position;
   m_Stored.angles = m_Angles;

@@ -7,6 +7,7 @@
 // along (-sin yaw, 0, cos yaw) at pitch 0), roll about z (kept 0).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -87,7 +88,7 @@ class TacticalCamera {
   // A flight to the stored view (the caller runs and frees it), and the
   // stored view takes the current one so that the key toggles; null when
   // no view is stored.
-  CameraPath* ReturnToSavedView();
+  std::unique_ptr<CameraPath> ReturnToSavedView();
 
   Vec3 m_Position{0, 9, -33};
   CameraAngles m_Angles;
