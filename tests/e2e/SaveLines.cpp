@@ -22,6 +22,8 @@
 #include "effects/PlacedExplosives.h"
 #include "game/GameModes.h"
 #include "inventory/windows/GroundWindow.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/d3d/Device.h"
