@@ -235,7 +235,7 @@ bool FightPlan::Update(float dt) {
   if (m_ReplanTimer > 0) {
     for (SubPlan* s = m_SubPlans; s; s = s->m_Next)
       for (AiUnit* u = s->m_Units; u; u = u->m_Next)
-        if (ZMonster* a = u->Actor(); a && u->m_Tasks) RunUnitTasks(a, &u->m_Tasks, 0, dt);
+        if (ZMonster* a = u->Actor(); a && u->m_Tasks) RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
     return true;
   }
   m_ReplanTimer = RandomFloat() + 0.5f;
@@ -256,7 +256,7 @@ bool FightPlan::Update(float dt) {
       for (AiUnit* u = freed; u; u = u->m_Next)
         if (ZMonster* a = u->Actor()) {
           AiTask* none = nullptr;
-          RunUnitTasks(a, &none, 0, dt);
+          RunPlanUnitTasks(a, &none, 0, dt);
         }
     AssignUnits(freed);
     FreeUnitList(&freed);

@@ -212,7 +212,7 @@ void RetreatPlan::RunStanding(float dt) {
     ZMonster* a = u->Actor();
     if (!a) continue;
     u->m_Tasks = NewSetPoseTask(a, 2, u->m_Tasks);
-    RunUnitTasks(a, &u->m_Tasks, 0, dt);
+    RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
   }
 }
 
@@ -264,7 +264,7 @@ bool NoWeaponPlan::Update(float dt) {
 
 bool RunOnlyRetreatPlan::Update(float dt) {
   for (AiUnit* u = m_Group ? m_Group->m_Units : nullptr; u; u = u->m_Next)
-    if (ZMonster* a = u->Actor()) RunUnitTasks(a, &u->m_Tasks, 0, dt);
+    if (ZMonster* a = u->Actor()) RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
   return true;
 }
 

@@ -61,7 +61,12 @@ void IdlePlan::OnNoise(ZMonster* maker, float loudness) {
 // ---- type 16 ----
 
 void ClearActionsUnlessOnOrders(ZMonster* actor) {
-  if (actor && !OnOrdersGiven(actor)) actor->m_Queue.ClearActions(false);
+  if (actor && !actor->m_Path.m_EmergencyPlan && !OnOrdersGiven(actor)) actor->m_Queue.ClearActions(false);
+}
+
+bool RunPlanUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt) {
+  if (actor && actor->m_Path.m_EmergencyPlan) return true;
+  return RunUnitTasks(actor, queue, flag, dt);
 }
 
 bool OnOrdersGiven(const ZMonster* actor) {

@@ -55,7 +55,11 @@ int SideAiKindOf(const ZMonster* actor);
 // KeepOrdersGiven) are still queued: the plans leave them be.
 bool OnOrdersGiven(const ZMonster* actor);
 // The actions are cleared but for the running part, unless they are such
-// orders.
+// orders or the actor's emergency plan (a dodge, a dive) has him.
 void ClearActionsUnlessOnOrders(ZMonster* actor);
+// The unit's tasks of a group plan run; an actor on an emergency plan answers
+// to that plan alone (true: still busy), or the plan's steps would undo the
+// run from a grenade every frame.
+bool RunPlanUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt);
 // The hearing test of the noise handlers: draws once.
 bool HearsNoise(const ZMonster* maker, const ZMonster* listener, float loudness);

@@ -219,7 +219,7 @@ bool AttackSubPlan::Step(float dt, AiUnit** freed) {
     AiUnit* u = *p;
     ZMonster* a = u->Actor();
     if (u->m_Tasks && a) {
-      RunUnitTasks(a, &u->m_Tasks, 0, dt);
+      RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
       p = &u->m_Next;
       continue;
     }
@@ -299,7 +299,7 @@ bool LauncherSubPlan::Step(float dt, AiUnit** freed) {
   for (AiUnit** p = &m_Units; *p;) {
     AiUnit* u = *p;
     if (u->m_Tasks) {
-      RunUnitTasks(u->Actor(), &u->m_Tasks, 0, dt);
+      RunPlanUnitTasks(u->Actor(), &u->m_Tasks, 0, dt);
       p = &u->m_Next;
       continue;
     }
@@ -564,7 +564,7 @@ bool FireMoveSubPlan::Step(float dt, AiUnit** freed) {
       ClearActionsUnlessOnOrders(a);
       u->m_Tasks = NewSetPoseTask(a, 2, u->m_Tasks);
     }
-    RunUnitTasks(a, &u->m_Tasks, 0, dt);
+    RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
   }
   return true;
 }
@@ -595,7 +595,7 @@ bool ZoneFireSubPlan::Step(float dt, AiUnit** freed) {
   for (AiUnit** p = &m_Units; *p;) {
     AiUnit* u = *p;
     ZMonster* a = u->Actor();
-    if (a && u->m_Tasks) RunUnitTasks(a, &u->m_Tasks, 0, dt);
+    if (a && u->m_Tasks) RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
     if (a && (u->m_Tasks || a->m_Queue.Actions)) {
       p = &u->m_Next;
       continue;
@@ -963,7 +963,7 @@ bool CoverPairSubPlan::Step(float dt, AiUnit** freed) {
       } else {
         m_Leader->m_Tasks =
             NewSetPoseTask(leader, 2, NewRunToTask(MarkAnchorPoint(m_CoverMark, leader), 0, nullptr));
-        RunUnitTasks(leader, &m_Leader->m_Tasks, 0, dt);
+        RunPlanUnitTasks(leader, &m_Leader->m_Tasks, 0, dt);
         if (!m_Leader->m_Tasks) {
           putBack();
           return false;
@@ -976,7 +976,7 @@ bool CoverPairSubPlan::Step(float dt, AiUnit** freed) {
       AssignHelpers(freed);
   }
   for (AiUnit* u = m_Units; u; u = u->m_Next)
-    if (ZMonster* a = u->Actor(); a && u->m_Tasks) RunUnitTasks(a, &u->m_Tasks, 0, dt);
+    if (ZMonster* a = u->Actor(); a && u->m_Tasks) RunPlanUnitTasks(a, &u->m_Tasks, 0, dt);
   putBack();
   return true;
 }
