@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionSave.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
 #include "ai/PositionQueries.h"
@@ -10,7 +12,13 @@
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/MoveTasks.h"
+#include "ai/tasks/WatchTasks.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/Routes.h"
+#include "core/Log.h"
+#include "core/SmallBlockPool.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
@@ -373,4 +381,335 @@ void ZonePlan::Load(TextReader& r) {
   }
   AiUnit* leader = ReadUnitRef(r, m_Group ? m_Group->m_Units : nullptr);
   m_LeaderId = leader ? leader->m_ActorId : -1;
+}
+
+// ---- type 5: the bounding advance ----
+
+namespace {
+
+constexpr float kBoundFar = 1000000.0f;
+constexpr int kCoverPointTries = 20;
+// Free draws of a cover point beside the leg before the leg start is taken.
+constexpr int kFreeCoverDraws = 100;
+
+bool BoundActorDown(const ZMonster* a) { return !a || a->IsDead() || a->IsIncapacitated(); }
+
+float BoundBoxSize(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
+
+}  // namespace
+
+BoundingPlan::BoundingPlan(AiGroup* group, ZoneNode** zone, int share) : ZonePlan(5, group, zone, share) {
+  if (!group) return;
+  m_Current = nullptr;
+  PickTargetMark();
+  ChooseScout();
+}
+
+BoundingPlan::~BoundingPlan() {
+  FreeActionList(&m_Route);
+  FreeCPList(&m_Candidates, false);
+  DropTarget();
+}
+
+void BoundingPlan::DropTarget() {
+  if (m_OwnsTarget && m_Target) {
+    CPList* node = PoolNew<CPList>(m_Target, nullptr);
+    FreeCPList(&node, true);
+  }
+  m_Target = nullptr;
+  m_OwnsTarget = false;
+}
+
+void BoundingPlan::PickTargetMark() {
+  DropTarget();
+  CollisionWorld* level = CurrentCollisionWorld();
+  NavGraph* g = level ? level->m_Graph.get() : nullptr;
+  // The graph's last two nodes are the searches' own: with no other node
+  // there is nothing to head for.
+  const int marks = g ? g->m_Count - 2 : 0;
+  if (marks <= 0) {
+    m_State = kNoRoute;
+    return;
+  }
+  m_Target = g->GetNodeMark(RandomInt(marks));
+}
+
+void BoundingPlan::ChooseScout() {
+  FreeActionList(&m_Route);
+  AiUnit* best = nullptr;
+  float bestScore = 0;
+  for (AiUnit* u = m_Group ? m_Group->m_Units : nullptr; u; u = u->m_Next) {
+    ZMonster* a = u->Actor();
+    if (u->m_ActorId == m_LeaderId || BoundActorDown(a)) continue;
+    const float s = RoleScore(0, a);
+    if (!best || s > bestScore) {
+      best = u;
+      bestScore = s;
+    }
+  }
+  if (best && m_Target) {
+    ZMonster* a = best->Actor();
+    m_Route = FindMarkRoute(a, MarkAnchorPoint(m_Target, a), 1);
+    KeepMoveSteps(&m_Route);
+  }
+  if (m_Route) {
+    m_ScoutId = best->m_ActorId;
+    m_State = kBound;
+  } else {
+    m_ScoutId = -1;
+    m_BusyId = -1;
+    m_State = kNoRoute;
+  }
+}
+
+void BoundingPlan::PlanLeg() {
+  FreeCPList(&m_Candidates, false);
+  m_CandidateCount = 0;
+  AiUnit* scout = UnitOfActorId(m_Group, m_ScoutId);
+  ZMonster* s = scout ? scout->Actor() : nullptr;
+  ZMonster* leader = GetLeader();
+  if (!s || !leader || !m_Route) return;
+  m_LegStart = s->m_Position;
+  const Vec3 next = m_Route->Destination;
+  const Vec3 d = next - m_LegStart;
+  const float len = std::sqrt(Dot(d, d));
+  m_LegDir = len > 0 ? d * (1.0f / len) : Vec3(1, 0, 0);
+  m_LegLength = std::max(len, 5.0f);
+  const float across = std::sqrt(m_LegDir.x * m_LegDir.x + m_LegDir.z * m_LegDir.z);
+  m_LegNormal = across > 0 ? Vec3(-m_LegDir.z / across, 0, m_LegDir.x / across) : Vec3(0, 0, 1);
+  CollisionWorld* level = CurrentCollisionWorld();
+  if (!level) return;
+  const BoundBox box = StraightRouteBox(leader);
+  const float diag = BoundBoxSize(leader);
+  for (CPList* n = level->m_Marks; n; n = n->next) {
+    NavMark* m = n->mark;
+    if (!m) continue;
+    const Vec3 c = MarkAnchorPoint(m, diag);
+    const float t = Dot(c - m_LegStart, m_LegDir);
+    if (!(t > 0 && t < 0.5f * m_LegLength)) continue;
+    if (RouteSegmentCostWithin(m_LegStart, c, box, 2 * m_LegLength) >= kBoundFar &&
+        RouteSegmentCostWithin(next, c, box, 2 * m_LegLength) >= kBoundFar)
+      continue;
+    m_Candidates = PoolNew<CPList>(m, m_Candidates);
+    ++m_CandidateCount;
+  }
+}
+
+bool BoundingPlan::IsCoverPoint(const Vec3& point, ZMonster* guard) const {
+  const float r = 2 * BoundBoxSize(guard);
+  if (Vec3Distance(point, m_LegStart) < r) return false;
+  if (m_Route && Vec3Distance(point, m_Route->Destination) < r) return false;
+  for (AiUnit* u = m_Group ? m_Group->m_Units : nullptr; u; u = u->m_Next)
+    if (ZMonster* a = u->Actor(); a && Vec3Distance(point, a->m_Position) < 2 * r) return false;
+  return true;
+}
+
+Vec3 BoundingPlan::FindCoverPoint(ZMonster* guard) {
+  const BoundBox box = StraightRouteBox(guard);
+  Vec3 point = m_LegStart;
+  for (int tries = 0; tries < kCoverPointTries; ++tries) {
+    if (m_Candidates) {
+      // A candidate drawn and taken out of the list.
+      CPList** p = &m_Candidates;
+      for (int i = RandomInt(m_CandidateCount); i > 0 && (*p)->next; --i) p = &(*p)->next;
+      CPList* taken = *p;
+      *p = taken->next;
+      taken->next = nullptr;
+      point = MarkAnchorPoint(taken->mark, guard);
+      FreeCPList(&taken, false);
+      --m_CandidateCount;
+    } else {
+      bool reachable = false;
+      for (int draw = 0; draw < kFreeCoverDraws && !reachable; ++draw) {
+        const float r1 = RandomFloat(), r2 = RandomFloat();
+        point = m_LegStart + m_LegDir * (r1 * m_LegLength) + m_LegNormal * (r2 * m_LegLength - 0.5f * m_LegLength);
+        reachable = RouteSegmentCostWithin(m_LegStart, point, box, 2 * m_LegLength) < kBoundFar;
+      }
+      if (!reachable) point = m_LegStart;
+    }
+    if (guard->CanStandAt(point) && IsCoverPoint(point, guard)) break;
+  }
+  return point;
+}
+
+bool BoundingPlan::Update(float dt) {
+  AiUnit* leaderUnit = LeaderUnit();
+  ZMonster* leader = leaderUnit ? leaderUnit->Actor() : nullptr;
+  if (!m_Group || !m_Group->m_Units || BoundActorDown(leader) || m_State == kNoRoute) return false;
+  if (m_BusyId < 0 && m_State == kBound) {
+    // The run ends within reach of the step; that counts as there.
+    if (m_Route && Vec3Distance(leader->m_Position, m_Route->Destination) > 0.6f) {
+      leader->m_Queue.ClearActions(false);
+      FreeUnitTasks(&leaderUnit->m_Tasks);
+      leaderUnit->m_Tasks = NewRunToTask(m_Route->Destination, 0, nullptr);
+      m_BusyId = leaderUnit->m_ActorId;
+    } else {
+      m_BusyId = -1;
+      if (QueuedAction* head = m_Route) {
+        m_Route = head->next;
+        head->next = nullptr;
+        FreeActionList(&head);
+      }
+      if (!m_Route) {
+        if (m_Target && Vec3Distance(leader->m_Position, MarkAnchorPoint(m_Target, leader)) <= 0.1f) PickTargetMark();
+        ChooseScout();
+      }
+      const int mover = m_LeaderId;
+      m_LeaderId = m_ScoutId;
+      m_ScoutId = mover;
+      AiUnit* newLeader = LeaderUnit();
+      if (!newLeader || !m_Route) return false;
+      if (AiUnit* cover = UnitOfActorId(m_Group, m_ScoutId); cover && cover->Actor()) {
+        FreeUnitTasks(&cover->m_Tasks);
+        cover->m_Tasks = NewSetPoseTask(cover->Actor(), 1, NewAimAtTask(m_Route->Destination, 2));
+      }
+      m_GuardId = -1;
+      PlanLeg();
+      m_State = kPlaceGuards;
+    }
+  } else if (m_BusyId < 0 && m_State == kPlaceGuards) {
+    AiUnit* guard = UnitOfActorId(m_Group, m_GuardId);
+    if (guard && guard->Actor()) {
+      ZMonster* g = guard->Actor();
+      int count = 0;
+      CPList* marks = FindWatchMarks(g, &count);
+      if (count > 0) {
+        CPList* pick = marks;
+        for (int i = RandomInt(count); i > 0 && pick->next; --i) pick = pick->next;
+        FreeUnitTasks(&guard->m_Tasks);
+        guard->m_Tasks = NewSetPoseTask(g, 1, NewAimAtTask(MarkAnchorPoint(pick->mark, g), 2));
+      }
+      FreeCPList(&marks, false);
+    }
+    AiUnit* next = guard ? guard->m_Next : m_Group->m_Units;
+    while (next && (next->m_ActorId == m_LeaderId || next->m_ActorId == m_ScoutId || !next->Actor())) next = next->m_Next;
+    if (!next) {
+      m_GuardId = -1;
+      m_State = kBound;
+    } else {
+      m_GuardId = next->m_ActorId;
+      ZMonster* g = next->Actor();
+      const Vec3 point = FindCoverPoint(g);
+      g->m_Queue.ClearActions(false);
+      FreeUnitTasks(&next->m_Tasks);
+      next->m_Tasks = NewRunToTask(point, 0, nullptr);
+      m_BusyId = next->m_ActorId;
+    }
+  }
+  if (AiUnit* busy = UnitOfActorId(m_Group, m_BusyId); !busy || !busy->m_Tasks) m_BusyId = -1;
+  for (AiUnit* u = m_Group->m_Units; u; u = u->m_Next) {
+    ZMonster* a = u->Actor();
+    if (a && u->m_ActorId == m_BusyId) u->m_Tasks = NewSetPoseTask(a, 2, u->m_Tasks);
+  }
+  RunGroupUnits(m_Group, 0, dt);
+  return true;
+}
+
+void BoundingPlan::ClearRefsTo(const ZMonster* unit) {
+  if (!unit) return;
+  if (unit->GUMID == m_ScoutId) m_ScoutId = -1;
+  if (unit->GUMID == m_GuardId) m_GuardId = -1;
+  if (unit->GUMID == m_BusyId) m_BusyId = -1;
+}
+
+void BoundingPlan::OnUnitLeft(ZMonster* unit) {
+  ClearRefsTo(unit);
+  ZonePlan::OnUnitLeft(unit);
+}
+
+void BoundingPlan::OnUnitDown(ZMonster* unit) {
+  ClearRefsTo(unit);
+  ZonePlan::OnUnitDown(unit);
+}
+
+void BoundingPlan::SetAlertPoint(const Vec3* point) {
+  if (!point) return;
+  ZonePlan::SetAlertPoint(point);
+  m_BusyId = -1;
+  FreeActionList(&m_Route);
+  FreeCPList(&m_Candidates, false);
+  m_CandidateCount = 0;
+  m_State = kBound;
+  DropTarget();
+  m_Target = FindAreaAt(*point, true);
+}
+
+void BoundingPlan::Save(TextWriter& w) {
+  ZonePlan::Save(w);
+  WriteCPEntry(w, m_Target);
+  AiUnit* busy = UnitOfActorId(m_Group, m_BusyId);
+  ZMonster* b = busy ? busy->Actor() : nullptr;
+  w.WriteInt(BoundActorDown(b) ? -1 : b->GUMID);
+  int steps = 0;
+  for (const QueuedAction* a = m_Route; a; a = a->next) ++steps;
+  w.WriteInt(steps);
+  for (const QueuedAction* a = m_Route; a; a = a->next) WriteQueuedAction(w, *a);
+  AiUnit* units = m_Group ? m_Group->m_Units : nullptr;
+  WriteUnitRef(w, units, UnitOfActorId(m_Group, m_ScoutId));
+  WriteUnitRef(w, units, UnitOfActorId(m_Group, m_GuardId));
+  WriteCPList(w, m_Candidates);
+  w.WriteInt(m_CandidateCount);
+  w.WriteInt(m_State);
+  w.WriteVector(m_LegStart);
+  w.WriteVector(m_LegDir);
+  w.WriteVector(m_LegNormal);
+  w.WriteFloat(m_LegLength);
+}
+
+void BoundingPlan::Load(TextReader& r) {
+  ZonePlan::Load(r);
+  DropTarget();
+  const int id = r.ReadInt();
+  if (id == -1) {
+    m_Target = new NavMark;
+    m_OwnsTarget = true;
+    if (!ReadCPEntry(r, m_Target)) {
+      LogMessage(5, "AI bounding plan: damaged target point (line %llu)", static_cast<unsigned long long>(r.Line()));
+      DropTarget();
+    }
+  } else if (id >= 0) {
+    CollisionWorld* level = CurrentCollisionWorld();
+    m_Target = level ? level->FindMarkById(id) : nullptr;
+  }
+  const int busy = r.ReadInt();
+  m_BusyId = busy >= 0 ? busy : -1;
+  FreeActionList(&m_Route);
+  const int steps = r.ReadInt();
+  QueuedAction** tail = &m_Route;
+  for (int i = 0; i < steps && i < kMaxSavedActions && !r.Failed(); ++i)
+    if (QueuedAction* a = ReadQueuedAction(r, nullptr)) {
+      *tail = a;
+      while (*tail) tail = &(*tail)->next;
+    }
+  AiUnit* units = m_Group ? m_Group->m_Units : nullptr;
+  AiUnit* scout = ReadUnitRef(r, units);
+  AiUnit* guard = ReadUnitRef(r, units);
+  m_ScoutId = scout ? scout->m_ActorId : -1;
+  m_GuardId = guard ? guard->m_ActorId : -1;
+  FreeCPList(&m_Candidates, false);
+  m_Candidates = ReadCPList(r);
+  // Candidates are level marks: anything else read here is dropped.
+  int listed = 0;
+  for (CPList** p = &m_Candidates; *p;) {
+    if ((*p)->mark && (*p)->mark->id >= 0) {
+      p = &(*p)->next;
+      ++listed;
+      continue;
+    }
+    CPList* odd = *p;
+    *p = odd->next;
+    odd->next = nullptr;
+    FreeCPList(&odd, true);
+  }
+  m_CandidateCount = r.ReadInt();
+  if (m_CandidateCount < 0 || m_CandidateCount > listed) m_CandidateCount = listed;
+  m_State = r.ReadInt();
+  if (m_State < kNoRoute || m_State > kPlaceGuards) m_State = kNoRoute;
+  r.ReadVector(&m_LegStart);
+  r.ReadVector(&m_LegDir);
+  r.ReadVector(&m_LegNormal);
+  m_LegStart = FiniteOrZero(m_LegStart);
+  m_LegDir = FiniteOrZero(m_LegDir);
+  m_LegNormal = FiniteOrZero(m_LegNormal);
+  m_LegLength = std::max(5.0f, FiniteOrZero(r.ReadFloat()));
 }

@@ -62,3 +62,47 @@ class ZonePlan : public Plan {
 
 // The zone tree of the level (the tactical AI's).
 ZoneNode* PatrolZoneRoot();
+
+struct CPList;
+struct NavMark;
+struct QueuedAction;
+
+// Type 5, the bounding advance: two units take turns moving along a route
+// of walk steps toward a target mark and covering the mover crouched, while
+// the others are placed one at a time on cover points beside the leg.
+class BoundingPlan : public ZonePlan {
+ public:
+  // Null group: the object a saved record is read into.
+  BoundingPlan(AiGroup* group, ZoneNode** zone, int share);
+  ~BoundingPlan() override;
+
+  void OnUnitLeft(ZMonster* unit) override;
+  bool Update(float dt) override;
+  void OnUnitDown(ZMonster* unit) override;
+  void SetAlertPoint(const Vec3* point) override;
+  void Save(TextWriter& w) override;
+  void Load(TextReader& r) override;
+
+  void PickTargetMark();
+  void ChooseScout();
+  void PlanLeg();
+  bool IsCoverPoint(const Vec3& point, ZMonster* guard) const;
+  // The guard's place: a candidate mark's centre or a drawn point beside the
+  // leg's first half.
+  Vec3 FindCoverPoint(ZMonster* guard);
+
+  enum State : int { kNoRoute = 0, kBound = 1, kPlaceGuards = 2 };
+  NavMark* m_Target = nullptr;
+  bool m_OwnsTarget = false;  // a free point read from a save
+  QueuedAction* m_Route = nullptr;
+  int m_ScoutId = -1, m_GuardId = -1, m_BusyId = -1;  // GUMIDs
+  int m_State = kNoRoute;
+  CPList* m_Candidates = nullptr;
+  int m_CandidateCount = 0;
+  Vec3 m_LegStart, m_LegDir, m_LegNormal;
+  float m_LegLength = 5;
+
+ private:
+  void ClearRefsTo(const ZMonster* unit);
+  void DropTarget();
+};

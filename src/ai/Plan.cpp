@@ -79,6 +79,9 @@ AiUnit* Plan::FindUnitWithTask(int taskType) {
 ZMonster* Plan::GetLeader() { return nullptr; }
 
 void Plan::SetAlertPoint(const Vec3*) {}
+// Only the reaction plans keep cover marks and analyse the ground.
+void Plan::ReleaseFireMark(NavMark*) {}
+void Plan::ReplanPositions() {}
 
 void Plan::Save(TextWriter& w) {
   w.WriteKey("Plan");

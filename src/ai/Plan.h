@@ -9,6 +9,7 @@ class NavGraph;
 class TextReader;
 class TextWriter;
 class ZMonster;
+struct NavMark;
 struct Vec3;
 
 // How the manager treats a plan.
@@ -40,6 +41,10 @@ class Plan {
   virtual void SetAlertPoint(const Vec3* point);
   virtual void Save(TextWriter& w);
   virtual void Load(TextReader& r);
+  // A cover pair gave its fire mark up: the plan's entry for it goes.
+  virtual void ReleaseFireMark(NavMark* mark);
+  // A sub-plan found no enemy for long: the plan looks at the ground anew.
+  virtual void ReplanPositions();
 
   // Sets the field defaults of a type (level and the four flags).
   void SetTypeDefaults(int type);

@@ -2,47 +2,20 @@
 
 #include "Monster/actors/ActorRegistry.h"
 #include "ai/AiGroup.h"
+#include "ai/CombatPlans.h"
 #include "ai/FoundBodyPlan.h"
 #include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
 #include "ai/PositionQueries.h"
+#include "ai/RetreatPlans.h"
 #include "ai/RoutinePlans.h"
+#include "ai/SubPlans.h"
 #include "ai/tasks/AiUnit.h"
-#include "core/HookTable.h"
 
 namespace {
 
-// The report names of the stand-ins, literals as the unconnected list wants.
-const char* const kPlanClassNames[19] = {
-    "Plan0",
-    "IdlePlan",
-    "RoutePlan",
-    "ZonePlan",
-    "ZonePlan4",
-    "ZonePlan5",
-    "Plan6",
-    "Plan7",
-    "Plan8",
-    "CombatPlan",
-    "AdvancePlan",
-    "AdvancePlan11",
-    "AdvancePlan12",
-    "BodyFoundPlan",
-    "ReactionPlan",
-    "Plan15",
-    "CalmPlan",
-    "ScriptedHoldPlan",
-    "ScriptedFollowPlan",
-};
-const char* const kSubPlanClassNames[6] = {"SubPlan0",        "CoverPairSubPlan", "AttackSubPlan",
-                                           "FireMoveSubPlan", "ZoneFireSubPlan",  "LauncherSubPlan"};
-
-bool IsPlanClassType(int type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 18 && type != 15); }
-
-// A base plan standing in for the class of the type.
-Plan* StandInPlan(int type, AiGroup* group) {
-  if (IsPlanClassType(type))
-    NoteUnconnectedHook("TacticalAi", kPlanClassNames[type], Subsystem::TacticalAi, "a base plan");
+// Types 6, 7 and 8 (and unknown numbers) are base plans by design.
+Plan* BasePlanOfType(int type, AiGroup* group) {
   auto* p = new Plan(group);
   p->SetTypeDefaults(type);
   return p;
@@ -61,6 +34,20 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     case 4:
       // The zones come with the record; nothing is claimed.
       return new ZonePlan(type, group, nullptr, 0);
+    case 5:
+      // For the loader the target, the route and the leg come with the record.
+      return new BoundingPlan(group, nullptr, 0);
+    case 10:
+      return new RetreatPlan(10, group);
+    case 11:
+      return new NoWeaponPlan(group);
+    case 12:
+      return new RunOnlyRetreatPlan(group);
+    case 9:
+      // The enemies come with the record (or with the next reports).
+      return new CombatPlan(group, nullptr);
+    case 14:
+      return new QuickCombatPlan(group, nullptr);
     case 13:
       // The body and the finder come with the record.
       return new FoundBodyPlan(group, Vec3(), nullptr, nullptr);
@@ -74,29 +61,39 @@ Plan* NewPlanOfType(int type, AiGroup* group) {
     default:
       break;
   }
-  // 6, 7, 8 and unknown numbers are base plans by design.
-  return StandInPlan(type, group);
+  return BasePlanOfType(type, group);
 }
 
 SubPlan* NewSubPlanOfType(int type, Plan* owner) {
-  auto* s = new SubPlan(owner);
-  if (type >= 1 && type <= 5)
-    NoteUnconnectedHook("TacticalAi", kSubPlanClassNames[type], Subsystem::TacticalAi, "a base sub-plan");
-  s->m_Type = type >= 1 && type <= 5 ? type : 0;
-  return s;
+  // The marks, enemies and point come with the record.
+  switch (type) {
+    case 1:
+      return new CoverPairSubPlan(nullptr, nullptr, nullptr, owner);
+    case 2:
+      return new AttackSubPlan(owner, nullptr);
+    case 3:
+      return new FireMoveSubPlan(owner);
+    case 4:
+      return new ZoneFireSubPlan(nullptr, nullptr, owner);
+    case 5:
+      return new LauncherSubPlan(owner, nullptr);
+    default:
+      return new SubPlan(owner);
+  }
 }
 
 Plan* NewIdlePlan(AiGroup* group) { return new IdlePlan(group); }
 Plan* NewRoutePlan(AiGroup* group) { return new RoutePlan(group); }
 Plan* NewZonePlan(int type, AiGroup* group, ZoneNode** zone, int share) {
   if (type == 3 || type == 4) return new ZonePlan(type, group, zone, share);
-  return StandInPlan(type, group);
+  if (type == 5) return new BoundingPlan(group, zone, share);
+  return BasePlanOfType(type, group);
 }
 Plan* NewCalmPlan(AiGroup* group) { return new CalmPlan(group); }
 
 Plan* NewReactionPlan(int type, AiGroup* group, AiUnit* batch) {
-  FreeUnitList(&batch);
-  return StandInPlan(type, group);
+  if (type == 14) return new QuickCombatPlan(group, batch);
+  return new CombatPlan(group, batch);
 }
 
 Plan* NewBodyFoundPlan(AiGroup* group, const Vec3& at, ZMonster* dead, ZMonster* finder) {

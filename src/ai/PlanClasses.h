@@ -1,7 +1,7 @@
 // The plan and sub-plan classes by type number (the attack choices the
-// sub-plans use are in ai/tasks/AttackTasks.h). Until the classes' behaviours are built each maker gives a
-// base plan (or sub-plan) carrying the type number and the type's field
-// defaults, and reports itself through the unconnected-hook list.
+// sub-plans use are in ai/tasks/AttackTasks.h, the sub-plans in
+// ai/SubPlans.h). Types 6, 7 and 8 have no class of their own: they are
+// made as base plans carrying the type number and the type's field defaults.
 #pragma once
 #include "ai/tasks/AttackTasks.h"
 

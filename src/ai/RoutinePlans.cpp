@@ -60,18 +60,21 @@ void IdlePlan::OnNoise(ZMonster* maker, float loudness) {
 
 // ---- type 16 ----
 
-namespace {
+void ClearActionsUnlessOnOrders(ZMonster* actor) {
+  if (actor && !actor->m_Path.m_EmergencyPlan && !OnOrdersGiven(actor)) actor->m_Queue.ClearActions(false);
+}
 
-// Orders given from outside the AI (the console, a scene; see
-// KeepOrdersGiven) are still queued: the calm actor does not run off.
-bool CalmUnitOnOrdersGiven(const ZMonster* actor) {
-  if (!actor->m_Queue.Actions) return false;
+bool RunPlanUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt) {
+  if (actor && actor->m_Path.m_EmergencyPlan) return true;
+  return RunUnitTasks(actor, queue, flag, dt);
+}
+
+bool OnOrdersGiven(const ZMonster* actor) {
+  if (!actor || !actor->m_Queue.Actions) return false;
   for (const ActorPerception::PendingEvent* e = actor->m_Perception.m_PendingEvents; e; e = e->next)
     if (e->key == 0 && !e->source) return true;
   return false;
 }
-
-}  // namespace
 
 CalmPlan::CalmPlan(AiGroup* group) : Plan(group) {
   SetTypeDefaults(16);
@@ -90,7 +93,7 @@ bool CalmPlan::Update(float dt) {
     int flag = 0;
     if (fighting) {
       // Bystanders of an idle side run farther and never crouch.
-      if (kind != 1 && !HasUnitTask(u->m_Tasks, utTakeCover) && !CalmUnitOnOrdersGiven(actor))
+      if (kind != 1 && !HasUnitTask(u->m_Tasks, utTakeCover) && !OnOrdersGiven(actor))
         u->m_Tasks =
             kind == 3 ? BuildTakeCoverTask(actor, 100, 0, u->m_Tasks) : BuildTakeCoverTask(actor, 49, 0.5f, u->m_Tasks);
     } else if (kind == 1) {

@@ -51,5 +51,15 @@ void RunGroupUnits(AiGroup* group, int flag, float dt);
 void PutWatchTaskInFront(AiUnit* unit, const Vec3& point);
 // The AI kind of the actor's side (1 computer, 2 scripted, 3 idle); 1 without a side.
 int SideAiKindOf(const ZMonster* actor);
+// Orders given from outside the AI (the console, a scene; see
+// KeepOrdersGiven) are still queued: the plans leave them be.
+bool OnOrdersGiven(const ZMonster* actor);
+// The actions are cleared but for the running part, unless they are such
+// orders or the actor's emergency plan (a dodge, a dive) has him.
+void ClearActionsUnlessOnOrders(ZMonster* actor);
+// The unit's tasks of a group plan run; an actor on an emergency plan answers
+// to that plan alone (true: still busy), or the plan's steps would undo the
+// run from a grenade every frame.
+bool RunPlanUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt);
 // The hearing test of the noise handlers: draws once.
 bool HearsNoise(const ZMonster* maker, const ZMonster* listener, float loudness);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Monster/senses/SenseFixture.h"
+#include "Monster/actions/ActionHooks.h"
 #include "ai/Emergency.h"
+#include "ai/RoutinePlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "core/Random.h"
@@ -229,3 +231,41 @@ TEST_F(Emergencies, APlanSavedReadsBackWithItsTasks) {
 }
 
 }  // namespace
+
+// A unit on an emergency plan (here the run from a grenade) answers to it
+// alone: the group plan's clearing and task steps leave its actions and the
+// plan's unit tasks be, or the run would be undone every frame.
+TEST_F(Emergencies, GroupPlansLeaveAUnitOnAnEmergencyPlanBe) {
+  ZMonster* unit = w.Make("Unit", bots, Vec3(0, 0, 0));
+  auto queueTwoSteps = [unit] {
+    for (int i = 0; i < 2; ++i) {
+      QueuedAction* step = NewQueuedAction(akStep);
+      step->Origin = unit->m_Position;
+      step->Destination = unit->m_Position + Vec3(float(i + 1), 0, 0);
+      unit->m_Queue.QueueActions(step);
+    }
+  };
+  auto count = [unit] {
+    int n = 0;
+    for (const QueuedAction* q = unit->m_Queue.Actions; q; q = q->next) ++n;
+    return n;
+  };
+  queueTwoSteps();
+  GoToPlan(unit, Vec3(10, 0, 0));
+  queueTwoSteps();
+  const int queued = count();
+  ASSERT_GE(queued, 2);
+  ClearActionsUnlessOnOrders(unit);
+  EXPECT_EQ(count(), queued) << "the group plan cleared the emergency run";
+  AiTask* groupTasks = NewWatchPointTask(Vec3(0, 0, 5));
+  EXPECT_TRUE(RunPlanUnitTasks(unit, &groupTasks, 0, 0.1f));
+  EXPECT_EQ(count(), queued);
+  ASSERT_NE(groupTasks, nullptr);
+  EXPECT_EQ(groupTasks->Type, utWatchPoint);
+  // Without the plan the group's clearing takes the steps not yet begun.
+  FreeEmergencyPlan(unit);
+  ClearActionsUnlessOnOrders(unit);
+  EXPECT_LT(count(), queued);
+  FreeUnitTasks(&groupTasks);
+  unit->m_Queue.ClearActions(true);
+}

@@ -1,6 +1,6 @@
 // The computer side's answers in the running demo: "./run --level DEMO
 // --exec Demo\Ambush" plays the scene on the game's clock. Lorne's long burst
-// swept past two raiders sends them to the ground; Hale's grenade sends a
+// swept past two raiders sends them to the ground; Quist's grenade sends a
 // raider running for cover. (Pike's answer to Quist, a shooter his side
 // sees, is the attack chosen on sight: it comes with the attack choice.)
 // The lines run in order on one game.
@@ -67,22 +67,22 @@ const Line kAmbushLines[] = {
        EXPECT_TRUE(vosDown) << "Vos stayed up";
      }},
 
-    // Hale's grenade at Vos's feet: the computer's units are warned of the
+    // Quist's grenade at Vos's feet: the computer's units are warned of the
     // point and one that sees it runs for cover (stands up, then the run).
-    {"HalesGrenadeSendsARaiderRunningForCover",
+    {"QuistsGrenadeSendsARaiderRunningForCover",
      [](Game& g) {
-       ZMonster* hale = Actor("Hale");
-       ASSERT_TRUE(hale);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_TRUE(quist);
        const char* raiders[] = {"Raider Hask", "Raider Vos", "Raider Pike"};
        bool warned = false;
        std::string runner;
        for (int i = 0; i < 30 * 7 && runner.empty(); ++i) {
          AmbushStepTo(g, 9.5f + float(i) / 30);
-         warned = warned || WarnedOf(wkDangerPoint, hale->SideIndex);
+         warned = warned || WarnedOf(wkDangerPoint, quist->SideIndex);
          for (const char* name : raiders)
            if (PlanHas(Actor(name), utGoToAvoiding)) runner = name;
        }
-       EXPECT_TRUE(warned) << "Hale's grenade left no danger point";
+       EXPECT_TRUE(warned) << "Quist's grenade left no danger point";
        ASSERT_FALSE(runner.empty()) << "no raider ran for cover from the grenade";
        // After the delay a player's throw gives him, he runs.
        ZMonster* r = Actor(runner.c_str());

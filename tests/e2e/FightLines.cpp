@@ -34,10 +34,20 @@ bool FiresAtAnotherSide(const ZMonster* raider) {
   return false;
 }
 
+bool IsAttackTaskList(const AiTask* tasks) {
+  for (const AiTask* t = tasks; t; t = t->Next)
+    if (t->Type == utAttack || t->Type == utBurstAtGroup || t->Type == utThrowGrenade) return true;
+  return false;
+}
+
+// The attack comes from the raider's emergency plan or from his unit in a
+// sub-plan of his group's combat plan.
 bool HasAttackTask(const ZMonster* raider) {
   const EmergencyPlan* plan = raider->m_Path.m_EmergencyPlan;
-  for (const AiTask* t = plan ? plan->m_Tasks : nullptr; t; t = t->Next)
-    if (t->Type == utAttack || t->Type == utBurstAtGroup || t->Type == utThrowGrenade) return true;
+  if (plan && IsAttackTaskList(plan->m_Tasks)) return true;
+  AiGroup* group = FindAiGroup(raider->SideIndex, raider->m_Identity.AssignedToGroup);
+  for (SubPlan* s = group && group->m_Plans ? group->m_Plans->m_SubPlans : nullptr; s; s = s->m_Next)
+    if (const AiUnit* u = FindUnitRecord(s->m_Units, raider); u && IsAttackTaskList(u->m_Tasks)) return true;
   return false;
 }
 

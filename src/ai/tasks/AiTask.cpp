@@ -499,25 +499,27 @@ ZMonster* GetTaskEnemy(const AiTask* task) {
   return nullptr;
 }
 
-void CountTaskAttackers(AiUnit* units, AiUnit* enemies) {
-  for (AiUnit* e = enemies; e; e = e->m_Next) e->m_Mark = 0;
-  for (AiUnit* u = units; u; u = u->m_Next) {
-    for (AiTask* t = u->m_Tasks; t; t = t->Next) {
-      if (t->Type == utBurstAtGroup) {
-        auto* p = t->BlockAs<TargetListPayload>();
-        if (!p) continue;
-        for (AiUnit* e = enemies; e; e = e->m_Next)
-          for (AiUnit* target = p->targets; target; target = target->m_Next)
-            if (target->m_ActorId >= 0 && target->m_ActorId == e->m_ActorId) ++e->m_Mark;
-      } else if (t->Type == utAttack) {
-        for (AiUnit* e = enemies; e; e = e->m_Next)
-          if (t->Data >= 0 && e->m_ActorId == t->Data) {
-            ++e->m_Mark;
-            break;
-          }
-      }
+void AddTaskAttackers(const AiTask* tasks, AiUnit* enemies) {
+  for (const AiTask* t = tasks; t; t = t->Next) {
+    if (t->Type == utBurstAtGroup) {
+      auto* p = t->BlockAs<TargetListPayload>();
+      if (!p) continue;
+      for (AiUnit* e = enemies; e; e = e->m_Next)
+        for (AiUnit* target = p->targets; target; target = target->m_Next)
+          if (target->m_ActorId >= 0 && target->m_ActorId == e->m_ActorId) ++e->m_Mark;
+    } else if (t->Type == utAttack) {
+      for (AiUnit* e = enemies; e; e = e->m_Next)
+        if (t->Data >= 0 && e->m_ActorId == t->Data) {
+          ++e->m_Mark;
+          break;
+        }
     }
   }
+}
+
+void CountTaskAttackers(AiUnit* units, AiUnit* enemies) {
+  for (AiUnit* e = enemies; e; e = e->m_Next) e->m_Mark = 0;
+  for (AiUnit* u = units; u; u = u->m_Next) AddTaskAttackers(u->m_Tasks, enemies);
 }
 
 bool HasHitReaction(const ZMonster* actor) {

@@ -166,6 +166,8 @@ int CountUnitTasks(const AiTask* head);
 ZMonster* GetTaskEnemy(const AiTask* task);
 // Attacker counts of the enemy records (in their m_Mark).
 void CountTaskAttackers(AiUnit* units, AiUnit* enemies);
+// One unit's share of the count: its queue's aims added to the records.
+void AddTaskAttackers(const AiTask* tasks, AiUnit* enemies);
 bool HasHitReaction(const ZMonster* actor);
 
 // What the tasks ask of the plans above them: the unit re-think (weapon

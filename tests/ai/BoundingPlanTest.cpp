@@ -1,0 +1,140 @@
+// The bounding advance on the senses tests' yard: two units take turns
+// moving and covering, a level without marks gives no target, a guard's
+// free cover point falls back to the leg start, and a bound in progress is
+// saved with its mover.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/senses/SenseFixture.h"
+#include "ai/AiGroup.h"
+#include "ai/PatrolPlans.h"
+#include "ai/PlanClasses.h"
+#include "ai/TacticalAi.h"
+#include "ai/tasks/AiTask.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+namespace {
+
+class Bounding : public ::testing::Test {
+ protected:
+  Bounding() {
+    w.Level();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    ResetTacticalAi();
+    bots = w.AddSide(true, atHostile);
+  }
+  ~Bounding() override {
+    FreeTacticalAi();
+    for (ZMonster* a : w.actors.actors) a->m_Queue.ClearActions(true);
+  }
+  AiGroup* GroupOf(std::vector<ZMonster*> actors) {
+    for (ZMonster* a : actors) a->m_Queue.PerformIdleChecks = 1000;
+    AiGroup* g = FindAiGroup(bots, AddAiGroup(bots, actors, 3, 2));
+    g->FreePlans();
+    for (AiUnit* u = g->m_Units; u; u = u->m_Next) u->Actor()->m_Queue.ClearActions(true);
+    return g;
+  }
+  // Lets the busy unit arrive: it stands at its run's point, done.
+  static void Arrive(BoundingPlan* p, AiGroup* g) {
+    for (AiUnit* u = g->m_Units; u; u = u->m_Next)
+      if (u->m_ActorId == p->m_BusyId) {
+        for (const AiTask* t = u->m_Tasks; t; t = t->Next)
+          if (t->Type == utRunTo) sensetest::SenseWorld::Place(u->Actor(), t->Point);
+        FreeUnitTasks(&u->m_Tasks);
+        u->Actor()->m_Queue.ClearActions(true);
+      }
+  }
+
+  sensetest::SenseWorld w;
+  int bots = 1;
+};
+
+TEST_F(Bounding, TwoUnitsTakeTurnsAndPlaceNoGuard) {
+  SeededRandomScope seed(7);
+  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+  AiGroup* g = GroupOf({a, b});
+  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
+  g->PushPlan(plan);
+  ASSERT_EQ(plan->m_State, BoundingPlan::kBound) << "a route to the target";
+  std::vector<int> movers;
+  for (int frame = 0; frame < 40 && plan->m_State != BoundingPlan::kNoRoute && movers.size() < 4; ++frame) {
+    const int busyBefore = plan->m_BusyId;
+    if (!g->m_Plans->Update(0.1f)) break;
+    EXPECT_EQ(plan->m_GuardId, -1) << "no third unit to place";
+    if (plan->m_BusyId >= 0 && plan->m_BusyId != busyBefore) movers.push_back(plan->m_BusyId);
+    Arrive(plan, g);
+  }
+  ASSERT_GE(movers.size(), 2u);
+  for (std::size_t i = 1; i < movers.size(); ++i) EXPECT_NE(movers[i], movers[i - 1]) << "the two take turns";
+}
+
+TEST_F(Bounding, ALevelWithoutMarksGivesNoTargetAndTheAdvanceEnds) {
+  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+  AiGroup* g = GroupOf({a, b});
+  NavGraph* graph = CurrentCollisionWorld()->m_Graph.get();
+  const int count = graph->m_Count;
+  graph->m_Count = 2;  // the searches' two nodes only
+  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
+  graph->m_Count = count;
+  g->PushPlan(plan);
+  EXPECT_EQ(plan->m_Target, nullptr);
+  EXPECT_EQ(plan->m_State, BoundingPlan::kNoRoute);
+  EXPECT_FALSE(plan->Update(0.1f));
+}
+
+TEST_F(Bounding, AGuardWithNowhereToGoRunsToTheLegStart) {
+  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+  ZMonster* c = w.Make("C", bots, Vec3(-16, 0, -5));
+  AiGroup* g = GroupOf({a, b, c});
+  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
+  g->PushPlan(plan);
+  // A leg starting inside the yard wall: no free point beside it can be reached.
+  plan->m_LegStart = Vec3(0, 0.5f, 10);
+  plan->m_LegDir = Vec3(0, 0, -1);
+  plan->m_LegNormal = Vec3(1, 0, 0);
+  plan->m_LegLength = 10;
+  const Vec3 got = plan->FindCoverPoint(c);
+  EXPECT_EQ(got, plan->m_LegStart);
+}
+
+TEST_F(Bounding, ABoundSavedInProgressWaitsForTheSameMoverAfterLoading) {
+  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+  AiGroup* g = GroupOf({a, b});
+  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
+  g->PushPlan(plan);
+  plan->Update(0.1f);
+  ASSERT_GE(plan->m_BusyId, 0);
+  std::string text;
+  {
+    TextWriter writer(&text);
+    plan->Save(writer);
+    writer.Close();
+  }
+  TextReader r(text.data(), text.size(), false);
+  Plan* back = LoadPlanStack(r);
+  auto* loaded = dynamic_cast<BoundingPlan*>(back);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->m_BusyId, plan->m_BusyId);
+  EXPECT_EQ(loaded->m_State, plan->m_State);
+  EXPECT_EQ(loaded->m_Target, plan->m_Target);
+  int steps = 0, loadedSteps = 0;
+  for (const QueuedAction* q = plan->m_Route; q; q = q->next) ++steps;
+  for (const QueuedAction* q = loaded->m_Route; q; q = q->next) ++loadedSteps;
+  EXPECT_EQ(loadedSteps, steps);
+  FreePlanStack(&back);
+}
+
+}  // namespace

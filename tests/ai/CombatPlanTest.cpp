@@ -1,0 +1,257 @@
+// The combat reaction plans on the senses tests' yard (60 x 60, a wall
+// across z 10 from x -10 to 10, a hut at x, z -20..-14): which sub-plan a
+// unit is given, the ground analysis and its danger layer, the danger test
+// of an edge, and the enemy list's updates.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/senses/SenseFixture.h"
+#include "ai/AiGroup.h"
+#include "ai/CombatPlans.h"
+#include "ai/Plan.h"
+#include "ai/PlanClasses.h"
+#include "ai/SubPlans.h"
+#include "ai/TacticalAi.h"
+#include "ai/tasks/AiTask.h"
+#include "ai/tasks/AiUnit.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "core/Maths.h"
+#include "core/SmallBlockPool.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "items/Item.h"
+
+namespace {
+
+class CombatPlans : public ::testing::Test {
+ protected:
+  CombatPlans() {
+    w.Level();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    ResetTacticalAi();
+    bots = w.AddSide(true, atHostile);
+  }
+  ~CombatPlans() override {
+    FreeTacticalAi();
+    for (ZMonster* a : w.actors.actors) a->m_Queue.ClearActions(true);
+  }
+
+  ZMonster* Armed(const char* name, int side, const Vec3& at, const char* item = "Rifle") {
+    ZMonster* a = w.Make(name, side, at);
+    a->m_Queue.PerformIdleChecks = 1000;
+    a->Inventory = w.actors.neighbours.CreateDollPocketSet(a);
+    if (item) {
+      Item* i = actortest::NewItem(item);
+      if (i->Weapon()) i->SetRounds(30);
+      actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = i;
+    }
+    return a;
+  }
+  ZMonster* Enemy(const Vec3& at) { return Armed("Enemy", 0, at); }
+  AiGroup* GroupOf(std::vector<ZMonster*> actors, int behaviour = 3) {
+    return FindAiGroup(bots, AddAiGroup(bots, actors, behaviour, 0));
+  }
+  static AiUnit* Reports(std::initializer_list<ZMonster*> enemies) {
+    AiUnit* list = nullptr;
+    for (ZMonster* e : enemies) list = NewAiUnit(0, e, list);
+    return list;
+  }
+  static NavGraph* Graph() { return CurrentCollisionWorld()->m_Graph.get(); }
+  static int SubPlanTypeOf(Plan* p, const ZMonster* a) {
+    for (SubPlan* s = p->m_SubPlans; s; s = s->m_Next)
+      if (FindUnitRecord(s->m_Units, a)) return s->m_Type;
+    return -1;
+  }
+
+  sensetest::SenseWorld w;
+  int bots = 1;
+};
+
+TEST_F(CombatPlans, EachUnitJoinsTheSubPlanItsTargetsCallFor) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* open = Armed("Open", bots, Vec3(0, 0, -8));
+  ZMonster* hidden = Armed("Hidden", bots, Vec3(0, 0, 16));
+  ZMonster* unarmed = Armed("Unarmed", bots, Vec3(20, 0, 16), nullptr);
+  open->m_Angles.y = Vec3YawTo(open->m_Position, e->m_Position);
+  open->UpdateTransform();
+  AiGroup* g = GroupOf({open, hidden, unarmed});
+  g->PushPlan(NewReactionPlan(9, g, Reports({e})));
+  Plan* p = g->m_Plans;
+  ASSERT_EQ(p->m_Type, 9);
+  struct Case {
+    ZMonster* who;
+    int type;
+    const char* why;
+  } const cases[] = {
+      {open, 2, "a clear shot: the attack"},
+      {hidden, 0, "unseen enemy, some chance, no cover mark: hold facing it"},
+      {unarmed, 3, "no chance at all: fire and movement"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SubPlanTypeOf(p, c.who), c.type) << c.why;
+}
+
+TEST_F(CombatPlans, AUnitHoldingFacesTheNearestEnemyEvenWhenItStepsBack) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  e->m_CurWalkType = 3;  // an enemy stepping back
+  ZMonster* hidden = Armed("Hidden", bots, Vec3(0, 0, 16));
+  hidden->m_Angles.y = Vec3YawTo(hidden->m_Position, Vec3(0, 0, 30));
+  hidden->UpdateTransform();
+  AiGroup* g = GroupOf({hidden});
+  g->PushPlan(NewReactionPlan(9, g, Reports({e})));
+  ASSERT_EQ(SubPlanTypeOf(g->m_Plans, hidden), 0);
+  Vec3 angles;
+  hidden->m_Queue.GetQueuedEndHeading(angles);
+  EXPECT_GT(Dot(HeadingDirection(angles.y), e->m_Position - hidden->m_Position), 0)
+      << "turned toward the enemy, not away";
+}
+
+TEST_F(CombatPlans, ARouteGroupLeavesWithTheDefaultBehaviourAndNoRoute) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* a = Armed("Walker", bots, Vec3(5, 0, -8));
+  AiGroup* g = GroupOf({a}, 2);
+  auto* info = new BehInfo(2);
+  info->m_Checkpoints = PoolNew<CPList>(new NavMark, nullptr);
+  g->SetBehInfo(info);
+  g->PushPlan(NewReactionPlan(9, g, Reports({e})));
+  EXPECT_EQ(g->BehType(), 3);
+  ASSERT_TRUE(g->m_BehInfo);
+  EXPECT_EQ(g->m_BehInfo->m_Checkpoints, nullptr);
+  EXPECT_EQ(g->m_Plans->m_Level, plReaction);
+  EXPECT_FALSE(g->m_Plans->m_ManagerReacts);
+  EXPECT_TRUE(g->m_Plans->m_TakesReports);
+}
+
+TEST_F(CombatPlans, WithEveryLayerTakenThePlanLaysNoHooksAndClosesNoMarks) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* a = Armed("Unit", bots, Vec3(5, 0, -8));
+  NavGraph* graph = Graph();
+  ASSERT_TRUE(graph);
+  for (int full : {0, 1}) {
+    for (int i = 1; i <= 13; ++i) graph->m_SlotUsers[i] = full;
+    AiGroup* g = GroupOf({a});
+    auto* plan = static_cast<CombatPlan*>(NewReactionPlan(9, g, Reports({e})));
+    g->PushPlan(plan);
+    if (full) {
+      EXPECT_EQ(plan->m_Layer, 0);
+      EXPECT_TRUE(plan->m_Excluded.empty());
+      EXPECT_EQ(a->m_Path.m_NavBlockTest, nullptr);
+    } else {
+      ASSERT_GT(plan->m_Layer, 0);
+      EXPECT_EQ(a->m_Path.m_NavSlot, plan->m_Layer);
+      EXPECT_EQ(a->m_Path.m_NavBlockTestData, plan);
+      ASSERT_FALSE(plan->m_Excluded.empty()) << "the far corners of the yard";
+      const int layer = plan->m_Layer;
+      const int node = plan->m_Excluded.front();
+      EXPECT_TRUE(graph->Node(node)->closedSlots & (1u << layer));
+      g->PopPlan();
+      EXPECT_FALSE(graph->Node(node)->closedSlots & (1u << layer)) << "the layer is given back";
+      EXPECT_EQ(a->m_Path.m_NavBlockTest, nullptr);
+      EXPECT_EQ(a->m_Path.m_NavSlot, 0);
+    }
+    RemoveFromAiGroup(a);
+  }
+  for (int i = 1; i <= 13; ++i) graph->m_SlotUsers[i] = 0;
+}
+
+TEST_F(CombatPlans, IndoorsTheAnalysisKeepsOnlyTheMarksWithinTen) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* a = Armed("Unit", bots, Vec3(5, 0, -8));
+  a->m_Perception.m_Building = 1;
+  AiGroup* g = GroupOf({a});
+  auto* plan = static_cast<CombatPlan*>(NewReactionPlan(9, g, Reports({e})));
+  g->PushPlan(plan);
+  NavGraph* graph = Graph();
+  std::vector<bool> excluded(std::size_t(graph->m_Count), false);
+  for (int i : plan->m_Excluded) excluded[std::size_t(i)] = true;
+  int near = 0;
+  for (int i = 0; i < graph->m_Count - 2; ++i) {
+    const NavMark* m = graph->GetNodeMark(i);
+    if (!m) continue;
+    const float d = std::min(Vec3Distance(m->position, a->m_Position), Vec3Distance(m->position, e->m_Position));
+    EXPECT_EQ(excluded[std::size_t(i)], d > 10) << "mark " << i << " at " << d;
+    near += d <= 10;
+  }
+  EXPECT_GT(near, 0);
+}
+
+TEST_F(CombatPlans, AnEdgeIsDangerousWhereAnEnemySeesItOrItsLineCrossesAMarkUnderFire) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* a = Armed("Unit", bots, Vec3(25, 0, -25));
+  AiGroup* g = GroupOf({a});
+  auto* plan = static_cast<CombatPlan*>(NewReactionPlan(9, g, Reports({e})));
+  g->PushPlan(plan);
+  plan->m_UnderFire.clear();
+  auto mark = [](const Vec3& at) {
+    auto m = std::make_unique<NavMark>();
+    m->position = at;
+    return m;
+  };
+  struct Case {
+    Vec3 from, to;
+    float cost;
+    bool dangerous;
+    const char* what;
+  } const cases[] = {
+      {{-3, 0, -6}, {3, 0, -6}, 6, true, "in the open before the enemy"},
+      {{-3, 0, -6}, {3, 0, -6}, 1.5f, false, "too short to count"},
+      {{-3, 0, 14}, {3, 0, 14}, 6, false, "behind the wall"},
+  };
+  for (const Case& c : cases) {
+    auto from = mark(c.from), to = mark(c.to);
+    EXPECT_EQ(plan->IsEdgeDangerous(from.get(), to.get(), c.cost), c.dangerous) << c.what;
+  }
+}
+
+TEST_F(CombatPlans, TheEnemyListTakesNewReportsAndDropsTheFallen) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* f = Enemy(Vec3(4, 0, 0));
+  ZMonster* a = Armed("Unit", bots, Vec3(0, 0, -8));
+  AiGroup* g = GroupOf({a});
+  auto* plan = static_cast<FightPlan*>(NewReactionPlan(9, g, Reports({e})));
+  g->PushPlan(plan);
+  plan->m_AnalysisTimer = 8;
+  plan->m_ReplanTimer = 3;
+  EXPECT_TRUE(plan->OnEnemyReports(Reports({e, f})));
+  EXPECT_EQ(CountUnits(plan->m_Enemies), 2);
+  EXPECT_FLOAT_EQ(plan->m_AnalysisTimer, 4);
+  EXPECT_FLOAT_EQ(plan->m_ReplanTimer, 0);
+  EXPECT_TRUE(plan->OnEnemyReports(Reports({f})));
+  EXPECT_FLOAT_EQ(plan->m_AnalysisTimer, 4) << "nothing new";
+  // Killed by someone else: gone at the next update.
+  f->BodyInfo.HP = 0;
+  plan->Update(0.01f);
+  EXPECT_FALSE(FindUnitRecord(plan->m_Enemies, f));
+  e->BodyInfo.HP = 0;
+  EXPECT_FALSE(plan->Update(0.01f)) << "no enemy left";
+}
+
+TEST_F(CombatPlans, BothTypesComeBackFromTheirRecords) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* a = Armed("Unit", bots, Vec3(0, 0, -8));
+  AiGroup* g = GroupOf({a}, 4);
+  for (int type : {9, 14}) {
+    std::unique_ptr<Plan> plan(NewReactionPlan(type, g, Reports({e})));
+    std::string text;
+    {
+      TextWriter writer(&text);
+      plan->Save(writer);
+      writer.Close();
+    }
+    TextReader r(text.data(), text.size(), false);
+    Plan* back = LoadPlanStack(r);
+    ASSERT_TRUE(back) << type;
+    EXPECT_EQ(back->m_Type, type);
+    EXPECT_TRUE(dynamic_cast<FightPlan*>(back)) << type;
+    EXPECT_EQ(CountUnits(back->GetEnemyList()), 1);
+    FreePlanStack(&back);
+  }
+}
+
+}  // namespace

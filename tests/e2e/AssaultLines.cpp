@@ -1,0 +1,110 @@
+// The raiders fight back in the running demo: "./run --level DEMO --exec
+// Demo\Assault" reports Hale to the raiders at the gate; their group takes
+// a combat plan and every unit a part of the fight; a badly wounded raider
+// goes over to the retreat group; plans pushed from the console run their
+// own classes. The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "ai/AiGroup.h"
+#include "ai/CombatPlans.h"
+#include "ai/PatrolPlans.h"
+#include "ai/Plan.h"
+#include "ai/RetreatPlans.h"
+#include "ai/TacticalAi.h"
+
+namespace {
+
+using namespace e2e;
+
+float g_assaultTime = 0;
+void AssaultStepTo(Game& g, float seconds) {
+  if (seconds > g_assaultTime) g.Seconds(seconds - g_assaultTime);
+  g_assaultTime = std::max(g_assaultTime, seconds);
+}
+
+AiGroup* GroupOfNamed(const char* name) {
+  ZMonster* a = Actor(name);
+  return a ? FindAiGroup(a->SideIndex, a->m_Identity.AssignedToGroup) : nullptr;
+}
+
+int UnitsInSubPlans(const Plan* p) {
+  int n = 0;
+  for (const SubPlan* s = p ? p->m_SubPlans : nullptr; s; s = s->m_Next) n += CountUnits(s->m_Units);
+  return n;
+}
+
+const Line kAssaultLines[] = {
+    // Told of Hale, the raiders' group fights under a combat plan that holds
+    // every unit in one of its sub-plans, and lays a danger layer over the
+    // routes of its units.
+    {"TheReportedRaidersFightUnderACombatPlan",
+     [](Game& g) {
+       AssaultStepTo(g, 2);
+       AiGroup* group = GroupOfNamed("Raider Hask");
+       ASSERT_TRUE(group && group->m_Plans) << Joined(g.Say("dev_ai \"Raider Hask\""));
+       auto* plan = dynamic_cast<CombatPlan*>(group->m_Plans);
+       ASSERT_TRUE(plan) << "top plan of type " << group->m_Plans->m_Type;
+       EXPECT_TRUE(FindUnitRecord(plan->m_Enemies, Actor("Hale")));
+       EXPECT_EQ(UnitsInSubPlans(plan), CountUnits(group->m_Units)) << Joined(g.Say("dev_ai \"Raider Hask\""));
+       EXPECT_GT(plan->m_Layer, 0) << "no danger layer";
+       EXPECT_EQ(Actor("Raider Hask")->m_Path.m_NavBlockTestData, plan);
+     }},
+
+    // Wounded to a quarter, Vos leaves his group for the retreat group,
+    // whose plan takes him out through the exit at the gate; once he is
+    // gone no record of the AI keeps him.
+    {"AWoundedRaiderRetreatsAndLeavesTheLevel",
+     [](Game& g) {
+       AssaultStepTo(g, 3.9f);
+       ZMonster* vos = Actor("Raider Vos");
+       ASSERT_TRUE(vos);
+       const int id = vos->GUMID, sideIndex = vos->SideIndex;
+       bool joined = false, gone = false;
+       for (int i = 0; i < 30 * 8 && !gone; ++i) {
+         g.Frames(1);
+         vos = Actor("Raider Vos");
+         gone = vos == nullptr;
+         SideAi* side = AiSide(sideIndex);
+         AiGroup* retreat = side ? side->Group(side->m_RetreatGroup) : nullptr;
+         if (vos && retreat && GroupOfNamed("Raider Vos") == retreat && dynamic_cast<RetreatPlan*>(retreat->m_Plans))
+           joined = true;
+       }
+       g_assaultTime += 1;
+       EXPECT_TRUE(joined) << "Vos never went over to the retreat group";
+       ASSERT_TRUE(gone) << Joined(g.Say("dev_ai \"Raider Vos\""));
+       SideAi* side = AiSide(sideIndex);
+       ASSERT_TRUE(side);
+       for (int i = 0; i < side->GroupCount(); ++i) {
+         AiGroup* group = side->Group(i);
+         for (AiUnit* u = group ? group->m_Units : nullptr; u; u = u->m_Next) EXPECT_NE(u->m_ActorId, id);
+         for (SubPlan* s = group && group->m_Plans ? group->m_Plans->m_SubPlans : nullptr; s; s = s->m_Next)
+           for (AiUnit* u = s->m_Units; u; u = u->m_Next) EXPECT_NE(u->m_ActorId, id);
+       }
+     }},
+
+    // From the console: the bounding advance, and a combat plan that gets
+    // its enemy from the next report; neither is a stand-in.
+    {"ConsolePlansRunTheirOwnClasses",
+     [](Game& g) {
+       AssaultStepTo(g, g_assaultTime + 1);
+       const std::string boss = "\"Raider Boss\"";
+       std::vector<std::string> out = g.Say("dev_plan " + boss + " 5");
+       AiGroup* group = GroupOfNamed("Raider Boss");
+       ASSERT_TRUE(group && group->m_Plans) << Joined(out);
+       EXPECT_TRUE(dynamic_cast<BoundingPlan*>(group->m_Plans)) << Joined(out);
+       g.Frames(2);
+       out = g.Say("dev_plan " + boss + " 9");
+       ASSERT_TRUE(group->m_Plans) << Joined(out);
+       EXPECT_TRUE(dynamic_cast<CombatPlan*>(group->m_Plans)) << Joined(out);
+       for (const char* plan : {"AdvancePlan", "CombatPlan", "ReactionPlan", "ZonePlan5", "AttackSubPlan",
+                                "CoverPairSubPlan", "FireMoveSubPlan", "ZoneFireSubPlan", "LauncherSubPlan"})
+         EXPECT_FALSE(AnsweredDefault(plan)) << plan;
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(AssaultLines, kAssaultLines, "--level", "DEMO", "--exec", "Demo\\Assault");
