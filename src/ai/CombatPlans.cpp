@@ -12,8 +12,8 @@
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
 #include "ai/PositionQueries.h"
-#include "ai/SubPlans.h"
 #include "ai/RoutinePlans.h"
+#include "ai/SubPlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
@@ -41,7 +41,9 @@ bool Conscious(const ZMonster* a) { return a && !a->IsDead() && !a->IsIncapacita
 
 float FightBoxSize(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
 
-bool ClearWithin(const Vec3& from, const Vec3& to, float limit) { return SegmentCostWithin(from, to, limit) < kFightFar; }
+bool ClearWithin(const Vec3& from, const Vec3& to, float limit) {
+  return SegmentCostWithin(from, to, limit) < kFightFar;
+}
 
 bool FightLineOfFire(ZMonster* actor, ZMonster* enemy) {
   return actor->m_Perception.LineOfFireByPose(enemy, false, nullptr, nullptr) > 0;

@@ -18,9 +18,9 @@
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Log.h"
-#include "core/SmallBlockPool.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 
@@ -582,7 +582,8 @@ bool BoundingPlan::Update(float dt) {
       FreeCPList(&marks, false);
     }
     AiUnit* next = guard ? guard->m_Next : m_Group->m_Units;
-    while (next && (next->m_ActorId == m_LeaderId || next->m_ActorId == m_ScoutId || !next->Actor())) next = next->m_Next;
+    while (next && (next->m_ActorId == m_LeaderId || next->m_ActorId == m_ScoutId || !next->Actor()))
+      next = next->m_Next;
     if (!next) {
       m_GuardId = -1;
       m_State = kBound;

@@ -5,8 +5,8 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
@@ -635,8 +635,7 @@ void ZoneFireSubPlan::Load(TextReader& r) {
 
 // ---- cover pair (1) ----
 
-CoverPairSubPlan::CoverPairSubPlan(NavMark* fireMark, NavMark* coverMark, AiUnit* enemies, Plan* owner,
-                                   SubPlan* next)
+CoverPairSubPlan::CoverPairSubPlan(NavMark* fireMark, NavMark* coverMark, AiUnit* enemies, Plan* owner, SubPlan* next)
     : SubPlan(owner, next), m_FireMark(fireMark), m_CoverMark(coverMark) {
   m_Type = 1;
   m_Enemies = CopyEnemyRecords(enemies);
@@ -961,8 +960,7 @@ bool CoverPairSubPlan::Step(float dt, AiUnit** freed) {
       } else if (IsAtMark(m_FireMark, leader)) {
         m_Leader->m_Tasks = AttackOrFallBack(leader, MarkAnchorPoint(m_CoverMark, leader));
       } else {
-        m_Leader->m_Tasks =
-            NewSetPoseTask(leader, 2, NewRunToTask(MarkAnchorPoint(m_CoverMark, leader), 0, nullptr));
+        m_Leader->m_Tasks = NewSetPoseTask(leader, 2, NewRunToTask(MarkAnchorPoint(m_CoverMark, leader), 0, nullptr));
         RunPlanUnitTasks(leader, &m_Leader->m_Tasks, 0, dt);
         if (!m_Leader->m_Tasks) {
           putBack();

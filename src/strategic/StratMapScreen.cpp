@@ -460,9 +460,9 @@ StratMapScreen::StratMapScreen() {
   m_InfoList->AttachScroller(m_InfoScroller);
   // The sector description: inside the panel as far from its edges as its
   // corner is, font 2; filled when the sector view draws a new sector.
-  m_SectorDesc = std::make_unique<TextList>(
-      int(SX(kSectorPanelW - 2 * kSectorDescDx)), int(SY(kSectorPanelH - 2 * kSectorDescDy)),
-      int(SX(kSectorPanelX + kSectorDescDx)), int(SY(kSectorPanelY + kSectorDescDy)), 2);
+  m_SectorDesc =
+      std::make_unique<TextList>(int(SX(kSectorPanelW - 2 * kSectorDescDx)), int(SY(kSectorPanelH - 2 * kSectorDescDy)),
+                                 int(SX(kSectorPanelX + kSectorDescDx)), int(SY(kSectorPanelY + kSectorDescDy)), 2);
   m_MapBack = r.LoadBmpTexture("NewStratMap\\MapBack.sqb", "HUD\\");
   m_SchemaBack = r.LoadBmpTexture("NewStratMap\\SchematicMapBack.sqb", "HUD\\");
   m_Grid = r.LoadBmpTexture("NewStratMap\\Grid.sqb", "HUD\\");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/senses/SenseFixture.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/senses/SenseFixture.h"
 #include "ai/Emergency.h"
 #include "ai/RoutinePlans.h"
 #include "ai/TacticalAi.h"
