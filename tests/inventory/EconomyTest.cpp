@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "PocketTestSupport.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "support/GameTypeScope.h"
 
 namespace {
 
@@ -232,6 +235,49 @@ TEST_F(EconomyTest, OnlyThePlayersSalesEndProduction) {
   EXPECT_LT(q->m_NumberTarget[k], 0.5f);
   EXPECT_LT(h->m_NumberTarget[k], 0.5f);
 }
+
+// The quest layer turns full logging on around every event it runs; no
+// script is loaded here, so that is what an event leaves behind.
+bool RaisesAQuestEvent(const std::function<void()>& act) {
+  const bool before = VerboseLogging;
+  VerboseLogging = false;
+  act();
+  const bool raised = VerboseLogging;
+  VerboseLogging = before;
+  return raised;
+}
+
+// Dropped on the desk (flag 1) and Shift-clicked from a pocket (flag 3) are
+// both the player's sales; the shop's own stacks (no flag) are not.
+struct SaleMarkCase {
+  const char* key;
+  int flag;  // -1: no mark
+  bool playersSale, keyEvent;
+};
+
+class EconomySaleMarks : public EconomyTest, public ::testing::WithParamInterface<SaleMarkCase> {};
+
+TEST_P(EconomySaleMarks, EverySaleMarkOfThePlayerCountsAndOffers) {
+  const SaleMarkCase& c = GetParam();
+  GameTypeScope campaign(GameKind::Campaign);
+  auto e = MakeEconomy(kTwoShops);
+  Market* q = e->FindMarket("Quartermaster");
+  const std::size_t k = std::size_t(IdOf(c.key));
+  q->m_Offered[k] = false;
+  pockettest::ItemPtr unit(SoldUnit(c.key, false));
+  if (c.flag >= 0) unit->State->TradeFlags[std::size_t(c.flag)] = 1;
+  EXPECT_EQ(RaisesAQuestEvent([&] { q->RecordSale(unit.get(), true); }), c.keyEvent) << c.key << " " << c.flag;
+  EXPECT_EQ(e->m_SoldCount[k], c.playersSale ? 1 : 0) << c.key << " " << c.flag;
+  EXPECT_EQ(bool(q->m_Offered[k]), c.playersSale) << c.key << " " << c.flag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EconomySaleMarks,
+                         ::testing::Values(SaleMarkCase{"Kestrel P9", -1, false, false},
+                                           SaleMarkCase{"Kestrel P9", 1, true, false},
+                                           SaleMarkCase{"Kestrel P9", 3, true, false},
+                                           SaleMarkCase{"Depot Key", -1, false, false},
+                                           SaleMarkCase{"Depot Key", 1, true, true},
+                                           SaleMarkCase{"Depot Key", 3, true, true}));
 
 TEST_F(EconomyTest, RarityAboveTheLimitEndsProduction) {
   auto e = MakeEconomy(kTwoShops);

@@ -172,8 +172,9 @@ void Market::RecordSale(const Item* item, bool toNumber) {
   if (id < 0 || id >= owner_->ItemCount()) return;
   const std::size_t i = std::size_t(id);
   // Only the player's own sales count towards the end of production: the
-  // shop's stacks coming back at each close are its own.
-  const bool soldByPlayer = item->State && item->State->TradeFlags[1];
+  // shop's stacks coming back at each close are its own. An item sent to the
+  // desk by Shift-click from a pocket is sold as much as a dropped one.
+  const bool soldByPlayer = item->State && (item->State->m_Sold() || item->State->m_OfferedFromPocket());
   if (toNumber) {
     m_Number[i] += 1;
     if (soldByPlayer) {
