@@ -1272,7 +1272,9 @@ void TradeScreen::DrawTrader() {
   if (ZMonster* trader = m_TraderId >= 0 ? FindMonsterByGUMID(m_TraderId, true) : nullptr) {
     Texture* big = trader->m_Portraits.LargeFace;
     Texture* face = big ? big : trader->m_Portraits.Face;
-    const float kx = (big ? 0.6f : 1.2f) * TradeSx(), ky = (big ? 0.6f : 1.2f) * TradeSy();
+    // The picture's display size already follows the screen's scale: scaling
+    // it again cut it to his forehead at large resolutions.
+    const float kx = big ? 0.6f : 1.2f, ky = kx;
     const float w = PictureWidth(face), h = PictureHeight(face);
     if (face && w > 0 && h > 0) {
       const float boxX = float(m_TraderBox->m_X), boxW = float(m_TraderBox->m_Width);

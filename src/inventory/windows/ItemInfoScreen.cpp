@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -746,6 +748,35 @@ void ItemInfoScreen::DrawFigures(const ItemDef* def, const int damage[3], float 
     m_DamageButton->m_OffsetX = std::max(0, x + column - int(3 * sx) - m_MainPanel->m_X);
 }
 
+namespace {
+
+// Greedy word wrap: as many words on a line as fit in `width` pixels; a word
+// longer than the width gets a line of its own.
+std::vector<std::string> WrapInfoNoteToWidth(UiRenderer& r, const std::string& text, int font, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (!line.empty() && r.GetTextWidth(joined.c_str(), font) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = joined;
+    }
+    at = end;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
 void ItemInfoScreen::DrawGraph() {
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
@@ -777,9 +808,16 @@ void ItemInfoScreen::DrawGraph() {
     r.DrawText2D(int(px + (24 + 256) * sx) - r.GetTextWidth(legend.c_str(), 6), legendY, legend.c_str(), s.colour, 6);
     legendY += r.GetTextHeight(legend.c_str(), 6) + 5;
   }
+  // The note is wrapped to the grid's width, so that it stays inside the
+  // window at every size; its last line stays where a single one stood.
   const std::string note = InfoLocal(343) + InfoLocal(349);
-  DrawTextLines2D(int(px + 24 * sx), int(py + 420 * sy) - 2 * r.GetTextHeight(note.c_str(), 0), note.c_str(),
-                  kInfoWhite, 0);
+  const std::vector<std::string> lines = WrapInfoNoteToWidth(r, note, 0, int(256 * sx));
+  const int lineHeight = r.GetTextHeight(note.c_str(), 0);
+  int y = int(py + 420 * sy) - (int(lines.size()) + 1) * lineHeight;
+  for (const std::string& line : lines) {
+    r.DrawText2D(int(px + 24 * sx), y, line.c_str(), kInfoWhite, 0);
+    y += lineHeight;
+  }
 }
 
 bool ItemInfoScreen::Refers(const Item* item) const {
