@@ -11,6 +11,7 @@
 
 #include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "inventory/pockets/ItemIcon.h"
@@ -21,6 +22,7 @@
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "render/ScreenScale.h"
+#include "support/GameTypeScope.h"
 #include "ui/Control.h"
 #include "ui/Scroller.h"
 
@@ -178,6 +180,39 @@ TEST_F(TradeDesk, TwoEqualOffersOfThePlayerMergeOnTheSoldShelf) {
   EXPECT_GT(s.m_Tabs[5]->m_BlinkTimeLeft, 0.0f);
   // Sold units are paid to the player.
   EXPECT_GT(s.m_Balance, 0.0f);
+}
+
+// Cancel gives the shop's stacks back but no offer of the player: the
+// pockets were restored, so nothing was sold, counted or announced. The
+// quest layer turns full logging on around every event it runs.
+TEST_F(TradeDesk, CancelSellsNothingOfThePlayersAndRaisesNoKeyEvent) {
+  GameTypeScope campaign(GameKind::Campaign);
+  TradeScreen& s = Open();
+  const int key = TradeIdOf("Depot Key");
+  ASSERT_GE(key, 0);
+  market->m_Offered[std::size_t(key)] = false;
+  market->m_Offered[std::size_t(magazine)] = false;
+  Item* sold = NewItem("Depot Key");
+  sold->CreateState(false);
+  sold->MarkPutOnDesk();
+  s.AddToDesk(sold);
+  Item* offered = NewItem("Kestrel Magazine");
+  offered->CreateState(false);
+  offered->State->m_OfferedFromPocket() = 1;
+  s.AddToDesk(offered);
+  const float pistolsBefore = market->m_Number[std::size_t(pistol)];
+  const bool verbose = VerboseLogging;
+  VerboseLogging = false;
+  ASSERT_TRUE(s.PressCancel(false));
+  EXPECT_FALSE(VerboseLogging) << "a quest event ran";
+  VerboseLogging = verbose;
+  for (int id : {key, magazine}) {
+    EXPECT_EQ(economy->m_SoldCount[std::size_t(id)], 0) << id;
+    EXPECT_FALSE(market->m_Offered[std::size_t(id)]) << id;
+  }
+  // The shop's own pistols went back to its market.
+  EXPECT_GT(market->m_Number[std::size_t(pistol)], pistolsBefore);
+  EXPECT_TRUE(s.m_Desk.empty());
 }
 
 // The shop sells at its high price times the sell factor; it buys the
