@@ -674,6 +674,69 @@ const Line kTradeLines[] = {
            EXPECT_NE(line.rfind("NOT CONNECTED " + hook, 0), 0u) << line;
          }
      }},
+
+    {"AShiftClickOnAPocketItemOffersItAndBlinksTheSoldTab",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       // An item of Hale's in a pocket that screen 5 shows.
+       Item* offer = nullptr;
+       PocketData* from = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, false)) {
+         PocketData* p = hale->Inventory->FindPocketOf(i);
+         if (p && p->m_Items && p->m_Widget && !p->m_Widget->IsHidden() && p->m_Type != ptPlugPlace &&
+             p->m_Type != ptAmmoPlace) {
+           offer = i, from = p;
+           break;
+         }
+       }
+       ASSERT_NE(offer, nullptr) << "no item of Hale's shows on the trade screen";
+       int x = 0, y = 0;
+       from->ItemPictureAt(offer, &x, &y);
+       const std::string name = offer->This->Name;
+       ASSERT_EQ(from->ItemAt(x + 2, y + 2), offer);
+       s->m_Tabs[5]->m_BlinkTimeLeft = 0;
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       Click(g, x + 2, y + 2);
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       // On the desk as an offer from his pocket, the Sold tab blinking.
+       const Item* onDesk = s->FindDeskStack(name, false);
+       ASSERT_NE(onDesk, nullptr) << name << " stayed in the pocket";
+       EXPECT_TRUE(onDesk->State && onDesk->State->m_OfferedFromPocket()) << name;
+       EXPECT_GT(s->m_Tabs[5]->m_BlinkTimeLeft, 0.0f);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "the item went onto the cursor";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
+
+    {"OkKeepsThePocketsAndDropsTheirSnapshots",
+     [](Game& g) {
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       PocketSet* set = Actor("Hale")->Inventory;
+       ASSERT_NE(set, nullptr);
+       const auto snapshots = [set] {
+         int n = 0;
+         for (int p = 0; p < set->PocketCount(); ++p) n += set->Pocket(p)->m_Snapshot != nullptr;
+         for (int p = 0; p < set->PinCount(); ++p) n += set->Pin(p)->m_Snapshot != nullptr;
+         return n;
+       };
+       ASSERT_GT(snapshots(), 0) << "the screen took no snapshot of Hale's pockets";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade buy \"5.56 Box\""), "bought"));
+       const int boxes = BoxesOf(Actor("Hale"), "5.56 Box");
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
+       g.Frames(2);
+       EXPECT_EQ(snapshots(), 0);
+       EXPECT_EQ(BoxesOf(Actor("Hale"), "5.56 Box"), boxes) << "the pockets went back to their snapshot";
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
