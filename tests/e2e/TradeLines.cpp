@@ -737,6 +737,60 @@ const Line kTradeLines[] = {
        EXPECT_EQ(snapshots(), 0);
        EXPECT_EQ(BoxesOf(Actor("Hale"), "5.56 Box"), boxes) << "the pockets went back to their snapshot";
      }},
+
+    {"ABoxTakenFromTheDeskAndLetGoInAPocketIsBoughtAtItsPrice",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       Item* stack = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(stack, nullptr);
+       s->SelectTab(ShelfOf(stack, -1));
+       g.Frames(1);
+       int x = -1, y = -1;
+       ShelfPixelOf(s, stack, &x, &y);
+       ASSERT_GE(x, 0) << "the box is on no shelf cell";
+       MoveMouse(x, y);
+       g.Frames(2);
+       s->DeskPress(x, y, false);
+       ASSERT_EQ(UiController().Mode(), cmItemOnCursor);
+       const HeldItem* held = UiController().CursorItem();
+       ASSERT_NE(held, nullptr);
+       Item* box = held->item;
+       ASSERT_EQ(box->This->Name, "5.56 Box");
+       // A point over one of Hale's shown pockets where the held box finds a free cell.
+       int cols = 1, rows = 1;
+       ItemCells(box, &cols, &rows);
+       int dropX = -1, dropY = -1;
+       for (int p = 0; p < hale->Inventory->PocketCount() && dropX < 0; ++p) {
+         PocketData* pocket = hale->Inventory->Pocket(p);
+         const Control* w = pocket->m_Widget;
+         if (!w || w->IsHidden() || pocket->m_SingleItem || !pocket->Takes(box)) continue;
+         for (int py = w->m_Y + 2; py < w->m_Y + w->m_Height && dropX < 0; py += 4)
+           for (int px = w->m_X + 2; px < w->m_X + w->m_Width && dropX < 0; px += 4) {
+             int cx = 0, cy = 0;
+             pocket->SnapToCell(w, px + held->offsetX, py + held->offsetY, cols, rows, &cx, &cy);
+             if (pocket->TestPlace(box, cx, cy) == PlaceTest::kFree) dropX = px, dropY = py;
+           }
+       }
+       ASSERT_GE(dropX, 0) << "no free cell in Hale's shown pockets";
+       Click(g, dropX, dropY);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "the box stayed on the cursor";
+       PocketData* into = hale->Inventory->FindPocketOf(box);
+       ASSERT_NE(into, nullptr) << "the box is in none of Hale's pockets";
+       ASSERT_NE(box->State, nullptr);
+       EXPECT_TRUE(box->State->m_Bought());
+       // Repriced as a bought unit, and the balance owes exactly that.
+       EXPECT_GT(box->State->m_Price(), 0.0f);
+       EXPECT_FLOAT_EQ(s->m_Balance, -std::trunc(box->State->m_Price()));
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
