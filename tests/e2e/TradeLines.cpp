@@ -791,6 +791,35 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
      }},
+
+    {"FillMagazineFromTheItemMenuOpensTheClipWindow",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_inv Hale"), "open"));
+       g.Frames(2);
+       // A spare magazine where a pocket on the screen shows it.
+       Item* magazine = nullptr;
+       int x = -1, y = -1;
+       for (Item* i : hale->Inventory->CollectItems(false, true)) {
+         if (magazine || !i->Clip()) continue;
+         PocketData* p = hale->Inventory->FindPocketOf(i);
+         if (!p || !p->m_Widget || p->m_Widget->IsHidden()) continue;
+         int px = 0, py = 0;
+         p->ItemPictureAt(i, &px, &py);
+         if (p->ItemAt(px + 3, py + 3) == i) magazine = i, x = px + 3, y = py + 3;
+       }
+       ASSERT_NE(magazine, nullptr) << "no magazine of Hale's shows";
+       constexpr int kFillMagazine = 26;
+       ChooseMenuEntry(g, x, y, kFillMagazine);
+       ASSERT_NE(ClipBoxNow(), nullptr) << "Fill magazine opened no clip window";
+       EXPECT_TRUE(SaidLine(g.Say("dev_clipbox close"), "closed"));
+       EXPECT_EQ(ClipBoxNow(), nullptr);
+       g.Say("dev_screen 0");
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
