@@ -820,6 +820,42 @@ const Line kTradeLines[] = {
        g.Say("dev_screen 0");
        g.Frames(2);
      }},
+
+    {"ABoughtBoxLetGoOnTheDeskIsNoLongerOwed",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       const float before = s->m_Balance;
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade buy \"5.56 Box\""), "bought"));
+       Item* box = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (i->State && i->State->m_Bought() && i->This->Name == "5.56 Box") box = i;
+       ASSERT_NE(box, nullptr) << "the bought box is in none of Hale's pockets";
+       const float price = std::trunc(box->State->m_Price());
+       ASSERT_GT(price, 0.0f);
+       EXPECT_FLOAT_EQ(s->m_Balance, before - price);
+       // Taken out of its pocket onto the cursor, as a press there does, and
+       // let go by a click over the desk.
+       PocketData* from = hale->Inventory->FindPocketOf(box);
+       ASSERT_NE(from, nullptr);
+       ASSERT_TRUE(from->Take(box));
+       box->SetOwner(from);
+       UiController().TakeItem(box, from->m_Widget);
+       ASSERT_EQ(UiController().Mode(), cmItemOnCursor);
+       const Control* desk = s->m_Desk_;
+       Click(g, desk->m_X + desk->m_Width / 2, desk->m_Y + desk->m_Height / 2);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "the box stayed on the cursor";
+       EXPECT_EQ(hale->Inventory->FindPocketOf(box), nullptr);
+       EXPECT_FLOAT_EQ(s->m_Balance, before) << "the balance rose by the box's price";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
