@@ -751,27 +751,34 @@ void ItemInfoScreen::DrawFigures(const ItemDef* def, const int damage[3], float 
 namespace {
 
 // Greedy word wrap: as many words on a line as fit in `width` pixels; a word
-// longer than the width gets a line of its own.
+// longer than the width gets a line of its own; '^' still breaks a line.
 std::vector<std::string> WrapInfoNoteToWidth(UiRenderer& r, const std::string& text, int font, int width) {
   std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = text.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
-    const std::string joined = line.empty() ? word : line + " " + word;
-    if (!line.empty() && r.GetTextWidth(joined.c_str(), font) > width) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = joined;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t stop = text.find('^', from);
+    if (stop == std::string::npos) stop = text.size();
+    const std::string part = text.substr(from, stop - from);
+    std::string line;
+    std::size_t at = 0;
+    while (at < part.size()) {
+      const std::size_t start = part.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      std::size_t end = part.find(' ', start);
+      if (end == std::string::npos) end = part.size();
+      const std::string word = part.substr(start, end - start);
+      const std::string joined = line.empty() ? word : line + " " + word;
+      if (!line.empty() && r.GetTextWidth(joined.c_str(), font) > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = joined;
+      }
+      at = end;
     }
-    at = end;
+    if (!line.empty()) lines.push_back(line);
+    from = stop + 1;
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
