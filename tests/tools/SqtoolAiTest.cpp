@@ -41,7 +41,9 @@ TEST(SqtoolAiTest, ASectionReadKeptAndWrittenAgainIsTheSame) {
   AiToolAnswer a = RunAiTool({"ai", "section", SectionSeed().string(), "--actors", "0@1,1@1,2", "--save", first});
   EXPECT_EQ(a.code, 1);
   EXPECT_NE(a.err.find("dropped: Checkpoint list"), std::string::npos) << a.err;
-  EXPECT_NE(a.out.find("group 0: type 1 mode 0 behaviour 3 zone -1 plans [5,9] units 1(role 1, 0 tasks) 0(role 1, "
+  // The seed's plan 9 is in the form it had before the combat plan kept
+  // fields of its own: it does not read back, and the group keeps plan 5.
+  EXPECT_NE(a.out.find("group 0: type 1 mode 0 behaviour 6 zone -1 plans [5] units 1(role 1, 0 tasks) 0(role 1, "
                        "2 tasks)"),
             std::string::npos)
       << a.out;
@@ -81,7 +83,7 @@ TEST(SqtoolAiTest, EachDroppedRecordIsNamedWithItsLine) {
     if (!c.dropped.empty()) EXPECT_NE(a.err.find(c.dropped), std::string::npos) << words << a.err;
   }
   const AiToolAnswer stored = RunAiTool({"ai", "section", kept, "--stored", "--actors", "0@1,1@1,2"});
-  EXPECT_NE(stored.out.find("group 0: type 1 mode 0 behaviour 3 zone -1 plans [] units"), std::string::npos)
+  EXPECT_NE(stored.out.find("group 0: type 1 mode 0 behaviour 6 zone -1 plans [] units"), std::string::npos)
       << stored.out;
   EXPECT_EQ(RunAiTool({"ai", "section", kept, "--actors", "x@1"}).code, 2);
   EXPECT_EQ(RunAiTool({"ai", "section", kept, "--actors", "0@5"}).code, 2);
