@@ -276,19 +276,7 @@ void FightPlan::OnEnemyDown(ZMonster* enemy) {
 }
 
 bool FightPlan::OnEnemyReports(AiUnit* batch) {
-  bool any = false;
-  while (AiUnit* r = batch) {
-    batch = r->m_Next;
-    ZMonster* x = r->Actor();
-    if (!x || FindUnitRecord(m_Enemies, x)) {
-      ReleaseAiUnit(r);
-      continue;
-    }
-    r->m_Next = m_Enemies;
-    m_Enemies = r;
-    any = true;
-    for (SubPlan* s = m_SubPlans; s; s = s->m_Next) s->OnEnemySeen(x);
-  }
+  const bool any = TakeEnemyReports(&m_Enemies, batch);
   if (any) m_AnalysisTimer *= 0.5f;
   m_ReplanTimer = 0;
   return true;

@@ -10,6 +10,7 @@
 #include "ai/PlanClasses.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/AiUnit.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -423,4 +424,21 @@ float GetEnemyValue(ZMonster* unit, ZMonster* enemy) {
 
 void SetEnemyValue(ZMonster* unit, ZMonster* enemy, float value) {
   if (AiUnit* e = EnemyRecordOf(unit, enemy)) e->m_Timer = value;
+}
+
+bool Plan::TakeEnemyReports(AiUnit** enemies, AiUnit* batch) {
+  bool any = false;
+  while (AiUnit* r = batch) {
+    batch = r->m_Next;
+    ZMonster* x = r->Actor();
+    if (!x || FindUnitRecord(*enemies, x)) {
+      ReleaseAiUnit(r);
+      continue;
+    }
+    r->m_Next = *enemies;
+    *enemies = r;
+    any = true;
+    for (SubPlan* s = m_SubPlans; s; s = s->m_Next) s->OnEnemySeen(x);
+  }
+  return any;
 }

@@ -51,6 +51,9 @@ class Plan {
   void AppendSubPlan(SubPlan* sub);
   // Unlinks and destroys the sub-plan, its remaining units going to `freed`.
   void DropSubPlan(SubPlan* sub, AiUnit** freed);
+  // Reported enemies not yet known join `enemies` and the sub-plans hear of
+  // each; the rest of the batch is released. True when any was new.
+  bool TakeEnemyReports(AiUnit** enemies, AiUnit* batch);
 
   int m_Level = plRoutine;
   int m_Type = 0;

@@ -290,19 +290,7 @@ void RetreatPlan::OnEnemyDown(ZMonster* enemy) {
 }
 
 bool RetreatPlan::OnEnemyReports(AiUnit* batch) {
-  bool any = false;
-  while (AiUnit* r = batch) {
-    batch = r->m_Next;
-    ZMonster* x = r->Actor();
-    if (!x || FindUnitRecord(m_Enemies, x)) {
-      ReleaseAiUnit(r);
-      continue;
-    }
-    r->m_Next = m_Enemies;
-    m_Enemies = r;
-    any = true;
-    for (SubPlan* s = m_SubPlans; s; s = s->m_Next) s->OnEnemySeen(x);
-  }
+  const bool any = TakeEnemyReports(&m_Enemies, batch);
   if (any) RecomputeDanger(true);
   return true;
 }
