@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -271,13 +271,11 @@ TEST_P(EconomySaleMarks, EverySaleMarkOfThePlayerCountsAndOffers) {
   EXPECT_EQ(bool(q->m_Offered[k]), c.playersSale) << c.key << " " << c.flag;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EconomySaleMarks,
-                         ::testing::Values(SaleMarkCase{"Kestrel P9", -1, false, false},
-                                           SaleMarkCase{"Kestrel P9", 1, true, false},
-                                           SaleMarkCase{"Kestrel P9", 3, true, false},
-                                           SaleMarkCase{"Depot Key", -1, false, false},
-                                           SaleMarkCase{"Depot Key", 1, true, true},
-                                           SaleMarkCase{"Depot Key", 3, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EconomySaleMarks,
+    ::testing::Values(SaleMarkCase{"Kestrel P9", -1, false, false}, SaleMarkCase{"Kestrel P9", 1, true, false},
+                      SaleMarkCase{"Kestrel P9", 3, true, false}, SaleMarkCase{"Depot Key", -1, false, false},
+                      SaleMarkCase{"Depot Key", 1, true, true}, SaleMarkCase{"Depot Key", 3, true, true}));
 
 TEST_F(EconomyTest, RarityAboveTheLimitEndsProduction) {
   auto e = MakeEconomy(kTwoShops);
