@@ -580,6 +580,16 @@ int ItemTables::ReadMines(TextReader& r) {
     }
     if (Room(in, mines.size(), "mines")) mines.push_back(std::move(m));
   }
+  // The list ends at the first word that is not Mine. Anything but END there is a cut or shifted
+  // file (a lost quote pairs the wrong quotes): say where it stopped, or the mines just vanish.
+  in.SetEntry({});
+  std::string stop = in.Peek();
+  if (!stop.empty() && stop != "END") {
+    if (stop.size() > 40) stop.resize(40);
+    for (char& c : stop)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    LogMessage(5, "MineInfo: the list stops at '%s' after %zu mines; the rest is not read", stop.c_str(), mines.size());
+  }
   return in.Problems();
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ItemFixtures.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "items/ItemTables.h"
@@ -341,4 +345,47 @@ TEST(ItemTables, MoreThan256EntriesAreReadAndDropped) {
   EXPECT_EQ(t.calibres.size(), 256u);
   EXPECT_GT(res.problems["CaliberInfo"], 0);
   EXPECT_EQ(t.calibres.back(), "C255");
+}
+
+namespace {
+std::vector<std::string> gMineLog;
+void KeepMineLog(const char* line, std::uint32_t) { gMineLog.emplace_back(line); }
+}  // namespace
+
+// A lost quote pairs the wrong quotes and the mines vanish; the log must say where the list stopped.
+TEST(ItemTables, MineListCutShortSaysWhereItStopped) {
+  struct Case {
+    const char* text;
+    std::size_t mines;
+    const char* logged;  // nullptr: nothing about the stop
+  };
+  const std::string mine =
+      R"(Mine "M" Type Land Hidden 0 ActivationTime 1 ActionSound "" LayingSound "" ClearingSound ""
+         ArmRadius 1 BurstAngle 90 ShiversCount 1 ShiversMass 1 ShiversDist 1 ExplWaveDist 1 ExplForce 1 )";
+  const std::string ended = mine + "END";
+  const std::string junk = mine + "Nothing Mine \"N\"";
+  const std::string garbled = "\x01\x02garbage " + mine;
+  const Case cases[] = {
+      {ended.c_str(), 1, nullptr},
+      {mine.c_str(), 1, nullptr},
+      {junk.c_str(), 1, "stops at 'Nothing' after 1 mines"},
+      {garbled.c_str(), 0, "stops at '??garbage' after 0 mines"},
+  };
+  for (const Case& c : cases) {
+    gMineLog.clear();
+    SetLogConsoleHook(&KeepMineLog);
+    ItemTables t;
+    LoadTables(t, {{"MineInfo", c.text}});
+    SetLogConsoleHook(nullptr);
+    EXPECT_EQ(t.mines.size(), c.mines) << c.text;
+    bool said = false;
+    for (const std::string& l : gMineLog) said |= l.find("the list stops at") != std::string::npos;
+    if (!c.logged) {
+      EXPECT_FALSE(said) << c.text;
+      continue;
+    }
+    bool exact = false;
+    for (const std::string& l : gMineLog) exact |= l.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(exact) << c.text;
+  }
 }
