@@ -382,7 +382,7 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
   if (!s) return;
   bool network = m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server;
   if (network && s->m_Player.playerId != -1) {
-    Hooks().KickPlayer(s->m_Player.playerNumber);
+    KickPlayer(s->m_Player.playerNumber);
     return;
   }
   RemoveSide(index);
@@ -407,6 +407,53 @@ int MultiPlayerManager::CountHostileActors(int side) const {
   for (int s = 0; s < m_SideCount; ++s)
     if (s != side && m_Attitudes[s][side] == atHostile) n += m_Sides[s]->MemberCount();
   return n;
+}
+
+int MultiPlayerManager::AddPlayerSide(int playerNumber, const std::string& name) {
+  if (playerNumber <= 0 || playerNumber > 255 || playerNumber == kNoPlayer) return -1;
+  if (FindSideByPlayer(playerNumber) != kNoSide) {
+    LogMessage(5, "Player %d already has a side; a second join refused", playerNumber);
+    return -1;
+  }
+  const int index = AddSide(false);
+  if (index < 0) return -1;
+  PlayerRecord& p = m_Sides[index]->m_Player;
+  p.playerNumber = playerNumber;
+  p.playerId = playerNumber;
+  p.ai = false;
+  p.type = 1;
+  p.assignedToRole = -1;
+  if (!name.empty()) p.SetName(name);
+  return index;
+}
+
+int MultiPlayerManager::RemovePlayerSide(int playerNumber) {
+  const int index = FindSideByPlayer(playerNumber);
+  if (index == kNoSide || m_Sides[index] == m_LocalSide) return kNoSide;
+  // While the slot is still the leaver's: the sides above move down into it.
+  Hooks().ForgetSidePauseRequests(index);
+  RemoveSide(index);
+  return index;
+}
+
+void MultiPlayerManager::WritePlayerList(std::vector<std::uint8_t>& out) const {
+  auto i32 = [&out](std::int32_t v) {
+    for (int b = 0; b < 4; ++b) out.push_back(std::uint8_t(std::uint32_t(v) >> (8 * b)));
+  };
+  i32(m_SideCount);
+  for (int i = 0; i < m_SideCount; ++i) {
+    const PlayerRecord& p = m_Sides[i]->m_Player;
+    out.push_back(std::uint8_t(p.playerNumber));
+    out.push_back(p.ai ? 1 : 0);
+    out.push_back(std::uint8_t(p.type));
+    i32(p.assignedToRole);
+    const std::size_t n = std::min<std::size_t>(p.name.size(), kWireNameLength);
+    out.push_back(std::uint8_t(n + 1));
+    out.insert(out.end(), p.name.begin(), p.name.begin() + std::ptrdiff_t(n));
+    out.push_back(0);
+  }
+  // No scenario is chosen yet: an empty summary.
+  out.insert(out.end(), kScenarioSummaryBytes, 0);
 }
 
 bool MultiPlayerManager::IsHostileToLocal(int side) const {
@@ -521,6 +568,10 @@ void MultiPlayerManager::AttachTransport(std::unique_ptr<NetTransport> t, Networ
   if (m_Transport) m_Transport->Close();
   m_Transport = std::move(t);
   m_NetworkMode = m_Transport ? mode : NetworkRole::None;
+}
+
+void MultiPlayerManager::KickPlayer(int playerNumber) {
+  if (m_Transport && m_NetworkMode == NetworkRole::Server) m_Transport->Kick(playerNumber);
 }
 
 HRESULT MultiPlayerManager::CloseSession() {

@@ -31,6 +31,7 @@ struct RecordingHooks : MultiPlayerHooks {
   void CopyPauseSideSlot(int from, int to) override {
     calls.push_back("pause-slot " + std::to_string(from) + "->" + std::to_string(to));
   }
+  void ForgetSidePauseRequests(int side) override { calls.push_back("pause-forget " + std::to_string(side)); }
 };
 
 // Receivers of a few types that note what reached them.
@@ -164,6 +165,39 @@ TEST_F(SideTable, PlayerNamesAreCutToTheirField) {
   PlayerRecord r;
   r.SetName(std::string(100, 'x'));
   EXPECT_EQ(r.name.size(), std::size_t(kPlayerNameLength));
+}
+
+// Players the server admits get sides by their numbers; a leaver's pause
+// requests go while his slot is still his, and the player list of the
+// table reads as every end reads it.
+TEST_F(SideTable, PlayersComeAndGoByTheirNumbers) {
+  EXPECT_EQ(mp.AddPlayerSide(3, "Bob"), 1);
+  EXPECT_EQ(mp.AddPlayerSide(5, "Eve"), 2);
+  const struct {
+    int number;
+    const char* why;
+  } kRefused[] = {{3, "taken"}, {0, "the host's"}, {kNoPlayer, "no player"}, {256, "not a byte"}, {-1, "negative"}};
+  for (const auto& c : kRefused) EXPECT_EQ(mp.AddPlayerSide(c.number, "X"), -1) << c.why;
+  const GameSide* bob = mp.Side(1);
+  EXPECT_FALSE(bob->m_Player.ai);
+  EXPECT_EQ(bob->m_Player.playerId, 3);
+  EXPECT_EQ(bob->m_Player.name, "Bob");
+
+  GameMessage list;
+  list.type = WireType(GameMessageKind::kSidesChanged);
+  list.side = 0;
+  mp.WritePlayerList(list.payload);
+  EXPECT_EQ(CheckGameMessageForm(list, MessageSource::kFromServer, mp.Limits()), nullptr);
+  EXPECT_EQ(list.payload[0], 3);  // sides
+
+  hooks.calls.clear();
+  EXPECT_EQ(mp.RemovePlayerSide(3), 1);
+  ASSERT_GE(hooks.calls.size(), 2u);
+  EXPECT_EQ(hooks.calls.front(), "pause-forget 1");
+  EXPECT_EQ(mp.SideCount(), 2);
+  EXPECT_EQ(mp.Side(1)->m_Player.name, "Eve");
+  EXPECT_EQ(mp.RemovePlayerSide(3), kNoSide) << "gone already";
+  EXPECT_EQ(mp.RemovePlayerSide(0), kNoSide) << "the local side never leaves";
 }
 
 TEST(SideNames, PicksFreeNamesFirst) {

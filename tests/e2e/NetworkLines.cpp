@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SessionMessages.h"
 #include "core/ByteCursor.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -40,6 +41,26 @@ struct Peer {
     return n;
   }
 };
+
+// The peer's join as his own side table heard it: the result, or 1 when
+// nothing came.
+HRESULT JoinResult(const Peer& peer) {
+  for (const GameMessagePtr& m : peer.heard) {
+    HRESULT result = 1;
+    int number = 0;
+    if (ReadConnectResult(*m, &result, &number)) return result;
+  }
+  return 1;
+}
+
+std::unique_ptr<NetTransport> PeerLink(Peer& peer, NetworkRole role, std::uint16_t port, const char* password) {
+  NetEndpoint e{"127.0.0.1", port, role == NetworkRole::Server};
+  e.password = password;
+  std::string why;
+  std::unique_ptr<NetTransport> link = CreateEnetTransport(peer.mp, role, e, &why);
+  EXPECT_NE(link, nullptr) << why;
+  return link;
+}
 
 // Frames of the game and the peer's service until `done` (at most `seconds`
 // of game time).
@@ -74,21 +95,17 @@ const Line kNetworkLines[] = {
        ASSERT_NE(server, nullptr);
 
        Peer peer;
-       std::string why;
-       peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, {"127.0.0.1", server->port}, &why);
-       ASSERT_NE(peer.link, nullptr) << why;
-       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return server->players == 1; })) << "the peer is admitted";
+       peer.link = PeerLink(peer, NetworkRole::Client, server->port, "");
+       ASSERT_NE(peer.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }))
+           << "the peer is admitted and has a side";
        EXPECT_TRUE(Has(g.Say("dev_netstat"), "players 1"));
 
-       // The match the lobby would start: the raiders' side is the peer's.
-       const int peerSide = gMultiPlayer->AddSide(true);
-       ASSERT_GE(peerSide, 0);
+       // The match the lobby would start: the raiders' soldier is the peer's.
+       const int peerSide = gMultiPlayer->FindSideByPlayer(1);
        gMultiPlayer->AddMember(peerSide, pike);
        ASSERT_EQ(pike->SideIndex, peerSide);
-       GameSide* side = gMultiPlayer->Side(peerSide);
        const GameKind kindBefore = GameType();
-       side->m_Player.ai = false;
-       side->m_Player.playerNumber = 1;
        SetGameType(GameKind::Multiplayer);
        gMultiPlayer->m_MatchPhase = 2;
 
@@ -135,6 +152,66 @@ const Line kNetworkLines[] = {
        peer.link->Close();
        gMultiPlayer->m_MatchPhase = 0;
        SetGameType(kindBefore);
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"APasswordedSessionAdmitsOnlyTheRightAnswerAndSeesPlayersComeAndGo",
+     [](Game& g) {
+       g.Frames(2);
+       const std::vector<std::string> hosted = g.Say("dev_host any sesame");
+       ASSERT_TRUE(Has(hosted, "network: server port")) << Joined(hosted);
+       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+       ASSERT_NE(server, nullptr);
+       const int sidesBefore = gMultiPlayer->SideCount();
+
+       Peer wrong;
+       wrong.link = PeerLink(wrong, NetworkRole::Client, server->port, "open sesame");
+       ASSERT_NE(wrong.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, wrong, 3, [&] { return JoinResult(wrong) != 1; }));
+       EXPECT_EQ(JoinResult(wrong), kNetInvalidPassword);
+       EXPECT_STREQ(GetNetworkErrorText(JoinResult(wrong)), "Wrong password.");
+       EXPECT_EQ(gMultiPlayer->SideCount(), sidesBefore);
+
+       Peer bob;
+       bob.mp.LocalSide()->m_Player.SetName("Bob");
+       bob.link = PeerLink(bob, NetworkRole::Client, server->port, "sesame");
+       ASSERT_NE(bob.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, bob, 3, [&] { return bob.Heard(GameMessageKind::kSidesChanged) > 0; }))
+           << "the player list follows the admission";
+       EXPECT_EQ(JoinResult(bob), kNetOk);
+       const int bobSide = gMultiPlayer->FindSideByPlayer(EnetStateOf(bob.link.get())->playerNumber);
+       ASSERT_NE(bobSide, kNoSide);
+       EXPECT_EQ(gMultiPlayer->Side(bobSide)->m_Player.name, "Bob");
+       EXPECT_EQ(gMultiPlayer->SideCount(), sidesBefore + 1);
+
+       bob.link->Close();
+       ASSERT_TRUE(NetFramesUntil(g, wrong, 3, [&] { return gMultiPlayer->SideCount() == sidesBefore; }))
+           << "the leaver's side goes";
+       const std::string log = g.RunLog();
+       EXPECT_NE(log.find("refused: wrong password"), std::string::npos);
+       EXPECT_NE(log.find("player 1 left"), std::string::npos);
+       EXPECT_EQ(log.find("sesame"), std::string::npos) << "the password reached the log";
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AJoinThatIsRefusedSaysWhyAndEndsTheSession",
+     [](Game& g) {
+       g.Frames(2);
+       const struct {
+         const char* password;
+         int matchPhase;
+         const char* text;
+       } kCases[] = {{"guess", 0, "could not join: Wrong password."},
+                     {"sesame", 2, "could not join: The host refused the connection."}};
+       for (const auto& c : kCases) {
+         Peer host;
+         host.mp.m_MatchPhase = c.matchPhase;
+         host.link = PeerLink(host, NetworkRole::Server, 0, "sesame");
+         ASSERT_NE(host.link, nullptr);
+         const std::uint16_t port = EnetStateOf(host.link.get())->port;
+         const std::vector<std::string> said = g.Say("dev_join 127.0.0.1:" + std::to_string(port) + " " + c.password);
+         ASSERT_TRUE(Has(said, "dev_join: on the way")) << Joined(said);
+         ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return !IsNetworkSession(); })) << c.text;
+         EXPECT_NE(g.RunLog().find(c.text), std::string::npos) << c.text;
+       }
        gMultiPlayer->SetNetworkMode(NetworkRole::Local);
      }},
 };
