@@ -88,6 +88,8 @@ const Line kNetworkLines[] = {
            if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) pike = a;
        }
        ASSERT_NE(pike, nullptr) << "a computer side's soldier";
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
        // A session starts from a fresh side table (the lobby fills it).
        const std::vector<std::string> hosted = g.Say("dev_host any");
        ASSERT_TRUE(Has(hosted, "network: server port")) << Joined(hosted);
@@ -144,6 +146,22 @@ const Line kNetworkLines[] = {
        EXPECT_EQ(c.I32(), pike->GUMID);
        EXPECT_EQ(c.U8(), 0);
        EXPECT_EQ(c.I32(), 40);
+
+       // A knife thrown from the hands on the server: every other machine's
+       // copy still holds it and hears where its ground object flies.
+       gMultiPlayer->AddMember(gMultiPlayer->LocalSideIndex(), hale);
+       ASSERT_NE(hale->m_Carried.GiveNewItem("Bayonet"), nullptr);
+       hale->m_Queue.ClearActions(false);
+       hale->m_Queue.QueueThrowToMonster(pike, 0, 1.2f, 0, false);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 5, [&] { return peer.Heard(GameMessageKind::kHandItemLaunch) > 0; }))
+           << "the launch of the hands item reaches the peer";
+       for (const GameMessagePtr& m : peer.heard)
+         if (IsKind(*m, GameMessageKind::kHandItemLaunch)) {
+           ByteCursor launch(m->payload);
+           EXPECT_EQ(launch.I32(), hale->GUMID);
+           EXPECT_GE(launch.I32(), 0) << "the knife's ground object";
+         }
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
 
        for (const char* hook : {"CreateTransport", "SyncPosition", "SyncActionQueue"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
