@@ -110,6 +110,24 @@ constexpr GameMessageKind kReplicationKinds[] = {GameMessageKind::kFirstAction, 
                                                  GameMessageKind::kActionUpdate, GameMessageKind::kActionRemove,
                                                  GameMessageKind::kActionCancel};
 
+// A put-down of an armed explosive lets go of the explosive that already
+// has its ground object here: another machine's copy of the actor holds
+// an item of its own for it, which goes (it stands for the same thing).
+void TakeArmedExplosive(ZMonster& a, PutDownOrder& p) {
+  SafeList* ground = LevelLists().ground;
+  if (p.ArmedId < 0 || !ground) return;
+  GroundItem* object = AsGroundItem(FindObjectById(*ground, p.ArmedId));
+  Item* armed = object ? object->GetItem() : nullptr;
+  if (!armed || !IsItemArmed(armed, false) || armed->m_Id == p.ItemId) return;
+  if (Item* old = p.ItemId > 0 ? FindItemById(p.ItemId) : nullptr) {
+    if (a.BodyInfo.GetItemInHands() == old) a.BodyInfo.ClearHandsModel();
+    a.BodyInfo.RemoveItem(old);
+    if (a.m_Queue.ItemUse == old) a.m_Queue.ItemUse = nullptr;
+    delete old;
+  }
+  p.ItemId = armed->m_Id;
+}
+
 }  // namespace
 
 const ActionReplicaState* FindActionReplica(const ZMonster& actor) {
@@ -238,9 +256,11 @@ void ApplyAction(ZMonster& a, QueuedAction* action) {
     MergeActionIds(a, *action);
     if (!a.m_Queue.Actions) {
       action->next = nullptr;
-      if (auto* p = action->WType == akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr)
+      if (auto* p = action->WType == akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
         if (p->ItemId == -1)
           if (const Item* held = a.BodyInfo.GetItemInHands()) p->ItemId = held->m_Id;
+        TakeArmedExplosive(a, *p);
+      }
       a.m_Queue.Actions = action;
       return;
     }
@@ -273,12 +293,25 @@ void MergeActionIds(ZMonster& a, const QueuedAction& action) {
       case akThrowToActor:
         t->Options1 = action.Options1.Int();
         break;
+      case akStep:
+        // The leg as the server has it (the owner may have set out again
+        // from where it stood); how far along it is stays this machine's
+        // until a position sync says otherwise.
+        t->Origin = action.Origin;
+        t->Destination = action.Destination;
+        t->Options = action.Options.Int();
+        if (std::isfinite(action.InitTime) && action.InitTime >= 0) {
+          t->InitTime = action.InitTime;
+          t->Time = std::min(t->Time, t->InitTime);
+        }
+        break;
       case akPutDown: {
         auto* to = t->Options.AsRecord<PutDownOrder>();
         const auto* from = action.Options.AsRecord<PutDownOrder>();
         if (to && from) {
           to->ArmedId = from->ArmedId;
           to->Stamp = from->Stamp;
+          TakeArmedExplosive(a, *to);
         }
         break;
       }
