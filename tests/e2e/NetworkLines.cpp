@@ -13,6 +13,7 @@
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionReplication.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
@@ -62,6 +63,34 @@ std::unique_ptr<NetTransport> PeerLink(Peer& peer, NetworkRole role, std::uint16
   return link;
 }
 
+// A living soldier of a computer side.
+ZMonster* ComputerSoldier() {
+  const int local = gMultiPlayer->LocalSideIndex();
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    if (s == local || !gMultiPlayer->Side(s)) continue;
+    for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) return a;
+  }
+  return nullptr;
+}
+
+// The server's word on an actor's walk leg (id 40): the leg from `from` to
+// `to` as the actor's own walk would build it.
+GameMessage WalkUpdate(ZMonster* a, const Vec3& from, const Vec3& to) {
+  GameMessage m;
+  m.type = WireType(GameMessageKind::kActionUpdate);
+  m.side = 0;
+  QueuedAction* step = NewQueuedAction(akStep);
+  step->NetId = 40;
+  step->Origin = from;
+  step->Destination = to;
+  step->Options = 135;  // walking
+  step->Time = step->InitTime = Vec3Length(to - from) / 1.5f;
+  WriteActionSyncPayload(m.payload, a->GUMID, step, step->NetId);
+  DestroyQueuedAction(step, true);
+  return m;
+}
+
 // Frames of the game and the peer's service until `done` (at most `seconds`
 // of game time).
 template <class F>
@@ -80,13 +109,7 @@ const Line kNetworkLines[] = {
      [](Game& g) {
        g.Frames(2);
        RestComputerSides(g);
-       ZMonster* pike = nullptr;
-       const int local = gMultiPlayer->LocalSideIndex();
-       for (int s = 0; s < gMultiPlayer->SideCount() && !pike; ++s) {
-         if (s == local || !gMultiPlayer->Side(s)) continue;
-         for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
-           if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) pike = a;
-       }
+       ZMonster* pike = ComputerSoldier();
        ASSERT_NE(pike, nullptr) << "a computer side's soldier";
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
@@ -208,6 +231,58 @@ const Line kNetworkLines[] = {
        EXPECT_NE(log.find("refused: wrong password"), std::string::npos);
        EXPECT_NE(log.find("player 1 left"), std::string::npos);
        EXPECT_EQ(log.find("sesame"), std::string::npos) << "the password reached the log";
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AClientRunsTheServersWalkAndTakesItsChangedLeg",
+     [](Game& g) {
+       g.Frames(2);
+       RestComputerSides(g);
+       // Whatever the earlier lines left of the side table: any soldier
+       // but the player's own.
+       ZMonster* raider = nullptr;
+       for (int id = 0; id < 4096 && !raider; ++id)
+         if (ZMonster* a = FindActorByGUMID(id);
+             a && !a->IsDead() && a != Actor("Hale") && a->m_Identity.QuestSide != 1001)
+           raider = a;
+       ASSERT_NE(raider, nullptr);
+       raider->m_Queue.ClearActions(true);
+       Peer host;
+       host.link = PeerLink(host, NetworkRole::Server, 0, "");
+       ASSERT_NE(host.link, nullptr);
+       const std::uint16_t port = EnetStateOf(host.link.get())->port;
+       ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
+       ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return EnetStateOf(gMultiPlayer->Transport())->connected; }));
+       // The table the player list would bring: the raider is the host's.
+       const int hostSide = gMultiPlayer->AddSide(false);
+       ASSERT_GT(hostSide, 0);
+       gMultiPlayer->Side(hostSide)->m_Player.playerNumber = 0;
+       gMultiPlayer->AddMember(hostSide, raider);
+       const GameKind kindBefore = GameType();
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+
+       const Vec3 from = raider->m_Position;
+       host.link->SendToAll(WalkUpdate(raider, from, from + Vec3(3, 0, 0)));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] {
+         return raider->m_Queue.Actions && raider->m_Queue.Actions->NetId == 40 &&
+                Vec3Length(raider->m_Position - from) > 0.2f;
+       })) << "the server's walk runs on the client's copy";
+       // The server's leg bends: the copy walks the new one.
+       const Vec3 bent = from + Vec3(2, 0, 1.5f);
+       host.link->SendToAll(WalkUpdate(raider, from, bent));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] {
+         return raider->m_Queue.Actions && raider->m_Queue.Actions->Destination == bent;
+       })) << "the running leg takes the server's";
+       GameMessage remove;
+       remove.type = WireType(GameMessageKind::kActionRemove);
+       remove.side = 0;
+       WriteActionSyncPayload(remove.payload, raider->GUMID, nullptr, 40);
+       host.link->SendToAll(remove);
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return !raider->m_Queue.Actions; }));
+       EXPECT_LT(Vec3Length(raider->m_Position - bent), 0.3f) << "the leg ends where the server's ends";
+
+       gMultiPlayer->m_MatchPhase = 0;
+       SetGameType(kindBefore);
        gMultiPlayer->SetNetworkMode(NetworkRole::Local);
      }},
     {"AJoinThatIsRefusedSaysWhyAndEndsTheSession",
