@@ -1,5 +1,6 @@
 #include "MultiPlayer/EnetTransport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/Log.h"
 #include "platform/net/EnetHost.h"
 #include "platform/net/SessionHello.h"
+#include "platform/net/SessionSearch.h"
 
 namespace {
 
@@ -35,7 +37,11 @@ class EnetTransport final : public NetTransport {
                 std::string password)
       : manager_(manager), role_(role), host_(std::move(host)), password_(std::move(password)) {
     state_.port = host_->Port();
-    if (role_ == NetworkRole::Server) plat::net::FillRandom(instance_.data(), instance_.size());
+    if (role_ == NetworkRole::Server) {
+      plat::net::FillRandom(instance_.data(), instance_.size());
+      host_->AnswerStrayDatagrams(
+          [this](const std::uint8_t* data, std::size_t size) { return AnswerSearch(data, size); });
+    }
   }
   ~EnetTransport() override {
     Close();
@@ -255,6 +261,32 @@ class EnetTransport final : public NetTransport {
     host_->Send(peer, kSessionControlChannel, out.data(), out.size(), true);
   }
 
+  // A search for sessions gets this one's name and state, at most
+  // kMaxSearchAnswersPerSecond times a second (a spoofed sender must not
+  // make the server a flood's mirror).
+  std::vector<std::uint8_t> AnswerSearch(const std::uint8_t* data, std::size_t size) {
+    plat::net::SearchQuery q;
+    if (!plat::net::ReadSearchQuery(data, size, q, nullptr)) return {};
+    const Clock::time_point now = Clock::now();
+    if (now - answerWindow_ > std::chrono::seconds(1)) {
+      answerWindow_ = now;
+      answersInWindow_ = 0;
+    }
+    // Over the limit: unanswered (the library drops what is not its own).
+    if (++answersInWindow_ > kMaxSearchAnswersPerSecond) return {};
+    std::vector<std::uint8_t> out;
+    plat::net::SearchAnswer a;
+    a.version = kNetProtocolVersion;
+    a.time = q.time;
+    a.matchState = std::uint8_t(std::clamp(manager_.m_MatchPhase, 0, 2));
+    a.players = std::uint8_t(state_.players);
+    if (const GameSide* local = manager_.LocalSide()) a.name = local->m_Player.name;
+    for (char& ch : a.name)
+      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    plat::net::WriteSearchAnswer(a, out);
+    return out;
+  }
+
   // Connections that never answered the greeting go.
   void DropSilentPeers() {
     if (role_ != NetworkRole::Server || state_.waiting == 0) return;
@@ -343,6 +375,8 @@ class EnetTransport final : public NetTransport {
   plat::net::InstanceId instance_{};  // a server's session
   bool greeted_ = false;              // a client had its greeting
   bool ended_ = false;                // a client's connection ended
+  Clock::time_point answerWindow_{};
+  int answersInWindow_ = 0;
 };
 
 }  // namespace

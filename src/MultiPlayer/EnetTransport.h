@@ -19,6 +19,8 @@
 inline constexpr std::uint32_t kNetProtocolVersion = 1;
 // More packets than this from one peer within a second are dropped.
 inline constexpr int kMaxPeerPacketsPerSecond = 400;
+// Searches answered in a second, at most.
+inline constexpr int kMaxSearchAnswersPerSecond = 20;
 // Players besides the host.
 inline constexpr int kMaxRemotePlayers = 7;
 // A connection that has not answered the greeting by then is dropped.

@@ -16,6 +16,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
+#include "MultiPlayer/HostSearch.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/SessionMessages.h"
 #include "core/ByteCursor.h"
@@ -283,6 +284,27 @@ const Line kNetworkLines[] = {
 
        gMultiPlayer->m_MatchPhase = 0;
        SetGameType(kindBefore);
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AHostedGameAnswersASearchWithItsNameAndState",
+     [](Game& g) {
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
+       const std::uint16_t port = EnetStateOf(gMultiPlayer->Transport())->port;
+       std::string why;
+       std::unique_ptr<HostSearch> search = HostSearch::Start("127.0.0.1", port, &why);
+       ASSERT_NE(search, nullptr) << why;
+       Peer idle;
+       idle.link = PeerLink(idle, NetworkRole::Server, 0, "");  // serviced, never asked
+       ASSERT_TRUE(NetFramesUntil(g, idle, 3, [&] {
+         search->Service();
+         return !search->Hosts().empty();
+       })) << "the game answers";
+       const FoundHost& found = search->Hosts()[0];
+       EXPECT_EQ(found.name, gMultiPlayer->LocalSide()->m_Player.name);
+       EXPECT_EQ(found.matchState, 0);
+       EXPECT_EQ(found.players, 0);
+       EXPECT_EQ(found.address, "127.0.0.1:" + std::to_string(port));
        gMultiPlayer->SetNetworkMode(NetworkRole::Local);
      }},
     {"AJoinThatIsRefusedSaysWhyAndEndsTheSession",

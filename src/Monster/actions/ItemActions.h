@@ -11,6 +11,7 @@
 
 class Item;
 class ZMonster;
+class WorldObject;
 
 // A grenade leaving a hand: where, at what (after the thrower's scatter),
 // the flying object's id, its spin and its velocity. 44 bytes on the wire.
