@@ -192,6 +192,11 @@ class MultiPlayerManager {
   int RemovePlayerSide(int playerNumber);
   // The player list (type 5's form) of this table.
   void WritePlayerList(std::vector<std::uint8_t>& out) const;
+  // A client's table becomes the server's list: sides of players not in it
+  // go, the others take their entry's place and values, new players get
+  // sides. False (nothing changed) for a list that does not name this
+  // machine's player or cannot be read.
+  bool ApplyPlayerList(const std::uint8_t* data, std::size_t size);
 
   int SideCount() const { return m_SideCount; }
   GameSide* Side(int index) const;
@@ -256,6 +261,9 @@ class MultiPlayerManager {
 
  private:
   void MoveSide(int from, int to);
+  // Two sides change places with their attitudes, members and loaded flags
+  // (the lobby's reordering: nothing else is kept per slot yet).
+  void SwapSides(int a, int b);
   void EmptyQueue();
 
   MultiPlayerHooks* m_Hooks = nullptr;

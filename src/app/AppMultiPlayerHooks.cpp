@@ -127,6 +127,14 @@ bool RoutePlayerLeft(const GameMessage& m) {
   return true;
 }
 
+// A client's table follows the server's.
+bool RoutePlayerList(const GameMessage& m) {
+  if (!gMultiPlayer || !IsNetworkClient()) return true;
+  if (!gMultiPlayer->ApplyPlayerList(m.payload.data(), m.payload.size()))
+    LogMessage(4, "Network: the server's player list was not taken");
+  return true;
+}
+
 // The end of a join: the number the server gave, or why it failed.
 bool RouteConnectResult(const GameMessage& m) {
   HRESULT result = kNetOk;
@@ -155,6 +163,7 @@ void ConnectSessionRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kPlayerJoined, on ? &RoutePlayerJoined : nullptr);
   SetGameMessageRoute(GameMessageKind::kPlayerLeft, on ? &RoutePlayerLeft : nullptr);
   SetGameMessageRoute(GameMessageKind::kConnectResult, on ? &RouteConnectResult : nullptr);
+  SetGameMessageRoute(GameMessageKind::kSidesChanged, on ? &RoutePlayerList : nullptr);
   SetGameMessageRoute(GameMessageKind::kSessionLost, on ? &RouteSessionLost : nullptr);
 }
 

@@ -224,6 +224,14 @@ const Line kNetworkLines[] = {
        ASSERT_NE(bobSide, kNoSide);
        EXPECT_EQ(gMultiPlayer->Side(bobSide)->m_Player.name, "Bob");
        EXPECT_EQ(gMultiPlayer->SideCount(), sidesBefore + 1);
+       // Bob's table, as his game takes the list: the host's sides, his own where the host has it.
+       bob.mp.LocalSide()->m_Player.playerNumber = EnetStateOf(bob.link.get())->playerNumber;
+       for (const GameMessagePtr& m : bob.heard)
+         if (IsKind(*m, GameMessageKind::kSidesChanged))
+           EXPECT_TRUE(bob.mp.ApplyPlayerList(m->payload.data(), m->payload.size()));
+       ASSERT_EQ(bob.mp.SideCount(), gMultiPlayer->SideCount());
+       EXPECT_EQ(bob.mp.LocalSideIndex(), bobSide);
+       EXPECT_EQ(bob.mp.Side(0)->m_Player.name, gMultiPlayer->Side(0)->m_Player.name);
 
        bob.link->Close();
        ASSERT_TRUE(NetFramesUntil(g, wrong, 3, [&] { return gMultiPlayer->SideCount() == sidesBefore; }))
