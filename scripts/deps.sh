@@ -11,7 +11,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev
-  libenet-dev
+  libenet-dev libsodium-dev
   # Tests only: a private X server for the full-screen window check, Boost
   # Graph's A* to check the navigation search. Benchmarks only: Embree (rays),
   # Bullet (swept boxes), Assimp (.x import) and the ffmpeg tool (MP3

@@ -1,11 +1,15 @@
 #include "MultiPlayer/EnetTransport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
 
+#include "MultiPlayer/SessionMessages.h"
 #include "core/Log.h"
 #include "platform/net/EnetHost.h"
+#include "platform/net/SessionHello.h"
+#include "platform/net/SessionSearch.h"
 
 namespace {
 
@@ -17,6 +21,11 @@ constexpr int kServerPlayer = 0;
 
 struct PeerRecord {
   int player = -1;
+  // Past the greeting: a server's player who answered it, a client's
+  // server that welcomed it.
+  bool admitted = false;
+  plat::net::HelloNonce nonce{};
+  Clock::time_point greetedAt{};
   Clock::time_point windowStart{};
   int packetsInWindow = 0;
   bool floodLogged = false;
@@ -24,11 +33,20 @@ struct PeerRecord {
 
 class EnetTransport final : public NetTransport {
  public:
-  EnetTransport(MultiPlayerManager& manager, NetworkRole role, std::unique_ptr<plat::net::Host> host)
-      : manager_(manager), role_(role), host_(std::move(host)) {
+  EnetTransport(MultiPlayerManager& manager, NetworkRole role, std::unique_ptr<plat::net::Host> host,
+                std::string password)
+      : manager_(manager), role_(role), host_(std::move(host)), password_(std::move(password)) {
     state_.port = host_->Port();
+    if (role_ == NetworkRole::Server) {
+      plat::net::FillRandom(instance_.data(), instance_.size());
+      host_->AnswerStrayDatagrams(
+          [this](const std::uint8_t* data, std::size_t size) { return AnswerSearch(data, size); });
+    }
   }
-  ~EnetTransport() override { Close(); }
+  ~EnetTransport() override {
+    Close();
+    plat::net::WipeSecret(password_);
+  }
 
   void SendToServer(const GameMessage& m) override {
     if (role_ == NetworkRole::Client) Queue(kFirstPeer, m);
@@ -36,11 +54,11 @@ class EnetTransport final : public NetTransport {
   void SendToAll(const GameMessage& m) override {
     if (role_ != NetworkRole::Server) return;
     for (auto& [peer, record] : peers_)
-      if (record.player >= 0) Queue(peer, m);
+      if (record.admitted) Queue(peer, m);
   }
   void SendToPlayer(int playerNumber, const GameMessage& m) override {
     for (auto& [peer, record] : peers_)
-      if (record.player == playerNumber) Queue(peer, m);
+      if (record.admitted && record.player == playerNumber) Queue(peer, m);
   }
   void RelayToSide(int side, const GameMessage& m) override {
     // The server hands it on: the target side, then the whole message.
@@ -57,7 +75,17 @@ class EnetTransport final : public NetTransport {
     std::vector<plat::net::HostEvent> events;
     host_->Service(0, events);
     for (plat::net::HostEvent& e : events) Take(e);
+    DropSilentPeers();
     FlushBatches();
+  }
+  void Kick(int playerNumber) override {
+    if (!host_ || role_ != NetworkRole::Server) return;
+    for (const auto& [peer, r] : peers_)
+      if (r.player == playerNumber) {
+        LogMessage(5, "Network: player %d sent away", playerNumber);
+        host_->Disconnect(peer, std::uint32_t(kNetHostRejected));
+        return;
+      }
   }
   void Close() override {
     if (!host_) return;
@@ -66,6 +94,8 @@ class EnetTransport final : public NetTransport {
     peers_.clear();
     state_.connected = false;
     state_.players = 0;
+    state_.waiting = 0;
+    plat::net::WipeSecret(password_);
   }
 
   EnetTransportState state_;
@@ -98,7 +128,7 @@ class EnetTransport final : public NetTransport {
   int FreePlayerNumber() const {
     for (int n = 1; n < 256; ++n) {
       if (n == kNoPlayer) continue;
-      bool used = false;
+      bool used = manager_.FindSideByPlayer(n) != kNoSide;
       for (const auto& [peer, r] : peers_) used = used || r.player == n;
       if (!used) return n;
     }
@@ -111,51 +141,202 @@ class EnetTransport final : public NetTransport {
       case Kind::kConnect:
         if (role_ == NetworkRole::Client) {
           peers_[e.peer].player = kServerPlayer;
-          state_.connected = true;
-          LogMessage(3, "Network: connected to the server");
-          return;
+          LogMessage(3, "Network: reached the server; waiting for its greeting");
+        } else {
+          Greet(e);
         }
-        if (e.data != kNetProtocolVersion) {
-          LogMessage(3, "Network: %s refused: protocol %u, not %u", host_->PeerAddress(e.peer).c_str(), e.data,
-                     kNetProtocolVersion);
-          host_->Disconnect(e.peer, kRefusedVersion);
-          return;
-        }
-        if (state_.players >= kMaxRemotePlayers) {
-          LogMessage(3, "Network: %s refused: the session is full", host_->PeerAddress(e.peer).c_str());
-          host_->Disconnect(e.peer, kRefusedFull);
-          return;
-        }
-        peers_[e.peer].player = FreePlayerNumber();
-        ++state_.players;
-        LogMessage(3, "Network: player %d joined from %s", peers_[e.peer].player, host_->PeerAddress(e.peer).c_str());
         return;
-      case Kind::kDisconnect: {
-        auto it = peers_.find(e.peer);
-        if (it != peers_.end() && it->second.player >= 0) {
-          if (role_ == NetworkRole::Server) {
-            --state_.players;
-            LogMessage(3, "Network: player %d left", it->second.player);
-          } else {
-            state_.connected = false;
-            LogMessage(3, "Network: the server ended the connection (%u)", e.data);
-          }
-        } else if (role_ == NetworkRole::Client) {
-          LogMessage(3, "Network: the server refused the connection (%u)", e.data);
-        }
-        if (it != peers_.end()) peers_.erase(it);
-        batches_.erase(e.peer);
+      case Kind::kDisconnect:
+        Gone(e);
         return;
-      }
       case Kind::kReceive:
-        Receive(e);
+        if (e.channel == kSessionControlChannel)
+          SessionControl(e);
+        else
+          Receive(e);
         return;
     }
   }
 
+  // A server's new connection: refused at once, or greeted.
+  void Greet(const plat::net::HostEvent& e) {
+    const std::string from = host_->PeerAddress(e.peer);
+    auto refuse = [&](HRESULT result, const char* why) {
+      LogMessage(5, "Network: %s refused: %s", from.c_str(), why);
+      host_->Disconnect(e.peer, std::uint32_t(result));
+    };
+    if (e.data != kNetProtocolVersion) return refuse(kNetInvalidVersion, "another protocol version");
+    if (manager_.m_MatchPhase != 0) return refuse(kNetHostRejected, "a match is running");
+    if (state_.players + state_.waiting >= kMaxRemotePlayers || manager_.SideCount() > kMaxRemotePlayers)
+      return refuse(kNetSessionFull, "the session is full");
+    const int number = FreePlayerNumber();
+    if (number < 0) return refuse(kNetSessionFull, "no player number is free");
+    PeerRecord& r = peers_[e.peer];
+    r.player = number;
+    r.admitted = false;
+    r.greetedAt = Clock::now();
+    plat::net::Greeting g;
+    g.playerNumber = std::uint8_t(number);
+    if (!plat::net::FillRandom(r.nonce.data(), r.nonce.size())) {
+      peers_.erase(e.peer);
+      return refuse(kNetFail, "no random numbers for its greeting");
+    }
+    g.nonce = r.nonce;
+    g.instance = instance_;
+    std::vector<std::uint8_t> bytes;
+    plat::net::WriteGreeting(g, bytes);
+    host_->Send(e.peer, kSessionControlChannel, bytes.data(), bytes.size(), true);
+    ++state_.waiting;
+    LogMessage(3, "Network: %s connected; greeted as player %d", from.c_str(), number);
+  }
+
+  void SessionControl(const plat::net::HostEvent& e) {
+    auto it = peers_.find(e.peer);
+    if (it == peers_.end() || it->second.player < 0 || it->second.admitted) {
+      ++state_.refusedPackets;
+      return;  // nothing of the greeting is owed on this connection
+    }
+    if (role_ == NetworkRole::Server)
+      TakeAnswer(e.peer, it->second, e.bytes);
+    else
+      TakeGreetingOrWelcome(e.peer, it->second, e.bytes);
+  }
+
+  void TakeAnswer(int peer, PeerRecord& r, const std::vector<std::uint8_t>& bytes) {
+    const std::string from = host_->PeerAddress(peer);
+    auto refuse = [&](HRESULT result, const std::string& why) {
+      LogMessage(5, "Network: %s refused: %s", from.c_str(), why.c_str());
+      ++state_.refusedPackets;
+      --state_.waiting;
+      peers_.erase(peer);
+      host_->Disconnect(peer, std::uint32_t(result));
+    };
+    plat::net::HelloAnswer answer;
+    std::string why;
+    if (!plat::net::ReadHelloAnswer(bytes.data(), bytes.size(), answer, &why)) return refuse(kNetHostRejected, why);
+    if (!password_.empty()) {
+      const plat::net::HelloProof expected = plat::net::ProvePassword(password_, r.nonce, instance_);
+      if (!plat::net::ProofMatches(expected, answer.proof)) return refuse(kNetInvalidPassword, "wrong password");
+    }
+    r.admitted = true;
+    --state_.waiting;
+    ++state_.players;
+    std::vector<std::uint8_t> welcome;
+    plat::net::WriteWelcome(std::uint8_t(r.player), welcome);
+    host_->Send(peer, kSessionControlChannel, welcome.data(), welcome.size(), true);
+    LogMessage(5, "Network: player %d (%s) joined from %s", r.player, answer.name.c_str(), from.c_str());
+    manager_.QueueIncoming(MakePlayerJoined(r.player, answer.name));
+  }
+
+  void TakeGreetingOrWelcome(int peer, PeerRecord& r, const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    if (!bytes.empty() && bytes[0] == std::uint8_t(plat::net::HelloKind::kWelcome)) {
+      std::uint8_t number = 0;
+      if (!plat::net::ReadWelcome(bytes.data(), bytes.size(), number, &why) || !greeted_) {
+        ++state_.refusedPackets;
+        LogMessage(4, "Network: the server's welcome refused: %s", greeted_ ? why.c_str() : "before its greeting");
+        return;
+      }
+      r.admitted = true;
+      state_.connected = true;
+      state_.playerNumber = number;
+      LogMessage(5, "Network: joined the session as player %d", int(number));
+      manager_.QueueIncoming(MakeConnectResult(kNetOk, number));
+      return;
+    }
+    plat::net::Greeting g;
+    if (greeted_ || !plat::net::ReadGreeting(bytes.data(), bytes.size(), g, &why)) {
+      ++state_.refusedPackets;
+      LogMessage(4, "Network: the server's greeting refused: %s", greeted_ ? "a second greeting" : why.c_str());
+      return;
+    }
+    greeted_ = true;
+    plat::net::HelloAnswer answer;
+    answer.proof = plat::net::ProvePassword(password_, g.nonce, g.instance);
+    if (const GameSide* local = manager_.LocalSide()) answer.name = local->m_Player.name;
+    for (char& ch : answer.name)
+      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    std::vector<std::uint8_t> out;
+    plat::net::WriteHelloAnswer(answer, out);
+    host_->Send(peer, kSessionControlChannel, out.data(), out.size(), true);
+  }
+
+  // A search for sessions gets this one's name and state, at most
+  // kMaxSearchAnswersPerSecond times a second (a spoofed sender must not
+  // make the server a flood's mirror).
+  std::vector<std::uint8_t> AnswerSearch(const std::uint8_t* data, std::size_t size) {
+    plat::net::SearchQuery q;
+    if (!plat::net::ReadSearchQuery(data, size, q, nullptr)) return {};
+    const Clock::time_point now = Clock::now();
+    if (now - answerWindow_ > std::chrono::seconds(1)) {
+      answerWindow_ = now;
+      answersInWindow_ = 0;
+    }
+    // Over the limit: unanswered (the library drops what is not its own).
+    if (++answersInWindow_ > kMaxSearchAnswersPerSecond) return {};
+    std::vector<std::uint8_t> out;
+    plat::net::SearchAnswer a;
+    a.version = kNetProtocolVersion;
+    a.time = q.time;
+    a.matchState = std::uint8_t(std::clamp(manager_.m_MatchPhase, 0, 2));
+    a.players = std::uint8_t(state_.players);
+    if (const GameSide* local = manager_.LocalSide()) a.name = local->m_Player.name;
+    for (char& ch : a.name)
+      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    plat::net::WriteSearchAnswer(a, out);
+    return out;
+  }
+
+  // Connections that never answered the greeting go.
+  void DropSilentPeers() {
+    if (role_ != NetworkRole::Server || state_.waiting == 0) return;
+    const Clock::time_point now = Clock::now();
+    for (auto it = peers_.begin(); it != peers_.end();) {
+      PeerRecord& r = it->second;
+      if (r.player >= 0 && !r.admitted && now - r.greetedAt > std::chrono::seconds(kHelloAnswerSeconds)) {
+        LogMessage(5, "Network: %s refused: no answer to the greeting", host_->PeerAddress(it->first).c_str());
+        host_->Disconnect(it->first, std::uint32_t(kNetTimedOut));
+        --state_.waiting;
+        batches_.erase(it->first);
+        it = peers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Gone(const plat::net::HostEvent& e) {
+    auto it = peers_.find(e.peer);
+    const bool known = it != peers_.end() && it->second.player >= 0;
+    const bool admitted = known && it->second.admitted;
+    if (role_ == NetworkRole::Server) {
+      if (admitted) {
+        --state_.players;
+        LogMessage(5, "Network: player %d left", it->second.player);
+        manager_.QueueIncoming(MakePlayerLeft(it->second.player));
+      } else if (known) {
+        --state_.waiting;
+      }
+    } else if (admitted) {
+      state_.connected = false;
+      LogMessage(5, "Network: the server ended the connection");
+      manager_.QueueIncoming(MakeSessionLost());
+    } else if (!ended_) {
+      // The server's reason is the join's result; a server that never
+      // answered gives none.
+      HRESULT result = HRESULT(e.data);
+      if ((e.data & 0x80000000u) == 0) result = known ? kNetHostRejected : kNetNoResponse;
+      LogMessage(5, "Network: the server refused the connection (%08x)", unsigned(result));
+      manager_.QueueIncoming(MakeConnectResult(result, 0));
+    }
+    if (role_ == NetworkRole::Client) ended_ = true;
+    if (it != peers_.end()) peers_.erase(it);
+    batches_.erase(e.peer);
+  }
+
   void Receive(const plat::net::HostEvent& e) {
     auto it = peers_.find(e.peer);
-    if (it == peers_.end() || it->second.player < 0) {
+    if (it == peers_.end() || !it->second.admitted) {
       ++state_.refusedPackets;
       return;  // not admitted
     }
@@ -190,6 +371,12 @@ class EnetTransport final : public NetTransport {
   std::unique_ptr<plat::net::Host> host_;
   std::map<int, PeerRecord> peers_;
   std::map<int, std::vector<std::uint8_t>> batches_;
+  std::string password_;
+  plat::net::InstanceId instance_{};  // a server's session
+  bool greeted_ = false;              // a client had its greeting
+  bool ended_ = false;                // a client's connection ended
+  Clock::time_point answerWindow_{};
+  int answersInWindow_ = 0;
 };
 
 }  // namespace
@@ -207,8 +394,10 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
     *why = "neither client nor server";
   }
   if (!host) return nullptr;
-  return std::make_unique<EnetTransport>(manager, role, std::move(host));
+  return std::make_unique<EnetTransport>(manager, role, std::move(host), endpoint.password);
 }
+
+void WipeEndpointPassword(NetEndpoint& endpoint) { plat::net::WipeSecret(endpoint.password); }
 
 const EnetTransportState* EnetStateOf(const NetTransport* transport) {
   const auto* t = dynamic_cast<const EnetTransport*>(transport);

@@ -4,6 +4,10 @@
 // the size limit, a peer sending faster than any game does, a batch that
 // does not read whole are refused (logged); every message is stamped with
 // the player number of the connection it came by, never with what it says.
+// A connection carries game messages only once it answered the server's
+// greeting with the proof of the session password; the server then queues
+// "player joined" for itself, the client "connect result", and either end
+// hears of a leave ("player left", "session lost").
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,16 +19,29 @@
 inline constexpr std::uint32_t kNetProtocolVersion = 1;
 // More packets than this from one peer within a second are dropped.
 inline constexpr int kMaxPeerPacketsPerSecond = 400;
+// Searches answered in a second, at most.
+inline constexpr int kMaxSearchAnswersPerSecond = 20;
 // Players besides the host.
 inline constexpr int kMaxRemotePlayers = 7;
-// Reasons a peer is sent away with.
-enum : std::uint32_t { kRefusedVersion = 1, kRefusedFull = 2, kRefusedFlood = 3 };
+// A connection that has not answered the greeting by then is dropped.
+inline constexpr int kHelloAnswerSeconds = 10;
+// The channel of the greeting, the answer and the welcome.
+inline constexpr int kSessionControlChannel = 2;
 
+// A peer is sent away with the result its join ends with (an HRESULT's
+// bits): kNetInvalidVersion, kNetSessionFull, kNetHostRejected (a match
+// runs, or the answer was not readable), kNetInvalidPassword, kNetTimedOut.
 struct NetEndpoint {
   std::string host;          // a client's server
   std::uint16_t port = 0;    // 0: the game's port
   bool anyFreePort = false;  // a server takes whatever port is free (tests)
+  // The session password (empty: none). The transport keeps its own copy
+  // and wipes it when it closes; it never travels or reaches the log.
+  std::string password;
 };
+
+// Overwrites the endpoint's password once a transport has taken its copy.
+void WipeEndpointPassword(NetEndpoint& endpoint);
 
 // Null with `why` when the host cannot be made; `manager` gets what arrives.
 std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, NetworkRole role,
@@ -32,8 +49,10 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
 
 // What a transport made here reports (null for another kind).
 struct EnetTransportState {
-  bool connected = false;  // a client reached its server
-  int players = 0;         // a server's connected players
+  bool connected = false;  // a client was welcomed by its server
+  int playerNumber = 0;    // the number the server gave this client
+  int players = 0;         // a server's admitted players
+  int waiting = 0;         // connections that have not answered the greeting
   std::uint16_t port = 0;  // the bound port
   int refusedPackets = 0;  // dropped or refused on the way in
 };

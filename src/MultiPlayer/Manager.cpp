@@ -382,11 +382,15 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
   if (!s) return;
   bool network = m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server;
   if (network && s->m_Player.playerId != -1) {
-    Hooks().KickPlayer(s->m_Player.playerNumber);
+    KickPlayer(s->m_Player.playerNumber);
     return;
   }
   RemoveSide(index);
-  if (IsMultiplayerGame()) Send(*MakeGameMessage(GameMessageKind::kSidesChanged), false);
+  if (IsMultiplayerGame()) {
+    GameMessagePtr list = MakeGameMessage(GameMessageKind::kSidesChanged);
+    WritePlayerList(list->payload);
+    Send(*list, false);
+  }
 }
 
 void MultiPlayerManager::SetAttitudesByTeam() {
@@ -407,6 +411,136 @@ int MultiPlayerManager::CountHostileActors(int side) const {
   for (int s = 0; s < m_SideCount; ++s)
     if (s != side && m_Attitudes[s][side] == atHostile) n += m_Sides[s]->MemberCount();
   return n;
+}
+
+int MultiPlayerManager::AddPlayerSide(int playerNumber, const std::string& name) {
+  if (playerNumber <= 0 || playerNumber > 255 || playerNumber == kNoPlayer) return -1;
+  if (FindSideByPlayer(playerNumber) != kNoSide) {
+    LogMessage(5, "Player %d already has a side; a second join refused", playerNumber);
+    return -1;
+  }
+  const int index = AddSide(false);
+  if (index < 0) return -1;
+  PlayerRecord& p = m_Sides[index]->m_Player;
+  p.playerNumber = playerNumber;
+  p.playerId = playerNumber;
+  p.ai = false;
+  p.type = 1;
+  p.assignedToRole = -1;
+  if (!name.empty()) p.SetName(name);
+  return index;
+}
+
+int MultiPlayerManager::RemovePlayerSide(int playerNumber) {
+  const int index = FindSideByPlayer(playerNumber);
+  if (index == kNoSide || m_Sides[index] == m_LocalSide) return kNoSide;
+  // While the slot is still the leaver's: the sides above move down into it.
+  Hooks().ForgetSidePauseRequests(index);
+  RemoveSide(index);
+  return index;
+}
+
+void MultiPlayerManager::WritePlayerList(std::vector<std::uint8_t>& out) const {
+  auto i32 = [&out](std::int32_t v) {
+    for (int b = 0; b < 4; ++b) out.push_back(std::uint8_t(std::uint32_t(v) >> (8 * b)));
+  };
+  i32(m_SideCount);
+  for (int i = 0; i < m_SideCount; ++i) {
+    const PlayerRecord& p = m_Sides[i]->m_Player;
+    out.push_back(std::uint8_t(p.playerNumber));
+    out.push_back(p.ai ? 1 : 0);
+    out.push_back(std::uint8_t(p.type));
+    i32(p.assignedToRole);
+    const std::size_t n = std::min<std::size_t>(p.name.size(), kWireNameLength);
+    out.push_back(std::uint8_t(n + 1));
+    out.insert(out.end(), p.name.begin(), p.name.begin() + std::ptrdiff_t(n));
+    out.push_back(0);
+  }
+  // No scenario is chosen yet: an empty summary.
+  out.insert(out.end(), kScenarioSummaryBytes, 0);
+}
+
+void MultiPlayerManager::SwapSides(int a, int b) {
+  if (a == b) return;
+  std::swap(m_Sides[a], m_Sides[b]);
+  m_Sides[a]->m_Index = a;
+  m_Sides[b]->m_Index = b;
+  std::swap(m_Loaded[a], m_Loaded[b]);
+  for (int k = 0; k < kMaxSides; ++k) std::swap(m_Attitudes[a][k], m_Attitudes[b][k]);
+  for (int k = 0; k < kMaxSides; ++k) std::swap(m_Attitudes[k][a], m_Attitudes[k][b]);
+  for (int i : {a, b})
+    for (WorldObject* actor : MembersOf(*m_Sides[i])) Hooks().SetActorSide(actor, i);
+}
+
+bool MultiPlayerManager::ApplyPlayerList(const std::uint8_t* data, std::size_t size) {
+  struct Entry {
+    int number = 0;
+    bool ai = false;
+    int type = 0;
+    int role = -1;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  std::size_t at = 0;
+  auto byte = [&](int& v) {
+    if (at >= size) return false;
+    v = data[at++];
+    return true;
+  };
+  int count = 0;
+  if (size < 4) return false;
+  count = int(std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 | std::uint32_t(data[2]) << 16 |
+              std::uint32_t(data[3]) << 24);
+  at = 4;
+  if (count < 1 || count > kMaxSides) return false;
+  for (int i = 0; i < count; ++i) {
+    Entry e;
+    int ai = 0, n = 0;
+    if (!byte(e.number) || !byte(ai) || !byte(e.type) || at + 4 > size) return false;
+    e.ai = ai != 0;
+    e.role = int(std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 | std::uint32_t(data[at + 2]) << 16 |
+                 std::uint32_t(data[at + 3]) << 24);
+    at += 4;
+    if (!byte(n) || n < 1 || at + std::size_t(n) > size) return false;
+    e.name.assign(reinterpret_cast<const char*>(data + at), std::size_t(n - 1));
+    e.name.resize(std::strlen(e.name.c_str()));
+    at += std::size_t(n);
+    for (const Entry& seen : entries)
+      if (seen.number == e.number && e.number != kNoPlayer) return false;
+    entries.push_back(std::move(e));
+  }
+  const int local = m_LocalSide ? m_LocalSide->m_Player.playerNumber : -1;
+  auto listed = [&entries](int number) {
+    for (const Entry& e : entries)
+      if (e.number == number) return true;
+    return false;
+  };
+  if (!listed(local)) {
+    LogMessage(4, "A player list without this machine's player %d ignored", local);
+    return false;
+  }
+  for (int i = m_SideCount - 1; i >= 0; --i)
+    if (m_Sides[i] != m_LocalSide && !listed(m_Sides[i]->m_Player.playerNumber)) RemoveSide(i);
+  for (int j = 0; j < int(entries.size()); ++j) {
+    const Entry& e = entries[std::size_t(j)];
+    int k = -1;
+    for (int i = j; i < m_SideCount && k < 0; ++i)
+      if (m_Sides[i]->m_Player.playerNumber == e.number) k = i;
+    if (k < 0) k = AddSide(false);
+    if (k < 0) return false;
+    SwapSides(j, k);
+    GameSide* side = m_Sides[j];
+    side->m_Player.playerNumber = e.number;
+    side->m_Player.ai = e.ai;
+    side->m_Counted = e.ai;
+    side->m_Player.type = e.type;
+    side->m_Player.assignedToRole = e.role;
+    side->m_Player.playerId = e.ai ? -1 : e.number;
+    if (!e.name.empty()) side->m_Player.SetName(e.name);
+  }
+  // A number this table held twice: the second goes.
+  while (m_SideCount > int(entries.size()) && m_Sides[m_SideCount - 1] != m_LocalSide) RemoveSide(m_SideCount - 1);
+  return true;
 }
 
 bool MultiPlayerManager::IsHostileToLocal(int side) const {
@@ -521,6 +655,10 @@ void MultiPlayerManager::AttachTransport(std::unique_ptr<NetTransport> t, Networ
   if (m_Transport) m_Transport->Close();
   m_Transport = std::move(t);
   m_NetworkMode = m_Transport ? mode : NetworkRole::None;
+}
+
+void MultiPlayerManager::KickPlayer(int playerNumber) {
+  if (m_Transport && m_NetworkMode == NetworkRole::Server) m_Transport->Kick(playerNumber);
 }
 
 HRESULT MultiPlayerManager::CloseSession() {

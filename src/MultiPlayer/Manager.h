@@ -30,6 +30,14 @@ class TextWriter;
 using HRESULT = std::int32_t;
 constexpr HRESULT kNetOk = 0;
 constexpr HRESULT kNetFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
+// The results a join ends with (the codes GetNetworkErrorText knows).
+constexpr HRESULT kNetConnectionLost = static_cast<HRESULT>(0x80158160u);
+constexpr HRESULT kNetHostRejected = static_cast<HRESULT>(0x80158260u);
+constexpr HRESULT kNetInvalidPassword = static_cast<HRESULT>(0x80158410u);
+constexpr HRESULT kNetInvalidVersion = static_cast<HRESULT>(0x80158460u);
+constexpr HRESULT kNetNoResponse = static_cast<HRESULT>(0x80158510u);
+constexpr HRESULT kNetSessionFull = static_cast<HRESULT>(0x80158610u);
+constexpr HRESULT kNetTimedOut = static_cast<HRESULT>(0x80158630u);
 
 constexpr int kNoPlayer = 64;          // a side without a player number
 constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors
@@ -91,6 +99,8 @@ class NetTransport {
   virtual void RelayToSide(int side, const GameMessage& m) = 0;
   virtual void Service() {}
   virtual void Close() {}
+  // A server ends a player's connection (nothing for an unknown number).
+  virtual void Kick(int /*playerNumber*/) {}
 };
 
 // What the side table asks of subsystems above it: the actors it puts on
@@ -116,6 +126,8 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK(Shell, ClearPauseSideSlot, (int /*slot*/))
   SQ_HOOK(Shell, UpdatePauseRealTime, (float /*real*/))
   SQ_HOOK(Shell, ClearSlomoRule, ())
+  // A side's player left: its pause requests go (before its slot is reused).
+  SQ_HOOK(Shell, ForgetSidePauseRequests, (int /*side*/))
   SQ_HOOK_R(Shell, std::string, LastPlayerName, (), std::string())
   SQ_HOOK_R(Shell, std::string, DefaultPlayerName, (), std::string("Player"))
   // Network code and recorder.
@@ -124,7 +136,6 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK_R(Recorder, bool, IsRecording, (), false)
   SQ_HOOK(Recorder, RecordOutgoing, (const GameMessage&))
   SQ_HOOK(Recorder, RecorderTick, (float /*real*/))
-  SQ_HOOK(Network, KickPlayer, (int /*playerNumber*/))
   // The DirectPlay-style client (mode 2) or server (mode 3); none until the network code exists.
   SQ_HOOK_R(Network, std::unique_ptr<NetTransport>, CreateTransport, (NetworkRole /*mode*/), nullptr)
   SQ_HOOK_R(Network, int, FacePortraitCount, (), 0)
@@ -172,6 +183,20 @@ class MultiPlayerManager {
   void AddMember(int side, WorldObject* actor);
   void RemoveMember(int side, WorldObject* actor);
   void KillAllMembers(int side);
+  // A player the server admitted gets a side at the end of the table (his
+  // connection's number, his name, not the computer's); the side's index,
+  // or -1 when the table is full or the number is taken.
+  int AddPlayerSide(int playerNumber, const std::string& name);
+  // The side of a player who left goes (its pause requests first); the
+  // removed side's index, or kNoSide when no side has that number.
+  int RemovePlayerSide(int playerNumber);
+  // The player list (type 5's form) of this table.
+  void WritePlayerList(std::vector<std::uint8_t>& out) const;
+  // A client's table becomes the server's list: sides of players not in it
+  // go, the others take their entry's place and values, new players get
+  // sides. False (nothing changed) for a list that does not name this
+  // machine's player or cannot be read.
+  bool ApplyPlayerList(const std::uint8_t* data, std::size_t size);
 
   int SideCount() const { return m_SideCount; }
   GameSide* Side(int index) const;
@@ -198,6 +223,8 @@ class MultiPlayerManager {
   // The network code (or a test) hands over the client or server it made.
   void AttachTransport(std::unique_ptr<NetTransport> t, NetworkRole mode);
   NetTransport* Transport() const { return m_Transport.get(); }
+  // The server sends a player away; his leaving removes his side.
+  void KickPlayer(int playerNumber);
   // Stamps the local side on a message of no side, sends it to the server
   // (client) or everybody (server), queues a copy here with queueLocally and
   // records it while recording. The caller keeps the message.
@@ -234,6 +261,9 @@ class MultiPlayerManager {
 
  private:
   void MoveSide(int from, int to);
+  // Two sides change places with their attitudes, members and loaded flags
+  // (the lobby's reordering: nothing else is kept per slot yet).
+  void SwapSides(int a, int b);
   void EmptyQueue();
 
   MultiPlayerHooks* m_Hooks = nullptr;

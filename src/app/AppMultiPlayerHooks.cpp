@@ -1,6 +1,7 @@
 #include "app/AppMultiPlayerHooks.h"
 
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/SessionMessages.h"
 
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ void AppMultiPlayerHooks::UpdatePauseRealTime(float real) {
   if (gApp) gApp->m_Pauser.UpdateRealTime(real);
 }
 
+void AppMultiPlayerHooks::ForgetSidePauseRequests(int side) {
+  if (gApp) gApp->m_Pauser.OnSideLeft(side);
+}
+
 void AppMultiPlayerHooks::ClearSlomoRule() {
   if (gApp) gApp->m_Pauser.m_Slomo = false;
 }
@@ -88,6 +93,80 @@ void ConnectPauseRequestRoute(bool on) {
   SetGameMessageRoute(GameMessageKind::kPauseState, on ? &RoutePauseStateToPauser : nullptr);
 }
 
+namespace {
+
+// Everybody learns the table after a player came or went.
+void SendPlayerList() {
+  std::vector<std::uint8_t> payload;
+  gMultiPlayer->WritePlayerList(payload);
+  SendGameMessage(GameMessageKind::kSidesChanged, payload);
+}
+
+// The server admitted a player: he gets a side.
+bool RoutePlayerJoined(const GameMessage& m) {
+  int number = 0;
+  std::string name;
+  if (!gMultiPlayer || !IsNetworkServer() || !ReadPlayerJoined(m, &number, &name)) return true;
+  const int side = gMultiPlayer->AddPlayerSide(number, name);
+  if (side < 0) {
+    LogMessage(4, "Network: player %d (%s) has no side; sent away", number, name.c_str());
+    gMultiPlayer->KickPlayer(number);
+    return true;
+  }
+  LogMessage(3, "Network: player %d (%s) takes side %d", number, name.c_str(), side);
+  SendPlayerList();
+  return true;
+}
+
+bool RoutePlayerLeft(const GameMessage& m) {
+  int number = 0;
+  if (!gMultiPlayer || !IsNetworkServer() || !ReadPlayerLeft(m, &number)) return true;
+  const int side = gMultiPlayer->RemovePlayerSide(number);
+  if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
+  SendPlayerList();
+  return true;
+}
+
+// A client's table follows the server's.
+bool RoutePlayerList(const GameMessage& m) {
+  if (!gMultiPlayer || !IsNetworkClient()) return true;
+  if (!gMultiPlayer->ApplyPlayerList(m.payload.data(), m.payload.size()))
+    LogMessage(4, "Network: the server's player list was not taken");
+  return true;
+}
+
+// The end of a join: the number the server gave, or why it failed.
+bool RouteConnectResult(const GameMessage& m) {
+  HRESULT result = kNetOk;
+  int number = 0;
+  if (!gMultiPlayer || !IsNetworkClient() || !ReadConnectResult(m, &result, &number)) return true;
+  if (result == kNetOk) {
+    if (GameSide* local = gMultiPlayer->LocalSide()) local->m_Player.playerNumber = number;
+    LogMessage(3, "Network: joined as player %d", number);
+    return true;
+  }
+  LogMessage(5, "Network: could not join: %s", GetNetworkErrorText(result));
+  gMultiPlayer->CloseSession();
+  return true;
+}
+
+bool RouteSessionLost(const GameMessage&) {
+  if (!gMultiPlayer || !IsNetworkSession()) return true;
+  LogMessage(5, "Network: %s", GetLocalString(670, "The connection to the game was lost."));
+  gMultiPlayer->CloseSession();
+  return true;
+}
+
+}  // namespace
+
+void ConnectSessionRoutes(bool on) {
+  SetGameMessageRoute(GameMessageKind::kPlayerJoined, on ? &RoutePlayerJoined : nullptr);
+  SetGameMessageRoute(GameMessageKind::kPlayerLeft, on ? &RoutePlayerLeft : nullptr);
+  SetGameMessageRoute(GameMessageKind::kConnectResult, on ? &RouteConnectResult : nullptr);
+  SetGameMessageRoute(GameMessageKind::kSidesChanged, on ? &RoutePlayerList : nullptr);
+  SetGameMessageRoute(GameMessageKind::kSessionLost, on ? &RouteSessionLost : nullptr);
+}
+
 void AppShellHooks::BroadcastPauseState() {
   if (!gApp || !gMultiPlayer || !IsNetworkServer()) return;
   std::vector<std::uint8_t> payload;
@@ -116,6 +195,8 @@ std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole m
   if (!gMultiPlayer) return nullptr;
   std::string why;
   std::unique_ptr<NetTransport> t = CreateEnetTransport(*gMultiPlayer, mode, SessionEndpoint(), &why);
+  // The transport keeps its own copy; this one goes at once.
+  WipeEndpointPassword(SessionEndpoint());
   if (!t) LogMessage(2, "Network: %s", why.c_str());
   return t;
 }

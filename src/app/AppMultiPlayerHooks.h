@@ -17,6 +17,7 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void ClearPauseSideSlot(int slot) override;
   void UpdatePauseRealTime(float real) override;
   void ClearSlomoRule() override;
+  void ForgetSidePauseRequests(int side) override;
   std::string LastPlayerName() override;
   std::string DefaultPlayerName() override;
   // The tactical AI (AppAiHooks.cpp): an actor leaves its group, a side's groups go.
@@ -34,3 +35,7 @@ NetEndpoint& SessionEndpoint();
 // Pause requests and the server's pause state go to the pause record (on)
 // or nowhere (off).
 void ConnectPauseRequestRoute(bool on);
+
+// Players joining and leaving (server), the end of a join and a lost
+// session (client) reach the side table (on) or nowhere (off).
+void ConnectSessionRoutes(bool on);

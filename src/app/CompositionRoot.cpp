@@ -181,6 +181,7 @@ void ConnectGame() {
   InstallActionMessageRoutes();
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
+  ConnectSessionRoutes(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -250,6 +251,7 @@ void DisconnectGame() {
   SetObjectServices(nullptr);
   DisconnectCombatMessages();
   ConnectPauseRequestRoute(false);
+  ConnectSessionRoutes(false);
   RemoveActionMessageRoutes();
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);

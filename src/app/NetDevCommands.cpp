@@ -28,20 +28,23 @@ bool ParsePortWord(const char* word, NetEndpoint& e) {
 
 void DevNetStat(int, char**);
 
-// dev_host [port|any]: this game becomes a session's server.
+// dev_host [port|any] [password]: this game becomes a session's server;
+// joining players must prove they know the password.
 void DevHost(int argc, char** argv) {
-  if (argc > 2) return ConsolePrint("Usage: dev_host [port|any]");
+  if (argc > 3) return ConsolePrint("Usage: dev_host [port|any] [password]");
   if (!gMultiPlayer) return ConsolePrint("dev_host: no side table");
   NetEndpoint& e = SessionEndpoint();
   e = NetEndpoint{};
-  if (argc == 2 && !ParsePortWord(argv[1], e)) return ConsolePrintf("dev_host: \"%s\" is no port", argv[1]);
+  if (argc >= 2 && !ParsePortWord(argv[1], e)) return ConsolePrintf("dev_host: \"%s\" is no port", argv[1]);
+  if (argc == 3) e.password = argv[2];
   if (gMultiPlayer->SetNetworkMode(NetworkRole::Server) != kNetOk) return ConsolePrint("dev_host: no session");
   DevNetStat(1, argv);
 }
 
-// dev_join host[:port]: this game joins a session.
+// dev_join host[:port] [password]: this game joins a session; how the join
+// ended comes as a log line.
 void DevJoin(int argc, char** argv) {
-  if (argc != 2) return ConsolePrint("Usage: dev_join host[:port]");
+  if (argc < 2 || argc > 3) return ConsolePrint("Usage: dev_join host[:port] [password]");
   if (!gMultiPlayer) return ConsolePrint("dev_join: no side table");
   NetEndpoint& e = SessionEndpoint();
   e = NetEndpoint{};
@@ -54,6 +57,7 @@ void DevJoin(int argc, char** argv) {
     where.resize(colon);
   }
   e.host = where;
+  if (argc == 3) e.password = argv[2];
   if (gMultiPlayer->SetNetworkMode(NetworkRole::Client) != kNetOk) return ConsolePrint("dev_join: no connection");
   ConsolePrintf("dev_join: on the way to %s:%u", e.host.c_str(), unsigned(e.port ? e.port : 29170));
 }

@@ -237,6 +237,38 @@ TEST_F(ActionReplication, ABusyRemoteActorOnlyTakesSharedValues) {
   EXPECT_EQ(raider->m_Queue.Actions->NetId, 9);
 }
 
+// A remote walker already on the leg takes the leg as the server has it;
+// how far along it is stays its own, never past the leg's new length.
+TEST_F(ActionReplication, ABusyRemoteWalkerTakesTheServersLeg) {
+  Be(NetworkRole::Client);
+  world.Make("Rey", 0);
+  ZMonster* raider = world.Make("Raider", RemotePlayerSide());
+  const struct { float initTime, expectedTime; } kCases[] = {{3.0f, 1.5f}, {1.0f, 1.0f}};
+  for (const auto& c : kCases) {
+    FreeActionList(&raider->m_Queue.Actions);
+    QueuedAction* walking = Queue(raider, NewQueuedAction(akStep));
+    walking->NetId = 5;
+    walking->Origin = {0, 0, 0};
+    walking->Destination = {2, 0, 0};
+    walking->Time = 1.5f;
+    QueuedAction* server = NewQueuedAction(akStep);
+    server->NetId = 5;
+    server->Origin = {0.5f, 0, 0};
+    server->Destination = {2, 0, 1};
+    server->Options = 90;
+    server->Time = server->InitTime = c.initTime;
+    const Bytes update = WithAction(raider, *server);
+    DestroyQueuedAction(server, true);
+    ASSERT_TRUE(Apply(GameMessageKind::kActionUpdate, update, kServer));
+    ASSERT_EQ(raider->m_Queue.Actions, walking);
+    EXPECT_EQ(walking->Origin, Vec3(0.5f, 0, 0));
+    EXPECT_EQ(walking->Destination, Vec3(2, 0, 1));
+    EXPECT_EQ(walking->Options.Int(), 90);
+    EXPECT_FLOAT_EQ(walking->InitTime, c.initTime);
+    EXPECT_FLOAT_EQ(walking->Time, c.expectedTime);
+  }
+}
+
 // Messages that may not act are refused whole, nothing queued.
 TEST_F(ActionReplication, MessagesFromTheWrongEndOrMisshapenAreRefused) {
   Be(NetworkRole::Client);

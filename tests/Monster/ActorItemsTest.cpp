@@ -13,6 +13,8 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
@@ -677,6 +679,64 @@ TEST(ActorMessages, AReceivedLaunchIsCheckedWhole) {
     ASSERT_NE(flying, nullptr) << c.what;
     EXPECT_EQ(flying->GetItem(), grenade) << c.what;
     EXPECT_NEAR(Vec3Distance(flying->m_Position, state.position), 0, 1e-4f) << c.what;
+  }
+}
+
+// Another machine's put-down of an armed explosive: this copy of the
+// actor holds an item of its own for it, which goes; the put-down lets go
+// of the explosive whose ground object is already here. Anything else in
+// the ground object's place changes nothing.
+TEST(ActorItems, ARemotePutDownOfAnArmedExplosiveTakesTheOneHere) {
+  const struct {
+    const char* what;
+    bool busy;   // the put-down already runs here
+    bool armed;  // the object named holds an armed explosive
+  } kCases[] = {{"a new put-down", false, true}, {"a running put-down", true, true}, {"a knife there", false, false}};
+  for (const auto& c : kCases) {
+    ItemWorld w;
+    w.world.SetNetworkMode(2);
+    w.Make("Quist");
+    const int side = w.world.AddSide(true, 1);
+    w.world.mp.Side(side)->m_Player.playerNumber = 2;
+    w.world.mp.Side(side)->m_Player.ai = false;
+    ZMonster* raider = w.Make("Raider", side);
+    Item* held = NewItem("Grenade");
+    w.Hold(raider, held);
+    const int heldId = held->m_Id;
+    Item* explosive = nullptr;
+    int objectId = -1;
+    if (c.armed) {
+      explosive = NewItem("Grenade");
+      explosive->Grenade->Armed = true;
+      objectId = DropItemAt(raider, explosive, raider->m_Position, false)->m_Id;
+    } else {
+      objectId = w.Knife({1, 0, 1})->m_Id;
+    }
+    auto putDown = [&](int itemId, int armedId) {
+      QueuedAction* n = NewQueuedAction(akPutDown);
+      auto* order = NewPayload<PutDownOrder>();
+      order->ItemId = itemId;
+      order->ArmedId = armedId;
+      n->Options = OwnedWord(order);
+      n->NetId = 3;
+      return n;
+    };
+    if (c.busy) raider->m_Queue.Actions = putDown(heldId, -1);
+    ApplyAction(*raider, putDown(-1, objectId));
+    ASSERT_NE(raider->m_Queue.Actions, nullptr) << c.what;
+    EXPECT_EQ(CountActions(raider->m_Queue.Actions), 1) << c.what;
+    const auto* order = raider->m_Queue.Actions->Options.AsRecord<PutDownOrder>();
+    EXPECT_EQ(order->ArmedId, objectId) << c.what;
+    if (c.armed) {
+      EXPECT_EQ(order->ItemId, explosive->m_Id) << c.what;
+      EXPECT_EQ(raider->BodyInfo.GetItemInHands(), nullptr) << c.what;
+      EXPECT_EQ(FindItemById(heldId), nullptr) << c.what << ": the copy's own item is gone";
+    } else {
+      EXPECT_EQ(order->ItemId, heldId) << c.what;
+      EXPECT_EQ(raider->BodyInfo.GetItemInHands(), held) << c.what;
+    }
+    FreeActionList(&raider->m_Queue.Actions);
+    ForgetActionReplica(*raider);
   }
 }
 

@@ -12,7 +12,9 @@
 
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SessionMessages.h"
 #include "platform/net/EnetHost.h"
+#include "platform/net/SessionHello.h"
 
 namespace {
 
@@ -40,24 +42,46 @@ GameMessage Chat(const char* text) {
   return m;
 }
 
+// The queued message of that kind (the others before it are dropped).
+GameMessagePtr TakeKind(MultiPlayerManager& mp, GameMessageKind kind) {
+  while (GameMessagePtr m = mp.TakeIncoming())
+    if (IsKind(*m, kind)) return m;
+  return nullptr;
+}
+
 class EnetSession : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Host(""); }
+  void Host(const std::string& password) {
     std::string why;
-    auto s = CreateEnetTransport(serverMp, NetworkRole::Server, {"", 0, true}, &why);
+    NetEndpoint e{"", 0, true};
+    e.password = password;
+    auto s = CreateEnetTransport(serverMp, NetworkRole::Server, e, &why);
     ASSERT_NE(s, nullptr) << why;
     server = s.get();
     serverMp.AttachTransport(std::move(s), NetworkRole::Server);
     port = EnetStateOf(server)->port;
     ASSERT_NE(port, 0);
   }
-  NetTransport* Join(MultiPlayerManager& mp) {
+  NetTransport* Join(MultiPlayerManager& mp, const std::string& password = "") {
     std::string why;
-    auto c = CreateEnetTransport(mp, NetworkRole::Client, {"127.0.0.1", port}, &why);
+    NetEndpoint e{"127.0.0.1", port};
+    e.password = password;
+    auto c = CreateEnetTransport(mp, NetworkRole::Client, e, &why);
     EXPECT_NE(c, nullptr) << why;
     NetTransport* raw = c.get();
     mp.AttachTransport(std::move(c), NetworkRole::Client);
     return raw;
+  }
+  // Joins and takes the two ends' news of it.
+  NetTransport* JoinAndSettle(MultiPlayerManager& mp) {
+    NetTransport* client = Join(mp);
+    EXPECT_TRUE(PumpUntil({server, client}, [&] {
+      return EnetStateOf(client)->connected && EnetStateOf(server)->players == 1 && serverMp.IncomingCount() == 1;
+    }));
+    EXPECT_NE(TakeKind(serverMp, GameMessageKind::kPlayerJoined), nullptr);
+    EXPECT_NE(TakeKind(mp, GameMessageKind::kConnectResult), nullptr);
+    return client;
   }
   MultiPlayerManager serverMp, clientMp;
   NetTransport* server = nullptr;
@@ -67,9 +91,7 @@ class EnetSession : public ::testing::Test {
 // A batch goes each way; each message carries the number of the
 // connection it came by.
 TEST_F(EnetSession, BatchesCrossBothWaysStampedWithTheConnection) {
-  NetTransport* client = Join(clientMp);
-  ASSERT_TRUE(
-      PumpUntil({server, client}, [&] { return EnetStateOf(client)->connected && EnetStateOf(server)->players == 1; }));
+  NetTransport* client = JoinAndSettle(clientMp);
   GameMessage a = Chat("hello"), b = Chat("again");
   a.side = b.side = 0;  // the header names a side; the connection names the player
   client->SendToServer(a);
@@ -107,33 +129,125 @@ TEST_F(EnetSession, AWrongVersionAndBadBytesAreRefused) {
           if (e.kind == plat::net::HostEvent::Kind::kDisconnect) refused = true, reason = e.data;
       });
   EXPECT_TRUE(refused);
-  EXPECT_EQ(reason, kRefusedVersion);
+  EXPECT_EQ(reason, std::uint32_t(kNetInvalidVersion));
   EXPECT_EQ(EnetStateOf(server)->players, 0);
 
+  // A peer of the right version, driven by hand.
   auto raw = plat::net::Host::Connect("127.0.0.1", port, kNetProtocolVersion, &why);
   ASSERT_NE(raw, nullptr) << why;
-  bool up = false;
+  std::vector<std::uint8_t> greeting;
   auto pumpRaw = [&] {
     std::vector<plat::net::HostEvent> events;
     raw->Service(0, events);
     for (auto& e : events)
-      if (e.kind == plat::net::HostEvent::Kind::kConnect) up = true;
+      if (e.kind == plat::net::HostEvent::Kind::kReceive && e.channel == kSessionControlChannel) greeting = e.bytes;
   };
   ASSERT_TRUE(PumpUntil(
-      {server}, [&] { return up && EnetStateOf(server)->players == 1; }, pumpRaw));
-  // A local-only type (1, "player joined") and a batch cut short.
+      {server}, [&] { return !greeting.empty(); }, pumpRaw));
+  // Game bytes before the answer reach nothing.
+  const std::vector<std::uint8_t> early = {1, 45, 0, 'h', 'i', 0, 0};
+  raw->Send(1, 0, early.data(), early.size(), true);
+  ASSERT_TRUE(PumpUntil(
+      {server}, [&] { return EnetStateOf(server)->refusedPackets == 1; }, pumpRaw));
+  plat::net::HelloAnswer answer;
+  answer.name = "Raw";
+  std::vector<std::uint8_t> bytes;
+  plat::net::WriteHelloAnswer(answer, bytes);  // no password: any proof
+  raw->Send(1, kSessionControlChannel, bytes.data(), bytes.size(), true);
+  ASSERT_TRUE(PumpUntil(
+      {server}, [&] { return EnetStateOf(server)->players == 1; }, pumpRaw));
+  ASSERT_NE(TakeKind(serverMp, GameMessageKind::kPlayerJoined), nullptr);
+  // A second answer, a local-only type (1, "player joined") and a batch cut short.
   const std::vector<std::uint8_t> local = {3, 1, 0}, cut = {9, 45, 0, 'h', 'i'};
+  raw->Send(1, kSessionControlChannel, bytes.data(), bytes.size(), true);
   raw->Send(1, 0, local.data(), local.size(), true);
   raw->Send(1, 0, cut.data(), cut.size(), true);
   ASSERT_TRUE(PumpUntil(
-      {server}, [&] { return EnetStateOf(server)->refusedPackets == 2; }, pumpRaw));
+      {server}, [&] { return EnetStateOf(server)->refusedPackets == 4; }, pumpRaw));
   EXPECT_EQ(serverMp.IncomingCount(), 0u);
+  EXPECT_EQ(EnetStateOf(server)->players, 1);
+}
+
+// The password is proved, never sent: the right one admits the player (the
+// server hears his number and name, he hears his number); a wrong or a
+// missing one ends the join with the wrong-password result.
+TEST_F(EnetSession, OnlyTheRightPasswordIsAdmitted) {
+  serverMp.Side(0)->m_Player.SetName("Host");
+  Host("sesame");
+  const struct {
+    const char* password;
+    HRESULT result;
+  } kCases[] = {
+      {"wrong", kNetInvalidPassword}, {"", kNetInvalidPassword}, {"Sesame", kNetInvalidPassword}, {"sesame", kNetOk}};
+  int admitted = 0;
+  for (const auto& c : kCases) {
+    MultiPlayerManager mp;
+    mp.LocalSide()->m_Player.SetName("Bob");
+    NetTransport* client = Join(mp, c.password);
+    ASSERT_TRUE(PumpUntil({server, client}, [&] { return mp.IncomingCount() > 0; })) << c.password;
+    HRESULT result = 1;
+    int number = -1;
+    GameMessagePtr end = TakeKind(mp, GameMessageKind::kConnectResult);
+    ASSERT_NE(end, nullptr) << c.password;
+    ASSERT_TRUE(ReadConnectResult(*end, &result, &number));
+    EXPECT_EQ(result, c.result) << c.password;
+    EXPECT_EQ(EnetStateOf(client)->connected, c.result == kNetOk) << c.password;
+    if (c.result != kNetOk) continue;
+    ++admitted;
+    EXPECT_GT(number, 0);
+    EXPECT_NE(number, kNoPlayer);
+    ASSERT_TRUE(PumpUntil({server, client}, [&] { return serverMp.IncomingCount() > 0; }));
+    GameMessagePtr joined = TakeKind(serverMp, GameMessageKind::kPlayerJoined);
+    ASSERT_NE(joined, nullptr);
+    int heardNumber = 0;
+    std::string name;
+    ASSERT_TRUE(ReadPlayerJoined(*joined, &heardNumber, &name));
+    EXPECT_EQ(heardNumber, number);
+    EXPECT_EQ(name, "Bob");
+  }
+  EXPECT_EQ(admitted, 1);
+  EXPECT_EQ(EnetStateOf(server)->players, 1);
+  EXPECT_EQ(EnetStateOf(server)->waiting, 0);
+  EXPECT_EQ(serverMp.IncomingCount(), 0u) << "the refused joins left no news";
+}
+
+// While a match runs nobody joins; a player who leaves is news on the server.
+TEST_F(EnetSession, NoJoinDuringAMatchAndALeaveIsHeard) {
+  NetTransport* client = JoinAndSettle(clientMp);
+  const int number = EnetStateOf(client)->playerNumber;
+  serverMp.m_MatchPhase = 2;
+  MultiPlayerManager late;
+  NetTransport* lateClient = Join(late);
+  ASSERT_TRUE(PumpUntil({server, lateClient}, [&] { return late.IncomingCount() > 0; }));
+  HRESULT result = kNetOk;
+  int unused = 0;
+  GameMessagePtr end = TakeKind(late, GameMessageKind::kConnectResult);
+  ASSERT_NE(end, nullptr);
+  ASSERT_TRUE(ReadConnectResult(*end, &result, &unused));
+  EXPECT_EQ(result, kNetHostRejected);
+
+  client->Close();
+  ASSERT_TRUE(PumpUntil({server}, [&] { return serverMp.IncomingCount() > 0; }));
+  GameMessagePtr left = TakeKind(serverMp, GameMessageKind::kPlayerLeft);
+  ASSERT_NE(left, nullptr);
+  int heard = 0;
+  ASSERT_TRUE(ReadPlayerLeft(*left, &heard));
+  EXPECT_EQ(heard, number);
+  EXPECT_EQ(EnetStateOf(server)->players, 0);
+}
+
+// A kicked player's connection ends: the client hears the session is lost.
+TEST_F(EnetSession, AKickedPlayerLosesTheSession) {
+  NetTransport* client = JoinAndSettle(clientMp);
+  server->Kick(EnetStateOf(client)->playerNumber);
+  ASSERT_TRUE(PumpUntil({server, client}, [&] { return clientMp.IncomingCount() > 0; }));
+  EXPECT_NE(TakeKind(clientMp, GameMessageKind::kSessionLost), nullptr);
+  EXPECT_FALSE(EnetStateOf(client)->connected);
 }
 
 // A peer that floods is cut off at the rate limit for the rest of the second.
 TEST_F(EnetSession, APeerSendingFasterThanAnyGameIsDropped) {
-  NetTransport* client = Join(clientMp);
-  ASSERT_TRUE(PumpUntil({server, client}, [&] { return EnetStateOf(server)->players == 1; }));
+  NetTransport* client = JoinAndSettle(clientMp);
   const int sent = kMaxPeerPacketsPerSecond + 50;
   for (int i = 0; i < sent; ++i) {
     client->SendToServer(Chat("x"));

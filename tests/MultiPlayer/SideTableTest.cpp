@@ -31,6 +31,7 @@ struct RecordingHooks : MultiPlayerHooks {
   void CopyPauseSideSlot(int from, int to) override {
     calls.push_back("pause-slot " + std::to_string(from) + "->" + std::to_string(to));
   }
+  void ForgetSidePauseRequests(int side) override { calls.push_back("pause-forget " + std::to_string(side)); }
 };
 
 // Receivers of a few types that note what reached them.
@@ -164,6 +165,83 @@ TEST_F(SideTable, PlayerNamesAreCutToTheirField) {
   PlayerRecord r;
   r.SetName(std::string(100, 'x'));
   EXPECT_EQ(r.name.size(), std::size_t(kPlayerNameLength));
+}
+
+// Players the server admits get sides by their numbers; a leaver's pause
+// requests go while his slot is still his, and the player list of the
+// table reads as every end reads it.
+TEST_F(SideTable, PlayersComeAndGoByTheirNumbers) {
+  EXPECT_EQ(mp.AddPlayerSide(3, "Bob"), 1);
+  EXPECT_EQ(mp.AddPlayerSide(5, "Eve"), 2);
+  const struct {
+    int number;
+    const char* why;
+  } kRefused[] = {{3, "taken"}, {0, "the host's"}, {kNoPlayer, "no player"}, {256, "not a byte"}, {-1, "negative"}};
+  for (const auto& c : kRefused) EXPECT_EQ(mp.AddPlayerSide(c.number, "X"), -1) << c.why;
+  const GameSide* bob = mp.Side(1);
+  EXPECT_FALSE(bob->m_Player.ai);
+  EXPECT_EQ(bob->m_Player.playerId, 3);
+  EXPECT_EQ(bob->m_Player.name, "Bob");
+
+  GameMessage list;
+  list.type = WireType(GameMessageKind::kSidesChanged);
+  list.side = 0;
+  mp.WritePlayerList(list.payload);
+  EXPECT_EQ(CheckGameMessageForm(list, MessageSource::kFromServer, mp.Limits()), nullptr);
+  EXPECT_EQ(list.payload[0], 3);  // sides
+
+  hooks.calls.clear();
+  EXPECT_EQ(mp.RemovePlayerSide(3), 1);
+  ASSERT_GE(hooks.calls.size(), 2u);
+  EXPECT_EQ(hooks.calls.front(), "pause-forget 1");
+  EXPECT_EQ(mp.SideCount(), 2);
+  EXPECT_EQ(mp.Side(1)->m_Player.name, "Eve");
+  EXPECT_EQ(mp.RemovePlayerSide(3), kNoSide) << "gone already";
+  EXPECT_EQ(mp.RemovePlayerSide(0), kNoSide) << "the local side never leaves";
+}
+
+// A client's table follows the server's list: the departed go, the rest
+// take their places (with their members), the new arrive; a list that does
+// not name this machine's player, or does not read, changes nothing.
+TEST_F(SideTable, AClientsTableFollowsThePlayerList) {
+  MultiPlayerManager server;
+  server.Side(0)->m_Player.SetName("Host");
+  ASSERT_EQ(server.AddPlayerSide(3, "Bob"), 1);
+  ASSERT_EQ(server.AddPlayerSide(5, "Eve"), 2);
+  mp.LocalSide()->m_Player.playerNumber = 5;
+  mp.LocalSide()->m_Player.SetName("Eve");
+  mp.AddMember(0, Actor(1));
+  const int gone = mp.AddSide(false);
+  mp.Side(gone)->m_Player.playerNumber = 9;
+  std::vector<std::uint8_t> list;
+  server.WritePlayerList(list);
+
+  ASSERT_TRUE(mp.ApplyPlayerList(list.data(), list.size()));
+  ASSERT_EQ(mp.SideCount(), 3);
+  const char* names[] = {"Host", "Bob", "Eve"};
+  const int numbers[] = {0, 3, 5};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mp.Side(i)->m_Player.name, names[i]) << i;
+    EXPECT_EQ(mp.Side(i)->m_Player.playerNumber, numbers[i]) << i;
+  }
+  EXPECT_EQ(mp.LocalSideIndex(), 2);
+  EXPECT_TRUE(mp.Side(2)->HasMember(Actor(1)));
+  EXPECT_EQ(hooks.sideOf[Actor(1)], 2) << "the member's side byte moved with it";
+  EXPECT_EQ(mp.FindSideByPlayer(9), kNoSide);
+
+  MultiPlayerManager stranger;
+  stranger.LocalSide()->m_Player.playerNumber = 7;
+  std::vector<std::uint8_t> cut(list.begin(), list.begin() + 12);
+  const struct {
+    const char* what;
+    MultiPlayerManager* table;
+    std::vector<std::uint8_t> bytes;
+  } kIgnored[] = {{"not ours", &stranger, list}, {"cut short", &mp, cut}, {"empty", &mp, {}}};
+  for (const auto& c : kIgnored) {
+    const int before = c.table->SideCount();
+    EXPECT_FALSE(c.table->ApplyPlayerList(c.bytes.data(), c.bytes.size())) << c.what;
+    EXPECT_EQ(c.table->SideCount(), before) << c.what;
+  }
 }
 
 TEST(SideNames, PicksFreeNamesFirst) {

@@ -13,9 +13,12 @@
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionReplication.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
+#include "MultiPlayer/HostSearch.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SessionMessages.h"
 #include "core/ByteCursor.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -41,6 +44,54 @@ struct Peer {
   }
 };
 
+// The peer's join as his own side table heard it: the result, or 1 when
+// nothing came.
+HRESULT JoinResult(const Peer& peer) {
+  for (const GameMessagePtr& m : peer.heard) {
+    HRESULT result = 1;
+    int number = 0;
+    if (ReadConnectResult(*m, &result, &number)) return result;
+  }
+  return 1;
+}
+
+std::unique_ptr<NetTransport> PeerLink(Peer& peer, NetworkRole role, std::uint16_t port, const char* password) {
+  NetEndpoint e{"127.0.0.1", port, role == NetworkRole::Server};
+  e.password = password;
+  std::string why;
+  std::unique_ptr<NetTransport> link = CreateEnetTransport(peer.mp, role, e, &why);
+  EXPECT_NE(link, nullptr) << why;
+  return link;
+}
+
+// A living soldier of a computer side.
+ZMonster* ComputerSoldier() {
+  const int local = gMultiPlayer->LocalSideIndex();
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    if (s == local || !gMultiPlayer->Side(s)) continue;
+    for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) return a;
+  }
+  return nullptr;
+}
+
+// The server's word on an actor's walk leg (id 40): the leg from `from` to
+// `to` as the actor's own walk would build it.
+GameMessage WalkUpdate(ZMonster* a, const Vec3& from, const Vec3& to) {
+  GameMessage m;
+  m.type = WireType(GameMessageKind::kActionUpdate);
+  m.side = 0;
+  QueuedAction* step = NewQueuedAction(akStep);
+  step->NetId = 40;
+  step->Origin = from;
+  step->Destination = to;
+  step->Options = 135;  // walking
+  step->Time = step->InitTime = Vec3Length(to - from) / 1.5f;
+  WriteActionSyncPayload(m.payload, a->GUMID, step, step->NetId);
+  DestroyQueuedAction(step, true);
+  return m;
+}
+
 // Frames of the game and the peer's service until `done` (at most `seconds`
 // of game time).
 template <class F>
@@ -59,14 +110,10 @@ const Line kNetworkLines[] = {
      [](Game& g) {
        g.Frames(2);
        RestComputerSides(g);
-       ZMonster* pike = nullptr;
-       const int local = gMultiPlayer->LocalSideIndex();
-       for (int s = 0; s < gMultiPlayer->SideCount() && !pike; ++s) {
-         if (s == local || !gMultiPlayer->Side(s)) continue;
-         for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
-           if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) pike = a;
-       }
+       ZMonster* pike = ComputerSoldier();
        ASSERT_NE(pike, nullptr) << "a computer side's soldier";
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
        // A session starts from a fresh side table (the lobby fills it).
        const std::vector<std::string> hosted = g.Say("dev_host any");
        ASSERT_TRUE(Has(hosted, "network: server port")) << Joined(hosted);
@@ -74,21 +121,17 @@ const Line kNetworkLines[] = {
        ASSERT_NE(server, nullptr);
 
        Peer peer;
-       std::string why;
-       peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, {"127.0.0.1", server->port}, &why);
-       ASSERT_NE(peer.link, nullptr) << why;
-       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return server->players == 1; })) << "the peer is admitted";
+       peer.link = PeerLink(peer, NetworkRole::Client, server->port, "");
+       ASSERT_NE(peer.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }))
+           << "the peer is admitted and has a side";
        EXPECT_TRUE(Has(g.Say("dev_netstat"), "players 1"));
 
-       // The match the lobby would start: the raiders' side is the peer's.
-       const int peerSide = gMultiPlayer->AddSide(true);
-       ASSERT_GE(peerSide, 0);
+       // The match the lobby would start: the raiders' soldier is the peer's.
+       const int peerSide = gMultiPlayer->FindSideByPlayer(1);
        gMultiPlayer->AddMember(peerSide, pike);
        ASSERT_EQ(pike->SideIndex, peerSide);
-       GameSide* side = gMultiPlayer->Side(peerSide);
        const GameKind kindBefore = GameType();
-       side->m_Player.ai = false;
-       side->m_Player.playerNumber = 1;
        SetGameType(GameKind::Multiplayer);
        gMultiPlayer->m_MatchPhase = 2;
 
@@ -128,6 +171,22 @@ const Line kNetworkLines[] = {
        EXPECT_EQ(c.U8(), 0);
        EXPECT_EQ(c.I32(), 40);
 
+       // A knife thrown from the hands on the server: every other machine's
+       // copy still holds it and hears where its ground object flies.
+       gMultiPlayer->AddMember(gMultiPlayer->LocalSideIndex(), hale);
+       ASSERT_NE(hale->m_Carried.GiveNewItem("Bayonet"), nullptr);
+       hale->m_Queue.ClearActions(false);
+       hale->m_Queue.QueueThrowToMonster(pike, 0, 1.2f, 0, false);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 5, [&] { return peer.Heard(GameMessageKind::kHandItemLaunch) > 0; }))
+           << "the launch of the hands item reaches the peer";
+       for (const GameMessagePtr& m : peer.heard)
+         if (IsKind(*m, GameMessageKind::kHandItemLaunch)) {
+           ByteCursor launch(m->payload);
+           EXPECT_EQ(launch.I32(), hale->GUMID);
+           EXPECT_GE(launch.I32(), 0) << "the knife's ground object";
+         }
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
+
        for (const char* hook : {"CreateTransport", "SyncPosition", "SyncActionQueue"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
 
@@ -135,6 +194,147 @@ const Line kNetworkLines[] = {
        peer.link->Close();
        gMultiPlayer->m_MatchPhase = 0;
        SetGameType(kindBefore);
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"APasswordedSessionAdmitsOnlyTheRightAnswerAndSeesPlayersComeAndGo",
+     [](Game& g) {
+       g.Frames(2);
+       const std::vector<std::string> hosted = g.Say("dev_host any sesame");
+       ASSERT_TRUE(Has(hosted, "network: server port")) << Joined(hosted);
+       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+       ASSERT_NE(server, nullptr);
+       const int sidesBefore = gMultiPlayer->SideCount();
+
+       Peer wrong;
+       wrong.link = PeerLink(wrong, NetworkRole::Client, server->port, "open sesame");
+       ASSERT_NE(wrong.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, wrong, 3, [&] { return JoinResult(wrong) != 1; }));
+       EXPECT_EQ(JoinResult(wrong), kNetInvalidPassword);
+       EXPECT_STREQ(GetNetworkErrorText(JoinResult(wrong)), "Wrong password.");
+       EXPECT_EQ(gMultiPlayer->SideCount(), sidesBefore);
+
+       Peer bob;
+       bob.mp.LocalSide()->m_Player.SetName("Bob");
+       bob.link = PeerLink(bob, NetworkRole::Client, server->port, "sesame");
+       ASSERT_NE(bob.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, bob, 3, [&] { return bob.Heard(GameMessageKind::kSidesChanged) > 0; }))
+           << "the player list follows the admission";
+       EXPECT_EQ(JoinResult(bob), kNetOk);
+       const int bobSide = gMultiPlayer->FindSideByPlayer(EnetStateOf(bob.link.get())->playerNumber);
+       ASSERT_NE(bobSide, kNoSide);
+       EXPECT_EQ(gMultiPlayer->Side(bobSide)->m_Player.name, "Bob");
+       EXPECT_EQ(gMultiPlayer->SideCount(), sidesBefore + 1);
+       // Bob's table, as his game takes the list: the host's sides, his own where the host has it.
+       bob.mp.LocalSide()->m_Player.playerNumber = EnetStateOf(bob.link.get())->playerNumber;
+       for (const GameMessagePtr& m : bob.heard)
+         if (IsKind(*m, GameMessageKind::kSidesChanged))
+           EXPECT_TRUE(bob.mp.ApplyPlayerList(m->payload.data(), m->payload.size()));
+       ASSERT_EQ(bob.mp.SideCount(), gMultiPlayer->SideCount());
+       EXPECT_EQ(bob.mp.LocalSideIndex(), bobSide);
+       EXPECT_EQ(bob.mp.Side(0)->m_Player.name, gMultiPlayer->Side(0)->m_Player.name);
+
+       bob.link->Close();
+       ASSERT_TRUE(NetFramesUntil(g, wrong, 3, [&] { return gMultiPlayer->SideCount() == sidesBefore; }))
+           << "the leaver's side goes";
+       const std::string log = g.RunLog();
+       EXPECT_NE(log.find("refused: wrong password"), std::string::npos);
+       EXPECT_NE(log.find("player 1 left"), std::string::npos);
+       EXPECT_EQ(log.find("sesame"), std::string::npos) << "the password reached the log";
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AClientRunsTheServersWalkAndTakesItsChangedLeg",
+     [](Game& g) {
+       g.Frames(2);
+       RestComputerSides(g);
+       // Whatever the earlier lines left of the side table: any soldier
+       // but the player's own.
+       ZMonster* raider = nullptr;
+       for (int id = 0; id < 4096 && !raider; ++id)
+         if (ZMonster* a = FindActorByGUMID(id);
+             a && !a->IsDead() && a != Actor("Hale") && a->m_Identity.QuestSide != 1001)
+           raider = a;
+       ASSERT_NE(raider, nullptr);
+       raider->m_Queue.ClearActions(true);
+       Peer host;
+       host.link = PeerLink(host, NetworkRole::Server, 0, "");
+       ASSERT_NE(host.link, nullptr);
+       const std::uint16_t port = EnetStateOf(host.link.get())->port;
+       ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
+       ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return EnetStateOf(gMultiPlayer->Transport())->connected; }));
+       // The table the player list would bring: the raider is the host's.
+       const int hostSide = gMultiPlayer->AddSide(false);
+       ASSERT_GT(hostSide, 0);
+       gMultiPlayer->Side(hostSide)->m_Player.playerNumber = 0;
+       gMultiPlayer->AddMember(hostSide, raider);
+       const GameKind kindBefore = GameType();
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+
+       const Vec3 from = raider->m_Position;
+       host.link->SendToAll(WalkUpdate(raider, from, from + Vec3(3, 0, 0)));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] {
+         return raider->m_Queue.Actions && raider->m_Queue.Actions->NetId == 40 &&
+                Vec3Length(raider->m_Position - from) > 0.2f;
+       })) << "the server's walk runs on the client's copy";
+       // The server's leg bends: the copy walks the new one.
+       const Vec3 bent = from + Vec3(2, 0, 1.5f);
+       host.link->SendToAll(WalkUpdate(raider, from, bent));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] {
+         return raider->m_Queue.Actions && raider->m_Queue.Actions->Destination == bent;
+       })) << "the running leg takes the server's";
+       GameMessage remove;
+       remove.type = WireType(GameMessageKind::kActionRemove);
+       remove.side = 0;
+       WriteActionSyncPayload(remove.payload, raider->GUMID, nullptr, 40);
+       host.link->SendToAll(remove);
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return !raider->m_Queue.Actions; }));
+       EXPECT_LT(Vec3Length(raider->m_Position - bent), 0.3f) << "the leg ends where the server's ends";
+
+       gMultiPlayer->m_MatchPhase = 0;
+       SetGameType(kindBefore);
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AHostedGameAnswersASearchWithItsNameAndState",
+     [](Game& g) {
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
+       const std::uint16_t port = EnetStateOf(gMultiPlayer->Transport())->port;
+       std::string why;
+       std::unique_ptr<HostSearch> search = HostSearch::Start("127.0.0.1", port, &why);
+       ASSERT_NE(search, nullptr) << why;
+       Peer idle;
+       idle.link = PeerLink(idle, NetworkRole::Server, 0, "");  // serviced, never asked
+       ASSERT_TRUE(NetFramesUntil(g, idle, 3, [&] {
+         search->Service();
+         return !search->Hosts().empty();
+       })) << "the game answers";
+       const FoundHost& found = search->Hosts()[0];
+       EXPECT_EQ(found.name, gMultiPlayer->LocalSide()->m_Player.name);
+       EXPECT_EQ(found.matchState, 0);
+       EXPECT_EQ(found.players, 0);
+       EXPECT_EQ(found.address, "127.0.0.1:" + std::to_string(port));
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AJoinThatIsRefusedSaysWhyAndEndsTheSession",
+     [](Game& g) {
+       g.Frames(2);
+       const struct {
+         const char* password;
+         int matchPhase;
+         const char* text;
+       } kCases[] = {{"guess", 0, "could not join: Wrong password."},
+                     {"sesame", 2, "could not join: The host refused the connection."}};
+       for (const auto& c : kCases) {
+         Peer host;
+         host.mp.m_MatchPhase = c.matchPhase;
+         host.link = PeerLink(host, NetworkRole::Server, 0, "sesame");
+         ASSERT_NE(host.link, nullptr);
+         const std::uint16_t port = EnetStateOf(host.link.get())->port;
+         const std::vector<std::string> said = g.Say("dev_join 127.0.0.1:" + std::to_string(port) + " " + c.password);
+         ASSERT_TRUE(Has(said, "dev_join: on the way")) << Joined(said);
+         ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return !IsNetworkSession(); })) << c.text;
+         EXPECT_NE(g.RunLog().find(c.text), std::string::npos) << c.text;
+       }
        gMultiPlayer->SetNetworkMode(NetworkRole::Local);
      }},
 };

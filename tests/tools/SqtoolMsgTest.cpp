@@ -2,9 +2,12 @@
 // reads it, message by message, with the verdict of each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionReplication.h"
 #include "MultiPlayer/MessageWire.h"
 #include "support/TestSupport.h"
 #include "tools/ToolRun.h"
@@ -64,6 +67,54 @@ TEST_F(SqtoolMsgTest, EachMessageWithItsVerdict) {
   }
   EXPECT_EQ(Tool({"msg", "decode"}).code, 2);
   EXPECT_EQ(Tool({"msg", "encode", good}).code, 2);
+}
+
+// The action messages' records go through the actions' own reader: the
+// fields of a good one, the reader's reason for a bad one.
+TEST_F(SqtoolMsgTest, ActionRecordsAreReadByTheActionReader) {
+  auto step = [](float originX) {
+    QueuedAction* a = NewQueuedAction(akStep);
+    a->NetId = 40;
+    a->Time = a->InitTime = 1.5f;
+    a->Origin = {originX, 0, 2};
+    a->Destination = {4, 0, 6};
+    std::vector<std::uint8_t> payload;
+    WriteActionSyncPayload(payload, 7, a, a->NetId);
+    DestroyQueuedAction(a, true);
+    return payload;
+  };
+  std::vector<std::uint8_t> idOnly;
+  WriteActionSyncPayload(idOnly, 7, nullptr, 40);
+  std::vector<std::uint8_t> cut = step(1);
+  cut.resize(cut.size() - 3);
+  std::vector<std::uint8_t> removeWithAction = step(1);
+  const std::string add = WriteBatch("add.bin", {Msg(24, step(1))});
+  const std::string update = WriteBatch("update.bin", {Msg(25, idOnly), Msg(26, idOnly)});
+  const std::string notFinite = WriteBatch("nan.bin", {Msg(24, step(std::nanf("")))});
+  const std::string shortAdd = WriteBatch("cut.bin", {Msg(46, idOnly), Msg(24, cut)});
+  const std::string removeFull = WriteBatch("remove.bin", {Msg(26, removeWithAction)});
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> out;
+  } kCases[] = {
+      {{"msg", "decode", "--server", add},
+       0,
+       {"0: gmActionAdd", "actor=7 action=40 kind=0 breakable=", "time=1.5 init=1.5 from=(1 0 2) to=(4 0 6)  ok"}},
+      {{"msg", "decode", update}, 0, {"0: gmActionUpdate", "actor=7 action=40  ok", "1: gmActionRemove"}},
+      {{"msg", "decode", "--server", notFinite}, 1, {"refused: Action add: point not finite"}},
+      {{"msg", "decode", "--server", shortAdd},
+       1,
+       {"0: gmActionCancel", "actor=7 action=40  ok", "refused: Action add: "}},
+      {{"msg", "decode", removeFull}, 1, {"refused: gmActionRemove: this type carries no action"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const tooltest::ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    for (const std::string& line : c.out) EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // sqtool msg decode: a packet of game messages as one end of a match reads
-// it: each message's type, sending side, fields and verdict.
+// it: each message's type, sending side, fields and verdict. The action
+// messages' records are read by the actions' own reader (a put-down's item
+// needs the game's items, so one that carries an item is refused here).
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionReplication.h"
 #include "MultiPlayer/MessageWire.h"
 #include "sqtool/Commands.h"
 
@@ -26,6 +30,25 @@ const char* SenderVerdict(int type, MessageSource source) {
   const GameMessageRow& row = GameMessageRowOf(type);
   if (source == MessageSource::kFromClient && row.sender == SenderClass::kServerOnly) return "only the server sends it";
   if (source == MessageSource::kFromServer && row.sender == SenderClass::kClientOnly) return "only clients send it";
+  return nullptr;
+}
+
+bool IsActionSync(int type) {
+  return type == WireType(GameMessageKind::kActionAdd) || type == WireType(GameMessageKind::kActionUpdate) ||
+         type == WireType(GameMessageKind::kActionRemove) || type == WireType(GameMessageKind::kActionCancel);
+}
+
+// An action message's record as the actions' own reader reads it: the
+// fields after the message's description, or why it refuses the record.
+const char* DescribeActionSync(const GameMessage& m, std::ostream& out, std::string& why) {
+  ActionSyncRecord r;
+  if (!ReadActionSyncPayload(m.type, m.payload.data(), m.payload.size(), r, &why)) return ActionSyncName(m.type);
+  out << "\n   actor=" << r.gumid << " action=" << r.actionId;
+  if (const QueuedAction* a = r.action.get()) {
+    out << " kind=" << a->WType << " breakable=" << int(a->Breakable) << " deletable=" << int(a->Deletable)
+        << " time=" << a->Time << " init=" << a->InitTime << " from=(" << a->Origin.x << " " << a->Origin.y << " "
+        << a->Origin.z << ") to=(" << a->Destination.x << " " << a->Destination.y << " " << a->Destination.z << ")";
+  }
   return nullptr;
 }
 
@@ -76,6 +99,13 @@ int CmdMsg(const Args& args, std::ostream& out, std::ostream& err) {
     if (const char* why = SenderVerdict(m.type, source)) {
       out << "  refused: " << why << "\n";
       return 1;
+    }
+    std::string why;
+    if (IsActionSync(m.type)) {
+      if (const char* what = DescribeActionSync(m, out, why)) {
+        out << "  refused: " << what << ": " << why << "\n";
+        return 1;
+      }
     }
     out << "  ok\n";
   }

@@ -17,6 +17,7 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 std::string LoggedReason();
 
 int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
+int CmdNetProbe(const Args& args, std::ostream& out, std::ostream& err);  // netprobe
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);

@@ -110,6 +110,24 @@ constexpr GameMessageKind kReplicationKinds[] = {GameMessageKind::kFirstAction, 
                                                  GameMessageKind::kActionUpdate, GameMessageKind::kActionRemove,
                                                  GameMessageKind::kActionCancel};
 
+// A put-down of an armed explosive lets go of the explosive that already
+// has its ground object here: another machine's copy of the actor holds
+// an item of its own for it, which goes (it stands for the same thing).
+void TakeArmedExplosive(ZMonster& a, PutDownOrder& p) {
+  SafeList* ground = LevelLists().ground;
+  if (p.ArmedId < 0 || !ground) return;
+  GroundItem* object = AsGroundItem(FindObjectById(*ground, p.ArmedId));
+  Item* armed = object ? object->GetItem() : nullptr;
+  if (!armed || !IsItemArmed(armed, false) || armed->m_Id == p.ItemId) return;
+  if (Item* old = p.ItemId > 0 ? FindItemById(p.ItemId) : nullptr) {
+    if (a.BodyInfo.GetItemInHands() == old) a.BodyInfo.ClearHandsModel();
+    a.BodyInfo.RemoveItem(old);
+    if (a.m_Queue.ItemUse == old) a.m_Queue.ItemUse = nullptr;
+    delete old;
+  }
+  p.ItemId = armed->m_Id;
+}
+
 }  // namespace
 
 const ActionReplicaState* FindActionReplica(const ZMonster& actor) {
@@ -238,9 +256,11 @@ void ApplyAction(ZMonster& a, QueuedAction* action) {
     MergeActionIds(a, *action);
     if (!a.m_Queue.Actions) {
       action->next = nullptr;
-      if (auto* p = action->WType == akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr)
+      if (auto* p = action->WType == akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
         if (p->ItemId == -1)
           if (const Item* held = a.BodyInfo.GetItemInHands()) p->ItemId = held->m_Id;
+        TakeArmedExplosive(a, *p);
+      }
       a.m_Queue.Actions = action;
       return;
     }
@@ -273,12 +293,25 @@ void MergeActionIds(ZMonster& a, const QueuedAction& action) {
       case akThrowToActor:
         t->Options1 = action.Options1.Int();
         break;
+      case akStep:
+        // The leg as the server has it (the owner may have set out again
+        // from where it stood); how far along it is stays this machine's
+        // until a position sync says otherwise.
+        t->Origin = action.Origin;
+        t->Destination = action.Destination;
+        t->Options = action.Options.Int();
+        if (std::isfinite(action.InitTime) && action.InitTime >= 0) {
+          t->InitTime = action.InitTime;
+          t->Time = std::min(t->Time, t->InitTime);
+        }
+        break;
       case akPutDown: {
         auto* to = t->Options.AsRecord<PutDownOrder>();
         const auto* from = action.Options.AsRecord<PutDownOrder>();
         if (to && from) {
           to->ArmedId = from->ArmedId;
           to->Stamp = from->Stamp;
+          TakeArmedExplosive(a, *to);
         }
         break;
       }
@@ -398,38 +431,61 @@ void WriteActionSyncPayload(std::vector<std::uint8_t>& out, int gumid, const Que
     s.I32(actionId);
 }
 
-bool ApplyActionSyncPayload(int type, const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
-  const char* what = type == WireType(GameMessageKind::kActionAdd)      ? "Action add"
-                     : type == WireType(GameMessageKind::kActionUpdate) ? "Action update"
-                     : type == WireType(GameMessageKind::kActionRemove) ? "Action remove"
-                                                                        : "Action cancel";
+const char* ActionSyncName(int type) {
+  return type == WireType(GameMessageKind::kActionAdd)      ? "Action add"
+         : type == WireType(GameMessageKind::kActionUpdate) ? "Action update"
+         : type == WireType(GameMessageKind::kActionRemove) ? "Action remove"
+                                                            : "Action cancel";
+}
+
+bool ReadActionSyncPayload(int type, const std::uint8_t* data, std::size_t size, ActionSyncRecord& out,
+                           std::string* why) {
+  auto fail = [why](const char* text) {
+    if (why) *why = text;
+    return false;
+  };
   ByteCursor c(data, size);
-  const int gumid = c.I32();
+  out.gumid = c.I32();
   const int has = c.U8();
-  if (c.Failed()) return Refuse(what, "wrong size");
+  if (c.Failed()) return fail("wrong size");
   const bool carries =
       type == WireType(GameMessageKind::kActionAdd) || type == WireType(GameMessageKind::kActionUpdate);
   if (has > 1 || (has && !carries) || (!has && type == WireType(GameMessageKind::kActionAdd)))
-    return Refuse(what, "bad has-action flag");
-  QueuedAction* action = nullptr;
-  int id = -1;
-  if (has) {
-    std::size_t used = 0;
-    std::string why;
-    Item* item = nullptr;
-    action = ReadQueuedActionNet(data + 5, size - 5, &used, &why, &item);
-    // The item in the actor's hands on this machine is the one let go.
-    delete item;
-    if (!action) return Refuse(what, why.c_str());
-    if (used != size - 5) {
-      DestroyQueuedAction(action, true);
-      return Refuse(what, "wrong size");
-    }
-    id = action->NetId;
-  } else {
-    id = c.I32();
-    if (!msgread::IsWhole(c, what)) return false;
+    return fail("bad has-action flag");
+  if (!has) {
+    out.actionId = c.I32();
+    if (c.Failed() || c.Pos() != c.Size()) return fail("wrong size");
+    return true;
   }
+  std::size_t used = 0;
+  std::string reason;
+  Item* item = nullptr;
+  QueuedAction* action = ReadQueuedActionNet(data + 5, size - 5, &used, &reason, &item);
+  // The item in the actor's hands on the reading machine is the one let go.
+  delete item;
+  if (!action) {
+    if (why) *why = reason;
+    return false;
+  }
+  if (used != size - 5) {
+    DestroyQueuedAction(action, true);
+    return fail("wrong size");
+  }
+  out.actionId = action->NetId;
+  out.action.reset(action);
+  return true;
+}
+
+void ActionSyncRecord::ActionRelease::operator()(QueuedAction* a) const { DestroyQueuedAction(a, true); }
+
+bool ApplyActionSyncPayload(int type, const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  const char* what = ActionSyncName(type);
+  ActionSyncRecord record;
+  std::string reason;
+  if (!ReadActionSyncPayload(type, data, size, record, &reason)) return Refuse(what, reason.c_str());
+  const int gumid = record.gumid;
+  const int id = record.actionId;
+  QueuedAction* action = record.action.release();
   auto refuse = [&](const char* why) {
     if (action) DestroyQueuedAction(action, true);
     return Refuse(what, why);

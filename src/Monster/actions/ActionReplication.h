@@ -8,6 +8,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -65,6 +67,21 @@ void SyncAllPositions();
 void CatchUpTo(float localLeft, float receivedLeft, float* horizon, float* factor);
 
 // The message forms.
+// What 24, 25, 26 and 46 carry: the actor, and the action's form or its id.
+struct ActionSyncRecord {
+  struct ActionRelease {
+    void operator()(QueuedAction* a) const;
+  };
+  int gumid = -1;
+  int actionId = -1;
+  std::unique_ptr<QueuedAction, ActionRelease> action;  // null: the id alone
+};
+// Reads the form of message `type` without looking anything up; false with
+// `why` for a form that type cannot carry (the action reader's reasons).
+bool ReadActionSyncPayload(int type, const std::uint8_t* data, std::size_t size, ActionSyncRecord& out,
+                           std::string* why);
+// "Action add", "Action update", "Action remove", "Action cancel".
+const char* ActionSyncName(int type);
 void WriteActionSyncPayload(std::vector<std::uint8_t>& out, int gumid, const QueuedAction* action, int actionId);
 bool ApplyActionSyncPayload(int type, const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 bool ApplyPositionSyncPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);

@@ -11,6 +11,7 @@
 
 class Item;
 class ZMonster;
+class WorldObject;
 
 // A grenade leaving a hand: where, at what (after the thrower's scatter),
 // the flying object's id, its spin and its velocity. 44 bytes on the wire.
@@ -49,6 +50,10 @@ struct ItemPlace;
 struct ObjectState;
 void WriteHandLaunchPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const ObjectState& state);
 bool ApplyHandLaunchPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// The machine that threw the actor's hands item at someone tells everybody
+// (or the recording) where its ground object flies, as it flies now; the
+// other machines' copies still hold the item and let go of it.
+void SendHandLaunch(ZMonster& actor, WorldObject& object, int objectId);
 void WriteItemUsePayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place);
 bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // A medical item used up in one go: a medikit that heals nothing over time.

@@ -398,7 +398,7 @@ void ActionQueueState::ThrowAtMonster(ZMonster* target, float x, float y, float 
   if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
-    ActorNeighbours().SendThrow(&m_Actor, object);
+    SendHandLaunch(m_Actor, *object, id);
   }
 }
 

@@ -57,6 +57,19 @@ void WriteHandLaunchPayload(std::vector<std::uint8_t>& out, int gumid, int objec
   state.Write(out);
 }
 
+void SendHandLaunch(ZMonster& actor, WorldObject& object, int objectId) {
+  ObjectState state;
+  state.Capture(object);
+  std::vector<std::uint8_t> payload;
+  WriteHandLaunchPayload(payload, actor.GUMID, objectId, state);
+  // A network game's or a local match's send records it too; a recorded
+  // single-player game only records it.
+  if (IsMultiplayerGame() || IsNetworkSession())
+    SendGameMessage(GameMessageKind::kHandItemLaunch, payload);
+  else
+    RecordGameMessage(WireType(GameMessageKind::kHandItemLaunch), payload);
+}
+
 bool ApplyHandLaunchPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   constexpr const char* kWhat = "Launch";
   ByteCursor c(data, size);

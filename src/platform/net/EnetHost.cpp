@@ -29,8 +29,18 @@ bool StartEnet(std::string* why) {
 
 }  // namespace
 
+namespace {
+// The hosts that answer stray datagrams (the library's callback has no
+// user pointer); touched only from the servicing thread.
+std::map<ENetHost*, Host::StrayAnswer*>& StrayAnswerers() {
+  static std::map<ENetHost*, Host::StrayAnswer*> m;
+  return m;
+}
+}  // namespace
+
 struct Host::Impl {
   ENetHost* host = nullptr;
+  StrayAnswer stray;
   std::map<int, ENetPeer*> peers;
   int nextPeer = 1;
 
@@ -43,6 +53,7 @@ struct Host::Impl {
   }
   ~Impl() {
     if (!host) return;
+    StrayAnswerers().erase(host);
     for (auto& [n, p] : peers) enet_peer_disconnect_now(p, 0);
     enet_host_flush(host);
     enet_host_destroy(host);
@@ -145,6 +156,31 @@ void Host::Disconnect(int peer, std::uint32_t reason) {
   auto it = impl_->peers.find(peer);
   if (it == impl_->peers.end()) return;
   enet_peer_disconnect_later(it->second, reason);
+}
+
+namespace {
+int ENET_CALLBACK InterceptStray(ENetHost* host, ENetEvent*) {
+  auto it = StrayAnswerers().find(host);
+  if (it == StrayAnswerers().end() || !host->receivedData) return 0;
+  const std::vector<std::uint8_t> reply = (*it->second)(host->receivedData, host->receivedDataLength);
+  if (reply.empty()) return 0;
+  ENetBuffer b;
+  b.data = const_cast<std::uint8_t*>(reply.data());
+  b.dataLength = reply.size();
+  enet_socket_send(host->socket, &host->receivedAddress, &b, 1);
+  return 1;
+}
+}  // namespace
+
+void Host::AnswerStrayDatagrams(StrayAnswer answer) {
+  impl_->stray = std::move(answer);
+  if (impl_->stray) {
+    StrayAnswerers()[impl_->host] = &impl_->stray;
+    impl_->host->intercept = &InterceptStray;
+  } else {
+    StrayAnswerers().erase(impl_->host);
+    impl_->host->intercept = nullptr;
+  }
 }
 
 void Host::Flush() { enet_host_flush(impl_->host); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ class Host {
   void Flush();
   // The port this host is bound to.
   std::uint16_t Port() const;
+  // Datagrams that are none of the library's own (a search for sessions)
+  // go to `answer` first, with their sender; what it returns goes back to
+  // the sender at once (nothing when empty, and then the library sees the
+  // datagram as usual). Called inside Service.
+  using StrayAnswer = std::function<std::vector<std::uint8_t>(const std::uint8_t*, std::size_t)>;
+  void AnswerStrayDatagrams(StrayAnswer answer);
   // "a.b.c.d:port" of a peer ("" when unknown).
   std::string PeerAddress(int peer) const;
 
