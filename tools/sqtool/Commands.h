@@ -17,6 +17,7 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 std::string LoggedReason();
 
 int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
+int CmdRec(const Args& args, std::ostream& out, std::ostream& err);       // rec info
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);
