@@ -503,9 +503,7 @@ void GamePlayRecorder::SeekTo(float seconds) {
   // playback, and a frame that moved nothing ends the seek as well.
   while (m_State == kPlaying && m_PlayPosition < target) {
     const float before = m_PlayPosition;
-    m_Seeking = true;
     const bool ran = GetRecorderHooks().RunFrame(std::min(target - m_PlayPosition, kSeekFrameSeconds));
-    m_Seeking = false;
     if (!ran || !(m_PlayPosition > before)) break;
   }
   if (m_State != kPlaying) return;

@@ -107,10 +107,8 @@ class GamePlayRecorder {
   float TotalTime() const { return m_TotalTime; }
   float Velocity() const { return m_Velocity; }
   void SetVelocity(float v);
-  bool Seeking() const { return m_Seeking; }
   const std::string& Name() const { return m_Name; }
   const std::vector<Record>& Records() const { return m_Records; }
-  const std::vector<std::uint8_t>& SavedGame() const { return m_Save; }
   std::size_t NextRecordIndex() const { return m_Next; }
   bool m_Repeat = false;
   bool m_SkipPauses = false;
@@ -155,7 +153,6 @@ class GamePlayRecorder {
   int m_State = kIdle;
   float m_PlayPosition = 0;
   float m_TotalTime = 0;
-  bool m_Seeking = false;
   float m_SinceLast = 0;
   float m_Delay = 0;
   std::size_t m_Next = 0;

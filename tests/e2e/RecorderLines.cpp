@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/TimeManager.h"
 #include "platform/fs/FileSystem.h"
@@ -120,12 +122,12 @@ const Line kRecorderLines[] = {
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
      },
-     "the hits' health changes and deaths reaching the recording (SendStamina, SendDeath: the network's health "
-     "replication)"},
+     "bullets with a network id from the moment they are made (CreateBullet), so that their arrivals (the hits, "
+     "wounds and deaths) are sent and recorded"},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
     // the end comes back at the end.
-    {"SeekingHalfWayThenPlayingOnEndsAtTheRecordedDigest",
+    {"SeekingHalfWayThenPlayingOnEndsWithTheActorsWhereTheyStood",
      [](Game& g) {
        StartPlayback(g, "fight");
        std::vector<std::string> out = g.Say("dev_seek " + std::to_string(kRecordSeconds / 2));
@@ -193,6 +195,31 @@ const Line kRecorderLines[] = {
        EXPECT_TRUE(Has(g.Say("Rec stop"), "written"));
        EXPECT_TRUE(fs::exists(Path("firefight.sav")));
        DropRecording("firefight");
+     }},
+
+    // A health change of the deciding machine is recorded as the health
+    // message and played back onto the actor.
+    {"AHealthChangeIsRecordedAndPlayedBack",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale);
+       ASSERT_TRUE(Has(g.Say("Rec start health"), "Recording to"));
+       g.Frames(2);
+       const float ph = hale->BodyInfo.PH;
+       hale->BodyInfo.SetHealth(42, ph);
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       int health = 0;
+       for (const Record& r : TheRecorder().Records())
+         health += r.Kind() == int(RecordKind::kMessage) && r.data[1] == int(GameMessageKind::kActorHealth);
+       EXPECT_EQ(health, 1);
+       StartPlayback(g, "health");
+       hale = Actor("Hale");
+       ASSERT_TRUE(hale);
+       EXPECT_NE(hale->BodyInfo.HP, 42.0f) << "the save was taken before the change";
+       ASSERT_TRUE(UntilPlaybackEnds(g, 3));
+       EXPECT_FLOAT_EQ(hale->BodyInfo.HP, 42.0f);
+       DropRecording("health");
      }},
 
     // The recorder answers its entries of the game's tables.

@@ -1,6 +1,5 @@
 #include "Monster/actions/RecordedActions.h"
 
-#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorRegistry.h"
-#include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -148,19 +146,8 @@ bool PlayActorRecord(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-bool ApplyActorHealth(const GameMessage& m) {
-  constexpr const char* kWhat = "Actor health";
-  ByteCursor c(m.payload);
-  const int gumid = c.I32();
-  const float hp = c.F32();
-  const float ph = c.F32();
-  const bool legs = c.U8() != 0;
-  if (!msgread::IsWhole(c, kWhat) || !msgread::FromServer(SenderOf(m), kWhat)) return true;
-  if (!std::isfinite(hp) || !std::isfinite(ph)) return msgread::Refuse(kWhat, "not a finite health"), true;
-  ZMonster* a = FindMonsterByGUMID(gumid, true);
-  if (!a) return msgread::Refuse(kWhat, "unknown actor"), true;
-  a->BodyInfo.m_LegsDamaged = legs;
-  a->BodyInfo.SetHealth(hp, ph);
+bool RouteActorHealth(const GameMessage& m) {
+  ApplyHealthPayload(m.payload.data(), m.payload.size(), SenderOf(m));
   return true;
 }
 
@@ -168,14 +155,10 @@ bool ApplyActorHealth(const GameMessage& m) {
 
 void SendActorHealth(const ZMonster& a, float hp, float ph, bool legsDamaged) {
   std::vector<std::uint8_t> payload;
-  ByteSink w(payload);
-  w.I32(a.GUMID);
-  w.F32(hp);
-  w.F32(ph);
-  w.U8(legsDamaged ? 1 : 0);
+  WriteHealthPayload(payload, a.GUMID, hp, ph, legsDamaged);
   SendGameMessage(GameMessageKind::kActorHealth, payload);
 }
 
 void InstallActorHealthRoute(bool on) {
-  SetGameMessageRoute(GameMessageKind::kActorHealth, on ? &ApplyActorHealth : nullptr);
+  SetGameMessageRoute(GameMessageKind::kActorHealth, on ? &RouteActorHealth : nullptr);
 }
