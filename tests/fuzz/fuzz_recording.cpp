@@ -45,8 +45,8 @@ std::string Seed(const std::vector<Record>& records) {
 Record Make(float time, RecordKind kind, const std::vector<std::uint8_t>& data) {
   Record r;
   r.time = time;
-  r.data.push_back(std::uint8_t(kind));
-  r.data.insert(r.data.end(), data.begin(), data.end());
+  r.data = data;
+  r.data.insert(r.data.begin(), std::uint8_t(kind));
   return r;
 }
 
