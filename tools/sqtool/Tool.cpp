@@ -90,6 +90,7 @@ const Command kCommands[] = {
     {"sight", CmdSight,
      "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
     {"msg", CmdMsg, "msg decode [--server|--client] BATCH  each game message of a packet and its verdict"},
+    {"atlas", CmdAtlas, "atlas FOLDER LIST [--recurse]  the *.sqb pictures' lines of the atlas list LIST.tgawr"},
     {"noise", CmdNoise, "noise OUT.bmp [--at A B]    the sky's 400 x 400 noise texture and one lookup of it"},
     {"rec", CmdRec, "rec info FILE [--records]   a gameplay recording: its save, records by kind, total time"},
     {"spottime", CmdSpotTime,
