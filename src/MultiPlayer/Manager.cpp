@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/Recorder.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -873,6 +874,7 @@ void MultiPlayerManager::ProcessQueue() {
   for (int i = 0; i < kMessagesPerFrame; ++i) {
     GameMessagePtr m = TakeIncoming();
     if (!m) break;
+    TheRecorder().RecordIncoming(*m);
     Dispatch(*m);
   }
   m_Dispatching = false;

@@ -176,4 +176,11 @@ class AppActorHooks : public ActorHooks {
   bool StoreToActorsSav(ZMonster* actor) override;
   void RemoveMonsterRecord(ZMonster* actor) override;
   bool LoadInventoryFromStore(ZMonster* actor) override;
+  // The gameplay recorder (AppRecorder.cpp).
+  int RecorderState() override;
+  void SendHealth(ZMonster* actor, float hp, float ph, bool legs) override;
+  void FreeRecordedAction(ZMonster* actor) override;
+  bool RecorderShowsAll() override;
+  void RecordQueuedActions(ZMonster* actor) override;
+  void RecordFinishedAction(ZMonster* actor, const QueuedAction* head) override;
 };

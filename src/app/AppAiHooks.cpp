@@ -33,7 +33,8 @@ bool AppShellHooks::IsTacticalAiEnabled() {
 bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AnyEnemiesPresent(); }
 
 void AppShellHooks::TickTacticalAi(float game) {
-  if (HUDState == ScreenId::RecorderPanel) return;
+  // A playback moves the computer's men through its records alone.
+  if (HUDState == ScreenId::RecorderPanel || Hooks().RecorderState() >= 2) return;
   if (const ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState != 0) return;
   ::TickTacticalAi(game);
 }

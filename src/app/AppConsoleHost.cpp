@@ -1,6 +1,7 @@
 #include "app/AppConsoleHost.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "app/AppPocketHooks.h"
+#include "app/AppRecorder.h"
 
 #include <cmath>
 
@@ -70,6 +71,7 @@ void RegisterShellCommands(Console& console) {
   RegisterPlanDevCommands(console);
   RegisterGraphDevCommands(console);
   RegisterNetDevCommands(console);
+  RegisterRecorderDevCommands(console);
 }
 
 void EnsureConsole() {

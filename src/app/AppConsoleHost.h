@@ -54,6 +54,8 @@ class AppConsoleHost : public ConsoleHost {
   int TeleportSelected() override;
   // The HUD (defined in AppHudHooks.cpp).
   bool SetHudLogLines(int lines) override;
+  // The gameplay recorder (AppRecorder.cpp).
+  std::string RecorderCommand(const char* command, const char* name) override;
 };
 
 // The shell's developer commands, joined to every console made (ConnectGame

@@ -26,6 +26,10 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void MoveSideAi(int from, int to) override;
   // The UDP client or server, at the session's address.
   std::unique_ptr<NetTransport> CreateTransport(NetworkRole mode) override;
+  // The gameplay recorder (AppRecorder.cpp).
+  bool IsRecording() override;
+  void RecordOutgoing(const GameMessage& m) override;
+  void RecorderTick(float real) override;
 };
 
 // Where the next session is hosted or joined (set by the host and join

@@ -12,6 +12,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "ai/Emergency.h"
 #include "ai/TacticalAi.h"
 #include "app/AppActionHooks.h"
@@ -76,6 +77,12 @@ class AppQuestHooks : public QuestHooks {
     return hooks;
   }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  bool RecordScriptCall(int idCode, int count, const std::string& args, std::uint32_t* seed) override {
+    GamePlayRecorder& rec = TheRecorder();
+    if (!rec.IsRecording()) return false;
+    rec.AddScriptRecord(idCode, count, std::vector<std::uint8_t>(args.begin(), args.end()), seed);
+    return true;
+  }
   // The economy's money and markets.
   int GetMoney() override { return GetEconomy()->GetMoney(); }
   void SetMoney(int money) override { GetEconomy()->SetMoney(money); }

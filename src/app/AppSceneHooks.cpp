@@ -3,6 +3,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/GameState.h"
 #include "audio/Noise.h"
 #include "models/ModelRef.h"
@@ -17,6 +18,7 @@ ZMonster* ActorOf(ModelActor* a) { return dynamic_cast<ZMonster*>(a); }
 class AppSceneHooks : public SceneHooks {
  public:
   ModelActor* MainSelectedActor() override { return MainSelected(); }
+  bool RecorderPlaying() override { return TheRecorder().IsPlayingBack(); }
 
   void RefreshFloors(ModelActor* except) override {
     const int local = senses::LocalSide();

@@ -48,4 +48,11 @@ class AppShellHooks : public ShellHooks {
   // The server tells every player the pause state (AppMultiPlayerHooks.cpp).
   void BroadcastPauseState() override;
   void SyncAllPositions() override;
+  // The gameplay recorder (AppRecorder.cpp).
+  int RecorderState() override;
+  float RecordedVelocity() override;
+  void SetRecorderVelocity(float v) override;
+  void StopRecorder() override;
+  void ClearRecorderQueue() override;
+  void RecordPauseChange(int bits) override;
 };

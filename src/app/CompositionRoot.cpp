@@ -5,10 +5,12 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "ai/TacticalAi.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "app/AppActionHooks.h"
@@ -28,6 +30,7 @@
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
+#include "app/AppRecorder.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
@@ -143,6 +146,9 @@ void ConnectGame() {
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
+  // The gameplay recorder saves and loads through the shell, plays its
+  // records onto the actors and the quests.
+  SetRecorderHooks(&GameRecorderHooks());
   // The shell's upward calls: the tactical AI's tick and the saves (a shell
   // table a test or tool put in before stays theirs).
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
@@ -179,6 +185,7 @@ void ConnectGame() {
   SetActionHooks(&AppActionHooks::Instance());
   SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
+  InstallActorHealthRoute(true);
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
@@ -253,6 +260,7 @@ void DisconnectGame() {
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
   RemoveActionMessageRoutes();
+  InstallActorHealthRoute(false);
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
@@ -272,6 +280,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  SetRecorderHooks(nullptr);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
@@ -302,6 +311,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"UiHooks", [] { return !HookSlot<UiHooks>::IsDefault(); }},
       {"PortraitHooks", [] { return !HookSlot<PortraitHooks>::IsDefault(); }},
       {"MultiPlayerHooks", [] { return !HookSlot<MultiPlayerHooks>::IsDefault(); }},
+      {"RecorderHooks", [] { return !HookSlot<RecorderHooks>::IsDefault(); }},
       {"QuestHooks", [] { return !HookSlot<QuestHooks>::IsDefault(); }},
       {"ScriptHost", [] { return GameQuestScript().Host() == &GameScriptHost::Instance(); }},
       {"SceneHooks", [] { return !HookSlot<SceneHooks>::IsDefault(); }},

@@ -104,7 +104,7 @@ inline constexpr Seam kSeams[] = {
     {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},      {"StrategicHooks", true},
+    {"HudHitTest", true},      {"StrategicHooks", true}, {"RecorderHooks", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "ai/AiSection.h"
 #include "ai/TacticalAi.h"
 #include "app/AppControllerHooks.h"
@@ -821,9 +822,8 @@ void GameApplication::LoadGame(const char* pathArg) {
     SetMainSelected(selected);
     selected->Select(true);
   }
-  if (r.IsKeyword("Special", true) && r.ReadToken() == "Start_Playing")
-    // Playing a recording back waits for the recorder.
-    NoteUnconnectedHook("LoadGame", "StartPlayback", Subsystem::Recorder, "not played");
+  // The save a recording starts from: its playback opens once the level is ready.
+  const bool startPlaying = r.IsKeyword("Special", true) && r.ReadToken() == "Start_Playing";
   SetGameInProgress();
   m_SetupState = 2;
   m_RunningCommand = -1;
@@ -841,6 +841,7 @@ void GameApplication::LoadGame(const char* pathArg) {
   ResetAutoSaveClock();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   LogInfo("Load %s: %zu bytes, %.1f ms, loaded", path.c_str(), bytes.size(), ms);
+  if (startPlaying) TheRecorder().OpenRecording(false);
 }
 
 // ---- fast saves and autosaves ----

@@ -79,25 +79,34 @@ void Toggle(bool& flag) { flag = !flag; }
 
 // ---- ordinary commands ----
 
+// Prints the recorder's answer, or that there is none.
+void RecorderSays(const char* command, const char* sub, const std::string& name) {
+  const std::string line = GetConsoleHost().RecorderCommand(sub, name.c_str());
+  if (line.empty()) return NotYet(command, kNoRecorder);
+  Say(line.c_str());
+}
+
 void CmdRec(int argc, char** argv) {
   if (argc < 2) return NotYet(argv[0], kNoRecorder);
   const char* sub = argv[1];
   if (Is(sub, "start")) {
     std::string name = Join(argc - 2, argv + 2, "");
-    if (!name.empty() && !CheckFileName(argv[0], name)) return;
-    return NotYet(argv[0], kNoRecorder);
+    // A name that is no plain file name is dropped: the recording is numbered.
+    if (!name.empty() && !CheckFileName(argv[0], name)) name.clear();
+    return RecorderSays(argv[0], "start", name);
   }
-  if (Is(sub, "stop")) return NotYet(argv[0], kNoRecorder);
+  if (Is(sub, "stop")) return RecorderSays(argv[0], "stop", "");
   if (Is(sub, "play")) {
     if (argc < 3) return Say("Usage: rec play <filename>");
-    if (!CheckFileName(argv[0], Join(argc - 2, argv + 2, ""))) return;
-    return NotYet(argv[0], kNoRecorder);
+    const std::string name = Join(argc - 2, argv + 2, "");
+    if (!CheckFileName(argv[0], name)) return;
+    return RecorderSays(argv[0], "play", name);
   }
   if (Is(sub, "render")) {
     float rate = argc >= 4 ? ConsoleAtof(argv[3]) : 0;
     if (argc < 4 || !std::isfinite(rate) || rate <= 0) return Say("Usage: rec render <directory name> <frame rate>");
     if (!CheckFileName(argv[0], argv[2])) return;
-    return NotYet(argv[0], kNoRecorder);
+    return NotYet(argv[0], "frame export waits for the recorded camera path");
   }
   if (Is(sub, "sound")) return Say("Compile project with SOUND_RECORDER #defined please.");
   Say("Usage: rec <command> ...");

@@ -60,6 +60,9 @@ class ConsoleHost {
   // game's hire screen only the screen itself opens: false when names were
   // given.
   virtual bool OpenHireScreen(const char* const* names, int count);
+  // The gameplay recorder: "start" (NAME, or empty for the next number),
+  // "stop" and "play" (NAME); the line to print, empty without a recorder.
+  virtual std::string RecorderCommand(const char* /*command*/, const char* /*name*/) { return std::string(); }
   // Releases the textures not drawn lately; false without a texture cache.
   virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is

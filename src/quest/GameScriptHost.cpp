@@ -5,6 +5,7 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
@@ -70,6 +71,8 @@ void GameScriptHost::Register(int idCode, UserFuncHandler handler, bool recorded
   g_table[std::size_t(idCode)] = {handler, recorded};
 }
 
+bool GameScriptHost::IsRecorded(int idCode) { return IsKnown(idCode) && g_table[std::size_t(idCode)].recorded; }
+
 bool GameScriptHost::IsKnown(int idCode) {
   return idCode >= 1 && idCode <= kMaxIdCode && g_table[std::size_t(idCode)].handler;
 }
@@ -83,7 +86,14 @@ int GameScriptHost::UserFunc(int idCode, int argCount, ScriptValue* args, Script
     return 0;
   }
   const Entry& e = g_table[std::size_t(idCode)];
-  if (e.recorded) QuestNeighbours().RecordScriptCall(idCode, argCount, SerialiseUserFuncArgs(argCount, args).c_str());
+  std::uint32_t seed = 0;
+  if (e.recorded &&
+      QuestNeighbours().RecordScriptCall(idCode, argCount, SerialiseUserFuncArgs(argCount, args), &seed)) {
+    // A playback runs the call on the same draws.
+    SeededRandomScope draws(seed);
+    e.handler(UserFuncCall{idCode, argCount, args, result});
+    return 0;
+  }
   e.handler(UserFuncCall{idCode, argCount, args, result});
   return 0;
 }

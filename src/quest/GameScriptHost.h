@@ -37,6 +37,7 @@ class GameScriptHost : public ScriptHost {
   // The handler of an IDCode (null: unknown) and whether the recorder keeps its calls.
   static void Register(int idCode, UserFuncHandler handler, bool recorded);
   static bool IsKnown(int idCode);
+  static bool IsRecorded(int idCode);
 };
 
 // The arguments as the recorder keeps them.

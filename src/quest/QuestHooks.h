@@ -8,6 +8,7 @@
 // installs the game's table; tests install recording ones.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "core/HookTable.h"
 
 class ZMonster;
@@ -123,7 +124,10 @@ class QuestHooks : public HookTable {
   SQ_HOOK(Saves, RegisterPendingTeamMonster, (int /*slot*/, const char* /*name*/))
 
   // ---- Recorder ----
-  SQ_HOOK(Recorder, RecordScriptCall, (int /*idCode*/, int /*argCount*/, const char* /*serialisedArgs*/))
+  // A call the recording keeps (the arguments in the script value form):
+  // true while recording, with the seed the call then runs on.
+  SQ_HOOK_R(Recorder, bool, RecordScriptCall,
+            (int /*idCode*/, int /*argCount*/, const std::string& /*serialisedArgs*/, std::uint32_t* /*seed*/), false)
 };
 
 // The hooks in use (never null: the defaults unless replaced).

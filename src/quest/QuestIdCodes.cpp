@@ -55,7 +55,8 @@ int Saturated(double v) {
 }
 
 void RecordCall(const UserFuncCall& c) {
-  QuestNeighbours().RecordScriptCall(c.idCode, c.argCount, SerialiseUserFuncArgs(c.argCount, c.args).c_str());
+  std::uint32_t seed = 0;
+  QuestNeighbours().RecordScriptCall(c.idCode, c.argCount, SerialiseUserFuncArgs(c.argCount, c.args), &seed);
 }
 
 namespace {

@@ -592,22 +592,25 @@ TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
 }
 
 // A recording notes every queue the dispatcher runs and every action that
-// ends; a playback leaves finished actions to the recorded stream.
+// ends; a playback leaves finished actions of the replicated kinds to the
+// recorded stream and ends the actor's own (a wait) itself.
 TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
   struct Case {
-    int recorder;
+    int recorder, kind;
     bool noted, popped;
-  } cases[] = {{0, false, true}, {1, true, true}, {2, false, false}, {3, false, false}};
+  } cases[] = {{0, akWait, false, true},  {1, akWait, true, true},   {2, akWait, false, true}, {3, akWait, false, true},
+               {2, akTurn, false, false}, {3, akTurn, false, false}, {0, akTurn, false, true}};
   for (const Case& c : cases) {
     ZMonster* a = Actor();
     world.neighbours.recorder = c.recorder;
     world.neighbours.calls.clear();
-    QueuedAction* wait = Node(akWait, 0.01f);
+    // A turn of more than ten degrees is replicated.
+    QueuedAction* wait = Node(c.kind, 0.01f, {}, {0, 1.0f, 0});
     a->m_Queue.QueueActions(wait);
-    a->Update(1.0f / 30, 1.0f / 30);
+    for (int i = 0; i < 30; ++i) a->Update(1.0f / 30, 1.0f / 30);
     EXPECT_EQ(world.neighbours.Count("RecordQueuedActions") > 0, c.noted) << "recorder " << c.recorder;
     EXPECT_EQ(world.neighbours.Count("RecordFinishedAction"), c.noted ? 1 : 0) << "recorder " << c.recorder;
-    EXPECT_EQ(a->m_Queue.Actions == nullptr, c.popped) << "recorder " << c.recorder;
+    EXPECT_EQ(a->m_Queue.Actions == nullptr, c.popped) << "recorder " << c.recorder << " kind " << c.kind;
     a->m_Queue.ClearActions(true);
   }
   world.neighbours.recorder = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct RecorderHooks : MultiPlayerHooks {
+struct RecordingMultiPlayerHooks : MultiPlayerHooks {
   bool recording = true;
   std::vector<GameMessage> recorded;
   bool IsRecording() override { return recording; }
@@ -40,7 +40,7 @@ class GameMessageSend : public ::testing::Test {
     return r;
   }
 
-  RecorderHooks hooks;
+  RecordingMultiPlayerHooks hooks;
   MultiPlayerManager mp{&hooks};
   LoopbackTransport* link = nullptr;
   MultiPlayerManager* saved = nullptr;

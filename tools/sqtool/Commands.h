@@ -18,6 +18,9 @@ std::string LoggedReason();
 
 int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
 int CmdNetProbe(const Args& args, std::ostream& out, std::ostream& err);  // netprobe
+int CmdRec(const Args& args, std::ostream& out, std::ostream& err);       // rec info
+int CmdNoise(const Args& args, std::ostream& out, std::ostream& err);     // noise OUT.bmp
+int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err);     // atlas FOLDER LIST
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);

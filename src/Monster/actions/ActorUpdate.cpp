@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/ActorUpdate.h"
@@ -144,7 +145,9 @@ bool FinishHead(ZMonster& a, QueuedAction* head) {
   ActorHooks& h = ActorNeighbours();
   const int recorder = h.RecorderState();
   if (recorder == 1) h.RecordFinishedAction(&a, head);
-  if (recorder == 2 || recorder == 3) return true;
+  // The recorded stream ends the heads it started; what the actor queued
+  // for itself (a hold, a small turn) ends here as it did while recording.
+  if ((recorder == 2 || recorder == 3) && IsReplicatedAction(*head)) return true;
   a.m_Queue.PopAction();
   return false;
 }

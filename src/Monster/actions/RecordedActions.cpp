@@ -1,0 +1,164 @@
+#include "Monster/actions/RecordedActions.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionNet.h"
+#include "Monster/actions/ActionReplication.h"
+#include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/Recorder.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "items/Item.h"
+
+namespace {
+
+// What was recorded of an actor's head: the node itself and its kind (the
+// ids of a game on one machine are all -1, so the node tells heads apart).
+struct RecordedHead {
+  const QueuedAction* node = nullptr;
+  int kind = -1;
+};
+std::unordered_map<int, RecordedHead>& Heads() {
+  static std::unordered_map<int, RecordedHead> heads;
+  return heads;
+}
+
+std::vector<std::uint8_t> ActorHeader(int gumid, std::uint8_t hasAction) {
+  std::vector<std::uint8_t> data;
+  ByteSink w(data);
+  w.I32(gumid);
+  w.U8(hasAction);
+  return data;
+}
+
+void RecordPosition(GamePlayRecorder& rec, const ZMonster& a) {
+  std::vector<std::uint8_t> data;
+  ByteSink w(data);
+  w.I32(a.GUMID);
+  w.V3(a.m_Position);
+  rec.AddRecord(RecordKind::kPosition, data);
+}
+
+void RecordIdOnly(GamePlayRecorder& rec, RecordKind kind, int gumid) {
+  std::vector<std::uint8_t> data = ActorHeader(gumid, 0);
+  data.insert(data.end(), 4, 0);
+  rec.AddRecord(kind, data);
+}
+
+}  // namespace
+
+void RecordQueuedActions(ZMonster& a) {
+  GamePlayRecorder& rec = TheRecorder();
+  if (!rec.IsRecording() || ActorNeighbours().IsPaused()) return;
+  QueuedAction* head = a.m_Queue.Actions;
+  auto it = Heads().find(a.GUMID);
+  if (it != Heads().end()) {
+    if (head && it->second.node == head && it->second.kind == head->WType) return;
+    RecordIdOnly(rec, RecordKind::kActionReplaced, a.GUMID);
+    RecordPosition(rec, a);
+    Heads().erase(it);
+  }
+  if (!head || !IsReplicatedAction(*head)) return;
+  if (!IsMultiplayerGame()) AssignActionIds(a, *head);
+  std::vector<std::uint8_t> data = ActorHeader(a.GUMID, 1);
+  if (!WriteQueuedActionNet(*head, data)) {
+    LogMessage(4, "Recording: action of kind %d of actor %d cannot be written", head->WType, a.GUMID);
+    return;
+  }
+  Heads()[a.GUMID] = {head, head->WType};
+  RecordPosition(rec, a);
+  rec.AddRecord(RecordKind::kActionStarted, data);
+}
+
+void RecordActionFinished(ZMonster& a) {
+  GamePlayRecorder& rec = TheRecorder();
+  auto it = Heads().find(a.GUMID);
+  // Only a head the recording started ends in it: the others never reach the playback's queues.
+  if (!rec.IsRecording() || it == Heads().end() || it->second.node != a.m_Queue.Actions) return;
+  Heads().erase(it);
+  RecordIdOnly(rec, RecordKind::kActionFinished, a.GUMID);
+}
+
+void FreeRecordedAction(const ZMonster& a) { Heads().erase(a.GUMID); }
+void ForgetRecordedActions() { Heads().clear(); }
+
+const char* CheckActorRecord(int kind, const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return "no actor";
+  if (RecordKind(kind) != RecordKind::kActionStarted) return nullptr;
+  if (size < 6) return "no action";
+  std::size_t used = 0;
+  std::string why;
+  Item* item = nullptr;
+  QueuedAction* action = ReadQueuedActionNet(data + 6, size - 6, &used, &why, &item);
+  delete item;
+  if (!action) return "the action cannot be read";
+  DestroyQueuedAction(action, true);
+  return used == size - 6 ? nullptr : "bytes after the action";
+}
+
+bool PlayActorRecord(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return false;
+  ByteCursor c(data + 1, size - 1);
+  const int gumid = c.I32();
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  if (!a) return false;
+  switch (RecordKind(data[0])) {
+    case RecordKind::kActionStarted: {
+      std::size_t used = 0;
+      std::string why;
+      Item* item = nullptr;
+      QueuedAction* action = size > 6 ? ReadQueuedActionNet(data + 6, size - 6, &used, &why, &item) : nullptr;
+      delete item;
+      if (!action) return false;
+      a->m_Queue.ClearActions(true);
+      a->m_Queue.Actions = action;
+      MergeActionIds(*a, *action);
+      return true;
+    }
+    case RecordKind::kActionReplaced:
+      a->m_Queue.ClearActions(true);
+      return true;
+    case RecordKind::kActionFinished:
+      if (QueuedAction* head = a->m_Queue.Actions) {
+        a->m_Queue.RunHeadActionAtOnce(head->NetId);
+        if (a->m_Queue.Actions) a->m_Queue.PopAction();
+      }
+      return true;
+    case RecordKind::kPosition: {
+      const Vec3 p = c.V3();
+      if (c.Failed()) return false;
+      a->m_Position = p;
+      a->UpdateTransform(true);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool RouteActorHealth(const GameMessage& m) {
+  ApplyHealthPayload(m.payload.data(), m.payload.size(), SenderOf(m));
+  return true;
+}
+
+}  // namespace
+
+void SendActorHealth(const ZMonster& a, float hp, float ph, bool legsDamaged) {
+  std::vector<std::uint8_t> payload;
+  WriteHealthPayload(payload, a.GUMID, hp, ph, legsDamaged);
+  SendGameMessage(GameMessageKind::kActorHealth, payload);
+}
+
+void InstallActorHealthRoute(bool on) {
+  SetGameMessageRoute(GameMessageKind::kActorHealth, on ? &RouteActorHealth : nullptr);
+}

@@ -1,0 +1,514 @@
+#include "MultiPlayer/Recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageWire.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/Scrambler.h"
+#include "core/TextWriter.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+// Longest stretch a seek runs as one frame.
+constexpr float kSeekFrameSeconds = 5.0f;
+// The longest recording a file may hold (seconds).
+constexpr float kLongestRecording = 24 * 3600.0f;
+// The clock's time scale once a playback has ended.
+constexpr float kAfterPlaybackScale = 0.2f;
+
+bool IsSafeRecordingName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|')
+      return false;
+  return name.find("..") == std::string::npos;
+}
+
+bool IsNumberedName(const std::string& name) {
+  return name.size() == 6 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const char* CheckMessageRecord(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return "message record shorter than a header";
+  GameMessage m;
+  m.type = data[1];
+  m.side = data[2];
+  m.payload.assign(data + 3, data + size);
+  return CheckGameMessageForm(m, MessageSource::kRecording, WireLimits{});
+}
+
+}  // namespace
+
+const char* RecordKindName(int kind) {
+  static const char* const kNames[] = {"raw",   "message", "cursor", "action",      "replaced",
+                                       "ended", "pause",   "start",  "script call", "position"};
+  return kind >= 0 && kind <= 9 ? kNames[kind] : "unknown";
+}
+
+const char* CheckRecord(const std::uint8_t* data, std::size_t size, RecordDataCheck check) {
+  if (size == 0) return "empty record";
+  const int kind = data[0];
+  const char* why = nullptr;
+  switch (RecordKind(kind)) {
+    case RecordKind::kMessage:
+      return CheckMessageRecord(data, size);
+    case RecordKind::kCursor:
+      return "cursor records are never made";
+    case RecordKind::kActionStarted:
+      if (size < 6 || data[5] != 1) return "action record without its action";
+      break;
+    case RecordKind::kActionReplaced:
+    case RecordKind::kActionFinished:
+      if (size != 10 || data[5] != 0) return "action record of the wrong size";
+      break;
+    case RecordKind::kPause:
+      if (size != 2 || data[1] > 7) return "pause record of the wrong form";
+      return nullptr;
+    case RecordKind::kStart:
+      return size == 1 ? nullptr : "start record with data";
+    case RecordKind::kScriptCall:
+      if (size < 13) return "script call shorter than its header";
+      break;
+    case RecordKind::kPosition: {
+      if (size != 17) return "position record of the wrong size";
+      ByteCursor c(data + 5, 12);
+      const Vec3 p = c.V3();
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "position not finite";
+      break;
+    }
+    default:
+      return "unknown record kind";
+  }
+  if (!check) return "the game cannot check this record here";
+  why = check(kind, data, size);
+  return why;
+}
+
+float RecordingFile::Total() const {
+  double total = 0;
+  for (const Record& r : records) total += r.time;
+  return float(total);
+}
+
+bool ParseRecording(const std::uint8_t* data, std::size_t size, RecordDataCheck check, RecordingFile& out,
+                    std::string* why) {
+  auto refuse = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  ByteCursor c(data, size);
+  const std::uint32_t length = c.U32();
+  if (c.Failed()) return refuse("shorter than the saved game's length");
+  if (length == 0) return refuse("no saved game");
+  if (length > c.Left()) return refuse("the saved game runs past the end of the file");
+  RecordingFile file;
+  file.save.assign(data + 4, data + 4 + length);
+  c.Skip(length);
+  while (!c.AtEnd()) {
+    const std::string at = "record " + std::to_string(file.records.size() + 1);
+    const float time = c.F32();
+    const std::uint16_t n = c.U16();
+    if (c.Failed()) return refuse(at + ": cut in its header");
+    if (!std::isfinite(time) || time < 0) return refuse(at + ": its time is not a finite length");
+    if (n == 0) return refuse(at + ": empty");
+    if (n > c.Left()) return refuse(at + ": runs past the end of the file");
+    const std::uint8_t* bytes = data + c.Pos();
+    if (const char* bad = CheckRecord(bytes, n, check))
+      return refuse(at + " (" + RecordKindName(bytes[0]) + "): " + bad);
+    Record r;
+    r.time = time;
+    r.data.assign(bytes, bytes + n);
+    file.records.push_back(std::move(r));
+    c.Skip(n);
+  }
+  // A playback longer than a day is no recording of this game: a seek
+  // through it would run for ever.
+  if (!(file.Total() <= kLongestRecording)) return refuse("the records last longer than a day");
+  out = std::move(file);
+  return true;
+}
+
+void WriteRecording(const RecordingFile& file, std::vector<std::uint8_t>& out) {
+  ByteSink s(out);
+  s.U32(std::uint32_t(file.save.size()));
+  out.insert(out.end(), file.save.begin(), file.save.end());
+  for (const Record& r : file.records) {
+    s.F32(r.time);
+    s.U16(std::uint16_t(r.data.size()));
+    out.insert(out.end(), r.data.begin(), r.data.end());
+  }
+}
+
+std::string DescribeRecord(const Record& r) {
+  const int kind = r.Kind();
+  std::string text = RecordKindName(kind);
+  ByteCursor c(r.data);
+  c.Skip(1);
+  char buf[160];
+  switch (RecordKind(kind)) {
+    case RecordKind::kMessage: {
+      GameMessage m;
+      m.type = c.U8();
+      m.side = c.U8();
+      m.payload.assign(r.data.begin() + std::min<std::size_t>(3, r.data.size()), r.data.end());
+      text += " " + DescribeGameMessage(m);
+      break;
+    }
+    case RecordKind::kActionStarted:
+    case RecordKind::kActionReplaced:
+    case RecordKind::kActionFinished:
+      std::snprintf(buf, sizeof buf, " actor=%d", c.I32());
+      text += buf;
+      break;
+    case RecordKind::kPause:
+      std::snprintf(buf, sizeof buf, " bits=%d", c.U8());
+      text += buf;
+      break;
+    case RecordKind::kScriptCall: {
+      const std::uint32_t seed = c.U32();
+      const int id = c.I32();
+      const int count = c.U16();
+      std::snprintf(buf, sizeof buf, " IDCode=%d arguments=%d seed=%u", id, count, seed);
+      text += buf;
+      break;
+    }
+    case RecordKind::kPosition: {
+      const int id = c.I32();
+      const Vec3 p = c.V3();
+      std::snprintf(buf, sizeof buf, " actor=%d at %.2f %.2f %.2f", id, p.x, p.y, p.z);
+      text += buf;
+      break;
+    }
+    default:
+      break;
+  }
+  return text;
+}
+
+std::string NextNumberedFileName(const std::string& folder) {
+  char name[16];
+  for (int i = 0; i < 1000000; ++i) {
+    std::snprintf(name, sizeof name, "%06d", i);
+    if (!plat::fs::Exists(folder + "\\" + name + ".sav")) return name;
+  }
+  return "999999";
+}
+
+std::string RecordingTitle(const std::string& name, bool numbered, const std::string& sectorName, float total) {
+  std::string shown = numbered ? (sectorName.empty() ? std::string("Gameplay") : sectorName) : name;
+  const int seconds = std::isfinite(total) && total > 0 ? int(std::min(total, 1e8f)) : 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " [%d.%02d]", seconds / 60, seconds % 60);
+  return shown + buf;
+}
+
+// ---- hooks ----
+
+RecorderHooks& GetRecorderHooks() { return HookSlot<RecorderHooks>::Get(); }
+void SetRecorderHooks(RecorderHooks* hooks) { HookSlot<RecorderHooks>::Set(hooks); }
+
+GamePlayRecorder& TheRecorder() {
+  static GamePlayRecorder recorder;
+  return recorder;
+}
+
+// ---- the recorder ----
+
+void GamePlayRecorder::SetVelocity(float v) {
+  if (std::isfinite(v) && v >= 0) m_Velocity = v;
+}
+
+std::string GamePlayRecorder::SavePath() const { return std::string(kRecordingFolder) + "\\" + m_Name + ".sav"; }
+std::string GamePlayRecorder::DescriptionPath() const { return std::string(kRecordingFolder) + "\\" + m_Name + ".dsc"; }
+
+void GamePlayRecorder::SetFileName(const std::string& name) {
+  if (!name.empty() && IsSafeRecordingName(name)) {
+    m_Name = name;
+    m_Numbered = IsNumberedName(name);
+    return;
+  }
+  if (!name.empty()) LogMessage(5, "Recording name \"%s\" refused; a numbered name is taken", name.c_str());
+  m_Name = NextNumberedFileName(kRecordingFolder);
+  m_Numbered = true;
+}
+
+void GamePlayRecorder::ClearQueue() {
+  m_Records.clear();
+  m_Save.clear();
+  m_Next = 0;
+}
+
+bool GamePlayRecorder::StartRecording() {
+  if (IsPlayingBack()) return false;
+  std::vector<std::uint8_t> save;
+  if (!GetRecorderHooks().SaveStartingGame(save) || save.empty()) {
+    LogMessage(5, "Recording not started: the game could not be saved");
+    return false;
+  }
+  ClearQueue();
+  if (m_Name.empty()) SetFileName("");
+  m_Save = std::move(save);
+  m_PlayPosition = m_TotalTime = m_SinceLast = 0;
+  m_Velocity = 1.0f;
+  m_State = kRecording;
+  GetRecorderHooks().ForgetRecordedActions();
+  AddRecord(RecordKind::kStart, {});
+  // A loaded save starts in hard pause: the playback takes the flags of the start from here.
+  AddRecord(RecordKind::kPause, {std::uint8_t(GetRecorderHooks().PauseBits() & 7)});
+  LogInfo("Recording %s started", m_Name.c_str());
+  return true;
+}
+
+void GamePlayRecorder::AddRecord(RecordKind kind, const std::vector<std::uint8_t>& data) {
+  if (m_State != kRecording) return;
+  if (!m_Records.empty()) m_Records.back().time = m_SinceLast;
+  m_SinceLast = 0;
+  Record r;
+  r.data.reserve(1 + data.size());
+  r.data.push_back(std::uint8_t(kind));
+  r.data.insert(r.data.end(), data.begin(), data.end());
+  if (r.data.size() > 0xFFFF) {
+    LogMessage(5, "Recording: a %s record of %zu bytes is too large to keep", RecordKindName(int(kind)), r.data.size());
+    return;
+  }
+  m_Records.push_back(std::move(r));
+}
+
+void GamePlayRecorder::RecordOutgoing(const GameMessage& m) {
+  if (m_State != kRecording || IsNetworkClient()) return;
+  if (!GameMessageRowOf(m.type).recordable) return;
+  std::vector<std::uint8_t> data;
+  WriteGameMessage(m, data);
+  AddRecord(RecordKind::kMessage, data);
+}
+
+void GamePlayRecorder::RecordIncoming(const GameMessage& m) {
+  if (m_State != kRecording || !GameMessageRowOf(m.type).recordable) return;
+  bool take = IsNetworkClient();
+  if (!take && m.player >= 0 && gMultiPlayer)
+    take = m.side != gMultiPlayer->LocalSideIndex() && !(IsNetworkServer() && IsBotSide(m.side));
+  if (!take) return;
+  std::vector<std::uint8_t> data;
+  WriteGameMessage(m, data);
+  AddRecord(RecordKind::kMessage, data);
+}
+
+void GamePlayRecorder::RecordPauseChange(int bits) { AddRecord(RecordKind::kPause, {std::uint8_t(bits & 7)}); }
+
+void GamePlayRecorder::AddScriptRecord(int idCode, int count, const std::vector<std::uint8_t>& args,
+                                       std::uint32_t* seed) {
+  const std::uint32_t s = std::uint32_t(RandomNext());
+  if (seed) *seed = s;
+  std::vector<std::uint8_t> data;
+  ByteSink w(data);
+  w.U32(s);
+  w.I32(idCode);
+  w.U16(std::uint16_t(count));
+  w.Zeros(2);
+  data.insert(data.end(), args.begin(), args.end());
+  AddRecord(RecordKind::kScriptCall, data);
+}
+
+bool GamePlayRecorder::WriteFiles() {
+  if (m_Save.empty()) return false;
+  plat::fs::MakeFolder(kRecordingFolder);
+  RecordingFile file;
+  file.save = m_Save;
+  file.records = m_Records;
+  std::vector<std::uint8_t> bytes;
+  WriteRecording(file, bytes);
+  const std::string sav = SavePath();
+  bool ok = plat::fs::WriteAtomic(sav, bytes.data(), bytes.size());
+  std::string text;
+  {
+    TextWriter w(&text);
+    w.WriteKey("Save");
+    w.WriteQuoted(RecordingTitle(m_Name, m_Numbered, GetRecorderHooks().CurrentSectorName(), m_TotalTime));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    w.WriteKey("Time");
+    w.WriteQuoted(when);
+    w.WriteKey("Money");
+    w.WriteInt(0);
+    w.Close();
+  }
+  ScrambleBytes(text.data(), text.size(), kDataFileScrambleState);
+  ok = ok && plat::fs::WriteAtomic(DescriptionPath(), text.data(), text.size());
+  if (ok)
+    LogInfo("Recording %s written: %zu records, %.1f s, %zu bytes", sav.c_str(), m_Records.size(), m_TotalTime,
+            bytes.size());
+  else
+    LogMessage(5, "Recording %s could not be written", sav.c_str());
+  return ok;
+}
+
+void GamePlayRecorder::Stop(bool writeFiles) {
+  if (m_State == kRecording) {
+    // The last stretch belongs to the last record: without it the end
+    // would never play.
+    if (!m_Records.empty()) m_Records.back().time = m_SinceLast;
+    m_SinceLast = 0;
+    if (writeFiles) WriteFiles();
+  } else if (IsPlayingBack()) {
+    GetRecorderHooks().SetTimeScale(0);
+    m_PlayPosition = 0;
+  }
+  m_State = kIdle;
+}
+
+bool GamePlayRecorder::OpenRecording(bool loadSave) {
+  std::vector<std::uint8_t> bytes;
+  if (m_Name.empty() || !plat::fs::ReadWhole(SavePath(), bytes)) {
+    LogMessage(5, "Recording %s cannot be opened", m_Name.empty() ? "(none)" : SavePath().c_str());
+    return false;
+  }
+  RecordingFile file;
+  std::string why;
+  if (!ParseRecording(bytes.data(), bytes.size(), GetRecorderHooks().DataCheck(), file, &why)) {
+    LogMessage(5, "Recording %s refused: %s", SavePath().c_str(), why.c_str());
+    return false;
+  }
+  if (loadSave) {
+    if (m_State == kRecording) Stop(true);
+    if (!GetRecorderHooks().LoadStartingGame(file.save)) {
+      LogMessage(5, "Recording %s: its saved game could not be loaded", SavePath().c_str());
+      return false;
+    }
+    return true;
+  }
+  OpenRecordingFile(std::move(file));
+  return true;
+}
+
+void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
+  ClearQueue();
+  m_Save = std::move(file.save);
+  m_Records = std::move(file.records);
+  m_TotalTime = RecordingFile{{}, m_Records}.Total();
+  GetRecorderHooks().BeginPlayback();
+  m_PlayPosition = m_Delay = 0;
+  m_Next = 0;
+  m_Velocity = 1.0f;
+  m_State = m_Repeat || m_PlayOnOpen ? kPlaying : kPaused;
+  m_PlayOnOpen = false;
+  LogInfo("Recording %s opened: %zu records, %.1f s", m_Name.c_str(), m_Records.size(), m_TotalTime);
+}
+
+void GamePlayRecorder::Pause() {
+  if (m_State == kPlaying) m_State = kPaused;
+}
+void GamePlayRecorder::Resume() {
+  if (m_State == kPaused) m_State = kPlaying;
+}
+
+void GamePlayRecorder::PlayRecord(const Record& r) {
+  RecorderHooks& h = GetRecorderHooks();
+  const std::uint8_t* d = r.data.data();
+  const std::size_t n = r.data.size();
+  switch (RecordKind(r.Kind())) {
+    case RecordKind::kMessage: {
+      if (!gMultiPlayer || n < 3) return;
+      GameMessage m;
+      m.type = d[1];
+      m.side = d[2];
+      m.player = -1;  // played as this machine's own: it speaks for every actor
+      m.payload.assign(d + 3, d + n);
+      gMultiPlayer->Dispatch(m);
+      return;
+    }
+    case RecordKind::kPause:
+      h.ApplyPauseBits(d[1]);
+      return;
+    case RecordKind::kScriptCall: {
+      ByteCursor c(d + 1, n - 1);
+      const std::uint32_t seed = c.U32();
+      const int id = c.I32();
+      const int count = c.U16();
+      c.Skip(2);
+      if (c.Failed()) return;
+      SeededRandomScope scope(seed);
+      h.RunScriptCall(id, count, d + 1 + c.Pos(), c.Left());
+      return;
+    }
+    case RecordKind::kActionStarted:
+    case RecordKind::kActionReplaced:
+    case RecordKind::kActionFinished:
+    case RecordKind::kPosition:
+      h.PlayActorRecord(d, n);
+      return;
+    default:
+      return;
+  }
+}
+
+void GamePlayRecorder::PlayDue() {
+  while (m_Delay < 0 && m_Next < m_Records.size()) {
+    const Record& r = m_Records[m_Next++];
+    m_Delay += r.time;
+    PlayRecord(r);
+    if (m_State != kPlaying) return;
+  }
+  if (m_SkipPauses)
+    while (m_Next < m_Records.size() && GetRecorderHooks().IsGameFrozen()) {
+      const Record& r = m_Records[m_Next++];
+      m_PlayPosition += r.time;
+      PlayRecord(r);
+      if (m_State != kPlaying) return;
+    }
+  if (m_Next >= m_Records.size() && (m_Delay < 0 || m_SkipPauses)) EndPlayback();
+}
+
+void GamePlayRecorder::EndPlayback() {
+  Stop(true);
+  GetRecorderHooks().SetTimeScale(kAfterPlaybackScale);
+  LogInfo("Playback of %s ended", m_Name.c_str());
+  if (m_Repeat) OpenRecording(true);
+}
+
+void GamePlayRecorder::Tick(float real) {
+  if (!std::isfinite(real) || real < 0) return;
+  const float d = real * m_Velocity;
+  if (m_State == kRecording) {
+    m_TotalTime += d;
+    m_PlayPosition += d;
+    m_SinceLast += d;
+  } else if (m_State == kPlaying) {
+    m_PlayPosition += d;
+    m_Delay -= d;
+    PlayDue();
+  }
+}
+
+void GamePlayRecorder::SeekTo(float seconds) {
+  if (!IsPlayingBack() || !std::isfinite(seconds)) return;
+  const bool pastEnd = seconds >= m_TotalTime;
+  const float target = std::min(seconds, m_TotalTime);
+  if (target <= m_PlayPosition) return;
+  const int savedState = m_State;
+  const float savedVelocity = m_Velocity;
+  m_State = kPlaying;
+  m_Velocity = 1.0f;
+  // Each frame moves the play position on; the end of the records ends the
+  // playback, and a frame that moved nothing ends the seek as well.
+  while (m_State == kPlaying && m_PlayPosition < target) {
+    const float before = m_PlayPosition;
+    const bool ran = GetRecorderHooks().RunFrame(std::min(target - m_PlayPosition, kSeekFrameSeconds));
+    if (!ran || !(m_PlayPosition > before)) break;
+  }
+  if (m_State != kPlaying) return;
+  m_State = savedState;
+  m_Velocity = savedVelocity;
+  // A seek to the end or past it ends the playback there.
+  if (pastEnd && m_Next >= m_Records.size()) EndPlayback();
+}

@@ -1,0 +1,166 @@
+// The gameplay recorder: a recording is the save taken when recording
+// started and a timed stream of records (the messages that changed the
+// world, the actors' actions and places, pause changes, the quest scripts'
+// calls into the game). Playback loads that save and applies the records at
+// their times through the same dispatcher the network uses.
+//
+// Files live in "Saves\GamePlay\": NAME.sav (the save's length and bytes,
+// then the records) and NAME.dsc (the title shown in lists).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/HookTable.h"
+
+struct GameMessage;
+
+// What a record holds after its kind byte (see RecordKind).
+enum class RecordKind : std::uint8_t {
+  kMessage = 1,         // a game message's wire form
+  kCursor = 2,          // never made; refused when read
+  kActionStarted = 3,   // id actor, byte 1, the action's network form
+  kActionReplaced = 4,  // id actor, byte 0, 4 bytes
+  kActionFinished = 5,  // id actor, byte 0, 4 bytes
+  kPause = 6,           // bits: 1 pause, 2 hard pause, 4 system pause
+  kStart = 7,           // nothing
+  kScriptCall = 8,      // seed, IDCode, 16-bit count, 2 bytes, the arguments
+  kPosition = 9,        // id actor, 3 floats
+};
+const char* RecordKindName(int kind);
+
+struct Record {
+  float time = 0;                  // from this record to the next one
+  std::vector<std::uint8_t> data;  // kind byte and data
+  int Kind() const { return data.empty() ? -1 : data[0]; }
+};
+
+// The records of kinds the recorder cannot read itself (actions, script
+// calls) are checked by the game: null when the data can be played, else why not.
+using RecordDataCheck = const char* (*)(int kind, const std::uint8_t* data, std::size_t size);
+
+// Why a record (kind byte and data) cannot be played; null when it can.
+const char* CheckRecord(const std::uint8_t* data, std::size_t size, RecordDataCheck check);
+
+struct RecordingFile {
+  std::vector<std::uint8_t> save;
+  std::vector<Record> records;
+  float Total() const;
+};
+// The file's bytes; false with `why` (naming the record) when anything is
+// wrong: the whole file is refused and `out` is left as it was.
+bool ParseRecording(const std::uint8_t* data, std::size_t size, RecordDataCheck check, RecordingFile& out,
+                    std::string* why);
+void WriteRecording(const RecordingFile& file, std::vector<std::uint8_t>& out);
+// A record's data decoded for reading: "pause bits=3", "message gmChat ...".
+std::string DescribeRecord(const Record& r);
+
+// "000000" .. "999999": the first number whose "FOLDER\NNNNNN.sav" does not exist.
+std::string NextNumberedFileName(const std::string& folder);
+// "Name [m.ss]": the title of a recording's description.
+std::string RecordingTitle(const std::string& name, bool numbered, const std::string& sectorName, float total);
+
+inline constexpr const char* kRecordingFolder = "Saves\\GamePlay";
+
+// What the recorder asks of the game. The composition root installs the
+// game's table; tests install their own.
+class RecorderHooks : public HookTable {
+ public:
+  RecorderHooks() : HookTable("RecorderHooks") {}
+  // Saves the game as it is now ("Start_Playing") and hands over the save's bytes.
+  SQ_HOOK_R(Saves, bool, SaveStartingGame, (std::vector<std::uint8_t>&), false)
+  // Loads the save of a recording; the game opens the recording (without
+  // loading) once the level is ready.
+  SQ_HOOK_R(Saves, bool, LoadStartingGame, (const std::vector<std::uint8_t>&), false)
+  // Every actor's recorder copy of its head action goes.
+  SQ_HOOK(Recorder, ForgetRecordedActions, ())
+  // Playback begins: actors' actions cleared, the playback screen open.
+  SQ_HOOK(Recorder, BeginPlayback, ())
+  // Kinds 3, 4, 5 and 9 (the kind byte first); false when the actor is gone.
+  SQ_HOOK_R(Recorder, bool, PlayActorRecord, (const std::uint8_t*, std::size_t), false)
+  SQ_HOOK(Recorder, ApplyPauseBits, (int))
+  // The quest call of a kind 8 record (the arguments in the script value form).
+  SQ_HOOK(Recorder, RunScriptCall, (int /*idCode*/, int /*count*/, const std::uint8_t*, std::size_t))
+  // The check of kinds 3, 4, 5, 8 and 9 when a file is read.
+  SQ_HOOK_R(Recorder, RecordDataCheck, DataCheck, (), nullptr)
+  // The clock's time scale (the end of a playback leaves it slow).
+  SQ_HOOK(Shell, SetTimeScale, (float))
+  // Runs one whole frame of that game time (seeking); false when none ran.
+  SQ_HOOK_R(Shell, bool, RunFrame, (float), false)
+  // The game is frozen (nothing moves, records wait).
+  SQ_HOOK_R(Shell, bool, IsGameFrozen, (), false)
+  SQ_HOOK_R(Shell, std::string, CurrentSectorName, (), std::string())
+  // The pause flags now (1 pause, 2 hard pause, 4 system pause).
+  SQ_HOOK_R(Shell, int, PauseBits, (), 0)
+};
+RecorderHooks& GetRecorderHooks();
+void SetRecorderHooks(RecorderHooks* hooks);
+
+class GamePlayRecorder {
+ public:
+  enum State { kIdle = 0, kRecording = 1, kPlaying = 2, kPaused = 3 };
+
+  int GetState() const { return m_State; }
+  bool IsRecording() const { return m_State == kRecording; }
+  bool IsPlayingBack() const { return m_State == kPlaying || m_State == kPaused; }
+  float PlayPosition() const { return m_PlayPosition; }
+  float TotalTime() const { return m_TotalTime; }
+  float Velocity() const { return m_Velocity; }
+  void SetVelocity(float v);
+  const std::string& Name() const { return m_Name; }
+  const std::vector<Record>& Records() const { return m_Records; }
+  std::size_t NextRecordIndex() const { return m_Next; }
+  bool m_Repeat = false;
+  bool m_SkipPauses = false;
+  // The next opened recording plays at once (no panel to press play on).
+  bool m_PlayOnOpen = false;
+
+  // A safe base name, else (or empty) the next free number.
+  void SetFileName(const std::string& name);
+  // False when the game could not be saved (nothing changes).
+  bool StartRecording();
+  void Stop(bool writeFiles);
+  // Reads NAME.sav; with loadSave the saved game is loaded first (the game
+  // calls OpenRecording(false) when it is ready). False when the file is
+  // missing or refused: the recorder is left as it was.
+  bool OpenRecording(bool loadSave);
+  // The file of a recording already read (tests, tools): playback from it.
+  void OpenRecordingFile(RecordingFile file);
+  void Pause();
+  void Resume();
+  // Plays forward to `seconds` (clamped to the total), frame by frame.
+  void SeekTo(float seconds);
+  void Tick(float real);
+  void ClearQueue();
+
+  // Records.
+  void RecordOutgoing(const GameMessage& m);
+  void RecordIncoming(const GameMessage& m);
+  void AddRecord(RecordKind kind, const std::vector<std::uint8_t>& data);
+  void RecordPauseChange(int bits);
+  // A kind 8 record; the call then runs on `*seed`.
+  void AddScriptRecord(int idCode, int count, const std::vector<std::uint8_t>& args, std::uint32_t* seed);
+
+  std::string SavePath() const;
+  std::string DescriptionPath() const;
+
+ private:
+  bool WriteFiles();
+  void PlayRecord(const Record& r);
+  void PlayDue();
+  void EndPlayback();
+
+  int m_State = kIdle;
+  float m_PlayPosition = 0;
+  float m_TotalTime = 0;
+  float m_SinceLast = 0;
+  float m_Delay = 0;
+  std::size_t m_Next = 0;
+  std::vector<Record> m_Records;
+  std::vector<std::uint8_t> m_Save;
+  std::string m_Name;
+  bool m_Numbered = false;
+  float m_Velocity = 1.0f;
+};
+
+GamePlayRecorder& TheRecorder();

@@ -1,0 +1,242 @@
+// The gameplay recorder in the game: what it asks of the shell, the saves,
+// the actors and the quests; the recorder's entries of the other tables;
+// the console's "Rec" and the developer commands that check a playback.
+#include "app/AppRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/RecordedActions.h"
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
+#include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/AppShellHooks.h"
+#include "app/GameApplication.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "console/ConsoleVariables.h"
+#include "core/Log.h"
+#include "menus/MenuHooks.h"
+#include "platform/fs/FileSystem.h"
+#include "quest/RecordedScriptCalls.h"
+
+namespace {
+
+constexpr const char* kTempSave = "Saves\\__temp__.sav";
+constexpr const char* kTempDescription = "Saves\\__temp__.dsc";
+
+void RemoveTempSave() {
+  for (const char* path : {kTempSave, kTempDescription, "Saves\\__temp__.qst"})
+    if (plat::fs::IsFile(path)) plat::fs::Remove(path);
+}
+
+const char* CheckGameRecord(int kind, const std::uint8_t* data, std::size_t size) {
+  if (RecordKind(kind) == RecordKind::kScriptCall) return CheckScriptCallRecord(data, size);
+  return CheckActorRecord(kind, data, size);
+}
+
+class AppRecorderHooks : public RecorderHooks {
+ public:
+  bool SaveStartingGame(std::vector<std::uint8_t>& out) override {
+    if (!gApp) return false;
+    // Slot kind 3: a named save that asks nothing.
+    const bool saved = gApp->SaveGame("__temp__", "Start_Playing", 3, false) == 1;
+    const bool read = saved && plat::fs::ReadWhole(kTempSave, out);
+    RemoveTempSave();
+    return read;
+  }
+  bool LoadStartingGame(const std::vector<std::uint8_t>& save) override {
+    if (!gApp) return false;
+    plat::fs::MakeFolder("Saves");
+    if (!plat::fs::WriteAtomic(kTempSave, save.data(), save.size())) return false;
+    return gApp->LoadGameByName("__temp__");
+  }
+  void ForgetRecordedActions() override { ::ForgetRecordedActions(); }
+  void BeginPlayback() override {
+    RemoveTempSave();
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Queue.ClearActions(true);
+  }
+  bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override { return ::PlayActorRecord(data, size); }
+  void ApplyPauseBits(int bits) override {
+    if (!gApp) return;
+    Pauser& p = gApp->m_Pauser;
+    p.SetPause(bits & 1);
+    p.SetHardPause(bits & 2);
+    p.SetSystemPause(bits & 4);
+  }
+  void RunScriptCall(int idCode, int count, const std::uint8_t* args, std::size_t size) override {
+    PlayRecordedScriptCall(idCode, count, args, size);
+  }
+  RecordDataCheck DataCheck() override { return &CheckGameRecord; }
+  void SetTimeScale(float scale) override {
+    if (gTimeManager) gTimeManager->SetVelocity(scale);
+  }
+  bool RunFrame(float seconds) override {
+    if (!gApp || !gTimeManager || !gApp->m_Running) return false;
+    gTimeManager->ForceNextStep(seconds);
+    FrameStep();
+    return true;
+  }
+  bool IsGameFrozen() override { return gApp && gApp->m_Pauser.IsPaused(); }
+  std::string CurrentSectorName() override {
+    const char* name = MenuNeighbours().CurrentSectorName();
+    return name ? name : "";
+  }
+  int PauseBits() override {
+    if (!gApp) return 0;
+    const Pauser& p = gApp->m_Pauser;
+    return (p.m_Pause ? 1 : 0) | (p.m_HardPause ? 2 : 0) | (p.m_SystemPause ? 4 : 0);
+  }
+};
+
+// ---- developer commands ----
+
+// One actor's line of the digest: its id, place (to the centimetre) and,
+// unless only places are asked for, health and queued action kinds.
+std::string DigestLine(const ZMonster& a, bool placesOnly) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%d %.2f %.2f %.2f", a.GUMID, a.m_Position.x, a.m_Position.y, a.m_Position.z);
+  std::string line = buf;
+  if (placesOnly) return line;
+  std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
+  line += buf;
+  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next) line += std::to_string(q->WType) + ",";
+  return line;
+}
+
+std::uint32_t Fnv1a(std::uint32_t h, const std::string& text) {
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+void DevDigest(int argc, char** argv) {
+  bool lines = false, places = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "lines")
+      lines = true;
+    else if (word == "places")
+      places = true;
+    else
+      return ConsolePrint("Usage: dev_digest [places] [lines]   (places: where the actors stand, nothing else)");
+  }
+  std::vector<const ZMonster*> actors;
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) actors.push_back(a);
+  std::sort(actors.begin(), actors.end(), [](const ZMonster* x, const ZMonster* y) { return x->GUMID < y->GUMID; });
+  std::uint32_t h = 2166136261u;
+  for (const ZMonster* a : actors) {
+    const std::string line = DigestLine(*a, places);
+    h = Fnv1a(h, line + "\n");
+    if (lines) ConsolePrint(line.c_str());
+  }
+  ConsolePrintf("%s %08x of %zu actors", places ? "places" : "digest", h, actors.size());
+}
+
+void DevSeek(int argc, char** argv) {
+  const float seconds = argc == 2 ? ConsoleAtof(argv[1]) : NAN;
+  if (!std::isfinite(seconds) || seconds < 0)
+    return ConsolePrint("Usage: dev_seek SECONDS   (of the playing recording)");
+  GamePlayRecorder& rec = TheRecorder();
+  if (!rec.IsPlayingBack()) return ConsolePrint("dev_seek: no recording is playing.");
+  rec.SeekTo(seconds);
+  ConsolePrintf("dev_seek: at %.1f of %.1f s", rec.PlayPosition(), rec.TotalTime());
+}
+
+void DevRecorder(int argc, char**) {
+  if (argc != 1) return ConsolePrint("Usage: dev_recorder");
+  const GamePlayRecorder& rec = TheRecorder();
+  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f", rec.GetState(),
+                rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(), rec.NextRecordIndex(),
+                rec.PlayPosition(), rec.TotalTime(), rec.Velocity());
+}
+
+}  // namespace
+
+RecorderHooks& GameRecorderHooks() {
+  static AppRecorderHooks hooks;
+  return hooks;
+}
+
+void RegisterRecorderDevCommands(Console& console) {
+  console.RegisterCommand(DevDigest, "dev_digest", true);
+  console.RegisterCommand(DevSeek, "dev_seek", true);
+  console.RegisterCommand(DevRecorder, "dev_recorder", true);
+}
+
+// ---- the recorder's entries of the other tables ----
+
+int AppShellHooks::RecorderState() { return TheRecorder().GetState(); }
+float AppShellHooks::RecordedVelocity() { return TheRecorder().Velocity(); }
+void AppShellHooks::SetRecorderVelocity(float v) { TheRecorder().SetVelocity(v); }
+void AppShellHooks::StopRecorder() { TheRecorder().Stop(true); }
+void AppShellHooks::ClearRecorderQueue() { TheRecorder().ClearQueue(); }
+void AppShellHooks::RecordPauseChange(int bits) { TheRecorder().RecordPauseChange(bits); }
+
+int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
+void AppActorHooks::FreeRecordedAction(ZMonster* actor) {
+  if (actor) ::FreeRecordedAction(*actor);
+}
+// The panel's switch comes with the panel; until then a playback shows what the player's side sees.
+bool AppActorHooks::RecorderShowsAll() { return false; }
+void AppActorHooks::RecordQueuedActions(ZMonster* actor) {
+  if (actor) ::RecordQueuedActions(*actor);
+}
+void AppActorHooks::RecordFinishedAction(ZMonster* actor, const QueuedAction*) {
+  if (actor) ::RecordActionFinished(*actor);
+}
+
+void AppActorHooks::SendHealth(ZMonster* actor, float hp, float ph, bool legs) {
+  if (actor) SendActorHealth(*actor, hp, ph, legs);
+}
+
+int AppEffectsHooks::RecorderState() { return TheRecorder().GetState(); }
+
+bool AppMultiPlayerHooks::IsRecording() { return TheRecorder().IsRecording(); }
+void AppMultiPlayerHooks::RecordOutgoing(const GameMessage& m) { TheRecorder().RecordOutgoing(m); }
+void AppMultiPlayerHooks::RecorderTick(float real) { TheRecorder().Tick(real); }
+
+std::string AppConsoleHost::RecorderCommand(const char* command, const char* nameArg) {
+  GamePlayRecorder& rec = TheRecorder();
+  const std::string sub = command ? command : "";
+  const std::string name = nameArg ? nameArg : "";
+  if (sub == "start") {
+    if (rec.GetState() != GamePlayRecorder::kIdle) return "Rec: the recorder is busy; \"Rec stop\" first.";
+    rec.SetFileName(name);
+    if (!rec.StartRecording()) return "Rec: the game could not be saved; nothing is recorded.";
+    return "Recording to " + rec.SavePath() + ".";
+  }
+  if (sub == "stop") {
+    const int state = rec.GetState();
+    if (state == GamePlayRecorder::kIdle) return "Rec: nothing is recorded or played.";
+    char buf[200];
+    if (state == GamePlayRecorder::kRecording) {
+      rec.Stop(true);
+      std::snprintf(buf, sizeof buf, "Recording %s written: %zu records, %.1f s.", rec.SavePath().c_str(),
+                    rec.Records().size(), rec.TotalTime());
+    } else {
+      rec.Stop(true);
+      std::snprintf(buf, sizeof buf, "Playback of %s stopped.", rec.Name().c_str());
+    }
+    return buf;
+  }
+  if (sub == "play") {
+    if (rec.IsRecording()) rec.Stop(true);
+    rec.SetFileName(name);
+    rec.m_PlayOnOpen = true;
+    if (!rec.OpenRecording(true)) {
+      rec.m_PlayOnOpen = false;
+      return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
+    }
+    return "Playing " + rec.SavePath() + ".";
+  }
+  return std::string();
+}

@@ -1,0 +1,312 @@
+// The gameplay recorder on its own: its file form and what a damaged file
+// is refused for, the timing of records while recording and playing, the
+// seek, and the names recordings are written under.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Recorder.h"
+#include "core/ByteCursor.h"
+#include "platform/fs/FileSystem.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The game's side of the recorder: a save of a few bytes, the records it
+// is asked to play, the time scale it is given, frames that tick the recorder.
+class FakeRecorderHooks : public RecorderHooks {
+ public:
+  bool SaveStartingGame(Bytes& out) override {
+    out = {'S', 'A', 'V', 'E'};
+    return saves;
+  }
+  bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override {
+    played.emplace_back(data, data + size);
+    return true;
+  }
+  void ApplyPauseBits(int bits) override { pauses.push_back(bits); }
+  void SetTimeScale(float s) override { scale = s; }
+  bool RunFrame(float seconds) override {
+    ++frames;
+    if (frames > 10000) return false;  // a seek that never ends
+    TheRecorder().Tick(seconds);
+    return true;
+  }
+  int PauseBits() override { return 2; }
+  void ForgetRecordedActions() override {}
+  void BeginPlayback() override { ++begun; }
+  RecordDataCheck DataCheck() override { return check; }
+
+  bool saves = true;
+  std::vector<Bytes> played;
+  std::vector<int> pauses;
+  float scale = 1.0f;
+  int frames = 0;
+  int begun = 0;
+  RecordDataCheck check = nullptr;
+};
+
+// Accepts every actor record and script call.
+const char* AcceptAll(int, const std::uint8_t*, std::size_t) { return nullptr; }
+
+Bytes PositionRecord(int gumid, float x) {
+  Bytes d{std::uint8_t(RecordKind::kPosition)};
+  ByteSink w(d);
+  w.I32(gumid);
+  w.V3(Vec3(x, 0, 0));
+  return d;
+}
+
+Record Rec(float time, Bytes data) {
+  Record r;
+  r.time = time;
+  r.data = std::move(data);
+  return r;
+}
+
+class RecorderTest : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    SetRecorderHooks(&hooks_);
+    rec().Stop(false);
+    rec().ClearQueue();
+    rec().m_Repeat = rec().m_SkipPauses = rec().m_PlayOnOpen = false;
+  }
+  void TearDown() override {
+    rec().Stop(false);
+    rec().ClearQueue();
+    SetRecorderHooks(nullptr);
+    TempFolderTest::TearDown();
+  }
+  static GamePlayRecorder& rec() { return TheRecorder(); }
+
+  // A playback of three position records 1 s apart, the last stretch 0.5 s.
+  void OpenThreePositions() {
+    RecordingFile f;
+    f.save = {1, 2, 3};
+    f.records = {Rec(1.0f, PositionRecord(1, 1)), Rec(1.0f, PositionRecord(1, 2)), Rec(0.5f, PositionRecord(1, 3))};
+    rec().m_PlayOnOpen = true;
+    rec().OpenRecordingFile(f);
+  }
+
+  FakeRecorderHooks hooks_;
+};
+
+TEST_F(RecorderTest, ARecordingWritesAndReadsBackRecordForRecord) {
+  RecordingFile f;
+  f.save = {9, 8, 7, 6};
+  GameMessage m;
+  m.type = int(GameMessageKind::kCreepState);
+  m.side = 0;
+  m.payload = {5, 0, 0, 0, 1, 0, 0, 0};
+  Bytes message{std::uint8_t(RecordKind::kMessage)};
+  message.push_back(std::uint8_t(m.type));
+  message.push_back(0);
+  message.insert(message.end(), m.payload.begin(), m.payload.end());
+  f.records = {Rec(0.25f, {std::uint8_t(RecordKind::kStart)}), Rec(0.5f, {std::uint8_t(RecordKind::kPause), 3}),
+               Rec(0, message), Rec(1.5f, PositionRecord(7, -2))};
+  Bytes bytes;
+  WriteRecording(f, bytes);
+  RecordingFile back;
+  std::string why;
+  ASSERT_TRUE(ParseRecording(bytes.data(), bytes.size(), &AcceptAll, back, &why)) << why;
+  EXPECT_EQ(back.save, f.save);
+  ASSERT_EQ(back.records.size(), f.records.size());
+  for (std::size_t i = 0; i < f.records.size(); ++i) {
+    EXPECT_EQ(back.records[i].data, f.records[i].data) << i;
+    EXPECT_EQ(back.records[i].time, f.records[i].time) << i;
+  }
+  EXPECT_FLOAT_EQ(back.Total(), 2.25f);
+  EXPECT_EQ(DescribeRecord(back.records[1]), "pause bits=3");
+}
+
+// A damaged file is refused whole and names what is wrong; the reader's
+// file is left as it was.
+TEST_F(RecorderTest, ADamagedRecordingIsRefusedWhole) {
+  auto file = [](std::uint32_t saveLength, std::size_t saveBytes, float time, std::uint16_t n, Bytes data) {
+    Bytes b;
+    ByteSink w(b);
+    w.U32(saveLength);
+    b.insert(b.end(), saveBytes, 0xAB);
+    w.F32(time);
+    w.U16(n);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  };
+  const Bytes start{std::uint8_t(RecordKind::kStart)};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Bytes chat{std::uint8_t(RecordKind::kMessage), std::uint8_t(GameMessageKind::kChat), 0, 'h', 0, 0};
+  Bytes nanPlace = PositionRecord(1, nan);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* why;
+  } cases[] = {
+      {"save past the end", file(1000, 4, 0, 1, start), "past the end"},
+      {"no save", file(0, 0, 0, 1, start), "no saved game"},
+      {"shorter than the length", {1, 0}, "shorter"},
+      {"record of length 0", file(4, 4, 0, 0, {}), "empty"},
+      {"record past the end", file(4, 4, 0, 9, start), "past the end"},
+      {"record header cut", Bytes{4, 0, 0, 0, 1, 2, 3, 4, 0, 0}, "cut"},
+      {"time not a number", file(4, 4, nan, 1, start), "finite"},
+      {"time infinite", file(4, 4, inf, 1, start), "finite"},
+      {"time negative", file(4, 4, -1, 1, start), "finite"},
+      {"longer than a day", file(4, 4, 1e9f, 1, start), "longer than a day"},
+      {"cursor record", file(4, 4, 0, 9, {2, 1, 0, 0, 0, 2, 0, 0, 0}), "never made"},
+      {"unknown kind", file(4, 4, 0, 1, {42}), "unknown"},
+      {"pause bits past the three", file(4, 4, 0, 2, {6, 9}), "pause"},
+      {"start with data", file(4, 4, 0, 2, {7, 0}), "start"},
+      {"place not finite", file(4, 4, 0, std::uint16_t(nanPlace.size()), nanPlace), "finite"},
+      {"a message recordings never keep", file(4, 4, 0, std::uint16_t(chat.size()), chat), "does not keep"},
+      {"an action nothing can check", file(4, 4, 0, 7, {3, 1, 0, 0, 0, 1, 0}), "cannot check"},
+  };
+  for (const auto& c : cases) {
+    RecordingFile out;
+    out.save = {42};
+    std::string why;
+    EXPECT_FALSE(ParseRecording(c.bytes.data(), c.bytes.size(), nullptr, out, &why)) << c.name;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    EXPECT_EQ(out.save, Bytes{42}) << c.name;
+  }
+}
+
+// Recording: the start record, the pause flags of the start; each record
+// holds the time to the next; stopping gives the last one the time since it.
+TEST_F(RecorderTest, EachRecordHoldsTheTimeToTheNextAndTheLastTheTimeToTheStop) {
+  rec().SetFileName("timing");
+  ASSERT_TRUE(rec().StartRecording());
+  rec().SetVelocity(1.0f);
+  rec().Tick(0.5f);
+  rec().RecordPauseChange(1);
+  rec().Tick(0.25f);
+  rec().Tick(0.5f);
+  rec().Stop(true);
+  const std::vector<Record>& r = rec().Records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].Kind(), int(RecordKind::kStart));
+  EXPECT_EQ(r[1].data, (Bytes{std::uint8_t(RecordKind::kPause), 2}));
+  EXPECT_FLOAT_EQ(r[0].time, 0);
+  EXPECT_FLOAT_EQ(r[1].time, 0.5f);
+  EXPECT_FLOAT_EQ(r[2].time, 0.75f);
+  EXPECT_FLOAT_EQ(rec().TotalTime(), 1.25f);
+  // The files hold what was recorded.
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(plat::fs::ReadWhole("Saves\\GamePlay\\timing.sav", bytes));
+  RecordingFile back;
+  std::string why;
+  ASSERT_TRUE(ParseRecording(bytes.data(), bytes.size(), nullptr, back, &why)) << why;
+  EXPECT_EQ(back.save, (Bytes{'S', 'A', 'V', 'E'}));
+  EXPECT_FLOAT_EQ(back.Total(), 1.25f);
+  EXPECT_TRUE(plat::fs::IsFile("Saves\\GamePlay\\timing.dsc"));
+}
+
+TEST_F(RecorderTest, AGameThatCannotBeSavedRecordsNothing) {
+  hooks_.saves = false;
+  EXPECT_FALSE(rec().StartRecording());
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+  EXPECT_TRUE(rec().Records().empty());
+}
+
+// Playback applies each record once its time has come and ends once the
+// last stretch has passed, leaving the clock slow.
+TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
+  OpenThreePositions();
+  ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying);
+  EXPECT_EQ(hooks_.begun, 1);
+  const struct {
+    float tick;
+    std::size_t played;
+    int state;
+  } steps[] = {{0.1f, 1, 2}, {0.8f, 1, 2}, {0.2f, 2, 2}, {1.0f, 3, 2}, {0.3f, 3, 2}, {0.2f, 3, 0}};
+  for (const auto& s : steps) {
+    rec().Tick(s.tick);
+    EXPECT_EQ(hooks_.played.size(), s.played) << "at " << rec().PlayPosition();
+    EXPECT_EQ(rec().GetState(), s.state);
+  }
+  EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
+}
+
+TEST_F(RecorderTest, APausedPlaybackPlaysNothingUntilResumed) {
+  OpenThreePositions();
+  rec().Pause();
+  rec().Tick(5);
+  EXPECT_TRUE(hooks_.played.empty());
+  rec().Resume();
+  rec().Tick(0.1f);
+  EXPECT_EQ(hooks_.played.size(), 1u);
+}
+
+// A seek past the end stops with the playback; backwards changes nothing;
+// forwards the paused state and speed come back.
+TEST_F(RecorderTest, SeekingStopsAtTheEndAndNeverGoesBack) {
+  OpenThreePositions();
+  rec().SeekTo(1e9f);
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+  EXPECT_EQ(hooks_.played.size(), 3u);
+  EXPECT_LT(hooks_.frames, 10);
+
+  hooks_.played.clear();
+  OpenThreePositions();
+  rec().Pause();
+  rec().SetVelocity(2.0f);
+  rec().SeekTo(1.5f);
+  EXPECT_EQ(hooks_.played.size(), 2u);
+  EXPECT_FLOAT_EQ(rec().PlayPosition(), 1.5f);
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kPaused);
+  EXPECT_FLOAT_EQ(rec().Velocity(), 2.0f);
+  const int frames = hooks_.frames;
+  rec().SeekTo(0.5f);
+  rec().SeekTo(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(hooks_.frames, frames);
+  EXPECT_FLOAT_EQ(rec().PlayPosition(), 1.5f);
+}
+
+// Names typed for recordings: plain names are kept, any other takes the
+// next free number of six digits.
+TEST_F(RecorderTest, NamesThatAreNoPlainFileNamesTakeTheNextNumber) {
+  EXPECT_EQ(NextNumberedFileName(kRecordingFolder), "000000");
+  plat::fs::MakeFolder(kRecordingFolder);
+  sqtest::WriteFile("Saves/GamePlay/000000.sav", "x");
+  plat::fs::InvalidateCache();
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {{"fight", "fight"}, {"", "000001"},   {"../up", "000001"}, {"a\\b", "000001"},
+               {"a/b", "000001"},  {"..", "000001"}, {"x:y", "000001"},   {"123456", "123456"}};
+  for (const auto& c : cases) {
+    rec().SetFileName(c.typed);
+    EXPECT_EQ(rec().Name(), c.kept) << c.typed;
+  }
+  EXPECT_EQ(RecordingTitle("fight", false, "Yard", 125), "fight [2.05]");
+  EXPECT_EQ(RecordingTitle("000003", true, "Yard", 61.5f), "Yard [1.01]");
+  EXPECT_EQ(RecordingTitle("000003", true, "", 0), "Gameplay [0.00]");
+}
+
+TEST_F(RecorderTest, OnlyRecordableMessagesAreKept) {
+  ASSERT_TRUE(rec().StartRecording());
+  GameMessage creep;
+  creep.type = int(GameMessageKind::kCreepState);
+  creep.side = 0;
+  creep.payload = {5, 0, 0, 0, 1, 0, 0, 0};
+  GameMessage chat;
+  chat.type = int(GameMessageKind::kChat);
+  chat.payload = {'h', 0, 0};
+  rec().RecordOutgoing(creep);
+  rec().RecordOutgoing(chat);
+  ASSERT_EQ(rec().Records().size(), 3u);
+  EXPECT_EQ(rec().Records().back().Kind(), int(RecordKind::kMessage));
+  // The stored form is taken at once: later changes do not reach it.
+  creep.payload[4] = 0;
+  EXPECT_EQ(rec().Records().back().data[7], 1);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The gameplay recorder in the running demo: "Rec start fight", the
+// firefight of Demo\Firefight, "Rec stop"; "Rec play fight" loads the save
+// the recording began with and plays the records back to the same end (the
+// actors' places, health and queues, as dev_digest hashes them). Seeking,
+// damaged files and refused names leave the game going.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Recorder.h"
+#include "app/TimeManager.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr float kRecordSeconds = 12.0f;
+
+std::string g_digest;  // at the end of the recording
+std::string g_places;
+std::string g_digestLines;
+
+// The hash dev_digest prints ("digest 1234abcd of 9 actors"), or of the places alone.
+std::string Digest(Game& g, bool places = false) {
+  for (const std::string& line : g.Say(places ? "dev_digest places" : "dev_digest"))
+    if (line.rfind(places ? "places " : "digest ", 0) == 0) return line;
+  return "no digest";
+}
+
+std::string Path(const std::string& name) {
+  return plat::fs::Resolve(std::string(kRecordingFolder) + "\\" + name).string();
+}
+
+void DropRecording(const std::string& name) {
+  for (const char* ext : {".sav", ".dsc", ".rcm"}) fs::remove(Path(name + ext));
+  plat::fs::InvalidateCache();
+}
+
+// Frames until the playback has ended (false when it still runs after `seconds`).
+bool UntilPlaybackEnds(Game& g, float seconds) {
+  for (float t = 0; t < seconds; t += kFrameSeconds) {
+    if (TheRecorder().GetState() == GamePlayRecorder::kIdle) return true;
+    g.Frames(1);
+  }
+  return TheRecorder().GetState() == GamePlayRecorder::kIdle;
+}
+
+// "Rec play NAME": the save loads between frames, then the playback runs.
+void StartPlayback(Game& g, const std::string& name) {
+  const std::vector<std::string> out = g.Say("Rec play " + name);
+  ASSERT_TRUE(Has(out, "Playing")) << Joined(out);
+  for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPlaying; ++i) g.Frames(1);
+  ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying) << g.RunLog();
+}
+
+std::vector<char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  plat::fs::InvalidateCache();
+}
+
+const Line kRecorderLines[] = {
+    // The firefight recorded from its first shot to a quiet yard.
+    {"RecordingTheFirefightWritesItsFiles",
+     [](Game& g) {
+       DropRecording("fight");
+       Unpause(g);
+       std::vector<std::string> out = g.Say("Rec start fight");
+       ASSERT_TRUE(Has(out, "Recording to")) << Joined(out);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
+       g.Exec("Demo\\Firefight");
+       g.Seconds(kRecordSeconds);
+       g_digest = Digest(g);
+       g_places = Digest(g, true);
+       g_digestLines = Joined(g.Say("dev_digest lines"));
+       out = g.Say("Rec stop");
+       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       EXPECT_TRUE(fs::exists(Path("fight.sav")));
+       EXPECT_TRUE(fs::exists(Path("fight.dsc")));
+       // Actions, positions and messages were kept, and the whole stretch.
+       const std::vector<Record>& records = TheRecorder().Records();
+       ASSERT_FALSE(records.empty());
+       EXPECT_EQ(records.front().Kind(), int(RecordKind::kStart));
+       int actions = 0;
+       for (const Record& r : records) actions += r.Kind() == int(RecordKind::kActionStarted);
+       EXPECT_GT(actions, 3) << "the shots and aims were not recorded";
+       // The last record holds the stretch up to the stop: the times add up to the total.
+       double sum = 0;
+       for (const Record& r : records) sum += r.time;
+       EXPECT_GT(TheRecorder().TotalTime(), 1.0f);
+       EXPECT_NEAR(sum, TheRecorder().TotalTime(), 1e-3);
+     }},
+
+    // Played back, the firefight ends where it ended: every actor where he stood.
+    {"PlaybackEndsWithTheActorsWhereTheyStood",
+     [](Game& g) {
+       ASSERT_NE(g_places, "");
+       StartPlayback(g, "fight");
+       EXPECT_NE(Digest(g, true), g_places) << "the playback started from the end";
+       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       EXPECT_EQ(Digest(g, true), g_places) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
+       // The clock is left slow once the records are played.
+       ASSERT_TRUE(gTimeManager);
+       EXPECT_FLOAT_EQ(gTimeManager->Velocity(), 0.2f);
+     }},
+
+    // ... with their health and queues as well.
+    {"PlaybackEndsAtTheRecordedDigest",
+     [](Game& g) {
+       StartPlayback(g, "fight");
+       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
+     },
+     "bullets with a network id from the moment they are made (CreateBullet), so that their arrivals (the hits, "
+     "wounds and deaths) are sent and recorded"},
+
+    // Seeking half-way, then playing on, ends at the same place; a seek past
+    // the end comes back at the end.
+    {"SeekingHalfWayThenPlayingOnEndsWithTheActorsWhereTheyStood",
+     [](Game& g) {
+       StartPlayback(g, "fight");
+       std::vector<std::string> out = g.Say("dev_seek " + std::to_string(kRecordSeconds / 2));
+       EXPECT_TRUE(Has(out, "at 6.0")) << Joined(out);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying);
+       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds)) << Joined(g.Say("dev_recorder"));
+       EXPECT_EQ(Digest(g, true), g_places);
+
+       StartPlayback(g, "fight");
+       out = g.Say("dev_seek 100000");
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle) << Joined(out);
+       EXPECT_EQ(Digest(g, true), g_places);
+     }},
+
+    // A recording cut inside a record, or with a record of length 0, is
+    // refused whole: nothing loads and the recorder stays idle.
+    {"ADamagedRecordingIsRefusedWhole",
+     [](Game& g) {
+       const std::vector<char> whole = ReadBytes(Path("fight.sav"));
+       ASSERT_GT(whole.size(), 100u);
+       std::vector<char> cut(whole.begin(), whole.end() - 3);
+       WriteBytes(Path("fightcut.sav"), cut);
+       const auto loads = [&g] {
+         const std::string log = g.RunLog();
+         int n = 0;
+         for (std::size_t at = log.find("Load Saves"); at != std::string::npos; at = log.find("Load Saves", at + 1))
+           ++n;
+         return n;
+       };
+       const int before = loads();
+       std::vector<std::string> out = g.Say("Rec play fightcut");
+       EXPECT_TRUE(Has(out, "cannot be played")) << Joined(out);
+       g.Frames(3);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_EQ(loads(), before) << "a refused recording loaded its save";
+       EXPECT_NE(g.RunLog().find("fightcut.sav refused"), std::string::npos);
+       DropRecording("fightcut");
+     }},
+
+    // A name that is no plain file name records under the next number.
+    {"AnUnsafeNameRecordsUnderTheNextNumber",
+     [](Game& g) {
+       const std::string number = NextNumberedFileName(kRecordingFolder);
+       ASSERT_EQ(number.size(), 6u);
+       std::vector<std::string> out = g.Say("Rec start ../up");
+       EXPECT_TRUE(Has(out, "is not a file name")) << Joined(out);
+       EXPECT_TRUE(Has(out, number + ".sav")) << Joined(out);
+       g.Seconds(0.5f);
+       out = g.Say("Rec stop");
+       EXPECT_TRUE(fs::exists(Path(number + ".sav"))) << Joined(out);
+       EXPECT_FALSE(fs::exists(plat::fs::Resolve("Saves\\up.sav")));
+       DropRecording(number);
+       DropRecording("fight");
+     }},
+
+    // The newcomer's file: the recorder starts on "firefight" and the
+    // firefight plays; "Rec stop" writes it.
+    {"TheDemoRecordingRecordsTheFirefight",
+     [](Game& g) {
+       DropRecording("firefight");
+       const std::vector<std::string> out = g.Exec("Demo\\Recording");
+       EXPECT_TRUE(Has(out, "Recording to")) << Joined(out);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording) << Joined(out);
+       g.Seconds(2);
+       EXPECT_TRUE(Has(g.Say("Rec stop"), "written"));
+       EXPECT_TRUE(fs::exists(Path("firefight.sav")));
+       DropRecording("firefight");
+     }},
+
+    // A health change of the deciding machine is recorded as the health
+    // message and played back onto the actor.
+    {"AHealthChangeIsRecordedAndPlayedBack",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale);
+       ASSERT_TRUE(Has(g.Say("Rec start health"), "Recording to"));
+       g.Frames(2);
+       const float ph = hale->BodyInfo.PH;
+       hale->BodyInfo.SetHealth(42, ph);
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       int health = 0;
+       for (const Record& r : TheRecorder().Records())
+         health += r.Kind() == int(RecordKind::kMessage) && r.data[1] == int(GameMessageKind::kActorHealth);
+       EXPECT_EQ(health, 1);
+       StartPlayback(g, "health");
+       hale = Actor("Hale");
+       ASSERT_TRUE(hale);
+       EXPECT_NE(hale->BodyInfo.HP, 42.0f) << "the save was taken before the change";
+       ASSERT_TRUE(UntilPlaybackEnds(g, 3));
+       EXPECT_FLOAT_EQ(hale->BodyInfo.HP, 42.0f);
+       DropRecording("health");
+     }},
+
+    // The recorder answers its entries of the game's tables.
+    {"TheRecorderEntriesAreConnected",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const char* hook : {"RecorderState",
+                                "RecordedVelocity",
+                                "SetRecorderVelocity",
+                                "StopRecorder",
+                                "ClearRecorderQueue",
+                                "RecordPauseChange",
+                                "FreeRecordedAction",
+                                "RecorderShowsAll",
+                                "RecorderPlaying",
+                                "IsRecording",
+                                "RecordOutgoing",
+                                "RecorderTick",
+                                "RecordScriptCall",
+                                "RecordQueuedActions",
+                                "RecordFinishedAction",
+                                "SaveStartingGame",
+                                "LoadStartingGame",
+                                "PlayActorRecord",
+                                "ApplyPauseBits",
+                                "DataCheck",
+                                "SetTimeScale",
+                                "RunFrame",
+                                "PauseBits"})
+         EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
+     }},
+};
+
+SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO");
+
+}  // namespace
