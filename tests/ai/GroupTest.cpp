@@ -166,6 +166,49 @@ TEST_F(Groups, MovingActorsKeepsOrMakesGroups) {
   EXPECT_TRUE(world.mp.Side(bots)->HasMember(firsts[0]));
 }
 
+// A fighting plan that only knows its enemies.
+class FightingPlan : public Plan {
+ public:
+  FightingPlan(AiGroup* group, ZMonster* enemy) : Plan(group) {
+    m_Level = plReaction;
+    enemies = NewAiUnit(0, enemy, nullptr);
+  }
+  ~FightingPlan() override { FreeUnitList(&enemies); }
+  AiUnit* GetEnemyList() override { return enemies; }
+  AiUnit* enemies = nullptr;
+};
+
+// Groups fighting one enemy become one; the retreat group, which knows the
+// same enemy, never merges back into the group its units left.
+TEST_F(Groups, GroupsFightingOneEnemyMergeButTheRetreatGroupStaysApart) {
+  world.mp.SetAttitude(bots, local, atHostile);
+  ZMonster* enemy = Player("P", Vec3(100, 0, 0));
+  std::vector<ZMonster*> four{Bot("A"), Bot("B"), Bot("C"), Bot("D")}, three{Bot("E"), Bot("F"), Bot("G")};
+  ZMonster* wounded = four.front();
+  const int first = AddAiGroup(bots, four, 3, 0);
+  const int second = AddAiGroup(bots, three, 3, 0);
+  for (int index : {first, second}) {
+    AiGroup* g = FindAiGroup(bots, index);
+    g->FreePlans();
+    g->PushPlan(new FightingPlan(g, enemy));
+  }
+  wounded->BodyInfo.InitHP = 100;
+  wounded->BodyInfo.HP = 25;
+  MaintainGroups(bots);
+  SideAi* s = AiSide(bots);
+  ASSERT_GE(s->m_RetreatGroup, 0);
+  AiGroup* retreat = s->Group(s->m_RetreatGroup);
+  ASSERT_NE(retreat, nullptr);
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, first)->m_Units), 6) << "3 able units joined the 3 left";
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, second)->m_Units), 0);
+  // The retreat plan hears of the same enemy.
+  ASSERT_TRUE(retreat->m_Plans->OnEnemyReports(NewAiUnit(0, enemy, nullptr)));
+  MaintainGroups(bots);
+  EXPECT_EQ(wounded->m_Identity.AssignedToGroup, s->m_RetreatGroup);
+  EXPECT_EQ(CountUnits(retreat->m_Units), 1);
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, first)->m_Units), 6);
+}
+
 TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   world.mp.SetAttitude(bots, local, atHostile);
   Player("P", Vec3(100, 0, 0));
