@@ -1,8 +1,8 @@
 // The raiders fight back in the running demo: "./run --level DEMO --exec
 // Demo\Assault" reports Hale to the raiders at the gate; their group takes
 // a combat plan and every unit a part of the fight; a badly wounded raider
-// goes over to the retreat group; plans pushed from the console run their
-// own classes. The lines run in order on one game.
+// goes over to the retreat group, one out of rounds to the no-weapon group;
+// plans pushed from the console run their own classes. The lines run in order on one game.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "ai/Plan.h"
 #include "ai/RetreatPlans.h"
 #include "ai/TacticalAi.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -83,6 +84,27 @@ const Line kAssaultLines[] = {
          for (SubPlan* s = group && group->m_Plans ? group->m_Plans->m_SubPlans : nullptr; s; s = s->m_Next)
            for (AiUnit* u = s->m_Units; u; u = u->m_Next) EXPECT_NE(u->m_ActorId, id);
        }
+     }},
+
+    // Pike's shotgun runs dry and he carries no shells: he goes over to the
+    // side's no-weapon group, whose plan looks for a weapon.
+    {"ARaiderOutOfRoundsJoinsTheNoWeaponGroup",
+     [](Game& g) {
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_TRUE(pike);
+       Item* gun = pike->BodyInfo.GetItemInHands();
+       ASSERT_TRUE(gun && gun->Weapon()) << "Pike holds no weapon";
+       gun->SetRounds(0);
+       pike->m_Queue.PerformIdleChecks = 10;
+       bool joined = false;
+       for (int i = 0; i < 30 * 2 && !joined; ++i) {
+         g.Frames(1);
+         SideAi* side = AiSide(pike->SideIndex);
+         AiGroup* group = side ? side->Group(side->m_NoWeaponGroup) : nullptr;
+         joined = group && GroupOfNamed("Raider Pike") == group && dynamic_cast<NoWeaponPlan*>(group->m_Plans);
+       }
+       g_assaultTime += 2;
+       EXPECT_TRUE(joined) << Joined(g.Say("dev_ai \"Raider Pike\""));
      }},
 
     // From the console: the bounding advance, and a combat plan that gets
