@@ -2,7 +2,8 @@
 // Demo\Assault" reports Hale to the raiders at the gate; their group takes
 // a combat plan and every unit a part of the fight; a badly wounded raider
 // goes over to the retreat group, one out of rounds to the no-weapon group;
-// plans pushed from the console run their own classes. The lines run in order on one game.
+// plans pushed from the console run their own classes; a saved exit reads
+// back only as one of the sector's. The lines run in order on one game.
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "ai/Plan.h"
 #include "ai/RetreatPlans.h"
 #include "ai/TacticalAi.h"
+#include "ai/tasks/AiTask.h"
 #include "items/Item.h"
+#include "world/SectorZones.h"
 
 namespace {
 
@@ -29,6 +32,12 @@ void AssaultStepTo(Game& g, float seconds) {
 AiGroup* GroupOfNamed(const char* name) {
   ZMonster* a = Actor(name);
   return a ? FindAiGroup(a->SideIndex, a->m_Identity.AssignedToGroup) : nullptr;
+}
+
+// The actor's unit record in its group, or null.
+AiUnit* UnitOfNamed(const char* name) {
+  AiGroup* g = GroupOfNamed(name);
+  return g ? FindUnitRecord(g->m_Units, Actor(name)) : nullptr;
 }
 
 int UnitsInSubPlans(const Plan* p) {
@@ -124,6 +133,32 @@ const Line kAssaultLines[] = {
        for (const char* plan : {"AdvancePlan", "CombatPlan", "ReactionPlan", "ZonePlan5", "AttackSubPlan",
                                 "CoverPairSubPlan", "FireMoveSubPlan", "ZoneFireSubPlan", "LauncherSubPlan"})
          EXPECT_FALSE(AnsweredDefault(plan)) << plan;
+     }},
+
+    // Saved and read back, a leave-sector task keeps its exit only when it
+    // is one of this sector's: one made for a spot 5 m off ends at once.
+    {"ASavedExitReadsBackOnlyAsAnExitOfThisSector",
+     [](Game& g) {
+       const auto& zones = SectorZonesOf(CurrentLevelSector());
+       ASSERT_FALSE(zones.empty()) << "the level has no exits";
+       AiUnit* u = UnitOfNamed("Raider Hask");
+       ASSERT_TRUE(u);
+       Vec3 exit[4], elsewhere[4];
+       for (int i = 0; i < 4; ++i) {
+         exit[i] = zones.front()->corners[i];
+         elsewhere[i] = exit[i] + Vec3(5, 0, 0);
+       }
+       FreeUnitTasks(&u->m_Tasks);
+       u->m_Tasks = NewLeaveSectorTask(elsewhere);
+       u->m_Tasks->Next = NewLeaveSectorTask(exit);
+       ASSERT_TRUE(Has(g.Say("dev_aisave assault_exit.txt"), "is in assault_exit.txt"));
+       ASSERT_TRUE(Has(g.Say("dev_aiload assault_exit.txt"), "groups read"));
+       u = UnitOfNamed("Raider Hask");
+       ASSERT_TRUE(u && u->m_Tasks && u->m_Tasks->Next) << Joined(g.Say("dev_ai \"Raider Hask\""));
+       EXPECT_EQ(u->m_Tasks->BlockAs<ExitZonePayload>(), nullptr) << "a spot off the exits was kept";
+       const auto* kept = u->m_Tasks->Next->BlockAs<ExitZonePayload>();
+       ASSERT_TRUE(kept) << "the sector's exit was lost on the way through the file";
+       EXPECT_EQ(kept->corners[2], exit[2]);
      }},
 };
 
