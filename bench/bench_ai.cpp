@@ -4,7 +4,8 @@
 // emergency plans, the sides' reports, plans and maintenance, the pending
 // records); beside it the position searches the phases make against their
 // literal forms (every mark scanned and route-tested, nothing pruned), on
-// the same work in the same run.
+// the same work in the same run, and the search for a weapon on the ground
+// beside its literal form.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "ai/Emergency.h"
 #include "ai/EventIntake.h"
 #include "ai/PositionQueries.h"
+#include "ai/Rethink.h"
 #include "ai/TacticalAi.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
@@ -35,9 +37,14 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "level/LevelGen.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 
@@ -337,6 +344,108 @@ void BM_AiWatchSearch(benchmark::State& state) {
   if (gameCount != literalCount) state.SkipWithError("the game's watch search and its literal form disagree");
 }
 BENCHMARK(BM_AiWatchSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Weapons and magazines on the ground among the soldiers: five by each of
+// the first units, 3 to 25 m from them (some beyond the 20 m reach).
+class AiBenchGround {
+ public:
+  explicit AiBenchGround(std::vector<ZMonster*>& actors) {
+    ok_ = itemtest::LoadGameItems().Total() == 0;
+    if (!ok_) return;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> angle(0, 6.2831853f), dist(3, 25);
+    const char* kinds[] = {"Rifle", "MG", "Mag", "Rifle", "Grenade"};
+    for (std::size_t i = 0; i < std::min<std::size_t>(actors.size(), 16); ++i)
+      for (const char* kind : kinds) {
+        const float a = angle(rng), d = dist(rng);
+        Vec3 p = actors[i]->m_Position + Vec3(std::cos(a) * d, 1, std::sin(a) * d), ground = p;
+        DropPointToGround(p, ground);
+        Item* item = (new Item(0, 0, FindItemDef(kind), nullptr, 0))->InitSpecificData(0);
+        auto* g = new GroundItem(ground, nullptr, item, true);
+        items_.push_back(g);
+        list_.PushBack(static_cast<WorldObject*>(g));
+      }
+    SetLevelObjectLists(nullptr, &list_, nullptr);
+  }
+  ~AiBenchGround() {
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    for (GroundItem* g : items_) {
+      list_.Remove(static_cast<WorldObject*>(g));
+      delete g;
+    }
+    if (ok_) FreeItemDefs();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  SafeList list_;
+  std::vector<GroundItem*> items_;
+};
+
+// Every ground item scored and walked to (the ground under it, a route or a
+// straight way) before its score is compared: the same answer, nothing
+// pruned by distance or score.
+GroundItem* LiteralGroundItem(ZMonster* actor, GroundItemScoreFn score, const void* context, float minScore) {
+  GroundItem* best = nullptr;
+  for (SafeListIter it(*LevelLists().ground); it.Next();) {
+    GroundItem* g = AsGroundItem(it.As<WorldObject>());
+    if (!g || g->m_Removed || !g->GetItem()) continue;
+    const float d = std::max(Vec3Distance(g->m_Position, actor->m_Position), 0.1f);
+    const float sc = d < 20.0f ? score(g, context, d) : -1e6f;
+    bool fetch = !(LengthSq(g->m_Velocity) > 0.2f && g->m_PhysicsActive);
+    Vec3 ground = g->m_Position;
+    DropPointToGround(g->m_Position, ground);
+    fetch = fetch && std::fabs(ground.y - g->m_Position.y) <= 1.2f;
+    if (fetch) {
+      QueuedAction* route = actor->m_Path.BuildPath(ground, 0, true, 0, nullptr);
+      if (route)
+        FreeActionList(&route);
+      else
+        fetch = RouteSegmentCost(actor->m_Position, ground, StraightRouteBox(actor)) <= 10.0f;
+    }
+    if (sc <= minScore || !fetch) continue;
+    minScore = sc;
+    best = g;
+  }
+  return best;
+}
+
+// Eight units a round look for the best weapon on the ground (the yardstick
+// the literal search); the answers must agree.
+void BM_AiGroundItemSearch(benchmark::State& state) {
+  AiBenchSides s(int(state.range(0)), 32);
+  std::vector<ZMonster*>& all = s.Actors();
+  AiBenchGround ground(all);
+  if (!ground.ok()) {
+    state.SkipWithError("the item set did not load");
+    return;
+  }
+  const int role = 1;
+  bench::Paired paired;
+  bool agree = true;
+  std::vector<GroundItem*> literal(8), game(8);
+  auto unitOf = [&](std::size_t round, int k) { return all[(round * 3 + std::size_t(k)) % 16]; };
+  paired.Add("literal", [&](std::size_t round) {
+    for (int k = 0; k < 8; ++k)
+      literal[std::size_t(k)] = LiteralGroundItem(unitOf(round, k), &GroundWeaponScore, &role, -1e6f);
+  });
+  paired.Add("game", [&](std::size_t round) {
+    for (int k = 0; k < 8; ++k)
+      game[std::size_t(k)] = FindBestGroundItem(unitOf(round, k), &GroundWeaponScore, &role, -1e6f);
+  });
+  std::size_t round = 0;
+  int found = 0;
+  for (auto _ : state) {
+    paired.Round(round++, 8);
+    agree = agree && game == literal;
+    for (GroundItem* g : game) found += g ? 1 : 0;
+  }
+  paired.Report(state);
+  state.counters["found"] = found / double(std::max<std::size_t>(round, 1) * 8);
+  if (!agree) state.SkipWithError("the game's ground search and its literal form disagree");
+}
+BENCHMARK(BM_AiGroundItemSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A route over the marks from a soldier to the place of another of the
 // other side. The game's search is already its literal form (every node

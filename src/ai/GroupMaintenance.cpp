@@ -10,8 +10,12 @@
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
 #include "ai/TacticalAi.h"
+#include "ai/tasks/Equipment.h"
 #include "core/HookTable.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -44,18 +48,51 @@ void MoveIntoSpecialGroup(ZMonster* member, int side, int SideAi::*slot, int pla
   }
 }
 
-// The inventory tests of the weapon choice: a spare usable weapon or a
-// bayonet keeps an unarmed unit with its group. They come with the re-think.
-bool KeepsSpareWeapon(ZMonster*) {
-  NoteUnconnectedHook("TacticalAi", "HasUsableFirearm", Subsystem::TacticalAi, "true");
-  return true;
+}  // namespace
+
+bool HasUsableFirearm(ZMonster* actor) {
+  bool found = false;
+  ForEachCarriedItem(actor, [&](Item* item) {
+    const WeaponInfo* w = !found && item->Family() == ifWeapon ? item->WeaponInfoOf() : nullptr;
+    if (w && w->Class != wcLauncher && HasAmmoFor(actor->Inventory, item)) found = true;
+  });
+  return found;
 }
 
+bool IsBayonetItem(const Item* item) {
+  if (!item) return false;
+  if (item->Family() == ifAddon) {
+    const AddonInfo* a = item->AddonInfoOf();
+    return a && a->Place == apBayonet;
+  }
+  return item->Family() == ifWeapon && item->FindAddon(apBayonet);
+}
+
+bool EnemyAdjacentOrHarmless(const ZMonster* actor) {
+  if (!actor || !gMultiPlayer) return true;
+  bool armed = false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    if (gMultiPlayer->Attitude(actor->SideIndex, s) != atHostile) continue;
+    for (ZMonster* e : SideMembers(s)) {
+      // A fallen enemy neither stands close nor fires.
+      if (IsDown(e)) continue;
+      if (LengthSq(e->m_Position - actor->m_Position) < 4.0f) return true;
+      if (CanFire(*e, false)) armed = true;
+    }
+  }
+  return !armed;
+}
+
+namespace {
+
 bool NeedsNoWeaponGroup(ZMonster* m) {
-  const bool hears = m->m_Perception.HearVisCam[2] >= 0.5f;
-  if (hears && (m->m_Queue.PerformIdleChecks < 0 || CanFire(*m, false))) return false;
-  if (!hears) return true;
-  return !KeepsSpareWeapon(m);
+  const bool sees = m->m_Perception.HearVisCam[2] >= 0.5f;
+  if (sees && (m->m_Queue.PerformIdleChecks < 0 || CanFire(*m, false))) return false;
+  if (IsMultiplayerGame() && IsScenarioItem(m->BodyInfo.GetItemInHands())) return true;
+  if (!sees) return true;
+  bool bayonet = false;
+  ForEachCarriedItem(m, [&](Item* item) { bayonet = bayonet || IsBayonetItem(item); });
+  return !HasUsableFirearm(m) && !bayonet && !EnemyAdjacentOrHarmless(m);
 }
 
 bool SameBehaviourType(const AiGroup* a, const AiGroup* b) { return a->BehType() == b->BehType(); }

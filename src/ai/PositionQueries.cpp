@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
@@ -215,6 +219,47 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
   return best;
 }
 
+namespace {
+
+// Every mark's away score and threat floor, threat by threat in threat
+// order (each sum is added up as the one-mark-at-a-time loop adds it, so
+// the scores are the same to the bit). Marks go in blocks that stay in the
+// first-level cache while all the threats pass over them, four at a time
+// where the processor has the lanes.
+void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
+                         const std::vector<float>& uz, std::vector<float>& away, std::vector<float>& threatFloor) {
+  constexpr std::size_t kBlock = 512;
+  const std::size_t n = threats.at.size(), m = ux.size();
+  for (std::size_t begin = 0; begin < m; begin += kBlock) {
+    const std::size_t end = std::min(m, begin + kBlock);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
+      std::size_t k = begin;
+#if defined(__SSE2__)
+      const __m128 vx = _mm_set1_ps(dx), vy = _mm_set1_ps(dy), vz = _mm_set1_ps(dz), vw = _mm_set1_ps(w);
+      const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+      for (; k + 4 <= end; k += 4) {
+        const __m128 c =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm_loadu_ps(&ux[k])), _mm_mul_ps(vy, _mm_loadu_ps(&uy[k]))),
+                       _mm_mul_ps(vz, _mm_loadu_ps(&uz[k])));
+        const __m128 ahead = _mm_cmpgt_ps(c, zero);
+        const __m128 floorAdd = _mm_and_ps(ahead, _mm_mul_ps(c, c));
+        const __m128 awayAdd = _mm_andnot_ps(ahead, _mm_mul_ps(_mm_xor_ps(c, sign), vw));
+        _mm_storeu_ps(&threatFloor[k], _mm_add_ps(_mm_loadu_ps(&threatFloor[k]), floorAdd));
+        _mm_storeu_ps(&away[k], _mm_add_ps(_mm_loadu_ps(&away[k]), awayAdd));
+      }
+#endif
+      for (; k < end; ++k) {
+        const float c = dx * ux[k] + dy * uy[k] + dz * uz[k];
+        threatFloor[k] += c > 0 ? c * c : 0.0f;
+        away[k] += c > 0 ? 0.0f : -c * w;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level) {
   level = LevelOr(level);
   if (!level || !actor || !level->m_Marks) return nullptr;
@@ -246,14 +291,7 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   // way, more than 5. Marks side by side, so the loop runs wide.
   const std::size_t m = marks.size();
   std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
-  for (std::size_t i = 0; i < n; ++i) {
-    const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
-    for (std::size_t k = 0; k < m; ++k) {
-      const float c = dx * ux[k] + dy * uy[k] + dz * uz[k];
-      threatFloor[k] += c > 0 ? c * c : 0.0f;
-      away[k] += c > 0 ? 0.0f : -c * w;
-    }
-  }
+  AddThreatDirections(threats, ux, uy, uz, away, threatFloor);
 
   float bestAway = -kFar, bestThreat = kFar;
   // The away score is never below 0 and each threat adds at most 15 to the

@@ -23,7 +23,6 @@ class RetreatPlan : public Plan {
   bool OnEnemyReports(AiUnit* batch) override;
   void OnNoise(ZMonster* maker, float loudness) override;
   NavGraph* GetNavGraph() override;
-  AiUnit* GetEnemyList() override { return m_Enemies; }
   void Save(TextWriter& w) override;
   void Load(TextReader& r) override;
   virtual void DropStaleEnemies(float dt);
@@ -33,6 +32,8 @@ class RetreatPlan : public Plan {
   // The mark that leads most directly away from the known enemies, or null.
   NavMark* FindRetreatMark(ZMonster* actor);
 
+  // Kept from the group merge (no GetEnemyList): a special group never
+  // merges back into the group that fights the same enemy.
   AiUnit* m_Enemies = nullptr;
   NavGraph* m_DangerGraph = nullptr;
   float m_RecomputeTimer = 0;

@@ -12,6 +12,7 @@
 #include "ai/PlanClasses.h"
 #include "ai/PositionQueries.h"
 #include "ai/Rethink.h"
+#include "ai/RetreatPlans.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/CalmIdleTask.h"
@@ -19,6 +20,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "world/SectorZones.h"
 
 TacticalAiState& TheTacticalAi() {
   // Never destroyed: groups left at exit would look their actors up in
@@ -410,6 +412,19 @@ bool FindCoverPlace(ZMonster* actor, const Vec3& danger, Vec3* goal) {
 
 NavMark* FindWideMarkForActor(ZMonster* actor) { return FindMarkForActor(actor, true); }
 
+// A saved exit is taken only as one of this sector's zones.
+bool MatchExitZone(Vec3 (&corners)[4]) {
+  for (const auto& zone : SectorZonesOf(CurrentLevelSector())) {
+    if (!zone) continue;
+    bool same = true;
+    for (int i = 0; i < 4 && same; ++i) same = LengthSq(zone->corners[i] - corners[i]) < 0.1f;
+    if (!same) continue;
+    for (int i = 0; i < 4; ++i) corners[i] = zone->corners[i];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 AiTaskUpcalls TacticalAiUpcalls() {
@@ -419,5 +434,6 @@ AiTaskUpcalls TacticalAiUpcalls() {
   up.setEnemyValue = &SetEnemyValue;
   up.findCover = &FindCoverPlace;
   up.findActorMark = &FindWideMarkForActor;
+  up.matchExitZone = &MatchExitZone;
   return up;
 }

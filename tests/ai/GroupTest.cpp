@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ai/AiFixture.h"
@@ -13,6 +14,9 @@
 #include "ai/ZoneTree.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -166,6 +170,49 @@ TEST_F(Groups, MovingActorsKeepsOrMakesGroups) {
   EXPECT_TRUE(world.mp.Side(bots)->HasMember(firsts[0]));
 }
 
+// A fighting plan that only knows its enemies.
+class FightingPlan : public Plan {
+ public:
+  FightingPlan(AiGroup* group, ZMonster* enemy) : Plan(group) {
+    m_Level = plReaction;
+    enemies = NewAiUnit(0, enemy, nullptr);
+  }
+  ~FightingPlan() override { FreeUnitList(&enemies); }
+  AiUnit* GetEnemyList() override { return enemies; }
+  AiUnit* enemies = nullptr;
+};
+
+// Groups fighting one enemy become one; the retreat group, which knows the
+// same enemy, never merges back into the group its units left.
+TEST_F(Groups, GroupsFightingOneEnemyMergeButTheRetreatGroupStaysApart) {
+  world.mp.SetAttitude(bots, local, atHostile);
+  ZMonster* enemy = Player("P", Vec3(100, 0, 0));
+  std::vector<ZMonster*> four{Bot("A"), Bot("B"), Bot("C"), Bot("D")}, three{Bot("E"), Bot("F"), Bot("G")};
+  ZMonster* wounded = four.front();
+  const int first = AddAiGroup(bots, four, 3, 0);
+  const int second = AddAiGroup(bots, three, 3, 0);
+  for (int index : {first, second}) {
+    AiGroup* g = FindAiGroup(bots, index);
+    g->FreePlans();
+    g->PushPlan(new FightingPlan(g, enemy));
+  }
+  wounded->BodyInfo.InitHP = 100;
+  wounded->BodyInfo.HP = 25;
+  MaintainGroups(bots);
+  SideAi* s = AiSide(bots);
+  ASSERT_GE(s->m_RetreatGroup, 0);
+  AiGroup* retreat = s->Group(s->m_RetreatGroup);
+  ASSERT_NE(retreat, nullptr);
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, first)->m_Units), 6) << "3 able units joined the 3 left";
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, second)->m_Units), 0);
+  // The retreat plan hears of the same enemy.
+  ASSERT_TRUE(retreat->m_Plans->OnEnemyReports(NewAiUnit(0, enemy, nullptr)));
+  MaintainGroups(bots);
+  EXPECT_EQ(wounded->m_Identity.AssignedToGroup, s->m_RetreatGroup);
+  EXPECT_EQ(CountUnits(retreat->m_Units), 1);
+  EXPECT_EQ(CountUnits(FindAiGroup(bots, first)->m_Units), 6);
+}
+
 TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   world.mp.SetAttitude(bots, local, atHostile);
   Player("P", Vec3(100, 0, 0));
@@ -193,6 +240,93 @@ TEST_F(Groups, BadlyWoundedUnitsGatherInOneRetreatGroup) {
   d->BodyInfo.HP = 25;
   MaintainGroups(bots);
   EXPECT_EQ(d->m_Identity.AssignedToGroup, calmGroup);
+}
+
+// A unit that cannot fire goes over to the side's no-weapon group unless
+// it carries something to fight with, an enemy is at arm's length or none
+// can fire; a dazzled unit goes whatever it holds.
+TEST_F(Groups, UnarmedUnitsGatherInTheNoWeaponGroupUnlessSomethingKeepsThem) {
+  struct Case {
+    const char* what;
+    const char* hands;
+    int handRounds;
+    const char* carried;  // in a pocket
+    int carriedRounds;
+    float vision, idleChecks, enemyDistance;
+    bool enemyArmed, bayonetFitted, moved;
+  } cases[] = {
+      {"loaded rifle in hands", "Rifle", 30, nullptr, 0, 1, 5, 50, true, false, false},
+      {"empty, the re-think due", "Rifle", 0, nullptr, 0, 1, -1, 50, true, false, false},
+      {"loaded but dazzled", "Rifle", 30, nullptr, 0, 0.3f, 5, 50, true, false, true},
+      {"empty rifle and nothing else", "Rifle", 0, nullptr, 0, 1, 5, 50, true, false, true},
+      {"empty hands", nullptr, 0, nullptr, 0, 1, 5, 50, true, false, true},
+      {"empty rifle, a full magazine", "Rifle", 0, "Mag", 30, 1, 5, 50, true, false, false},
+      {"empty rifle, an empty magazine", "Rifle", 0, "Mag", 0, 1, 5, 50, true, false, true},
+      {"empty rifle, a loaded MG", "Rifle", 0, "MG", 12, 1, 5, 50, true, false, false},
+      {"only a loaded launcher", nullptr, 0, "Launcher", 12, 1, 5, 50, true, false, true},
+      {"empty hands, a loaded MG", nullptr, 0, "MG", 12, 1, 5, 50, true, false, false},
+      {"empty rifle, a loose bayonet", "Rifle", 0, "Bayonet", 0, 1, 5, 50, true, false, false},
+      {"empty rifle with its bayonet", "Rifle", 0, nullptr, 0, 1, 5, 50, true, true, false},
+      {"empty, the enemy at arm's length", "Rifle", 0, nullptr, 0, 1, 5, 1.5f, true, false, false},
+      {"empty, the enemy 2.5 away", "Rifle", 0, nullptr, 0, 1, 5, 2.5f, true, false, true},
+      {"empty, the enemy unarmed", "Rifle", 0, nullptr, 0, 1, 5, 50, false, false, false},
+  };
+  world.mp.SetAttitude(bots, local, atHostile);
+  ZMonster* enemy = Player("P");
+  Item* enemyRifle = actortest::NewItem("Rifle");
+  actortest::AsFakeSet(enemy->Inventory)->pockets[kHandsPocket] = enemyRifle;
+  // The launcher is the MG's definition seen as class 8 for the table.
+  WeaponInfo* mgInfo = const_cast<WeaponInfo*>(FindItemDef("MG")->Weapon());
+  const int mgClass = mgInfo->Class;
+  for (const Case& c : cases) {
+    ZMonster* unit = Bot("U", Vec3(0, 0, 0));
+    enemy->m_Position = Vec3(c.enemyDistance, 0, 0);
+    enemyRifle->SetRounds(c.enemyArmed ? 30 : 0);
+    auto* set = actortest::AsFakeSet(unit->Inventory);
+    if (c.hands) {
+      Item* held = actortest::NewItem(c.hands);
+      held->SetRounds(c.handRounds);
+      if (c.bayonetFitted) ASSERT_TRUE(held->AttachNewAddon(FindItemDef("Bayonet"), 0));
+      set->pockets[kHandsPocket] = held;
+    }
+    if (c.carried) {
+      const bool launcher = std::string(c.carried) == "Launcher";
+      Item* item = actortest::NewItem(launcher ? "MG" : c.carried);
+      if (item->Family() == ifWeapon) item->SetRounds(c.carriedRounds);
+      for (int i = 0; i < c.carriedRounds && item->Family() == ifClip; ++i) item->AddRound(FindItemDef("Ball"));
+      set->pockets[1] = item;
+      mgInfo->Class = launcher ? wcLauncher : mgClass;
+    }
+    unit->m_Perception.HearVisCam[2] = c.vision;
+    unit->m_Queue.PerformIdleChecks = c.idleChecks;
+    std::vector<ZMonster*> one{unit};
+    AddAiGroup(bots, one, 3, 0);
+    MaintainGroups(bots);
+    mgInfo->Class = mgClass;
+    SideAi* s = AiSide(bots);
+    EXPECT_EQ(unit->m_Identity.AssignedToGroup >= 0 && unit->m_Identity.AssignedToGroup == s->m_NoWeaponGroup, c.moved)
+        << c.what;
+    if (c.moved && s->Group(s->m_NoWeaponGroup)) {
+      ASSERT_NE(s->Group(s->m_NoWeaponGroup)->m_Plans, nullptr);
+      EXPECT_EQ(s->Group(s->m_NoWeaponGroup)->m_Plans->m_Type, 11) << c.what;
+    }
+    Delete(unit);
+  }
+}
+
+// A group of behaviour 0 keeps its unarmed units.
+TEST_F(Groups, AGroupOfBehaviourZeroKeepsItsUnarmedUnits) {
+  world.mp.SetAttitude(bots, local, atHostile);
+  ZMonster* enemy = Player("P", Vec3(50, 0, 0));
+  Item* rifle = actortest::NewItem("Rifle");
+  actortest::AsFakeSet(enemy->Inventory)->pockets[kHandsPocket] = rifle;
+  ZMonster* unit = Bot("U");
+  unit->m_Queue.PerformIdleChecks = 5;
+  std::vector<ZMonster*> one{unit};
+  const int index = AddAiGroup(bots, one, 0, 0);
+  MaintainGroups(bots);
+  EXPECT_EQ(unit->m_Identity.AssignedToGroup, index);
+  EXPECT_EQ(AiSide(bots)->m_NoWeaponGroup, -1);
 }
 
 // The player's nearest member as hold groups measure it: an actor inside a

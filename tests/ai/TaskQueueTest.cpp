@@ -8,9 +8,11 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "ai/AiFixture.h"
+#include "ai/RetreatPlans.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
 #include "core/Random.h"
+#include "world/SectorZones.h"
 
 namespace {
 
@@ -275,8 +277,10 @@ TEST_F(TaskQueue, EveryPayloadFormReadsBackAsWritten) {
         break;
       }
       case utLeaveSector: {
+        // An exit of this sector: the reader keeps only those.
         auto z = std::make_unique<ExitZonePayload>();
         for (int c = 0; c < 4; ++c) z->corners[c] = Vec3(float(c), 0, float(-c));
+        SectorZonesOf(CurrentLevelSector()).push_back(std::make_unique<SectorZone>(z->corners));
         t->Block = std::move(z);
         break;
       }
@@ -313,6 +317,52 @@ TEST_F(TaskQueue, EveryPayloadFormReadsBackAsWritten) {
   EXPECT_TRUE(list->done);
   FreeUnitTasks(&head);
   FreeUnitTasks(&loaded);
+  ClearSectorZones();
+}
+
+// A saved leave-sector task keeps its exit only when the corners are those of
+// an exit of the current sector (each within 0.1 squared); it then takes the
+// zone's own corners. Otherwise it has no exit and ends at its first run.
+TEST_F(TaskQueue, ALoadedLeaveSectorTaskTakesOnlyAnExitOfThisSector) {
+  const Vec3 corners[4] = {Vec3(10, 0, 10), Vec3(20, 0, 10), Vec3(20, 0, 20), Vec3(10, 0, 20)};
+  const int here = CurrentLevelSector();
+  SectorZonesOf(here + 1).push_back(std::make_unique<SectorZone>(corners));
+  struct Case {
+    const char* what;
+    int sector;
+    Vec3 shift;  // added to the saved third corner
+    bool kept;
+  } cases[] = {
+      {"the exit itself", here, Vec3(0, 0, 0), true},
+      {"a corner 0.3 off", here, Vec3(0.3f, 0, 0), true},
+      {"a corner 0.35 off", here, Vec3(0.2f, 0, 0.3f), false},
+      {"a corner 1 off in height", here, Vec3(0, 1, 0), false},
+      {"an exit of another sector", here + 1, Vec3(0, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    auto& zones = SectorZonesOf(here);
+    zones.clear();
+    if (c.sector == here) zones.push_back(std::make_unique<SectorZone>(corners));
+    Vec3 saved[4] = {corners[0], corners[1], corners[2] + c.shift, corners[3]};
+    AiTask* t = NewLeaveSectorTask(saved);
+    const std::string text = Written([&](TextWriter& w) { SaveUnitTasks(w, t); });
+    FreeUnitTasks(&t);
+    TextReader r(text.data(), text.size(), false);
+    AiTask* loaded = LoadUnitTasks(r);
+    ASSERT_NE(loaded, nullptr) << c.what;
+    EXPECT_EQ(loaded->Type, utLeaveSector) << c.what;
+    auto* zone = loaded->BlockAs<ExitZonePayload>();
+    EXPECT_EQ(zone != nullptr, c.kept) << c.what;
+    if (zone) EXPECT_EQ(zone->corners[2], corners[2]) << c.what;
+    if (!zone) {
+      ZMonster* a = Bot("A");
+      a->m_Queue.PerformIdleChecks = 100;
+      RunUnitTasks(a, &loaded, 0, 0.03f);
+      EXPECT_EQ(loaded, nullptr) << c.what << ": the task did not end";
+    }
+    FreeUnitTasks(&loaded);
+  }
+  ClearSectorZones();
 }
 
 TEST_F(TaskQueue, AnActorDeletedLeavesTasksNamingNobody) {

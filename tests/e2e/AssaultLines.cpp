@@ -1,8 +1,9 @@
 // The raiders fight back in the running demo: "./run --level DEMO --exec
 // Demo\Assault" reports Hale to the raiders at the gate; their group takes
 // a combat plan and every unit a part of the fight; a badly wounded raider
-// goes over to the retreat group; plans pushed from the console run their
-// own classes. The lines run in order on one game.
+// goes over to the retreat group, one out of rounds to the no-weapon group;
+// plans pushed from the console run their own classes; a saved exit reads
+// back only as one of the sector's. The lines run in order on one game.
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "ai/Plan.h"
 #include "ai/RetreatPlans.h"
 #include "ai/TacticalAi.h"
+#include "ai/tasks/AiTask.h"
+#include "items/Item.h"
+#include "world/SectorZones.h"
 
 namespace {
 
@@ -28,6 +32,12 @@ void AssaultStepTo(Game& g, float seconds) {
 AiGroup* GroupOfNamed(const char* name) {
   ZMonster* a = Actor(name);
   return a ? FindAiGroup(a->SideIndex, a->m_Identity.AssignedToGroup) : nullptr;
+}
+
+// The actor's unit record in its group, or null.
+AiUnit* UnitOfNamed(const char* name) {
+  AiGroup* g = GroupOfNamed(name);
+  return g ? FindUnitRecord(g->m_Units, Actor(name)) : nullptr;
 }
 
 int UnitsInSubPlans(const Plan* p) {
@@ -85,6 +95,27 @@ const Line kAssaultLines[] = {
        }
      }},
 
+    // Pike's shotgun runs dry and he carries no shells: he goes over to the
+    // side's no-weapon group, whose plan looks for a weapon.
+    {"ARaiderOutOfRoundsJoinsTheNoWeaponGroup",
+     [](Game& g) {
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_TRUE(pike);
+       Item* gun = pike->BodyInfo.GetItemInHands();
+       ASSERT_TRUE(gun && gun->Weapon()) << "Pike holds no weapon";
+       gun->SetRounds(0);
+       pike->m_Queue.PerformIdleChecks = 10;
+       bool joined = false;
+       for (int i = 0; i < 30 * 2 && !joined; ++i) {
+         g.Frames(1);
+         SideAi* side = AiSide(pike->SideIndex);
+         AiGroup* group = side ? side->Group(side->m_NoWeaponGroup) : nullptr;
+         joined = group && GroupOfNamed("Raider Pike") == group && dynamic_cast<NoWeaponPlan*>(group->m_Plans);
+       }
+       g_assaultTime += 2;
+       EXPECT_TRUE(joined) << Joined(g.Say("dev_ai \"Raider Pike\""));
+     }},
+
     // From the console: the bounding advance, and a combat plan that gets
     // its enemy from the next report; neither is a stand-in.
     {"ConsolePlansRunTheirOwnClasses",
@@ -102,6 +133,32 @@ const Line kAssaultLines[] = {
        for (const char* plan : {"AdvancePlan", "CombatPlan", "ReactionPlan", "ZonePlan5", "AttackSubPlan",
                                 "CoverPairSubPlan", "FireMoveSubPlan", "ZoneFireSubPlan", "LauncherSubPlan"})
          EXPECT_FALSE(AnsweredDefault(plan)) << plan;
+     }},
+
+    // Saved and read back, a leave-sector task keeps its exit only when it
+    // is one of this sector's: one made for a spot 5 m off ends at once.
+    {"ASavedExitReadsBackOnlyAsAnExitOfThisSector",
+     [](Game& g) {
+       const auto& zones = SectorZonesOf(CurrentLevelSector());
+       ASSERT_FALSE(zones.empty()) << "the level has no exits";
+       AiUnit* u = UnitOfNamed("Raider Hask");
+       ASSERT_TRUE(u);
+       Vec3 exit[4], elsewhere[4];
+       for (int i = 0; i < 4; ++i) {
+         exit[i] = zones.front()->corners[i];
+         elsewhere[i] = exit[i] + Vec3(5, 0, 0);
+       }
+       FreeUnitTasks(&u->m_Tasks);
+       u->m_Tasks = NewLeaveSectorTask(elsewhere);
+       u->m_Tasks->Next = NewLeaveSectorTask(exit);
+       ASSERT_TRUE(Has(g.Say("dev_aisave assault_exit.txt"), "is in assault_exit.txt"));
+       ASSERT_TRUE(Has(g.Say("dev_aiload assault_exit.txt"), "groups read"));
+       u = UnitOfNamed("Raider Hask");
+       ASSERT_TRUE(u && u->m_Tasks && u->m_Tasks->Next) << Joined(g.Say("dev_ai \"Raider Hask\""));
+       EXPECT_EQ(u->m_Tasks->BlockAs<ExitZonePayload>(), nullptr) << "a spot off the exits was kept";
+       const auto* kept = u->m_Tasks->Next->BlockAs<ExitZonePayload>();
+       ASSERT_TRUE(kept) << "the sector's exit was lost on the way through the file";
+       EXPECT_EQ(kept->corners[2], exit[2]);
      }},
 };
 

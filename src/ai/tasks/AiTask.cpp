@@ -257,7 +257,13 @@ void LoadTaskData(TextReader& r, AiTask* t) {
         r.ReadVector(&c);
         c = FiniteOrZero(c);
       }
-      t->Block = std::move(p);
+      // Only an exit of this sector: corners from elsewhere would walk the
+      // unit to a spot that takes it off the level.
+      if (MatchTaskExitZone(p->corners))
+        t->Block = std::move(p);
+      else
+        LogMessage(5, "AI leave-sector task (line %llu) names no exit of this sector: it ends at once",
+                   static_cast<unsigned long long>(r.Line()));
       return;
     }
     case utCalmIdle: {
@@ -439,6 +445,12 @@ NavMark* FindTaskActorMark(ZMonster* actor) {
   if (TaskUpcalls().findActorMark) return TaskUpcalls().findActorMark(actor);
   NoteUnconnectedHook("AiTaskUpcalls", "FindActorMark", Subsystem::TacticalAi, "no mark");
   return nullptr;
+}
+
+bool MatchTaskExitZone(Vec3 (&corners)[4]) {
+  if (TaskUpcalls().matchExitZone) return TaskUpcalls().matchExitZone(corners);
+  NoteUnconnectedHook("AiTaskUpcalls", "MatchExitZone", Subsystem::TacticalAi, "no zone");
+  return false;
 }
 
 // ---- the runner ----

@@ -184,6 +184,10 @@ struct AiTaskUpcalls {
   void (*removeFromLevel)(ZMonster* actor) = nullptr;
   // The mark near the actor that it can walk to straight (the wide search).
   NavMark* (*findActorMark)(ZMonster* actor) = nullptr;
+  // The current sector's exit zone whose four corners each lie within 0.1
+  // (squared) of the given ones: its corners go into `corners`; false when
+  // none matches.
+  bool (*matchExitZone)(Vec3 (&corners)[4]) = nullptr;
 };
 void SetAiTaskUpcalls(const AiTaskUpcalls& upcalls);
 void RethinkUnit(ZMonster* actor, AiTask** queue);
@@ -192,6 +196,7 @@ void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value);
 bool FindTaskCover(ZMonster* actor, const Vec3& danger, Vec3* goal);
 void RemoveActorFromLevelLater(ZMonster* actor);
 NavMark* FindTaskActorMark(ZMonster* actor);
+bool MatchTaskExitZone(Vec3 (&corners)[4]);
 
 // Queues the idle hold: kind 4 of `seconds` at the actor's place.
 void QueueIdleHold(ZMonster* actor, float seconds, int options);
