@@ -17,6 +17,7 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "menus/MenuHooks.h"
+#include "models/ActorModelInstance.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "platform/d3d/Device.h"
@@ -77,14 +78,19 @@ void CollectStageModels(SceneModel* m, std::vector<SceneModel*>& out) {
   for (SceneModel* c : m->Children()) CollectStageModels(c, out);
 }
 
-// The models drawn on the stage stay out of the level's own drawing.
+// The models drawn on the stage stay out of the level's own drawing. A body
+// is drawn by its preview pass: the finest mesh and full-size pictures at
+// any camera distance, lit by the stage's two lights alone.
 void RenderStageModel(SceneModel* m) {
   std::vector<SceneModel*> models;
   CollectStageModels(m, models);
   for (SceneModel* s : models) {
     const std::uint8_t shown = s->visible;
     s->visible = 1;
-    s->Render(false);
+    if (s->skinned)
+      s->skinned->RenderPreview(*s);
+    else
+      s->Render(false);
     s->visible = shown;
   }
 }

@@ -364,6 +364,34 @@ TEST_F(RecordingDeviceTest, LostDeviceAndFailedResetFollowTheFaultSwitch) {
   managed->Release();
 }
 
+// A full card: the asked number of targets is refused, whichever way a
+// target is made; plain pictures still come, and 0 ends the injection.
+TEST_F(RecordingDeviceTest, TargetFailuresRefuseOnlyTargetsAndOnlyAsManyAsAsked) {
+  auto texture = [&](std::uint32_t usage, Format format) {
+    Texture* t = nullptr;
+    const HRESULT hr = dev->CreateTexture(16, 16, 1, usage, format, D3DPOOL_DEFAULT, &t);
+    if (t) t->Release();
+    return hr;
+  };
+  auto surface = [&](bool depth) {
+    Surface* s = nullptr;
+    const HRESULT hr = depth ? dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, 0, &s)
+                             : dev->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, 0, false, &s);
+    if (s) s->Release();
+    return hr;
+  };
+  dev->SimulateTargetFailures(4);
+  EXPECT_EQ(texture(0, D3DFMT_A8R8G8B8), D3D_OK);  // not a target: not counted
+  EXPECT_EQ(texture(D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(texture(D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(true), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(false), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(false), D3D_OK);
+  dev->SimulateTargetFailures(2);
+  dev->SimulateTargetFailures(0);
+  EXPECT_EQ(texture(D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8), D3D_OK);
+}
+
 TEST_F(RecordingDeviceTest, ClearFillsTheViewportOfTheTargetAndReadsBackAsRows) {
   D3DVIEWPORT8 vp{4, 2, 8, 6, 0, 1};
   dev->SetViewport(&vp);
