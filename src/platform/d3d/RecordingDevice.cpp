@@ -41,8 +41,13 @@ void RecordingDevice::BackendClear(std::uint32_t count, const D3DRECT* rects, st
     }
     x2 = std::min<std::int64_t>(x2, t->width);
     y2 = std::min<std::int64_t>(y2, t->height);
-    for (std::int64_t y = y1; y < y2; ++y)
-      for (std::int64_t x = x1; x < x2; ++x) std::memcpy(&p[(y * t->width + x) * 4], px, 4);
+    if (x1 >= x2 || y1 >= y2) continue;
+    // One row filled, then copied down: a full-size clear is a few memcpys.
+    const std::size_t rowBytes = static_cast<std::size_t>(x2 - x1) * 4;
+    std::uint8_t* first = &p[static_cast<std::size_t>(y1 * t->width + x1) * 4];
+    for (std::size_t x = 0; x < rowBytes; x += 4) std::memcpy(first + x, px, 4);
+    for (std::int64_t y = y1 + 1; y < y2; ++y)
+      std::memcpy(&p[static_cast<std::size_t>(y * t->width + x1) * 4], first, rowBytes);
   }
 }
 
