@@ -488,11 +488,14 @@ void ModelPreviewWidget::DrawBackground() {
 }
 
 void ModelPreviewWidget::RenderStage(float dt) {
-  // The actors: the unchosen ones idle when they have nothing to do.
+  // The actors: the unchosen ones idle when they have nothing to do but
+  // stand and wait.
   for (std::size_t i = 0; i < m_Actors.size(); ++i) {
     ZMonster* a = m_Actors[i];
     if (!a) continue;
-    if (int(i) != m_Selected && a->QueuedActionCount() == 0 && a->CurrentAnimState() != asIdleStand) a->StandIdle();
+    const QueuedAction* head = a->m_Queue.Actions;
+    const bool waiting = !head || head->WType == akWait;
+    if (int(i) != m_Selected && waiting && a->CurrentAnimState() != asIdleStand) a->StandIdle();
     a->Update(dt, dt);
   }
   d3d::Device* dev = gRender.device;
