@@ -747,7 +747,7 @@ CharSelectScreen* OpenTheSelection(Game& g) {
 
 // While a message box waits, its own frames click its OK as a player does;
 // the texts asked are kept. A box left unanswered for long ends the game.
-class AnsweringBoxes : public AppUiHooks {
+class OkOnEveryBox : public AppUiHooks {
  public:
   void FrameStep() override {
     MessageBoxWindow* box = MessageBoxWindow::Running();
@@ -778,7 +778,7 @@ void ASelectionWithoutItsStageSaysSo(Game& g) {
   plat::d3d::Device* device = g.App().GetDevice();
   ASSERT_NE(device, nullptr);
   UiHooks* before = &GetUiHooks();
-  AnsweringBoxes answering;
+  OkOnEveryBox answering;
   SetUiHooks(&answering);
   device->SimulateTargetFailures(1);
   EXPECT_TRUE(Has(g.Say("dev_newgame hero"), "selection screen"));
