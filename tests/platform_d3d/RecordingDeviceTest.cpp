@@ -417,6 +417,22 @@ TEST_F(RecordingDeviceTest, ClearFillsTheViewportOfTheTargetAndReadsBackAsRows) 
   bb->UnlockRect();
   bb->Release();
   EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  // The whole target, then a rectangle of it: both show, the later on top.
+  D3DVIEWPORT8 all{0, 0, 64, 64, 0, 1};
+  dev->SetViewport(&all);
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060u, 1.0f, 0), D3D_OK);
+  const D3DRECT corner{60, 62, 64, 64};
+  ASSERT_EQ(dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev->ReadBackBuffer24(0, 0, 64, 64, true, rgb.data()), D3D_OK);
+  EXPECT_EQ(at(0, 0)[0], 0x40);
+  EXPECT_EQ(at(11, 7)[1], 0x50) << "the earlier clear shows through";
+  EXPECT_EQ(at(59, 63)[2], 0x60);
+  EXPECT_EQ(at(60, 62)[2], 0xFF);
+  EXPECT_EQ(at(63, 63)[0], 0x00);
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF010203u, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev->ReadBackBuffer24(0, 0, 64, 64, true, rgb.data()), D3D_OK);
+  EXPECT_EQ(at(63, 63)[2], 0x03) << "a whole clear covers the rectangle";
+  EXPECT_EQ(at(0, 0)[0], 0x01);
 }
 
 TEST_F(RecordingDeviceTest, DrawsCarryTheirStateAndVertices) {

@@ -15,20 +15,33 @@ void RecordingDevice::TraceLine(const std::string& line) {
 }
 
 std::vector<std::uint8_t>& RecordingDevice::Picture(CoreSurface* s) {
-  std::vector<std::uint8_t>& p = pictures_[s];
+  CpuPicture& c = pictures_[s];
   const std::size_t bytes = static_cast<std::size_t>(s->width) * s->height * 4;
-  if (p.size() != bytes) p.assign(bytes, 0);
-  return p;
+  if (c.bytes.size() != bytes) c.bytes.assign(bytes, 0);
+  if (c.solid) {
+    // One row filled, then copied down.
+    const std::size_t row = static_cast<std::size_t>(s->width) * 4;
+    for (std::size_t x = 0; x < row && x < bytes; x += 4) std::memcpy(&c.bytes[x], c.colour, 4);
+    for (std::size_t at = row; row && at < bytes; at += row) std::memcpy(&c.bytes[at], c.bytes.data(), row);
+    c.solid = false;
+  }
+  return c.bytes;
 }
 
 void RecordingDevice::BackendClear(std::uint32_t count, const D3DRECT* rects, std::uint32_t flags, D3DCOLOR colour,
                                    float, std::uint32_t) {
   CoreSurface* t = CurrentTarget();
   if (!(flags & D3DCLEAR_TARGET) || !t) return;
-  std::vector<std::uint8_t>& p = Picture(t);
   const D3DVIEWPORT8& vp = State().viewport;
   const std::uint8_t px[4] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                               static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)};
+  if (count == 0 && vp.X == 0 && vp.Y == 0 && vp.Width >= t->width && vp.Height >= t->height) {
+    CpuPicture& c = pictures_[t];
+    c.solid = true;
+    std::memcpy(c.colour, px, 4);
+    return;
+  }
+  std::vector<std::uint8_t>& p = Picture(t);
   const std::uint32_t n = count ? count : 1;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::int64_t x1 = vp.X, y1 = vp.Y, x2 = static_cast<std::int64_t>(vp.X) + vp.Width,
