@@ -3,8 +3,8 @@
 // drawn (LoadScreen built, its first thumbnail drawn, then freed), beside the
 // yardstick of listing the same folder and reading the same files raw (the
 // descriptions and the first thumbnail, no parsing, no picture). The game runs
-// once per program, headless on the recording device at 800 x 600 on its main
-// menu, in a copy of the build tree's demo folder. Counters: each
+// once per program, headless on the recording device (its logs off) at 800 x
+// 600 on its main menu, in a copy of the build tree's demo folder. Counters: each
 // contender's median per opening (load_screen_ns, raw_ns) and the ratio.
 // The selection screen's stage with and without its halo: see below.
 #include <benchmark/benchmark.h>
@@ -85,6 +85,10 @@ bool WriteEightySaves(std::string& error) {
 struct MenuBenchGame : bench::BenchGame {
   MenuBenchGame() : BenchGame("menus", {}, kMenuBenchStep) {
     if (!error.empty()) return;
+    // The recorder's own logs (a text line a call, a copy of the state a
+    // draw, kept for ever) are not the drawing's cost.
+    if (auto* device = dynamic_cast<plat::d3d::RecordingDevice*>(app->GetDevice()))
+      device->keepCalls = device->keepDraws = device->tracing = false;
     Frames(10);
     if (gConsole && gConsole->IsOpen()) gConsole->Close();
     WriteEightySaves(error);

@@ -17,6 +17,7 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "menus/MenuHooks.h"
+#include "models/ActorModelInstance.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "platform/d3d/Device.h"
@@ -77,14 +78,19 @@ void CollectStageModels(SceneModel* m, std::vector<SceneModel*>& out) {
   for (SceneModel* c : m->Children()) CollectStageModels(c, out);
 }
 
-// The models drawn on the stage stay out of the level's own drawing.
+// The models drawn on the stage stay out of the level's own drawing. A body
+// is drawn by its preview pass: the finest mesh and full-size pictures at
+// any camera distance, lit by the stage's two lights alone.
 void RenderStageModel(SceneModel* m) {
   std::vector<SceneModel*> models;
   CollectStageModels(m, models);
   for (SceneModel* s : models) {
     const std::uint8_t shown = s->visible;
     s->visible = 1;
-    s->Render(false);
+    if (s->skinned)
+      s->skinned->RenderPreview(*s);
+    else
+      s->Render(false);
     s->visible = shown;
   }
 }
@@ -203,7 +209,7 @@ std::unique_ptr<ZMonster> CreatePreviewActor(int n, const PreparedCharacter& c, 
 
 namespace {
 
-// Four taps of stage n sampled at offset n texels, each weighted by c[n].
+// Four taps, stage n weighted by c[n].
 constexpr const char* kHaloBlurProgram =
     "vec4 PixelMain() { return Tex0() * c[0] + Tex1() * c[1] + Tex2() * c[2] + Tex3() * c[3]; }\n";
 
@@ -213,9 +219,9 @@ struct HaloVertex {
 };
 constexpr std::uint32_t kHaloVertexFormat = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_TEX4;
 
-// A quad of w x h pixels whose stage n samples at n * (du, dv) from the
-// picture's own place.
-void DrawHaloQuad(d3d::Device* dev, float w, float h, float du, float dv) {
+// A quad of w x h pixels whose stage n samples at taps[n] * (du, dv) from
+// the picture's own place.
+void DrawHaloQuad(d3d::Device* dev, float w, float h, const float (&taps)[4], float du, float dv) {
   HaloVertex v[4];
   const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int i = 0; i < 4; ++i) {
@@ -224,8 +230,8 @@ void DrawHaloQuad(d3d::Device* dev, float w, float h, float du, float dv) {
     v[i].z = 0;
     v[i].rhw = 1;
     for (int t = 0; t < 4; ++t) {
-      v[i].uv[t][0] = corners[i][0] + du * float(t);
-      v[i].uv[t][1] = corners[i][1] + dv * float(t);
+      v[i].uv[t][0] = corners[i][0] + du * taps[t];
+      v[i].uv[t][1] = corners[i][1] + dv * taps[t];
     }
   }
   dev->SetVertexShader(kHaloVertexFormat);
@@ -259,11 +265,22 @@ void SetHaloSources(d3d::Device* dev, d3d::Texture* t) {
 
 }  // namespace
 
+HaloBlurTaps MergedHaloTaps() {
+  // Texel n and n + 1 read at n + f through the linear filter give
+  // (1 - f) and f of the weight: 0 and 1 merge (the centre's half, as each
+  // side takes half of it), and so do 2 and 3.
+  const float* w = ModelPreviewRenderer::kTapWeights;
+  const float near = w[0] / 2 + w[1], far = w[2] + w[3];
+  const float a = w[1] / near, b = 2 + w[3] / far;
+  return {{-b, -a, a, b}, {far, near, near, far}};
+}
+
 ModelPreviewRenderer::ModelPreviewRenderer() {
   d3d::Device* dev = gRender.device;
   if (!dev) return;
   m_Ready = HaloTarget(dev, kPreviewTargetWidth, kPreviewTargetHeight, &m_Mask) &&
             HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkA) && HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkB) &&
+            d3d::Succeeded(dev->CreateStateBlock(d3d::D3DSBT_PIXELSTATE, &m_PixelStates)) &&
             d3d::Succeeded(dev->CreatePixelShader(kHaloBlurProgram, &m_Shader));
   if (!m_Ready) {
     LogMessage(4, "Selection preview: no halo (its pictures or program could not be made)");
@@ -281,14 +298,15 @@ void ModelPreviewRenderer::Release() {
     }
   if (m_Shader && gRender.device) gRender.device->DeletePixelShader(m_Shader);
   m_Shader = 0;
+  if (m_PixelStates && gRender.device) gRender.device->DeleteStateBlock(m_PixelStates);
+  m_PixelStates = 0;
   m_Ready = false;
 }
 
 void ModelPreviewRenderer::Draw(d3d::Surface* stage, d3d::Surface* depth) {
   d3d::Device* dev = gRender.device;
   if (!dev) return;
-  std::uint32_t pixelStates = 0;
-  const bool saved = d3d::Succeeded(dev->CreateStateBlock(d3d::D3DSBT_PIXELSTATE, &pixelStates));
+  if (m_Ready) dev->CaptureStateBlock(m_PixelStates);
   dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
   dev->SetRenderState(d3d::D3DRS_LIGHTING, 0);
   dev->SetRenderState(d3d::D3DRS_ALPHATESTENABLE, 0);
@@ -312,41 +330,41 @@ void ModelPreviewRenderer::Draw(d3d::Surface* stage, d3d::Surface* depth) {
   DrawStageQuad(dev, 0.9999f, 0x64646464u);
   if (m_Ready) {
     dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
-    // Reduce: the mask into the small work picture.
+    static constexpr float kCentre[4] = {0, 0, 0, 0};
+    // Reduce: the mask into the small work picture A.
     SetHaloTarget(dev, m_WorkA, nullptr);
     dev->SetTexture(0, m_Mask);
     dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE);
     dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
     dev->SetTextureStageState(0, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
     dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), 0, 0);
-    // The centre tap is halved: both quads of a pass sample it.
-    const float constants[4][4] = {{kTapWeights[0] / 2, kTapWeights[0] / 2, kTapWeights[0] / 2, 0},
-                                   {kTapWeights[1], kTapWeights[1], kTapWeights[1], 0},
-                                   {kTapWeights[2], kTapWeights[2], kTapWeights[2], 0},
-                                   {kTapWeights[3], kTapWeights[3], kTapWeights[3], 0}};
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), kCentre, 0, 0);
+    // The seven taps of each direction as four merged ones, in one quad
+    // that covers its whole target (so nothing is cleared first); alpha 0.
+    const HaloBlurTaps taps = MergedHaloTaps();
+    float constants[4][4] = {};
+    for (int t = 0; t < 4; ++t) constants[t][0] = constants[t][1] = constants[t][2] = taps.weight[t];
     dev->SetPixelShader(m_Shader);
     dev->SetPixelShaderConstant(0, constants, 4);
+    // Across: A into B; down: B back into A, both at the work size.
+    SetHaloTarget(dev, m_WorkB, nullptr);
+    SetHaloSources(dev, m_WorkA);
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), taps.offset, 1.0f / kWorkWidth, 0);
+    SetHaloTarget(dev, m_WorkA, nullptr);
+    SetHaloSources(dev, m_WorkB);
+    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), taps.offset, 0, 1.0f / kWorkHeight);
+    // Added onto the stage, stretched by the linear filter: the same sums
+    // as blurring down at the full size, for one read a pixel.
+    dev->SetPixelShader(0);
+    for (std::uint32_t t = 1; t < 4; ++t) dev->SetTexture(t, nullptr);
+    dev->SetTexture(0, m_WorkA);
+    dev->SetRenderTarget(stage, depth);
     dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 1);
     dev->SetRenderState(d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_ONE);
     dev->SetRenderState(d3d::D3DRS_DESTBLEND, d3d::D3DBLEND_ONE);
-    // Across: A into B.
-    SetHaloTarget(dev, m_WorkB, nullptr);
-    dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-    SetHaloSources(dev, m_WorkA);
-    const float texelU = 1.0f / kWorkWidth, texelV = 1.0f / kWorkHeight;
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), texelU, 0);
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), -texelU, 0);
-    // Down: B onto the stage.
-    dev->SetRenderTarget(stage, depth);
-    SetHaloSources(dev, m_WorkB);
-    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), 0, texelV);
-    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), 0, -texelV);
-    for (std::uint32_t t = 0; t < 4; ++t) dev->SetTexture(t, nullptr);
-  }
-  if (saved) {
-    dev->ApplyStateBlock(pixelStates);
-    dev->DeleteStateBlock(pixelStates);
+    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), kCentre, 0, 0);
+    dev->SetTexture(0, nullptr);
+    dev->ApplyStateBlock(m_PixelStates);
   }
   dev->SetPixelShader(0);
   dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
@@ -470,11 +488,14 @@ void ModelPreviewWidget::DrawBackground() {
 }
 
 void ModelPreviewWidget::RenderStage(float dt) {
-  // The actors: the unchosen ones idle when they have nothing to do.
+  // The actors: the unchosen ones idle when they have nothing to do but
+  // stand and wait.
   for (std::size_t i = 0; i < m_Actors.size(); ++i) {
     ZMonster* a = m_Actors[i];
     if (!a) continue;
-    if (int(i) != m_Selected && a->QueuedActionCount() == 0 && a->CurrentAnimState() != asIdleStand) a->StandIdle();
+    const QueuedAction* head = a->m_Queue.Actions;
+    const bool waiting = !head || head->WType == akWait;
+    if (int(i) != m_Selected && waiting && a->CurrentAnimState() != asIdleStand) a->StandIdle();
     a->Update(dt, dt);
   }
   d3d::Device* dev = gRender.device;

@@ -50,9 +50,16 @@ CharSelectControls CharSelectControlStates(int selected, const char* name, bool 
 // pass sees it), using up no actor id, its equipment read from the reader.
 std::unique_ptr<ZMonster> CreatePreviewActor(int n, const PreparedCharacter& c, TextReader* equipment);
 
+// The blur's seven taps (offsets -3..3 texels, the weights below) as four
+// reads through the linear filter: offsets in texels and their weights.
+struct HaloBlurTaps {
+  float offset[4], weight[4];
+};
+HaloBlurTaps MergedHaloTaps();
+
 // The soft grey halo the stage's empty surroundings cast over the soldiers'
 // edges: a mask of the empty pixels, reduced to a 256 x 128 work picture,
-// blurred across and down by a four-tap pixel program, added onto the
+// blurred across and down there by a four-tap pixel program, added onto the
 // stage. Without its targets or program the mask falls on the stage itself
 // (where the background covers it) and the blur is left out.
 class ModelPreviewRenderer {
@@ -75,6 +82,7 @@ class ModelPreviewRenderer {
   plat::d3d::Texture* m_WorkA = nullptr;
   plat::d3d::Texture* m_WorkB = nullptr;
   std::uint32_t m_Shader = 0;
+  std::uint32_t m_PixelStates = 0;  // captured before the passes, applied after
   bool m_Ready = false;
 };
 

@@ -1,6 +1,7 @@
 // Drawing actor bodies: level of detail, skinning the level in use, the
 // normal, silhouette, shadow and preview passes, picking, and the operations
 // scene models call on their skinned bodies.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -246,16 +247,22 @@ void ActorModelInstance::RenderPreview(SceneModel& model) {
   dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
   dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
   dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
+  // The finest level from this frame's bones, whatever the flags say; once
+  // is enough, the bones do not move while the body is drawn.
+  const bool posed = model.combined.size() >= std::size_t(std::max(GetBoneCount(), 0));
+  for (int i = 0; posed && i < int(parts_.size()); ++i)
+    if (IsPartVisible(i) && parts_[std::size_t(i)].source->skinned) {
+      SkinLevel(model.combined.data(), 0);
+      ClearDirty(0);
+      break;
+    }
   for (int g = 0; g < model_->MaterialCount(); ++g) {
     dev->SetMaterial(&model_->Material(g, false));
     Texture* t = MaterialTextureFor(g, 0);
     dev->SetTexture(0, t ? t->GetDeviceTexture() : nullptr);
     if (!t) dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG2);
-    for (int i = 0; i < int(parts_.size()); ++i) {
-      if (!IsPartVisible(i)) continue;
-      if (parts_[std::size_t(i)].source->skinned) SkinLevel(model.combined.data(), 0);
-      DrawSubsets(i, 0, g, model, owner_ != nullptr, 1);
-    }
+    for (int i = 0; i < int(parts_.size()); ++i)
+      if (IsPartVisible(i)) DrawSubsets(i, 0, g, model, owner_ != nullptr, 1);
     if (!t) dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_MODULATE);
   }
 }

@@ -16,6 +16,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/LaterCommands.h"
 #include "audio/ActorSounds.h"
@@ -38,6 +39,7 @@
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
+#include "platform/window/Messages.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
 #include "render/RenderContext.h"
@@ -48,9 +50,11 @@
 #include "tactical/camera/AutoCamera.h"
 #include "ui/Control.h"
 #include "ui/EditBox.h"
+#include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
 #include "ui/TextList.h"
+#include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
 
@@ -598,6 +602,8 @@ void AHeroThroughTheQuestionnaire(Game& g) {
     ~PutBack() { plat::fs::WriteAtomic("ActorsINI\\main.ini", bytes.data(), bytes.size()); }
   } putBack{shipped};
   const int listed = LiveActorCount(), nextId = NextGUMID;
+  // As on a first run: the questionnaire was never taken.
+  gConfig.FastStartEnabled = 0;
   EXPECT_TRUE(Has(g.Say("dev_newgame hero"), "selection screen"));
   g.Frames(8);
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::CharSelect);
@@ -647,6 +653,7 @@ void AHeroThroughTheQuestionnaire(Game& g) {
   g.Frames(2);
   ASSERT_EQ(std::string(select->TypedName()), "Sam");
   EXPECT_FALSE(select->m_Test->m_Disabled) << "Test with a soldier and a name";
+  EXPECT_TRUE(select->m_Start->m_Disabled) << "Start before the questionnaire was ever taken";
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
   g.Frames(2);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the first intro does not play";
@@ -730,6 +737,115 @@ void AHeroThroughTheQuestionnaire(Game& g) {
   EXPECT_EQ(MainCharacterFullName(), prepared[2].name);
 }
 
+// The selection screen opened and ready, nobody chosen yet.
+CharSelectScreen* OpenTheSelection(Game& g) {
+  if (!Has(g.Say("dev_newgame hero"), "selection screen")) return nullptr;
+  g.Frames(8);
+  auto* select = dynamic_cast<CharSelectScreen*>(ScreenManager::Current());
+  return select && select->IsReady() && select->m_Selected < 0 ? select : nullptr;
+}
+
+// While a message box waits, its own frames click its OK as a player does;
+// the texts asked are kept. A box left unanswered for long ends the game.
+class OkOnEveryBox : public AppUiHooks {
+ public:
+  void FrameStep() override {
+    MessageBoxWindow* box = MessageBoxWindow::Running();
+    if (box != box_) {
+      box_ = box, frames_ = 0;
+      if (box && box->Text() && box->Text()->Count() > 0) asked.push_back(box->Text()->EntryText(0));
+    }
+    if (box && box->m_Ok) {
+      const int x = box->m_Ok->m_X + box->m_Ok->m_Width / 2, y = box->m_Ok->m_Y + box->m_Ok->m_Height / 2;
+      const int step = frames_++ % 30;
+      if (step == 2) MoveMouse(x, y);
+      if (step == 4) Button(x, y, true);
+      if (step == 5) Button(x, y, false);
+      if (frames_ > 600) plat::window::PostQuitMessage(0);
+    }
+    AppUiHooks::FrameStep();
+  }
+  std::vector<std::string> asked;
+
+ private:
+  MessageBoxWindow* box_ = nullptr;
+  int frames_ = 0;
+};
+
+// A card whose memory is full cannot give the stage its targets: the screen
+// says so (string 934) and, once the player has read it, the main menu opens.
+void ASelectionWithoutItsStageSaysSo(Game& g) {
+  plat::d3d::Device* device = g.App().GetDevice();
+  ASSERT_NE(device, nullptr);
+  UiHooks* before = &GetUiHooks();
+  OkOnEveryBox answering;
+  SetUiHooks(&answering);
+  device->SimulateTargetFailures(1);
+  EXPECT_TRUE(Has(g.Say("dev_newgame hero"), "selection screen"));
+  for (int i = 0; i < 120 && ScreenManager::OpenScreen() != ScreenId::MainMenu; ++i) g.Frames(1);
+  SetUiHooks(before);
+  device->SimulateTargetFailures(0);
+  ASSERT_TRUE(g.App().m_Running);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  ASSERT_EQ(answering.asked.size(), 1u) << Joined(answering.asked);
+  std::string said = answering.asked[0];  // as the box wrapped it
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  EXPECT_EQ(said, GetLocalString(934, "?"));
+  // A later visit, with memory to spare, has its stage again.
+  CharSelectScreen* select = OpenTheSelection(g);
+  ASSERT_NE(select, nullptr);
+  EXPECT_TRUE(select->m_Preview->IsReady());
+}
+
+// Escape leaves for the main menu while nobody is chosen.
+void EscapeLeavesTheSelectionWithNobodyChosen(Game& g) {
+  CharSelectScreen* select = OpenTheSelection(g);
+  ASSERT_NE(select, nullptr);
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+}
+
+// Once the questionnaire was taken (the option is on the disk), a later
+// visit offers Start: a soldier, a name typed to 21 letters (the box keeps
+// 20), Start, the intro videos, and the campaign begins with the hero of
+// the last questionnaire: main.ini untouched, no specialisation.
+void StartAfterTheFirstTestKeepsTheLastHero(Game& g) {
+  Config onDisk;
+  ASSERT_TRUE(onDisk.Load("Config.sqc"));
+  ASSERT_EQ(onDisk.FastStartEnabled, 1) << "the first Test did not save the option";
+  std::vector<std::uint8_t> hero;
+  ASSERT_TRUE(plat::fs::ReadWhole("ActorsINI\\main.ini", hero));
+  CharSelectScreen* select = OpenTheSelection(g);
+  ASSERT_NE(select, nullptr);
+  EXPECT_TRUE(select->m_Start->m_Disabled) << "Start with nobody chosen";
+  int x = 0, y = 0;
+  StagePointOnScreen(PreviewRowPoint(0) + Vec3(0, 1.1f, 0), x, y);
+  Click(g, x, y);
+  ASSERT_EQ(select->m_Selected, 0);
+  EXPECT_TRUE(select->m_Start->m_Disabled) << "Start without a name";
+  const std::string typed = "abcdefghijklmnopqrstu";
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    TypeKey(SDL_Scancode(SDL_SCANCODE_A + int(i)), SDL_Keycode(SDLK_a + int(i)), typed.substr(i, 1).c_str());
+  g.Frames(2);
+  EXPECT_EQ(std::string(select->TypedName()), typed.substr(0, 20));
+  ASSERT_FALSE(select->m_Start->m_Disabled) << "Start after the questionnaire was taken once";
+  ClickMenuControl(g, select->m_Start);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the intro does not play";
+  for (int i = 0; i < 20 && ScreenManager::OpenScreen() != ScreenId::MainHud; ++i) g.Seconds(1);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  const SectorInfo* sector = CurrentSectorInfo();
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(plat::text::AsciiUpper(sector->Pack), "STARTSECTOR");
+  EXPECT_EQ(Specialisation(), -1);
+  EXPECT_EQ(TheQuestFlags().QuestSide, 0) << "a script code without a questionnaire";
+  std::vector<std::uint8_t> after;
+  ASSERT_TRUE(plat::fs::ReadWhole("ActorsINI\\main.ini", after));
+  EXPECT_EQ(after, hero) << "Start wrote the hero's file";
+  EXPECT_NE(Hero(), nullptr);
+}
+
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
   // The new game, saving and loading answer for themselves ...
@@ -758,6 +874,9 @@ const Line kMenuLines[] = {
     {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
     {"LoadFromTheMainMenu", LoadFromTheMainMenu},
     {"AHeroThroughTheQuestionnaire", AHeroThroughTheQuestionnaire},
+    {"ASelectionWithoutItsStageSaysSo", ASelectionWithoutItsStageSaysSo},
+    {"EscapeLeavesTheSelectionWithNobodyChosen", EscapeLeavesTheSelectionWithNobodyChosen},
+    {"StartAfterTheFirstTestKeepsTheLastHero", StartAfterTheFirstTestKeepsTheLastHero},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,25 @@ TEST(CharSelectRules, TheWheelMovesTheCameraWithinOneToSix) {
   };
   for (const auto& c : cases)
     EXPECT_NEAR(WheelCameraDistance(c.distance, c.delta), c.after, 1e-5f) << c.distance << " by " << c.delta;
+}
+
+// The halo's four reads through the linear filter, spread back over the
+// texels they mix, are the seven-tap blur: 0.1, 0.15, 0.2, 0.25, 0.2, 0.15,
+// 0.1 at -3..3, the centre counted once.
+TEST(CharSelectRules, TheMergedHaloTapsAreTheSevenTapBlur) {
+  const HaloBlurTaps taps = MergedHaloTaps();
+  float spread[8] = {};  // texels -3..4
+  for (int t = 0; t < 4; ++t) {
+    const float o = taps.offset[t], below = std::floor(o), f = o - below;
+    const int k = int(below) + 3;
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, 7);
+    spread[k] += taps.weight[t] * (1 - f);
+    spread[k + 1] += taps.weight[t] * f;
+  }
+  const float* w = ModelPreviewRenderer::kTapWeights;
+  const float expected[8] = {w[3], w[2], w[1], w[0], w[1], w[2], w[3], 0};
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(spread[k], expected[k], 1e-6f) << "texel " << k - 3;
 }
 
 TEST(CharSelectRules, TheLoadingLineGainsADotPerSoldier) {

@@ -18,6 +18,7 @@
 #include "models/ModelHooks.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
+#include "models/SceneModel.h"
 #include "packages/PackArchive.h"
 #include "packages/PackWriter.h"
 #include "platform/d3d/Mesh.h"
@@ -113,6 +114,67 @@ TEST_F(SoldierTest, ShadowPassDrawsEveryVisiblePartThroughTheShadowProgram) {
   const Matrix4 identity = Matrix4::Identity();
   for (const Matrix4& m : hooks.parts) identities += std::memcmp(&m, &identity, sizeof m) == 0 ? 1 : 0;
   EXPECT_GE(identities, skinned);
+}
+
+// A front-end stage draws the body with its own lights at the finest mesh
+// level, however far its camera stands, skinned from the bones the body has
+// now even when nothing marked them changed; the normal pass at the same
+// distance picks the coarsest level and asks the level for its lights.
+TEST_F(SoldierTest, PreviewPassDrawsTheFinestLevelFromTheCurrentBones) {
+  struct LightHooks : ModelHooks {
+    void SelectLightsForBox(const Vec3&, const Vec3&) override { ++asked; }
+    int asked = 0;
+  } hooks;
+  plat::d3d::RecordingDevice* device = plat::d3d::CreateRecordingDevice(64, 64);
+  device->keepCalls = false;
+  const RenderContext saved = gRender;
+  gRender.device = device;
+  gRender.cameraPosition = Vec3(0, 1, 100);  // far beyond 40: level 2 for the normal pass
+  SetModelHooks(&hooks);
+  PreviewActor& a = NewActor();
+  a.Place();
+  SceneModel& body = *a.BodyModel();
+  ActorModelInstance& inst = *a.BodyInstance();
+  auto faces = [&](int level) {
+    std::uint32_t n = 0;
+    for (int part = 0; part < inst.Model().PartCount(); ++part)
+      if (inst.IsPartVisible(part) && inst.PartMesh(part, level)) n += inst.PartMesh(part, level)->GetNumFaces();
+    return n;
+  };
+  auto drawnFaces = [&] {
+    std::uint32_t n = 0;
+    for (const auto& d : device->draws) n += d.call.primitiveCount;
+    device->draws.clear();
+    return n;
+  };
+  int skinnedPart = -1;
+  for (int part = 0; part < inst.Model().PartCount() && skinnedPart < 0; ++part)
+    if (inst.IsPartVisible(part) && inst.Model().Part(part)->skinned) skinnedPart = part;
+  ASSERT_GE(skinnedPart, 0);
+  ASSERT_NE(faces(0), faces(2));
+  inst.SkinLevel(body.combined.data(), 0);
+  const auto before = inst.PartMesh(skinnedPart, 0)->Position(0);
+  // The body moved 5 to the side, and no flag says so.
+  Matrix4 aside;
+  MatrixTranslation(aside, 5, 0, 0);
+  for (Matrix4& m : body.combined) m = m * aside;
+  for (int level = 0; level < 3; ++level) inst.ClearDirty(level);
+  device->draws.clear();
+  device->BeginScene();
+  inst.RenderPreview(body);
+  const auto after = inst.PartMesh(skinnedPart, 0)->Position(0);
+  EXPECT_EQ(drawnFaces(), faces(0));
+  EXPECT_EQ(hooks.asked, 0) << "the preview took the level's lights";
+  EXPECT_NEAR(after.x - before.x, 5, 1e-4f);
+  EXPECT_NEAR(after.y, before.y, 1e-4f);
+  inst.MarkDirty();
+  inst.Render(body);
+  device->EndScene();
+  EXPECT_EQ(drawnFaces(), faces(2));
+  EXPECT_EQ(hooks.asked, 1);
+  SetModelHooks(nullptr);
+  gRender = saved;
+  device->Release();
 }
 
 // Members taken out of the soldier's archive, or changed, give the defaults.

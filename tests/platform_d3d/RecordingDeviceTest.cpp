@@ -364,6 +364,34 @@ TEST_F(RecordingDeviceTest, LostDeviceAndFailedResetFollowTheFaultSwitch) {
   managed->Release();
 }
 
+// A full card: the asked number of targets is refused, whichever way a
+// target is made; plain pictures still come, and 0 ends the injection.
+TEST_F(RecordingDeviceTest, TargetFailuresRefuseOnlyTargetsAndOnlyAsManyAsAsked) {
+  auto texture = [&](std::uint32_t usage, Format format) {
+    Texture* t = nullptr;
+    const HRESULT hr = dev->CreateTexture(16, 16, 1, usage, format, D3DPOOL_DEFAULT, &t);
+    if (t) t->Release();
+    return hr;
+  };
+  auto surface = [&](bool depth) {
+    Surface* s = nullptr;
+    const HRESULT hr = depth ? dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, 0, &s)
+                             : dev->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, 0, false, &s);
+    if (s) s->Release();
+    return hr;
+  };
+  dev->SimulateTargetFailures(4);
+  EXPECT_EQ(texture(0, D3DFMT_A8R8G8B8), D3D_OK);  // not a target: not counted
+  EXPECT_EQ(texture(D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(texture(D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(true), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(false), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(surface(false), D3D_OK);
+  dev->SimulateTargetFailures(2);
+  dev->SimulateTargetFailures(0);
+  EXPECT_EQ(texture(D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8), D3D_OK);
+}
+
 TEST_F(RecordingDeviceTest, ClearFillsTheViewportOfTheTargetAndReadsBackAsRows) {
   D3DVIEWPORT8 vp{4, 2, 8, 6, 0, 1};
   dev->SetViewport(&vp);
@@ -389,6 +417,22 @@ TEST_F(RecordingDeviceTest, ClearFillsTheViewportOfTheTargetAndReadsBackAsRows) 
   bb->UnlockRect();
   bb->Release();
   EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  // The whole target, then a rectangle of it: both show, the later on top.
+  D3DVIEWPORT8 all{0, 0, 64, 64, 0, 1};
+  dev->SetViewport(&all);
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060u, 1.0f, 0), D3D_OK);
+  const D3DRECT corner{60, 62, 64, 64};
+  ASSERT_EQ(dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev->ReadBackBuffer24(0, 0, 64, 64, true, rgb.data()), D3D_OK);
+  EXPECT_EQ(at(0, 0)[0], 0x40);
+  EXPECT_EQ(at(11, 7)[1], 0x50) << "the earlier clear shows through";
+  EXPECT_EQ(at(59, 63)[2], 0x60);
+  EXPECT_EQ(at(60, 62)[2], 0xFF);
+  EXPECT_EQ(at(63, 63)[0], 0x00);
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF010203u, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev->ReadBackBuffer24(0, 0, 64, 64, true, rgb.data()), D3D_OK);
+  EXPECT_EQ(at(63, 63)[2], 0x03) << "a whole clear covers the rectangle";
+  EXPECT_EQ(at(0, 0)[0], 0x01);
 }
 
 TEST_F(RecordingDeviceTest, DrawsCarryTheirStateAndVertices) {

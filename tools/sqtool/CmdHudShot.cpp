@@ -22,6 +22,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "tactical/hud/MainHud.h"
 
 namespace sqtool {
@@ -41,27 +42,17 @@ int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << usage;
     return 2;
   }
-  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1"};
-  Args sized = {args[0], args[1], args[2]};
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    const bool more = i + 1 < args.size();
-    if ((args[i] == "--exec" || args[i] == "--level" || args[i] == "--time" || args[i] == "--seed") && more) {
-      const std::string key = args[i], value = args[++i];
-      bool replaced = false;
-      for (std::size_t k = 0; k + 1 < options.size(); k += 2)
-        if (options[k] == key) options[k + 1] = value, replaced = true;
-      if (!replaced) options.insert(options.end(), {key, value});
-    } else if (args[i].rfind("--", 0) != 0 && sized.size() < 5) {
-      sized.push_back(args[i]);
-    } else {
-      err << usage;
-      return 2;
-    }
-  }
-  if (sized.size() == 4) {
+  ShotFlags given;
+  if (!given.Parse(args, 3, {{"--exec", 1}, {"--level", 1}, {"--time", 1}, {"--seed", 1}}, 2) ||
+      given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
+  std::vector<std::string> options{"--level", given.Value("--level", "DEMO"), "--time", given.Value("--time", "12:00"),
+                                   "--seed",  given.Value("--seed", "1")};
+  if (given.Has("--exec")) options.insert(options.end(), {"--exec", given.Value("--exec")});
+  Args sized = {args[0], args[1], args[2]};
+  sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
   int width = 800, height = 600;
   std::string outPath;
   OffscreenSession session;

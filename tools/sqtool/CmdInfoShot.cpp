@@ -21,6 +21,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "tactical/hud/MainHud.h"
 
 namespace sqtool {
@@ -40,25 +41,16 @@ int CmdInfoShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::string entry = args[3];
-  Args sized = {args[0], args[1], args[2]};
-  std::vector<std::string> addons;
-  bool graph = false;
-  for (std::size_t i = 4; i < args.size(); ++i) {
-    if (args[i] == "--graph") {
-      graph = true;
-    } else if (args[i] == "--addon" && i + 1 < args.size()) {
-      addons.push_back(args[++i]);
-    } else if (args[i].rfind("--", 0) != 0 && sized.size() < 5) {
-      sized.push_back(args[i]);
-    } else {
-      err << usage;
-      return 2;
-    }
-  }
-  if (sized.size() == 4) {
+  ShotFlags given;
+  if (!given.Parse(args, 4, {{"--graph", 0}, {"--addon", 1}}, 2) || given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
+  Args sized = {args[0], args[1], args[2]};
+  sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
+  std::vector<std::string> addons;
+  for (const auto& use : given.Uses("--addon")) addons.push_back(use.front());
+  const bool graph = given.Has("--graph");
   int width = 800, height = 600;
   std::string outPath;
   OffscreenSession session;

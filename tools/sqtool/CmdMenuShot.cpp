@@ -33,6 +33,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
@@ -74,51 +75,54 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << "menushot: no screen " << args[2] << "\n" << usage;
     return 2;
   }
-  std::string width = "800", height = "600", exec, seed = "1", level;
-  float seconds = 0.5f, settle = 0;
+  ShotFlags given;
+  if (!given.Parse(args, 4,
+                   {{"--size", 2},
+                    {"--exec", 1},
+                    {"--seed", 1},
+                    {"--click", 2},
+                    {"--clock", 1},
+                    {"--level", 1},
+                    {"--settle", 1},
+                    {"--time", 1}},
+                   0)) {
+    err << usage;
+    return 2;
+  }
+  std::string width = "800", height = "600";
+  if (const auto sizes = given.Uses("--size"); !sizes.empty()) width = sizes.back()[0], height = sizes.back()[1];
+  const std::string exec = given.Value("--exec"), seed = given.Value("--seed", "1"), level = given.Value("--level");
   std::vector<std::pair<float, float>> clicks;
-  std::tm clock{};
-  bool clockFixed = false;
-  for (std::size_t i = 4; i < args.size(); ++i) {
-    if (args[i] == "--size" && i + 2 < args.size()) {
-      width = args[++i];
-      height = args[++i];
-    } else if (args[i] == "--exec" && i + 1 < args.size()) {
-      exec = args[++i];
-    } else if (args[i] == "--seed" && i + 1 < args.size()) {
-      seed = args[++i];
-    } else if (args[i] == "--click" && i + 2 < args.size()) {
-      const float x = std::strtof(args[i + 1].c_str(), nullptr), y = std::strtof(args[i + 2].c_str(), nullptr);
-      i += 2;
-      if (!(x >= 0 && x < 800 && y >= 0 && y < 600)) {
-        err << "menushot: a click outside 800 x 600\n" << usage;
-        return 2;
-      }
-      clicks.emplace_back(x, y);
-    } else if (args[i] == "--clock" && i + 1 < args.size()) {
-      std::tm& t = clock;
-      if (std::sscanf(args[++i].c_str(), "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min) !=
-              5 ||
-          t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour < 0 || t.tm_hour > 23 ||
-          t.tm_min < 0 || t.tm_min > 59) {
-        err << "menushot: --clock takes \"YYYY-MM-DD HH:MM\"\n" << usage;
-        return 2;
-      }
-      t.tm_year -= 1900;
-      t.tm_mon -= 1;
-      clockFixed = true;
-    } else if (args[i] == "--level" && i + 1 < args.size()) {
-      level = args[++i];
-    } else if (args[i] == "--settle" && i + 1 < args.size()) {
-      settle = std::strtof(args[++i].c_str(), nullptr);
-      if (!(settle >= 0 && settle <= 60)) settle = 0;
-    } else if (args[i] == "--time" && i + 1 < args.size()) {
-      seconds = std::strtof(args[++i].c_str(), nullptr);
-      if (!(seconds >= 0 && seconds <= 600)) seconds = 0.5f;
-    } else {
-      err << usage;
+  for (const auto& use : given.Uses("--click")) {
+    const float x = std::strtof(use[0].c_str(), nullptr), y = std::strtof(use[1].c_str(), nullptr);
+    if (!(x >= 0 && x < 800 && y >= 0 && y < 600)) {
+      err << "menushot: a click outside 800 x 600\n" << usage;
       return 2;
     }
+    clicks.emplace_back(x, y);
+  }
+  std::tm clock{};
+  bool clockFixed = false;
+  for (const auto& use : given.Uses("--clock")) {
+    std::tm& t = clock;
+    if (std::sscanf(use[0].c_str(), "%d-%d-%d %d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min) != 5 ||
+        t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour < 0 || t.tm_hour > 23 ||
+        t.tm_min < 0 || t.tm_min > 59) {
+      err << "menushot: --clock takes \"YYYY-MM-DD HH:MM\"\n" << usage;
+      return 2;
+    }
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    clockFixed = true;
+  }
+  float settle = 0, seconds = 0.5f;
+  if (given.Has("--settle")) {
+    settle = std::strtof(given.Value("--settle").c_str(), nullptr);
+    if (!(settle >= 0 && settle <= 60)) settle = 0;
+  }
+  if (given.Has("--time")) {
+    seconds = std::strtof(given.Value("--time").c_str(), nullptr);
+    if (!(seconds >= 0 && seconds <= 600)) seconds = 0.5f;
   }
   const Args sized = {args[0], args[1], args[3], width, height};
   int w = 800, h = 600;

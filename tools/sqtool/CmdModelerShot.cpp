@@ -18,6 +18,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
@@ -35,28 +36,26 @@ int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << usage;
     return 2;
   }
-  Args sized = {args[0], args[1], args[2]};
-  std::string graphName;
+  ShotFlags given;
+  if (!given.Parse(args, 3, {{"--graph", 1}, {"--select", 1}, {"--size", 2}}, 0)) {
+    err << usage;
+    return 2;
+  }
+  const std::string graphName = given.Value("--graph");
   int select = -1;
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--graph" && i + 1 < args.size()) {
-      graphName = args[++i];
-    } else if (args[i] == "--select" && i + 1 < args.size()) {
-      char* end = nullptr;
-      const long id = std::strtol(args[++i].c_str(), &end, 10);
-      if (!end || *end || id < 0 || id > (1L << 30)) {
-        err << "modelershot: \"" << args[i] << "\" is no AUID\n";
-        return 2;
-      }
-      select = int(id);
-    } else if (args[i] == "--size" && i + 2 < args.size()) {
-      sized.push_back(args[++i]);
-      sized.push_back(args[++i]);
-    } else {
-      err << usage;
+  for (const auto& use : given.Uses("--select")) {
+    char* end = nullptr;
+    const long id = std::strtol(use.front().c_str(), &end, 10);
+    if (!end || *end || id < 0 || id > (1L << 30)) {
+      err << "modelershot: \"" << use.front() << "\" is no AUID\n";
       return 2;
     }
+    select = int(id);
   }
+  // The first size given counts.
+  Args sized = {args[0], args[1], args[2]};
+  if (const auto sizes = given.Uses("--size"); !sizes.empty())
+    sized.insert(sized.end(), sizes[0].begin(), sizes[0].end());
   int width = 800, height = 600;
   std::string outPath;
   OffscreenSession session;

@@ -15,6 +15,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
@@ -40,26 +41,16 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << usage;
     return 2;
   }
-  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1", "--exec", "Demo\\Travel"};
-  std::string travel;
-  Args sized = {args[0], args[1], args[2]};
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    const bool more = i + 1 < args.size();
-    if (args[i] == "--travel" && more) {
-      travel = args[++i];
-    } else if (args[i] == "--seed" && more) {
-      options[5] = args[++i];
-    } else if (args[i].rfind("--", 0) != 0 && sized.size() < 5) {
-      sized.push_back(args[i]);
-    } else {
-      err << usage;
-      return 2;
-    }
-  }
-  if (sized.size() == 4) {
+  ShotFlags given;
+  if (!given.Parse(args, 3, {{"--travel", 1}, {"--seed", 1}}, 2) || given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
+  const std::vector<std::string> options{
+      "--level", "DEMO", "--time", "12:00", "--seed", given.Value("--seed", "1"), "--exec", "Demo\\Travel"};
+  const std::string travel = given.Value("--travel");
+  Args sized = {args[0], args[1], args[2]};
+  sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
   int width = 800, height = 600;
   std::string outPath;
   OffscreenSession session;

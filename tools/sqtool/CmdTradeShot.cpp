@@ -20,6 +20,7 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
+#include "sqtool/ShotFlags.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
@@ -33,22 +34,14 @@ int CmdTradeShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
       "usage: sqtool tradeshot GAMEDIR OUT.png [W H] [--exec FILE]\n"
       "  the trade screen on the quartermaster's stores over the demo level: a box bought, a rifle shown\n";
-  Args sized = {args.size() > 0 ? args[0] : "", args.size() > 1 ? args[1] : "", args.size() > 2 ? args[2] : ""};
-  std::string exec;
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--exec" && i + 1 < args.size()) {
-      exec = args[++i];
-    } else if (args[i].rfind("--", 0) != 0 && sized.size() < 5) {
-      sized.push_back(args[i]);
-    } else {
-      err << usage;
-      return 2;
-    }
-  }
-  if (args.size() < 3 || sized.size() == 4) {
+  ShotFlags given;
+  if (args.size() < 3 || !given.Parse(args, 3, {{"--exec", 1}}, 2) || given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
+  const std::string exec = given.Value("--exec");
+  Args sized = {args[0], args[1], args[2]};
+  sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
   int width = 800, height = 600;
   std::string outPath;
   OffscreenSession session;

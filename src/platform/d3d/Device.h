@@ -112,6 +112,10 @@ class Device : public Unknown {
   virtual void SimulateDeviceLoss(int lostPolls = 1) = 0;
   // The next `count` calls of Reset fail with D3DERR_NOTAVAILABLE.
   virtual void SimulateResetFailures(int count) = 0;
+  // The next `count` render targets or depth-stencil surfaces asked for (as
+  // surfaces or textures) fail with D3DERR_OUTOFVIDEOMEMORY, as on a card
+  // whose memory is full; 0 ends an unused injection.
+  virtual void SimulateTargetFailures(int count) = 0;
 
   // ---- Frame ----
   virtual HRESULT BeginScene() = 0;

@@ -260,6 +260,15 @@ void DeviceCore::SimulateDeviceLoss(int lostPolls) {
 
 void DeviceCore::SimulateResetFailures(int count) { resetFailures_ = std::max(count, 0); }
 
+void DeviceCore::SimulateTargetFailures(int count) { targetFailures_ = std::max(count, 0); }
+
+bool DeviceCore::RefuseTarget(const char* call) {
+  if (targetFailures_ <= 0) return false;
+  --targetFailures_;
+  LogD3D(4, "%s: out of video memory (simulated)", call);
+  return true;
+}
+
 std::uint32_t DeviceCore::AnyDefaultPoolResources(std::string* names) const {
   std::uint32_t n = 0;
   for (CoreResource* r : resources_) {

@@ -319,6 +319,7 @@ class DeviceCore : public Device {
   HRESULT ResourceManagerDiscardBytes(std::uint32_t bytes) override;
   void SimulateDeviceLoss(int lostPolls) override;
   void SimulateResetFailures(int count) override;
+  void SimulateTargetFailures(int count) override;
   HRESULT BeginScene() override;
   HRESULT EndScene() override;
   HRESULT Clear(std::uint32_t count, const D3DRECT* rects, std::uint32_t flags, D3DCOLOR colour, float z,
@@ -499,6 +500,9 @@ class DeviceCore : public Device {
   int lostPolls_ = 0;
   bool needsReset_ = false;
   int resetFailures_ = 0;
+  int targetFailures_ = 0;
+  // True (and one injected failure used up) when a target is to be refused.
+  bool RefuseTarget(const char* call);
   bool shutDown_ = false;
 };
 

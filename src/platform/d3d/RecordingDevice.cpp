@@ -15,20 +15,33 @@ void RecordingDevice::TraceLine(const std::string& line) {
 }
 
 std::vector<std::uint8_t>& RecordingDevice::Picture(CoreSurface* s) {
-  std::vector<std::uint8_t>& p = pictures_[s];
+  CpuPicture& c = pictures_[s];
   const std::size_t bytes = static_cast<std::size_t>(s->width) * s->height * 4;
-  if (p.size() != bytes) p.assign(bytes, 0);
-  return p;
+  if (c.bytes.size() != bytes) c.bytes.assign(bytes, 0);
+  if (c.solid) {
+    // One row filled, then copied down.
+    const std::size_t row = static_cast<std::size_t>(s->width) * 4;
+    for (std::size_t x = 0; x < row && x < bytes; x += 4) std::memcpy(&c.bytes[x], c.colour, 4);
+    for (std::size_t at = row; row && at < bytes; at += row) std::memcpy(&c.bytes[at], c.bytes.data(), row);
+    c.solid = false;
+  }
+  return c.bytes;
 }
 
 void RecordingDevice::BackendClear(std::uint32_t count, const D3DRECT* rects, std::uint32_t flags, D3DCOLOR colour,
                                    float, std::uint32_t) {
   CoreSurface* t = CurrentTarget();
   if (!(flags & D3DCLEAR_TARGET) || !t) return;
-  std::vector<std::uint8_t>& p = Picture(t);
   const D3DVIEWPORT8& vp = State().viewport;
   const std::uint8_t px[4] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                               static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)};
+  if (count == 0 && vp.X == 0 && vp.Y == 0 && vp.Width >= t->width && vp.Height >= t->height) {
+    CpuPicture& c = pictures_[t];
+    c.solid = true;
+    std::memcpy(c.colour, px, 4);
+    return;
+  }
+  std::vector<std::uint8_t>& p = Picture(t);
   const std::uint32_t n = count ? count : 1;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::int64_t x1 = vp.X, y1 = vp.Y, x2 = static_cast<std::int64_t>(vp.X) + vp.Width,
@@ -41,8 +54,13 @@ void RecordingDevice::BackendClear(std::uint32_t count, const D3DRECT* rects, st
     }
     x2 = std::min<std::int64_t>(x2, t->width);
     y2 = std::min<std::int64_t>(y2, t->height);
-    for (std::int64_t y = y1; y < y2; ++y)
-      for (std::int64_t x = x1; x < x2; ++x) std::memcpy(&p[(y * t->width + x) * 4], px, 4);
+    if (x1 >= x2 || y1 >= y2) continue;
+    // One row filled, then copied down: a full-size clear is a few memcpys.
+    const std::size_t rowBytes = static_cast<std::size_t>(x2 - x1) * 4;
+    std::uint8_t* first = &p[static_cast<std::size_t>(y1 * t->width + x1) * 4];
+    for (std::size_t x = 0; x < rowBytes; x += 4) std::memcpy(first + x, px, 4);
+    for (std::int64_t y = y1 + 1; y < y2; ++y)
+      std::memcpy(&p[static_cast<std::size_t>(y * t->width + x1) * 4], first, rowBytes);
   }
 }
 

@@ -61,7 +61,14 @@ class RecordingDevice final : public DeviceCore {
   HRESULT BackendResize() override;
 
  private:
-  std::map<const CoreSurface*, std::vector<std::uint8_t>> pictures_;
+  // A clear of the whole target only notes its colour; the pixels are
+  // filled when the picture is first read or partly changed.
+  struct CpuPicture {
+    std::vector<std::uint8_t> bytes;
+    bool solid = false;
+    std::uint8_t colour[4] = {};
+  };
+  std::map<const CoreSurface*, CpuPicture> pictures_;
 };
 
 // A recording device of the given back-buffer size, without any window.

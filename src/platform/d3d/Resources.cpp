@@ -344,6 +344,7 @@ HRESULT DeviceCore::CreateTexture(std::uint32_t width, std::uint32_t height, std
   if (rt && (fi.compressed || format == D3DFMT_A8 || format == D3DFMT_A8R3G3B2))
     return Invalid("CreateTexture", "format cannot be rendered to");
   if (rt && ds) return Invalid("CreateTexture", "render-target and depth usage together");
+  if ((rt || ds) && RefuseTarget("CreateTexture")) return D3DERR_OUTOFVIDEOMEMORY;
   if (fi.planar) {
     if (rt || (width | height) & 1)
       return Invalid("CreateTexture", "planar pictures have even sizes and are not targets");
@@ -430,6 +431,7 @@ HRESULT DeviceCore::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
   }
   if (width == 0 || height == 0 || width > 16384 || height > 16384 || multiSample != 0)
     return Invalid("CreateDepthStencilSurface", "size or multisampling out of range");
+  if (RefuseTarget("CreateDepthStencilSurface")) return D3DERR_OUTOFVIDEOMEMORY;
   auto* s = new CoreSurface();
   s->kind = CoreSurface::Kind::DepthStencil;
   s->format = format;
@@ -456,6 +458,7 @@ HRESULT DeviceCore::CreateRenderTarget(std::uint32_t width, std::uint32_t height
   if (!fi.valid || fi.depth || fi.compressed || fi.planar || format == D3DFMT_A8 || format == D3DFMT_A8R3G3B2 ||
       multiSample != 0 || width == 0 || height == 0 || width > 16384 || height > 16384)
     return Invalid("CreateRenderTarget", "format, size or multisampling not offered");
+  if (RefuseTarget("CreateRenderTarget")) return D3DERR_OUTOFVIDEOMEMORY;
   auto* s = new CoreSurface();
   s->kind = CoreSurface::Kind::RenderTarget;
   s->format = format;
