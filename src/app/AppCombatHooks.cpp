@@ -7,10 +7,12 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/ShotMessages.h"
+#include "effects/EffectManager.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 
@@ -39,7 +41,11 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
   t.ammo = round.ammo;
   t.damageKind = round.damageKind;
   t.lightTime = 0.05f;
-  // The peers play the same round from its message.
+  // The peers play the same round from its message; its bullets carry the shot's numbers so that the
+  // server's arrivals (sent or recorded) name them. A client's own bullets stay local.
+  const int shotNo = gEffectManager ? gEffectManager->NextID : 0;
+  const bool numbered = !IsNetworkClient();
+  int made = 0;
   if (shooter) SendShotMessage(*shooter, round, bullets);
   // Each pellet flies its own traced line.
   for (int i = 0; i < bullets; ++i) {
@@ -52,6 +58,7 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
     t.actorHit = p.actor;
     t.bodyPart = p.bodyPart;
     t.targetObject = p.triangle;
-    CreateBullet(t, shooter, nullptr);
+    EffItem* item = CreateBullet(t, shooter, nullptr);
+    if (numbered) NumberShotBullet(item, shotNo, made);
   }
 }

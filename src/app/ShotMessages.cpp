@@ -126,11 +126,12 @@ bool ReceiveShotMessage(const GameMessage& message) {
   if (!shooter) return true;
   ZMonster* target = m.target != -1 ? FindMonsterByGUMID(m.target, true) : nullptr;
   RoundRecord round;
+  int made = 0;
   for (int i = 0; i < int(m.shot.bullets.size()); ++i) {
     BulletTemplate t;
     if (!m.shot.GetBullet(i, t)) continue;
     t.lightTime = 0.05f;
-    CreateBullet(t, shooter, nullptr);
+    NumberShotBullet(CreateBullet(t, shooter, nullptr), m.shotNo, made);
     if (i == 0) {
       round.start = t.start;
       round.end = t.end;
@@ -145,6 +146,13 @@ bool ReceiveShotMessage(const GameMessage& message) {
                m.grenade != 0, target);
   ExpendRound(*shooter, m.grenade != 0);
   return true;
+}
+
+void NumberShotBullet(EffItem* item, int shotNo, int& made) {
+  if (!item) return;
+  item->SetID(shotNo + made++);
+  // A client takes the server's numbers and counts none of its own.
+  if (gEffectManager && !IsNetworkClient() && gEffectManager->NextID <= item->ID) gEffectManager->NextID = item->ID + 1;
 }
 
 void SendShotMessage(const ZMonster& shooter, const RoundRecord& round, int bullets) {

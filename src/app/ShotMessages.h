@@ -12,6 +12,7 @@
 struct GameMessage;
 struct RoundRecord;
 class ZMonster;
+struct EffItem;
 
 struct ShotMessage {
   ShotPayload shot;
@@ -31,6 +32,9 @@ ShotMessage ShotMessageOf(const ZMonster& shooter, const RoundRecord& round, int
 bool ReadShotMessage(const std::uint8_t* data, std::size_t size, ShotMessage& out);
 // The receiver: only the server or a local dispatch is believed.
 bool ReceiveShotMessage(const GameMessage& message);
+// Gives a shot's bullet its number: the shot's number plus the bullets already made of it, so the
+// arrival the server decides (sent or recorded) finds the same bullet everywhere.
+void NumberShotBullet(EffItem* item, int shotNo, int& made);
 // Sends the round to the peers (and the recording) when the game is networked.
 void SendShotMessage(const ZMonster& shooter, const RoundRecord& round, int bullets);
 
