@@ -476,16 +476,18 @@ const Line kGraphLines[] = {
      }},
 
     // Hale lobs a grenade beside Lorne, whose graph runs with a global
-    // GrenadeFly handler that lies him down: the side's warning of the
-    // grenade (from the item, and from the squad seeing it) reaches it at
-    // the grenade's point.
+    // handler that lies him down: the side's warning of the flying grenade
+    // (once the squad sees it) and the word of it landing near him (he is
+    // the nearest who sees it) each reach their handler at its point.
     {"AGrenadesEventsReachTheGraph",
      [](Game& g) {
        struct Case {
          const char* what;
          int type;
+         float spotX, spotZ;  // the word of a landing reaches only a few steps
        };
-       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly}};
+       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly, -1, -8},
+                             {"GrenadeDown", graph::aeGrenadeDown, -4, -5}};
        for (const Case& c : cases) {
          Unpause(g);
          ZMonster* hale = Actor("Hale");
@@ -494,9 +496,9 @@ const Line kGraphLines[] = {
          ActionExecutor* e = lorne->m_Queue.ActionGraph;
          g.Say("dev_graph Lorne stop");
          g.Say("dev_graph Lorne clear");
-         PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+         PutActorAt(hale, Vec3(-8, GroundBelow(Vec3(-8, 1, -16)), -16));
          PutActorAt(lorne, Vec3(-6, GroundBelow(Vec3(-6, 1, -4)), -4));
-         const Vec3 spot(-1, GroundBelow(Vec3(-1, 1, -8)), -8);
+         const Vec3 spot(c.spotX, GroundBelow(Vec3(c.spotX, 1, c.spotZ)), c.spotZ);
          g.Say("dev_turn Lorne " + PointWords(spot));
          g.Frames(30);
          auto handler = graph::MakePaletteNode(graph::nkEvent, c.type);
@@ -512,7 +514,9 @@ const Line kGraphLines[] = {
          for (int i = 0; i < 30 * 6 && !handled; ++i) {
            Unpause(g);
            g.Frames(1);
-           handled = e->EventsInHand() > 0;
+           for (graph::StandartAction* n : e->Stack())
+             if (n->Class() == graph::NodeClass::kEvent && static_cast<graph::EventHandler*>(n)->eventType == c.type)
+               handled = true;
          }
          EXPECT_TRUE(handled) << c.what << " never reached Lorne's handler";
          if (handled) {
