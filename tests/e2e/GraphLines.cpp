@@ -9,6 +9,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -16,6 +17,7 @@
 #include "ai/graph/ActionNodes.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
+#include "items/Item.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
@@ -221,6 +223,47 @@ const Line kGraphLines[] = {
        EXPECT_EQ(e->EventsInHand(), 0);
        g.Say("dev_graph Hale stop");
        e->globalHandlers.clear();
+     }},
+
+    // A shot ordered with an emptied rifle: the dispatcher finds the weapon
+    // empty and Hale's graph hears "Weapon has no ammo" at its next tick;
+    // a global handler for it lies him down.
+    {"AnEmptyRifleReachesTheGraphsNoAmmoHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_graph Hale clear");
+       hale->m_Queue.ClearActions(false);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr) << "Hale holds nothing";
+       ASSERT_NE(GetHeldWeaponInfo(*hale), nullptr);
+       const int rounds = rifle->GetRounds();
+       rifle->SetRounds(0);
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeNoAmmo);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       const Vec3 ahead = hale->m_Position + Vec3(0, 1.3f, 8);
+       const std::vector<std::string> out = g.Say("dev_fire Hale " + PointWords(ahead) + " 2 0");
+       ASSERT_TRUE(Has(out, "fires")) << Joined(out);
+       bool handled = false;
+       for (int i = 0; i < 30 * 8 && !handled; ++i) {
+         Unpause(g);
+         g.Frames(1);
+         for (graph::StandartAction* n : e->Stack())
+           if (n->Class() == graph::NodeClass::kEvent &&
+               static_cast<graph::EventHandler*>(n)->eventType == graph::aeNoAmmo)
+             handled = true;
+       }
+       EXPECT_TRUE(handled) << "the empty rifle never reached Hale's handler";
+       g.Say("dev_graph Hale stop");
+       e->globalHandlers.clear();
+       rifle->SetRounds(rounds);
      }},
 
     // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house

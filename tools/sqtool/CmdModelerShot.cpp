@@ -29,26 +29,28 @@ constexpr float kModelerShotStep = 1.0f / 60;
 
 int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--size W H]\n"
-      "  the action modeler on the main mercenary's graph (a custom action of CustomActions or a graph file)\n";
+      "usage: sqtool modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--dialog AUID] [--size W H]\n"
+      "  the action modeler on the main mercenary's graph (a custom action of CustomActions or a graph file),\n"
+      "  with the parameter dialog of a node open\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
   }
   Args sized = {args[0], args[1], args[2]};
   std::string graphName;
-  int select = -1;
+  int select = -1, dialog = -1;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--graph" && i + 1 < args.size()) {
       graphName = args[++i];
-    } else if (args[i] == "--select" && i + 1 < args.size()) {
+    } else if ((args[i] == "--select" || args[i] == "--dialog") && i + 1 < args.size()) {
+      const bool forDialog = args[i] == "--dialog";
       char* end = nullptr;
       const long id = std::strtol(args[++i].c_str(), &end, 10);
       if (!end || *end || id < 0 || id > (1L << 30)) {
         err << "modelershot: \"" << args[i] << "\" is no AUID\n";
         return 2;
       }
-      select = int(id);
+      (forDialog ? dialog : select) = int(id);
     } else if (args[i] == "--size" && i + 2 < args.size()) {
       sized.push_back(args[++i]);
       sized.push_back(args[++i]);
@@ -98,6 +100,13 @@ int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
       return 1;
     }
     m->SelectTreeLink(link);
+  }
+  if (dialog >= 0) {
+    graph::ActionLink* link = graph::FindLinkByAUID(m->TreeList(), dialog);
+    if (!link || !link->action || !m->OpenDialog(*link->action)) {
+      err << "modelershot: no node " << dialog << " with parameters in the graph\n";
+      return 1;
+    }
   }
   RunOffscreenFrames(app, 10, kModelerShotStep);
   return session.Capture("modelershot", width, height, outPath, out, err);

@@ -16,6 +16,7 @@
 #include "ai/graph/GraphFiles.h"
 #include "ai/graph/SubActionData.h"
 #include "ai/modeler/ActionModelerScreen.h"
+#include "ai/modeler/ParamDemo.h"
 #include "render/RenderContext.h"
 #include "ui/Control.h"
 #include "ui/ControllerLink.h"
@@ -562,6 +563,50 @@ TEST_F(Modeler, WhileTheDialogIsOpenOnlyParametersAreOfferedAndNothingIsDragged)
   EXPECT_EQ(screen->Dragged(), nullptr);
   // Every key is the dialog's: B does not leave the screen.
   EXPECT_TRUE(screen->OnKey(InputCode('B')));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Modeler, ANodeForetellsWhereAndHowItLeavesTheActor) {
+  soldier->m_Position = Vec3(1, 0, 1);
+  soldier->CurrentPose = 2;
+  auto walked = MakePaletteNode(nkGo2Point);
+  {
+    auto& go = static_cast<SAGoData&>(*walked->sa);
+    for (const Vec3& p : {Vec3(2, 0, 1), Vec3(5, 0, 4)}) {
+      QueuedAction* step = NewQueuedAction(akStep);
+      step->Destination = p;
+      go.recorded.Append(step);
+    }
+  }
+  struct Case {
+    const char* what;
+    std::unique_ptr<StandartAction> node;
+    Vec3 position;
+    int pose;
+  };
+  Case cases[] = {
+      {"a walk ends at its last step", std::move(walked), Vec3(5, 0, 4), 2},
+      {"an empty walk moves nothing", MakePaletteNode(nkGo2Point), Vec3(7, 0, 7), 1},
+      {"Lay", MakeNode(NodeClass::kStandart, nkLay), Vec3(7, 0, 7), 0},
+      {"Sit", MakeNode(NodeClass::kStandart, nkSit), Vec3(7, 0, 7), 1},
+      {"Stand", MakeNode(NodeClass::kStandart, nkStand), Vec3(7, 0, 7), 2},
+      {"Look around", MakePaletteNode(nkLookAround), Vec3(7, 0, 7), 1},
+  };
+  QueuedAction* own = NewQueuedAction(akStep);
+  own->Destination = Vec3(-9, 0, -9);
+  soldier->m_Queue.Actions = own;
+  for (Case& c : cases) {
+    Vec3 at(7, 0, 7);
+    int pose = 1;
+    modeler::PredictEndState(*c.node, *soldier, at, pose);
+    EXPECT_EQ(at, c.position) << c.what;
+    EXPECT_EQ(pose, c.pose) << c.what;
+    EXPECT_EQ(soldier->m_Queue.Actions, own) << c.what << ": the actor's queue was not given back";
+  }
+  FreeActionList(&soldier->m_Queue.Actions);
 }
 
 }  // namespace
