@@ -103,7 +103,10 @@ int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (dialog >= 0) {
     graph::ActionLink* link = graph::FindLinkByAUID(m->TreeList(), dialog);
-    if (!link || !link->action || !m->OpenDialog(*link->action)) {
+    graph::StandartAction* node = link ? link->action.get() : nullptr;
+    // A handler's body or a parametrized node's child answers with its owner's link.
+    if (node && node->auid != dialog && node->Child() && node->Child()->auid == dialog) node = node->Child();
+    if (!node || !m->OpenDialog(*node)) {
       err << "modelershot: no node " << dialog << " with parameters in the graph\n";
       return 1;
     }

@@ -1098,7 +1098,9 @@ void ActionModelerScreen::Draw(float dt) {
   LayoutPanels();
   if (dialog_) {
     for (auto& p : panels_) p->Draw(true);
+    dialog_->DrawBack();
     Window::Draw(dt);
+    dialog_->Draw(dt);
     return;
   }
   Window::Draw(dt);

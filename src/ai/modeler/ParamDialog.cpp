@@ -6,9 +6,11 @@
 
 #include "ai/graph/SubActionData.h"
 #include "ui/Control.h"
+#include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
 #include "ui/Scroller.h"
+#include "ui/TableList.h"
 #include "ui/UiRender.h"
 
 namespace modeler {
@@ -41,6 +43,16 @@ void TrackReleased(Control* c) {
   Scroller::Release(c);
   if (ActionParamDialog* d = DialogOf(c)) d->TrackChanged(static_cast<Scroller*>(c));
 }
+
+void FireTableReleased(Control* c) {
+  if (ActionParamDialog* d = DialogOf(c)) d->ClickFireTable(UiController().CursorX(), UiController().CursorY());
+}
+
+// Rows: the aim kinds the table offers (no actor: every one a rifle has);
+// columns after the aim's name: the fire modes.
+constexpr int kFireAims[] = {1, 2, 3, 4};
+constexpr const char* kAimNames[] = {"", "Snap", "Rough", "Aimed", "Optic"};
+constexpr int kFireColumns = 4;
 
 int X(float design) { return int(design * UiScaleX()); }
 int Y(float design) { return int(design * UiScaleY()); }
@@ -75,7 +87,12 @@ Control* ActionParamDialog::Add(Control* c) {
 }
 
 void ActionParamDialog::Build() {
-  background_ = Add(new Control(0, 0, "ActionModeler\\SettingsScreen.bmp", nullptr, nullptr));
+  // The plate is drawn to the design's scale (DrawBack); the control only
+  // takes the clicks that land on it.
+  background_ = Add(new Control());
+  backPicture_ = UiRender().LoadBmpTexture("ActionModeler\\SettingsScreen.bmp", "HUD\\");
+  background_->m_Width = X(130);
+  background_->m_Height = Y(210);
   // Clicks on the plate stop there: nothing under the dialog is pressed.
   background_->m_OnPress = Control::NoAction;
   auto button = [this](float x, float y, const char* normal, const char* pressed, ControlCallback release) {
@@ -104,6 +121,24 @@ void ActionParamDialog::Build() {
     Add(s);
     return s;
   };
+  if (copy_->classCode == graph::sdFire) {
+    fireFrame_ = Add(new Control(X(5), Y(10), "MMFireType.sqb", nullptr, nullptr));
+    if (fireFrame_->m_Width <= 0) fireFrame_->m_Width = X(120), fireFrame_->m_Height = Y(56);
+    fireFrame_->m_OnRelease = FireTableReleased;
+    TableColumn columns[1 + kFireColumns];
+    columns[0].width = 40 * UiScaleX();
+    columns[0].font = 2;
+    for (int c = 1; c <= kFireColumns; ++c) {
+      columns[c].width = 18 * UiScaleX();
+      columns[c].align = 1;
+      columns[c].font = 2;
+    }
+    fireTable_ =
+        std::make_unique<TableList>(1 + kFireColumns, columns, fireFrame_->m_Width - X(8), fireFrame_->m_Height - Y(4),
+                                    fireFrame_->m_X + X(4), fireFrame_->m_Y + Y(2));
+    fireTable_->SetRowHeight(12 * UiScaleY());
+    FillFireTable();
+  }
   switch (copy_->classCode) {
     case graph::sdGo:
     case graph::sdFire: {
@@ -152,6 +187,45 @@ void ActionParamDialog::Build() {
     default:
       break;
   }
+}
+
+void ActionParamDialog::FillFireTable() {
+  if (!fireTable_) return;
+  const auto& f = static_cast<const graph::SAFireData&>(*copy_);
+  fireTable_->Clear();
+  offeredAims_.clear();
+  int marked = -1;
+  for (int aim : kFireAims) {
+    TableCell cells[1 + kFireColumns];
+    cells[0] = TableCell(kAimNames[aim]);
+    for (int c = 1; c <= kFireColumns; ++c) {
+      const bool here = aim == f.aimingType && c - 1 == f.burstType;
+      cells[c] = TableCell(here ? "X" : "o");
+      if (here) marked = int(offeredAims_.size());
+    }
+    fireTable_->AddRow(cells, tcNormal);
+    offeredAims_.push_back(aim);
+  }
+  fireTable_->Select(marked);
+}
+
+void ActionParamDialog::ClickFireTable(int x, int y) {
+  if (!fireTable_) return;
+  const int row = fireTable_->HitRow(x, y);
+  const int column = fireTable_->HitColumn(x, y);
+  if (row < 0 || row >= int(offeredAims_.size()) || column < 0) return;
+  auto& f = static_cast<graph::SAFireData&>(*copy_);
+  f.aimingType = offeredAims_[std::size_t(row)];
+  f.burstType = column > 0 ? column - 1 : 0;
+  FillFireTable();
+}
+
+void ActionParamDialog::DrawBack() {
+  if (backPicture_) UiRender().DrawSpriteScaled(backPicture_, 0, 0, UiScaleX(), UiScaleY());
+}
+
+void ActionParamDialog::Draw(float dt) {
+  if (fireTable_ && fireFrame_ && !fireFrame_->IsHidden()) fireTable_->Draw(dt);
 }
 
 ActionParamDialog::Request ActionParamDialog::TakeRequest() {

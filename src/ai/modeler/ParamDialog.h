@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/graph/ActionNodes.h"
 #include "ui/InputCode.h"
@@ -12,6 +13,8 @@
 class Control;
 class EditBox;
 class Scroller;
+class TableList;
+class Texture;
 struct ControlLink;
 
 namespace modeler {
@@ -45,6 +48,14 @@ class ActionParamDialog {
   // The values the controls hand to the copy (their release callbacks).
   void TillDefeatedChanged();
   void TrackChanged(Scroller* track);
+  // A release on the fire-type table: the cell under the pixel gives the aim
+  // kind (its row among the offered ones) and the fire mode (its column
+  // less one); outside the table nothing changes.
+  void ClickFireTable(int x, int y);
+  // The plate, under the dialog's controls.
+  void DrawBack();
+  // The dialog's own drawing over its controls (the fire-type table).
+  void Draw(float dt);
 
   Control* Background() const { return background_; }
   Control* OkButton() const { return ok_; }
@@ -54,10 +65,13 @@ class ActionParamDialog {
   Scroller* RoleTrack() const { return role_; }
   Scroller* RangeTrack() const { return range_; }
   EditBox* TimeBox() const { return time_; }
+  TableList* FireTable() const { return fireTable_.get(); }
+  Control* FireFrame() const { return fireFrame_; }
 
  private:
   ActionParamDialog(graph::StandartAction& node, std::unique_ptr<graph::SAData> copy, ControlLink*& controls);
   void Build();
+  void FillFireTable();
   Control* Add(Control* c);
 
   graph::StandartAction* node_;
@@ -66,6 +80,7 @@ class ActionParamDialog {
   ControlLink*& controls_;
   Request request_ = rqNone;
   Control* background_ = nullptr;
+  Texture* backPicture_ = nullptr;
   Control* ok_ = nullptr;
   Control* cancel_ = nullptr;
   Control* label_ = nullptr;
@@ -74,6 +89,9 @@ class ActionParamDialog {
   Scroller* role_ = nullptr;
   Scroller* range_ = nullptr;
   EditBox* time_ = nullptr;
+  Control* fireFrame_ = nullptr;
+  std::unique_ptr<TableList> fireTable_;
+  std::vector<int> offeredAims_;  // the aim kind of each table row
   std::vector<Control*> owned_;
 };
 

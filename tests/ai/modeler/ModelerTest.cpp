@@ -22,6 +22,7 @@
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/Scroller.h"
+#include "ui/TableList.h"
 #include "ui/UiTestSupport.h"
 
 namespace {
@@ -607,6 +608,53 @@ TEST_F(Modeler, ANodeForetellsWhereAndHowItLeavesTheActor) {
     EXPECT_EQ(soldier->m_Queue.Actions, own) << c.what << ": the actor's queue was not given back";
   }
   FreeActionList(&soldier->m_Queue.Actions);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen pixel of a table cell (the first found scanning the table).
+bool CellPixel(const TableList& t, int row, int column, int* x, int* y) {
+  for (int py = 0; py < 600; ++py)
+    for (int px = 0; px < 800; ++px)
+      if (t.HitRow(px, py) == row && t.HitColumn(px, py) == column) {
+        *x = px;
+        *y = py;
+        return true;
+      }
+  return false;
+}
+
+TEST_F(Modeler, TheFireTablesCellGivesTheAimKindAndFireMode) {
+  render.Define("bmp\\HUD\\MMFireType.sqb", 120, 56);
+  ActionLink& at = *exec->root.front();
+  at.action = MakePaletteNode(nkParametrized, patFireToMonster);
+  ASSERT_TRUE(screen->OpenDialog(*at.action));
+  modeler::ActionParamDialog& d = *screen->Dialog();
+  ASSERT_NE(d.FireTable(), nullptr);
+  const auto& copy = static_cast<const SAFireData&>(d.Copy());
+  // The node's own pair is the marked cell.
+  EXPECT_EQ(d.FireTable()->CellText(1 + copy.burstType, copy.aimingType - 1), "X");
+  struct Case {
+    int row, column;
+    int aim, burst;
+  };
+  const Case cases[] = {{0, 1, 1, 0}, {1, 0, 2, 0}, {2, 3, 3, 2}, {3, 4, 4, 3}};
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPixel(*d.FireTable(), c.row, c.column, &x, &y)) << c.row << " " << c.column;
+    d.ClickFireTable(x, y);
+    EXPECT_EQ(copy.aimingType, c.aim) << c.row << " " << c.column;
+    EXPECT_EQ(copy.burstType, c.burst) << c.row << " " << c.column;
+    EXPECT_EQ(d.FireTable()->CellText(1 + c.burst, c.row), "X");
+  }
+  // Outside the table nothing changes.
+  d.ClickFireTable(799, 599);
+  EXPECT_EQ(copy.aimingType, 4);
+  Release(*screen, d.OkButton());
+  EXPECT_EQ(static_cast<SAFireData&>(*at.action->sa).aimingType, 4);
+  EXPECT_EQ(static_cast<SAFireData&>(*at.action->sa).burstType, 3);
 }
 
 }  // namespace
