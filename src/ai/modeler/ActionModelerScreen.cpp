@@ -1093,10 +1093,10 @@ void ActionModelerScreen::Draw(float dt) {
     if (p->vbar) p->vbar->SetVisible(!p->hidden);
     if (p->hbar) p->hbar->SetVisible(!p->hidden);
   }
-  // The dialog's controls come last in the list: drawn over the frames,
-  // under the panels' pictures only where the two meet.
-  LayoutPanels();
   if (dialog_) {
+    // The dialog over the panels: its plate, then every control (its own
+    // come last in the list), then its table.
+    LayoutPanels();
     for (auto& p : panels_) p->Draw(true);
     dialog_->DrawBack();
     Window::Draw(dt);
@@ -1104,6 +1104,7 @@ void ActionModelerScreen::Draw(float dt) {
     return;
   }
   Window::Draw(dt);
+  LayoutPanels();
   for (auto& p : panels_) p->Draw(true);
 }
 
