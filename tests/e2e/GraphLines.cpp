@@ -15,11 +15,13 @@
 #include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "ai/graph/SubActionData.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
+#include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
@@ -69,6 +71,17 @@ void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const
   g.Frames(2);
   Button(tx, ty, false);
   g.Frames(2);
+}
+
+// A key that types a character: its press, the text it gave, its release.
+void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+  KeyEvent(code, sym, true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = WindowId();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+  KeyEvent(code, sym, false);
 }
 
 graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
@@ -572,6 +585,65 @@ const Line kGraphLines[] = {
          e->globalHandlers.clear();
        }
        EXPECT_FALSE(AnsweredDefault("SendGrenadeEvent"));
+     }},
+
+    // The menu's 729 on a Look around opens its parameter dialog: while it
+    // is open the tree gives nothing away; a time typed into the box and OK
+    // write the node.
+    {"TheParameterDialogSetsALookAroundsTime",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_select Hale");
+       g.Say("dev_graph Hale clear");
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkLookAround),
+                     modeler::ptTree, *e->root.front());
+       graph::StandartAction* look = e->root.front()->action.get();
+       ASSERT_NE(look, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(ModelerPixel(*m, modeler::ptTree, *e->root.front(), &x, &y));
+       ChooseMenuEntry(g, x, y, modeler::mcParameters);
+       g.Frames(2);
+       ASSERT_NE(m->Dialog(), nullptr) << "729 opened no dialog";
+       ASSERT_NE(m->Dialog()->TimeBox(), nullptr);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "4");
+       // A press on the node is the dialog's time: nothing is picked up.
+       MoveMouse(x, y);
+       g.Frames(1);
+       Button(x, y, true);
+       g.Frames(2);
+       Button(x, y, false);
+       g.Frames(2);
+       EXPECT_EQ(m->Dragged(), nullptr);
+       EXPECT_EQ(e->root.front()->action.get(), look);
+       Control* ok = m->Dialog()->OkButton();
+       // Left in the button: in a small window the pictures keep their size
+       // and Cancel's lies over OK's right part.
+       auto press = [&](Control* c) { Click(g, c->m_X + 3, c->m_Y + c->m_Height / 2); };
+       // The old time rubbed out, a new one typed (a time that is no number
+       // asks again in a message box: the modeler's tests hold that case).
+       Key(SDL_SCANCODE_END, SDLK_END);
+       Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+       g.Frames(1);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "");
+       TypeKey(SDL_SCANCODE_7, SDLK_7, "7");
+       g.Frames(1);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "7");
+       press(ok);
+       g.Frames(3);
+       EXPECT_EQ(m->Dialog(), nullptr) << "OK did not close the dialog";
+       ASSERT_NE(look->sa, nullptr);
+       EXPECT_EQ(static_cast<graph::SALookAroundData&>(*look->sa).time, 7.0f);
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
      }},
 
     // A name that would reach outside the game folder's files is refused.

@@ -1010,7 +1010,9 @@ void ActionModelerScreen::TakeDialogRequest() {
 
 bool ActionModelerScreen::OnKey(InputCode code) {
   if (dialog_) {
-    // Every key is the dialog's while it is open.
+    // Clicks reach the controls under the cursor (the dialog's come first);
+    // every key is the dialog's while it is open.
+    if (IsMouseCode(code)) return false;
     dialog_->OnKey(code);
     return true;
   }

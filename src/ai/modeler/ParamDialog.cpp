@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "ai/graph/SubActionData.h"
 #include "ui/Control.h"
@@ -108,6 +109,8 @@ void ActionParamDialog::Build() {
                       float lo, float hi, bool whole, float at) {
     auto* s = new Scroller(X(x), Y(y), map, nullptr);
     s->m_Vertical = vertical ? 1 : 0;
+    // The track picture stands upright; laid flat, the bar takes it across.
+    if (!vertical) std::swap(s->m_Width, s->m_Height);
     s->m_Thumb = UiRender().LoadBmpTexture(thumb, "HUD\\");
     s->m_GrabbedThumb = UiRender().LoadBmpTexture(pressed, "HUD\\");
     s->m_Integer = whole ? 1 : 0;
@@ -272,6 +275,8 @@ void ActionParamDialog::Apply() {
 
 bool ActionParamDialog::OnKey(InputCode code) {
   if (!time_) return false;
+  // The box takes every key, wherever the last click went.
+  if (!time_->m_Focus) time_->SetFocus(true);
   return time_->OnChar(int(code));
 }
 
