@@ -74,7 +74,7 @@ void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const
 }
 
 // A key that types a character: its press, the text it gave, its release.
-void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+void TypeCharacterKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
   KeyEvent(code, sym, true);
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
@@ -276,7 +276,11 @@ const Line kGraphLines[] = {
        EXPECT_TRUE(handled) << "the empty rifle never reached Hale's handler";
        g.Say("dev_graph Hale stop");
        e->globalHandlers.clear();
-       rifle->SetRounds(rounds);
+       // Hale stands again with his rounds (unless the rifle left his hands).
+       if (hale->BodyInfo.GetItemInHands() == rifle) rifle->SetRounds(rounds);
+       hale->m_Queue.ClearActions(false);
+       hale->m_Queue.SetPose(2, 0, false);
+       for (int i = 0; i < 30 * 5 && hale->CurrentPose != 2; ++i) g.Frames(1);
      }},
 
     // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
@@ -633,7 +637,7 @@ const Line kGraphLines[] = {
        Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
        g.Frames(1);
        EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "");
-       TypeKey(SDL_SCANCODE_7, SDLK_7, "7");
+       TypeCharacterKey(SDL_SCANCODE_7, SDLK_7, "7");
        g.Frames(1);
        EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "7");
        press(ok);

@@ -157,7 +157,7 @@ void ActionParamDialog::Build() {
       toggle_ =
           button(5, 90, "ActionModeler\\TillDefeated.bmp", "ActionModeler\\TillDefeated_Pressed.bmp", ToggleReleased);
       toggle_->m_Toggle = 1;
-      toggle_->m_On = on ? 1 : 0;
+      toggle_->m_On = toggle_->m_PressedLook = on ? 1 : 0;  // a toggle shows its state
       if (!shown) {
         label_->Hide();
         toggle_->Hide();

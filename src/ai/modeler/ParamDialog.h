@@ -66,7 +66,6 @@ class ActionParamDialog {
   Scroller* RangeTrack() const { return range_; }
   EditBox* TimeBox() const { return time_; }
   TableList* FireTable() const { return fireTable_.get(); }
-  Control* FireFrame() const { return fireFrame_; }
 
  private:
   ActionParamDialog(graph::StandartAction& node, std::unique_ptr<graph::SAData> copy, ControlLink*& controls);
