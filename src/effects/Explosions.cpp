@@ -288,19 +288,10 @@ void WarnOfExplosive(void* explosive) {
   // Only while it lies in the world (taken up, its object may be gone).
   if (!LevelLists().ground || !LevelLists().ground->Contains(o)) return;
   GrenadeState* g = StateOf(o);
-  if (!g || !gMultiPlayer) return;
-  GameSide* side = gMultiPlayer->Side(gMultiPlayer->LocalSideIndex());
-  if (!side) return;
-  ItemHooks& h = GetItemHooks();
-  bool seen = false;
-  for (SafeListIter it(side->m_Members); it.Next() && !seen;)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->m_Perception.CanSeePoint(o->m_Centre, true, nullptr))
-      seen = true;
-  if (!seen) return;
-  const Vec3 at = o->m_Position;
-  senses::ForEachSideActor(side, [&](ZMonster* a) {
-    if (!a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
-  });
+  if (!g) return;
+  // The thrower's side is warned as soon as one of it sees the grenade.
+  if (!g->IsCase) CheckGrenadeVisibility(o, ItemOf(o));
+  if (!g->IsCase) return;
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;

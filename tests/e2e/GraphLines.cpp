@@ -9,15 +9,19 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "ai/graph/SubActionData.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Maths.h"
+#include "items/Item.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
+#include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
@@ -67,6 +71,17 @@ void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const
   g.Frames(2);
   Button(tx, ty, false);
   g.Frames(2);
+}
+
+// A key that types a character: its press, the text it gave, its release.
+void TypeCharacterKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+  KeyEvent(code, sym, true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = WindowId();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+  KeyEvent(code, sym, false);
 }
 
 graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
@@ -221,6 +236,51 @@ const Line kGraphLines[] = {
        EXPECT_EQ(e->EventsInHand(), 0);
        g.Say("dev_graph Hale stop");
        e->globalHandlers.clear();
+     }},
+
+    // A shot ordered with an emptied rifle: the dispatcher finds the weapon
+    // empty and Hale's graph hears "Weapon has no ammo" at its next tick;
+    // a global handler for it lies him down.
+    {"AnEmptyRifleReachesTheGraphsNoAmmoHandler",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_graph Hale clear");
+       hale->m_Queue.ClearActions(false);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr) << "Hale holds nothing";
+       ASSERT_NE(GetHeldWeaponInfo(*hale), nullptr);
+       const int rounds = rifle->GetRounds();
+       rifle->SetRounds(0);
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeNoAmmo);
+       static_cast<graph::EventHandler&>(*handler).AttachHandlerBody(
+           graph::MakeNode(graph::NodeClass::kStandart, graph::nkLay));
+       graph::AppendLink(e->globalHandlers, std::move(handler));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       const Vec3 ahead = hale->m_Position + Vec3(0, 1.3f, 8);
+       const std::vector<std::string> out = g.Say("dev_fire Hale " + PointWords(ahead) + " 2 0");
+       ASSERT_TRUE(Has(out, "fires")) << Joined(out);
+       bool handled = false;
+       for (int i = 0; i < 30 * 8 && !handled; ++i) {
+         Unpause(g);
+         g.Frames(1);
+         for (graph::StandartAction* n : e->Stack())
+           if (n->Class() == graph::NodeClass::kEvent &&
+               static_cast<graph::EventHandler*>(n)->eventType == graph::aeNoAmmo)
+             handled = true;
+       }
+       EXPECT_TRUE(handled) << "the empty rifle never reached Hale's handler";
+       g.Say("dev_graph Hale stop");
+       e->globalHandlers.clear();
+       // Hale stands again with his rounds (unless the rifle left his hands).
+       if (hale->BodyInfo.GetItemInHands() == rifle) rifle->SetRounds(rounds);
+       hale->m_Queue.ClearActions(false);
+       hale->m_Queue.SetPose(2, 0, false);
+       for (int i = 0; i < 30 * 5 && hale->CurrentPose != 2; ++i) g.Frames(1);
      }},
 
     // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
@@ -476,16 +536,18 @@ const Line kGraphLines[] = {
      }},
 
     // Hale lobs a grenade beside Lorne, whose graph runs with a global
-    // GrenadeFly handler that lies him down: the side's warning of the
-    // grenade (from the item, and from the squad seeing it) reaches it at
-    // the grenade's point.
+    // handler that lies him down: the side's warning of the flying grenade
+    // (once the squad sees it) and the word of it landing near him (he is
+    // the nearest who sees it) each reach their handler at its point.
     {"AGrenadesEventsReachTheGraph",
      [](Game& g) {
        struct Case {
          const char* what;
          int type;
+         float spotX, spotZ;  // the word of a landing reaches only a few steps
        };
-       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly}};
+       const Case cases[] = {{"GrenadeFly", graph::aeGrenadeFly, -1, -8},
+                             {"GrenadeDown", graph::aeGrenadeDown, -4, -5}};
        for (const Case& c : cases) {
          Unpause(g);
          ZMonster* hale = Actor("Hale");
@@ -494,9 +556,9 @@ const Line kGraphLines[] = {
          ActionExecutor* e = lorne->m_Queue.ActionGraph;
          g.Say("dev_graph Lorne stop");
          g.Say("dev_graph Lorne clear");
-         PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+         PutActorAt(hale, Vec3(-8, GroundBelow(Vec3(-8, 1, -16)), -16));
          PutActorAt(lorne, Vec3(-6, GroundBelow(Vec3(-6, 1, -4)), -4));
-         const Vec3 spot(-1, GroundBelow(Vec3(-1, 1, -8)), -8);
+         const Vec3 spot(c.spotX, GroundBelow(Vec3(c.spotX, 1, c.spotZ)), c.spotZ);
          g.Say("dev_turn Lorne " + PointWords(spot));
          g.Frames(30);
          auto handler = graph::MakePaletteNode(graph::nkEvent, c.type);
@@ -512,7 +574,9 @@ const Line kGraphLines[] = {
          for (int i = 0; i < 30 * 6 && !handled; ++i) {
            Unpause(g);
            g.Frames(1);
-           handled = e->EventsInHand() > 0;
+           for (graph::StandartAction* n : e->Stack())
+             if (n->Class() == graph::NodeClass::kEvent && static_cast<graph::EventHandler*>(n)->eventType == c.type)
+               handled = true;
          }
          EXPECT_TRUE(handled) << c.what << " never reached Lorne's handler";
          if (handled) {
@@ -525,6 +589,65 @@ const Line kGraphLines[] = {
          e->globalHandlers.clear();
        }
        EXPECT_FALSE(AnsweredDefault("SendGrenadeEvent"));
+     }},
+
+    // The menu's 729 on a Look around opens its parameter dialog: while it
+    // is open the tree gives nothing away; a time typed into the box and OK
+    // write the node.
+    {"TheParameterDialogSetsALookAroundsTime",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_select Hale");
+       g.Say("dev_graph Hale clear");
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkLookAround),
+                     modeler::ptTree, *e->root.front());
+       graph::StandartAction* look = e->root.front()->action.get();
+       ASSERT_NE(look, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(ModelerPixel(*m, modeler::ptTree, *e->root.front(), &x, &y));
+       ChooseMenuEntry(g, x, y, modeler::mcParameters);
+       g.Frames(2);
+       ASSERT_NE(m->Dialog(), nullptr) << "729 opened no dialog";
+       ASSERT_NE(m->Dialog()->TimeBox(), nullptr);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "4");
+       // A press on the node is the dialog's time: nothing is picked up.
+       MoveMouse(x, y);
+       g.Frames(1);
+       Button(x, y, true);
+       g.Frames(2);
+       Button(x, y, false);
+       g.Frames(2);
+       EXPECT_EQ(m->Dragged(), nullptr);
+       EXPECT_EQ(e->root.front()->action.get(), look);
+       Control* ok = m->Dialog()->OkButton();
+       // Left in the button: in a small window the pictures keep their size
+       // and Cancel's lies over OK's right part.
+       auto press = [&](Control* c) { Click(g, c->m_X + 3, c->m_Y + c->m_Height / 2); };
+       // The old time rubbed out, a new one typed (a time that is no number
+       // asks again in a message box: the modeler's tests hold that case).
+       Key(SDL_SCANCODE_END, SDLK_END);
+       Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+       g.Frames(1);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "");
+       TypeCharacterKey(SDL_SCANCODE_7, SDLK_7, "7");
+       g.Frames(1);
+       EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "7");
+       press(ok);
+       g.Frames(3);
+       EXPECT_EQ(m->Dialog(), nullptr) << "OK did not close the dialog";
+       ASSERT_NE(look->sa, nullptr);
+       EXPECT_EQ(static_cast<graph::SALookAroundData&>(*look->sa).time, 7.0f);
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
      }},
 
     // A name that would reach outside the game folder's files is refused.

@@ -2,7 +2,8 @@
 // against golden pictures at 800 x 600: the camp guard's round opened from
 // its custom action (the tree with its lines, the palettes, the handler box,
 // the missing-parameters marks of the unwalked Go2Points, the selection) and
-// the sentry's Switch with its red branch labels. Each shot starts the game
+// the sentry's Switch with its red branch labels; a fire node's parameter
+// dialog at 1024 x 768. Each shot starts the game
 // in a process of its own (the built sqtool).
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ TEST(ModelerShotGoldenTest, GuardRoundAndSentry) {
   } shots[] = {
       {"modelershot_guard_800", {"--graph", "GuardRound", "--select", "1013"}},
       {"modelershot_sentry_800", {"--graph", "Sentry"}},
+      // The parameter dialog of the round's Fire to monster: its fire-type
+      // table with the node's pair marked and the till-defeated toggle.
+      {"modelershot_firedialog_1024", {"--graph", "GuardRound", "--dialog", "1004", "--size", "1024", "768"}},
   };
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);

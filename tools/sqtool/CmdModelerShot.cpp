@@ -30,28 +30,30 @@ constexpr float kModelerShotStep = 1.0f / 60;
 
 int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--size W H]\n"
-      "  the action modeler on the main mercenary's graph (a custom action of CustomActions or a graph file)\n";
+      "usage: sqtool modelershot GAMEDIR OUT.png [--graph NAME|FILE] [--select AUID] [--dialog AUID] [--size W H]\n"
+      "  the action modeler on the main mercenary's graph (a custom action of CustomActions or a graph file),\n"
+      "  with the parameter dialog of a node open\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
   }
   ShotFlags given;
-  if (!given.Parse(args, 3, {{"--graph", 1}, {"--select", 1}, {"--size", 2}}, 0)) {
+  if (!given.Parse(args, 3, {{"--graph", 1}, {"--select", 1}, {"--dialog", 1}, {"--size", 2}}, 0)) {
     err << usage;
     return 2;
   }
   const std::string graphName = given.Value("--graph");
-  int select = -1;
-  for (const auto& use : given.Uses("--select")) {
-    char* end = nullptr;
-    const long id = std::strtol(use.front().c_str(), &end, 10);
-    if (!end || *end || id < 0 || id > (1L << 30)) {
-      err << "modelershot: \"" << use.front() << "\" is no AUID\n";
-      return 2;
+  int select = -1, dialog = -1;
+  for (const char* flag : {"--select", "--dialog"})
+    for (const auto& use : given.Uses(flag)) {
+      char* end = nullptr;
+      const long id = std::strtol(use.front().c_str(), &end, 10);
+      if (!end || *end || id < 0 || id > (1L << 30)) {
+        err << "modelershot: \"" << use.front() << "\" is no AUID\n";
+        return 2;
+      }
+      (std::string(flag) == "--dialog" ? dialog : select) = int(id);
     }
-    select = int(id);
-  }
   // The first size given counts.
   Args sized = {args[0], args[1], args[2]};
   if (const auto sizes = given.Uses("--size"); !sizes.empty())
@@ -97,6 +99,16 @@ int CmdModelerShot(const Args& args, std::ostream& out, std::ostream& err) {
       return 1;
     }
     m->SelectTreeLink(link);
+  }
+  if (dialog >= 0) {
+    graph::ActionLink* link = graph::FindLinkByAUID(m->TreeList(), dialog);
+    graph::StandartAction* node = link ? link->action.get() : nullptr;
+    // A handler's body or a parametrized node's child answers with its owner's link.
+    if (node && node->auid != dialog && node->Child() && node->Child()->auid == dialog) node = node->Child();
+    if (!node || !m->OpenDialog(*node)) {
+      err << "modelershot: no node " << dialog << " with parameters in the graph\n";
+      return 1;
+    }
   }
   RunOffscreenFrames(app, 10, kModelerShotStep);
   return session.Capture("modelershot", width, height, outPath, out, err);

@@ -13,3 +13,6 @@ class ZMonster;
 WorldObject* ReleaseGrenadeLever(ZMonster& thrower, Item* grenade, WorldObject* flying);
 // The grenade still carries its lever.
 bool HasGrenadeLever(const Item* grenade);
+// A thrown grenade came to rest: the thrower's side near it that sees it is
+// told it lies there (the land callback of its flying object).
+void GrenadeLanded(WorldObject* object);

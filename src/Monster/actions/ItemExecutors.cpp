@@ -260,8 +260,20 @@ WorldObject* ActionQueueState::ReleaseGrenade(const ThrowRecord& r) {
   }
   // The fuse starts (the explosives' own rules).
   GetActionHooks().ArmExplosive(item, &m_Actor);
-  if (!IsPlanningOrders()) ReleaseGrenadeLever(m_Actor, item, object);
+  if (!IsPlanningOrders()) {
+    ReleaseGrenadeLever(m_Actor, item, object);
+    object->SetLandCallback(&GrenadeLanded);
+  }
   return object;
+}
+
+void GrenadeLanded(WorldObject* object) {
+  GroundItem* ground = AsGroundItem(object);
+  Item* item = ground ? ground->GetItem() : nullptr;
+  // Only the grenade still lying in its own object is worth a warning (one
+  // taken up or gone off in the air has nothing to tell).
+  if (!item || !item->Grenade || item->Grenade->GroundObjectID != object->m_Id) return;
+  NotifyNearbyOfGrenade(object, item);
 }
 
 // ---- putting down ----

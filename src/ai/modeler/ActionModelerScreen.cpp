@@ -153,6 +153,7 @@ ActionModelerScreen::ActionModelerScreen() {
 }
 
 ActionModelerScreen::~ActionModelerScreen() {
+  dialog_.reset();  // its controls leave the list before the window frees it
   WriteBackBody();
   if (dragged_) LogMessage(3, "Action modeler: the node on the cursor is dropped with the screen");
   if (paused_) GetUiHooks().RequestSystemPause(false);
@@ -562,6 +563,8 @@ void ActionModelerScreen::PressAt(int x, int y) {
   if (dragged_) return;  // a refused drop: the next release drops again
   GraphPanel* panel = PanelAt(x, y);
   if (!panel) return;
+  // Only the tree still selects while the dialog is open; nothing is dragged.
+  if (dialog_ && panel->type != ptTree) return;
   currentPanel_ = panel->type;
   panel->Layout();
   switch (panel->type) {
@@ -574,7 +577,7 @@ void ActionModelerScreen::PressAt(int x, int y) {
       ActionLink* l = panel->HitLink(x, y);
       if (!l) return;
       SelectTreeLink(l);
-      if (!l->action) return;
+      if (!l->action || dialog_) return;
       StopEdited();
       std::unique_ptr<StandartAction> node;
       if (IsHandlerLink(*l)) {
@@ -794,6 +797,12 @@ std::vector<int> ActionModelerScreen::CommandsFor(const GraphPanel& panel, Actio
   std::vector<int> out;
   StandartAction* node = link.action.get();
   const bool handler = IsHandlerLink(link);
+  const bool withData =
+      node && node->sa && (panel.type == ptTree || panel.type == ptSubActions || panel.type == ptChain);
+  if (dialog_) {
+    if (withData) out.push_back(mcParameters);
+    return out;
+  }
   switch (panel.type) {
     case ptTree: {
       const LinkList* succ = SuccessorsOf(link);
@@ -816,6 +825,7 @@ std::vector<int> ActionModelerScreen::CommandsFor(const GraphPanel& panel, Actio
     default:
       break;
   }
+  if (withData) out.push_back(mcParameters);
   return out;
 }
 
@@ -897,6 +907,9 @@ void ActionModelerScreen::RunCommand(int command, GraphPanel& panel, ActionLink&
     case mcExpand:
       link.collapsed = false;
       return;
+    case mcParameters:
+      if (node) OpenDialog(*node);
+      return;
     default:
       return;
   }
@@ -951,7 +964,58 @@ void ActionModelerScreen::ShowMessage(const std::string& text) {
 
 // ---- input and drawing ----
 
+bool ActionModelerScreen::OpenDialog(StandartAction& node) {
+  if (dialog_ && dialog_->Node() == &node) return true;
+  if (dialog_) CloseDialog(AskApplyChanges());
+  dialog_ = ActionParamDialog::Open(node, m_Controls);
+  return dialog_ != nullptr;
+}
+
+void ActionModelerScreen::CloseDialog(bool apply) {
+  if (!dialog_) return;
+  // The node may have gone meanwhile (a graph read from the console): its
+  // data is then left alone.
+  ActionExecutor* e = EditedExecutor();
+  StandartAction* node = dialog_->Node();
+  const bool there = (e && e->FindNodeByAUID(dialog_->NodeAUID()) == node) ||
+                     graph::FindNodeByAUID(TreeList(), dialog_->NodeAUID()) == node;
+  if (apply && there) {
+    StopEdited();  // a running node would keep reading the data it was given
+    dialog_->Apply();
+  } else if (apply) {
+    LogMessage(3, "Action modeler: the node of the dialog is gone; its changes are dropped");
+  }
+  dialog_.reset();
+}
+
+void ActionModelerScreen::TakeDialogRequest() {
+  if (!dialog_) return;
+  switch (dialog_->TakeRequest()) {
+    case ActionParamDialog::rqOk: {
+      std::string why;
+      if (!dialog_->Confirm(&why)) {
+        ShowMessage(why);
+        return;
+      }
+      CloseDialog(true);
+      return;
+    }
+    case ActionParamDialog::rqCancel:
+      CloseDialog(false);
+      return;
+    default:
+      return;
+  }
+}
+
 bool ActionModelerScreen::OnKey(InputCode code) {
+  if (dialog_) {
+    // Clicks reach the controls under the cursor (the dialog's come first);
+    // every key is the dialog's while it is open.
+    if (IsMouseCode(code)) return false;
+    dialog_->OnKey(code);
+    return true;
+  }
   switch (int(code)) {
     case 'B':
       ScreenManager::Open(ScreenId::MainHud);
@@ -1007,6 +1071,9 @@ void ActionModelerScreen::LayoutPanels() {
 }
 
 void ActionModelerScreen::Draw(float dt) {
+  // A button of the dialog let go of in the last input (closed out here,
+  // outside the button's own callback).
+  TakeDialogRequest();
   if (m_Hidden) return;
   // The panels keep up with a graph changed from outside (the console).
   if (levels_.size() == 1) {
@@ -1027,6 +1094,16 @@ void ActionModelerScreen::Draw(float dt) {
   for (auto& p : panels_) {
     if (p->vbar) p->vbar->SetVisible(!p->hidden);
     if (p->hbar) p->hbar->SetVisible(!p->hidden);
+  }
+  if (dialog_) {
+    // The dialog over the panels: its plate, then every control (its own
+    // come last in the list), then its table.
+    LayoutPanels();
+    for (auto& p : panels_) p->Draw(true);
+    dialog_->DrawBack();
+    Window::Draw(dt);
+    dialog_->Draw(dt);
+    return;
   }
   Window::Draw(dt);
   LayoutPanels();

@@ -11,6 +11,7 @@
 
 #include "ai/graph/ActionNodes.h"
 #include "ai/modeler/GraphPanel.h"
+#include "ai/modeler/ParamDialog.h"
 #include "tactical/controller/ModelerLink.h"
 #include "ui/Window.h"
 
@@ -60,6 +61,14 @@ class ActionModelerScreen : public Window, public ModelerLink {
 
   // The actor whose graph the screen edits (as at opening: the root level).
   void EditActor(ZMonster* actor);
+  // The parameter dialog of a node with sub-action data (one at a time: for
+  // another node the open one's changes are offered first). Closing with
+  // apply writes the edited copy back.
+  bool OpenDialog(graph::StandartAction& node);
+  void CloseDialog(bool apply);
+  // OK or Cancel of the dialog, handled once the button's callback is over.
+  void TakeDialogRequest();
+  ActionParamDialog* Dialog() const { return dialog_.get(); }
   ZMonster* EditedActor() const;
   ActionExecutor* EditedExecutor() const;
 
@@ -142,6 +151,7 @@ class ActionModelerScreen : public Window, public ModelerLink {
   graph::LinkList body_;  // the opened body at a sub-level (one link)
   std::vector<Level> levels_;
   std::unique_ptr<graph::StandartAction> dragged_;
+  std::unique_ptr<ActionParamDialog> dialog_;
   int currentPanel_ = ptTree;
   int lastPanel_ = ptTree;
   graph::StandartAction* lastSelected_ = nullptr;

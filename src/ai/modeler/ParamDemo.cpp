@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "ai/graph/SubActionData.h"
 #include "ai/modeler/ActionModelerScreen.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/GraphRun.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
@@ -42,6 +45,40 @@ bool PathTo(const graph::LinkList& list, int id, std::vector<StandartAction*>& p
   return false;
 }
 
+}  // namespace
+
+void PredictEndState(const StandartAction& node, ZMonster& actor, Vec3& position, int& pose) {
+  switch (node.kind) {
+    case graph::nkGo2Point: {
+      if (!node.sa || node.sa->classCode != graph::sdGo) return;
+      const auto& go = static_cast<const graph::SAGoData&>(*node.sa);
+      if (go.recorded.Empty()) return;
+      // The queue's end state with the walk in it, the queue then as it was.
+      QueuedAction* kept = actor.m_Queue.Actions;
+      QueuedAction* walk = CloneActionList(go.recorded.Head());
+      actor.m_Queue.Actions = walk;
+      actor.m_Queue.GetQueuedEndPosition(position);
+      pose = actor.m_Queue.GetQueuedEndPose();
+      FreeActionList(&actor.m_Queue.Actions);
+      actor.m_Queue.Actions = kept;
+      return;
+    }
+    case graph::nkLay:
+      pose = 0;
+      return;
+    case graph::nkSit:
+      pose = 1;
+      return;
+    case graph::nkStand:
+      pose = 2;
+      return;
+    default:
+      return;
+  }
+}
+
+namespace {
+
 class ParamDemo final : public hud::GraphRunRecord {
  public:
   ParamDemo(ActionExecutor& e, const StandartAction& target, ScreenId from)
@@ -57,6 +94,16 @@ class ParamDemo final : public hud::GraphRunRecord {
   ScreenId startScreen_;
   int pauseBits_ = 0;
   QueuedAction* savedQueue_ = nullptr;
+  // Where and how the actor stood, put back at the end.
+  Vec3 savedPosition_, savedAngles_;
+  int savedPose_ = 2;
+  // The choice of aim and fire the player had, for a fire demonstration.
+  bool fireSaved_ = false;
+  WeaponAim savedAim_ = WeaponAim::Rough;
+  int savedBurst_ = 0, savedFireMode_ = 0;
+  // Where the actor will stand when the node to show runs (pose -1: unknown).
+  Vec3 predicted_;
+  int predictedPose_ = -1;
   std::vector<int> path_;  // AUIDs from the start to the target
   std::vector<ActionModelerScreen::Level> levels_;
   int lastPanel_ = ptTree;
@@ -81,6 +128,9 @@ void ParamDemo::Begin() {
   if (!a || !e) return;
   savedQueue_ = a->m_Queue.Actions;
   a->m_Queue.Actions = nullptr;
+  savedPosition_ = a->m_Position;
+  savedAngles_ = a->m_Angles;
+  savedPose_ = a->CurrentPose;
   std::vector<StandartAction*> path;
   if (!PathTo(e->root, target_, path))
     for (const auto& h : e->globalHandlers) {
@@ -92,8 +142,25 @@ void ParamDemo::Begin() {
   for (StandartAction* n : path) ready = ready && (n->IsConfigured() || n->IsFireKind());
   StandartAction* target = Node(target_);
   const bool fireOnModeler = target && target->IsFireKind() && startScreen_ == ScreenId::ActionModeler;
-  if (!ready && !fireOnModeler)
+  // The state the configured nodes before the target leave the actor in
+  // (the target's own walk starts there).
+  predicted_ = a->m_Position;
+  predictedPose_ = a->CurrentPose;
+  for (StandartAction* n : path) {
+    if (n->auid == target_) break;
+    if (n->IsConfigured()) PredictEndState(*n, *a, predicted_, predictedPose_);
+  }
+  if (!ready && !fireOnModeler) {
     for (StandartAction* n : path) path_.push_back(n->auid);
+    // Shown node by node from the first one missing: the walk starts where
+    // the configured nodes before that one leave the actor.
+    predicted_ = a->m_Position;
+    predictedPose_ = a->CurrentPose;
+    for (StandartAction* n : path) {
+      if (!n->IsConfigured() && n->Class() != graph::NodeClass::kCustom && IsDemonstrated(*n)) break;
+      if (n->IsConfigured()) PredictEndState(*n, *a, predicted_, predictedPose_);
+    }
+  }
   Prepare();
 }
 
@@ -120,6 +187,14 @@ void ParamDemo::Prepare() {
     next = target_;
   }
   current_ = next;
+  // Only the first node is put in place: the next ones start where the
+  // orders shown before them leave the actor.
+  if (predictedPose_ >= 0) {
+    a->m_Position = predicted_;
+    a->ForcePose(predictedPose_, 0);
+    a->UpdateTransform(true);
+    predictedPose_ = -1;
+  }
   StandartAction* node = Node(current_);
   Controller* c = TheController();
   if (!node || !c) return;
@@ -127,6 +202,23 @@ void ParamDemo::Prepare() {
     if (node->sa) node->sa->Reset();
     c->LockMode(kModeMove);
   } else if (node->IsFireKind()) {
+    if (!fireSaved_) {
+      savedAim_ = a->m_Aim.CursorAimingType;
+      savedBurst_ = a->m_Aim.CursorBurstType;
+      savedFireMode_ = a->m_Aim.FireMode;
+      fireSaved_ = true;
+    }
+    // The first pair of aim and fire the weapon in hands allows.
+    bool found = false;
+    for (int aim = 1; aim <= 5 && !found; ++aim)
+      for (int fire = 0; fire <= 6 && !found; ++fire)
+        if (CanUseAimKind(*a, WeaponAim(aim), fire)) {
+          a->m_Aim.CursorAimingType = WeaponAim(aim);
+          a->m_Aim.CursorBurstType = fire;
+          found = true;
+        }
+    if (!found) LogMessage(3, "Parameter demonstration: %s's weapon allows no aim", a->Name ? a->Name : "actor");
+    if (MainHud* hud = MainHud::Instance()) hud->UpdateFireTrigger(a, true);
     c->LockCurrentMode();
   } else if (node->kind == graph::nkFollowPlayer) {
     c->LockMode(kModeLink);
@@ -166,6 +258,15 @@ void ParamDemo::End() {
     c->SetMode(kModeIdle, nullptr, false);
   }
   if (ZMonster* a = Actor()) {
+    a->m_Position = savedPosition_;
+    a->SetAngles(savedAngles_);
+    a->ForcePose(savedPose_, 0);
+    a->UpdateTransform(true);
+    if (fireSaved_) {
+      a->m_Aim.CursorAimingType = savedAim_;
+      a->m_Aim.CursorBurstType = savedBurst_;
+      a->m_Aim.FireMode = savedFireMode_;
+    }
     a->m_Queue.ClearActions(false);
     FreeActionList(&a->m_Queue.Actions);
     a->m_Queue.Actions = savedQueue_;

@@ -7,6 +7,8 @@
 #pragma once
 
 class ActionExecutor;
+class ZMonster;
+struct Vec3;
 
 namespace graph {
 class StandartAction;
@@ -17,6 +19,10 @@ namespace modeler {
 // Whether the node takes its parameters by demonstration (Go2Point, StepTurn,
 // the fire kinds, Follow player).
 bool IsDemonstrated(const graph::StandartAction& node);
+// Where and in which pose a configured node leaves the actor: a Go2Point at
+// the end of its recorded walk, Lay, Sit and Stand in their pose; other
+// nodes leave both as they are.
+void PredictEndState(const graph::StandartAction& node, ZMonster& actor, Vec3& position, int& pose);
 // Starts a demonstration of the node of the executor's graph; false when
 // the node takes none, the executor has no actor or one runs already.
 bool StartDemonstration(graph::StandartAction& node, ActionExecutor& executor);

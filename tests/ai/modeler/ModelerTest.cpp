@@ -14,9 +14,15 @@
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/GraphFiles.h"
+#include "ai/graph/SubActionData.h"
 #include "ai/modeler/ActionModelerScreen.h"
+#include "ai/modeler/ParamDemo.h"
 #include "render/RenderContext.h"
+#include "ui/Control.h"
 #include "ui/ControllerLink.h"
+#include "ui/EditBox.h"
+#include "ui/Scroller.h"
+#include "ui/TableList.h"
 #include "ui/UiTestSupport.h"
 
 namespace {
@@ -260,10 +266,10 @@ TEST_F(Modeler, MenuCommandsFollowTheLinksShape) {
     std::vector<int> commands;
   };
   const Case cases[] = {
-      {"a node with one successor", &Root(), false, {20, 21, 22, 23, 19}},
-      {"collapsed", &Root(), true, {20, 21, 22, 24, 19}},
-      {"two successors: no insert after, no delete", &look, false, {20, 23, 19}},
-      {"a handler without body", &handlerLink, false, {18}},
+      {"a node with one successor", &Root(), false, {20, 21, 22, 23, 19, 25}},
+      {"collapsed", &Root(), true, {20, 21, 22, 24, 19, 25}},
+      {"two successors: no insert after, no delete", &look, false, {20, 23, 19, 25}},
+      {"a handler without body", &handlerLink, false, {18, 25}},
   };
   for (const Case& c : cases) {
     c.link->collapsed = c.collapsed;
@@ -415,6 +421,240 @@ TEST_F(Modeler, AGlobalHandlerDraggedOutLeavesTheListAndComesBackAtItsFront) {
   EXPECT_TRUE(Drop(modeler::ptGraphEvents, *exec->globalHandlers.front()));
   ASSERT_EQ(exec->globalHandlers.size(), 2u);
   EXPECT_EQ(exec->globalHandlers.front()->action->auid, id);
+}
+
+}  // namespace
+
+namespace {
+
+// A release on one of the dialog's controls, then the screen's next frame
+// (where OK and Cancel take effect).
+void Release(ActionModelerScreen& screen, Control* c) {
+  ASSERT_NE(c, nullptr);
+  c->m_OnRelease(c);
+  screen.TakeDialogRequest();
+}
+
+TEST_F(Modeler, TheDialogEditsACopyThatOnlyOkWritesBack) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<StandartAction> (*make)();
+    void (*edit)(modeler::ActionParamDialog&);
+    bool (*changed)(const SAData&);
+  };
+  const Case cases[] = {
+      {"Go2Point's till-defeated toggle", [] { return MakePaletteNode(nkGo2Point); },
+       [](modeler::ActionParamDialog& d) {
+         ASSERT_NE(d.TillDefeated(), nullptr);
+         EXPECT_FALSE(d.TillDefeated()->IsHidden());
+         EXPECT_EQ(d.TillDefeated()->m_On, 1);  // a walk is kept till defeated unless told
+         d.TillDefeated()->m_OnRelease(d.TillDefeated());
+       },
+       [](const SAData& s) { return static_cast<const SAGoData&>(s).tillDefeated == 0; }},
+      {"Fire to monster's till-defeated toggle", [] { return MakePaletteNode(nkParametrized, patFireToMonster); },
+       [](modeler::ActionParamDialog& d) {
+         ASSERT_NE(d.TillDefeated(), nullptr);
+         EXPECT_FALSE(d.TillDefeated()->IsHidden());
+         EXPECT_EQ(d.TillDefeated()->m_On, 0);
+         d.TillDefeated()->m_OnRelease(d.TillDefeated());
+       },
+       [](const SAData& s) { return static_cast<const SAFireData&>(s).tillDefeated; }},
+      {"the enemy choice's distance and role", [] { return MakePaletteNode(nkChooseEnemy); },
+       [](modeler::ActionParamDialog& d) {
+         ASSERT_TRUE(d.DistanceTrack() && d.RoleTrack());
+         d.DistanceTrack()->m_Pos = 2.7f;
+         d.DistanceTrack()->m_OnRelease(d.DistanceTrack());
+         d.RoleTrack()->m_Pos = 1;
+         d.RoleTrack()->m_OnRelease(d.RoleTrack());
+       },
+       [](const SAData& s) {
+         const auto& g = static_cast<const SAGetEnemyData&>(s);
+         return g.neededDist == 2 && g.neededRole == 1;
+       }},
+      {"a look-around's time and range", [] { return MakePaletteNode(nkLookAround); },
+       [](modeler::ActionParamDialog& d) {
+         ASSERT_TRUE(d.TimeBox() && d.RangeTrack());
+         d.TimeBox()->SetText("2.5");
+         d.RangeTrack()->m_Pos = 3.0f;
+         d.RangeTrack()->m_OnRelease(d.RangeTrack());
+       },
+       [](const SAData& s) {
+         const auto& l = static_cast<const SALookAroundData&>(s);
+         return l.time == 2.5f && l.range == 3.0f;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool ok : {false, true}) {
+      ActionLink& at = *exec->root.front();
+      at.action = c.make();
+      ASSERT_NE(at.action->sa, nullptr) << c.what;
+      ASSERT_TRUE(screen->OpenDialog(*at.action)) << c.what;
+      c.edit(*screen->Dialog());
+      EXPECT_FALSE(c.changed(*at.action->sa)) << c.what << ": the node changed before OK";
+      Release(*screen, ok ? screen->Dialog()->OkButton() : screen->Dialog()->CancelButton());
+      EXPECT_EQ(screen->Dialog(), nullptr) << c.what;
+      EXPECT_EQ(c.changed(*at.action->sa), ok) << c.what << (ok ? ": OK" : ": Cancel");
+    }
+  }
+}
+
+TEST_F(Modeler, ATimeThatIsNoNumberAboveZeroKeepsTheDialogOpen) {
+  ActionLink& at = *exec->root.front();
+  at.action = MakePaletteNode(nkLookAround);
+  ASSERT_TRUE(screen->OpenDialog(*at.action));
+  for (const char* bad : {"0", "-3", "abc", "", "2x", "nan"}) {
+    screen->Dialog()->TimeBox()->SetText(bad);
+    Release(*screen, screen->Dialog()->OkButton());
+    ASSERT_NE(screen->Dialog(), nullptr) << "\"" << bad << "\" closed the dialog";
+    const std::vector<std::string> said = TakeGraphMessages();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Wrong number. Try to enter again"), said.end()) << bad;
+  }
+  EXPECT_EQ(static_cast<SALookAroundData&>(*at.action->sa).time, 4.0f);
+  screen->Dialog()->TimeBox()->SetText("2.5");
+  Release(*screen, screen->Dialog()->OkButton());
+  ASSERT_EQ(screen->Dialog(), nullptr);
+  // Shown whole the next time.
+  ASSERT_TRUE(screen->OpenDialog(*at.action));
+  EXPECT_STREQ(screen->Dialog()->TimeBox()->Text(), "2");
+  EXPECT_EQ(static_cast<SALookAroundData&>(*screen->Dialog()->Copy().Clone()).time, 2.5f);
+}
+
+bool g_answer = false;
+int g_asked = 0;
+bool Answer(const char*) {
+  ++g_asked;
+  return g_answer;
+}
+
+TEST_F(Modeler, AnotherNodesDialogAsksWhetherToApplyTheOpenOne) {
+  modeler::SetApplyQuestion(Answer);
+  ASSERT_TRUE(Place(nkGo2Point, Root()));
+  ASSERT_TRUE(Place(nkGo2Point, *Root().action->next.front()));
+  StandartAction* first = Root().action.get();
+  StandartAction* second = Root().action->next.front()->action.get();
+  for (const bool yes : {false, true}) {
+    g_answer = yes;
+    g_asked = 0;
+    ASSERT_TRUE(screen->OpenDialog(*first));
+    screen->Dialog()->TillDefeated()->m_OnRelease(screen->Dialog()->TillDefeated());  // on to off
+    ASSERT_TRUE(screen->OpenDialog(*first));                                          // the same node: nothing asked
+    EXPECT_EQ(g_asked, 0);
+    ASSERT_TRUE(screen->OpenDialog(*second));
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(screen->Dialog()->Node(), second);
+    EXPECT_EQ(static_cast<SAGoData&>(*first->sa).tillDefeated, yes ? 0 : 1) << (yes ? "Yes" : "No");
+    Release(*screen, screen->Dialog()->CancelButton());
+    static_cast<SAGoData&>(*first->sa).tillDefeated = 1;
+  }
+  modeler::SetApplyQuestion(nullptr);
+}
+
+TEST_F(Modeler, WhileTheDialogIsOpenOnlyParametersAreOfferedAndNothingIsDragged) {
+  ASSERT_TRUE(Place(nkLookAround, Root()));
+  ASSERT_TRUE(Place(nkSit, *Root().action->next.front()));
+  ASSERT_TRUE(screen->OpenDialog(*Root().action));
+  EXPECT_EQ(screen->CommandsFor(Panel(modeler::ptTree), Root()), std::vector<int>{25});
+  ActionLink empty;
+  EXPECT_TRUE(screen->CommandsFor(Panel(modeler::ptTree), empty).empty());
+  Press(modeler::ptTree, *Root().action->next.front());
+  EXPECT_EQ(screen->Dragged(), nullptr) << "a node was taken while the dialog is open";
+  ASSERT_NE(Root().action->next.front()->action, nullptr);
+  EXPECT_EQ(Panel(modeler::ptTree).selected, Root().action->next.front().get()) << "the press no longer selects";
+  Press(modeler::ptActions, Prototype(nkSit));
+  EXPECT_EQ(screen->Dragged(), nullptr);
+  // Every key is the dialog's: B does not leave the screen.
+  EXPECT_TRUE(screen->OnKey(InputCode('B')));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Modeler, ANodeForetellsWhereAndHowItLeavesTheActor) {
+  soldier->m_Position = Vec3(1, 0, 1);
+  soldier->CurrentPose = 2;
+  auto walked = MakePaletteNode(nkGo2Point);
+  {
+    auto& go = static_cast<SAGoData&>(*walked->sa);
+    for (const Vec3& p : {Vec3(2, 0, 1), Vec3(5, 0, 4)}) {
+      QueuedAction* step = NewQueuedAction(akStep);
+      step->Destination = p;
+      go.recorded.Append(step);
+    }
+  }
+  struct Case {
+    const char* what;
+    std::unique_ptr<StandartAction> node;
+    Vec3 position;
+    int pose;
+  };
+  Case cases[] = {
+      {"a walk ends at its last step", std::move(walked), Vec3(5, 0, 4), 2},
+      {"an empty walk moves nothing", MakePaletteNode(nkGo2Point), Vec3(7, 0, 7), 1},
+      {"Lay", MakeNode(NodeClass::kStandart, nkLay), Vec3(7, 0, 7), 0},
+      {"Sit", MakeNode(NodeClass::kStandart, nkSit), Vec3(7, 0, 7), 1},
+      {"Stand", MakeNode(NodeClass::kStandart, nkStand), Vec3(7, 0, 7), 2},
+      {"Look around", MakePaletteNode(nkLookAround), Vec3(7, 0, 7), 1},
+  };
+  QueuedAction* own = NewQueuedAction(akStep);
+  own->Destination = Vec3(-9, 0, -9);
+  soldier->m_Queue.Actions = own;
+  for (Case& c : cases) {
+    Vec3 at(7, 0, 7);
+    int pose = 1;
+    modeler::PredictEndState(*c.node, *soldier, at, pose);
+    EXPECT_EQ(at, c.position) << c.what;
+    EXPECT_EQ(pose, c.pose) << c.what;
+    EXPECT_EQ(soldier->m_Queue.Actions, own) << c.what << ": the actor's queue was not given back";
+  }
+  FreeActionList(&soldier->m_Queue.Actions);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen pixel of a table cell (the first found scanning the table).
+bool CellPixel(const TableList& t, int row, int column, int* x, int* y) {
+  for (int py = 0; py < 600; ++py)
+    for (int px = 0; px < 800; ++px)
+      if (t.HitRow(px, py) == row && t.HitColumn(px, py) == column) {
+        *x = px;
+        *y = py;
+        return true;
+      }
+  return false;
+}
+
+TEST_F(Modeler, TheFireTablesCellGivesTheAimKindAndFireMode) {
+  render.Define("bmp\\HUD\\MMFireType.sqb", 120, 56);
+  ActionLink& at = *exec->root.front();
+  at.action = MakePaletteNode(nkParametrized, patFireToMonster);
+  ASSERT_TRUE(screen->OpenDialog(*at.action));
+  modeler::ActionParamDialog& d = *screen->Dialog();
+  ASSERT_NE(d.FireTable(), nullptr);
+  const auto& copy = static_cast<const SAFireData&>(d.Copy());
+  // The node's own pair is the marked cell.
+  EXPECT_EQ(d.FireTable()->CellText(1 + copy.burstType, copy.aimingType - 1), "X");
+  struct Case {
+    int row, column;
+    int aim, burst;
+  };
+  const Case cases[] = {{0, 1, 1, 0}, {1, 0, 2, 0}, {2, 3, 3, 2}, {3, 4, 4, 3}};
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(CellPixel(*d.FireTable(), c.row, c.column, &x, &y)) << c.row << " " << c.column;
+    d.ClickFireTable(x, y);
+    EXPECT_EQ(copy.aimingType, c.aim) << c.row << " " << c.column;
+    EXPECT_EQ(copy.burstType, c.burst) << c.row << " " << c.column;
+    EXPECT_EQ(d.FireTable()->CellText(1 + c.burst, c.row), "X");
+  }
+  // Outside the table nothing changes.
+  d.ClickFireTable(799, 599);
+  EXPECT_EQ(copy.aimingType, 4);
+  Release(*screen, d.OkButton());
+  EXPECT_EQ(static_cast<SAFireData&>(*at.action->sa).aimingType, 4);
+  EXPECT_EQ(static_cast<SAFireData&>(*at.action->sa).burstType, 3);
 }
 
 }  // namespace
