@@ -23,6 +23,7 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
+#include "strategic/ai/AIManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "world/SceneObject.h"
@@ -202,6 +203,8 @@ void StratSquad::TakeSlot() {
 }
 
 StratSquad::~StratSquad() {
+  // The shadow stays on its side's list until the side's clean-up.
+  ReleasePlayerShadow(aiCode);
   if (slotTaken_) {
     g_squadSlotUsed[ID] = false;
     if (g_chosenSquad == ID) g_chosenSquad = -1;
@@ -610,6 +613,11 @@ int StratSquad::StartEncounter(int sectorIndex, int approach) {
     s->InitiallyHidden = true;
     s->Visible = true;
   }
+  // Every squad of every side standing on the sector's marker is in it.
+  for (int slot = 0; slot < kSideSlots; ++slot)
+    if (AISide* side = SideInSlot(slot))
+      for (const auto& q : side->squads)
+        if (!q->destroyed && w->FindSectorAt(q->pos.x, q->pos.y, -1) == s) q->sector = s->index;
   const StratPlace* place = approach ? s->PickPlace(approach) : nullptr;
   EnterSector(s->index, place, approach, true);
   JustLeavedSectorID = s->index;
@@ -975,7 +983,12 @@ void StrategicTick(float gameStep) {
   if (GameType() == GameKind::Tutorial || !TheStrategicWorld()) return;
   const float dt = gameStep / 10000.0f;
   const float hours = gameStep / 3600.0f;
+  // The computer sides move first and see the player's squads where they
+  // stood at the end of the last step.
+  SyncPlayerShadows();
+  if (AIManager* m = TheAIManager()) m->Tick(dt);
   // A squad's tick may end a squad's life (an encounter rebuilds nothing
   // here), so the list is walked by index.
   for (std::size_t i = 0; i < g_squads.size(); ++i) g_squads[i]->Tick(dt, hours);
+  SyncPlayerShadows();
 }
