@@ -2,7 +2,7 @@
 // garrison holds the Outpost and the raiders their camp, as the scripts
 // read; a raider squad sent out by the raiders' scene walks from the camp
 // toward the river crossing while the map's time runs (the demo's squad
-// out on the road south of Base). The lines run in
+// out on the road south of Base), and stands still while it is paused. The lines run in
 // order on one game.
 #include <string>
 #include <vector>
@@ -105,7 +105,15 @@ const Line kStrategicAiLines[] = {
        ASSERT_NE(raiders, nullptr);
        EXPECT_GT(raiders->pos.y, camp->z + 20) << Joined(g_asked) << Joined(g.Say("dev_strat"));
        EXPECT_NEAR(raiders->pos.x, camp->x, 5.0f);
+       // The map's pause stops the sides with the clock.
        PressAndRelease(map->m_Pause);
+       const Point2 stopped = raiders->pos;
+       const float money = GetSideByCode(1007)->Money;
+       g.Frames(60);
+       ASSERT_EQ(FindAISquad(code), raiders);
+       EXPECT_EQ(raiders->pos.x, stopped.x);
+       EXPECT_EQ(raiders->pos.y, stopped.y);
+       EXPECT_EQ(GetSideByCode(1007)->Money, money);
        SetStratQuestion(nullptr);
      }},
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/Random.h"
@@ -283,6 +284,11 @@ TEST_F(StrategicAi, TheTutorialStopsTheSidesAndThePlayersSquads) {
   EXPECT_TRUE(Side(3).squads.empty());
   EXPECT_FLOAT_EQ(player.Pos.y, 200);
   SetGameType(GameKind::Campaign);
+  // A broken clock step changes nothing.
+  for (float broken : {std::numeric_limits<float>::infinity(), std::nanf(""), -10000.0f}) {
+    TheAIManager()->Tick(broken / 10000.0f);
+    EXPECT_EQ(Side(3).Money, 0);
+  }
   StrategicTick(10000);
   EXPECT_FALSE(Side(3).squads.empty());  // paid from a time unit's income
   EXPECT_GT(player.Pos.y, 200);

@@ -162,6 +162,8 @@ void FreeSides() {
 }
 
 void AIManager::Tick(float dt) {
+  // A broken clock step would make endless money (and squads) of income.
+  if (!std::isfinite(dt) || dt < 0) return;
   attackCountdown -= dt;
   if (attackCountdown <= 0) {
     attackCountdown = 2.0f;
