@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "core/LocalStrings.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
@@ -38,7 +39,8 @@ constexpr const char* kStratUsage =
     "       sqtool strat route GAMEDIR x0 z0 x1 z1 [--vis W]\n"
     "       sqtool strat graph GAMEDIR --build OUT\n"
     "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--members FILE...] [--car NAME] [--seed N]\n"
-    "       sqtool strat simulate GAMEDIR --hours H [--seed N] [--relation SIDE SIDE R]... [--player FROM TO]\n";
+    "       sqtool strat simulate GAMEDIR --hours H [--seed N] [--relation SIDE SIDE R]... [--player FROM TO "
+    "[--members FILE...]]\n";
 
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
@@ -305,11 +307,13 @@ std::string OrderText(const AIOrder& o) {
 // The computer sides as the strategic tick runs them, hour by game hour:
 // money, squads (state, order, strength, morale), orders, and what changed
 // in the hour: sectors captured, new contacts (chase orders), encounters.
-// With --player a squad of the player's walks from one sector to another.
+// With --player a squad of the player's walks from one sector to another
+// (with --members those characters are its strength; without, none).
 int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   float hours = -1;
   unsigned seed = 1;
   std::string playerFrom, playerTo;
+  std::vector<std::string> memberFiles;
   struct Rel {
     int a, b, r;
   };
@@ -327,16 +331,33 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (a == "--player" && i + 2 < args.size()) {
       playerFrom = args[i + 1], playerTo = args[i + 2];
       i += 2;
+    } else if (a == "--members" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) memberFiles.push_back(args[++i]);
     } else {
       err << kStratUsage;
       return 2;
     }
   }
-  if (!(hours >= 0) || hours > 24 * 365) {
+  if (!(hours >= 0) || hours > 24 * 365 || (!memberFiles.empty() && playerFrom.empty())) {
     err << kStratUsage;
     return 2;
   }
-  StratGameFolder folder(args[2]);
+  // The members are read as the game reads its characters, before the
+  // world's folder change (it is made from the absolute path).
+  const std::string gameDir = std::filesystem::absolute(args[2]).string();
+  std::unique_ptr<ActorReading> reading;
+  std::vector<std::unique_ptr<CharacterEntry>> members;
+  if (!memberFiles.empty()) {
+    reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
+    if (!reading->ok()) return 1;
+    for (const std::string& file : memberFiles) {
+      std::string shown;
+      const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
+      if (read.empty()) return 1;
+      members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
+    }
+  }
+  StratGameFolder folder(gameDir);
   if (!folder.ok) {
     err << "strat: no game folder " << args[2] << "\n";
     return 1;
@@ -364,7 +385,8 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
       code = 1;
     } else {
       auto squad = std::make_unique<StratSquad>(from->x, from->z);
-      squad->SpeedMod = 50.0f / 10000.0f - 1.0f;
+      for (const auto& e : members) squad->AddMember(e.get(), true);
+      if (members.empty()) squad->SpeedMod = 50.0f / 10000.0f - 1.0f;
       squad->state = ssTravelling;
       squad->RecalcStats();
       squad->SetWayPoints({{to->x, to->z, true}});
@@ -402,7 +424,8 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
     for (const std::string& c : contacts) out << c;
     contacts.clear();
     for (const auto& p : StratSquads())
-      out << "  player squad " << p->ID << " at " << p->Pos.x << " " << p->Pos.y << " sector " << p->sector << "\n";
+      out << "  player squad " << p->ID << " at " << p->Pos.x << " " << p->Pos.y << " sector " << p->sector
+          << " members " << p->MemberCount() << "\n";
     for (int i = 0; i < kSectorSlots; ++i) {
       const SectorInfo* s = w.Sector(i);
       if (s && s->OwnerSideId != owners[std::size_t(i)]) {
@@ -410,12 +433,15 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
         owners[std::size_t(i)] = s->OwnerSideId;
       }
     }
-    for (const std::string& a : asked) out << "  encounter: " << a << "\n";
+    // The chasers' attack asks its message; the road asks the rest.
+    const std::string attacked = GetLocalString(502, "The squad was attacked!");
+    for (const std::string& a : asked) out << (a == attacked ? "  encounter: " : "  asked: ") << a << "\n";
     asked.clear();
   }
   SetStratQuestion(nullptr);
   g_simulateAsked = nullptr;
   FreeStratSquads();
+  members.clear();
   FreeAIManager();
   SetGameType(kindBefore);
   FreeStrategicWorld();
