@@ -472,9 +472,15 @@ void StratSquad::LeaveSector() {
   RaiseQuestEvent(("Sector " + (s ? s->Name : std::string()) + " unloaded").c_str());
   sector = -1;
   if (playerThere && !IsSquadInSector(left)) {
+    // The fight there is over for the squads the player attacked.
+    for (int slot = 1; slot < kSideSlots; ++slot)
+      if (AISide* side = SideInSlot(slot))
+        for (const auto& q : side->squads)
+          if (q->sector == left && q->state == sqCombat && q->AttackedByPlayer) q->state = sqNormal;
     StrategicNeighbours().PostLeaveSector();
     PostMusic(meAllLeaveSector);
   }
+  if (AISquad* shadow = FindAISquad(aiCode); shadow && shadow->shadow) shadow->state = sqNormal;
 }
 
 Vec3 ApproachPoint(const SectorInfo& s, Point2 squad) {

@@ -309,6 +309,13 @@ TEST_F(StrategicAi, PlayersSquadsHaveShadowsOnTheirSide) {
   SyncPlayerShadows();
   EXPECT_EQ(FindAISquad(s.aiCode), shadow);  // one shadow, moved along
   EXPECT_FLOAT_EQ(shadow->pos.x, 250);
+  // Out of a sector after a fight: the shadow fights no more.
+  shadow->state = sqCombat;
+  s.sector = Sector("Road")->index;
+  s.state = ssLeaving;
+  s.LeaveSector();
+  EXPECT_EQ(s.state, ssTravelling);
+  EXPECT_EQ(shadow->state, sqNormal);
   // The squad goes: its shadow is destroyed and left to the clean-up.
   const int code = s.aiCode;
   FreeStratSquads();
