@@ -372,6 +372,7 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   const GameKind kindBefore = GameType();
   if (kindBefore == GameKind::Tutorial || kindBefore == GameKind::Multiplayer) SetGameType(GameKind::None);
   CreateAIManager();
+  SeedSidesRandom(seed);
   StrategicWorld& w = *TheStrategicWorld();
   int code = 0;
   std::vector<std::string> asked;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Monster/actors/ActorDefs.h"
@@ -14,6 +15,13 @@
 namespace {
 
 std::array<std::unique_ptr<AISide>, kSideSlots> g_sides;
+constexpr std::uint32_t kSidesSeed = 58;
+std::uint32_t g_sidesRandom = kSidesSeed;
+
+int SidesRandomNext() {
+  g_sidesRandom = g_sidesRandom * 214013u + 2531011u;
+  return int((g_sidesRandom >> 16) & 0x7fff);
+}
 std::unique_ptr<AIManager> g_manager;
 
 constexpr OrderCoef kBuiltInCoefs[kOrderTypeSlots] = {
@@ -99,6 +107,7 @@ AIManager::AIManager() : AIManager(Empty{}) {
 }
 
 AIManager::AIManager(Empty) {
+  SeedSidesRandom(kSidesSeed);
   FreeSides();
   ResetOrderCoefs();
 }
@@ -184,6 +193,16 @@ void AIManager::Tick(float dt) {
     if (s) s->CheckOrders();
   for (auto& s : g_sides)
     if (s) s->Cleanup();
+}
+
+void SeedSidesRandom(std::uint32_t seed) { g_sidesRandom = seed; }
+
+int SidesRandomInt(int n) { return n == 0 ? 0 : SidesRandomNext() % std::abs(n); }
+
+float SidesRandomFloat() {
+  int v = SidesRandomNext();
+  while (v == 32767) v = SidesRandomNext();
+  return float(v) / 32767.0f;
 }
 
 AISquad* FindAISquad(int code) {

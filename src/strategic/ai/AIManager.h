@@ -5,6 +5,7 @@
 // whenever the world is reset outside network games. Main thread only.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "strategic/ai/AISide.h"
@@ -51,6 +52,13 @@ class AIManager {
 
   float attackCountdown = 0;  // strategic time units
 };
+
+// The sides' own draws (the program generator's arithmetic on a stream of
+// their own): a level's draws do not depend on how many squads walk the
+// map. Each new manager restarts the stream at the same seed.
+void SeedSidesRandom(std::uint32_t seed);
+int SidesRandomInt(int n);
+float SidesRandomFloat();
 
 // The squad of a code (side id x 1000 + squad id), or null.
 AISquad* FindAISquad(int code);

@@ -5,7 +5,6 @@
 
 #include "Monster/actors/ActorDefs.h"
 #include "core/Log.h"
-#include "core/Random.h"
 #include "core/TextReader.h"
 #include "quest/QuestEvents.h"
 #include "strategic/StrategicWorld.h"
@@ -143,7 +142,7 @@ void AISide::PickProductionCenter() {
   std::vector<int> owned;
   for (int i = 0; i < kSectorSlots; ++i)
     if (OwnsSector(i)) owned.push_back(i);
-  if (!owned.empty()) ProductionCenterID = owned[std::size_t(RandomInt(int(owned.size())))];
+  if (!owned.empty()) ProductionCenterID = owned[std::size_t(SidesRandomInt(int(owned.size())))];
 }
 
 void AISide::Step(float dt) {
@@ -155,7 +154,7 @@ void AISide::Step(float dt) {
   if (ProductionCenterID < 0 || !OwnsSector(ProductionCenterID)) PickProductionCenter();
   if (const SectorInfo* centre = w ? w->Sector(ProductionCenterID) : nullptr) {
     while (Money > unitCost) {
-      if (nextSquadSize < 0) nextSquadSize = 6 + RandomInt(6);
+      if (nextSquadSize < 0) nextSquadSize = 6 + SidesRandomInt(6);
       // Too dear yet: the size drawn waits for the money.
       if (float(nextSquadSize) * unitCost > Money) break;
       Money -= float(nextSquadSize) * unitCost;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Random.h"
 #include "strategic/ai/AIManager.h"
 #include "strategic/ai/AIOrder.h"
 #include "strategic/ai/AISide.h"
@@ -84,7 +83,7 @@ void AISquad::Move(float dt) {
     const Point2 dir = UnitToward(pos, {wayPoints.front().x, wayPoints.front().z});
     velocity = {f * dir.x, f * dir.y};
   }
-  const float scale = fatigue >= 150.0f ? 0.3f : RandomFloat() * 0.033333335f + (1.0f - fatigue * 0.7f / 150.0f);
+  const float scale = fatigue >= 150.0f ? 0.3f : SidesRandomFloat() * 0.033333335f + (1.0f - fatigue * 0.7f / 150.0f);
   velocity = {velocity.x * scale, velocity.y * scale};
   const float speed = std::hypot(velocity.x, velocity.y);
   if (speed > 20.0f) velocity = {velocity.x * 20.0f / speed, velocity.y * 20.0f / speed};
@@ -119,7 +118,7 @@ void AISquad::Combat(float dt) {
   }
   fatigue += dt * 3.0f;
   const float m = 1.0f - float(own) / float(own + hostileMet);
-  if (RandomFloat() < m * 0.7f + 0.3f) woundTimer += float(hostileMet) * 2.0f * dt * 0.33333334f;
+  if (SidesRandomFloat() < m * 0.7f + 0.3f) woundTimer += float(hostileMet) * 2.0f * dt * 0.33333334f;
   if (woundTimer > 4.0f) {
     LoseMerc();
     woundTimer -= 2.0f;
