@@ -53,6 +53,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/QuestOrders.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -138,6 +139,21 @@ class AppQuestHooks : public QuestHooks {
   // Until the strategic map's computer sides are built, their manager counts
   // as made with the game outside multiplayer.
   bool StrategicAIManagerExists() override { return TheAIManager() && !IsMultiplayerGame(); }
+  void GiveQuestOrder(int questSide, const char* sector, int type, int priority, int urgency, int minMercs,
+                      int maxMercs, int losses, const char* text) override {
+    ::GiveQuestOrder(questSide, sector, type, priority, urgency, minMercs, maxMercs, losses, text);
+  }
+  void FinishQuestOrder(int questSide, const char* text) override { ::FinishQuestOrder(questSide, text); }
+  int CreateSquadWithOrder(int questSide, const char* from, const char* to, int strength, const char* text) override {
+    return ::CreateSquadWithOrder(questSide, from, to, strength, text);
+  }
+  void GiveSquadOrder(int questSide, int squad, const char* sector, const char* text) override {
+    ::GiveSquadOrder(questSide, squad, sector, text);
+  }
+  const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
+  int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
+  void SetSectorOwner(const char* sector, int questSide) override { SetSectorOwnerByQuestSide(sector, questSide); }
+  int SectorOwner(const char* sector) override { return SectorOwnerQuestSide(sector); }
   int CurrentSector() override { return ::CurrentSector(); }
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   bool IsPlayerInCurrentSector() override { return ::IsPlayerInCurrentSector(::CurrentSector()); }

@@ -13,6 +13,8 @@
 #include "items/ItemHooks.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
+#include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 
 namespace {
 
@@ -141,8 +143,8 @@ void* GamePendingLookups::GraphNode(void* /*executor*/, int /*id*/, bool /*inner
   return nullptr;
 }
 
-void GamePendingLookups::SetSectorOwner(void* /*sectorRecord*/, int /*side*/) {
-  NoteUnconnectedHook("PendingLookups", "SetSectorOwner", Subsystem::Strategic, "nothing");
+void GamePendingLookups::SetSectorOwner(void* sectorRecord, int side) {
+  if (sectorRecord) SetSectorOwnerId(*static_cast<SectorInfo*>(sectorRecord), side);
 }
 
 int DropEmptyGroundSlots(SafeList& list) {

@@ -35,8 +35,6 @@ class AppShellHooks : public ShellHooks {
   void CreateStrategicNameTable() override;
   void FreeStrategicNameTable() override;
   void LeaveSectorSquads() override;
-  void CreateAIManager() override;
-  void FreeAIManager() override;
   void SetStrategicMapIdle() override;
   // After strategic time passed: the member's queue tidied (its walk out of
   // the level kept last), others' members at their queued end, wounds and

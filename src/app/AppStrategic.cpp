@@ -95,9 +95,6 @@ void AppShellHooks::FreeStrategicNameTable() { KeyPlaceBitmaps::Free(); }
 
 void AppShellHooks::LeaveSectorSquads() { LeaveSectorByExits(); }
 
-void AppShellHooks::CreateAIManager() { ::CreateAIManager(); }
-void AppShellHooks::FreeAIManager() { ::FreeAIManager(); }
-
 void AppShellHooks::SetStrategicMapIdle() { TheStratMapState().timeFlowingRate = 1.0f; }
 
 namespace {

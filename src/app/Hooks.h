@@ -37,8 +37,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Strategic, FreeSectorMapParams, ())
   SQ_HOOK(Strategic, CreateStrategicNameTable, ())
   SQ_HOOK(Strategic, FreeStrategicNameTable, ())
-  SQ_HOOK(Strategic, CreateAIManager, ())
-  SQ_HOOK(Strategic, FreeAIManager, ())
   SQ_HOOK(Strategic, StrategicTick, (float /*game*/))
   SQ_HOOK(Strategic, FreeSquadLinks, ())
   // The HUD's leave button: the player's squads in the sector's exit zones

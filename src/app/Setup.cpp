@@ -62,6 +62,7 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
@@ -211,7 +212,7 @@ void GameApplication::InitGame() {
   h.CreateStrategicNameTable();
   LoadDefaultActorModel();
   ::CreateWeaponFireFx();
-  h.CreateAIManager();
+  ::CreateAIManager();
   if (gConfig.StartMainMenu) {
     ScreenManager::Open(ScreenId::MainMenu);
   } else {
@@ -319,8 +320,8 @@ void GameApplication::ResetWorld() {
   DeleteAllActors();
   ::ResetStrategicWorld();
   if (!IsMultiplayerGame()) {
-    h.FreeAIManager();
-    h.CreateAIManager();
+    ::FreeAIManager();
+    ::CreateAIManager();
   }
   hud_shell::ResetHudOverlayState();
 }
@@ -371,7 +372,7 @@ void GameApplication::FinalCleanup() {
   FreeSkyManager();
   FreeLightManager();
   ClearStrategicState();
-  h.FreeAIManager();
+  ::FreeAIManager();
   h.FreeEconomy();
   FreeSoundTables();
   FreeStatisticsTables();

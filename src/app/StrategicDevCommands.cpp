@@ -17,6 +17,7 @@
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/QuestOrders.h"
 
 namespace {
 
@@ -44,7 +45,27 @@ void DevStrat(int, char** argv) {
     const SectorInfo* base = w->Sector(side->BaseID);
     ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
                   side->Name.c_str(), side->HintStr.c_str(), double(side->Money), centre ? centre->Name.c_str() : "-",
-                  base ? base->Name.c_str() : "-", side->fileOrders.size());
+                  base ? base->Name.c_str() : "-", side->orders.size());
+    for (const auto& o : side->orders) {
+      const SectorInfo* at = o->TargetSector();
+      ConsolePrintf("  order %s %s%s: %d assigned%s", o->GetName(), o->TargetsSquad() ? "squad " : "",
+                    o->TargetsSquad() ? std::to_string(o->targetCode).c_str() : (at ? at->Name.c_str() : "?"),
+                    o->assigned, o->finished ? ", finished" : "");
+    }
+    for (const auto& q : side->squads) {
+      if (q->shadow) continue;
+      static const char* const kAiStates[] = {"resting", "in combat", "normal"};
+      const SectorInfo* in = w->Sector(q->sector);
+      const std::string order = q->order ? std::string(q->order->GetName()) + " " +
+                                               (q->order->TargetsSquad()   ? std::to_string(q->order->targetCode)
+                                                : q->order->TargetSector() ? q->order->TargetSector()->Name
+                                                                           : std::string("?"))
+                                         : std::string("no order");
+      ConsolePrintf("  squad %d: %s, %s, strength %d of %d, morale %.1f, at %.1f %.1f (%s)%s%s", q->Code(),
+                    q->state >= 0 && q->state <= 2 ? kAiStates[q->state] : "?", order.c_str(), q->strength,
+                    q->maxStrength, double(q->morale), double(q->pos.x), double(q->pos.y),
+                    GridName(q->pos.x, q->pos.y).c_str(), in ? " in " : "", in ? in->Name.c_str() : "");
+    }
   }
   for (const auto& s : squads) {
     const SectorInfo* in = w->Sector(s->sector);
@@ -58,6 +79,24 @@ void DevStrat(int, char** argv) {
                   double(s->Pos.x), double(s->Pos.y), GridName(s->Pos.x, s->Pos.y).c_str(), s->wayPoints.size(),
                   double(s->PathLen), s->car ? ", car " : "", s->car ? s->car->Name.c_str() : "", members.c_str());
   }
+}
+
+// dev_aisquad QSIDE FROM TO STRENGTH: as a script's squad with an order, a
+// squad of the quest side's strategic side at FROM on a patrol of TO.
+void DevAiSquad(int argc, char** argv) {
+  if (argc != 5)
+    return ConsolePrint("Usage: dev_aisquad QSIDE FROM TO STRENGTH   (e.g. dev_aisquad 1007 RaiderCamp Crossing 7)");
+  char* end = nullptr;
+  const long side = std::strtol(argv[1], &end, 10);
+  if (!end || *end) return ConsolePrintf("%s: \"%s\" is no quest side.", argv[0], argv[1]);
+  const long strength = std::strtol(argv[4], &end, 10);
+  if (!end || *end) return ConsolePrintf("%s: \"%s\" is no strength.", argv[0], argv[4]);
+  const int id = ::CreateSquadWithOrder(int(side), argv[2], argv[3], int(strength), "dev_aisquad");
+  if (id < 0)
+    return ConsolePrintf("%s: no squad (a side, both sectors and a strength of 1 to 100 are needed).", argv[0]);
+  const AISide* s = GetSideByCode(int(side));
+  ConsolePrintf("%s: squad %d of \"%s\" leaves %s for %s with %ld.", argv[0], s->ID * 1000 + id, s->Name.c_str(),
+                argv[2], argv[3], strength);
 }
 
 // dev_travel [SQUAD] SECTOR|x z: the squad's route there; on the map the
@@ -162,6 +201,7 @@ void DevStratLoad(int argc, char** argv) {
 
 void RegisterStrategicDevCommands(Console& console) {
   console.RegisterCommand(DevStrat, "dev_strat", true);
+  console.RegisterCommand(DevAiSquad, "dev_aisquad", true);
   console.RegisterCommand(DevTravel, "dev_travel", true);
   console.RegisterCommand(DevLeave, "dev_leave", true);
   console.RegisterCommand(DevCar, "dev_car", true);

@@ -23,6 +23,7 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
+#include "strategic/ai/AIManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "world/SceneObject.h"
@@ -202,6 +203,8 @@ void StratSquad::TakeSlot() {
 }
 
 StratSquad::~StratSquad() {
+  // The shadow stays on its side's list until the side's clean-up.
+  ReleasePlayerShadow(aiCode);
   if (slotTaken_) {
     g_squadSlotUsed[ID] = false;
     if (g_chosenSquad == ID) g_chosenSquad = -1;
@@ -469,9 +472,15 @@ void StratSquad::LeaveSector() {
   RaiseQuestEvent(("Sector " + (s ? s->Name : std::string()) + " unloaded").c_str());
   sector = -1;
   if (playerThere && !IsSquadInSector(left)) {
+    // The fight there is over for the squads the player attacked.
+    for (int slot = 1; slot < kSideSlots; ++slot)
+      if (AISide* side = SideInSlot(slot))
+        for (const auto& q : side->squads)
+          if (q->sector == left && q->state == sqCombat && q->AttackedByPlayer) q->state = sqNormal;
     StrategicNeighbours().PostLeaveSector();
     PostMusic(meAllLeaveSector);
   }
+  if (AISquad* shadow = FindAISquad(aiCode); shadow && shadow->shadow) shadow->state = sqNormal;
 }
 
 Vec3 ApproachPoint(const SectorInfo& s, Point2 squad) {
@@ -610,6 +619,11 @@ int StratSquad::StartEncounter(int sectorIndex, int approach) {
     s->InitiallyHidden = true;
     s->Visible = true;
   }
+  // Every squad of every side standing on the sector's marker is in it.
+  for (int slot = 0; slot < kSideSlots; ++slot)
+    if (AISide* side = SideInSlot(slot))
+      for (const auto& q : side->squads)
+        if (!q->destroyed && w->FindSectorAt(q->pos.x, q->pos.y, -1) == s) q->sector = s->index;
   const StratPlace* place = approach ? s->PickPlace(approach) : nullptr;
   EnterSector(s->index, place, approach, true);
   JustLeavedSectorID = s->index;
@@ -975,7 +989,12 @@ void StrategicTick(float gameStep) {
   if (GameType() == GameKind::Tutorial || !TheStrategicWorld()) return;
   const float dt = gameStep / 10000.0f;
   const float hours = gameStep / 3600.0f;
+  // The computer sides move first and see the player's squads where they
+  // stood at the end of the last step.
+  SyncPlayerShadows();
+  if (AIManager* m = TheAIManager()) m->Tick(dt);
   // A squad's tick may end a squad's life (an encounter rebuilds nothing
   // here), so the list is walked by index.
   for (std::size_t i = 0; i < g_squads.size(); ++i) g_squads[i]->Tick(dt, hours);
+  SyncPlayerShadows();
 }

@@ -162,6 +162,8 @@ class StratSquad {
   bool Selected = false;
   float PathLen = 0;
   int ID = -1;
+  // The code of the squad's shadow on the player's strategic side (-1 none).
+  int aiCode = -1;
   float encounterCountdown = 0;  // game hours
   bool countdownDrawn = false;
   // The map screen's buttons.

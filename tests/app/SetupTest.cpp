@@ -11,6 +11,7 @@
 #include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Window.h"
 #include "world/LightManager.h"
@@ -40,19 +41,16 @@ struct OrderHooks : apptest::RecordingHooks {
     clockAtNames = gTimeManager != nullptr;
     managersAtNames = EffectsSoundAndControllerMade() && gLightManager && gSkyManager && gPhraseManager;
     fireFxAtNames = gWeaponFireFx != nullptr;
+    aiAtNames = TheAIManager() != nullptr;
   }
-  void CreateAIManager() override {
-    Called("CreateAIManager");
-    fireFxAtAi = gWeaponFireFx != nullptr;
-    menuAtAi = ScreenManager::OpenScreen() == ScreenId::MainMenu;
-    consoleAtAi = HasConsole();
-  }
-  // The strategic state is cleared just before the strategic AI goes.
-  void FreeAIManager() override {
-    Called("FreeAIManager");
+  // The economy goes right after the strategic AI, which follows the
+  // strategic state's clearing.
+  void FreeEconomy() override {
+    Called("FreeEconomy");
     // The muzzle flashes, controller sprites, sky and lights went first.
     skyAtClear = gSkyManager != nullptr || gLightManager != nullptr || gWeaponFireFx != nullptr;
     charactersAtAi = !GMList().empty();
+    aiAtEconomy = TheAIManager() != nullptr;
   }
   void FreeStrategicNameTable() override {
     Called("FreeStrategicNameTable");
@@ -67,7 +65,7 @@ struct OrderHooks : apptest::RecordingHooks {
   }
   bool sideTableFirst = false, worldAtMapParams = false, clockAtMapParams = true, charactersAtAi = true;
   bool clockAtNames = false, managersAtNames = false, fireFxAtNames = true;
-  bool fireFxAtAi = false, menuAtAi = true, consoleAtAi = true;
+  bool aiAtNames = true, aiAtEconomy = true;
   bool skyAtClear = true, phrasesAtNames = true;
   bool managersAtMapParams = true;
   int effectItemsAtNames = -1;
@@ -106,7 +104,6 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   const std::vector<std::string> expected = {
       "LoadSectorMapParams",
       "CreateStrategicNameTable",
-      "CreateAIManager",
   };
   EXPECT_EQ(Steps(), expected);
   // The side table and the debug lines first, the clock after the sector
@@ -117,11 +114,10 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   EXPECT_TRUE(order.clockAtNames);
   EXPECT_TRUE(order.managersAtNames);
   EXPECT_FALSE(order.fireFxAtNames);
-  // The muzzle flashes before the strategic AI; the main menu after it; the
-  // console comes last and runs "autoexec".
-  EXPECT_TRUE(order.fireFxAtAi);
-  EXPECT_FALSE(order.menuAtAi);
-  EXPECT_FALSE(order.consoleAtAi);
+  // The strategic AI after the names; the main menu and the console (which
+  // runs "autoexec") by the end.
+  EXPECT_FALSE(order.aiAtNames);
+  EXPECT_NE(TheAIManager(), nullptr);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
   EXPECT_TRUE(HasConsole());
   EXPECT_TRUE(gApp->m_Active);
@@ -148,6 +144,8 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   // phrases before the strategic names.
   EXPECT_FALSE(order.skyAtClear);
   EXPECT_FALSE(order.charactersAtAi);
+  EXPECT_FALSE(order.aiAtEconomy);
+  EXPECT_EQ(TheAIManager(), nullptr);
   EXPECT_FALSE(order.phrasesAtNames);
   // The effects' items end after the strategic names and before the sides,
   // actors and item definitions go; the strategic world is gone by the end.
@@ -177,10 +175,14 @@ TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {
   EXPECT_FALSE(app->IsGameInProgress());
   EXPECT_TRUE(Steps().empty());
   app->m_SetupState = 2;
+  ASSERT_NE(SideInSlot(0), nullptr);
+  SideInSlot(0)->Money = 77;
   app->ResetWorld();
   EXPECT_EQ(app->m_SetupState, 1);
   EXPECT_TRUE(order.Has("FreeEconomy"));
-  EXPECT_TRUE(order.Has("CreateAIManager"));
+  // The sides are made again from their files.
+  ASSERT_NE(SideInSlot(0), nullptr);
+  EXPECT_EQ(SideInSlot(0)->Money, 0);
 }
 
 TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {

@@ -29,6 +29,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -44,7 +45,6 @@ using namespace e2e;
 // The entries the strategic map fills: none may have answered its default.
 const char* const kStrategicHooks[] = {
     "CurrentSector",
-    "CreateAIManager",
     "StrategicAIManagerExists",
     "CurrentSectorName",
     "IsPlayerInCurrentSector",
@@ -104,10 +104,11 @@ const Line kStrategicLines[] = {
        EXPECT_TRUE(QuestNeighbours().StrategicAIManagerExists());
        const std::vector<std::string> out = g.Say("dev_strat");
        for (const char* says :
-            {"side 0 \"Player\" (Your squads)", "side 1 \"NDF\" (The garrison): money 0, recruits at Base",
-             "side 3 \"Contra\" (Raiders): money 0, recruits at RaiderCamp, falls back to RaiderCamp"})
+            {"side 0 \"Player\" (Your squads)", "side 1 \"NDF\" (The garrison): money ",
+             ", recruits at Outpost, falls back to Outpost", "side 3 \"Contra\" (Raiders): money ",
+             ", recruits at RaiderCamp, falls back to RaiderCamp", "order Patrol Crossing", "order Defend Outpost"})
          EXPECT_TRUE(Has(out, says)) << says << "\n" << Joined(out);
-       EXPECT_FALSE(AnsweredDefault("CreateAIManager"));
+       EXPECT_NE(TheAIManager(), nullptr);
      }},
 
     {"ASectorEntryPointIsOneOfTheSectorsPlaces",

@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!IsSectorOrderType(o.type) || o.sector < 0 || o.sector > 1 || !std::isfinite(o.outerPriority) ||
           !std::isfinite(o.outerUrgency))
         __builtin_trap();
+    // The file's orders stand on the list once each, on the world's sectors.
+    if (side.orders.size() > side.fileOrders.size()) __builtin_trap();
+    for (const auto& o : side.orders)
+      if (o->side != &side || o->targetSector < 0 || o->targetSector > 1) __builtin_trap();
     FreeStrategicWorld();
     FreeKeyPlaces();
   }

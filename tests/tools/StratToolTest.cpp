@@ -86,6 +86,40 @@ TEST(StratTool, AJourneyWithAndWithoutMembers) {
   RunStrat(noFiles, 2);
 }
 
+// The sides over game hours: the raiders recruit at their camp and walk to
+// their patrols; with the player's squad of two on the road and the raiders
+// hostile, one sees it, chases it, attacks it off every sector once and
+// fights it; the same seed gives the same hours; bad words give the usage.
+TEST(StratTool, TheSidesOverGameHours) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  const std::string quiet = RunStrat({"strat", "simulate", game, "--hours", "8", "--seed", "3"});
+  for (const char* says : {"hour 1\n", "hour 8\n", "side 3 \"Contra\" money", "order Patrol \"Quarry\"",
+                           "order Defend \"Outpost\"", "squad 3000 at "})
+    EXPECT_NE(quiet.find(says), std::string::npos) << says << "\n" << quiet;
+  EXPECT_EQ(quiet.find("contact"), std::string::npos) << quiet;
+  EXPECT_EQ(RunStrat({"strat", "simulate", game, "--hours", "8", "--seed", "3"}), quiet);
+  const std::string hunt =
+      RunStrat({"strat", "simulate", game, "--hours", "30", "--relation", "1001", "1007", "1", "--player", "Base",
+                "Outpost", "--members", "Squad/Hale", "ActorsINI\\Squad\\Venn.ini"});
+  EXPECT_NE(hunt.find("members 2"), std::string::npos) << hunt;
+  const std::size_t contact = hunt.find("contact: side 3 sees squad 0");
+  const std::size_t chase = hunt.find("order Chase squad 0");
+  const std::size_t attack = hunt.find("encounter: ");
+  ASSERT_NE(contact, std::string::npos) << hunt;
+  ASSERT_NE(attack, std::string::npos) << hunt;
+  EXPECT_LT(chase, attack);
+  // Once: a squad in the sector of its encounter is not attacked again;
+  // the chasers fight it where they met.
+  EXPECT_EQ(hunt.find("encounter:", attack + 1), std::string::npos);
+  EXPECT_NE(hunt.find(" combat order none strength ", attack), std::string::npos) << hunt;
+  RunStrat({"strat", "simulate", game}, 2);
+  RunStrat({"strat", "simulate", game, "--hours", "-1"}, 2);
+  RunStrat({"strat", "simulate", game, "--hours", "2", "--player", "Base", "Nowhere"}, 1);
+  RunStrat({"strat", "simulate", game, "--hours", "2", "--members", "Squad/Hale"}, 2);  // no squad for them
+}
+
 TEST(StratTool, AGraphMadeFromTheTerrainReadsBack) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
   ASSERT_TRUE(folder.ok) << folder.error;

@@ -14,15 +14,19 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "core/LocalStrings.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
+#include "quest/QuestSides.h"
 #include "sqtool/ActorReading.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "ui/MessageBox.h"
 #include "world/SectorZones.h"
 
@@ -34,7 +38,9 @@ constexpr const char* kStratUsage =
     "       sqtool strat cost GAMEDIR x0 z0 x1 z1\n"
     "       sqtool strat route GAMEDIR x0 z0 x1 z1 [--vis W]\n"
     "       sqtool strat graph GAMEDIR --build OUT\n"
-    "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--members FILE...] [--car NAME] [--seed N]\n";
+    "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--members FILE...] [--car NAME] [--seed N]\n"
+    "       sqtool strat simulate GAMEDIR --hours H [--seed N] [--relation SIDE SIDE R]... [--player FROM TO "
+    "[--members FILE...]]\n";
 
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
@@ -275,8 +281,178 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
   return code;
 }
 
+std::vector<std::string>* g_simulateAsked = nullptr;
+
+int NoteSimulateQuestion(const std::string& text, int) {
+  if (g_simulateAsked) g_simulateAsked->push_back(text);
+  return mbOk;
+}
+
+const char* SquadStateName(int state) {
+  return state == sqResting ? "resting" : state == sqCombat ? "combat" : "normal";
+}
+
+std::string OrderText(const AIOrder& o) {
+  std::ostringstream t;
+  t << o.GetName() << " ";
+  if (o.TargetsSquad()) {
+    t << "squad " << o.targetCode;
+  } else {
+    const SectorInfo* s = o.TargetSector();
+    t << "\"" << (s ? s->Name : std::string("?")) << "\"";
+  }
+  return t.str();
+}
+
+// The computer sides as the strategic tick runs them, hour by game hour:
+// money, squads (state, order, strength, morale), orders, and what changed
+// in the hour: sectors captured, new contacts (chase orders), encounters.
+// With --player a squad of the player's walks from one sector to another
+// (with --members those characters are its strength; without, none).
+int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
+  float hours = -1;
+  unsigned seed = 1;
+  std::string playerFrom, playerTo;
+  std::vector<std::string> memberFiles;
+  struct Rel {
+    int a, b, r;
+  };
+  std::vector<Rel> relations;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--hours" && i + 1 < args.size() && Float(args[i + 1], hours)) {
+      ++i;
+    } else if (a == "--seed" && i + 1 < args.size()) {
+      seed = unsigned(std::strtoul(args[++i].c_str(), nullptr, 10));
+    } else if (a == "--relation" && i + 3 < args.size()) {
+      relations.push_back(
+          {std::atoi(args[i + 1].c_str()), std::atoi(args[i + 2].c_str()), std::atoi(args[i + 3].c_str())});
+      i += 3;
+    } else if (a == "--player" && i + 2 < args.size()) {
+      playerFrom = args[i + 1], playerTo = args[i + 2];
+      i += 2;
+    } else if (a == "--members" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) memberFiles.push_back(args[++i]);
+    } else {
+      err << kStratUsage;
+      return 2;
+    }
+  }
+  if (!(hours >= 0) || hours > 24 * 365 || (!memberFiles.empty() && playerFrom.empty())) {
+    err << kStratUsage;
+    return 2;
+  }
+  // The members are read as the game reads its characters, before the
+  // world's folder change (it is made from the absolute path).
+  const std::string gameDir = std::filesystem::absolute(args[2]).string();
+  std::unique_ptr<ActorReading> reading;
+  std::vector<std::unique_ptr<CharacterEntry>> members;
+  if (!memberFiles.empty()) {
+    reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
+    if (!reading->ok()) return 1;
+    for (const std::string& file : memberFiles) {
+      std::string shown;
+      const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
+      if (read.empty()) return 1;
+      members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
+    }
+  }
+  StratGameFolder folder(gameDir);
+  if (!folder.ok) {
+    err << "strat: no game folder " << args[2] << "\n";
+    return 1;
+  }
+  FreeKeyPlaces();
+  CreateStrategicWorld();
+  SeedRandom(seed);
+  ResetQuestSides();
+  for (const Rel& r : relations)
+    if (!SetQuestSideRelation(r.a, r.b, r.r))
+      err << "strat: relation " << r.a << " " << r.b << " " << r.r << " refused\n";
+  const GameKind kindBefore = GameType();
+  if (kindBefore == GameKind::Tutorial || kindBefore == GameKind::Multiplayer) SetGameType(GameKind::None);
+  CreateAIManager();
+  SeedSidesRandom(seed);
+  StrategicWorld& w = *TheStrategicWorld();
+  int code = 0;
+  std::vector<std::string> asked;
+  g_simulateAsked = &asked;
+  SetStratQuestion(&NoteSimulateQuestion);
+  if (!playerFrom.empty()) {
+    const SectorInfo* from = w.FindSectorByName(playerFrom);
+    const SectorInfo* to = w.FindSectorByName(playerTo);
+    if (!from || !to) {
+      err << "strat: no sector " << (from ? playerTo : playerFrom) << "\n";
+      code = 1;
+    } else {
+      auto squad = std::make_unique<StratSquad>(from->x, from->z);
+      for (const auto& e : members) squad->AddMember(e.get(), true);
+      if (members.empty()) squad->SpeedMod = 50.0f / 10000.0f - 1.0f;
+      squad->state = ssTravelling;
+      squad->RecalcStats();
+      squad->SetWayPoints({{to->x, to->z, true}});
+      StratSquads().push_back(std::move(squad));
+    }
+  }
+  // Each game hour in frames of a tenth of a game minute.
+  const float frame = 6.0f;
+  std::vector<int> owners(kSectorSlots, 0);
+  for (int i = 0; i < kSectorSlots; ++i)
+    if (const SectorInfo* s = w.Sector(i)) owners[std::size_t(i)] = s->OwnerSideId;
+  std::vector<std::pair<int, int>> known;  // (side, target code) of chases seen
+  std::vector<std::string> contacts;
+  for (int hour = 1; code == 0 && hour <= int(std::ceil(hours)); ++hour) {
+    for (int f = 0; f < 600; ++f) StrategicTick(frame);
+    out << "hour " << hour << "\n";
+    for (int slot = 1; slot < kSideSlots; ++slot) {
+      const AISide* side = SideInSlot(slot);
+      if (!side) continue;
+      out << "  side " << side->ID << " \"" << side->Name << "\" money " << side->Money << "\n";
+      for (const auto& q : side->squads)
+        out << "    squad " << q->Code() << " at " << q->pos.x << " " << q->pos.y << " " << SquadStateName(q->state)
+            << " order " << (q->order ? OrderText(*q->order) : std::string("none")) << " strength " << q->strength
+            << " morale " << q->morale << "\n";
+      for (const auto& o : side->orders) {
+        out << "    order " << OrderText(*o) << " assigned " << o->assigned << (o->finished ? " finished" : "") << "\n";
+        const std::pair<int, int> key{side->ID, o->targetCode};
+        if (o->type == otChase && std::find(known.begin(), known.end(), key) == known.end()) {
+          known.push_back(key);
+          contacts.push_back("  contact: side " + std::to_string(side->ID) + " sees squad " +
+                             std::to_string(o->targetCode) + "\n");
+        }
+      }
+    }
+    for (const std::string& c : contacts) out << c;
+    contacts.clear();
+    for (const auto& p : StratSquads())
+      out << "  player squad " << p->ID << " at " << p->Pos.x << " " << p->Pos.y << " sector " << p->sector
+          << " members " << p->MemberCount() << "\n";
+    for (int i = 0; i < kSectorSlots; ++i) {
+      const SectorInfo* s = w.Sector(i);
+      if (s && s->OwnerSideId != owners[std::size_t(i)]) {
+        out << "  capture: \"" << s->Name << "\" now side " << s->OwnerSideId << "\n";
+        owners[std::size_t(i)] = s->OwnerSideId;
+      }
+    }
+    // The chasers' attack asks its message; the road asks the rest.
+    const std::string attacked = GetLocalString(502, "The squad was attacked!");
+    for (const std::string& a : asked) out << (a == attacked ? "  encounter: " : "  asked: ") << a << "\n";
+    asked.clear();
+  }
+  SetStratQuestion(nullptr);
+  g_simulateAsked = nullptr;
+  FreeStratSquads();
+  members.clear();
+  FreeAIManager();
+  SetGameType(kindBefore);
+  FreeStrategicWorld();
+  FreeKeyPlaces();
+  return code;
+}
+
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() >= 3 && args[1] == "travel") return StratTravel(args, out, err);
+  if (args.size() >= 3 && args[1] == "simulate") return StratSimulate(args, out, err);
   if (args.size() < 3) {
     err << kStratUsage;
     return 2;

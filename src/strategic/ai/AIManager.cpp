@@ -1,16 +1,27 @@
 #include "strategic/ai/AIManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Monster/actors/ActorDefs.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "quest/QuestSides.h"
 #include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
 
 namespace {
 
 std::array<std::unique_ptr<AISide>, kSideSlots> g_sides;
+constexpr std::uint32_t kSidesSeed = 58;
+std::uint32_t g_sidesRandom = kSidesSeed;
+
+int SidesRandomNext() {
+  g_sidesRandom = g_sidesRandom * 214013u + 2531011u;
+  return int((g_sidesRandom >> 16) & 0x7fff);
+}
 std::unique_ptr<AIManager> g_manager;
 
 constexpr OrderCoef kBuiltInCoefs[kOrderTypeSlots] = {
@@ -96,6 +107,7 @@ AIManager::AIManager() : AIManager(Empty{}) {
 }
 
 AIManager::AIManager(Empty) {
+  SeedSidesRandom(kSidesSeed);
   FreeSides();
   ResetOrderCoefs();
 }
@@ -146,6 +158,8 @@ AIManager* TheAIManager() { return g_manager.get(); }
 void CreateAIManager() {
   g_manager.reset();
   g_manager = std::make_unique<AIManager>();
+  ResolveSectorOwners();
+  SyncPlayerShadows();
 }
 
 void FreeAIManager() { g_manager.reset(); }
@@ -154,4 +168,122 @@ AISide* SideInSlot(int slot) { return slot >= 0 && slot < kSideSlots ? g_sides[s
 
 void FreeSides() {
   for (auto& s : g_sides) s.reset();
+}
+
+void AIManager::Tick(float dt) {
+  // A broken clock step would make endless money (and squads) of income.
+  if (!std::isfinite(dt) || dt < 0) return;
+  attackCountdown -= dt;
+  if (attackCountdown <= 0) {
+    attackCountdown = 2.0f;
+    const StrategicWorld* w = TheStrategicWorld();
+    for (int i = 0; w && i < kSectorSlots; ++i) {
+      const SectorInfo* s = w->Sector(i);
+      if (!s || !s->CanBeAttacked) continue;
+      for (auto& side : g_sides) {
+        if (!side || side->OwnsSector(i)) continue;
+        side->CreateOrder(otAttack, i, 0, 0);
+        side->nextSquadSize = std::max(side->nextSquadSize, 12);
+      }
+    }
+  }
+  for (auto& s : g_sides)
+    if (s) s->Step(dt);
+  for (auto& s : g_sides)
+    if (s) s->CheckOrders();
+  for (auto& s : g_sides)
+    if (s) s->Cleanup();
+}
+
+void SeedSidesRandom(std::uint32_t seed) { g_sidesRandom = seed; }
+
+int SidesRandomInt(int n) { return n == 0 ? 0 : SidesRandomNext() % std::abs(n); }
+
+float SidesRandomFloat() {
+  int v = SidesRandomNext();
+  while (v == 32767) v = SidesRandomNext();
+  return float(v) / 32767.0f;
+}
+
+AISquad* FindAISquad(int code) {
+  if (code < 0) return nullptr;
+  const AISide* side = SideInSlot(code / 1000);
+  return side ? side->FindSquadById(code % 1000) : nullptr;
+}
+
+int SlotQuestSide(int slot) {
+  static const int kCodes[kSideSlots] = {1001, 1005, 1006, 1007};
+  return slot >= 0 && slot < kSideSlots ? kCodes[slot] : -1;
+}
+
+AISide* GetSideByCode(int code) {
+  for (int i = 0; i < kSideSlots; ++i)
+    if (SlotQuestSide(i) == code) return SideInSlot(i);
+  return nullptr;
+}
+
+int GetSideCode(const AISide* side) { return side ? SlotQuestSide(side->ID) : 1001; }
+
+int SquadRelation(const AISquad& a, const AISquad& b) {
+  int r = GetQuestSideRelation(SlotQuestSide(a.SideId()), SlotQuestSide(b.SideId()));
+  if (r != 1 && ((a.SideId() == 0 && b.AttackedByPlayer) || (b.SideId() == 0 && a.AttackedByPlayer))) r = 1;
+  return r;
+}
+
+void SquadSightPass(AISquad& viewer) {
+  const StrategicWorld* w = TheStrategicWorld();
+  const float seeing = w ? float(w->VisibilityAt(viewer.pos.x, viewer.pos.y)) * viewer.alertness : 0.0f;
+  AISide* viewerSide = viewer.side;
+  const int viewerId = viewer.SideId() & 3;
+  for (auto& side : g_sides) {
+    if (!side) continue;
+    for (std::size_t i = 0; i < side->squads.size(); ++i) {
+      AISquad& q = *side->squads[i];
+      if (q.destroyed) continue;
+      const float d = std::hypot(q.pos.x - viewer.pos.x, q.pos.y - viewer.pos.y);
+      const float hidden = w ? float(w->VisibilityAt(q.pos.x, q.pos.y)) : 0.0f;
+      const float range = seeing / (163.333f - hidden * 0.444f) + 10.0f;
+      if (d < range) {
+        if (viewerSide && viewerSide->ID != 0) viewerSide->OnContact(q, viewer, d);
+        q.seenBy[viewerId] = 1;
+      } else {
+        q.seenBy[viewerId] = 0;
+      }
+    }
+  }
+}
+
+void SetSectorOwnerId(SectorInfo& s, int sideId) {
+  if (sideId != 0 && (sideId < 1 || sideId >= kSideSlots || !g_sides[std::size_t(sideId)])) {
+    LogMessage(5, "Sector \"%s\": owner %d is no computer side; nobody owns it", s.Name.c_str(), sideId);
+    sideId = 0;
+  }
+  s.OwnerSideId = sideId;
+}
+
+void ResolveSectorOwners() {
+  StrategicWorld* w = TheStrategicWorld();
+  for (int i = 0; w && i < kSectorSlots; ++i)
+    if (SectorInfo* s = w->Sector(i); s && s->OwnerSideId != 0) SetSectorOwnerId(*s, s->OwnerSideId);
+}
+
+void SyncPlayerShadows() {
+  AISide* player = g_sides[0].get();
+  if (!player) return;
+  for (auto& q : StratSquads()) {
+    AISquad* s = FindAISquad(q->aiCode);
+    if (!s || !s->shadow || s->destroyed || s->playerSquad != q->ID) {
+      s = player->AddSquad(q->Pos.x, q->Pos.y, q->MemberCount());
+      s->shadow = true;
+      s->playerSquad = q->ID;
+      q->aiCode = s->Code();
+    }
+    s->strength = s->maxStrength = q->MemberCount();
+    s->pos = q->Pos;
+    s->alertness = q->CurAllertness;
+  }
+}
+
+void ReleasePlayerShadow(int code) {
+  if (AISquad* s = FindAISquad(code); s && s->shadow) s->destroyed = true;
 }

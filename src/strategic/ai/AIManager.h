@@ -5,10 +5,12 @@
 // whenever the world is reset outside network games. Main thread only.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "strategic/ai/AISide.h"
 
+class SectorInfo;
 class TextReader;
 
 inline constexpr int kSideSlots = 4;
@@ -44,8 +46,42 @@ class AIManager {
   // one named "Player" is made; logged. False for a damaged file.
   bool ReadSides(TextReader& r);
 
+  // The attack countdown, then every side's step, order check and
+  // clean-up in slot order.
+  void Tick(float dt);
+
   float attackCountdown = 0;  // strategic time units
 };
+
+// The sides' own draws (the program generator's arithmetic on a stream of
+// their own): a level's draws do not depend on how many squads walk the
+// map. Each new manager restarts the stream at the same seed.
+void SeedSidesRandom(std::uint32_t seed);
+int SidesRandomInt(int n);
+float SidesRandomFloat();
+
+// The squad of a code (side id x 1000 + squad id), or null.
+AISquad* FindAISquad(int code);
+// Quest side codes and slots: 1001 slot 0, 1005 slot 1, 1006 slot 2, 1007
+// slot 3.
+AISide* GetSideByCode(int code);
+int GetSideCode(const AISide* side);
+int SlotQuestSide(int slot);
+// 0 allied, 1 hostile, 2 neutral, as the quest sides stand; a squad the
+// player attacked is hostile to the player's squads.
+int SquadRelation(const AISquad& a, const AISquad& b);
+// What the viewer squad sees of every squad (its side handles contacts).
+void SquadSightPass(AISquad& viewer);
+// The sectors' owners as side ids: an id without a side is dropped, logged.
+void ResolveSectorOwners();
+// The sector's owner becomes the computer side of that id (0 or an id
+// without a side: nobody, logged for the latter).
+void SetSectorOwnerId(SectorInfo& s, int sideId);
+// The player's squads' shadows on the player's side: made for squads
+// without one, their strength, place and alertness brought up to date.
+void SyncPlayerShadows();
+// A player squad went: its shadow is destroyed (the clean-up deletes it).
+void ReleasePlayerShadow(int code);
 
 AIManager* TheAIManager();
 void CreateAIManager();

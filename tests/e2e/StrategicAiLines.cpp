@@ -1,0 +1,123 @@
+// The computer sides in the game as "./run --level DEMO" starts it: the
+// garrison holds the Outpost and the raiders their camp, as the scripts
+// read; a raider squad sent out by the raiders' scene walks from the camp
+// toward the river crossing while the map's time runs (the demo's squad
+// out on the road south of Base), and stands still while it is paused. The lines run in
+// order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/HookTable.h"
+#include "quest/QuestHooks.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratMapScreen.h"
+#include "strategic/StratSquad.h"
+#include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/Control.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "world/SectorZones.h"
+
+namespace {
+
+using namespace e2e;
+
+void PressAndRelease(Control* c) {
+  ASSERT_NE(c, nullptr);
+  c->m_OnPress(c);
+  c->m_OnRelease(c);
+}
+
+// The raiders' one squad on the road (null when none or more).
+const AISquad* RaiderSquad() {
+  const AISide* raiders = GetSideByCode(1007);
+  if (!raiders) return nullptr;
+  const AISquad* found = nullptr;
+  for (const auto& q : raiders->squads)
+    if (q->order && q->order->quest) found = q.get();
+  return found;
+}
+
+// The map asks whether the squad standing in Base should enter it once its
+// time runs: no, it stays where it is.
+std::vector<std::string> g_asked;
+int AnswerNo(const std::string& text, int) {
+  g_asked.push_back(text);
+  return mbNo;
+}
+
+const Line kStrategicAiLines[] = {
+    // The sectors' owners from the world file, as the scripts read and set them.
+    {"TheSidesHoldTheirSectorsAsTheScriptsSee",
+     [](Game&) {
+       QuestHooks& q = QuestNeighbours();
+       EXPECT_EQ(q.SectorOwner("RaiderCamp"), 1007);
+       EXPECT_EQ(q.SectorOwner("Outpost"), 1005);
+       EXPECT_EQ(q.SectorOwner("Base"), 1001);
+       EXPECT_EQ(q.SectorOwner("Nowhere"), -1);
+       q.SetSectorOwner("Quarry", 1007);
+       EXPECT_EQ(q.SectorOwner("Quarry"), 1007);
+       q.SetSectorOwner("Quarry", -1);
+       EXPECT_EQ(q.SectorOwner("Quarry"), 1001);
+       EXPECT_FALSE(AnsweredDefault("SectorOwner"));
+       EXPECT_FALSE(AnsweredDefault("SetSectorOwner"));
+     }},
+
+    // The raiders' scene sends seven from the camp to the crossing; with
+    // the map's time running they leave the camp on the road south.
+    {"ARaiderSquadSentOutLeavesTheCamp",
+     [](Game& g) {
+       const std::vector<std::string> sent = g.Say("dev_exec Demo\\Raiders");
+       ASSERT_TRUE(Has(sent, "leaves RaiderCamp for Crossing with 7")) << Joined(sent);
+       const AISquad* raiders = RaiderSquad();
+       ASSERT_NE(raiders, nullptr);
+       // Found by its code from now on: it may change orders on the way.
+       const int code = raiders->Code();
+       const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
+       ASSERT_NE(camp, nullptr);
+       EXPECT_EQ(raiders->pos.y, camp->z);
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "normal, Patrol Crossing, strength 7 of 7")) << Joined(g.Say("dev_strat"));
+       // The demo's squad walks out by the gate: the map opens with the
+       // squad on the road south of Base, its time stopped.
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       const SectorZone* gate = FindSectorZone({0, 0, -30}, base->index);
+       ASSERT_NE(gate, nullptr);
+       int i = 0;
+       for (auto& s : StratSquads())
+         for (CharacterEntry* e : s->members)
+           if (e->actor) {
+             e->actor->m_Position = gate->Centre() + Vec3(float(i % 3) - 1.0f, 0, float(i / 3) - 0.5f);
+             ++i;
+           }
+       ASSERT_TRUE(Has(g.Say("dev_leave"), "dev_leave:"));
+       g.Seconds(9);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       SetStratQuestion(&AnswerNo);
+       ASSERT_TRUE(map->ClickPlay()) << Joined(g_asked);
+       for (int i = 0; i < 900 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 20; ++i) g.Frames(1);
+       ASSERT_NE(raiders, nullptr);
+       EXPECT_GT(raiders->pos.y, camp->z + 20) << Joined(g_asked) << Joined(g.Say("dev_strat"));
+       EXPECT_NEAR(raiders->pos.x, camp->x, 5.0f);
+       // The map's pause stops the sides with the clock.
+       PressAndRelease(map->m_Pause);
+       const Point2 stopped = raiders->pos;
+       const float money = GetSideByCode(1007)->Money;
+       g.Frames(60);
+       ASSERT_EQ(FindAISquad(code), raiders);
+       EXPECT_EQ(raiders->pos.x, stopped.x);
+       EXPECT_EQ(raiders->pos.y, stopped.y);
+       EXPECT_EQ(GetSideByCode(1007)->Money, money);
+       SetStratQuestion(nullptr);
+     }},
+};
+
+SQ_E2E_LINES(StrategicAiLines, kStrategicAiLines, "--level", "DEMO");
+
+}  // namespace
