@@ -1,7 +1,8 @@
 // sqtool ai: the tactical AI's pieces as the game builds and reads them,
 // without the game: the AI section of a save read against stand-in actors,
 // a level's zone tree (drawn over the level with --png), a group made from an
-// actor group file, and the cover and watch places a unit finds.
+// actor group file, the cover and watch places a unit finds, and where a
+// thrower's error puts a throw.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,10 +20,12 @@
 #include "ai/AiSection.h"
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
+#include "ai/PlanClasses.h"
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/AttackTasks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "collision/HeadlessWorld.h"
@@ -34,6 +37,7 @@
 #include "core/TextWriter.h"
 #include "rules/GameComplexity.h"
 #include "sqtool/ActorReading.h"
+#include "sqtool/AiSeeds.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
@@ -49,12 +53,16 @@ const char* const kAiUsage =
     "       sqtool ai zones GAME LEVEL [--png OUT]\n"
     "       sqtool ai group GAME FILE [--enemies 0|1] [--complexity L] [--seed S]\n"
     "       sqtool ai cover GAME LEVEL --actor X Y Z [--enemy X Y Z]... [--danger X Y Z]\n"
+    "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
     "  zones: the level's zone tree; --png draws it over the level from above (seed 1, 12:00)\n"
     "  group: a computer group made of the file's actors: ratings, role scores, picks, the default plan\n"
     "  cover: the cover mark a computer unit at the point takes from the danger (the nearest enemy\n"
-    "    unless given) and the marks it would watch from\n";
+    "    unless given) and the marks it would watch from\n"
+    "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
+    "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
+    "    from the generator started at N, fraction first\n";
 
 int AiUsage(std::ostream& err) {
   err << kAiUsage;
@@ -474,7 +482,95 @@ int AiCoverCommand(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// ---- scatter ----
+
+int AiScatterCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Vec3 from, to;
+  bool hasFrom = false, hasTo = false, hasThrowing = false, reuse = false, hasRng = false;
+  float throwing = 0, seed = 0, rng = 0;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    if (a == "--from" && AiPoint(args, i + 1, from)) {
+      hasFrom = true, i += 3;
+    } else if (a == "--to" && AiPoint(args, i + 1, to)) {
+      hasTo = true, i += 3;
+    } else if (a == "--thr" && more && Float(args[i + 1], throwing) && throwing >= 0 && throwing <= 100) {
+      hasThrowing = true, ++i;
+    } else if (a == "--seed" && more && Float(args[i + 1], seed) && seed >= 0 && seed < 100) {
+      reuse = true, ++i;
+    } else if (a == "--rng" && more && Float(args[i + 1], rng) && rng >= 0 && rng <= 4294967295.0f &&
+               rng == std::floor(rng)) {
+      hasRng = true, ++i;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (!hasFrom || !hasTo || !hasThrowing || reuse == hasRng) return AiUsage(err);
+  AiToolSides table(2);
+  ZMonster* thrower = table.Make(1, from, -1);
+  thrower->SkillInfo.Set(skThrowing, int(throwing));
+  Vec3 point = to;
+  {
+    SeededRandomScope seeded{std::uint32_t(rng)};
+    ScatterThrowPoint(thrower, &point, &seed, reuse);
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "seed %.9g  size %d  heading %.1f deg\n", double(seed), int(std::floor(seed)),
+                double((seed - std::floor(seed)) * 360.0f));
+  out << buf;
+  out << "aimed " << AiVec(to) << "  lands " << AiVec(point) << "  off by " << AiVec(point - to) << "\n";
+  std::snprintf(buf, sizeof buf, "miss %.3f m\n", double(Vec3Distance(point, to)));
+  out << buf;
+  return 0;
+}
+
 }  // namespace
+
+std::string AiSectionSeed() {
+  std::string text;
+  AiToolSides table(2);
+  ResetTacticalAi();
+  SetAiTaskUpcalls(TacticalAiUpcalls());
+  ZMonster* a0 = table.Make(1, Vec3(0, 0, 0), 0);
+  ZMonster* a1 = table.Make(1, Vec3(1, 0, 0), 1);
+  ZMonster* a2 = table.Make(0, Vec3(2, 0, 0), 2);
+  SideAi* side = AiSide(1);
+  side->m_Groups.resize(3);
+  side->m_Groups[0] = std::make_unique<AiGroup>(0, 1, 2, nullptr);
+  side->m_Groups[2] = std::make_unique<AiGroup>(2, 1, 0, nullptr);
+  AiGroup& g = *side->m_Groups[0];
+  g.m_Units = NewAiUnit(1, a0, nullptr);
+  side->m_Groups[2]->m_Units = NewAiUnit(2, a1, nullptr);
+  side->m_RetreatGroup = 2;
+  // Every plan type (15 makes none), the first on top; sub-plans of every
+  // type under the combat plan, one unit each.
+  Plan** tail = &g.m_Plans;
+  for (int type = 1; type <= 18; ++type) {
+    Plan* p = NewPlanOfType(type, nullptr);
+    if (!p) continue;
+    p->m_Group = &g;
+    if (type == 9) {
+      for (int sub = 1; sub <= 5; ++sub) {
+        SubPlan* s = NewSubPlanOfType(sub, p);
+        s->m_Units = NewAiUnit(sub, sub % 2 ? a0 : a1, nullptr);
+        s->m_Delay = 0.5f * float(sub);
+        p->AppendSubPlan(s);
+      }
+    }
+    *tail = p;
+    tail = &p->m_Next;
+  }
+  AiUnit* report = NewAiUnit(2, a2, nullptr);
+  report->m_State = 2;
+  side->m_Reports = report;
+  AddGlobalWarning(wkLineOfFire, 1, Vec3(1, 2, 3), Vec3(4, 5, 6), Vec3(7, 8, 9), 0.75f);
+  AddPointWarning(wkDangerPoint, 1, Vec3(1, 0, 1), Vec3(2, 0, 2), 3);
+  TextWriter w(&text);
+  SaveAiSection(w);
+  w.Close();
+  return text;
+}
 
 int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) return AiUsage(err);
@@ -482,6 +578,7 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "zones") return AiZonesCommand(args, out, err);
   if (args[1] == "group") return AiGroupCommand(args, out, err);
   if (args[1] == "cover") return AiCoverCommand(args, out, err);
+  if (args[1] == "scatter") return AiScatterCommand(args, out, err);
   return AiUsage(err);
 }
 
