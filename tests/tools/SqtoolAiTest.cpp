@@ -118,6 +118,59 @@ TEST(SqtoolAiTest, EachDroppedRecordIsNamedWithItsLine) {
   EXPECT_EQ(RunAiTool({"ai", "section", (dir / "none.txt").string()}).code, 1);
 }
 
+// The attack choice on the demo level: how the unit is seen and how near the
+// enemies stand decide the step that chose, the task and what it queues.
+TEST(SqtoolAiTest, TheAttackWeighsTheEnemiesAndGivesItsOrder) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::vector<std::string> lines;  // in this order in the answer
+  } cases[] = {
+      {"unseen: no threat, the surer aimed shot from kneeling",
+       {"--actor", "0", "0", "0", "Falcon AR", "--enemy", "0", "0", "20", "Falcon AR"},
+       {"unseen\n", "line of fire lying 0 kneeling 1 standing 1", "unseen: no threat weighed", "step: unseen attack",
+        "choice: pose 1 aim 3 single", "order: task 9 (attack one enemy) at enemy 1",
+        "queue: pose pose turn prepare-fire aim shot\n"}},
+      {"seen by a rifleman: the threat sets the bound, a burst",
+       {"--actor", "0", "0", "0", "Falcon AR", "--enemy", "0", "0", "20", "Longbow SR", "--seen"},
+       {"seen by an enemy", "threat of the nearest", "threat taken: ", "step: within T at Y",
+        "order: task 9 (attack one enemy) at enemy 1", " shot"}},
+      {"an enemy 3 m off: the snap shot, and the burst at the group",
+       {"--actor", "0", "0", "0", "Falcon AR", "--enemy", "0", "0", "3", "Falcon AR", "--seen"},
+       {"step: snap at close range", "choice: pose 2 aim 1 single", "order: task 11 (burst at a group)",
+        "shot shot shot"}},
+      {"behind cover: no line of fire, no order",
+       {"--actor", "20", "0.2", "20", "Falcon AR", "--enemy", "30", "0.2", "35", "Falcon AR"},
+       {"line of fire lying 0 kneeling 0 standing 0", "step: none", "choice: none", "order: none"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"ai", "attack", game, "DEMO"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const AiToolAnswer a = RunAiTool(args);
+    ASSERT_EQ(a.code, 0) << c.what << "\n" << a.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = a.out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": \"" << line << "\"\n" << a.out;
+      if (found != std::string::npos) at = found;
+    }
+    // One seed, one answer.
+    EXPECT_EQ(RunAiTool(args).out, a.out) << c.what;
+  }
+  EXPECT_EQ(RunAiTool({"ai", "attack", game, "DEMO", "--actor", "0", "0", "0", "Falcon AR"}).code, 2);
+  EXPECT_EQ(RunAiTool({"ai", "attack", game, "DEMO", "--actor", "0", "0", "0", "Falcon AR", "--enemy", "0", "0", "9",
+                       "Falcon AR", "--pose", "4"})
+                .code,
+            2);
+  EXPECT_EQ(RunAiTool({"ai", "attack", game, "DEMO", "--actor", "0", "0", "0", "Banana", "--enemy", "0", "0", "9",
+                       "Falcon AR"})
+                .code,
+            1);
+}
+
 // The miss grows with the distance and the seed's whole part and shrinks
 // with skill (bounded at both ends); a drawn seed given back lands the same.
 TEST(SqtoolAiTest, AThrowsScatterFollowsItsSeed) {

@@ -7,13 +7,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
@@ -35,6 +39,9 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "inventory/pockets/PocketAnswers.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
 #include "sqtool/ActorReading.h"
 #include "sqtool/AiSeeds.h"
@@ -53,6 +60,8 @@ const char* const kAiUsage =
     "       sqtool ai zones GAME LEVEL [--png OUT]\n"
     "       sqtool ai group GAME FILE [--enemies 0|1] [--complexity L] [--seed S]\n"
     "       sqtool ai cover GAME LEVEL --actor X Y Z [--enemy X Y Z]... [--danger X Y Z]\n"
+    "       sqtool ai attack GAME LEVEL --actor X Y Z WEAPON [--pose P] --enemy X Y Z WEAPON [--pose P]...\n"
+    "                 [--mode M] [--seen] [--seed S]\n"
     "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
@@ -60,6 +69,10 @@ const char* const kAiUsage =
     "  group: a computer group made of the file's actors: ratings, role scores, picks, the default plan\n"
     "  cover: the cover mark a computer unit at the point takes from the danger (the nearest enemy\n"
     "    unless given) and the marks it would watch from\n"
+    "  attack: how a computer unit attacks up to three enemies: the hit chances each way, the option\n"
+    "    table against the nearest, the threat it poses and the step that chose, then the order\n"
+    "    (the task the attack choice of mode M gives and the actions its first run queues); --seen:\n"
+    "    an enemy sees the unit; poses 0 lying, 1 kneeling, 2 standing\n"
     "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
     "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
     "    from the generator started at N, fraction first\n";
@@ -482,6 +495,254 @@ int AiCoverCommand(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// ---- attack ----
+
+struct AttackFighter {
+  Vec3 at;
+  std::string weapon;
+  int pose = 2;
+};
+
+const char* AttackActionName(int kind) {
+  switch (kind) {
+    case akStep:
+      return "step";
+    case akTurn:
+      return "turn";
+    case akStepTurn:
+      return "step-turn";
+    case akPose:
+      return "pose";
+    case akHold:
+      return "hold";
+    case akWait:
+      return "wait";
+    case akAim:
+      return "aim";
+    case akShot:
+      return "shot";
+    case akThrow:
+      return "throw";
+    case akLaunch:
+      return "launch";
+    case akPrepareFire:
+      return "prepare-fire";
+    case akReload:
+      return "reload";
+    case akHandToHand:
+      return "hand-to-hand";
+    default:
+      return "other";
+  }
+}
+
+const char* AttackTaskName(int type) {
+  switch (type) {
+    case utThrowGrenade:
+      return "throw a grenade";
+    case utAttack:
+      return "attack one enemy";
+    case utBurstAtGroup:
+      return "burst at a group";
+    case utLaunchGrenade:
+      return "launch a grenade";
+    default:
+      return "re-think";
+  }
+}
+
+std::string AttackNumber(float v, float unusable) {
+  if (v >= unusable) return "    -";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%5.2f", double(v));
+  return buf;
+}
+
+int AiAttackCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4) return AiUsage(err);
+  AttackFighter actor;
+  std::vector<AttackFighter> enemies;
+  bool hasActor = false, seen = false;
+  float mode = 1, seed = 1;
+  AttackFighter* last = nullptr;
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    float v = 0;
+    if ((a == "--actor" || a == "--enemy") && i + 4 < args.size()) {
+      AttackFighter f;
+      if (!AiPoint(args, i + 1, f.at) || args[i + 4].empty()) return AiUsage(err);
+      f.weapon = args[i + 4];
+      i += 4;
+      if (a == "--actor") {
+        if (hasActor) return AiUsage(err);
+        actor = f, hasActor = true, last = &actor;
+      } else {
+        if (enemies.size() == 3) return AiUsage(err);
+        enemies.push_back(f);
+        last = nullptr;
+      }
+    } else if (a == "--pose" && more && Float(args[i + 1], v) && (v == 0 || v == 1 || v == 2)) {
+      if (last)
+        last->pose = int(v);
+      else if (!enemies.empty())
+        enemies.back().pose = int(v);
+      else
+        return AiUsage(err);
+      ++i;
+    } else if (a == "--mode" && more && Float(args[i + 1], mode) && mode >= 0 && mode <= 2 &&
+               mode == std::floor(mode)) {
+      ++i;
+    } else if (a == "--seed" && more && Float(args[i + 1], seed) && seed >= 0 && seed <= 2147483647.0f &&
+               seed == std::floor(seed)) {
+      ++i;
+    } else if (a == "--seen") {
+      seen = true;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (!hasActor || enemies.empty()) return AiUsage(err);
+  // The reading enters the game folder: the level is found from where we are.
+  const std::string game = std::filesystem::absolute(args[2]).string();
+  ActorReading reading(args[2], 0, long(seed), err);
+  if (!reading.ok()) return 1;
+  std::vector<const AttackFighter*> all{&actor};
+  for (const AttackFighter& e : enemies) all.push_back(&e);
+  for (const AttackFighter* f : all) {
+    ItemDef* def = FindItemDef(f->weapon);
+    if (!def || !def->Weapon()) {
+      err << "ai attack: no weapon \"" << f->weapon << "\"\n";
+      return 1;
+    }
+  }
+  // The scene stands its actors bare; these carry pockets and hold weapons
+  // as in the game, so the game's actor neighbours answer (the scene puts
+  // them back when it goes).
+  ActorHooks* gameHooks = &ActorNeighbours();
+  senses_tool::Scene scene;
+  if (!scene.Load(game, args[3], err)) return 1;
+  SetActorHooks(gameHooks);
+  SeededRandomScope seeded{std::uint32_t(seed)};
+  ResetTacticalAi();
+  SetAiTaskUpcalls(TacticalAiUpcalls());
+  std::vector<std::unique_ptr<ZMonster>> owned;
+  std::vector<ZMonster*> made;
+  const auto release = [&] {
+    for (ZMonster* m : made) {
+      FreeActionList(&m->m_Queue.Actions);
+      for (int side = 0; side < gMultiPlayer->SideCount(); ++side) gMultiPlayer->RemoveMember(side, m);
+    }
+    FreeTacticalAi();
+  };
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    owned.push_back(std::make_unique<ZMonster>(0, all[i]->at, "soldier.act", false));
+    ZMonster* m = owned.back().get();
+    m->m_Position = all[i]->at;
+    m->m_Perception.m_FloorSearchPos = all[i]->at;
+    m->BodyInfo.SetHP(100);
+    m->BodyInfo.SetPHAll(100);
+    m->BodyInfo.MaxPH = 100;
+    m->WorldObject::SetVisible(true);
+    const int side = i == 0 ? gMultiPlayer->SideCount() - 1 : 0;
+    gMultiPlayer->AddMember(side, m);
+    m->SideIndex = std::uint8_t(side);
+    made.push_back(m);
+    m->CurrentPose = all[i]->pose;
+    m->GUMID = int(i);
+    for (int skill :
+         {skReaction, skExperience, skShooting, skSniping, skGunfighting, skHeavyWeapons, skThrowing, skHandToHand})
+      m->SkillInfo.Set(skill, 50);
+    Item* weapon = (new Item(0, 0, FindItemDef(all[i]->weapon), nullptr, 0))->InitSpecificData(0);
+    if (PlaceInDollPocket(m->Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
+      err << "ai attack: \"" << all[i]->weapon << "\" does not go into the hands\n";
+      delete weapon;
+      release();
+      return 1;
+    }
+    weapon->SetRounds(std::max(1, weapon->GetRounds()));
+  }
+  ZMonster* unit = made.front();
+  // The unit faces the first enemy, as a unit told of it would.
+  unit->m_Queue.TurnTo(made[1]->m_Position, 0, false);
+  FreeActionList(&unit->m_Queue.Actions);
+  if (seen) unit->m_Perception.SpotterSlots[made[1]->SideIndex] = made[1];
+  AiUnit* list = nullptr;
+  for (std::size_t i = made.size(); i-- > 1;) list = NewAiUnit(0, made[i], list);
+  char line[256];
+  std::snprintf(line, sizeof line, "unit at %s, %s, pose %d; mode %d; %s\n", AiVec(actor.at).c_str(),
+                actor.weapon.c_str(), actor.pose, int(mode), seen ? "seen by an enemy" : "unseen");
+  out << line;
+  ZMonster* nearest = nullptr;
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    ZMonster* e = made[i];
+    const float d = Vec3Distance(unit->m_Position, e->m_Position);
+    if (!nearest || d < Vec3Distance(unit->m_Position, nearest->m_Position)) nearest = e;
+    const AttackWeighing w = WeighAttack(unit, e);
+    std::snprintf(line, sizeof line,
+                  "enemy %zu at %s, %s, pose %d: %.1f m, line of fire lying %d kneeling %d standing %d, "
+                  "hit chance %.3f, theirs %.3f\n",
+                  i, AiVec(e->m_Position).c_str(), all[i]->weapon.c_str(), all[i]->pose, double(d), w.poses[0],
+                  w.poses[1], w.poses[2], double(w.options.at[2][std::clamp(unit->CurrentPose, 0, 2)].singleHit),
+                  double(WeighAttack(e, unit).options.at[2][std::clamp(e->CurrentPose, 0, 2)].singleHit));
+    out << line;
+  }
+  const AttackWeighing w = WeighAttack(unit, nearest);
+  constexpr float kUnusable = 1000000.0f;
+  out << "options against the nearest (hit and seconds; single, then burst):\n";
+  out << "  aim   lying                     kneeling                  standing\n";
+  for (int aim = 1; aim <= 5; ++aim) {
+    out << "  " << aim << "  ";
+    for (int pose = 0; pose < 3; ++pose) {
+      const FireOption& o = w.options.at[aim][pose];
+      out << " " << AttackNumber(o.singleHit, 2) << " " << AttackNumber(o.singleTime, kUnusable) << "  "
+          << AttackNumber(o.burstHit, 2) << " " << AttackNumber(o.burstTime, kUnusable) << "  ";
+    }
+    out << "\n";
+  }
+  if (w.unseen) {
+    out << "unseen: no threat weighed\n";
+  } else {
+    out << "threat of the nearest (hit and seconds; single, then burst):\n";
+    for (int aim = 1; aim <= 5; ++aim)
+      out << "  " << aim << "   " << AttackNumber(w.threat[aim][0].hit, 2) << " "
+          << AttackNumber(w.threat[aim][0].time, kUnusable) << "  " << AttackNumber(w.threat[aim][1].hit, 2) << " "
+          << AttackNumber(w.threat[aim][1].time, kUnusable) << "\n";
+    std::snprintf(line, sizeof line, "threat taken: %.2f s, hit %.2f\n", double(w.threatTime), double(w.threatHit));
+    out << line;
+  }
+  static const char* const kSteps[] = {"none",  "optic",    "snap at close range", "within T at Y",
+                                       "1.3 T", "5/6 of Y", "fastest at 0.4",      "most accurate"};
+  out << "step: " << (w.unseen ? "unseen attack" : kSteps[std::clamp(w.step, 0, 7)]) << "\n";
+  if (w.choice.chosen)
+    out << "choice: pose " << w.choice.pose << " aim " << w.choice.aim << (w.choice.burst ? " burst" : " single")
+        << (w.choice.head ? " at the head" : "") << "\n";
+  else
+    out << "choice: none\n";
+  AiTask* task = ChooseAttack(unit, list, int(mode));
+  if (!task) {
+    out << "order: none\n";
+  } else {
+    out << "order: task " << task->Type << " (" << AttackTaskName(task->Type) << ")";
+    if (ZMonster* target = GetTaskEnemy(task))
+      out << " at enemy " << target->GUMID;
+    else
+      out << " at " << AiVec(task->Point);
+    out << "\n";
+    if (task->Run) task->Run(unit, task, 0);
+    out << "queue:";
+    int count = 0;
+    for (QueuedAction* q = unit->m_Queue.Actions; q && count < 20; q = q->next, ++count)
+      out << " " << AttackActionName(q->WType);
+    out << (count ? "\n" : " empty\n");
+    FreeUnitTasks(&task);
+  }
+  FreeUnitList(&list);
+  release();
+  for (const std::string& p : reading.TakeLog()) err << "problem: " << p << "\n";
+  return 0;
+}
+
 // ---- scatter ----
 
 int AiScatterCommand(const Args& args, std::ostream& out, std::ostream& err) {
@@ -578,6 +839,7 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "zones") return AiZonesCommand(args, out, err);
   if (args[1] == "group") return AiGroupCommand(args, out, err);
   if (args[1] == "cover") return AiCoverCommand(args, out, err);
+  if (args[1] == "attack") return AiAttackCommand(args, out, err);
   if (args[1] == "scatter") return AiScatterCommand(args, out, err);
   return AiUsage(err);
 }
