@@ -171,6 +171,54 @@ TEST(SqtoolAiTest, TheAttackWeighsTheEnemiesAndGivesItsOrder) {
             1);
 }
 
+// The combat plan's reading of the demo ground: two raiders 25 m from two
+// enemies in the open find marks under the enemies' fire, close the far
+// ground to their danger layer and hold their units in sub-plans.
+TEST(SqtoolAiTest, TheGroundAnalysisOfACombatPlan) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  const std::vector<std::string> scene{"ai",        "analyse",    game,        "DEMO",   "--unit", "0",
+                                       "0",         "30",         "Falcon AR", "--unit", "3",      "0",
+                                       "30",        "Longbow SR", "--enemy",   "0",      "0",      "5",
+                                       "Falcon AR", "--enemy",    "4",         "0",      "5",      "Falcon AR"};
+  std::vector<std::string> args = scene;
+  args.insert(args.end(), {"--edge", "549", "1110"});
+  const AiToolAnswer a = RunAiTool(args);
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_NE(a.out.find("2 units, 2 enemies, type 9, "), std::string::npos) << a.out;
+  const std::size_t under = a.out.find("under fire: ");
+  ASSERT_NE(under, std::string::npos) << a.out;
+  EXPECT_GT(std::stoi(a.out.substr(under + 12)), 0) << a.out;
+  // The enemies are GUMIDs 2 and 3; the front of the list is the last mark found.
+  EXPECT_TRUE(a.out.find("from enemy 2\n") != std::string::npos || a.out.find("from enemy 3\n") != std::string::npos)
+      << a.out;
+  const std::size_t layer = a.out.find("danger layer ");
+  ASSERT_NE(layer, std::string::npos) << a.out;
+  EXPECT_EQ(a.out.find("danger layer 0"), std::string::npos) << "the plan takes a layer\n" << a.out;
+  EXPECT_EQ(a.out.find(": 0 nodes closed"), std::string::npos) << "the far ground is closed\n" << a.out;
+  // Both marks far off in the south-west: closed to the layer.
+  EXPECT_NE(a.out.find("edge 549 - 1110: dangerous"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("sub-plan "), std::string::npos) << a.out;
+  EXPECT_EQ(RunAiTool(args).out, a.out) << "one scene, one answer";
+
+  args = scene;
+  args.insert(args.end(), {"--type", "14"});
+  const AiToolAnswer quick = RunAiTool(args);
+  ASSERT_EQ(quick.code, 0) << quick.err;
+  EXPECT_NE(quick.out.find("type 14"), std::string::npos) << quick.out;
+  EXPECT_NE(quick.out.find("enemy marks: "), std::string::npos) << quick.out;
+  EXPECT_EQ(quick.out.find("danger layer"), std::string::npos) << quick.out;
+
+  args = scene;
+  args.insert(args.end(), {"--edge", "549", "99999"});
+  EXPECT_EQ(RunAiTool(args).code, 1);
+  args = scene;
+  args.insert(args.end(), {"--type", "5"});
+  EXPECT_EQ(RunAiTool(args).code, 2);
+  EXPECT_EQ(RunAiTool({"ai", "analyse", game, "DEMO", "--unit", "0", "0", "30", "Falcon AR"}).code, 2);
+}
+
 // The miss grows with the distance and the seed's whole part and shrinks
 // with skill (bounded at both ends); a drawn seed given back lands the same.
 TEST(SqtoolAiTest, AThrowsScatterFollowsItsSeed) {

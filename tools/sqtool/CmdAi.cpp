@@ -22,6 +22,7 @@
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
 #include "ai/AiSection.h"
+#include "ai/CombatPlans.h"
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
@@ -33,6 +34,7 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -62,6 +64,8 @@ const char* const kAiUsage =
     "       sqtool ai cover GAME LEVEL --actor X Y Z [--enemy X Y Z]... [--danger X Y Z]\n"
     "       sqtool ai attack GAME LEVEL --actor X Y Z WEAPON [--pose P] --enemy X Y Z WEAPON [--pose P]...\n"
     "                 [--mode M] [--seen] [--seed S]\n"
+    "       sqtool ai analyse GAME LEVEL --unit X Y Z WEAPON... --enemy X Y Z WEAPON... [--type 9|14]\n"
+    "                 [--edge A B]\n"
     "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
@@ -73,6 +77,9 @@ const char* const kAiUsage =
     "    table against the nearest, the threat it poses and the step that chose, then the order\n"
     "    (the task the attack choice of mode M gives and the actions its first run queues); --seen:\n"
     "    an enemy sees the unit; poses 0 lying, 1 kneeling, 2 standing\n"
+    "  analyse: the ground a combat plan (type 9, or the quick one 14) reads for a group of units\n"
+    "    against the enemies: marks under fire, cover marks by value, the marks its danger layer\n"
+    "    closes; --edge: whether a route between the two marks crosses danger\n"
     "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
     "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
     "    from the generator started at N, fraction first\n";
@@ -558,6 +565,74 @@ std::string AttackNumber(float v, float unusable) {
   return buf;
 }
 
+// A level with actors made as the game makes them: pockets, a loaded weapon
+// in hands, the tool's middling skills. The scene stands its own actors bare;
+// these need the game's actor neighbours, which answer while it is loaded
+// (the scene puts its own back when it goes).
+class ArmedScene {
+ public:
+  ArmedScene() : gameHooks_(&ActorNeighbours()) {}
+  ~ArmedScene() {
+    FreeTacticalAi();
+    for (ZMonster* m : made) {
+      FreeActionList(&m->m_Queue.Actions);
+      for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) gMultiPlayer->RemoveMember(side, m);
+    }
+  }
+  ArmedScene(const ArmedScene&) = delete;
+  ArmedScene& operator=(const ArmedScene&) = delete;
+
+  bool Load(const std::string& game, const std::string& level, const char* command, std::ostream& err) {
+    if (!scene_.Load(game, level, err)) return false;
+    SetActorHooks(gameHooks_);
+    ResetTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    (void)command;
+    return true;
+  }
+  int ComputerSide() const { return gMultiPlayer->SideCount() - 1; }
+  HeadlessWorld& World() { return scene_.World(); }
+
+  ZMonster* Make(const AttackFighter& f, int side, int gumid, const char* command, std::ostream& err) {
+    ItemDef* def = FindItemDef(f.weapon);
+    if (!def || !def->Weapon()) {
+      err << command << ": no weapon \"" << f.weapon << "\"\n";
+      return nullptr;
+    }
+    owned_.push_back(std::make_unique<ZMonster>(0, f.at, "soldier.act", false));
+    ZMonster* m = owned_.back().get();
+    m->m_Position = f.at;
+    m->m_Perception.m_FloorSearchPos = f.at;
+    m->BodyInfo.SetHP(100);
+    m->BodyInfo.SetPHAll(100);
+    m->BodyInfo.MaxPH = 100;
+    m->WorldObject::SetVisible(true);
+    m->CurrentPose = f.pose;
+    m->GUMID = gumid;
+    for (int skill :
+         {skReaction, skExperience, skShooting, skSniping, skGunfighting, skHeavyWeapons, skThrowing, skHandToHand})
+      m->SkillInfo.Set(skill, 50);
+    gMultiPlayer->AddMember(side, m);
+    m->SideIndex = std::uint8_t(side);
+    made.push_back(m);
+    Item* weapon = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+    if (PlaceInDollPocket(m->Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
+      err << command << ": \"" << f.weapon << "\" does not go into the hands\n";
+      delete weapon;
+      return nullptr;
+    }
+    weapon->SetRounds(std::max(1, weapon->GetRounds()));
+    return m;
+  }
+
+  std::vector<ZMonster*> made;
+
+ private:
+  ActorHooks* gameHooks_;
+  senses_tool::Scene scene_;
+  std::vector<std::unique_ptr<ZMonster>> owned_;
+};
+
 int AiAttackCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 4) return AiUsage(err);
   AttackFighter actor;
@@ -609,59 +684,12 @@ int AiAttackCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (!reading.ok()) return 1;
   std::vector<const AttackFighter*> all{&actor};
   for (const AttackFighter& e : enemies) all.push_back(&e);
-  for (const AttackFighter* f : all) {
-    ItemDef* def = FindItemDef(f->weapon);
-    if (!def || !def->Weapon()) {
-      err << "ai attack: no weapon \"" << f->weapon << "\"\n";
-      return 1;
-    }
-  }
-  // The scene stands its actors bare; these carry pockets and hold weapons
-  // as in the game, so the game's actor neighbours answer (the scene puts
-  // them back when it goes).
-  ActorHooks* gameHooks = &ActorNeighbours();
-  senses_tool::Scene scene;
-  if (!scene.Load(game, args[3], err)) return 1;
-  SetActorHooks(gameHooks);
+  ArmedScene scene;
+  if (!scene.Load(game, args[3], "ai attack", err)) return 1;
   SeededRandomScope seeded{std::uint32_t(seed)};
-  ResetTacticalAi();
-  SetAiTaskUpcalls(TacticalAiUpcalls());
-  std::vector<std::unique_ptr<ZMonster>> owned;
-  std::vector<ZMonster*> made;
-  const auto release = [&] {
-    for (ZMonster* m : made) {
-      FreeActionList(&m->m_Queue.Actions);
-      for (int side = 0; side < gMultiPlayer->SideCount(); ++side) gMultiPlayer->RemoveMember(side, m);
-    }
-    FreeTacticalAi();
-  };
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    owned.push_back(std::make_unique<ZMonster>(0, all[i]->at, "soldier.act", false));
-    ZMonster* m = owned.back().get();
-    m->m_Position = all[i]->at;
-    m->m_Perception.m_FloorSearchPos = all[i]->at;
-    m->BodyInfo.SetHP(100);
-    m->BodyInfo.SetPHAll(100);
-    m->BodyInfo.MaxPH = 100;
-    m->WorldObject::SetVisible(true);
-    const int side = i == 0 ? gMultiPlayer->SideCount() - 1 : 0;
-    gMultiPlayer->AddMember(side, m);
-    m->SideIndex = std::uint8_t(side);
-    made.push_back(m);
-    m->CurrentPose = all[i]->pose;
-    m->GUMID = int(i);
-    for (int skill :
-         {skReaction, skExperience, skShooting, skSniping, skGunfighting, skHeavyWeapons, skThrowing, skHandToHand})
-      m->SkillInfo.Set(skill, 50);
-    Item* weapon = (new Item(0, 0, FindItemDef(all[i]->weapon), nullptr, 0))->InitSpecificData(0);
-    if (PlaceInDollPocket(m->Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
-      err << "ai attack: \"" << all[i]->weapon << "\" does not go into the hands\n";
-      delete weapon;
-      release();
-      return 1;
-    }
-    weapon->SetRounds(std::max(1, weapon->GetRounds()));
-  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!scene.Make(*all[i], i == 0 ? scene.ComputerSide() : 0, int(i), "ai attack", err)) return 1;
+  const std::vector<ZMonster*>& made = scene.made;
   ZMonster* unit = made.front();
   // The unit faces the first enemy, as a unit told of it would.
   unit->m_Queue.TurnTo(made[1]->m_Position, 0, false);
@@ -738,8 +766,123 @@ int AiAttackCommand(const Args& args, std::ostream& out, std::ostream& err) {
     FreeUnitTasks(&task);
   }
   FreeUnitList(&list);
-  release();
   for (const std::string& p : reading.TakeLog()) err << "problem: " << p << "\n";
+  return 0;
+}
+
+// ---- analyse ----
+
+NavMark* LevelMarkById(CollisionWorld& world, int id) {
+  for (CPList* n = world.m_Marks; n; n = n->next)
+    if (n->mark && n->mark->id == id) return n->mark;
+  return nullptr;
+}
+
+int AiAnalyseCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4) return AiUsage(err);
+  std::vector<AttackFighter> units, enemies;
+  float type = 9, edgeA = -1, edgeB = -1;
+  bool hasEdge = false;
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    if ((a == "--unit" || a == "--enemy") && i + 4 < args.size()) {
+      AttackFighter f;
+      if (!AiPoint(args, i + 1, f.at) || args[i + 4].empty()) return AiUsage(err);
+      f.weapon = args[i + 4];
+      i += 4;
+      std::vector<AttackFighter>& list = a == "--unit" ? units : enemies;
+      if (list.size() == 16) return AiUsage(err);
+      list.push_back(f);
+    } else if (a == "--type" && more && Float(args[i + 1], type) && (type == 9 || type == 14)) {
+      ++i;
+    } else if (a == "--edge" && i + 2 < args.size() && Float(args[i + 1], edgeA) && Float(args[i + 2], edgeB) &&
+               edgeA >= 0 && edgeB >= 0 && edgeA == std::floor(edgeA) && edgeB == std::floor(edgeB)) {
+      hasEdge = true, i += 2;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (units.empty() || enemies.empty()) return AiUsage(err);
+  const std::string game = std::filesystem::absolute(args[2]).string();
+  ActorReading reading(args[2], 0, 1, err);
+  if (!reading.ok()) return 1;
+  ArmedScene scene;
+  if (!scene.Load(game, args[3], "ai analyse", err)) return 1;
+  SeededRandomScope seeded{1};
+  std::vector<ZMonster*> group;
+  int gumid = 0;
+  for (const AttackFighter& f : units) {
+    ZMonster* m = scene.Make(f, scene.ComputerSide(), gumid++, "ai analyse", err);
+    if (!m) return 1;
+    group.push_back(m);
+  }
+  AiUnit* batch = nullptr;
+  for (const AttackFighter& f : enemies) {
+    ZMonster* m = scene.Make(f, 0, gumid++, "ai analyse", err);
+    if (!m) return 1;
+    batch = NewAiUnit(0, m, batch);
+  }
+  CollisionWorld& world = scene.World();
+  const NavGraph* graph = world.m_Graph.get();
+  const int index = AddAiGroup(scene.ComputerSide(), group, 3, 1);
+  AiGroup* g = FindAiGroup(scene.ComputerSide(), index);
+  if (!g || !graph) {
+    FreeUnitList(&batch);
+    err << "ai analyse: " << (g ? "the level has no route graph" : "no group was made") << "\n";
+    return 1;
+  }
+  Plan* plan = NewReactionPlan(int(type), g, batch);
+  plan->m_Next = g->m_Plans;
+  g->m_Plans = plan;
+  out << units.size() << " units, " << enemies.size() << " enemies, type " << int(type) << ", " << graph->m_Count
+      << " graph nodes\n";
+  char line[200];
+  if (auto* combat = dynamic_cast<CombatPlan*>(plan)) {
+    out << "under fire: " << combat->m_UnderFire.size() << " marks\n";
+    int shown = 0;
+    for (const CombatPlan::UnderFire& u : combat->m_UnderFire) {
+      if (shown++ == 10) break;
+      out << "  mark " << u.mark->id << " at " << AiVec(u.mark->position) << " from enemy " << u.enemyId << "\n";
+    }
+    out << "cover: " << combat->m_CoverMarks.size() << " marks\n";
+    shown = 0;
+    for (const CombatPlan::CoverMark& c : combat->m_CoverMarks) {
+      if (shown++ == 10) break;
+      std::snprintf(line, sizeof line, "  mark %d at %s value %.3f\n", c.mark->id, AiVec(c.mark->position).c_str(),
+                    double(c.value));
+      out << line;
+    }
+    out << "danger layer " << combat->m_Layer << ": " << combat->m_Excluded.size() << " nodes closed\n";
+    if (hasEdge) {
+      NavMark* a = LevelMarkById(world, int(edgeA));
+      NavMark* b = LevelMarkById(world, int(edgeB));
+      if (!a || !b) {
+        err << "ai analyse: no mark " << (a ? int(edgeB) : int(edgeA)) << "\n";
+        return 1;
+      }
+      const float cost = Vec3Distance(a->position, b->position);
+      out << "edge " << a->id << " - " << b->id << ": " << (combat->IsEdgeDangerous(a, b, cost) ? "dangerous" : "safe")
+          << "\n";
+    }
+  } else if (auto* quick = dynamic_cast<QuickCombatPlan*>(plan)) {
+    out << "enemy marks: " << quick->m_EnemyMarks.size() << "\n";
+    int shown = 0;
+    for (const QuickCombatPlan::EnemyMark& e : quick->m_EnemyMarks) {
+      if (shown++ == 10) break;
+      std::snprintf(line, sizeof line, "  mark %d at %s value %.3f\n", e.mark->id, AiVec(e.mark->position).c_str(),
+                    double(e.value));
+      out << line;
+    }
+    if (hasEdge) out << "edge: the quick plan keeps no danger layer\n";
+  }
+  int subPlans = 0;
+  for (SubPlan* s = plan->m_SubPlans; s; s = s->m_Next, ++subPlans) {
+    out << "sub-plan " << s->m_Type << ":";
+    for (AiUnit* v = s->m_Units; v; v = v->m_Next) out << " unit " << v->m_ActorId;
+    out << "\n";
+  }
+  if (!subPlans) out << "no sub-plans\n";
   return 0;
 }
 
@@ -840,6 +983,7 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "group") return AiGroupCommand(args, out, err);
   if (args[1] == "cover") return AiCoverCommand(args, out, err);
   if (args[1] == "attack") return AiAttackCommand(args, out, err);
+  if (args[1] == "analyse") return AiAnalyseCommand(args, out, err);
   if (args[1] == "scatter") return AiScatterCommand(args, out, err);
   return AiUsage(err);
 }
