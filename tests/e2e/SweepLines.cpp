@@ -1,13 +1,10 @@
 // The sweepers in the running demo: "./run --level DEMO --exec Demo\Sweep"
-// brings four raiders in from the north and tells them of Quist; the one
-// with the 40 mm launcher takes it to his shoulder and shoots at him. The
-// lines run in order on one game.
+// brings four raiders of the smart search up from the south and tells them
+// of Quist; they fight him. The lines run in order on one game.
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
-#include "Monster/actions/ActionHooks.h"
-#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
@@ -19,30 +16,30 @@ namespace {
 using namespace e2e;
 
 const Line kSweepLines[] = {
-    // The sweepers' group takes the combat plan against Quist; Rook, the
-    // loaded launcher in his hands, aims it at Quist (the launcher's aim)
-    // and his shot runs to its end.
-    {"ASweeperShootsHisLauncherAtQuist",
+    // Told of Quist, the sweepers' group takes the combat plan against him
+    // and hands every unit a part of the fight.
+    {"TheSweepersFightQuistUnderACombatPlan",
      [](Game& g) {
        ZMonster* rook = Actor("Sweeper Rook");
        ZMonster* quist = Actor("Quist");
        ASSERT_TRUE(rook && quist) << Joined(g.Say("dev_ai 1"));
-       ASSERT_TRUE(IsLauncherLoaded(*rook)) << "the launcher comes loaded";
-       bool fought = false, aimed = false, shot = false;
-       for (int i = 0; i < 30 * 20 && !shot; ++i) {
+       bool fought = false;
+       int held = 0, units = 0;
+       for (int i = 0; i < 30 * 6 && !fought; ++i) {
          g.Frames(1);
          rook = Actor("Sweeper Rook");
          ASSERT_TRUE(rook);
          AiGroup* group = FindAiGroup(rook->SideIndex, rook->m_Identity.AssignedToGroup);
-         fought = fought || (group && dynamic_cast<CombatPlan*>(group->m_Plans));
-         const QueuedAction* head = rook->m_Queue.Actions;
-         const bool launcherAim = rook->m_Aim.CursorAimingType == WeaponAim::Launcher && IsLauncherLoaded(*rook);
-         aimed = aimed || (head && head->WType == akAim && launcherAim);
-         shot = aimed && head && head->WType == akShot && head->Time < 0.1f && launcherAim;
+         auto* plan = group ? dynamic_cast<CombatPlan*>(group->m_Plans) : nullptr;
+         if (!plan || !FindUnitRecord(plan->m_Enemies, quist)) continue;
+         held = 0;
+         for (const SubPlan* s = plan->m_SubPlans; s; s = s->m_Next) held += CountUnits(s->m_Units);
+         units = CountUnits(group->m_Units);
+         fought = held == units;
        }
-       EXPECT_TRUE(fought) << "the sweepers never took the combat plan";
-       EXPECT_TRUE(aimed) << Joined(g.Say("dev_ai \"Sweeper Rook\""));
-       EXPECT_TRUE(shot) << Joined(g.Say("dev_ai \"Sweeper Rook\""));
+       EXPECT_TRUE(fought) << held << " of " << units << " units in sub-plans\n"
+                           << Joined(g.Say("dev_ai \"Sweeper Rook\""));
+       EXPECT_EQ(units, 4);
      }},
 };
 
