@@ -1,6 +1,9 @@
 #include "ai/Plan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/AimOrders.h"
@@ -335,6 +338,61 @@ int PeekRecordType(TextReader& r) {
   return type;
 }
 
+// Keys that end a plan: the next plan's, or those that follow a group.
+bool EndsPlanRecord(const std::string& token) {
+  return token == "Plan" || token == "Dead" || token == "RetreatGroup" || token == "NoWeaponGroup" || token == "Side" ||
+         token == "GlobalWarning" || token == "UnknownDeads";
+}
+
+// The tokens ahead up to the key that ends the plan, copied on their own
+// lines (so the record's messages name the file's lines), then that key.
+// The reader is left where it was.
+struct PlanRecordText {
+  std::string text;
+  std::vector<std::size_t> starts;        // each token's offset
+  std::size_t bound = std::string::npos;  // the ending key's offset
+  unsigned long long line = 1;
+};
+
+PlanRecordText PeekPlanRecord(TextReader& r) {
+  PlanRecordText rec;
+  std::uint64_t line = 1;
+  constexpr std::size_t kMostTokens = 1u << 20;
+  for (;;) {
+    const std::string token = r.PeekToken();
+    if (token.empty()) break;
+    const std::uint64_t at = r.Line();
+    if (rec.starts.empty()) rec.line = at;
+    for (; line < at; ++line) rec.text += '\n';
+    if (!rec.text.empty() && rec.text.back() != '\n') rec.text += ' ';
+    const bool ends = EndsPlanRecord(token) || rec.starts.size() >= kMostTokens;
+    if (ends) rec.bound = rec.text.size();
+    rec.starts.push_back(rec.text.size());
+    rec.text += token;
+    if (ends) break;
+  }
+  r.Rewind();
+  return rec;
+}
+
+// Reads the plan's record from a copy of its text: the reader then takes
+// exactly the tokens the record took. A record that ran into the key after
+// it is not of its type's form: false, and the reader is moved up to that key.
+bool LoadPlanRecord(TextReader& r, Plan* p) {
+  const PlanRecordText rec = PeekPlanRecord(r);
+  TextReader copy(rec.text.data(), rec.text.size(), false);
+  if (!r.Path().empty()) copy.NameMemory(r.Path());
+  p->Load(copy);
+  const std::size_t used = std::size_t(copy.Consumed());
+  const bool refused = copy.Failed() || (rec.bound != std::string::npos && used > rec.bound);
+  std::size_t taken = std::size_t(std::lower_bound(rec.starts.begin(), rec.starts.end(), used) - rec.starts.begin());
+  if (refused) taken = rec.bound != std::string::npos ? rec.starts.size() - 1 : rec.starts.size();
+  for (std::size_t i = 0; i < taken; ++i) r.SkipToken();
+  if (refused)
+    LogMessage(5, "AI plan of type %d dropped (line %llu): the record is not of its type's form", p->m_Type, rec.line);
+  return !refused;
+}
+
 }  // namespace
 
 Plan* CreatePlan(TextReader& r) { return NewPlanOfType(PeekRecordType(r), nullptr); }
@@ -351,7 +409,10 @@ Plan* LoadPlanStack(TextReader& r) {
       p = new Plan(nullptr);
       drop = true;
     }
-    p->Load(r);
+    if (!LoadPlanRecord(r, p)) {
+      delete p;
+      continue;
+    }
     if (drop || kept >= kMaxLoadedRecords) {
       LogMessage(5, "AI plan of type %d dropped (line %llu)", p->m_Type, static_cast<unsigned long long>(r.Line()));
       delete p;

@@ -98,7 +98,9 @@ class SubPlan {
 
 void SavePlanStack(TextWriter& w, Plan* top);
 // Plans while the next token is "Plan", the first read on top. A record that
-// gives no plan (type 15) is read into a base record and dropped (logged).
+// gives no plan (type 15) is read into a base record and dropped (logged); so
+// is one that reads into the record after it (not of its type's form), the
+// reader going on at the next record.
 Plan* LoadPlanStack(TextReader& r);
 // An empty plan of the type the next record names (the type is only peeked).
 Plan* CreatePlan(TextReader& r);

@@ -54,6 +54,8 @@ void ForEachLevelMark(CollisionWorld* level, Fn fn) {
 // has every mark scanned.
 struct LevelMarkOrder {
   const CollisionWorld* level = nullptr;
+  const void* grid = nullptr;
+  float cellSize = 0;
   const CPList* head = nullptr;
   const NavMark* headMark = nullptr;
   std::int32_t headId = 0;
@@ -65,11 +67,17 @@ const LevelMarkOrder& MarkOrderOf(const CollisionWorld* level) {
   static LevelMarkOrder cached;
   const CPList* head = level->m_Marks;
   const NavMark* headMark = head ? head->mark : nullptr;
-  if (cached.level == level && cached.head == head && cached.headMark == headMark &&
-      (!headMark || cached.headId == headMark->id))
+  // The grid is part of the key: an order taken before the level's grid was
+  // built (or of a level freed and made again at the same address) is not
+  // the order of the grid now.
+  const void* grid = level->m_MarkGrid.get();
+  if (cached.level == level && cached.grid == grid && cached.cellSize == level->m_MarkCellSize && cached.head == head &&
+      cached.headMark == headMark && (!headMark || cached.headId == headMark->id))
     return cached;
   cached = LevelMarkOrder{};
   cached.level = level;
+  cached.grid = grid;
+  cached.cellSize = level->m_MarkCellSize;
   cached.head = head;
   cached.headMark = headMark;
   cached.headId = headMark ? headMark->id : 0;

@@ -183,6 +183,19 @@ TEST_F(Positions, MarksNearAPointAreTheListsOwnInItsOrder) {
   EXPECT_EQ(LevelMarksNear(level, Vec3(3, 0, 2), 1, 0).size(), all.size() + 1);
 }
 
+// The list's order is read once per level; a read taken while the level had
+// no grid is not kept once the grid is there (nor would a level made again
+// at a freed one's address keep the old one's).
+TEST_F(Positions, MarksNearAPointFollowTheGridOnceItIsBuilt) {
+  CollisionWorld* level = CurrentCollisionWorld();
+  std::size_t all = 0;
+  for (CPList* n = level->m_Marks; n; n = n->next) ++all;
+  auto grid = std::move(level->m_MarkGrid);
+  EXPECT_EQ(LevelMarksNear(level, Vec3(3, 0, 2), 2, 0).size(), all) << "without a grid every mark is a candidate";
+  level->m_MarkGrid = std::move(grid);
+  EXPECT_LT(LevelMarksNear(level, Vec3(3, 0, 2), 2, 0).size(), all) << "the grid narrows the marks again";
+}
+
 // The search over the grid's marks against the whole list's, from places
 // where the 10 to 100 ring cuts the yard, with hostiles about.
 TEST_F(Positions, CoverFromTheGridIsTheWholeListsCover) {

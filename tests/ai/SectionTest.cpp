@@ -11,10 +11,14 @@
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
+#include "core/Log.h"
 
 namespace {
 
 using aitest::AiTest;
+
+std::vector<std::string> g_logged;
+void KeepLogLine(const char* line) { g_logged.emplace_back(line ? line : ""); }
 using aitest::Written;
 
 class Section : public AiTest {
@@ -126,6 +130,52 @@ TEST_F(Section, DamagedSectionsKeepWhatIsSound) {
     EXPECT_EQ(s->m_NoWeaponGroup, -1) << c.what;
     // A stored sector's skip to the groups stops at the end of the data.
     Load(c.text.substr(0, c.text.size() / 2), true);
+  }
+}
+
+// A plan record that reads into the record after it is of another form than
+// its type's: it is dropped with a line naming it, and the reader goes on at
+// the next record, so the plans after it and the group's own fields read right.
+TEST_F(Section, APlanRecordNotOfItsTypesFormIsDroppedAndNamed) {
+  ZMonster* u = Bot("U");
+  const std::string unit = "SL 1 0 0 0 " + std::to_string(u->GUMID) + "\n";
+  const std::string base = " 0 " + std::to_string(bots) + " 0 1 1 1 0\n";
+  const std::string idle = "Plan 1" + base, calm = "Plan 16" + base;
+  struct Case {
+    const char* what;
+    std::string plans;
+    std::vector<int> kept;
+    std::string logged;  // "" when nothing is
+  } cases[] = {
+      {"sound", idle + calm, {1, 16}, ""},
+      // A zone plan's record without its zone fields reads into the next plan.
+      {"a short zone plan",
+       "Plan 3" + base + idle + calm,
+       {1, 16},
+       "AI plan of type 3 dropped (line 3): the record is not of its type's form"},
+      {"a short zone plan under another",
+       idle + "Plan 4" + base + calm,
+       {1, 16},
+       "AI plan of type 4 dropped (line 4): the record is not of its type's form"},
+      {"a type that makes no plan", "Plan 15" + base + calm, {16}, "AI plan of type 15 dropped"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "AISection Side Side Groups Side 0 Side 1\n0 1 2 " + unit + c.plans + "-1 2 EndCPList\n";
+    g_logged.clear();
+    const LogSink saved = CurrentLogSink();
+    SetLogSink(&KeepLogLine);
+    Load(text, false);
+    SetLogSink(saved);
+    AiGroup* g = FindAiGroup(bots, 0);
+    ASSERT_NE(g, nullptr) << c.what;
+    std::vector<int> kept;
+    for (Plan* p = g->m_Plans; p; p = p->m_Next) kept.push_back(p->m_Type);
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(g->BehType(), 2) << c.what << ": the group's fields after its plans";
+    bool named = c.logged.empty();
+    for (const std::string& line : g_logged) named = named || line.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(named) << c.what << ": " << (g_logged.empty() ? "" : g_logged.front());
+    if (c.logged.empty()) EXPECT_TRUE(g_logged.empty()) << c.what << ": " << g_logged.front();
   }
 }
 

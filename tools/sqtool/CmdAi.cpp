@@ -1,39 +1,52 @@
 // sqtool ai: the tactical AI's pieces as the game builds and reads them,
 // without the game: the AI section of a save read against stand-in actors,
 // a level's zone tree (drawn over the level with --png), a group made from an
-// actor group file, and the cover and watch places a unit finds.
+// actor group file, the cover and watch places a unit finds, and where a
+// thrower's error puts a throw.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
 #include "ai/AiSection.h"
+#include "ai/CombatPlans.h"
 #include "ai/Emergency.h"
 #include "ai/Plan.h"
+#include "ai/PlanClasses.h"
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/AttackTasks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "inventory/pockets/PocketAnswers.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
 #include "sqtool/ActorReading.h"
+#include "sqtool/AiSeeds.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
@@ -49,12 +62,27 @@ const char* const kAiUsage =
     "       sqtool ai zones GAME LEVEL [--png OUT]\n"
     "       sqtool ai group GAME FILE [--enemies 0|1] [--complexity L] [--seed S]\n"
     "       sqtool ai cover GAME LEVEL --actor X Y Z [--enemy X Y Z]... [--danger X Y Z]\n"
+    "       sqtool ai attack GAME LEVEL --actor X Y Z WEAPON [--pose P] --enemy X Y Z WEAPON [--pose P]...\n"
+    "                 [--mode M] [--seen] [--seed S]\n"
+    "       sqtool ai analyse GAME LEVEL --unit X Y Z WEAPON... --enemy X Y Z WEAPON... [--type 9|14]\n"
+    "                 [--edge A B]\n"
+    "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
     "  zones: the level's zone tree; --png draws it over the level from above (seed 1, 12:00)\n"
     "  group: a computer group made of the file's actors: ratings, role scores, picks, the default plan\n"
     "  cover: the cover mark a computer unit at the point takes from the danger (the nearest enemy\n"
-    "    unless given) and the marks it would watch from\n";
+    "    unless given) and the marks it would watch from\n"
+    "  attack: how a computer unit attacks up to three enemies: the hit chances each way, the option\n"
+    "    table against the nearest, the threat it poses and the step that chose, then the order\n"
+    "    (the task the attack choice of mode M gives and the actions its first run queues); --seen:\n"
+    "    an enemy sees the unit; poses 0 lying, 1 kneeling, 2 standing\n"
+    "  analyse: the ground a combat plan (type 9, or the quick one 14) reads for a group of units\n"
+    "    against the enemies: marks under fire, cover marks by value, the marks its danger layer\n"
+    "    closes; --edge: whether a route between the two marks crosses danger\n"
+    "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
+    "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
+    "    from the generator started at N, fraction first\n";
 
 int AiUsage(std::ostream& err) {
   err << kAiUsage;
@@ -474,7 +502,479 @@ int AiCoverCommand(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// ---- attack ----
+
+struct AttackFighter {
+  Vec3 at;
+  std::string weapon;
+  int pose = 2;
+};
+
+const char* AttackActionName(int kind) {
+  switch (kind) {
+    case akStep:
+      return "step";
+    case akTurn:
+      return "turn";
+    case akStepTurn:
+      return "step-turn";
+    case akPose:
+      return "pose";
+    case akHold:
+      return "hold";
+    case akWait:
+      return "wait";
+    case akAim:
+      return "aim";
+    case akShot:
+      return "shot";
+    case akThrow:
+      return "throw";
+    case akLaunch:
+      return "launch";
+    case akPrepareFire:
+      return "prepare-fire";
+    case akReload:
+      return "reload";
+    case akHandToHand:
+      return "hand-to-hand";
+    default:
+      return "other";
+  }
+}
+
+const char* AttackTaskName(int type) {
+  switch (type) {
+    case utThrowGrenade:
+      return "throw a grenade";
+    case utAttack:
+      return "attack one enemy";
+    case utBurstAtGroup:
+      return "burst at a group";
+    case utLaunchGrenade:
+      return "launch a grenade";
+    default:
+      return "re-think";
+  }
+}
+
+std::string AttackNumber(float v, float unusable) {
+  if (v >= unusable) return "    -";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%5.2f", double(v));
+  return buf;
+}
+
+// A level with actors made as the game makes them: pockets, a loaded weapon
+// in hands, the tool's middling skills. The scene stands its own actors bare;
+// these need the game's actor neighbours, which answer while it is loaded
+// (the scene puts its own back when it goes).
+class ArmedScene {
+ public:
+  ArmedScene() : gameHooks_(&ActorNeighbours()) {}
+  ~ArmedScene() {
+    FreeTacticalAi();
+    for (ZMonster* m : made) {
+      FreeActionList(&m->m_Queue.Actions);
+      for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) gMultiPlayer->RemoveMember(side, m);
+    }
+  }
+  ArmedScene(const ArmedScene&) = delete;
+  ArmedScene& operator=(const ArmedScene&) = delete;
+
+  bool Load(const std::string& game, const std::string& level, const char* command, std::ostream& err) {
+    if (!scene_.Load(game, level, err)) return false;
+    SetActorHooks(gameHooks_);
+    ResetTacticalAi();
+    SetAiTaskUpcalls(TacticalAiUpcalls());
+    (void)command;
+    return true;
+  }
+  int ComputerSide() const { return gMultiPlayer->SideCount() - 1; }
+  HeadlessWorld& World() { return scene_.World(); }
+
+  ZMonster* Make(const AttackFighter& f, int side, int gumid, const char* command, std::ostream& err) {
+    ItemDef* def = FindItemDef(f.weapon);
+    if (!def || !def->Weapon()) {
+      err << command << ": no weapon \"" << f.weapon << "\"\n";
+      return nullptr;
+    }
+    owned_.push_back(std::make_unique<ZMonster>(0, f.at, "soldier.act", false));
+    ZMonster* m = owned_.back().get();
+    m->m_Position = f.at;
+    m->m_Perception.m_FloorSearchPos = f.at;
+    m->BodyInfo.SetHP(100);
+    m->BodyInfo.SetPHAll(100);
+    m->BodyInfo.MaxPH = 100;
+    m->WorldObject::SetVisible(true);
+    m->CurrentPose = f.pose;
+    m->GUMID = gumid;
+    for (int skill :
+         {skReaction, skExperience, skShooting, skSniping, skGunfighting, skHeavyWeapons, skThrowing, skHandToHand})
+      m->SkillInfo.Set(skill, 50);
+    gMultiPlayer->AddMember(side, m);
+    m->SideIndex = std::uint8_t(side);
+    made.push_back(m);
+    Item* weapon = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+    if (PlaceInDollPocket(m->Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
+      err << command << ": \"" << f.weapon << "\" does not go into the hands\n";
+      delete weapon;
+      return nullptr;
+    }
+    weapon->SetRounds(std::max(1, weapon->GetRounds()));
+    return m;
+  }
+
+  std::vector<ZMonster*> made;
+
+ private:
+  ActorHooks* gameHooks_;
+  senses_tool::Scene scene_;
+  std::vector<std::unique_ptr<ZMonster>> owned_;
+};
+
+int AiAttackCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4) return AiUsage(err);
+  AttackFighter actor;
+  std::vector<AttackFighter> enemies;
+  bool hasActor = false, seen = false;
+  float mode = 1, seed = 1;
+  AttackFighter* last = nullptr;
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    float v = 0;
+    if ((a == "--actor" || a == "--enemy") && i + 4 < args.size()) {
+      AttackFighter f;
+      if (!AiPoint(args, i + 1, f.at) || args[i + 4].empty()) return AiUsage(err);
+      f.weapon = args[i + 4];
+      i += 4;
+      if (a == "--actor") {
+        if (hasActor) return AiUsage(err);
+        actor = f, hasActor = true, last = &actor;
+      } else {
+        if (enemies.size() == 3) return AiUsage(err);
+        enemies.push_back(f);
+        last = nullptr;
+      }
+    } else if (a == "--pose" && more && Float(args[i + 1], v) && (v == 0 || v == 1 || v == 2)) {
+      if (last)
+        last->pose = int(v);
+      else if (!enemies.empty())
+        enemies.back().pose = int(v);
+      else
+        return AiUsage(err);
+      ++i;
+    } else if (a == "--mode" && more && Float(args[i + 1], mode) && mode >= 0 && mode <= 2 &&
+               mode == std::floor(mode)) {
+      ++i;
+    } else if (a == "--seed" && more && Float(args[i + 1], seed) && seed >= 0 && seed <= 2147483647.0f &&
+               seed == std::floor(seed)) {
+      ++i;
+    } else if (a == "--seen") {
+      seen = true;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (!hasActor || enemies.empty()) return AiUsage(err);
+  // The reading enters the game folder: the level is found from where we are.
+  const std::string game = std::filesystem::absolute(args[2]).string();
+  ActorReading reading(args[2], 0, long(seed), err);
+  if (!reading.ok()) return 1;
+  std::vector<const AttackFighter*> all{&actor};
+  for (const AttackFighter& e : enemies) all.push_back(&e);
+  ArmedScene scene;
+  if (!scene.Load(game, args[3], "ai attack", err)) return 1;
+  SeededRandomScope seeded{std::uint32_t(seed)};
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!scene.Make(*all[i], i == 0 ? scene.ComputerSide() : 0, int(i), "ai attack", err)) return 1;
+  const std::vector<ZMonster*>& made = scene.made;
+  ZMonster* unit = made.front();
+  // The unit faces the first enemy, as a unit told of it would.
+  unit->m_Queue.TurnTo(made[1]->m_Position, 0, false);
+  FreeActionList(&unit->m_Queue.Actions);
+  if (seen) unit->m_Perception.SpotterSlots[made[1]->SideIndex] = made[1];
+  AiUnit* list = nullptr;
+  for (std::size_t i = made.size(); i-- > 1;) list = NewAiUnit(0, made[i], list);
+  char line[256];
+  std::snprintf(line, sizeof line, "unit at %s, %s, pose %d; mode %d; %s\n", AiVec(actor.at).c_str(),
+                actor.weapon.c_str(), actor.pose, int(mode), seen ? "seen by an enemy" : "unseen");
+  out << line;
+  ZMonster* nearest = nullptr;
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    ZMonster* e = made[i];
+    const float d = Vec3Distance(unit->m_Position, e->m_Position);
+    if (!nearest || d < Vec3Distance(unit->m_Position, nearest->m_Position)) nearest = e;
+    const AttackWeighing w = WeighAttack(unit, e);
+    std::snprintf(line, sizeof line,
+                  "enemy %zu at %s, %s, pose %d: %.1f m, line of fire lying %d kneeling %d standing %d, "
+                  "hit chance %.3f, theirs %.3f\n",
+                  i, AiVec(e->m_Position).c_str(), all[i]->weapon.c_str(), all[i]->pose, double(d), w.poses[0],
+                  w.poses[1], w.poses[2], double(w.options.at[2][std::clamp(unit->CurrentPose, 0, 2)].singleHit),
+                  double(WeighAttack(e, unit).options.at[2][std::clamp(e->CurrentPose, 0, 2)].singleHit));
+    out << line;
+  }
+  const AttackWeighing w = WeighAttack(unit, nearest);
+  constexpr float kUnusable = 1000000.0f;
+  out << "options against the nearest (hit and seconds; single, then burst):\n";
+  out << "  aim   lying                     kneeling                  standing\n";
+  for (int aim = 1; aim <= 5; ++aim) {
+    out << "  " << aim << "  ";
+    for (int pose = 0; pose < 3; ++pose) {
+      const FireOption& o = w.options.at[aim][pose];
+      out << " " << AttackNumber(o.singleHit, 2) << " " << AttackNumber(o.singleTime, kUnusable) << "  "
+          << AttackNumber(o.burstHit, 2) << " " << AttackNumber(o.burstTime, kUnusable) << "  ";
+    }
+    out << "\n";
+  }
+  if (w.unseen) {
+    out << "unseen: no threat weighed\n";
+  } else {
+    out << "threat of the nearest (hit and seconds; single, then burst):\n";
+    for (int aim = 1; aim <= 5; ++aim)
+      out << "  " << aim << "   " << AttackNumber(w.threat[aim][0].hit, 2) << " "
+          << AttackNumber(w.threat[aim][0].time, kUnusable) << "  " << AttackNumber(w.threat[aim][1].hit, 2) << " "
+          << AttackNumber(w.threat[aim][1].time, kUnusable) << "\n";
+    std::snprintf(line, sizeof line, "threat taken: %.2f s, hit %.2f\n", double(w.threatTime), double(w.threatHit));
+    out << line;
+  }
+  static const char* const kSteps[] = {"none",  "optic",    "snap at close range", "within T at Y",
+                                       "1.3 T", "5/6 of Y", "fastest at 0.4",      "most accurate"};
+  out << "step: " << (w.unseen ? "unseen attack" : kSteps[std::clamp(w.step, 0, 7)]) << "\n";
+  if (w.choice.chosen)
+    out << "choice: pose " << w.choice.pose << " aim " << w.choice.aim << (w.choice.burst ? " burst" : " single")
+        << (w.choice.head ? " at the head" : "") << "\n";
+  else
+    out << "choice: none\n";
+  AiTask* task = ChooseAttack(unit, list, int(mode));
+  if (!task) {
+    out << "order: none\n";
+  } else {
+    out << "order: task " << task->Type << " (" << AttackTaskName(task->Type) << ")";
+    if (ZMonster* target = GetTaskEnemy(task))
+      out << " at enemy " << target->GUMID;
+    else
+      out << " at " << AiVec(task->Point);
+    out << "\n";
+    if (task->Run) task->Run(unit, task, 0);
+    out << "queue:";
+    int count = 0;
+    for (QueuedAction* q = unit->m_Queue.Actions; q && count < 20; q = q->next, ++count)
+      out << " " << AttackActionName(q->WType);
+    out << (count ? "\n" : " empty\n");
+    FreeUnitTasks(&task);
+  }
+  FreeUnitList(&list);
+  for (const std::string& p : reading.TakeLog()) err << "problem: " << p << "\n";
+  return 0;
+}
+
+// ---- analyse ----
+
+NavMark* LevelMarkById(CollisionWorld& world, int id) {
+  for (CPList* n = world.m_Marks; n; n = n->next)
+    if (n->mark && n->mark->id == id) return n->mark;
+  return nullptr;
+}
+
+int AiAnalyseCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 4) return AiUsage(err);
+  std::vector<AttackFighter> units, enemies;
+  float type = 9, edgeA = -1, edgeB = -1;
+  bool hasEdge = false;
+  for (std::size_t i = 4; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    if ((a == "--unit" || a == "--enemy") && i + 4 < args.size()) {
+      AttackFighter f;
+      if (!AiPoint(args, i + 1, f.at) || args[i + 4].empty()) return AiUsage(err);
+      f.weapon = args[i + 4];
+      i += 4;
+      std::vector<AttackFighter>& list = a == "--unit" ? units : enemies;
+      if (list.size() == 16) return AiUsage(err);
+      list.push_back(f);
+    } else if (a == "--type" && more && Float(args[i + 1], type) && (type == 9 || type == 14)) {
+      ++i;
+    } else if (a == "--edge" && i + 2 < args.size() && Float(args[i + 1], edgeA) && Float(args[i + 2], edgeB) &&
+               edgeA >= 0 && edgeB >= 0 && edgeA == std::floor(edgeA) && edgeB == std::floor(edgeB)) {
+      hasEdge = true, i += 2;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (units.empty() || enemies.empty()) return AiUsage(err);
+  const std::string game = std::filesystem::absolute(args[2]).string();
+  ActorReading reading(args[2], 0, 1, err);
+  if (!reading.ok()) return 1;
+  ArmedScene scene;
+  if (!scene.Load(game, args[3], "ai analyse", err)) return 1;
+  SeededRandomScope seeded{1};
+  std::vector<ZMonster*> group;
+  int gumid = 0;
+  for (const AttackFighter& f : units) {
+    ZMonster* m = scene.Make(f, scene.ComputerSide(), gumid++, "ai analyse", err);
+    if (!m) return 1;
+    group.push_back(m);
+  }
+  AiUnit* batch = nullptr;
+  for (const AttackFighter& f : enemies) {
+    ZMonster* m = scene.Make(f, 0, gumid++, "ai analyse", err);
+    if (!m) return 1;
+    batch = NewAiUnit(0, m, batch);
+  }
+  CollisionWorld& world = scene.World();
+  const NavGraph* graph = world.m_Graph.get();
+  const int index = AddAiGroup(scene.ComputerSide(), group, 3, 1);
+  AiGroup* g = FindAiGroup(scene.ComputerSide(), index);
+  if (!g || !graph) {
+    FreeUnitList(&batch);
+    err << "ai analyse: " << (g ? "the level has no route graph" : "no group was made") << "\n";
+    return 1;
+  }
+  Plan* plan = NewReactionPlan(int(type), g, batch);
+  plan->m_Next = g->m_Plans;
+  g->m_Plans = plan;
+  out << units.size() << " units, " << enemies.size() << " enemies, type " << int(type) << ", " << graph->m_Count
+      << " graph nodes\n";
+  char line[200];
+  if (auto* combat = dynamic_cast<CombatPlan*>(plan)) {
+    out << "under fire: " << combat->m_UnderFire.size() << " marks\n";
+    int shown = 0;
+    for (const CombatPlan::UnderFire& u : combat->m_UnderFire) {
+      if (shown++ == 10) break;
+      out << "  mark " << u.mark->id << " at " << AiVec(u.mark->position) << " from enemy " << u.enemyId << "\n";
+    }
+    out << "cover: " << combat->m_CoverMarks.size() << " marks\n";
+    shown = 0;
+    for (const CombatPlan::CoverMark& c : combat->m_CoverMarks) {
+      if (shown++ == 10) break;
+      std::snprintf(line, sizeof line, "  mark %d at %s value %.3f\n", c.mark->id, AiVec(c.mark->position).c_str(),
+                    double(c.value));
+      out << line;
+    }
+    out << "danger layer " << combat->m_Layer << ": " << combat->m_Excluded.size() << " nodes closed\n";
+    if (hasEdge) {
+      NavMark* a = LevelMarkById(world, int(edgeA));
+      NavMark* b = LevelMarkById(world, int(edgeB));
+      if (!a || !b) {
+        err << "ai analyse: no mark " << (a ? int(edgeB) : int(edgeA)) << "\n";
+        return 1;
+      }
+      const float cost = Vec3Distance(a->position, b->position);
+      out << "edge " << a->id << " - " << b->id << ": " << (combat->IsEdgeDangerous(a, b, cost) ? "dangerous" : "safe")
+          << "\n";
+    }
+  } else if (auto* quick = dynamic_cast<QuickCombatPlan*>(plan)) {
+    out << "enemy marks: " << quick->m_EnemyMarks.size() << "\n";
+    int shown = 0;
+    for (const QuickCombatPlan::EnemyMark& e : quick->m_EnemyMarks) {
+      if (shown++ == 10) break;
+      std::snprintf(line, sizeof line, "  mark %d at %s value %.3f\n", e.mark->id, AiVec(e.mark->position).c_str(),
+                    double(e.value));
+      out << line;
+    }
+    if (hasEdge) out << "edge: the quick plan keeps no danger layer\n";
+  }
+  int subPlans = 0;
+  for (SubPlan* s = plan->m_SubPlans; s; s = s->m_Next, ++subPlans) {
+    out << "sub-plan " << s->m_Type << ":";
+    for (AiUnit* v = s->m_Units; v; v = v->m_Next) out << " unit " << v->m_ActorId;
+    out << "\n";
+  }
+  if (!subPlans) out << "no sub-plans\n";
+  return 0;
+}
+
+// ---- scatter ----
+
+int AiScatterCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  Vec3 from, to;
+  bool hasFrom = false, hasTo = false, hasThrowing = false, reuse = false, hasRng = false;
+  float throwing = 0, seed = 0, rng = 0;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    if (a == "--from" && AiPoint(args, i + 1, from)) {
+      hasFrom = true, i += 3;
+    } else if (a == "--to" && AiPoint(args, i + 1, to)) {
+      hasTo = true, i += 3;
+    } else if (a == "--thr" && more && Float(args[i + 1], throwing) && throwing >= 0 && throwing <= 100) {
+      hasThrowing = true, ++i;
+    } else if (a == "--seed" && more && Float(args[i + 1], seed) && seed >= 0 && seed < 100) {
+      reuse = true, ++i;
+    } else if (a == "--rng" && more && Float(args[i + 1], rng) && rng >= 0 && rng <= 4294967295.0f &&
+               rng == std::floor(rng)) {
+      hasRng = true, ++i;
+    } else {
+      return AiUsage(err);
+    }
+  }
+  if (!hasFrom || !hasTo || !hasThrowing || reuse == hasRng) return AiUsage(err);
+  AiToolSides table(2);
+  ZMonster* thrower = table.Make(1, from, -1);
+  thrower->SkillInfo.Set(skThrowing, int(throwing));
+  Vec3 point = to;
+  {
+    SeededRandomScope seeded{std::uint32_t(rng)};
+    ScatterThrowPoint(thrower, &point, &seed, reuse);
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "seed %.9g  size %d  heading %.1f deg\n", double(seed), int(std::floor(seed)),
+                double((seed - std::floor(seed)) * 360.0f));
+  out << buf;
+  out << "aimed " << AiVec(to) << "  lands " << AiVec(point) << "  off by " << AiVec(point - to) << "\n";
+  std::snprintf(buf, sizeof buf, "miss %.3f m\n", double(Vec3Distance(point, to)));
+  out << buf;
+  return 0;
+}
+
 }  // namespace
+
+std::string AiSectionSeed() {
+  std::string text;
+  AiToolSides table(2);
+  ResetTacticalAi();
+  SetAiTaskUpcalls(TacticalAiUpcalls());
+  ZMonster* a0 = table.Make(1, Vec3(0, 0, 0), 0);
+  ZMonster* a1 = table.Make(1, Vec3(1, 0, 0), 1);
+  ZMonster* a2 = table.Make(0, Vec3(2, 0, 0), 2);
+  SideAi* side = AiSide(1);
+  side->m_Groups.resize(3);
+  side->m_Groups[0] = std::make_unique<AiGroup>(0, 1, 2, nullptr);
+  side->m_Groups[2] = std::make_unique<AiGroup>(2, 1, 0, nullptr);
+  AiGroup& g = *side->m_Groups[0];
+  g.m_Units = NewAiUnit(1, a0, nullptr);
+  side->m_Groups[2]->m_Units = NewAiUnit(2, a1, nullptr);
+  side->m_RetreatGroup = 2;
+  // Every plan type (15 makes none), the first on top; sub-plans of every
+  // type under the combat plan, one unit each.
+  Plan** tail = &g.m_Plans;
+  for (int type = 1; type <= 18; ++type) {
+    Plan* p = NewPlanOfType(type, nullptr);
+    if (!p) continue;
+    p->m_Group = &g;
+    if (type == 9) {
+      for (int sub = 1; sub <= 5; ++sub) {
+        SubPlan* s = NewSubPlanOfType(sub, p);
+        s->m_Units = NewAiUnit(sub, sub % 2 ? a0 : a1, nullptr);
+        s->m_Delay = 0.5f * float(sub);
+        p->AppendSubPlan(s);
+      }
+    }
+    *tail = p;
+    tail = &p->m_Next;
+  }
+  AiUnit* report = NewAiUnit(2, a2, nullptr);
+  report->m_State = 2;
+  side->m_Reports = report;
+  AddGlobalWarning(wkLineOfFire, 1, Vec3(1, 2, 3), Vec3(4, 5, 6), Vec3(7, 8, 9), 0.75f);
+  AddPointWarning(wkDangerPoint, 1, Vec3(1, 0, 1), Vec3(2, 0, 2), 3);
+  TextWriter w(&text);
+  SaveAiSection(w);
+  w.Close();
+  return text;
+}
 
 int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) return AiUsage(err);
@@ -482,6 +982,9 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "zones") return AiZonesCommand(args, out, err);
   if (args[1] == "group") return AiGroupCommand(args, out, err);
   if (args[1] == "cover") return AiCoverCommand(args, out, err);
+  if (args[1] == "attack") return AiAttackCommand(args, out, err);
+  if (args[1] == "analyse") return AiAnalyseCommand(args, out, err);
+  if (args[1] == "scatter") return AiScatterCommand(args, out, err);
   return AiUsage(err);
 }
 

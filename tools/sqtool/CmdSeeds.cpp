@@ -22,6 +22,7 @@
 #include "platform/text/Encoding.h"
 #include "quest/QuestAsm.h"
 #include "quest/RecordingHost.h"
+#include "sqtool/AiSeeds.h"
 #include "sqtool/Commands.h"
 #include "ui/KeyBindings.h"
 
@@ -191,6 +192,7 @@ const Seeder kSeeders[] = {
            "\r\nWType  0 Time  0 Origin  0 0 0 Destination  1 0 1 Options  0 InitTime  0 Breakable  1 Deletable  1");
        c.Write("running", running);
      }},
+    {"fuzz_ai_section", [](SeedContext& c) { c.Write("full_section", AiSectionSeed()); }},
     {"fuzz_console_line",
      [](SeedContext& c) {
        c.Write("variable", std::string("DO_DRAW_FPS 1"));

@@ -441,14 +441,6 @@ void FillFireOptions(ZMonster* actor, ZMonster* enemy, float dist, const std::ui
     }
 }
 
-struct FireChoice {
-  int pose = 2;
-  int aim = 2;
-  bool burst = false;
-  bool head = false;
-  bool chosen = false;
-};
-
 // Fire from the actor no hostile sees: take time over the head shot.
 FireChoice ChooseUnseenAttack(ZMonster* actor, ZMonster* enemy, float dist, const std::uint8_t poses[3],
                               const FireOptionTable& table) {
@@ -481,14 +473,10 @@ FireChoice ChooseUnseenAttack(ZMonster* actor, ZMonster* enemy, float dist, cons
   return c;
 }
 
-struct ThreatEntry {
-  float hit = 0, time = kUnusableTime;
-};
-
 FireChoice ChooseDuel(ZMonster* actor, ZMonster* enemy, float dist, const std::uint8_t poses[3],
-                      const FireOptionTable& table) {
+                      const FireOptionTable& table, AttackWeighing& seen) {
   // What the enemy could do to the actor.
-  ThreatEntry threat[6][2];
+  ThreatEntry(&threat)[6][2] = seen.threat;
   for (int k = 1; k <= 5; ++k) {
     if (!CanUseAim(enemy, k, 0)) continue;
     const float h = AdjustedHitChance(enemy, k, actor, dist, 0);
@@ -518,6 +506,8 @@ FireChoice ChooseDuel(ZMonster* actor, ZMonster* enemy, float dist, const std::u
   }
   const float T = t.time;
   const float Y = t.hit == 0 ? 0.1f : t.hit;
+  seen.threatTime = T;
+  seen.threatHit = Y;
 
   FireChoice c;
   float bound = kUnusableTime, w = 0;
@@ -527,11 +517,13 @@ FireChoice ChooseDuel(ZMonster* actor, ZMonster* enemy, float dist, const std::u
       c = FireChoice{i, 4, false, false, true};
       bound = optic.singleTime;
       w = optic.singleHit;
+      seen.step = 1;
     }
   }
   if (close && actor->CurrentPose == 2 && table.at[1][2].singleHit > 0) {
     c = FireChoice{2, 1, false, false, true};
     w = table.at[1][2].singleHit;
+    seen.step = 2;
   }
   auto scan = [&](float b, float minHit, bool fastest, bool mostAccurate) {
     for (int p = 1; p <= 5; ++p)
@@ -555,11 +547,16 @@ FireChoice ChooseDuel(ZMonster* actor, ZMonster* enemy, float dist, const std::u
           w = hit;
         }
   };
-  if (!c.chosen) scan(T, Y, false, false);
-  if (!c.chosen) scan(1.3f * T, Y, false, false);
-  if (!c.chosen) scan(T, 0.8333333f * Y, false, false);
-  if (!c.chosen) scan(kUnusableTime, 0, true, false);
-  if (!c.chosen) scan(kUnusableTime, 0, false, true);
+  const auto step = [&](int number, float b, float minHit, bool fastest, bool mostAccurate) {
+    if (c.chosen) return;
+    scan(b, minHit, fastest, mostAccurate);
+    if (c.chosen) seen.step = number;
+  };
+  step(3, T, Y, false, false);
+  step(4, 1.3f * T, Y, false, false);
+  step(5, T, 0.8333333f * Y, false, false);
+  step(6, kUnusableTime, 0, true, false);
+  step(7, kUnusableTime, 0, false, true);
   if (c.chosen && (w < 0.25f || Y < 0.25f) && poses[0] && dist > 25.0f) c.pose = 0;
   return c;
 }
@@ -601,20 +598,13 @@ bool RunAttackTask(ZMonster* actor, AiTask* task, int) {
     task->Data = 0;
     return true;
   }
-  std::uint8_t poses[3] = {};
-  std::uint8_t snapStance = 0;
-  int n = actor->m_Perception.LineOfFireByPose(enemy, false, poses, &snapStance);
-  if (poses[0] && dist < 25.0f) poses[0] = 0, --n;
-  if (poses[1] && dist < 8.0f) poses[1] = 0, --n;
-  if (n < 1 || !canFire) {
+  const AttackWeighing weighed = WeighAttack(actor, enemy);
+  if (weighed.lines < 1 || !canFire) {
     actor->m_Queue.TurnTo(enemy->m_Position, actor->m_Queue.GetQueuedEndWalkType(), false);
     return false;
   }
-  FireOptionTable table;
-  FillFireOptions(actor, enemy, dist, poses, snapStance != 0, table);
-  const bool unseen = !actor->m_Perception.GetEnemySpotter() && dist >= 10.0f;
-  const FireChoice c =
-      unseen ? ChooseUnseenAttack(actor, enemy, dist, poses, table) : ChooseDuel(actor, enemy, dist, poses, table);
+  const bool unseen = weighed.unseen;
+  const FireChoice c = weighed.choice;
   if (!c.chosen) {
     // No usable option at all: face the enemy and let the plan think again.
     actor->m_Queue.TurnTo(enemy->m_Position, actor->m_Queue.GetQueuedEndWalkType(), false);
@@ -646,6 +636,24 @@ bool RunAttackTask(ZMonster* actor, AiTask* task, int) {
 }
 
 }  // namespace
+
+AttackWeighing WeighAttack(ZMonster* actor, ZMonster* enemy) {
+  AttackWeighing w;
+  if (!actor || !enemy) return w;
+  const float dist = Vec3Distance(actor->m_Position, enemy->m_Position);
+  std::uint8_t snapStance = 0;
+  int n = actor->m_Perception.LineOfFireByPose(enemy, false, w.poses, &snapStance);
+  if (w.poses[0] && dist < 25.0f) w.poses[0] = 0, --n;
+  if (w.poses[1] && dist < 8.0f) w.poses[1] = 0, --n;
+  w.lines = n;
+  w.snapStance = snapStance != 0;
+  if (n < 1 || !CanFire(*actor, false)) return w;
+  FillFireOptions(actor, enemy, dist, w.poses, w.snapStance, w.options);
+  w.unseen = !actor->m_Perception.GetEnemySpotter() && dist >= 10.0f;
+  w.choice = w.unseen ? ChooseUnseenAttack(actor, enemy, dist, w.poses, w.options)
+                      : ChooseDuel(actor, enemy, dist, w.poses, w.options, w);
+  return w;
+}
 
 // ---- shared helpers ----
 

@@ -5,6 +5,8 @@
 // actor's own builders; nothing here moves or fires an actor by itself.
 #pragma once
 
+#include <cstdint>
+
 #include "core/MathTypes.h"
 
 class ZMonster;
@@ -54,6 +56,38 @@ struct FireOption {
 struct FireOptionTable {
   FireOption at[6][3];  // [aim kind][pose]; row 0 unused
 };
+// What the enemy could do to the actor by aim kind, single and burst.
+struct ThreatEntry {
+  float hit = 0, time = 1000000.0f;
+};
+// How the attack on one enemy is carried out.
+struct FireChoice {
+  int pose = 2;
+  int aim = 2;
+  bool burst = false;
+  bool head = false;
+  bool chosen = false;
+};
+// What the attack on one enemy weighs before its order: the poses with a
+// line of fire (the lying one only from 25 m, the kneeling from 8 m), the
+// option table, for a duel the enemy's threat table with the threat taken
+// (time T and hit Y), and the step that chose: 1 the optic, 2 the snap shot
+// at close range, 3..7 the scans (T and Y; 1.3 T; 5/6 Y; the fastest with
+// 0.4; the most accurate); 0 for the unseen attack or none.
+struct AttackWeighing {
+  std::uint8_t poses[3] = {};
+  int lines = 0;
+  bool snapStance = false;
+  bool unseen = false;
+  FireOptionTable options;
+  ThreatEntry threat[6][2];  // [aim kind][burst]; row 0 unused
+  float threatTime = 0, threatHit = 0;
+  int step = 0;
+  FireChoice choice;
+};
+// The attack task's weighing of the enemy (type 9's run orders what it chose).
+AttackWeighing WeighAttack(ZMonster* actor, ZMonster* enemy);
+
 // The burst hit of a single-shot chance h: 1 - (1 - 0.8 h2)(1 - 0.9 h1)(1 - h).
 float BurstHitFromSingle(float h, float h1, float h2);
 
