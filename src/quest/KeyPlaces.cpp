@@ -132,8 +132,9 @@ void CheckKeyPlaces() {
           in.push_back(place->id);
           a->m_Path.CurPlace = place.get();
           if (place->type == kpQuest) RaiseQuestEvent(("Key place reached " + place->name + by).c_str());
-          // A shop opens its trade screen once on reaching it, for the first actor of the frame.
-          if (place->type == kpShop && !shopOpened) {
+          // A shop opens its trade screen once on reaching it, for the first of
+          // the player's men of the frame: a trader who walks in is no customer.
+          if (place->type == kpShop && isLocal && !shopOpened) {
             shopOpened = true;
             QuestNeighbours().OpenTradeScreen(place->name.c_str(), "", a);
           }

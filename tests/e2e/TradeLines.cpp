@@ -13,7 +13,9 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppUiHooks.h"
 #include "core/HookTable.h"
 #include "core/LocalStrings.h"
 #include "inventory/pockets/PocketData.h"
@@ -33,7 +35,10 @@
 #include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/TextList.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
@@ -128,6 +133,40 @@ const Line kTradeLines[] = {
        // The demo quest's start-up gives it once.
        ASSERT_NE(EconomyIfMade(), nullptr);
        EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
+    // Marlow keeps the stores from the start, once: one of him, at the back
+    // of the shed, and a talk with him opens them before any scene ran.
+    {"MarlowKeepsTheStoresFromTheStart",
+     [](Game& g) {
+       int marlows = 0;
+       senses::ForEachActor([&](ZMonster* a) { marlows += a->Name && std::string(a->Name) == "Marlow"; });
+       EXPECT_EQ(marlows, 1);
+       ZMonster* marlow = Actor("Marlow");
+       ASSERT_NE(marlow, nullptr);
+       EXPECT_NEAR(marlow->m_Position.x, -17.0f, 0.5f);
+       EXPECT_NEAR(marlow->m_Position.z, 14.8f, 0.5f);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "the stores opened without a customer";
+       g.Say("dev_select Hale");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 was = hale->m_Position;
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 16}), 16.5f});
+       g.Frames(2);
+       TalkKeys({'1', kTalkEnter});
+       g.Say("dev_talk Marlow Hale");
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->m_TraderName, "Marlow");
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       TalkKeys({'2', kTalkEnter});
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       PutActorAt(hale, was);
+       g.Frames(2);
      }},
 
     {"DemoTradeStandsTheSquadInTheShopAndOpensIt",
@@ -288,13 +327,28 @@ const Line kTradeLines[] = {
        g.Seconds(2);
      }},
 
-    {"ClipBoxClosesWhenTheSelectionChanges",
+    // The rounds Hale moved are his, though Quist is selected when it closes.
+    {"ClipBoxClosesWhenTheSelectionChangesAndChargesTheFirstMercenary",
      [](Game& g) {
+       ZMonster* hale = MainSelected();
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(hale, quist);
        ASSERT_TRUE(SaidLine(g.Say("dev_clipbox"), "open"));
        ASSERT_NE(ClipBoxNow(), nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_clipbox add 3"), "3 round(s) added"));
+       auto queued = [](ZMonster* a) {
+         int n = 0;
+         for (QueuedAction* q = a->m_Queue.Actions; q; q = q->next) ++n;
+         return n;
+       };
+       const int haleBefore = queued(hale), quistBefore = queued(quist);
        g.Say("dev_select Quist");
-       g.Frames(2);
+       for (int f = 0; f < 5 && ClipBoxNow(); ++f) g.Frames(1);
        EXPECT_EQ(ClipBoxNow(), nullptr);
+       EXPECT_EQ(queued(hale), haleBefore + 1) << "the transfer is Hale's";
+       EXPECT_EQ(queued(quist), quistBefore) << "nothing is charged to Quist";
        g.Say("dev_select Hale");
        g.Frames(1);
      }},
@@ -636,7 +690,9 @@ const Line kTradeLines[] = {
        ASSERT_NE(hale, nullptr);
        Item* rifle = hale->BodyInfo.GetItemInHands();
        ASSERT_NE(rifle, nullptr);
-       if (!rifle->FindAddon(apScope)) ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+       if (!rifle->FindAddon(apScope)) {
+         ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("Longbow Scope"), 0));
+       }
        ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
        g.Frames(2);
        TradeScreen* s = TheTradeScreen();
@@ -853,6 +909,116 @@ const Line kTradeLines[] = {
        EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "the box stayed on the cursor";
        EXPECT_EQ(hale->Inventory->FindPocketOf(box), nullptr);
        EXPECT_FLOAT_EQ(s->m_Balance, before) << "the balance rose by the box's price";
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
+
+    // Without the money for it, a press on the desk takes nothing: the
+    // information window opens on the stack beside the cursor.
+    {"APressOnAStackThePlayerCannotPayForOpensItsInformation",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       const std::size_t box = std::size_t(FindItemDef("5.56 Box")->Index);
+       GetEconomy()->FindMarket("Quartermaster")->m_Offered[box] = true;
+       g.Say("money 0");
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       Item* stack = s->FindDeskStack("5.56 Box", true);
+       ASSERT_NE(stack, nullptr);
+       ASSERT_FALSE(s->CanAfford(stack));
+       s->SelectTab(ShelfOf(stack, -1));
+       g.Frames(1);
+       int x = -1, y = -1;
+       ShelfPixelOf(s, stack, &x, &y);
+       ASSERT_GE(x, 0) << "the box is on no shelf cell";
+       ASSERT_EQ(ShownInfoScreen(), nullptr);
+       const int count = stack->State->Count;
+       Click(g, x, y);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "an unpaid box came onto the cursor";
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr) << "the press had no answer";
+       EXPECT_EQ(info->m_Item, stack);
+       EXPECT_EQ(stack->State->Count, count);
+       EXPECT_EQ(s->m_Balance, 0.0f);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       g.Say("money 2500");
+     }},
+
+    // Exactly 15 units from the trade point is out of reach; a little nearer is in.
+    {"AMemberFifteenUnitsFromTheTradePointTakesNoPart",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ZMonster* quist = Actor("Quist");
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(venn, nullptr);
+       const Vec3 back[] = {hale->m_Position, quist->m_Position, venn->m_Position};
+       // Whole coordinates keep the distances exact.
+       const Vec3 point{-17, std::floor(hale->m_Position.y), 12};
+       hale->m_Position = point;
+       quist->m_Position = point + Vec3{9, 0, -12};
+       venn->m_Position = point + Vec3{0, 0, -14.5f};
+       ASSERT_EQ(LengthSq(quist->m_Position - point), 225.0f);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(TheTradeRequest().point, point);
+       auto takesPart = [s](ZMonster* a) {
+         return std::any_of(s->m_Mercs.begin(), s->m_Mercs.end(),
+                            [a](const TradeScreen::Mercenary& m) { return m.member == a; });
+       };
+       EXPECT_TRUE(takesPart(hale));
+       EXPECT_TRUE(takesPart(venn));
+       EXPECT_FALSE(takesPart(quist));
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       PutActorAt(hale, back[0]);
+       PutActorAt(quist, back[1]);
+       PutActorAt(venn, back[2]);
+       g.Frames(2);
+     }},
+
+    // The balance button lists the week's money in a box that its OK closes.
+    {"TheBalanceButtonListsTheWeeksMoney",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       const Control* b = s->m_BalanceButton;
+       ASSERT_NE(b, nullptr);
+       // The box's lines are read while it waits, then its OK answers it.
+       struct ReadingBoxes : AppUiHooks {
+         std::vector<std::string> lines;
+         void FrameStep() override {
+           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
+             for (int i = 0; i < box->Text()->Count(); ++i) {
+               std::string line = box->Text()->EntryText(i);
+               std::replace(line.begin(), line.end(), '\n', ' ');  // wrapped to the box
+               lines.push_back(line);
+             }
+             MessageBoxWindow::AnswerRunning(mbOk);
+           }
+           AppUiHooks::FrameStep();
+         }
+       } reading;
+       UiHooks* before = &GetUiHooks();
+       SetUiHooks(&reading);
+       Click(g, b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
+       SetUiHooks(before);
+       EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       std::vector<std::string> expected;
+       for (const BalanceLine& l : BalanceDetailLines(*GetEconomy())) expected.push_back(l.text);
+       EXPECT_EQ(reading.lines, expected);
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
      }},

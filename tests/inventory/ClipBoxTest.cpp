@@ -165,6 +165,26 @@ TEST_F(ClipBoxModel, APatternOfNoRoundsDoesNothing) {
   EXPECT_EQ(ball->GetRounds(), 100);
 }
 
+// A box magazine whose first entry holds n rounds.
+Item* BoxOf(const char* key, const char* rounds, int n) {
+  Item* box = NewItem(key);
+  DeleteItemChain(box->Clip()->Ammo);
+  box->Clip()->Ammo = Rounds(rounds, n);
+  return box;
+}
+
+TEST_F(ClipBoxModel, BoxMagazinesOfOneKindShowAsOnePictureOfBoxesAndRounds) {
+  pockettest::ItemPtr first(BoxOf("5.56 Box", "5.56 Ball", 60)), second(BoxOf("5.56 Box", "5.56 Ball", 25)),
+      other(BoxOf("5.56 AP Box", "5.56 AP", 10));
+  ASSERT_TRUE(IsBoxMagazine(first.get()));
+  const std::vector<Item*> list = {first.get(), ball.get(), second.get(), other.get()};
+  const std::vector<ClipStripNode> nodes = ClipStripNodes(list);
+  std::vector<std::pair<Item*, std::string>> shown;
+  for (const ClipStripNode& n : nodes) shown.emplace_back(n.item, n.count);
+  EXPECT_EQ(shown, (std::vector<std::pair<Item*, std::string>>{
+                       {first.get(), "2:85"}, {ball.get(), "100"}, {other.get(), "1:10"}}));
+}
+
 struct BulletMapCase {
   const char* name;
   const char* text;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PocketTestSupport.h"
@@ -15,9 +16,12 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "render/Texture.h"
 #include "ui/MessageBox.h"
+#include "ui/TableList.h"
 #include "ui/TextList.h"
 #include "ui/UiHooks.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
@@ -222,6 +226,124 @@ TEST_F(InfoScreenWindow, AFreedItemIsForgottenAndTheWindowCloses) {
   EXPECT_FALSE(InfoScreenRefers(rifle));
   EXPECT_FALSE(InfoScreenRefers(magazine));
   delete rifle;
+}
+
+// A field of a shared definition changed for one test and put back.
+template <class T>
+class Swap {
+ public:
+  Swap(T& field, const T& value) : field_(field), saved_(field) { field_ = value; }
+  ~Swap() { field_ = saved_; }
+  Swap(const Swap&) = delete;
+  Swap& operator=(const Swap&) = delete;
+
+ private:
+  T& field_;
+  T saved_;
+};
+
+TEST_F(InfoScreenWindow, AnArmourTableShowsAtMostThreeZones) {
+  ItemPtr vest(NewItem("Guardian Vest"));
+  ASSERT_NE(vest, nullptr);
+  auto* info = const_cast<ArmourInfo*>(vest->This->Armour());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->ZoneCount, 2);
+  const ArmourZone front = info->Zones[0];
+  Swap<ArmourZone> third(info->Zones[2], front), fourth(info->Zones[3], front);
+  // Zone count: table rows under the header.
+  for (auto [zones, rows] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{4, 3}}) {
+    Swap<int> count(info->ZoneCount, zones);
+    screen->ShowItem(vest.get(), true);
+    ASSERT_NE(screen->m_ArmourTable, nullptr);
+    EXPECT_EQ(screen->m_ArmourTable->Count(), 1 + rows) << zones << " zones";
+    EXPECT_EQ(screen->m_ArmourTable->CellText(0, rows), std::to_string(rows)) << "zones count from 1";
+  }
+}
+
+TEST_F(InfoScreenWindow, ALaunchersRoundIsLockedAndTheNextItemStartsFree) {
+  ItemPtr gun(NewItem("Ranger 12")), magazine(NewItem("Falcon Magazine"));
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->Weapon()->Clip, nullptr);
+  Item* round = gun->Weapon()->Clip->Clip()->Ammo;
+  ASSERT_NE(round, nullptr) << "the tube comes loaded";
+  auto* weapon = const_cast<WeaponInfo*>(gun->This->Weapon());
+  // The tube has no model: its first round shows, locked only in a launcher.
+  for (auto [cls, locked] : {std::pair{int(wcShotgun), false}, std::pair{int(wcLauncher), true}}) {
+    Swap<int> kind(weapon->Class, cls);
+    screen->ShowItem(gun.get(), true);
+    EXPECT_EQ(PlaceItem(0), round);
+    EXPECT_EQ(PlaceLocked(0), locked) << "class " << cls;
+  }
+  {
+    Swap<int> kind(weapon->Class, int(wcLauncher));
+    screen->ShowItem(gun.get(), true);
+    ASSERT_TRUE(PlaceLocked(0));
+  }
+  DeleteItemChain(magazine->Clip()->Ammo);
+  magazine->Clip()->Ammo = InfoRounds("5.56 Ball", 5);
+  screen->ShowItem(magazine.get(), true);
+  ASSERT_EQ(PlaceItem(0), magazine->Clip()->Ammo);
+  EXPECT_FALSE(PlaceLocked(0)) << "the lock went with the launcher";
+}
+
+TEST_F(InfoScreenWindow, ABuiltInAddOnLiesOverItsBackingAndCannotBeTaken) {
+  // The backing picture told apart from every other.
+  struct MarkedPictures : UiRenderer {
+    Texture builtIn;
+    Texture* LoadBmpTexture(const char* name, const char* folder) override {
+      if (std::string(name) == "BuiltInBack.sqb" && std::string(folder) == "HUD\\InfoScreen\\") return &builtIn;
+      return UiRenderer::LoadBmpTexture(name, folder);
+    }
+  } pictures;
+  struct BoxHooks : UiHooks {
+    int boxes = 0;
+    bool IsAppRunning() override { return true; }
+    bool IsAppActive() override { return true; }
+    bool CheckDevice() override { return true; }
+    void FrameStep() override {
+      if (!MessageBoxWindow::Running()) return;
+      ++boxes;
+      MessageBoxWindow::AnswerRunning(mbOk);
+    }
+  } ui;
+  ItemPtr rifle(NewItem("Falcon AR"));
+  ItemDef* scopeDef = FindItemDef("Longbow Scope");
+  ASSERT_TRUE(rifle->AttachNewAddon(scopeDef, 0));
+  Item* scope = rifle->FindAddon(apScope);
+  ASSERT_NE(scope, nullptr);
+  auto* addon = const_cast<AddonInfo*>(scopeDef->Addon());
+  ASSERT_NE(addon, nullptr);
+  SetUiRenderer(&pictures);
+  SetUiHooks(&ui);
+  {
+    Swap<int> builtIn(addon->AttachType, 0);
+    screen->ShowItem(rifle.get(), true);
+    EXPECT_EQ(PlaceItem(3), scope);
+    EXPECT_TRUE(PlaceLocked(3));
+    EXPECT_EQ(screen->Pocket(3)->m_Widget->m_DisabledPic, &pictures.builtIn);
+    EXPECT_FALSE(screen->Pocket(3)->Take(scope));
+    EXPECT_EQ(ui.boxes, 1) << "the refusal is told";
+    EXPECT_EQ(rifle->FindAddon(apScope), scope);
+  }
+  // On its rail the same scope comes off freely.
+  screen->ShowItem(rifle.get(), true);
+  EXPECT_FALSE(PlaceLocked(3));
+  EXPECT_EQ(screen->Pocket(3)->m_Widget->m_DisabledPic, nullptr);
+  SetUiHooks(nullptr);
+  SetUiRenderer(nullptr);
+}
+
+TEST(InfoScreenFigures, TheFireRateValuesHaveTheirOwnColumn) {
+  ASSERT_TRUE(Demo().ok);
+  const int damage[3] = {10, 90, 40};
+  const InfoFigures f = InfoFiguresOf(FindItemDef("Falcon AR"), damage);
+  int fireLines = 0;
+  for (const InfoFigure& l : f.lines) {
+    const bool fire = l.label == GetLocalString(383, "");
+    fireLines += fire;
+    EXPECT_EQ(l.columnString, fire ? 381 : 0) << l.label;
+  }
+  EXPECT_EQ(fireLines, 1);
 }
 
 struct FigureCase {

@@ -8,15 +8,18 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/trade/Economy.h"
 #include "inventory/trade/TradeScreen.h"
+#include "inventory/windows/ItemInfoScreen.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -163,6 +166,31 @@ TEST_F(TradeDesk, AUnitThePlayerCannotPayForIsNotReserved) {
   EXPECT_FALSE(s.ReserveUnit(s.FindDeskStack("Kestrel P9", true)));
   EXPECT_EQ(s.m_Desk.size(), 1u);
   EXPECT_EQ(CountOn(4), 0);
+}
+
+// A press on a stack the player cannot pay for takes nothing and reserves
+// nothing: the information window opens on it instead.
+TEST_F(TradeDesk, APressOnAStackThePlayerCannotPayForShowsItsInformation) {
+  economy->SetMoney(10);
+  TradeScreen& s = Open();
+  Item* stack = s.FindDeskStack("Kestrel P9", true);
+  ASSERT_NE(stack, nullptr);
+  int x = -1, y = -1;
+  for (int py = s.m_Desk_->m_Y; py < s.m_Desk_->m_Y + s.m_Desk_->m_Height && x < 0; ++py)
+    for (int px = s.m_Desk_->m_X; px < s.m_Desk_->m_X + s.m_Desk_->m_Width && x < 0; ++px)
+      if (const ShelfItem* under = s.StackAt(px, py); under && under->stack == stack) x = px, y = py;
+  ASSERT_GE(x, 0);
+  ASSERT_NE(s.m_Info, nullptr);
+  for (bool shift : {false, true}) {
+    s.m_Info->Close();
+    ASSERT_FALSE(s.m_Info->IsShown());
+    s.DeskPress(x, y, shift);
+    EXPECT_TRUE(s.m_Info->IsShown()) << "shift " << shift;
+    EXPECT_EQ(s.m_Info->m_Item, stack);
+    EXPECT_EQ(stack->State->Count, 5);
+    EXPECT_EQ(CountOn(4), 0) << "nothing bought or reserved";
+    EXPECT_EQ(s.m_Balance, 0.0f);
+  }
 }
 
 TEST_F(TradeDesk, TwoEqualOffersOfThePlayerMergeOnTheSoldShelf) {
@@ -423,5 +451,48 @@ TEST_F(TradeDesk, TheDeskScrollsByRowsAndGlidesToThem) {
   EXPECT_EQ(s.m_Scroll.shown, 0.0f);
   EXPECT_EQ(s.m_Scroll.glide.rate, 0.0f);
 }
+
+// The week's figures under the balance button: the heading and the total
+// stand out from the three figures; the total is income + trade - expenses.
+TEST_F(TradeDesk, TheBalanceDetailsListTheWeeksFiguresAndTheirTotal) {
+  economy->m_ScriptIncome = 1200;
+  economy->m_ScriptExpenses = 300;
+  economy->m_TradeBalance = -450.75f;
+  const std::vector<BalanceLine> lines = BalanceDetailLines(*economy);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string texts[] = {GetLocalString(484, "?"), GetLocalString(485, "?") + std::string(" 1200$"),
+                               GetLocalString(486, "?") + std::string(" 300$"),
+                               GetLocalString(487, "?") + std::string(" -450$"),
+                               GetLocalString(488, "?") + std::string(" 449$")};
+  for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].text, texts[k]) << k;
+  EXPECT_EQ(lines[0].colour, lines[4].colour);
+  for (std::size_t k : {1u, 2u, 3u}) {
+    EXPECT_EQ(lines[k].colour, lines[1].colour);
+    EXPECT_NE(lines[k].colour, lines[0].colour) << "a figure looks like the heading";
+  }
+}
+
+struct ReachCase {
+  const char* name;
+  Vec3 member;
+  bool takesPart;
+};
+
+class TradeReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(TradeReach, OnlyMembersCloserThanFifteenUnitsTakePart) {
+  const Vec3 point{-17, 0.25f, 11.5f};
+  const ReachCase& c = GetParam();
+  EXPECT_EQ(TradeReaches(point + c.member, point), c.takesPart);
+}
+
+INSTANTIATE_TEST_SUITE_P(TradeDesk, TradeReach,
+                         ::testing::Values(ReachCase{"AtThePoint", {0, 0, 0}, true},
+                                           ReachCase{"JustInside", {14.99f, 0, 0}, true},
+                                           ReachCase{"ExactlyFifteenAlongX", {15, 0, 0}, false},
+                                           ReachCase{"ExactlyFifteenOnADiagonal", {9, 0, -12}, false},
+                                           ReachCase{"FifteenCountsHeightToo", {0, 9, 12}, false},
+                                           ReachCase{"Beyond", {0, 0, 40}, false}),
+                         [](const ::testing::TestParamInfo<ReachCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

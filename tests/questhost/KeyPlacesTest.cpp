@@ -141,6 +141,21 @@ TEST_F(KeyPlacesCheck, AShopOpensItsTradeOnceOnReaching) {
   EXPECT_EQ(hooks.trades.size(), 2u);
 }
 
+TEST_F(KeyPlacesCheck, ATraderInTheShopOpensNoTradeButTheSquadStill) {
+  const int npcSide = world.mp.AddSide(true);
+  ZMonster* trader = world.Make("Marlow", npcSide);
+  trader->SetRoomName("Store");
+  At(hale, 60, 0, 60);
+  At(trader, 2, 0, 1);
+  CheckKeyPlaces();
+  EXPECT_TRUE(hooks.trades.empty()) << "the trader opened his own shop";
+  EXPECT_EQ(trader->m_Path.CurPlace, FindKeyPlace("Store")) << "he still stands in it";
+  // The squad's man walks in while the trader is there: the shop opens for him.
+  At(hale, 2, 0, 1);
+  CheckKeyPlaces();
+  EXPECT_EQ(hooks.trades, (std::vector<std::string>{"Store"}));
+}
+
 TEST_F(KeyPlacesCheck, FreeingThePlacesClearsWhereActorsStand) {
   At(hale, 23, 1, -16);
   CheckKeyPlaces();

@@ -1,6 +1,6 @@
-// What the pockets ask of the trade screen (HUD screen 5). The screen comes
-// later; until it connects these, every answer is its logged default and
-// the pockets behave as on any other screen.
+// What the pockets ask of the trade screen (HUD screen 5). The pockets sit
+// below the screen's library, so the game connects these at start-up; off
+// screen 5 the answers leave the pockets behaving as on any other screen.
 #pragma once
 #include <string>
 

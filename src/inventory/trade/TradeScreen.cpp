@@ -149,20 +149,11 @@ void BalanceReleased(Control* c) {
   Control::DefaultRelease(c);
   const Economy* e = EconomyIfMade();
   if (!gTradeScreen || !e) return;
-  char line[256];
-  std::string text = TradeLocal(484, "This week:");
-  auto add = [&](int id, const char* fallback, int value) {
-    std::snprintf(line, sizeof line, "\n%s %d$", TradeLocal(id, fallback).c_str(), value);
-    text += line;
-  };
-  const int income = Economy::MoneyFromFloat(e->m_ScriptIncome);
-  const int expenses = Economy::MoneyFromFloat(e->m_ScriptExpenses);
-  const int trade = Economy::MoneyFromFloat(e->m_TradeBalance);
-  add(485, "Income", income);
-  add(486, "Expenses", expenses);
-  add(487, "Trade", trade);
-  add(488, "Total", Economy::MoneyFromFloat(double(e->m_ScriptIncome) + e->m_TradeBalance - e->m_ScriptExpenses));
-  MessageBoxWindow::Show(text.c_str(), mbOk);
+  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  if (TextList* text = box->Text())
+    for (const BalanceLine& line : BalanceDetailLines(*e))
+      text->AddLine(line.text.c_str(), line.colour, text->m_Font, 0);
+  box->RunModal(true);
 }
 
 Window* CreateTradeScreen() { return new TradeScreen(); }
@@ -388,8 +379,7 @@ void TradeScreen::Init() {
   const int local = senses::LocalSide();
   if (gMultiPlayer && local >= 0 && local < gMultiPlayer->SideCount())
     for (ZMonster* a : senses::SideActors(gMultiPlayer->Side(local))) {
-      // Exactly at the reach takes no part.
-      if (LengthSq(a->m_Position - r.point) >= kTradeReach * kTradeReach) continue;
+      if (!TradeReaches(a->m_Position, r.point)) continue;
       Mercenary m;
       m.member = a;
       m.id = a->GUMID;
@@ -815,7 +805,14 @@ void TradeScreen::DeskPress(int x, int y, bool shift) {
     Refresh();
     return;
   }
-  if (m_Info) ShowItemInfo(stack, nullptr, true);
+  // A stack the player cannot pay for stays on the desk; the press opens the
+  // information window on it beside the cursor, so it is answered.
+  if (!m_Info) return;
+  ShowMercPockets(true);
+  m_Info->m_HoverItem = stack;
+  m_Info->m_HoverPocket = nullptr;
+  m_Info->m_Source = nullptr;
+  m_Info->ShowItem(stack, true);
 }
 
 bool TradeScreen::DropHeldOnDesk() {
@@ -1323,6 +1320,29 @@ void TradeInitItem(Item* item) {
 
 void TradeRefreshValue(Item* item) {
   if (gTradeScreen && item) gTradeScreen->StorePrice(item);
+}
+
+bool TradeReaches(const Vec3& member, const Vec3& point) {
+  // Exactly at the reach takes no part.
+  return LengthSq(member - point) < kTradeReach * kTradeReach;
+}
+
+std::vector<BalanceLine> BalanceDetailLines(const Economy& e) {
+  // The box's paper is light: the heading and the total in its own black,
+  // the three figures under them softer.
+  constexpr std::uint32_t kStrong = 0xFF000000u, kFigure = 0xFF505050u;
+  std::vector<BalanceLine> out;
+  out.push_back({TradeLocal(484, "This week:"), kStrong});
+  auto add = [&](int id, const char* fallback, int value, std::uint32_t colour) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %d$", TradeLocal(id, fallback).c_str(), value);
+    out.push_back({line, colour});
+  };
+  add(485, "Income", Economy::MoneyFromFloat(e.m_ScriptIncome), kFigure);
+  add(486, "Expenses", Economy::MoneyFromFloat(e.m_ScriptExpenses), kFigure);
+  add(487, "Trade", Economy::MoneyFromFloat(e.m_TradeBalance), kFigure);
+  add(488, "Total", Economy::MoneyFromFloat(double(e.m_ScriptIncome) + e.m_TradeBalance - e.m_ScriptExpenses), kStrong);
+  return out;
 }
 
 bool TradeIsTradersPart(const Item* part) { return part && part->State && part->State->m_ShopPart(); }

@@ -6,6 +6,7 @@
 // the player's money before the desk goes back to the market. Cancel undoes
 // the purchases. The stash mode trades without money with the shop's list.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/ItemGrid.h"
 #include "ui/Window.h"
 
+class Economy;
 class Item;
 struct HeldItem;
 class Market;
@@ -35,6 +37,8 @@ struct TradeRequest {
   Vec3 point;
 };
 TradeRequest& TheTradeRequest();
+// A member at that place takes part in a trade at the point (closer than 15 units).
+bool TradeReaches(const Vec3& member, const Vec3& point);
 
 // The request's names, then screen 5 (the caller set the mode and the point).
 void OpenTradeScreen(const char* shopName, const char* traderText);
@@ -237,3 +241,11 @@ void TradeRecordSale(const Item* item, int count);
 void TradeInitItem(Item* item);
 void TradeRefreshValue(Item* item);
 bool TradeIsTradersPart(const Item* part);
+
+// The week's money as the balance button lists it: a heading, the income,
+// expenses and trade in a softer colour, and the total.
+struct BalanceLine {
+  std::string text;
+  std::uint32_t colour = 0;
+};
+std::vector<BalanceLine> BalanceDetailLines(const Economy& e);

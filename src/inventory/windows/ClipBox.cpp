@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
@@ -69,6 +70,30 @@ Item* SourceRounds(Item* source) {
   if (!source) return nullptr;
   if (IsBoxMagazine(source)) return MagazineChain(source);
   return source->Family() == ifAmmo ? source : nullptr;
+}
+
+std::vector<ClipStripNode> ClipStripNodes(const std::vector<Item*>& list) {
+  std::vector<ClipStripNode> out;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    Item* item = list[k];
+    if (!item) continue;
+    if (!IsBoxMagazine(item)) {
+      out.push_back({item, std::to_string(item->GetRounds())});
+      continue;
+    }
+    bool shownBefore = false;
+    for (std::size_t j = 0; j < k && !shownBefore; ++j)
+      shownBefore = IsBoxMagazine(list[j]) && list[j]->This == item->This;
+    if (shownBefore) continue;
+    int boxes = 0, rounds = 0;
+    for (std::size_t j = k; j < list.size(); ++j)
+      if (IsBoxMagazine(list[j]) && list[j]->This == item->This) {
+        ++boxes;
+        if (Item* first = SourceRounds(list[j])) rounds += first->GetRounds();
+      }
+    out.push_back({item, std::to_string(boxes) + ":" + std::to_string(rounds)});
+  }
+  return out;
 }
 
 void RebuildClipBoxLists(ClipBoxState& s) {

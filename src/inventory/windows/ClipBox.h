@@ -26,6 +26,14 @@ bool IsBoxMagazine(const Item* item);
 // The rounds a source gives: a box's own, a box magazine's first entry.
 Item* SourceRounds(Item* source);
 
+// A node a strip shows and its count text: all box magazines of one kind
+// are one node, "boxes:rounds" of their first entries; any other its rounds.
+struct ClipStripNode {
+  Item* item = nullptr;
+  std::string count;
+};
+std::vector<ClipStripNode> ClipStripNodes(const std::vector<Item*>& list);
+
 // Entries from the magazine's chain, sources from the mercenary's items
 // (containers and pins included) that fit the magazine and hold rounds.
 void RebuildClipBoxLists(ClipBoxState& s);

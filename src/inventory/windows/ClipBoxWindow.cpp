@@ -3,7 +3,6 @@
 // and repeat buttons; it drags with the cursor and lives in the current
 // screen's control list.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -85,27 +84,10 @@ class ClipIcon : public Control {
   // Walks the pictures as drawn; fn(item, x, picture, countText) per shown node.
   template <class Fn>
   void Walk(Fn&& fn) const {
-    const std::vector<Item*>& list = List();
     float x = float(m_X) - (scroller ? scroller->m_Pos : 0);
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      Item* item = list[k];
-      char count[32];
-      if (IsBoxMagazine(item)) {
-        bool shownBefore = false;
-        for (std::size_t j = 0; j < k; ++j) shownBefore |= IsBoxMagazine(list[j]) && list[j]->This == item->This;
-        if (shownBefore) continue;
-        int boxes = 0, rounds = 0;
-        for (std::size_t j = k; j < list.size(); ++j)
-          if (IsBoxMagazine(list[j]) && list[j]->This == item->This) {
-            ++boxes;
-            if (Item* first = SourceRounds(list[j])) rounds += first->GetRounds();
-          }
-        std::snprintf(count, sizeof count, "%d:%d", boxes, rounds);
-      } else {
-        std::snprintf(count, sizeof count, "%d", item->GetRounds());
-      }
-      Texture* pic = CartridgePicture(item);
-      if (fn(item, x, pic, count)) return;
+    for (const ClipStripNode& node : ClipStripNodes(List())) {
+      Texture* pic = CartridgePicture(node.item);
+      if (fn(node.item, x, pic, node.count.c_str())) return;
       x += PictureWidth(pic);
     }
   }
@@ -197,17 +179,16 @@ void ClipBoxAfterDraw(Control* window, float) {
       window->m_Y = ui.CursorY() - g.dragY;
     }
   }
+  // The two names keep to the window's corner in screen pixels, unscaled.
   UiRenderer& r = UiRender();
-  const float sx = UiScaleX(), sy = UiScaleY();
   if (Item* mag = g.state.magazine; mag && mag->This) {
     std::string name = mag->This->DisplayName;
     if (mag->GetRounds() >= mag->GetCapacity()) name += GetLocalString(211, " (full)");
-    r.DrawText2D(window->m_X + int(25 * sx), window->m_Y + int(20 * sy), name.c_str(), 0xffffffffu, 2);
+    r.DrawText2D(window->m_X + 25, window->m_Y + 20, name.c_str(), 0xffffffffu, 2);
   }
   if (g.sourceStrip)
     if (Item* under = g.sourceStrip->EntryAt(ui.CursorX(), ui.CursorY()); under && under->This)
-      r.DrawText2D(window->m_X + int(30 * sx), window->m_Y + int(165 * sy), under->This->DisplayName.c_str(),
-                   0xffffffffu, 2);
+      r.DrawText2D(window->m_X + 30, window->m_Y + 165, under->This->DisplayName.c_str(), 0xffffffffu, 2);
 }
 
 void WindowPress(Control* c) {

@@ -94,6 +94,7 @@ InfoFigures InfoFiguresOf(const ItemDef* def, const int damage[3]) {
       std::string fireHint = w->Single ? RatingWord(def, 2, true) + " " : std::string();
       if (w->Burst) fireHint += "/ " + RatingWord(def, 3, true) + " ";
       out.lines.push_back({InfoLocal(383), fire, 4, fireHint});
+      out.lines.back().columnString = 381;  // two times need a wider column of their own
       out.lines.push_back(
           {InfoLocal(385), FormatLocal(386, "%.2f", double(w->PrepareTime)), 2, RatingWord(def, 4, true), 1});
       out.lines.push_back(
@@ -729,7 +730,8 @@ void ItemInfoScreen::DrawFigures(const ItemDef* def, const int damage[3], float 
     const InfoFigure& l = f.lines[n];
     const int y = int(top) + int(n) * line;
     const int lx = x + (l.indent ? indent : 0);
-    const int vx = l.indent ? lx + indentColumn : x + column;
+    const int lineColumn = l.columnString ? r.GetTextWidth(InfoLocal(l.columnString).c_str(), textFont) : column;
+    const int vx = l.indent ? lx + indentColumn : x + lineColumn;
     r.DrawText2D(lx, y, l.label.c_str(), kInfoLabel, textFont);
     r.DrawText2D(vx, y, l.value.c_str(), kInfoWhite, textFont);
     if (own && l.hintArea >= 1 && l.hintArea <= 4) {

@@ -29,7 +29,8 @@ struct InfoFigure {
   std::string label, value;
   int hintArea = 0;
   std::string hint;
-  int indent = 0;  // 1: indented by the width of local string 384
+  int indent = 0;        // 1: indented by the width of local string 384
+  int columnString = 0;  // its own value column's local string (0: the block's)
 };
 struct InfoFigures {
   std::vector<InfoFigure> lines;
