@@ -87,5 +87,7 @@ int CmdBlast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNotice(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAi(const Args& args, std::ostream& out, std::ostream& err);
+int CmdNoise(const Args& args, std::ostream& out, std::ostream& err);
+int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -151,6 +151,10 @@ const Command kCommands[] = {
      "the tactical AI's section, zones, groups and cover as the game makes them"},
     {"ricochet", CmdRicochet,
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
+    {"noise", CmdNoise,
+     "noise OUT.bmp [--at A B]   the grey value noise texture; one lookup as the data tools read it"},
+    {"atlas", CmdAtlas,
+     "atlas FOLDER LIST [--recurse] [--local FILE]  the atlas lines (LIST.tgawr) of a folder's layout pictures"},
 };
 
 void ToolUsage(std::ostream& err) {
