@@ -148,4 +148,31 @@ TEST_F(SqtoolDataToolsTest, AtlasWritesListLinesAndLogsPicturesWithoutAnEntry) {
   EXPECT_EQ(Tool({"atlas", "pics", "out/x", "--deep"}).code, 2);
 }
 
+class SqtoolLevelCheckTest : public tooltest::DemoFolderToolTest {};
+
+TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
+  namespace fs = std::filesystem;
+  const tooltest::ToolRun run = Tool({"levelcheck", game_, "DEMO", "check"});
+  // The demo's ground reaches 120 m out, past the vertex box.
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_TRUE(fs::exists("check/CollideTri"));
+  const std::string report = sqtest::ReadFile("check/check.txt");
+  EXPECT_TRUE(Contains(report, "!(P.x>-105.0f && P.x<105.0f) -- 120.0\n")) << report;
+  EXPECT_TRUE(Contains(report, "Min: -4.8  Max:  7.0\n")) << report;
+  EXPECT_TRUE(Contains(report, "Count: 4737  W1: ")) << report;
+  EXPECT_EQ(run.out.substr(0, report.size()), report);
+
+  // Nothing is unpacked over (or deleted from) a folder the tool did not make.
+  sqtest::WriteFile("mine/SUN 0- 1.BLEND", "keep");
+  const tooltest::ToolRun refused = Tool({"levelcheck", game_, "DEMO", "mine"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_TRUE(Contains(refused.err, "not an empty folder")) << refused.err;
+  EXPECT_EQ(sqtest::ReadFile("mine/SUN 0- 1.BLEND"), "keep");
+  EXPECT_EQ(Tool({"levelcheck", game_, "DEMO", "check"}).code, 2);
+
+  EXPECT_EQ(Tool({"levelcheck", game_, "NOSUCH", "other"}).code, 1);
+  EXPECT_FALSE(fs::exists("other"));
+  EXPECT_EQ(Tool({"levelcheck", game_, "DEMO"}).code, 2);
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ void AtlasUsage(std::ostream& err) {
          "  default local.txt); pictures without one are appended to TGAWR.log beside LIST\n";
 }
 
-bool IsLayout(const fs::path& p) {
+bool IsLayoutPicture(const fs::path& p) {
   std::string ext = p.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return ext == ".sqb";
@@ -42,7 +42,7 @@ bool IsLayout(const fs::path& p) {
 std::vector<fs::path> Layouts(const fs::path& folder, bool recurse, std::error_code& ec) {
   std::vector<fs::path> found;
   auto take = [&](const fs::directory_entry& e) {
-    if (e.is_regular_file(ec) && IsLayout(e.path())) found.push_back(e.path().lexically_relative(folder));
+    if (e.is_regular_file(ec) && IsLayoutPicture(e.path())) found.push_back(e.path().lexically_relative(folder));
   };
   if (recurse) {
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) take(*it);

@@ -89,5 +89,6 @@ int CmdNotice(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAi(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNoise(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err);
+int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -155,6 +155,8 @@ const Command kCommands[] = {
      "noise OUT.bmp [--at A B]   the grey value noise texture; one lookup as the data tools read it"},
     {"atlas", CmdAtlas,
      "atlas FOLDER LIST [--recurse] [--local FILE]  the atlas lines (LIST.tgawr) of a folder's layout pictures"},
+    {"levelcheck", CmdLevelCheck,
+     "levelcheck GAMEDIR PACK OUTDIR  a level package unpacked into a new folder, its records checked against limits"},
 };
 
 void ToolUsage(std::ostream& err) {
