@@ -162,6 +162,20 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   EXPECT_TRUE(Contains(report, "Count: 4737  W1: ")) << report;
   EXPECT_EQ(run.out.substr(0, report.size()), report);
 
+  // The blend files of hours the level never shows go, in any case; others stay.
+  EXPECT_FALSE(fs::exists("check/sun 0- 1.blend"));
+  EXPECT_TRUE(fs::exists("check/sun 5- 1.blend"));
+  for (const char* name : {"SUN15-12.BLEND", "MOON 2-33.BLEND", "moon13-40.blend", "SUN 5-41.BLEND"})
+    sqtest::WriteFile(fs::path("check") / name, "blend");
+  ASSERT_EQ(Tool({"pack", "create", "blendy", "check"}).code, 0);
+  const tooltest::ToolRun blends = Tool({"levelcheck", game_, (dir_ / "blendy.sqp").string(), "out"});
+  EXPECT_EQ(blends.code, 1) << blends.err;
+  EXPECT_TRUE(Contains(blends.out, "3 blend files removed")) << blends.out;
+  EXPECT_TRUE(fs::exists("out/SUN 5-41.BLEND"));
+  EXPECT_TRUE(fs::exists("out/moon14- 0.blend"));
+  EXPECT_FALSE(fs::exists("out/moon13-40.blend"));
+  EXPECT_TRUE(fs::exists("check/moon13-40.blend"));
+
   // Nothing is unpacked over (or deleted from) a folder the tool did not make.
   sqtest::WriteFile("mine/SUN 0- 1.BLEND", "keep");
   const tooltest::ToolRun refused = Tool({"levelcheck", game_, "DEMO", "mine"});

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "collision/HeadlessWorld.h"
 #include "collision/LMPlane.h"
@@ -49,24 +51,32 @@ struct Report {
   }
 };
 
-// The numbered blend files of the hours the level never shows.
+// The numbered blend files of the hours the level never shows. Pack names
+// are matched without regard to case, as the game finds them.
 int DeleteUnneededBlends(const fs::path& dir) {
-  int removed = 0;
-  auto drop = [&](const std::string& name) {
-    std::error_code ec;
-    if (fs::remove(dir / name, ec)) ++removed;
-  };
+  std::set<std::string> unneeded;
   for (int i = 0; i < 100; ++i) {
     char b[64];
     for (const char* form : {"SUN 0-%2i.BLEND", "SUN 1-%2i.BLEND", "SUN15-%2i.BLEND"}) {
       std::snprintf(b, sizeof b, form, i);
-      drop(b);
+      unneeded.insert(b);
     }
     for (int h = 2; h <= 13; ++h) {
       std::snprintf(b, sizeof b, "MOON%2i-%2i.BLEND", h, i);
-      drop(b);
+      unneeded.insert(b);
     }
   }
+  std::vector<fs::path> doomed;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (it->is_regular_file(ec) && unneeded.count(name)) doomed.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& p : doomed)
+    if (fs::remove(p, ec)) ++removed;
   return removed;
 }
 
