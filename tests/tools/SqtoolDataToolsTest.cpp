@@ -161,6 +161,10 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   EXPECT_TRUE(Contains(report, "Min: -4.8  Max:  7.0\n")) << report;
   EXPECT_TRUE(Contains(report, "Count: 4737  W1: ")) << report;
   EXPECT_EQ(run.out.substr(0, report.size()), report);
+  // The lightmap planes written again as the baker writes them are the member as shipped.
+  ASSERT_EQ(Tool({"pack", "extract", game_ + "/Media.pack/DEMO", "LMPInfo", "shipped.lmp"}).code, 0);
+  EXPECT_EQ(sqtest::ReadFile("check/LMPInfo"), sqtest::ReadFile("shipped.lmp"));
+  EXPECT_FALSE(Contains(report, "!=")) << report;
 
   // The blend files of hours the level never shows go, in any case; others stay.
   EXPECT_FALSE(fs::exists("check/sun 0- 1.blend"));

@@ -28,7 +28,8 @@ void LevelCheckUsage(std::ostream& err) {
   err << "usage: sqtool levelcheck GAMEDIR PACK OUTDIR\n"
          "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
          "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
-         "  lightmap plane rectangles and ids against their limits, and writes a line\n"
+         "  lightmap plane rectangles and ids against their limits, writes LMPInfo again with\n"
+         "  the baker's record writer (what it cannot keep is a failure), and writes a line\n"
          "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
          "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
          "  and of them those with one, two and more links); deletes the daylight blend\n"
@@ -163,6 +164,50 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (p->width > 511) report.Fail("sx>511", p->width);
     if (p->height > 511) report.Fail("sy>511", p->height);
   }
+
+  // Lightmap planes written again as the baker writes them (compact where
+  // the record fits, else full) and read back: what the form cannot keep.
+  std::vector<std::uint8_t> lmp, rewritten;
+  if (pack.ReadEntry("LMPInfo", lmp)) {
+    const bool dbl = world.m_DoubleLightmaps;
+    for (std::size_t pos = 0; pos < lmp.size();) {
+      LMPlane a;
+      LMPlaneFrame fa;
+      const LMPlane::ReadResult r = a.Read(lmp.data(), lmp.size(), pos, dbl, fa);
+      if (r == LMPlane::ReadResult::kEnd) break;
+      if (r == LMPlane::ReadResult::kSkipped) continue;
+      LMPlaneRecord rec;
+      rec.id = a.id;
+      rec.page = a.page;
+      rec.u = int(a.x), rec.v = int(a.y), rec.w = int(a.width), rec.h = int(a.height);
+      rec.frame = fa;
+      rec.normal = a.normal;
+      std::size_t back = rewritten.size();
+      if (!WriteLMPlaneCompact(rec, dbl, rewritten) && !WriteLMPlaneFull(rec, dbl, rewritten)) {
+        report.Fail("__ID!=_ID", double(a.id));  // the record fits neither form
+        continue;
+      }
+      LMPlane b;
+      LMPlaneFrame fb;
+      if (b.Read(rewritten.data(), rewritten.size(), back, dbl, fb) != LMPlane::ReadResult::kPlane) {
+        report.Fail("__ID!=_ID", double(a.id));
+        continue;
+      }
+      if (b.id != a.id) report.Fail("__ID!=_ID", double(b.id));
+      if (b.x != a.x) report.Fail("x!=x1", b.x);
+      if (b.y != a.y) report.Fail("y!=y1", b.y);
+      if (b.width != a.width) report.Fail("sx!=sx1", b.width);
+      if (b.height != a.height) report.Fail("sy!=sy1", b.height);
+      if (std::fabs(fa.m[2] - fb.m[2]) > 0.001f) report.Fail("fabs(Axis[0].x-CAxis[0].x)>0.001f", fb.m[2]);
+      if (std::fabs(fa.m[3] - fb.m[3]) > 0.001f) report.Fail("fabs(Axis[0].y-CAxis[0].y)>0.001f", fb.m[3]);
+      if (std::fabs(fa.m[4] - fb.m[4]) > 0.001f) report.Fail("fabs(Axis[1].x-CAxis[1].x)>0.001f", fb.m[4]);
+      if (std::fabs(fa.m[5] - fb.m[5]) > 0.001f) report.Fail("fabs(Axis[1].y-CAxis[1].y)>0.001f", fb.m[5]);
+    }
+    std::ofstream f(outDir / "LMPInfo", std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(rewritten.data()), std::streamsize(rewritten.size()));
+    if (!f) err << "sqtool levelcheck: cannot write " << (outDir / "LMPInfo").string() << "\n";
+  }
+  LoggedReason();
 
   char stats[128];
   std::snprintf(stats, sizeof stats, "Min: %4.1f  Max: %4.1f", lo, hi);
