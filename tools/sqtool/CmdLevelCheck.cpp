@@ -147,7 +147,12 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (p.y > 65.0f) report.Fail("_Point0.y>65.0f", p.y);
     if (p.y < -60.0f) report.Fail("_Point0.y<-60.0f", p.y);
     int links = 0;
-    for (const NavEdge* e = node->edges; e; e = e->next) ++links;
+    for (const NavEdge* e = node->edges; e; e = e->next) {
+      ++links;
+      // A link's doors and the points it bends through are stored in a byte and 16 bits.
+      if (e->doors && e->doors[0] > 255) report.Fail("BlockCount>255", e->doors[0]);
+      if (e->pointCount < 0) report.Fail("NumOfMiddlePoints<0 || NumOfMiddlePoints>65535", e->pointCount);
+    }
     if (links > 65535) report.Fail("ThisLinkCount>65535", links);
     if (links == 1) ++w1;
     if (links == 2) ++w2;
