@@ -1,77 +1,63 @@
-// sqtool atlas: the picture atlas list of a folder: for each "*.sqb"
-// sub-picture description, the entry of the game's language as a line of
-// LIST.tgawr; a description without one is named in TGAWR.log.
+// sqtool atlas FOLDER LIST [--recurse] [--local FILE]: the atlas list of a
+// folder's layout pictures. Each ".sqb" picture gives one line to LIST.tgawr
+// naming the part of its master picture it shows in this language; a picture
+// with no such entry goes to TGAWR.log for a look by hand.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/LocalStrings.h"
-#include "core/TextReader.h"
+#include "sqtool/AtlasList.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
-
 namespace {
 
 namespace fs = std::filesystem;
 
-int AtlasUsage(std::ostream& err) {
-  err << "usage: sqtool atlas FOLDER LIST [--recurse] [--language NAME]\n"
-         "  Appends a line to LIST.tgawr for every *.sqb of FOLDER (and its subfolders with --recurse): the\n"
-         "  first entry without a language or of the language (local string 858 unless --language); a\n"
-         "  description without such an entry is appended to TGAWR.log in the current folder.\n";
-  return 2;
+constexpr int kLanguageString = 858;
+
+void AtlasUsage(std::ostream& err) {
+  err << "usage: sqtool atlas FOLDER LIST [--recurse] [--local FILE]\n"
+         "  appends a line to LIST.tgawr for every .sqb picture of FOLDER (and, with --recurse,\n"
+         "  of its subfolders): \"NAME\" MASTER \"MASTER\" X Y W H [NoScale], from the picture's\n"
+         "  first entry without a language or in the language of local string 858 (from FILE,\n"
+         "  default local.txt); pictures without one are appended to TGAWR.log beside LIST\n";
 }
 
-bool IsSqb(const fs::path& p) {
+bool IsLayoutPicture(const fs::path& p) {
   std::string ext = p.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return ext == ".sqb";
 }
 
-std::string Unquoted(std::string s) {
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-  return s;
+// The pictures of the folder, in name order, as paths relative to it.
+std::vector<fs::path> Layouts(const fs::path& folder, bool recurse, std::error_code& ec) {
+  std::vector<fs::path> found;
+  auto take = [&](const fs::directory_entry& e) {
+    if (e.is_regular_file(ec) && IsLayoutPicture(e.path())) found.push_back(e.path().lexically_relative(folder));
+  };
+  if (recurse) {
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  } else {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-// The description's line for the language, or "" when it has none.
-std::string AtlasLine(const fs::path& file, const std::string& prefix, const std::string& language) {
-  TextReader r(file.string(), false);
-  if (r.Failed()) return "";
-  while (!r.AtEnd()) {
-    if (r.IsKeyword("Resolution", true) || !r.IsKeyword("MasterName", true)) return "";
-    const std::string master = r.ReadQuoted();
-    int v[4] = {};
-    const char* keys[4] = {"StartX", "StartY", "Width", "Height"};
-    for (int i = 0; i < 4; ++i) {
-      if (!r.IsKeyword(keys[i], true)) return "";
-      v[i] = r.ReadInt();
-    }
-    if (r.Failed() || r.IsKeyword("SetSizeX", false) || r.IsKeyword("DisableAutoScale", false)) return "";
-    bool scale = false;
-    if (r.IsKeyword("Scale", true)) {
-      r.ReadFloat();
-      scale = true;
-    } else if (r.IsKeyword("ScaleX", true)) {
-      r.ReadFloat();
-      if (r.IsKeyword("ScaleY", true)) r.ReadFloat();
-    }
-    std::string lang;
-    if (r.IsKeyword("Language", true)) lang = Unquoted(r.ReadToken());
-    if (r.Failed()) return "";
-    if (lang.empty() || lang == language) {
-      char numbers[64];
-      std::snprintf(numbers, sizeof numbers, " %d %d %d %d", v[0], v[1], v[2], v[3]);
-      return "\"" + prefix + file.stem().string() + "\" MASTER \"" + prefix + master + "\"" + numbers +
-             (scale ? " NoScale" : "");
-    }
-  }
-  return "";
+// The subfolder in front, in the game's own path form.
+std::string GamePath(const fs::path& relFolder, const std::string& name) {
+  std::string p = relFolder.empty() ? name : relFolder.string() + "/" + name;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
 }
 
 }  // namespace
@@ -79,61 +65,81 @@ std::string AtlasLine(const fs::path& file, const std::string& prefix, const std
 int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> words;
   bool recurse = false;
-  std::string language = GetLocalString(858, "");
+  std::string localPath = "local.txt";
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--recurse")
+    if (args[i] == "--recurse") {
       recurse = true;
-    else if (args[i] == "--language" && i + 1 < args.size())
-      language = args[++i];
-    else if (!args[i].empty() && args[i][0] != '-')
+    } else if (args[i] == "--local" && i + 1 < args.size()) {
+      localPath = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      AtlasUsage(err);
+      return 2;
+    } else {
       words.push_back(args[i]);
-    else
-      return AtlasUsage(err);
+    }
   }
-  if (words.size() != 2) return AtlasUsage(err);
-  const fs::path folder = words[0];
+  if (words.size() != 2) {
+    AtlasUsage(err);
+    return 2;
+  }
+  const fs::path folder = words[0], list = words[1];
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    err << "atlas: " << folder.string() << " is not a folder\n";
+    err << "sqtool atlas: " << folder.string() << " is not a folder\n";
     return 1;
   }
-  std::vector<fs::path> files;
-  if (recurse) {
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      if (it->is_regular_file(ec) && IsSqb(it->path())) files.push_back(it->path());
-  } else {
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-      if (it->is_regular_file(ec) && IsSqb(it->path())) files.push_back(it->path());
+  std::string language;
+  if (LoadLocalStringsFrom(localPath)) language = GetLocalString(kLanguageString, "");
+  LoggedReason();  // a missing file or text leaves the language empty, said below
+  out << "language: " << (language.empty() ? "(none: only entries without a language match)" : language) << "\n";
+
+  const std::vector<fs::path> pictures = Layouts(folder, recurse, ec);
+  if (ec) {
+    err << "sqtool atlas: cannot walk " << folder.string() << ": " << ec.message() << "\n";
+    return 1;
   }
-  std::sort(files.begin(), files.end());
-  std::ofstream list(words[1] + ".tgawr", std::ios::app);
-  std::ofstream log("TGAWR.log", std::ios::app);
-  if (!list || !log) {
-    err << "atlas: cannot write " << words[1] << ".tgawr or TGAWR.log\n";
+  const fs::path listPath = list.string() + ".tgawr", logPath = list.parent_path() / "TGAWR.log";
+  std::ofstream listFile(listPath, std::ios::binary | std::ios::app);
+  std::ofstream logFile;
+  if (!listFile) {
+    err << "sqtool atlas: cannot write " << listPath.string() << "\n";
     return 1;
   }
   int lines = 0, logged = 0;
-  for (const fs::path& file : files) {
-    std::string prefix;
-    if (recurse) {
-      const fs::path sub = file.parent_path().lexically_relative(folder);
-      if (!sub.empty() && sub != ".") {
-        prefix = sub.string();
-        std::replace(prefix.begin(), prefix.end(), '/', '\\');
-        prefix += "\\";
-      }
+  for (const fs::path& rel : pictures) {
+    std::ifstream in(folder / rel, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    char chunk[4096];
+    while (in && bytes.size() <= kMaxAtlasListBytes) {
+      in.read(chunk, sizeof chunk);
+      bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     }
-    const std::string line = AtlasLine(file, prefix, language);
-    if (line.empty()) {
-      log << file.string() << "\n";
-      ++logged;
-    } else {
-      list << line << "\n";
+    AtlasEntry e;
+    const fs::path sub = rel.parent_path();
+    if (ReadAtlasEntry(bytes.data(), bytes.size(), language, e)) {
+      char numbers[64];
+      std::snprintf(numbers, sizeof numbers, " %d %d %d %d", e.x, e.y, e.width, e.height);
+      const std::string line = "\"" + GamePath(sub, rel.stem().string()) + "\" MASTER \"" + GamePath(sub, e.master) +
+                               "\"" + numbers + (e.noScale ? " NoScale" : "") + "\n";
+      listFile << line;
+      out << line;
       ++lines;
+    } else {
+      if (!logFile.is_open()) logFile.open(logPath, std::ios::binary | std::ios::app);
+      const std::string path = (folder / rel).string();
+      logFile << path << "\n";
+      out << "no entry: " << path << "\n";
+      ++logged;
     }
+    LoggedReason();  // the reader's own warnings about a damaged list
   }
-  out << lines << " lines to " << words[1] << ".tgawr, " << logged << " to TGAWR.log\n";
+  listFile.close();
+  if (logFile.is_open()) logFile.close();
+  if (!listFile || (logged && !logFile)) {
+    err << "sqtool atlas: could not finish writing " << listPath.string() << " or " << logPath.string() << "\n";
+    return 1;
+  }
+  out << lines << " lines to " << listPath.string() << ", " << logged << " pictures to " << logPath.string() << "\n";
   return 0;
 }
 

@@ -19,8 +19,6 @@ std::string LoggedReason();
 int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
 int CmdNetProbe(const Args& args, std::ostream& out, std::ostream& err);  // netprobe
 int CmdRec(const Args& args, std::ostream& out, std::ostream& err);       // rec info
-int CmdNoise(const Args& args, std::ostream& out, std::ostream& err);     // noise OUT.bmp
-int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err);     // atlas FOLDER LIST
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);
@@ -91,5 +89,8 @@ int CmdBlast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNotice(const Args& args, std::ostream& out, std::ostream& err);
 int CmdAi(const Args& args, std::ostream& out, std::ostream& err);
+int CmdNoise(const Args& args, std::ostream& out, std::ostream& err);
+int CmdAtlas(const Args& args, std::ostream& out, std::ostream& err);
+int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -91,8 +91,6 @@ const Command kCommands[] = {
      "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
     {"msg", CmdMsg, "msg decode [--server|--client] BATCH  each game message of a packet and its verdict"},
     {"netprobe", CmdNetProbe, "netprobe [HOST[:PORT]] [--seconds S]  the sessions that answer a search"},
-    {"atlas", CmdAtlas, "atlas FOLDER LIST [--recurse]  the *.sqb pictures' lines of the atlas list LIST.tgawr"},
-    {"noise", CmdNoise, "noise OUT.bmp [--at A B]    the sky's 400 x 400 noise texture and one lookup of it"},
     {"rec", CmdRec, "rec info FILE [--records]   a gameplay recording: its save, records by kind, total time"},
     {"spottime", CmdSpotTime,
      "spottime --eye E --aim K --dist D --light L ...  the seconds an observer needs to notice"},
@@ -155,6 +153,12 @@ const Command kCommands[] = {
      "the tactical AI's section, zones, groups and cover as the game makes them"},
     {"ricochet", CmdRicochet,
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
+    {"noise", CmdNoise,
+     "noise OUT.bmp [--at A B]   the grey value noise texture; one lookup as the data tools read it"},
+    {"atlas", CmdAtlas,
+     "atlas FOLDER LIST [--recurse] [--local FILE]  the atlas lines (LIST.tgawr) of a folder's layout pictures"},
+    {"levelcheck", CmdLevelCheck,
+     "levelcheck GAMEDIR PACK OUTDIR  a level package unpacked into a new folder, its records checked against limits"},
 };
 
 void ToolUsage(std::ostream& err) {

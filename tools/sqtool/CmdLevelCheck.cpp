@@ -1,0 +1,232 @@
+// sqtool levelcheck GAMEDIR PACK OUTDIR: a level package unpacked into a new
+// folder and its collision, marks and lightmap planes held against the limits
+// of their stored fields, one line per failure.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "collision/HeadlessWorld.h"
+#include "collision/LMPlane.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "packages/PackArchive.h"
+#include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
+
+namespace sqtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+void LevelCheckUsage(std::ostream& err) {
+  err << "usage: sqtool levelcheck GAMEDIR PACK OUTDIR\n"
+         "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
+         "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
+         "  lightmap plane rectangles and ids against their limits, writes LMPInfo again with\n"
+         "  the baker's record writer (what it cannot keep is a failure), and writes a line\n"
+         "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
+         "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
+         "  and of them those with one, two and more links); deletes the daylight blend\n"
+         "  files the level does not need from OUTDIR. Exit 1 on a failure line.\n";
+}
+
+struct Report {
+  std::ofstream file;
+  std::ostream& out;
+  int failures = 0;
+  void Line(const std::string& text) {
+    file << text << "\n";
+    out << text << "\n";
+  }
+  void Fail(const char* condition, double value) {
+    char b[256];
+    std::snprintf(b, sizeof b, "%s -- %5.1f", condition, value);
+    Line(b);
+    ++failures;
+  }
+};
+
+// The numbered blend files of the hours the level never shows. Pack names
+// are matched without regard to case, as the game finds them.
+int DeleteUnneededBlends(const fs::path& dir) {
+  std::set<std::string> unneeded;
+  for (int i = 0; i < 100; ++i) {
+    char b[64];
+    for (const char* form : {"SUN 0-%2i.BLEND", "SUN 1-%2i.BLEND", "SUN15-%2i.BLEND"}) {
+      std::snprintf(b, sizeof b, form, i);
+      unneeded.insert(b);
+    }
+    for (int h = 2; h <= 13; ++h) {
+      std::snprintf(b, sizeof b, "MOON%2i-%2i.BLEND", h, i);
+      unneeded.insert(b);
+    }
+  }
+  std::vector<fs::path> doomed;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (it->is_regular_file(ec) && unneeded.count(name)) doomed.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& p : doomed)
+    if (fs::remove(p, ec)) ++removed;
+  return removed;
+}
+
+}  // namespace
+
+int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 4) {
+    LevelCheckUsage(err);
+    return 2;
+  }
+  const std::string gameDir = args[1], packArg = args[2];
+  const fs::path outDir = fs::absolute(args[3]);
+  std::error_code ec;
+  // Files are only ever deleted inside a folder this command made.
+  if (fs::exists(outDir, ec) && !(fs::is_directory(outDir, ec) && fs::is_empty(outDir, ec))) {
+    err << "sqtool levelcheck: " << outDir.string() << " exists and is not an empty folder\n";
+    return 2;
+  }
+  LevelArg level;
+  if (!ResolveLevelArg(packArg, fs::absolute(gameDir).string(), false, level, err, "sqtool levelcheck")) return 1;
+  if (!fs::create_directories(outDir, ec) && ec) {
+    err << "sqtool levelcheck: cannot make " << outDir.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  PackArchive pack;
+  if (!pack.Open(level.path)) {
+    err << "sqtool levelcheck: the level package '" << packArg << "' cannot be opened\n";
+    return 1;
+  }
+  if (!pack.ExtractAll(outDir.string() + "/")) err << "sqtool levelcheck: some members could not be extracted\n";
+  HeadlessWorld world;
+  if (!world.Load(pack)) {
+    err << "sqtool levelcheck: the level package '" << packArg << "' has no usable collision\n";
+    return 1;
+  }
+  LoggedReason();
+
+  Report report{std::ofstream(outDir / "check.txt"), out};
+  if (!report.file) {
+    err << "sqtool levelcheck: cannot write " << (outDir / "check.txt").string() << "\n";
+    return 1;
+  }
+  // Vertices: the level's box, and the height range.
+  float lo = 0, hi = 0;
+  for (int i = 0; i < world.m_VertexPool.count; ++i) {
+    const Vec3& p = world.m_VertexPool.vectors[std::size_t(i)];
+    if (!(p.x > -105.0f && p.x < 105.0f)) report.Fail("!(P.x>-105.0f && P.x<105.0f)", p.x);
+    if (!(p.z > -105.0f && p.z < 105.0f)) report.Fail("!(P.z>-105.0f && P.z<105.0f)", p.z);
+    if (!(p.y > -15.0f && p.y < 40.0f)) report.Fail("C!(P.y>-15.0f && P.y<40.0f)", p.y);
+    if (i == 0 || p.y < lo) lo = p.y;
+    if (i == 0 || p.y > hi) hi = p.y;
+  }
+  if (world.m_VertexPool.count > 65536) report.Fail("ThisVert>65535", world.m_VertexPool.count - 1);
+
+  // Marks: their places and their links.
+  int marks = 0, w1 = 0, w2 = 0, wn = 0;
+  const NavGraph* graph = world.m_Graph.get();
+  for (int n = 0; graph && n < graph->StartSlot(); ++n) {
+    const NavNode* node = graph->Node(n);
+    if (!node || !node->mark) continue;
+    ++marks;
+    const Vec3& p = node->mark->position;
+    if (p.x > 120.0f) report.Fail("_Point0.x>120.0f", p.x);
+    if (p.z > 120.0f) report.Fail("_Point0.z>120.0f", p.z);
+    if (p.x < -120.0f) report.Fail("_Point0.x<-120.0f", p.x);
+    if (p.z < -120.0f) report.Fail("_Point0.z<-120.0f", p.z);
+    if (p.y > 65.0f) report.Fail("_Point0.y>65.0f", p.y);
+    if (p.y < -60.0f) report.Fail("_Point0.y<-60.0f", p.y);
+    int links = 0;
+    for (const NavEdge* e = node->edges; e; e = e->next) {
+      ++links;
+      // A link's doors and the points it bends through are stored in a byte and 16 bits.
+      if (e->doors && e->doors[0] > 255) report.Fail("BlockCount>255", e->doors[0]);
+      if (e->pointCount < 0) report.Fail("NumOfMiddlePoints<0 || NumOfMiddlePoints>65535", e->pointCount);
+    }
+    if (links > 65535) report.Fail("ThisLinkCount>65535", links);
+    if (links == 1) ++w1;
+    if (links == 2) ++w2;
+    if (links > 2) ++wn;
+  }
+
+  // Lightmap planes: the rectangle on its page and the id.
+  for (const CollisionWorld::PlaneLink* l = world.m_LMPlanes; l; l = l->next) {
+    const LMPlane* p = l->plane;
+    if (!p) continue;
+    if (p->id > (1u << 20)) report.Fail("ID>(1<<20)", double(p->id));
+    if (p->x > 511) report.Fail("x>511", p->x);
+    if (p->y > 511) report.Fail("y>511", p->y);
+    if (p->width > 511) report.Fail("sx>511", p->width);
+    if (p->height > 511) report.Fail("sy>511", p->height);
+  }
+
+  // Lightmap planes written again as the baker writes them (compact where
+  // the record fits, else full) and read back: what the form cannot keep.
+  std::vector<std::uint8_t> lmp, rewritten;
+  if (pack.ReadEntry("LMPInfo", lmp)) {
+    const bool dbl = world.m_DoubleLightmaps;
+    for (std::size_t pos = 0; pos < lmp.size();) {
+      LMPlane a;
+      LMPlaneFrame fa;
+      const LMPlane::ReadResult r = a.Read(lmp.data(), lmp.size(), pos, dbl, fa);
+      if (r == LMPlane::ReadResult::kEnd) break;
+      if (r == LMPlane::ReadResult::kSkipped) continue;
+      LMPlaneRecord rec;
+      rec.id = a.id;
+      rec.page = a.page;
+      rec.u = int(a.x), rec.v = int(a.y), rec.w = int(a.width), rec.h = int(a.height);
+      rec.frame = fa;
+      rec.normal = a.normal;
+      std::size_t back = rewritten.size();
+      if (!WriteLMPlaneCompact(rec, dbl, rewritten) && !WriteLMPlaneFull(rec, dbl, rewritten)) {
+        report.Fail("__ID!=_ID", double(a.id));  // the record fits neither form
+        continue;
+      }
+      LMPlane b;
+      LMPlaneFrame fb;
+      if (b.Read(rewritten.data(), rewritten.size(), back, dbl, fb) != LMPlane::ReadResult::kPlane) {
+        report.Fail("__ID!=_ID", double(a.id));
+        continue;
+      }
+      if (b.id != a.id) report.Fail("__ID!=_ID", double(b.id));
+      if (b.x != a.x) report.Fail("x!=x1", b.x);
+      if (b.y != a.y) report.Fail("y!=y1", b.y);
+      if (b.width != a.width) report.Fail("sx!=sx1", b.width);
+      if (b.height != a.height) report.Fail("sy!=sy1", b.height);
+      if (std::fabs(fa.m[2] - fb.m[2]) > 0.001f) report.Fail("fabs(Axis[0].x-CAxis[0].x)>0.001f", fb.m[2]);
+      if (std::fabs(fa.m[3] - fb.m[3]) > 0.001f) report.Fail("fabs(Axis[0].y-CAxis[0].y)>0.001f", fb.m[3]);
+      if (std::fabs(fa.m[4] - fb.m[4]) > 0.001f) report.Fail("fabs(Axis[1].x-CAxis[1].x)>0.001f", fb.m[4]);
+      if (std::fabs(fa.m[5] - fb.m[5]) > 0.001f) report.Fail("fabs(Axis[1].y-CAxis[1].y)>0.001f", fb.m[5]);
+    }
+    std::ofstream f(outDir / "LMPInfo", std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(rewritten.data()), std::streamsize(rewritten.size()));
+    if (!f) err << "sqtool levelcheck: cannot write " << (outDir / "LMPInfo").string() << "\n";
+  }
+  LoggedReason();
+
+  char stats[128];
+  std::snprintf(stats, sizeof stats, "Min: %4.1f  Max: %4.1f", lo, hi);
+  report.Line(stats);
+  std::snprintf(stats, sizeof stats, "Count: %i  W1: %i  W2: %i  WN: %i", marks, w1, w2, wn);
+  report.Line(stats);
+  report.file.close();
+  const int removed = DeleteUnneededBlends(outDir);
+  out << removed << " blend files removed from " << outDir.string() << "\n";
+  if (!report.file) {
+    err << "sqtool levelcheck: could not finish " << (outDir / "check.txt").string() << "\n";
+    return 1;
+  }
+  return report.failures ? 1 : 0;
+}
+
+}  // namespace sqtool
