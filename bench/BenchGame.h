@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,7 +43,9 @@ class BenchGame {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     plat::msgbox::SetHeadless(true);
     SetLogConsoleHook(&QuietBenchLog);
-    GameApplication::s_CreateDirect3D = &MakeBenchDirect3D;
+    // SQ_BENCH_DEVICE=gl keeps the game's own OpenGL device (Mesa on the
+    // offscreen driver), for drawing costs the recorder cannot show.
+    if (!UsesGlDevice()) GameApplication::s_CreateDirect3D = &MakeBenchDirect3D;
     PendingLevelEntry() = LevelEntryRequest{};
     words.insert(words.begin(), "bench");
     std::vector<char*> argv;
@@ -79,6 +82,11 @@ class BenchGame {
 
   GameApplication* app = nullptr;
   std::string error;  // empty while the game is up
+
+  static bool UsesGlDevice() {
+    const char* d = std::getenv("SQ_BENCH_DEVICE");
+    return d && std::strcmp(d, "gl") == 0;
+  }
 
  private:
   static plat::d3d::Direct3D* MakeBenchDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }

@@ -7,6 +7,7 @@
 // 600 on its main menu, in a copy of the build tree's demo folder. Counters: each
 // contender's median per opening (load_screen_ns, raw_ns) and the ratio.
 // The selection screen's stage with and without its halo: see below.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -137,11 +138,19 @@ void BM_LoadScreenOn80Saves(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScreenOn80Saves)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(30));
 
+// On the OpenGL device a frame is only queued when the calls return: each
+// timed frame waits for the driver to finish it.
+void FinishGlFrame() {
+  using Finish = void (*)();
+  static const auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"));
+  if (finish) finish();
+}
+
 // The hero's selection stage drawn off-screen: six soldiers, the stand, the
 // background, with the halo's passes (mask, reduce, blur across and down)
 // beside the same frame without them (the yardstick). Counters: each
 // frame's median (no_halo_ns, halo_ns) and the halo's time ratio, which
-// should stay at most 1.5.
+// should stay at most 1.5. SQ_BENCH_DEVICE=gl runs it on the OpenGL device.
 void BM_SelectionPreviewHalo(benchmark::State& state) {
   MenuBenchGame& g = TheMenuBenchGame();
   if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
@@ -151,14 +160,18 @@ void BM_SelectionPreviewHalo(benchmark::State& state) {
   if (!screen || !screen->IsReady() || screen->m_Models.size() != 6u)
     return state.SkipWithError("the selection screen did not load its six soldiers");
   ModelPreviewWidget& preview = *screen->m_Preview;
+  const bool gl = bench::BenchGame::UsesGlDevice();
+  state.SetLabel(gl ? "gl" : "recorder");
   bench::Paired paired;
   paired.Add("no_halo", [&](std::size_t) {
     preview.m_HaloShown = false;
     preview.RenderStage(0);
+    if (gl) FinishGlFrame();
   });
   paired.Add("halo", [&](std::size_t) {
     preview.m_HaloShown = true;
     preview.RenderStage(0);
+    if (gl) FinishGlFrame();
   });
   std::size_t round = 0;
   for (auto _ : state) paired.Round(round++, 1);

@@ -740,10 +740,16 @@ void CharSelectScreen::LoadNextModel() {
   }
 }
 
+bool PreviewSoldierChoosable(bool ready, int index, int selected,
+                             const std::vector<std::unique_ptr<ZMonster>>& models) {
+  if (!ready || index < 0 || index >= int(models.size()) || index == selected) return false;
+  const ZMonster* a = models[std::size_t(index)].get();
+  return a && a->QueuedActionCount() == 0;
+}
+
 void CharSelectScreen::Select(int index) {
-  if (!m_Ready || index < 0 || index >= int(m_Models.size()) || index == m_Selected) return;
+  if (!PreviewSoldierChoosable(m_Ready, index, m_Selected, m_Models)) return;
   ZMonster* chosen = m_Models[std::size_t(index)].get();
-  if (!chosen || chosen->QueuedActionCount() > 0) return;
   if (m_Selected >= 0)
     if (ZMonster* old = m_Models[std::size_t(m_Selected)].get()) WalkPreviewActor(*old, PreviewRowPoint(m_Selected));
   WalkPreviewActor(*chosen, PreviewFrontPoint(index));

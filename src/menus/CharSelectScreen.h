@@ -46,6 +46,11 @@ struct CharSelectControls {
 };
 CharSelectControls CharSelectControlStates(int selected, const char* name, bool fastStart);
 
+// Whether a click chooses preview soldier `index`: not while the stage
+// loads, not outside the row, not the one already chosen (he stays where he
+// stands), not one still walking.
+bool PreviewSoldierChoosable(bool ready, int index, int selected, const std::vector<std::unique_ptr<ZMonster>>& models);
+
 // A preview actor: outside the actor list (no look-up, side, sight or save
 // pass sees it), using up no actor id, its equipment read from the reader.
 std::unique_ptr<ZMonster> CreatePreviewActor(int n, const PreparedCharacter& c, TextReader* equipment);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// "file:line: ", the place a refusal names.
+std::string FileLine(const std::string& path, std::uint64_t line) {
+  char at[32];
+  std::snprintf(at, sizeof at, ":%llu: ", static_cast<unsigned long long>(line));
+  return (path.empty() ? std::string("(memory)") : path) + at;
+}
+
 // The reading of one file, with the place of the first refusal.
 class QuestionFileCursor {
  public:
@@ -44,16 +51,15 @@ class QuestionFileCursor {
     out = int(v);
     return true;
   }
+  // The line of the token the reading stands at.
+  std::uint64_t Line() {
+    r_.PeekToken();
+    const std::uint64_t at = r_.Line();
+    r_.Rewind();
+    return at;
+  }
   bool Refuse(const std::string& why) {
-    if (error_ && error_->empty()) {
-      // The line of the token the reading stopped at.
-      r_.PeekToken();
-      const std::uint64_t at = r_.Line();
-      r_.Rewind();
-      char line[32];
-      std::snprintf(line, sizeof line, ":%llu: ", static_cast<unsigned long long>(at));
-      *error_ = (r_.Path().empty() ? std::string("(memory)") : r_.Path()) + line + why;
-    }
+    if (error_ && error_->empty()) *error_ = FileLine(r_.Path(), Line()) + why;
     return false;
   }
   TextReader& Reader() { return r_; }
@@ -85,6 +91,7 @@ bool ReadConditionPairs(QuestionFileCursor& c, QuestionConditions& out, std::ini
 }
 
 bool ReadAnswer(QuestionFileCursor& c, QuestionAnswer& a) {
+  a.line = c.Line();
   a.text = c.TakeQuoted();
   if (!c.TakeInt(a.value, "an answer's value")) return false;
   if (c.Peek() == "begin") {
@@ -233,11 +240,11 @@ bool ReadQuestionTables(TextReader& r, std::vector<QuestionSkillTable>& out, std
 }
 
 bool CheckQuestionnaire(const std::vector<Question>& questions, const std::vector<QuestionSkillTable>& tables,
-                        std::string* error) {
-  auto refuse = [&](std::size_t q, const std::string& why) {
+                        const std::string& questionsFile, std::string* error) {
+  auto refuse = [&](std::size_t q, const QuestionAnswer& a, const std::string& why) {
     if (error && error->empty())
-      *error =
-          "INI\\Test\\Test: question " + std::to_string(q) + " (id " + std::to_string(questions[q].id) + "): " + why;
+      *error = FileLine(questionsFile, a.line) + "question " + std::to_string(q) + " (id " +
+               std::to_string(questions[q].id) + "): " + why;
     return false;
   };
   if (questions.empty()) {
@@ -248,10 +255,10 @@ bool CheckQuestionnaire(const std::vector<Question>& questions, const std::vecto
     for (const auto& set : questions[q].sets)
       for (const auto& a : set.answers) {
         if (a.next < 0 || a.next >= int(questions.size()))
-          return refuse(q, "the answer \"" + a.text + "\" goes to no question (" + std::to_string(a.next) + ")");
+          return refuse(q, a, "the answer \"" + a.text + "\" goes to no question (" + std::to_string(a.next) + ")");
         if (a.value < 0 || q >= tables.size() || std::size_t(a.value) >= tables[q].rows.size())
           return refuse(
-              q, "the answer \"" + a.text + "\" has no row " + std::to_string(a.value) + " in INI\\Test\\Tables");
+              q, a, "the answer \"" + a.text + "\" has no row " + std::to_string(a.value) + " in INI\\Test\\Tables");
       }
   return true;
 }
@@ -261,7 +268,7 @@ bool Questionnaire::LoadFrom(TextReader& test, TextReader& tables) {
   loadProblem_.clear();
   std::string why;
   if (!ReadQuestions(test, questions_, &why) || !ReadQuestionTables(tables, tables_, &why) ||
-      !CheckQuestionnaire(questions_, tables_, &why)) {
+      !CheckQuestionnaire(questions_, tables_, test.Path(), &why)) {
     questions_.clear();
     tables_.clear();
     loadProblem_ = why;

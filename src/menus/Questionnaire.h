@@ -5,6 +5,7 @@
 // sets the specialisation. The engine knows no screen: screen 17 shows what
 // it offers, and `sqtool questionnaire` walks it from the command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct QuestionAnswer {
   int value = 0;
   QuestionConditions adds;  // added to the set when chosen
   int next = -1;            // the question position that follows
+  std::uint64_t line = 0;   // where it stands in its file, for refusals
 };
 struct QuestionAnswerSet {
   QuestionConditions when;
@@ -69,7 +71,7 @@ inline constexpr int kMaxQuestionParts = 16;  // text variants, answer sets, ans
 bool ReadQuestions(TextReader& r, std::vector<Question>& out, std::string* error);
 bool ReadQuestionTables(TextReader& r, std::vector<QuestionSkillTable>& out, std::string* error);
 bool CheckQuestionnaire(const std::vector<Question>& questions, const std::vector<QuestionSkillTable>& tables,
-                        std::string* error);
+                        const std::string& questionsFile, std::string* error);
 
 class Questionnaire {
  public:

@@ -1,8 +1,8 @@
 // Hiring in the game as "./run --level DEMO" starts it: two guns for hire
 // come in through the gate once Kade has said who he is; the console's
-// _hirechar, the quests' IDCode 101 and Dace's own conversation open the
-// hire screen with the named actors; OK raises "<name> selected", which the
-// demo's program answers. The lines run in order on one game.
+// _hirechar, the quests' IDCode 101, Kade's hiring answer and Dace's own
+// conversation open the hire screen with the named actors; OK raises
+// "<name> selected", which the demo's program answers. The lines run in order on one game.
 #include <string>
 #include <vector>
 
@@ -89,6 +89,23 @@ const Line kHireLines[] = {
        for (int i = 0; i < LiveActorCount(); ++i)
          if (LiveActor(i)->Name && std::string(LiveActor(i)->Name) == "Dace") ++named;
        EXPECT_EQ(named, 1) << "a second answer brings nobody more";
+     }},
+
+    // Once they are in, Kade's hiring answer opens the screen with both.
+    {"KadesHiringAnswerOffersBoth",
+     [](Game& g) {
+       HireKeys({'4'});
+       g.Say("dev_talk Kade Hale");
+       g.Frames(2);
+       HireScreen* screen = OpenHire();
+       ASSERT_NE(screen, nullptr) << ScreenManager::NameOf(ScreenManager::OpenScreen());
+       const auto& slots = HireCandidates();
+       EXPECT_EQ(slots[0].Actor(), Actor("Dace"));
+       EXPECT_EQ(slots[1].Actor(), Actor("Orrin"));
+       EXPECT_FALSE(slots[2].present);
+       screen->m_Cancel->m_OnPress(screen->m_Cancel);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       g.Frames(2);
      }},
 
     // _hirechar: the named actors with their faces, skills and equipment;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
@@ -118,6 +119,41 @@ TEST_F(PreviewActorTest, StaysOutOfTheActorListAndUsesNoId) {
   delete listedActor;
   preview.reset();
   EXPECT_EQ(LiveActorCount(), listed);
+}
+
+// A click on the soldier already chosen, or on one still walking, chooses
+// nobody new: only a standing, unchosen soldier of the row is taken.
+TEST_F(PreviewActorTest, OnlyAStandingUnchosenSoldierCanBeChosen) {
+  std::vector<std::unique_ptr<ZMonster>> models;
+  for (int n = 0; n < 3; ++n) {
+    PreparedCharacter c;
+    c.name = "Soldier " + std::to_string(n);
+    c.actorFile = "none.act";
+    models.push_back(CreatePreviewActor(n, c, nullptr));
+    ASSERT_EQ(models.back()->QueuedActionCount(), 0) << n;
+  }
+  models[2]->m_Queue.TurnTo(Vec3(4, 0, 4), 0, false);
+  ASSERT_GT(models[2]->QueuedActionCount(), 0) << "soldier 2 walks";
+  const struct {
+    const char* name;
+    bool ready;
+    int index, selected;
+    bool choosable;
+  } cases[] = {
+      {"a standing soldier, nobody chosen", true, 0, -1, true},
+      {"another standing soldier", true, 1, 0, true},
+      {"the chosen one, standing, again", true, 0, 0, false},
+      {"the chosen one after he walked up", true, 1, 1, false},
+      {"a walking soldier", true, 2, 0, false},
+      {"a walking soldier, nobody chosen", true, 2, -1, false},
+      {"while the stage loads", false, 0, -1, false},
+      {"no soldier there", true, 3, -1, false},
+      {"no mark", true, -1, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PreviewSoldierChoosable(c.ready, c.index, c.selected, models), c.choosable) << c.name;
+  models[2]->m_Queue.ClearActions(true);
+  EXPECT_TRUE(PreviewSoldierChoosable(true, 2, 0, models)) << "once he stands he can be chosen";
 }
 
 }  // namespace

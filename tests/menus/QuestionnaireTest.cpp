@@ -77,7 +77,7 @@ std::string Refusal(const std::string& test, const std::string& tables) {
   std::vector<QuestionSkillTable> rows;
   std::string why;
   if (!ReadQuestions(t, questions, &why) || !ReadQuestionTables(s, rows, &why) ||
-      !CheckQuestionnaire(questions, rows, &why))
+      !CheckQuestionnaire(questions, rows, t.Path(), &why))
     return why.empty() ? "refused without a reason" : why;
   return "";
 }
@@ -204,9 +204,19 @@ TEST(Questionnaire, RefusedFilesNameTheirPlace) {
     std::string test, tables, expected;
   } cases[] = {
       {"goto outside", "Question 1 single Text \"q\" Answers Variants \"a\" 0 goto 1\n", oneTable,
-       "goes to no question (1)"},
-      {"no goto", "Question 1 single Text \"q\" Answers Variants \"a\" 0\n", oneTable, "goes to no question (-1)"},
-      {"value without row", "Question 1 single Text \"q\" Answers Variants \"a\" 1 goto 0\n", oneTable, "has no row 1"},
+       "INI\\Test\\Test:1: question 0 (id 1): the answer \"a\" goes to no question (1)"},
+      {"no goto", "Question 1 single Text \"q\" Answers Variants \"a\" 0\n", oneTable,
+       "Test:1: question 0 (id 1): the answer \"a\" goes to no question (-1)"},
+      {"value without row", "Question 1 single Text \"q\" Answers Variants \"a\" 1 goto 0\n", oneTable,
+       "Test:1: question 0 (id 1): the answer \"a\" has no row 1"},
+      // The line is the faulty answer's own, not the question's or the end's.
+      {"goto outside, later line",
+       "Question 1 single Text \"q\"\nAnswers Variants\n  \"a\" 0 goto 0\n  \"b\" 0\n   goto 4\n\n", oneTable,
+       "INI\\Test\\Test:4: question 0 (id 1): the answer \"b\" goes"},
+      {"row missing, later question",
+       "Question 1 single Text \"q\" Answers Variants \"a\" 0 goto 1\nQuestion 2 single Text \"r\"\nAnswers\n"
+       "  Variants\n    \"c\" 3 goto 0\n",
+       oneTable + "Question 2 skShooting Answers 0\n", "Test:5: question 1 (id 2): the answer \"c\" has no row 3"},
       {"rows without skills", one, "Question 1 Answers\n 0\n", "INI\\Test\\Tables:2: a row of a table that lists"},
       {"row cut", one, "Question 1 skShooting skSniping Answers\n 0", "Tables:2: a table row cut by the end"},
       {"question cut", "Question 1", oneTable, "a question's type cut by the end"},
