@@ -122,8 +122,8 @@ const Line kRecorderLines[] = {
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
      },
-     "bullets with a network id from the moment they are made (CreateBullet), so that their arrivals (the hits, "
-     "wounds and deaths) are sent and recorded"},
+     "a playback that replays the fight's deaths and the queues they leave (bullets carry their shot's numbers "
+     "and the wounds now match)"},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
     // the end comes back at the end.
