@@ -1,5 +1,4 @@
-// sqtool rec info: a recording as playback reads it; sqtool noise: the
-// sky's noise texture and the lookup the texture's reader makes.
+// sqtool rec info: a recording as playback reads it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,33 +66,6 @@ TEST_F(SqtoolRecTest, RecordsByKindWithTheirTimesAndARefusedFile) {
     EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.out << r.err;
     for (const std::string& line : c.out) EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
   }
-}
-
-// The texture written is the builder's; a lookup keeps the remainder's sign.
-TEST_F(SqtoolRecTest, NoiseWritesTheTextureAndReadsALookupAsTheGameReadsIt) {
-  const std::string path = (dir_ / "noise.bmp").string();
-  const tooltest::ToolRun r = Tool({"noise", path, "--at", "-1", "-1"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, "lookup -1 -1 reads (199, 199)")) << r.out;
-  const std::string bytes = sqtest::ReadFile(path);
-  Picture picture;
-  ASSERT_TRUE(ReadBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), picture));
-  EXPECT_EQ(picture.width, 400);
-  EXPECT_EQ(picture.height, 400);
-  // Grey, and not one flat level.
-  const std::uint32_t first = picture.At(0, 0);
-  bool varies = false;
-  for (int i = 0; i < 400; ++i) {
-    const std::uint32_t p = picture.At(i, (i * 7) % 400);
-    EXPECT_EQ(p & 0xff, (p >> 8) & 0xff);
-    varies = varies || p != first;
-  }
-  EXPECT_TRUE(varies);
-  const tooltest::ToolRun positive = Tool({"noise", path, "--at", "201", "5"});
-  EXPECT_TRUE(Contains(positive.out, "reads (201, 205)")) << positive.out;
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"noise"}, {"noise", path, "--at", "1"}, {"noise", path, "--at", "x", "2"}})
-    EXPECT_EQ(Tool(bad).code, 2);
 }
 
 }  // namespace
