@@ -2,7 +2,6 @@
 // shows it: the actors hold their weapons in their hands, a burst fired
 // through the real game's queue, bullets and hits wounds or kills a raider.
 // The lines run in order on one game.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -152,24 +151,18 @@ const Line kCombatLines[] = {
        ASSERT_TRUE(Has(out, "fires")) << Joined(out);
        // Counted on the game's clock: bullet time slows the frames while
        // the burst lasts.
-       // Rounds are seen once a frame, so each end of the burst is known to
-       // within a frame's game time: the measured span may be off by that.
        std::vector<float> shotTimes;
-       float frameStep = 0;
        int last = shooter->StatsInfo->shots;
        for (int frame = 0; frame < int(8 / kFrameSeconds); ++frame) {
-         const float before = gTimeManager->m_GlobalTime;
          g.Frames(1);
-         if (last < shooter->StatsInfo->shots) frameStep = std::max(frameStep, gTimeManager->m_GlobalTime - before);
          for (; last < shooter->StatsInfo->shots; ++last) shotTimes.push_back(gTimeManager->m_GlobalTime);
        }
        ASSERT_GE(shotTimes.size(), 6u) << "the burst fired " << shotTimes.size() << " rounds";
        const float seconds = shotTimes.back() - shotTimes.front();
        ASSERT_GT(seconds, 0.0f);
-       const float expected = float(shotTimes.size() - 1) * burstTime;
-       EXPECT_NEAR(seconds, expected, frameStep + 0.05f * expected)
-           << shotTimes.size() << " rounds in " << seconds << " s, frames of " << frameStep << " s; BurstFireTime "
-           << burstTime;
+       const float rate = float(shotTimes.size() - 1) / seconds;
+       EXPECT_NEAR(rate, 1 / burstTime, 0.05f / burstTime)
+           << shotTimes.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
      }},
 
     {"HalesWornGearIsDrawn",

@@ -56,18 +56,16 @@ const Line kFightLines[] = {
     {"TheAmbushPlaysOut", [](Game& g) { FightStepTo(g, 26); }},
 
     // Struck by hand, a raider answers on sight: the attack chosen against
-    // the one who struck him, carried out with his own weapon (a raider the
-    // ambush left standing: who falls in it rests on the level's draws).
+    // the one who struck him, carried out with his own weapon.
     {"AStruckRaiderChoosesAnAttackAndFiresAtTheSquad",
      [](Game& g) {
        ZMonster* hale = Actor("Hale");
-       ZMonster* pike = nullptr;
-       for (const char* name : {"Raider Pike", "Raider Hask", "Raider Vos"})
-         if (ZMonster* a = Actor(name); !pike && a && !a->IsDead()) pike = a;
-       ASSERT_TRUE(hale && pike) << "no raider is left standing";
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_TRUE(hale && pike);
+       ASSERT_FALSE(pike->IsDead());
        PutActorAt(pike, hale->m_Position + Vec3(2.5f, 0, 0));
        hale->m_Perception.SpotterSlots[pike->SideIndex] = pike;
-       const std::vector<std::string> out = g.Say("dev_h2h Hale \"" + std::string(pike->Name) + "\"");
+       const std::vector<std::string> out = g.Say("dev_h2h Hale \"Raider Pike\"");
        ASSERT_TRUE(Has(out, "goes for")) << Joined(out);
        bool attack = false, fires = false;
        for (int i = 0; i < 30 * 4 && !(attack && fires); ++i) {
