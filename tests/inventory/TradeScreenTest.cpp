@@ -137,6 +137,20 @@ TEST_F(TradeDesk, TheOfferTakesEveryUnitAndShowsOnlyOfferedKinds) {
   EXPECT_LT(market->m_HighTarget[std::size_t(pistol)], highTarget);
 }
 
+// A key the player sold comes back to the market offered, but it has no price: it stays off the desk
+// rather than going for nothing.
+TEST_F(TradeDesk, AnItemWithoutAPriceIsNeverOnTheDesk) {
+  const int key = TradeIdOf("Depot Key");
+  ASSERT_GE(key, 0);
+  ASSERT_FALSE(economy->IsPriced(key));
+  market->m_Number[std::size_t(key)] = 2;
+  market->m_Offered[std::size_t(key)] = true;
+  TradeScreen& s = Open();
+  ASSERT_EQ(s.m_Desk.size(), 1u);
+  EXPECT_EQ(s.m_Desk[0]->This->Index, pistol);
+  EXPECT_FLOAT_EQ(market->m_Number[std::size_t(key)], 2.0f);
+}
+
 TEST_F(TradeDesk, ReservingOneOfFiveSplitsTheStackAndGivingItBackMergesIt) {
   TradeScreen& s = Open();
   Item* stack = s.FindDeskStack("Kestrel P9", true);

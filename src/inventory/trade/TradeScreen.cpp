@@ -510,6 +510,8 @@ void TradeScreen::LoadShop(const std::string& name) {
       if (n < 1) continue;
       ItemDef* def = GetItemDef(id);
       if (!def || !m_Market->m_Offered[std::size_t(id)]) continue;
+      // A sale, a quest or a save can mark an item without a price as offered: it would go for nothing.
+      if (!e->IsPriced(id)) continue;
       if (const AddonInfo* a = def->Addon(); a && a->AttachType == 0) continue;
       if (const ClipInfo* c = def->Clip(); c && c->MagazineType == 0) continue;
       if (const AmmoInfo* a = def->Ammo(); a && !a->Grenade) continue;
