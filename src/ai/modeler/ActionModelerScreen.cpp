@@ -1084,11 +1084,9 @@ void ActionModelerScreen::Draw(float dt) {
   UiRenderer& r = UiRender();
   if (background_) r.DrawSprite(background_, 0, 0);
   for (const auto& [frame, picture] : framePictures_) {
-    const auto* panel = [&]() -> const GraphPanel* {
-      for (const auto& p : panels_)
-        if (p->frame == frame) return p.get();
-      return nullptr;
-    }();
+    const GraphPanel* panel = nullptr;
+    for (const auto& p : panels_)
+      if (!panel && p->frame == frame) panel = p.get();
     if (picture && panel && !panel->hidden) r.DrawSprite(picture, float(frame->m_X), float(frame->m_Y));
   }
   for (auto& p : panels_) {
