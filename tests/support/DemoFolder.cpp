@@ -67,7 +67,12 @@ bool CopyGame(const fs::path& from, const fs::path& to, std::string& error) {
   fs::create_directories(to, ec);
   for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
     if (e.path().filename() == ".sqdemo") continue;
-    fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive, ec);
+    // Only the save folders, never a save: a game run by hand on the built folder leaves its
+    // autosaves there, and every suite would list them.
+    const bool saves = e.path().filename() == "Saves";
+    fs::copy(e.path(), to / e.path().filename(),
+             saves ? fs::copy_options::recursive | fs::copy_options::directories_only : fs::copy_options::recursive,
+             ec);
     if (ec) break;
   }
   if (ec) error = "copying the demo folder: " + ec.message();
