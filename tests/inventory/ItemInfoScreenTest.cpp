@@ -375,4 +375,55 @@ INSTANTIATE_TEST_SUITE_P(InfoScreen, InfoFigureLines,
                                            FigureCase{"Armour", "Guardian Vest", 0, 0}),
                          [](const ::testing::TestParamInfo<FigureCase>& i) { return std::string(i.param.name); });
 
+// The condition lines: what is left of the item in per cent, a weapon's two
+// lines coloured by the product of its ratios.
+struct ConditionCase {
+  const char* name;
+  const char* key;
+  float left, clean;  // the ratios set (a vest's zones all at `left`)
+  std::vector<InfoConditionLine> lines;
+};
+
+class InfoConditionLines : public ::testing::TestWithParam<ConditionCase> {};
+
+TEST_P(InfoConditionLines, ShowWhatIsLeft) {
+  ASSERT_TRUE(Demo().ok);
+  const ConditionCase& c = GetParam();
+  ItemPtr item(NewItem(c.key));
+  ASSERT_NE(item, nullptr) << c.key;
+  if (ArmourData* a = item->Armour()) {
+    const ArmourInfo* info = item->This->Armour();
+    for (int z = 0; z < info->ZoneCount; ++z) a->ZoneValues[z] = info->Zones[z].Value * c.left;
+  } else {
+    item->SetConditionRatio(c.left, c.clean);
+  }
+  const std::vector<InfoConditionLine> lines = InfoConditionOf(item.get());
+  ASSERT_EQ(lines.size(), c.lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].text, c.lines[k].text);
+    EXPECT_EQ(lines[k].y, c.lines[k].y) << lines[k].text;
+    EXPECT_EQ(lines[k].colour, c.lines[k].colour) << std::hex << lines[k].colour << " " << lines[k].text;
+  }
+}
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu, kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
+
+INSTANTIATE_TEST_SUITE_P(
+    InfoScreen, InfoConditionLines,
+    ::testing::Values(
+        ConditionCase{"NewVest", "Guardian Vest", 1, 1, {{"Condition 100%", 119, kWhite}}},
+        ConditionCase{"HalfShotVest", "Guardian Vest", 0.5f, 1, {{"Condition 50%", 119, kWhite}}},
+        ConditionCase{"WornScope", "Longbow Scope", 0.25f, 1, {{"Condition 25%", 119, kWhite}}},
+        ConditionCase{"TapeThreeQuartersLeft", "Duct Tape", 0.75f, 1, {{"Condition 75%", 119, kWhite}}},
+        ConditionCase{"RoundsHaveNone", "5.56 Ball", 0, 0, {{"Condition 100%", 119, kWhite}}},
+        ConditionCase{"NewRifle", "Falcon AR", 1, 1, {{"Clean 100%", 119, kWhite}, {"Condition 100%", 102, kWhite}}},
+        ConditionCase{"DirtyWornRifle",
+                      "Falcon AR",
+                      0.75f,
+                      0.75f,
+                      {{"Clean 75%", 119, kYellow}, {"Condition 75%", 102, kYellow}}},
+        ConditionCase{
+            "RuinedRifle", "Falcon AR", 0.5f, 0.5f, {{"Clean 50%", 119, kRed}, {"Condition 50%", 102, kRed}}}),
+    [](const ::testing::TestParamInfo<ConditionCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

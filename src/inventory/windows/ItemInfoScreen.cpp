@@ -675,6 +675,27 @@ void ItemInfoScreen::DrawPanel(float dt) {
   if (compareDrew) r.DrawText2D(px + int(16 * sx), int(top), m_Compare->DisplayName.c_str(), 0xFF00FF00u, 6);
 }
 
+std::vector<InfoConditionLine> InfoConditionOf(const Item* item) {
+  std::vector<InfoConditionLine> out;
+  if (!item) return out;
+  if (const WeaponData* w = item->Weapon()) {
+    // Dirt and wear both count down from their maximum: the ratio is what is left.
+    const WeaponInfo* info = item->WeaponInfoOf();
+    const float clean = info && info->DirtResource > 0 ? w->Dirt / info->DirtResource : 1;
+    const float whole = info && info->Resource > 0 ? w->Resource / info->Resource : 1;
+    const float product = clean * whole;
+    const std::uint32_t colour = product >= 0.95f ? kInfoWhite : product >= 0.5f ? 0xFFFFFF00u : 0xFFFF0000u;
+    out.push_back({FormatLocal(913, "Clean %d%%", int(clean * 100)), 119, colour});
+    out.push_back({FormatLocal(355, "Condition %d%%", int(whole * 100)), 102, colour});
+    return out;
+  }
+  // The condition ratio is what is left of the item (1 new, 0 used up), as
+  // for a weapon's wear above: a new vest reads 100%, not the wear's 0%. A
+  // kit's ratio is its uses left; items without wear read 1.
+  out.push_back({FormatLocal(355, "Condition %d%%", int(item->GetConditionRatio() * 100)), 119, kInfoWhite});
+  return out;
+}
+
 void ItemInfoScreen::DrawWeightAndCondition() {
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
@@ -693,18 +714,7 @@ void ItemInfoScreen::DrawWeightAndCondition() {
   auto rightText = [&](const std::string& text, int y, std::uint32_t colour) {
     r.DrawText2D(right - r.GetTextWidth(text.c_str(), 2), y, text.c_str(), colour, 2);
   };
-  if (const WeaponData* w = m_Item->Weapon()) {
-    const WeaponInfo* info = m_Item->WeaponInfoOf();
-    const float clean = info && info->DirtResource > 0 ? w->Dirt / info->DirtResource : 1;
-    const float whole = info && info->Resource > 0 ? w->Resource / info->Resource : 1;
-    const float product = clean * whole;
-    const std::uint32_t colour = product >= 0.95f ? kInfoWhite : product >= 0.5f ? 0xFFFFFF00u : 0xFFFF0000u;
-    rightText(FormatLocal(913, "Clean %d%%", int(clean * 100)), py + int(119 * sy), colour);
-    rightText(FormatLocal(355, "Condition %d%%", int(whole * 100)), py + int(102 * sy), colour);
-  } else {
-    const float ratio = m_Item->HasCondition() ? m_Item->GetConditionRatio() : 1;
-    rightText(FormatLocal(355, "Condition %d%%", int(ratio * 100)), py + int(119 * sy), kInfoWhite);
-  }
+  for (const InfoConditionLine& l : InfoConditionOf(m_Item)) rightText(l.text, py + int(float(l.y) * sy), l.colour);
 }
 
 void ItemInfoScreen::DrawFigures(const ItemDef* def, const int damage[3], float top, bool own, bool* drew) {

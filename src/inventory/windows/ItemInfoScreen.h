@@ -7,6 +7,7 @@
 // HUD, the trade screen, the personal-information screen) keeps at most one,
 // made on first use and deleted with the screen.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,16 @@ struct InfoFigures {
 };
 // The figures of a definition; the damage figures are low, high, range.
 InfoFigures InfoFiguresOf(const ItemDef* def, const int damage[3]);
+
+// The condition lines right of the weight: a weapon's cleanliness and wear,
+// coloured by their product; any other item's condition ratio. Per cent of
+// what is left; y in design units from the panel's top.
+struct InfoConditionLine {
+  std::string text;
+  int y = 0;
+  std::uint32_t colour = 0;
+};
+std::vector<InfoConditionLine> InfoConditionOf(const Item* item);
 
 // Plug places 0..7 that a weapon definition shows (bit g).
 unsigned ShownPlugPlaces(const ItemDef* def);
