@@ -6,13 +6,18 @@
 // The trade desk: Refresh of 2,048 stacks (sorted, equal ones merged, laid
 // on the shelves) beside a stable sort of the same stacks' plain records and
 // one merge pass over them; both must end with the same stack count.
+// Each prints its figures beside the yardstick's in its label (the medians
+// of the rounds), the ratio of the totals and the goal (the week within
+// 1.1 x the naive loop, the desk within 5 x the sort); goal_met 1 when it holds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Paired.h"
@@ -24,6 +29,20 @@
 #include "items/ItemFixtures.h"
 
 namespace {
+
+// The label: both contenders' median round in milliseconds, their ratio of
+// totals against the goal.
+void LabelFigures(benchmark::State& state, const bench::Paired& paired, const char* what, const char* yardstick,
+                  const char* ours, double items, double goal) {
+  const double yard = state.counters[std::string(yardstick) + "_ns"].value * items / 1e6;
+  const double own = state.counters[std::string(ours) + "_ns"].value * items / 1e6;
+  const double ratio = paired.TimeRatio(1);
+  char label[200];
+  std::snprintf(label, sizeof label, "%s: %s %.2f ms, %s %.2f ms, ratio %.2f (goal <= %.1f)", what, ours, own,
+                yardstick, yard, ratio, goal);
+  state.SetLabel(label);
+  state.counters["goal_met"] = ratio <= goal ? 1 : 0;
+}
 
 constexpr int kBenchItems = kEconomyItems;
 constexpr int kBenchMarkets = 16;
@@ -185,6 +204,7 @@ void BM_EconomyWeekPaired(benchmark::State& state) {
     ++round;
   }
   paired.Report(state);
+  LabelFigures(state, paired, "a week", "naive_loop", "economy", double(kBenchMarkets * kBenchItems), 1.1);
 }
 BENCHMARK(BM_EconomyWeekPaired)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -278,6 +298,7 @@ void BM_DeskRefreshPaired(benchmark::State& state) {
   state.counters["desk_stacks_after"] = double(screen->m_Desk.size());
   state.counters["plain_stacks_after"] = double(plain.size());
   paired.Report(state);
+  LabelFigures(state, paired, "2,048 stacks", "sort_and_merge", "desk_refresh", kDeskStacks, 5);
   screen.reset();
   InstallEconomy(nullptr);
 }
