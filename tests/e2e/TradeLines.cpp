@@ -987,6 +987,140 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
      }},
+    // The newcomer's command: Hale walks from the yard into the shed and the
+    // stores open for him, once.
+    {"DevMoveWalksHaleIntoTheShedAndTheStoresOpen",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(TheTradeScreen(), nullptr);
+       const KeyPlace* shed = FindKeyPlace("Quartermaster");
+       ASSERT_NE(shed, nullptr);
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 6}), 6});
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       ASSERT_FALSE(shed->Holds(hale->m_Position));
+       EXPECT_TRUE(SaidLine(g.Say("dev_move Hale -17 0 11.5"), "Hale goes"));
+       for (int s = 0; s < 30 && ScreenManager::OpenScreen() != ScreenId::Trade; ++s) g.Frames(10);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade)
+           << "Hale stopped at " << hale->m_Position.x << " " << hale->m_Position.z;
+       EXPECT_TRUE(shed->Holds(hale->m_Position)) << "the stores opened before he came in";
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       EXPECT_TRUE(std::any_of(s->m_Mercs.begin(), s->m_Mercs.end(),
+                               [hale](const TradeScreen::Mercenary& m) { return m.member == hale; }));
+       EXPECT_FALSE(s->m_Desk.empty());
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Seconds(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "opened again while he stays inside";
+     }},
+
+    // A trader named by the request shows with the shop's own words in the
+    // text box (his name is under his portrait already).
+    {"AQuestTradeNamingMarlowShowsTheShopsWords",
+     [](Game& g) {
+       ASSERT_NE(Actor("Marlow"), nullptr);
+       ASSERT_EQ(TheTradeScreen(), nullptr);
+       QuestNeighbours().OpenTradeScreen("Quartermaster", "Marlow", Actor("Hale"));
+       g.Frames(3);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->m_TraderName, "Marlow");
+       ASSERT_NE(s->m_Market, nullptr);
+       ASSERT_EQ(s->m_TraderText->Count(), 1);
+       std::string shown = s->m_TraderText->EntryText(0);
+       std::replace(shown.begin(), shown.end(), '\n', ' ');  // wrapped to the box
+       EXPECT_EQ(shown, s->m_Market->m_Info);
+       EXPECT_NE(s->m_Market->m_Info.find("stores"), std::string::npos) << s->m_Market->m_Info;
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
+
+    // The player's right clicks on the trade screen: Repair on the worn rifle
+    // (its question answered Yes), then Information on it and Compare on the pistol.
+    {"RepairAndCompareAreChosenWithTheMouse",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       Item* pistol = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (!pistol && i->This->Name == "Kestrel P9") pistol = i;
+       ASSERT_NE(pistol, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(3);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       // Where each item shows in Hale's pockets on the screen.
+       auto pixelOf = [hale](Item* item, int* x, int* y) {
+         PocketData* p = hale->Inventory->FindPocketOf(item);
+         if (!p || !p->m_Widget || p->m_Widget->IsHidden()) return false;
+         p->ItemPictureAt(item, x, y);
+         *x += 4, *y += 4;
+         return p->ItemAt(*x, *y) == item;
+       };
+       int rx = 0, ry = 0, px = 0, py = 0;
+       ASSERT_TRUE(pixelOf(rifle, &rx, &ry)) << "the rifle does not show on the trade screen";
+       ASSERT_TRUE(pixelOf(pistol, &px, &py)) << "the pistol does not show on the trade screen";
+       rifle->SetConditionRatio(0.5f, 1);
+       const int price = s->RepairPrice(rifle);
+       ASSERT_GT(price, 0);
+       const int money = GetEconomy()->GetMoney();
+       struct AnsweringYes : AppUiHooks {
+         std::string asked;
+         void FrameStep() override {
+           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
+             for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
+             MessageBoxWindow::AnswerRunning(mbYes);
+           }
+           AppUiHooks::FrameStep();
+         }
+       } answering;
+       UiHooks* before = &GetUiHooks();
+       SetUiHooks(&answering);
+       ChooseMenuEntry(g, rx, ry, 13);
+       SetUiHooks(before);
+       EXPECT_NE(answering.asked.find(std::to_string(price)), std::string::npos) << answering.asked;
+       EXPECT_EQ(GetEconomy()->GetMoney(), money - price);
+       EXPECT_FLOAT_EQ(rifle->GetConditionRatio(), 1.0f);
+       // Information on the rifle; the window is put where the pistol shows.
+       ChooseMenuEntry(g, rx, ry, 12);
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       ASSERT_EQ(info->m_Item, rifle);
+       const Control* panel = info->m_MainPanel;
+       auto covers = [panel](int x, int y) {
+         return x >= panel->m_X && x < panel->m_X + panel->m_Width && y >= panel->m_Y &&
+                y < panel->m_Y + panel->m_Height;
+       };
+       if (covers(px, py)) {
+         // Dragged away by its panel, as the player would.
+         const int gx = panel->m_X + panel->m_Width - 6, gy = panel->m_Y + 4;
+         const int to = px > UiScreenWidth() / 2 ? 0 : UiScreenWidth() - panel->m_Width;
+         MoveMouse(gx, gy);
+         g.Frames(2);
+         Button(gx, gy, true);
+         g.Frames(1);
+         MoveMouse(gx + (to - panel->m_X), gy);
+         g.Frames(2);
+         Button(gx + (to - panel->m_X), gy, false);
+         g.Frames(2);
+       }
+       ASSERT_FALSE(covers(px, py)) << "the window could not be dragged off the pistol";
+       ChooseMenuEntry(g, px, py, 55);
+       EXPECT_EQ(info->m_Compare, pistol->This);
+       EXPECT_EQ(info->m_Item, rifle);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");

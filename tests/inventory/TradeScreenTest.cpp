@@ -28,6 +28,7 @@
 #include "support/GameTypeScope.h"
 #include "ui/Control.h"
 #include "ui/Scroller.h"
+#include "ui/TextList.h"
 
 namespace {
 
@@ -312,6 +313,35 @@ TEST_F(TradeDesk, AnotherModeShowsAnEmptyDeskAndNoPrices) {
   own->CreateState(false);
   s.StorePrice(own.get());
   EXPECT_FLOAT_EQ(own->State->m_Price(), 0.0f);
+}
+
+// The trader text box: a text of the request is shown as it is; without one,
+// the shop's own words; without a shop, the request's text alone.
+TEST_F(TradeDesk, TheTraderTextBoxShowsTheRequestsTextOrTheShops) {
+  struct Case {
+    const char* shop;
+    const char* trader;
+    const char* shown;  // null: the box stays empty
+  };
+  for (const Case& c :
+       {Case{"Quartermaster", "Price are very low", "Price are very low"}, Case{"Quartermaster", "", "Stores"},
+        Case{"Nowhere", "Closed today", "Closed today"}, Case{"Nowhere", "", nullptr}}) {
+    TradeRequest& r = TheTradeRequest();
+    r.shop = c.shop;
+    r.trader = c.trader;
+    r.mode = tmMarket;
+    screen = std::make_unique<TradeScreen>();
+    screen->EnsureInit();
+    const TextList& box = *screen->m_TraderText;
+    if (!c.shown) {
+      EXPECT_EQ(box.Count(), 0) << c.shop;
+    } else {
+      ASSERT_EQ(box.Count(), 1) << c.shop << " " << c.trader;
+      EXPECT_EQ(box.EntryText(0), c.shown);
+    }
+    EXPECT_TRUE(screen->m_TraderName.empty()) << "no actor is named " << c.trader;
+    screen.reset();
+  }
 }
 
 struct ShelfCase {
