@@ -1121,6 +1121,52 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
        g.Frames(2);
      }},
+    // A launcher held over the pistol's information: its free places carry the
+    // can't-plug mark, and a click on one leaves the launcher on the cursor.
+    {"ALauncherHeldOverThePistolsInformationMarksItsPlaces",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* launcher = (new Item(0, 0, FindItemDef("GL40 Launcher"), nullptr, 0))->InitSpecificData(0);
+       ASSERT_TRUE(hale->Inventory->AutoPlace(launcher));
+       Item* pistol = nullptr;
+       for (Item* i : hale->Inventory->CollectItems(false, true))
+         if (!pistol && i->This->Name == "Kestrel P9") pistol = i;
+       ASSERT_NE(pistol, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       s->ShowMercPockets(false);
+       ShowItemInfo(pistol, hale->Inventory->FindPocketOf(pistol), true);
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       ASSERT_EQ(info->m_Item, pistol);
+       PocketData* from = hale->Inventory->FindPocketOf(launcher);
+       ASSERT_NE(from, nullptr);
+       ASSERT_TRUE(from->Take(launcher));
+       launcher->SetOwner(from);
+       UiController().TakeItem(launcher, from->m_Widget);
+       const std::size_t logFrom = g.RunLog().size();
+       g.Frames(2);
+       const unsigned marks = info->CantPlugPlaces(launcher);
+       ASSERT_NE(marks, 0u);
+       EXPECT_EQ(g.RunLog().find("CantPlug", logFrom), std::string::npos)
+           << g.RunLog().substr(g.RunLog().find("CantPlug", logFrom), 200);
+       int first = 0;
+       while (!(marks & (1u << first))) ++first;
+       const Control* place = info->Pocket(first + 1)->m_Widget;
+       Click(g, place->m_X + place->m_Width / 2, place->m_Y + place->m_Height / 2);
+       EXPECT_EQ(UiController().Mode(), cmItemOnCursor) << "the pistol took the launcher";
+       EXPECT_EQ(pistol->FindAddon(apILauncher), nullptr);
+       // Back into Hale's pockets by his portrait.
+       ASSERT_TRUE(s->DropHeldOnPortrait(0));
+       EXPECT_NE(hale->Inventory->FindPocketOf(launcher), nullptr);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");

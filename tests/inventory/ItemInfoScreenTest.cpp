@@ -333,6 +333,32 @@ TEST_F(InfoScreenWindow, ABuiltInAddOnLiesOverItsBackingAndCannotBeTaken) {
   SetUiRenderer(nullptr);
 }
 
+// The can't-plug mark: over every free place while an add-on the weapon
+// cannot take is held, over none for one it takes or for anything else.
+TEST_F(InfoScreenWindow, AnAddOnTheWeaponCannotTakeMarksEveryFreePlace) {
+  struct Case {
+    const char* weapon;
+    const char* held;  // null: nothing held
+    bool marked;
+  };
+  for (const Case& c : {Case{"Kestrel P9", "GL40 Launcher", true}, Case{"Kestrel P9", "Longbow Scope", true},
+                        Case{"Kestrel P9", "Laser Pointer", false}, Case{"Falcon AR", "Longbow Scope", false},
+                        Case{"Falcon AR", "Falcon Magazine", false}, Case{"Falcon AR", nullptr, false}}) {
+    ItemPtr weapon(NewItem(c.weapon));
+    ItemPtr held(c.held ? NewItem(c.held) : nullptr);
+    ASSERT_NE(weapon, nullptr) << c.weapon;
+    screen->ShowItem(weapon.get(), true);
+    unsigned free = 0;
+    for (int g = 0; g < 8; ++g)
+      if (PlaceShown(g + 1) && !PlaceItem(g + 1)) free |= 1u << g;
+    ASSERT_NE(free, 0u) << c.weapon << " shows no free place";
+    EXPECT_EQ(screen->CantPlugPlaces(held.get()), c.marked ? free : 0u) << c.weapon << " " << (c.held ? c.held : "-");
+  }
+  ItemPtr pistol(NewItem("Kestrel P9")), launcher(NewItem("GL40 Launcher"));
+  screen->ShowItem(launcher.get(), true);
+  EXPECT_EQ(screen->CantPlugPlaces(pistol.get()), 0u) << "the window shows no weapon";
+}
+
 TEST(InfoScreenFigures, TheFireRateValuesHaveTheirOwnColumn) {
   ASSERT_TRUE(Demo().ok);
   const int damage[3] = {10, 90, 40};

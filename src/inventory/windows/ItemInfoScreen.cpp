@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
+#include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -595,6 +596,21 @@ bool ItemInfoScreen::OnWheel(float notches) {
   return true;
 }
 
+unsigned ItemInfoScreen::CantPlugPlaces(const Item* held) const {
+  if (!held || held->Family() != ifAddon || !m_Item || !m_Item->Weapon()) return 0;
+  // The drop's own question, asked without doing it.
+  Item* dropped = const_cast<Item*>(held);
+  Item* target = m_Item;
+  bool done = false;
+  if (CombineItems(m_Actor, dropped, target, done, true) || done) return 0;
+  unsigned marks = 0;
+  for (int g = 0; g < 8; ++g)
+    if (const PocketData* place = Pocket(g + 1);
+        place && place->m_Widget && !place->m_Widget->IsHidden() && !place->m_Items)
+      marks |= 1u << g;
+  return marks;
+}
+
 // ---- drawing ----
 
 void ItemInfoScreen::DrawPanel(float dt) {
@@ -609,6 +625,15 @@ void ItemInfoScreen::DrawPanel(float dt) {
     std::snprintf(name, sizeof name, "PlugPlaceBack%d.sqb", g + 1);
     if (Texture* t = InfoPicture(name)) r.DrawSprite(t, float(place->m_Widget->m_X), float(place->m_Widget->m_Y));
   }
+  // An add-on the weapon cannot take marks every free place while it is held.
+  const HeldItem* held = UiController().CursorItem();
+  if (const unsigned marks = CantPlugPlaces(held ? held->item : nullptr))
+    if (Texture* t = InfoPicture("CantPlug.sqb"))
+      for (int g = 0; g < 8; ++g)
+        if (marks & (1u << g)) {
+          const Control* w = Pocket(g + 1)->m_Widget;
+          r.DrawSprite(t, float(w->m_X), float(w->m_Y));
+        }
   if (PocketData* ammo = Pocket(0); ammo && ammo->m_Widget && !ammo->m_Widget->IsHidden())
     if (Texture* t = InfoPicture("AmmoBack.sqb"))
       r.DrawSprite(t, float(ammo->m_Widget->m_X), float(ammo->m_Widget->m_Y));

@@ -84,6 +84,10 @@ class ItemInfoScreen : public PocketSet, public WindowPart {
   bool Refers(const Item* item) const;
   // A freed item: no pointer to it is kept (closed when it was shown).
   void Forget(const Item* item);
+  // Free shown plug places (bit g) that carry the can't-plug mark while the
+  // item is held over the window: all of them when it is an add-on the shown
+  // weapon cannot take, none otherwise.
+  unsigned CantPlugPlaces(const Item* held) const;
   // The model, after the 2D overlay of the frame.
   void DrawModel(float real);
   // The panel's own drawing (its draw callback).
