@@ -1167,6 +1167,30 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
      }},
+    // No fast save or quick load in the middle of a deal: the keys are swallowed.
+    {"FastSaveAndQuickLoadKeysWaitForTheDeal",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(2);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade buy \"5.56 Box\""), "bought"));
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       const float balance = s->m_Balance;
+       const std::size_t logFrom = g.RunLog().size();
+       Key(SDL_SCANCODE_F2, SDLK_F2);
+       g.Frames(2);
+       Key(SDL_SCANCODE_F3, SDLK_F3);
+       g.Frames(3);
+       EXPECT_EQ(g.RunLog().find("Save Saves\\", logFrom), std::string::npos) << "a save in the deal";
+       EXPECT_EQ(g.RunLog().find("Load Saves\\", logFrom), std::string::npos) << "a load in the deal";
+       ASSERT_EQ(TheTradeScreen(), s);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       EXPECT_EQ(s->m_Balance, balance);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
