@@ -1191,6 +1191,37 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
        g.Frames(2);
      }},
+    // The information window tells what is left of Hale's vest: whole at
+    // first, half after its zones lost half their protection.
+    {"TheVestsInformationShowsWhatIsLeftOfIt",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       const std::vector<std::string> out = g.Say("dev_info \"Guardian Vest\"");
+       ASSERT_TRUE(SaidLine(out, "Guardian Vest shown")) << (out.empty() ? "" : out.back());
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       Item* vest = info->m_Item;
+       ASSERT_NE(vest, nullptr);
+       ArmourData* a = vest->Armour();
+       ASSERT_NE(a, nullptr);
+       const ArmourInfo* zones = vest->This->Armour();
+       float was[5] = {};
+       std::copy(a->ZoneValues, a->ZoneValues + 5, was);
+       for (int z = 0; z < zones->ZoneCount; ++z) a->ZoneValues[z] = zones->Zones[z].Value;
+       g.Frames(1);
+       std::vector<InfoConditionLine> lines = InfoConditionOf(vest);
+       ASSERT_EQ(lines.size(), 1u);
+       EXPECT_EQ(lines[0].text, "Condition 100%");
+       for (int z = 0; z < zones->ZoneCount; ++z) a->ZoneValues[z] = zones->Zones[z].Value * 0.5f;
+       g.Frames(1);
+       lines = InfoConditionOf(vest);
+       ASSERT_EQ(lines.size(), 1u);
+       EXPECT_EQ(lines[0].text, "Condition 50%");
+       std::copy(was, was + 5, a->ZoneValues);
+       UiController().ClickWidget(info->m_CloseButton);
+       g.Frames(1);
+     }},
 };
 
 SQ_E2E_LINES(TradeLines, kTradeLines, "--level", "DEMO");
