@@ -147,7 +147,7 @@ void FinishGlFrame() {
 }
 
 // The hero's selection stage drawn off-screen: six soldiers, the stand, the
-// background, with the halo's passes (mask, reduce, blur across and down)
+// background, with the halo's passes (the mask read small, blurred across and down, added)
 // beside the same frame without them (the yardstick). Counters: each
 // frame's median (no_halo_ns, halo_ns) and the halo's time ratio, which
 // should stay at most 1.5. SQ_BENCH_DEVICE=gl runs it on the OpenGL device.
