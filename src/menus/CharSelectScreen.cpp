@@ -38,8 +38,11 @@ namespace {
 
 constexpr const char* kEquipmentFile = "INI\\Test\\SelectCharHUD_Inv.ini";
 constexpr const char* kConfigFileName = "Config.sqc";
-// Its alpha is also the halo's mask (see ModelPreviewRenderer::Draw).
+// Its alpha is also the halo's mask (see ModelPreviewRenderer::Draw): its
+// complement is the mask's grey where no model stands.
 constexpr std::uint32_t kStageClearColour = 0x9b9b9b9bu;
+constexpr std::uint32_t kHaloMaskGrey = 0x64;
+static_assert(0xff - (kStageClearColour >> 24) == kHaloMaskGrey);
 // The background's quad: drawn only where the stage's depth is still behind it.
 constexpr float kBackgroundDepth = 0.999f;
 constexpr std::uint32_t kHistoryColour = 0xff0a0a0au;
@@ -320,7 +323,7 @@ void ModelPreviewRenderer::Draw(d3d::Texture* picture, d3d::Surface* stage, d3d:
   static constexpr float kCentre[4] = {0, 0, 0, 0};
   // The mask is the stage's own alpha: the clear leaves 0x9b where no model
   // stands, the models and the stand write it whole, so its complement is
-  // the grey 0x64 there and nothing under them. Read straight into the small
+  // the mask's grey there and nothing under them. Read straight into the small
   // work picture A, it costs no full-size pass of its own.
   SetHaloTarget(dev, m_WorkA, nullptr);
   dev->SetTexture(0, picture);
