@@ -147,10 +147,12 @@ void FinishGlFrame() {
 }
 
 // The hero's selection stage drawn off-screen: six soldiers, the stand, the
-// background, with the halo's passes (mask, reduce, blur across and down)
-// beside the same frame without them (the yardstick). Counters: each
-// frame's median (no_halo_ns, halo_ns) and the halo's time ratio, which
-// should stay at most 1.5. SQ_BENCH_DEVICE=gl runs it on the OpenGL device.
+// background, with the halo's passes (the mask read small, blurred across
+// and down, added) beside the same frame without them (the yardstick).
+// Counters: each frame's median (no_halo_ns, halo_ns), the halo's time
+// ratio, which should stay at most 1.5, and the ratio of the medians, which
+// a loaded machine's stalls sway less. SQ_BENCH_DEVICE=gl runs it on the
+// OpenGL device.
 void BM_SelectionPreviewHalo(benchmark::State& state) {
   MenuBenchGame& g = TheMenuBenchGame();
   if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
@@ -176,6 +178,8 @@ void BM_SelectionPreviewHalo(benchmark::State& state) {
   std::size_t round = 0;
   for (auto _ : state) paired.Round(round++, 1);
   paired.Report(state);
+  if (state.counters["no_halo_ns"] > 0)
+    state.counters["halo_median_ratio"] = state.counters["halo_ns"] / state.counters["no_halo_ns"];
   preview.m_HaloShown = true;
   ScreenManager::Open(ScreenId::MainMenu);
   g.Frames(2);

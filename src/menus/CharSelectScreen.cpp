@@ -38,7 +38,13 @@ namespace {
 
 constexpr const char* kEquipmentFile = "INI\\Test\\SelectCharHUD_Inv.ini";
 constexpr const char* kConfigFileName = "Config.sqc";
+// Its alpha is also the halo's mask (see ModelPreviewRenderer::Draw): its
+// complement is the mask's grey where no model stands.
 constexpr std::uint32_t kStageClearColour = 0x9b9b9b9bu;
+constexpr std::uint32_t kHaloMaskGrey = 0x64;
+static_assert(0xff - (kStageClearColour >> 24) == kHaloMaskGrey);
+// The background's quad: drawn only where the stage's depth is still behind it.
+constexpr float kBackgroundDepth = 0.999f;
 constexpr std::uint32_t kHistoryColour = 0xff0a0a0au;
 constexpr std::uint32_t kPanelTextColour = 0xff000000u;
 constexpr int kNameLength = 20;
@@ -221,13 +227,13 @@ constexpr std::uint32_t kHaloVertexFormat = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_TEX
 
 // A quad of w x h pixels whose stage n samples at taps[n] * (du, dv) from
 // the picture's own place.
-void DrawHaloQuad(d3d::Device* dev, float w, float h, const float (&taps)[4], float du, float dv) {
+void DrawHaloQuad(d3d::Device* dev, float w, float h, float z, const float (&taps)[4], float du, float dv) {
   HaloVertex v[4];
   const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int i = 0; i < 4; ++i) {
     v[i].x = corners[i][0] * w - 0.5f;
     v[i].y = corners[i][1] * h - 0.5f;
-    v[i].z = 0;
+    v[i].z = z;
     v[i].rhw = 1;
     for (int t = 0; t < 4; ++t) {
       v[i].uv[t][0] = corners[i][0] + du * taps[t];
@@ -278,8 +284,7 @@ HaloBlurTaps MergedHaloTaps() {
 ModelPreviewRenderer::ModelPreviewRenderer() {
   d3d::Device* dev = gRender.device;
   if (!dev) return;
-  m_Ready = HaloTarget(dev, kPreviewTargetWidth, kPreviewTargetHeight, &m_Mask) &&
-            HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkA) && HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkB) &&
+  m_Ready = HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkA) && HaloTarget(dev, kWorkWidth, kWorkHeight, &m_WorkB) &&
             d3d::Succeeded(dev->CreateStateBlock(d3d::D3DSBT_PIXELSTATE, &m_PixelStates)) &&
             d3d::Succeeded(dev->CreatePixelShader(kHaloBlurProgram, &m_Shader));
   if (!m_Ready) {
@@ -291,7 +296,7 @@ ModelPreviewRenderer::ModelPreviewRenderer() {
 ModelPreviewRenderer::~ModelPreviewRenderer() { Release(); }
 
 void ModelPreviewRenderer::Release() {
-  for (d3d::Texture** t : {&m_Mask, &m_WorkA, &m_WorkB})
+  for (d3d::Texture** t : {&m_WorkA, &m_WorkB})
     if (*t) {
       (*t)->Release();
       *t = nullptr;
@@ -303,69 +308,68 @@ void ModelPreviewRenderer::Release() {
   m_Ready = false;
 }
 
-void ModelPreviewRenderer::Draw(d3d::Surface* stage, d3d::Surface* depth) {
+void ModelPreviewRenderer::Draw(d3d::Texture* picture, d3d::Surface* stage, d3d::Surface* depth) {
   d3d::Device* dev = gRender.device;
-  if (!dev) return;
-  if (m_Ready) dev->CaptureStateBlock(m_PixelStates);
+  if (!dev || !m_Ready || !picture) return;
+  dev->CaptureStateBlock(m_PixelStates);
   dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
   dev->SetRenderState(d3d::D3DRS_LIGHTING, 0);
   dev->SetRenderState(d3d::D3DRS_ALPHATESTENABLE, 0);
   dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 0);
   dev->SetRenderState(d3d::D3DRS_STENCILENABLE, 0);
   dev->SetRenderState(d3d::D3DRS_CULLMODE, d3d::D3DCULL_NONE);
-  dev->SetTexture(0, nullptr);
-  dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG1);
-  dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_DIFFUSE);
-  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
-  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_DIFFUSE);
+  dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
   dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
-  // The mask: grey where no model stands (the depth is still the clear value there).
-  if (m_Ready) {
-    SetHaloTarget(dev, m_Mask, depth);
-    dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-  }
+  static constexpr float kCentre[4] = {0, 0, 0, 0};
+  // The mask is the stage's own alpha: the clear leaves 0x9b where no model
+  // stands, the models and the stand write it whole, so its complement is
+  // the mask's grey there and nothing under them. Read straight into the small
+  // work picture A, it costs no full-size pass of its own.
+  SetHaloTarget(dev, m_WorkA, nullptr);
+  dev->SetTexture(0, picture);
+  const std::uint32_t inverseAlpha = d3d::D3DTA_TEXTURE | d3d::D3DTA_ALPHAREPLICATE | d3d::D3DTA_COMPLEMENT;
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, inverseAlpha);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, inverseAlpha);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ADDRESSU, d3d::D3DTADDRESS_CLAMP);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ADDRESSV, d3d::D3DTADDRESS_CLAMP);
+  dev->SetTextureStageState(0, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
+  dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
+  DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), 0, kCentre, 0, 0);
+  // The seven taps of each direction as four merged ones, in one quad
+  // that covers its whole target (so nothing is cleared first); alpha 0.
+  const HaloBlurTaps taps = MergedHaloTaps();
+  float constants[4][4] = {};
+  for (int t = 0; t < 4; ++t) constants[t][0] = constants[t][1] = constants[t][2] = taps.weight[t];
+  dev->SetPixelShader(m_Shader);
+  dev->SetPixelShaderConstant(0, constants, 4);
+  // Across: A into B; down: B back into A, both at the work size.
+  SetHaloTarget(dev, m_WorkB, nullptr);
+  SetHaloSources(dev, m_WorkA);
+  DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), 0, taps.offset, 1.0f / kWorkWidth, 0);
+  SetHaloTarget(dev, m_WorkA, nullptr);
+  SetHaloSources(dev, m_WorkB);
+  DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), 0, taps.offset, 0, 1.0f / kWorkHeight);
+  // Added onto the stage, stretched by the linear filter (the same sums as
+  // blurring down at the full size, for one read a pixel), only where a
+  // model or the stand stands: the background takes the other pixels, so
+  // the depth test spares the filter and the blend there.
+  dev->SetPixelShader(0);
+  for (std::uint32_t t = 1; t < 4; ++t) dev->SetTexture(t, nullptr);
+  dev->SetTexture(0, m_WorkA);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
+  dev->SetRenderTarget(stage, depth);
   dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
-  dev->SetRenderState(d3d::D3DRS_ZFUNC, d3d::D3DCMP_LESSEQUAL);
+  dev->SetRenderState(d3d::D3DRS_ZFUNC, d3d::D3DCMP_GREATER);
   dev->SetRenderState(d3d::D3DRS_ZWRITEENABLE, 0);
-  DrawStageQuad(dev, 0.9999f, 0x64646464u);
-  if (m_Ready) {
-    dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
-    static constexpr float kCentre[4] = {0, 0, 0, 0};
-    // Reduce: the mask into the small work picture A.
-    SetHaloTarget(dev, m_WorkA, nullptr);
-    dev->SetTexture(0, m_Mask);
-    dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
-    dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), kCentre, 0, 0);
-    // The seven taps of each direction as four merged ones, in one quad
-    // that covers its whole target (so nothing is cleared first); alpha 0.
-    const HaloBlurTaps taps = MergedHaloTaps();
-    float constants[4][4] = {};
-    for (int t = 0; t < 4; ++t) constants[t][0] = constants[t][1] = constants[t][2] = taps.weight[t];
-    dev->SetPixelShader(m_Shader);
-    dev->SetPixelShaderConstant(0, constants, 4);
-    // Across: A into B; down: B back into A, both at the work size.
-    SetHaloTarget(dev, m_WorkB, nullptr);
-    SetHaloSources(dev, m_WorkA);
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), taps.offset, 1.0f / kWorkWidth, 0);
-    SetHaloTarget(dev, m_WorkA, nullptr);
-    SetHaloSources(dev, m_WorkB);
-    DrawHaloQuad(dev, float(kWorkWidth), float(kWorkHeight), taps.offset, 0, 1.0f / kWorkHeight);
-    // Added onto the stage, stretched by the linear filter: the same sums
-    // as blurring down at the full size, for one read a pixel.
-    dev->SetPixelShader(0);
-    for (std::uint32_t t = 1; t < 4; ++t) dev->SetTexture(t, nullptr);
-    dev->SetTexture(0, m_WorkA);
-    dev->SetRenderTarget(stage, depth);
-    dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 1);
-    dev->SetRenderState(d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_ONE);
-    dev->SetRenderState(d3d::D3DRS_DESTBLEND, d3d::D3DBLEND_ONE);
-    DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), kCentre, 0, 0);
-    dev->SetTexture(0, nullptr);
-    dev->ApplyStateBlock(m_PixelStates);
-  }
+  dev->SetRenderState(d3d::D3DRS_ALPHABLENDENABLE, 1);
+  dev->SetRenderState(d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_ONE);
+  dev->SetRenderState(d3d::D3DRS_DESTBLEND, d3d::D3DBLEND_ONE);
+  DrawHaloQuad(dev, float(kPreviewTargetWidth), float(kPreviewTargetHeight), kBackgroundDepth, kCentre, 0, 0);
+  dev->SetTexture(0, nullptr);
+  dev->ApplyStateBlock(m_PixelStates);
   dev->SetPixelShader(0);
   dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
 }
@@ -483,7 +487,7 @@ void ModelPreviewWidget::DrawBackground() {
   dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE);
   dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
   // Only where nothing was drawn: the stage's depth is below 0.999 elsewhere.
-  DrawStageQuad(dev, 0.999f, 0xffffffffu);
+  DrawStageQuad(dev, kBackgroundDepth, 0xffffffffu);
   dev->SetTexture(0, nullptr);
 }
 
@@ -556,7 +560,7 @@ void ModelPreviewWidget::RenderStage(float dt) {
   gRender.cameraPosition = savedEye;
   dev->LightEnable(0, false);
   dev->LightEnable(1, false);
-  if (m_Halo && m_HaloShown) m_Halo->Draw(m_ColourSurface, m_DepthSurface);
+  if (m_Halo && m_HaloShown) m_Halo->Draw(m_ColourTarget, m_ColourSurface, m_DepthSurface);
   DrawBackground();
 
   if (ownScene) dev->EndScene();

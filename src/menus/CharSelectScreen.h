@@ -63,10 +63,10 @@ struct HaloBlurTaps {
 HaloBlurTaps MergedHaloTaps();
 
 // The soft grey halo the stage's empty surroundings cast over the soldiers'
-// edges: a mask of the empty pixels, reduced to a 256 x 128 work picture,
-// blurred across and down there by a four-tap pixel program, added onto the
-// stage. Without its targets or program the mask falls on the stage itself
-// (where the background covers it) and the blur is left out.
+// edges: a mask of the empty pixels (the stage's alpha) read into a 256 x 128
+// work picture, blurred across and down there by a four-tap pixel program,
+// added onto the soldiers and the stand. Without its targets or program the
+// stage has no halo.
 class ModelPreviewRenderer {
  public:
   static constexpr int kWorkWidth = 256, kWorkHeight = kWorkWidth * kPreviewTargetHeight / kPreviewTargetWidth;
@@ -78,12 +78,12 @@ class ModelPreviewRenderer {
   ModelPreviewRenderer(const ModelPreviewRenderer&) = delete;
   ModelPreviewRenderer& operator=(const ModelPreviewRenderer&) = delete;
   bool IsReady() const { return m_Ready; }
-  // After the stand, with the stage's target and depth surface set.
-  void Draw(plat::d3d::Surface* stage, plat::d3d::Surface* depth);
+  // After the stand, with the stage's target and depth surface set; the
+  // stage's picture is the target's texture.
+  void Draw(plat::d3d::Texture* picture, plat::d3d::Surface* stage, plat::d3d::Surface* depth);
 
  private:
   void Release();
-  plat::d3d::Texture* m_Mask = nullptr;
   plat::d3d::Texture* m_WorkA = nullptr;
   plat::d3d::Texture* m_WorkB = nullptr;
   std::uint32_t m_Shader = 0;
