@@ -1121,6 +1121,79 @@ const Line kTradeLines[] = {
        EXPECT_TRUE(SaidLine(g.Say("dev_trade ok"), "settled"));
        g.Frames(2);
      }},
+    // The repair's refusals and a No: each leaves the rifle worn and the money as it was.
+    {"TheRepairsRefusalsAndANoLeaveTheRifleWorn",
+     [](Game& g) {
+       g.Say("dev_select Hale");
+       g.Frames(1);
+       ZMonster* hale = MainSelected();
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ASSERT_TRUE(SaidLine(g.Say("dev_trade Quartermaster"), "open"));
+       g.Frames(3);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       Economy* e = GetEconomy();
+       PocketData* p = hale->Inventory->FindPocketOf(rifle);
+       ASSERT_TRUE(p && p->m_Widget && !p->m_Widget->IsHidden());
+       int rx = 0, ry = 0;
+       p->ItemPictureAt(rifle, &rx, &ry);
+       rx += 4, ry += 4;
+       ASSERT_EQ(p->ItemAt(rx, ry), rifle);
+       struct Answering : AppUiHooks {
+         int answer = mbOk;
+         std::string asked;
+         void FrameStep() override {
+           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
+             for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
+             MessageBoxWindow::AnswerRunning(answer);
+           }
+           AppUiHooks::FrameStep();
+         }
+       };
+       const int id = rifle->This->Index;
+       const float rarity = e->m_Rarity[std::size_t(id)];
+       const int savedMoney = e->GetMoney();
+       struct Case {
+         const char* what;
+         int money;     // -1: as it is
+         float rarity;  // the rifle's kind
+         int answer;
+         int message;  // the refusal's string, 0 for the question
+       } cases[] = {
+           {"rarer than the trader repairs", -1, e->m_RarityLimit + 0.5f, mbOk, 42},
+           {"more than the squad has", 1, rarity, mbOk, 43},
+           {"the question answered No", -1, rarity, mbNo, 0},
+       };
+       for (const Case& c : cases) {
+         rifle->SetConditionRatio(0.5f, 1);
+         e->m_Rarity[std::size_t(id)] = c.rarity;
+         if (c.money >= 0) e->SetMoney(c.money);
+         const int money = e->GetMoney();
+         Answering answering;
+         answering.answer = c.answer;
+         UiHooks* before = &GetUiHooks();
+         SetUiHooks(&answering);
+         ChooseMenuEntry(g, rx, ry, 13);
+         SetUiHooks(before);
+         const int moneyAfter = e->GetMoney();
+         e->m_Rarity[std::size_t(id)] = rarity;
+         e->SetMoney(savedMoney);
+         std::replace(answering.asked.begin(), answering.asked.end(), '\n', ' ');
+         if (c.message) {
+           EXPECT_EQ(answering.asked, GetLocalString(c.message, "?")) << c.what;
+         } else {
+           EXPECT_NE(answering.asked.find(std::to_string(s->RepairPrice(rifle))), std::string::npos)
+               << c.what << ": " << answering.asked;
+         }
+         EXPECT_EQ(moneyAfter, money) << c.what;
+         EXPECT_FLOAT_EQ(rifle->GetConditionRatio(), 0.5f) << c.what;
+       }
+       rifle->SetConditionRatio(1.0f, 1);
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+     }},
     // A launcher held over the pistol's information: its free places carry the
     // can't-plug mark, and a click on one leaves the launcher on the cursor.
     {"ALauncherHeldOverThePistolsInformationMarksItsPlaces",
