@@ -229,16 +229,17 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
 
 namespace {
 
-// Every mark's away score and threat floor, threat by threat in threat
-// order (each sum is added up as the one-mark-at-a-time loop adds it, so
-// the scores are the same to the bit). Marks go in blocks that stay in the
-// first-level cache while all the threats pass over them, four at a time
-// where the processor has the lanes.
+// Every mark's away score and threat floor from mark `first` on, threat by
+// threat in threat order (each sum is added up as the one-mark-at-a-time
+// loop adds it, so the scores are the same to the bit). Marks go in blocks
+// that stay in the first-level cache while all the threats pass over them,
+// four at a time where the processor has the lanes.
 void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
-                         const std::vector<float>& uz, std::vector<float>& away, std::vector<float>& threatFloor) {
+                         const std::vector<float>& uz, std::size_t first, std::vector<float>& away,
+                         std::vector<float>& threatFloor) {
   constexpr std::size_t kBlock = 512;
   const std::size_t n = threats.at.size(), m = ux.size();
-  for (std::size_t begin = 0; begin < m; begin += kBlock) {
+  for (std::size_t begin = first; begin < m; begin += kBlock) {
     const std::size_t end = std::min(m, begin + kBlock);
     for (std::size_t i = 0; i < n; ++i) {
       const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
@@ -294,29 +295,34 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     uy.push_back(u.y);
     uz.push_back(u.z);
   }
+  const std::size_t m = marks.size();
+  // The away score is never below 0 and each threat adds at most 15 to the
+  // threat score: the first mark with a clear route is taken whatever it
+  // scores (while the threats are fewer than 1e6 / 15). Until then only the
+  // routes decide, so no mark before it needs a score, and a search whose
+  // every route is blocked (the costly case) adds up none.
+  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
+  std::size_t first = 0;
+  // Most routes tried from one place run into the same few walls.
+  RouteWalls walls;
+  if (firstBeatsNone) {
+    while (first < m && RouteSegmentCostPast(from, MarkAnchorPoint(marks[first], s), box, walls, level) >= kFar)
+      ++first;
+    if (first == m) return nullptr;
+  }
   // Every mark's away score as the search adds it (threat by threat), and a
   // floor under its threat score: each threat ahead adds c x c or, near the
   // way, more than 5. Marks side by side, so the loop runs wide.
-  const std::size_t m = marks.size();
   std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
-  AddThreatDirections(threats, ux, uy, uz, away, threatFloor);
+  AddThreatDirections(threats, ux, uy, uz, first, away, threatFloor);
 
   float bestAway = -kFar, bestThreat = kFar;
-  // The away score is never below 0 and each threat adds at most 15 to the
-  // threat score: the first mark with a clear route is taken whatever it
-  // scores (while the threats are fewer than 1e6 / 15).
-  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
   NavMark* result = nullptr;
-  for (std::size_t k = 0; k < m; ++k) {
+  for (std::size_t k = first; k < m; ++k) {
     NavMark* q = marks[k];
+    // The first mark with a clear route is taken; its route is known.
     const bool routeFirst = !result && firstBeatsNone;
-    if (routeFirst) {
-      // Until a mark is taken any mark beats the start scores: its route
-      // decides, and only a taken mark needs its threat score.
-      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
-    } else if (away[k] < bestAway || threatFloor[k] > bestThreat) {
-      continue;
-    }
+    if (!routeFirst && (away[k] < bestAway || threatFloor[k] > bestThreat)) continue;
     // The threat score in threat order; it only grows.
     const Vec3 v = q->position - from;
     float threat = 0;
@@ -331,7 +337,7 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     if (lost) continue;
     if (!routeFirst) {
       if (away[k] < bestAway || threat > bestThreat) continue;
-      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
+      if (RouteSegmentCostPast(from, MarkAnchorPoint(q, s), box, walls, level) >= kFar) continue;
     }
     result = q;
     bestAway = away[k];
