@@ -137,15 +137,21 @@ void AiBenchEvents(AiBenchSides& s, int frame, std::mt19937& rng) {
   }
 }
 
-// One AI tick at 30 Hz, its phases timed as the tick runs them.
+// One AI tick at 30 Hz, its phases timed as the tick runs them: the
+// warnings and emergency plans actor by actor, the sides' step (in it the
+// reports, the search for unknown dead, the plans and the maintenance) and
+// the pending records.
 void BM_AiTick(benchmark::State& state) {
   SeededRandomScope seeded(11);
   AiBenchSides s(int(state.range(0)), int(state.range(1)));
   std::mt19937 rng(5);
   const float dt = 1.0f / 30;
-  std::vector<double> warn, emergency, sides, pending, total;
+  std::vector<double> warn, emergency, sides, pending, total, reports, deads, plans, maintenance;
+  AiPhaseTimes phases;
+  SetAiPhaseTimes(&phases);
   int frame = 0;
   for (auto _ : state) {
+    phases = AiPhaseTimes{};
     AiBenchEvents(s, frame++, rng);
     const auto t0 = Clock::now();
     double w = 0, e = 0;
@@ -166,6 +172,10 @@ void BM_AiTick(benchmark::State& state) {
       TickComputerSide(side, dt);
     }
     sides.push_back(bench::Since(t1));
+    reports.push_back(phases.reports);
+    deads.push_back(phases.deads);
+    plans.push_back(phases.plans);
+    maintenance.push_back(phases.maintenance);
     const auto t2 = Clock::now();
     for (ZMonster* m : s.Actors()) m->m_Perception.FreePendingList();
     AgeGlobalWarnings(dt);
@@ -174,9 +184,14 @@ void BM_AiTick(benchmark::State& state) {
     warn.push_back(w);
     emergency.push_back(e);
   }
+  SetAiPhaseTimes(nullptr);
   bench::Percentiles(state, warn, "warnings_");
   bench::Percentiles(state, emergency, "emergency_");
   bench::Percentiles(state, sides, "sides_");
+  bench::Percentiles(state, reports, "reports_");
+  bench::Percentiles(state, deads, "deads_");
+  bench::Percentiles(state, plans, "plans_");
+  bench::Percentiles(state, maintenance, "maintenance_");
   bench::Percentiles(state, pending, "pending_");
   bench::Percentiles(state, total, "tick_");
 }

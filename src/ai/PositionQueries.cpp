@@ -164,19 +164,63 @@ ThreatFrom MakeThreatFrom(const Vec3& from, const Vec3& threat, float awayWeight
   return t;
 }
 
-// The threats of one cover search side by side: direction, weight, place.
+// The threats of one cover search side by side: direction, weight, place,
+// and the place less the searcher's.
 struct CoverThreats {
   std::vector<float> dirX, dirY, dirZ, weight;
+  std::vector<float> atX, atY, atZ, relX, relY, relZ;
   std::vector<Vec3> at;
-  void Add(const ThreatFrom& t) {
+  void Add(const ThreatFrom& t, const Vec3& from) {
     if (!t.valid) return;
     dirX.push_back(t.dir.x);
     dirY.push_back(t.dir.y);
     dirZ.push_back(t.dir.z);
     weight.push_back(t.awayWeight);
     at.push_back(t.at);
+    atX.push_back(t.at.x);
+    atY.push_back(t.at.y);
+    atZ.push_back(t.at.z);
+    const Vec3 rel = t.at - from;
+    relX.push_back(rel.x);
+    relY.push_back(rel.y);
+    relZ.push_back(rel.z);
   }
 };
+
+// For threats i..i+3 and the way from the searcher to a mark (unit
+// direction u, length squared dd): each threat's cosine with the way and
+// its squared distance from it, every lane made with the operations of the
+// one-threat code in its order (Dot, PointSegmentDistSq), so to the bit.
+void FourThreatsAlongWay(const CoverThreats& t, std::size_t i, const Vec3& from, const Vec3& way, float dd,
+                         const Vec3& u, float c[4], float dist[4]) {
+#if defined(__SSE2__)
+  const __m128 cx = _mm_mul_ps(_mm_loadu_ps(&t.dirX[i]), _mm_set1_ps(u.x));
+  const __m128 cy = _mm_mul_ps(_mm_loadu_ps(&t.dirY[i]), _mm_set1_ps(u.y));
+  const __m128 cz = _mm_mul_ps(_mm_loadu_ps(&t.dirZ[i]), _mm_set1_ps(u.z));
+  _mm_storeu_ps(c, _mm_add_ps(_mm_add_ps(cx, cy), cz));
+  const __m128 wx = _mm_set1_ps(way.x), wy = _mm_set1_ps(way.y), wz = _mm_set1_ps(way.z);
+  const __m128 proj =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&t.relX[i]), wx), _mm_mul_ps(_mm_loadu_ps(&t.relY[i]), wy)),
+                 _mm_mul_ps(_mm_loadu_ps(&t.relZ[i]), wz));
+  const __m128 vdd = _mm_set1_ps(dd);
+  // proj <= 0: 0; else proj >= dd: 1; else proj / dd (a number that is
+  // none falls through to the division, as in the one-threat code).
+  const __m128 atStart = _mm_cmple_ps(proj, _mm_setzero_ps());
+  const __m128 atEnd = _mm_cmpge_ps(proj, vdd);
+  const __m128 inside = _mm_or_ps(_mm_and_ps(atEnd, _mm_set1_ps(1.0f)), _mm_andnot_ps(atEnd, _mm_div_ps(proj, vdd)));
+  const __m128 s = _mm_andnot_ps(atStart, inside);
+  const __m128 rx = _mm_sub_ps(_mm_loadu_ps(&t.atX[i]), _mm_add_ps(_mm_set1_ps(from.x), _mm_mul_ps(wx, s)));
+  const __m128 ry = _mm_sub_ps(_mm_loadu_ps(&t.atY[i]), _mm_add_ps(_mm_set1_ps(from.y), _mm_mul_ps(wy, s)));
+  const __m128 rz = _mm_sub_ps(_mm_loadu_ps(&t.atZ[i]), _mm_add_ps(_mm_set1_ps(from.z), _mm_mul_ps(wz, s)));
+  _mm_storeu_ps(dist, _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz)));
+#else
+  (void)dd;
+  for (std::size_t j = 0; j < 4; ++j) {
+    c[j] = t.dirX[i + j] * u.x + t.dirY[i + j] * u.y + t.dirZ[i + j] * u.z;
+    dist[j] = PointSegmentDistSq(t.at[i + j], from, way, nullptr);
+  }
+#endif
+}
 
 // A navigation searcher standing for one danger channel (only its slot is read).
 class ChannelSlot : public NavSearcher {
@@ -229,16 +273,17 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
 
 namespace {
 
-// Every mark's away score and threat floor, threat by threat in threat
-// order (each sum is added up as the one-mark-at-a-time loop adds it, so
-// the scores are the same to the bit). Marks go in blocks that stay in the
-// first-level cache while all the threats pass over them, four at a time
-// where the processor has the lanes.
+// Every mark's away score and threat floor from mark `first` on, threat by
+// threat in threat order (each sum is added up as the one-mark-at-a-time
+// loop adds it, so the scores are the same to the bit). Marks go in blocks
+// that stay in the first-level cache while all the threats pass over them,
+// four at a time where the processor has the lanes.
 void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
-                         const std::vector<float>& uz, std::vector<float>& away, std::vector<float>& threatFloor) {
+                         const std::vector<float>& uz, std::size_t first, std::vector<float>& away,
+                         std::vector<float>& threatFloor) {
   constexpr std::size_t kBlock = 512;
   const std::size_t n = threats.at.size(), m = ux.size();
-  for (std::size_t begin = 0; begin < m; begin += kBlock) {
+  for (std::size_t begin = first; begin < m; begin += kBlock) {
     const std::size_t end = std::min(m, begin + kBlock);
     for (std::size_t i = 0; i < n; ++i) {
       const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
@@ -277,8 +322,8 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   // The directions to the threats are the same for every mark: made once;
   // a threat standing on the actor gives none and is left out.
   CoverThreats threats;
-  ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f)); });
-  threats.Add(MakeThreatFrom(from, danger, 5.0f));
+  ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f), from); });
+  threats.Add(MakeThreatFrom(from, danger, 5.0f), from);
   const std::size_t n = threats.at.size();
 
   // The marks 10 to 100 away, in list order, with their unit directions.
@@ -294,44 +339,59 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     uy.push_back(u.y);
     uz.push_back(u.z);
   }
+  const std::size_t m = marks.size();
+  // The away score is never below 0 and each threat adds at most 15 to the
+  // threat score: the first mark with a clear route is taken whatever it
+  // scores (while the threats are fewer than 1e6 / 15). Until then only the
+  // routes decide, so no mark before it needs a score, and a search whose
+  // every route is blocked (the costly case) adds up none.
+  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
+  std::size_t first = 0;
+  // Most routes tried from one place run into the same few walls.
+  RouteWalls walls;
+  if (firstBeatsNone) {
+    while (first < m && RouteSegmentCostPast(from, MarkAnchorPoint(marks[first], s), box, walls, level) >= kFar)
+      ++first;
+    if (first == m) return nullptr;
+  }
   // Every mark's away score as the search adds it (threat by threat), and a
   // floor under its threat score: each threat ahead adds c x c or, near the
   // way, more than 5. Marks side by side, so the loop runs wide.
-  const std::size_t m = marks.size();
   std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
-  AddThreatDirections(threats, ux, uy, uz, away, threatFloor);
+  AddThreatDirections(threats, ux, uy, uz, first, away, threatFloor);
 
   float bestAway = -kFar, bestThreat = kFar;
-  // The away score is never below 0 and each threat adds at most 15 to the
-  // threat score: the first mark with a clear route is taken whatever it
-  // scores (while the threats are fewer than 1e6 / 15).
-  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
   NavMark* result = nullptr;
-  for (std::size_t k = 0; k < m; ++k) {
+  for (std::size_t k = first; k < m; ++k) {
     NavMark* q = marks[k];
+    // The first mark with a clear route is taken; its route is known.
     const bool routeFirst = !result && firstBeatsNone;
-    if (routeFirst) {
-      // Until a mark is taken any mark beats the start scores: its route
-      // decides, and only a taken mark needs its threat score.
-      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
-    } else if (away[k] < bestAway || threatFloor[k] > bestThreat) {
-      continue;
-    }
+    if (!routeFirst && (away[k] < bestAway || threatFloor[k] > bestThreat)) continue;
     // The threat score in threat order; it only grows.
     const Vec3 v = q->position - from;
+    const Vec3 u{ux[k], uy[k], uz[k]};
+    const float dd = Dot(v, v);
     float threat = 0;
     bool lost = false;
-    for (std::size_t i = 0; i < n && !lost; ++i) {
-      const float c = threats.dirX[i] * ux[k] + threats.dirY[i] * uy[k] + threats.dirZ[i] * uz[k];
-      if (!(c > 0)) continue;
-      const float dist = PointSegmentDistSq(threats.at[i], from, v, nullptr);
+    auto add = [&](float c, float dist) {
+      if (!(c > 0)) return;
       threat += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
       lost = !routeFirst && threat > bestThreat;
+    };
+    // Four threats' cosines and distances at a time; the sum in threat order.
+    std::size_t i = 0;
+    for (; i + 4 <= n && !lost; i += 4) {
+      float c[4], dist[4];
+      FourThreatsAlongWay(threats, i, from, v, dd, u, c, dist);
+      for (int j = 0; j < 4 && !lost; ++j) add(c[j], dist[j]);
     }
+    for (; i < n && !lost; ++i)
+      add(threats.dirX[i] * ux[k] + threats.dirY[i] * uy[k] + threats.dirZ[i] * uz[k],
+          PointSegmentDistSq(threats.at[i], from, v, nullptr));
     if (lost) continue;
     if (!routeFirst) {
       if (away[k] < bestAway || threat > bestThreat) continue;
-      if (RouteSegmentCost(from, MarkAnchorPoint(q, s), box, level) >= kFar) continue;
+      if (RouteSegmentCostPast(from, MarkAnchorPoint(q, s), box, walls, level) >= kFar) continue;
     }
     result = q;
     bestAway = away[k];

@@ -1,5 +1,6 @@
 #include "ai/TacticalAi.h"
 
+#include <chrono>
 #include <string>
 
 #include "Monster/actors/ActorHooks.h"
@@ -281,13 +282,37 @@ void SearchUnknownDeads(int side, float dt) {
   }
 }
 
+AiPhaseTimes* gPhaseTimes = nullptr;
+
+// Adds the time since the last mark to one phase; nothing without a table.
+class PhaseClock {
+ public:
+  PhaseClock() {
+    if (gPhaseTimes) last_ = std::chrono::steady_clock::now();
+  }
+  void Mark(double AiPhaseTimes::*phase) {
+    if (!gPhaseTimes) return;
+    const auto now = std::chrono::steady_clock::now();
+    gPhaseTimes->*phase += std::chrono::duration<double, std::micro>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+};
+
 }  // namespace
+
+void SetAiPhaseTimes(AiPhaseTimes* times) { gPhaseTimes = times; }
 
 void TickComputerSide(int side, float dt) {
   SideAi* s = AiSide(side);
   if (!s) return;
+  PhaseClock clock;
   AnswerReports(side);
+  clock.Mark(&AiPhaseTimes::reports);
   SearchUnknownDeads(side, dt);
+  clock.Mark(&AiPhaseTimes::deads);
   // Plans; a plan's step may rebuild the tables, so counts are read afresh.
   for (int i = 0; i < s->GroupCount(); ++i) {
     AiGroup* g = s->Group(i);
@@ -296,13 +321,16 @@ void TickComputerSide(int side, float dt) {
       if (g->m_Plans->m_Type == 16) {
         g->FreePlans();
         ActorNeighbours().RecomputeRelations();
+        clock.Mark(&AiPhaseTimes::plans);
         return;
       }
       g->PopPlan();
     }
     if (!g->m_Plans && g->m_Units) ChooseDefaultPlan(g, &g->m_Zone, ZoneShare(side));
   }
+  clock.Mark(&AiPhaseTimes::plans);
   MaintainGroups(side);
+  clock.Mark(&AiPhaseTimes::maintenance);
 }
 
 void TickScriptedSide(int side, float dt) {

@@ -66,6 +66,12 @@ bool AnyEnemiesPresent();
 // while orders are rehearsed in hard pause; a network client skips it here).
 void TickTacticalAi(float dt);
 void TickComputerSide(int side, float dt);
+// Where a computer side's step spends its time, in microseconds added up
+// phase by phase. Only a benchmark sets one; unset, each phase pays one test.
+struct AiPhaseTimes {
+  double reports = 0, deads = 0, plans = 0, maintenance = 0;
+};
+void SetAiPhaseTimes(AiPhaseTimes* times);
 void TickScriptedSide(int side, float dt);
 // Marks of the zone tree's root list + 1 over the side's group count.
 int ZoneShare(int side);

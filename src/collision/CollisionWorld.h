@@ -256,6 +256,13 @@ class CollisionWorld {
   CollideTriRef* CollectSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                                      ModelDistNode** models);
   CollideTri* SweepFirstHit(const SweepBox& box, bool withModels, bool withType9);
+  // True when TestSweptBox, without doors, surely finds the move blocked
+  // because the box touches one of the triangles (nulls skipped) in a cell
+  // and list its walk looks at, or a shortcut of it blocks the move; false
+  // leaves the answer to it. Many moves from one place run into the same
+  // walls: the triangles that blocked the last ones are a cheap first test.
+  bool SweepMeets(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                  const CollideTri* const* tris, int count) const;
   // The leaf table blocks the move at once (both points in the ground band).
   bool LeafBlocks(const Vec3& from, const Vec3& to) const;
 
@@ -307,6 +314,8 @@ class CollisionWorld {
 
  private:
   void ClearAllStamps();
+  struct SweepWalk;
+  SweepWalk StartSweepWalk(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax) const;
   void FreeGrid();
   void TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list);
   // Fills each cell's triangle height span (cells with a doubtful triangle

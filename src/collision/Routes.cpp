@@ -24,9 +24,9 @@ namespace {
 CollisionWorld* Level(CollisionWorld* w) { return w ? w : CurrentCollisionWorld(); }
 
 bool SweptBlocked(CollisionWorld& w, const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
-                  DoorNode** doors) {
+                  DoorNode** doors, CollideTri** blocker = nullptr) {
   Vec3 a = from, b = to;
-  return w.TestSweptBox(a, b, boxMin, boxMax, nullptr, doors);
+  return w.TestSweptBox(a, b, boxMin, boxMax, blocker, doors);
 }
 
 // The middle of the leg must stand over ground.
@@ -37,7 +37,7 @@ bool GroundUnderMiddle(CollisionWorld& w, const Vec3& from, const Vec3& to) {
 }
 
 float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const BoundBox& box, float limit, bool sloped,
-               DoorNode** doors) {
+               DoorNode** doors, RouteWalls* walls = nullptr) {
   CollisionWorld* w = Level(world);
   const float d = Vec3Distance(from, to);
   if (d > limit) return kNavImpossible;
@@ -48,7 +48,20 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
   // fails whatever the sweep finds (a door list is the sweep's to fill).
   const bool groundFirst = !doors && d > 2;
   if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
-  if (SweptBlocked(*w, from, to, mn, box.max, doors)) return kNavImpossible;
+  if (walls) {
+    // Without doors: the sweep's answer is only blocked or not.
+    if (w->SweepMeets(from, to, mn, box.max, walls->tri, RouteWalls::kCount)) return kNavImpossible;
+    CollideTri* wall = nullptr;
+    if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
+      if (wall) {
+        walls->tri[walls->next] = wall;
+        walls->next = (walls->next + 1) % RouteWalls::kCount;
+      }
+      return kNavImpossible;
+    }
+  } else if (SweptBlocked(*w, from, to, mn, box.max, doors)) {
+    return kNavImpossible;
+  }
   if (!groundFirst && d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
   return d;
 }
@@ -57,6 +70,11 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
 
 float RouteSegmentCost(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world) {
   return Straight(world, from, to, box, INFINITY, false, nullptr);
+}
+
+float RouteSegmentCostPast(const Vec3& from, const Vec3& to, const BoundBox& box, RouteWalls& walls,
+                           CollisionWorld* world) {
+  return Straight(world, from, to, box, INFINITY, false, nullptr, &walls);
 }
 
 float RouteSegmentCostWithin(const Vec3& from, const Vec3& to, const BoundBox& box, float limit,

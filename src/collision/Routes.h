@@ -6,6 +6,7 @@
 #include "core/MathTypes.h"
 
 class CollisionWorld;
+struct CollideTri;
 struct DoorNode;
 
 // A point of a detailed route (small-block pool); the head is nearest to the
@@ -19,6 +20,18 @@ struct RoutePoint {
 // Every cost is the straight distance, or 1,000,000 for an impossible leg.
 // `world` null means the current level.
 float RouteSegmentCost(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world = nullptr);
+// The triangles that stopped the last sweeps of a run of legs from one
+// place (most run into the same few walls), the newest in turn replacing
+// the oldest.
+struct RouteWalls {
+  static constexpr int kCount = 4;
+  const CollideTri* tri[kCount] = {};
+  int next = 0;
+};
+// RouteSegmentCost, the same answer; a sweep that surely meets one of the
+// walls is not made, and a wall that stops a sweep joins them.
+float RouteSegmentCostPast(const Vec3& from, const Vec3& to, const BoundBox& box, RouteWalls& walls,
+                           CollisionWorld* world = nullptr);
 float RouteSegmentCostWithin(const Vec3& from, const Vec3& to, const BoundBox& box, float limit,
                              CollisionWorld* world = nullptr);
 float RouteSegmentCostNear(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world = nullptr);

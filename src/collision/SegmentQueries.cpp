@@ -475,6 +475,17 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
   int x0, x1, z0, z1;
   if (!m_Grid || !CellIndex(from.x, x0) || !CellIndex(to.x, x1) || !CellIndex(from.z, z0) || !CellIndex(to.z, z1))
     return false;
+  // A segment inside one cell and clear of the height span of the cell's
+  // triangles meets none of them (the cell walk skips them the same way):
+  // with no models to look for, nothing is hit. Short ground tests under a
+  // leg's middle, most of them over no ground at all, end here.
+  if (x0 == x1 && z0 == z1 && !(flags & sqModels)) {
+    const GridCell& c = m_Grid[x0][z0];
+    if (std::fmin(from.y, to.y) > c.triHigh || std::fmax(from.y, to.y) < c.triLow) {
+      hit.m_Model = nullptr;
+      return false;
+    }
+  }
   NextQueryStamp();
   const QueryRules& rules = RulesFor(flags, std::fabs(d.y) <= 0.01f);
   TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, m_Walk.cells};

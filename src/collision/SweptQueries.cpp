@@ -38,19 +38,72 @@ bool CollisionWorld::TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, cons
   return TraceSweptBoxGrid(from, to, boxMin, boxMax, blocker, doors);
 }
 
+// What a swept-box walk over the grid needs before its first cell: the
+// box, the cells at its ends and the lists its height and slope bring in;
+// `blocked` when a shortcut already answers (the leaf table, the grid left).
+struct CollisionWorld::SweepWalk {
+  SweepBox box;
+  int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+  bool steep = false, low = false, high = false;
+  bool blocked = false;
+};
+
+CollisionWorld::SweepWalk CollisionWorld::StartSweepWalk(const Vec3& from, const Vec3& to, const Vec3& boxMin,
+                                                         const Vec3& boxMax) const {
+  SweepWalk w;
+  w.steep = std::fabs(from.y - to.y) > 0.2f;
+  w.low = from.y <= m_GroundBandLow || to.y <= m_GroundBandLow;
+  const float top = m_GroundBandLow + m_GroundBandHeight;
+  w.high = from.y >= top || to.y >= top;
+  if (!w.steep && !w.low && !w.high && LeafBlocks(from, to)) {
+    w.blocked = true;
+    return w;
+  }
+  w.box.Build(boxMin, boxMax, from, to);
+  // The box leaving the grid is blocked.
+  w.blocked = !m_Grid || !CellIndex(w.box.startCentre.x, w.x0) || !CellIndex(w.box.endCentre.x, w.x1) ||
+              !CellIndex(w.box.startCentre.z, w.z0) || !CellIndex(w.box.endCentre.z, w.z1);
+  return w;
+}
+
+bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                const CollideTri* const* tris, int count) const {
+  Vec3 a = from, b = to;
+  ClipSegment(a, b);
+  if (!InsideGrid(a, m_Extent) || !InsideGrid(b, m_Extent)) return true;
+  const SweepWalk w = StartSweepWalk(a, b, boxMin, boxMax);
+  if (w.blocked) return true;
+  const Vec3 d = b - a;
+  for (int k = 0; k < count; ++k) {
+    const CollideTri* tri = tris[k];
+    if (!tri || !w.box.TestTriangle(*tri)) continue;
+    // The walk stops only at a blocker, so reaching a cell that lists the
+    // triangle where the walk looks means the walk is blocked by then.
+    auto lists = [&](const TriList& l) {
+      for (int i = 0; i < l.count; ++i)
+        if (l.slots[i] == tri) return true;
+      return false;
+    };
+    bool met = false;
+    WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
+                  [&](int x, int z, bool) {
+                    const GridCell& c = m_Grid[x][z];
+                    met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
+                          (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
+                    return met;
+                  });
+    if (met) return true;
+  }
+  return false;
+}
+
 bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                                        CollideTri** blocker, DoorNode** doors) {
-  const bool steep = std::fabs(from.y - to.y) > 0.2f;
-  const bool low = from.y <= m_GroundBandLow || to.y <= m_GroundBandLow;
-  const float top = m_GroundBandLow + m_GroundBandHeight;
-  const bool high = from.y >= top || to.y >= top;
-  if (!steep && !low && !high && LeafBlocks(from, to)) return true;
-  SweepBox box;
-  box.Build(boxMin, boxMax, from, to);
-  int x0, x1, z0, z1;
-  if (!m_Grid || !CellIndex(box.startCentre.x, x0) || !CellIndex(box.endCentre.x, x1) ||
-      !CellIndex(box.startCentre.z, z0) || !CellIndex(box.endCentre.z, z1))
-    return true;  // the box leaves the grid
+  const SweepWalk walk = StartSweepWalk(from, to, boxMin, boxMax);
+  if (walk.blocked) return true;
+  const SweepBox& box = walk.box;
+  const bool low = walk.low, high = walk.high, steep = walk.steep;
+  const int x0 = walk.x0, x1 = walk.x1, z0 = walk.z0, z1 = walk.z1;
   NextQueryStamp();
   const Vec3 d = to - from;
   bool blocked = false;

@@ -1,7 +1,7 @@
 // The segment tree against the grid walk and against a loop over every
 // triangle, on DEMO, OUTPOST and a generated level of 100,000 triangles:
 // random segments of every kind the game asks (short sight lines, long
-// picks from above, drops, level lines along floors), under the game's
+// picks from above, drops, ground probes, level lines along floors), under the game's
 // flag sets, with doors in both states. Every answer must be the walk's to
 // the bit; its distance must be the loop's nearest.
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed
   for (int i = 0; i < n; ++i) {
     Vec3 a{xz(rng), y(rng), xz(rng)};
     Vec3 b;
-    switch (i % 5) {
+    switch (i % 6) {
       case 0:
       case 1: {
         const float l = len(rng), t = ang(rng);
@@ -169,6 +169,9 @@ std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed
         break;
       case 3:  // a drop
         b = {a.x, a.y - 200, a.z};
+        break;
+      case 5:  // a probe for the ground under a leg's middle
+        b = {a.x, a.y - 0.75f, a.z};
         break;
       default: {  // level, at a whole or half height (floors, roofs)
         a.y = std::round(a.y * 2) / 2;
