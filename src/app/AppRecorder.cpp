@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionNet.h"
 #include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
@@ -101,7 +102,9 @@ class AppRecorderHooks : public RecorderHooks {
 // ---- developer commands ----
 
 // One actor's line of the digest: its id, place (to the centimetre) and,
-// unless only places are asked for, health and queued action kinds.
+// unless only places are asked for, health and the kinds of its queued
+// actions that every machine shares. Turns and holds are each machine's own
+// (the AI's aims, which a playback does not run), so they are left out.
 std::string DigestLine(const ZMonster& a, bool placesOnly) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "%d %.2f %.2f %.2f", a.GUMID, a.m_Position.x, a.m_Position.y, a.m_Position.z);
@@ -109,7 +112,8 @@ std::string DigestLine(const ZMonster& a, bool placesOnly) {
   if (placesOnly) return line;
   std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
   line += buf;
-  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next) line += std::to_string(q->WType) + ",";
+  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next)
+    if (IsReplicatedAction(*q)) line += std::to_string(q->WType) + ",";
   return line;
 }
 
@@ -196,6 +200,9 @@ void AppActorHooks::RecordFinishedAction(ZMonster* actor, const QueuedAction*) {
 
 void AppActorHooks::SendHealth(ZMonster* actor, float hp, float ph, bool legs) {
   if (actor) SendActorHealth(*actor, hp, ph, legs);
+}
+void AppActorHooks::SendDeath(ZMonster* actor, const DeathRecord& record) {
+  if (actor) SendActorDeath(*actor, record);
 }
 
 int AppEffectsHooks::RecorderState() { return TheRecorder().GetState(); }

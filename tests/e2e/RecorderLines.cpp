@@ -1,7 +1,8 @@
 // The gameplay recorder in the running demo: "Rec start fight", the
 // firefight of Demo\Firefight, "Rec stop"; "Rec play fight" loads the save
 // the recording began with and plays the records back to the same end (the
-// actors' places, health and queues, as dev_digest hashes them). Seeking,
+// actors' places, health, deaths and shared actions, as dev_digest hashes
+// them). Seeking,
 // damaged files and refused names leave the game going.
 #include <filesystem>
 #include <fstream>
@@ -115,15 +116,15 @@ const Line kRecorderLines[] = {
        EXPECT_FLOAT_EQ(gTimeManager->Velocity(), 0.2f);
      }},
 
-    // ... with their health and queues as well.
+    // ... with their health, the dead dead, and the shared actions queued.
     {"PlaybackEndsAtTheRecordedDigest",
      [](Game& g) {
+       // The fight kills: the line shows deaths replayed, not a fight without any.
+       ASSERT_NE(g_digestLines.find(" dead"), std::string::npos) << g_digestLines;
        StartPlayback(g, "fight");
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
-     },
-     "a playback that replays the fight's deaths and the queues they leave (bullets carry their shot's numbers "
-     "and the wounds now match)"},
+     }},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
     // the end comes back at the end.
@@ -134,12 +135,12 @@ const Line kRecorderLines[] = {
        EXPECT_TRUE(Has(out, "at 6.0")) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying);
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds)) << Joined(g.Say("dev_recorder"));
-       EXPECT_EQ(Digest(g, true), g_places);
+       EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines"));
 
        StartPlayback(g, "fight");
        out = g.Say("dev_seek 100000");
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle) << Joined(out);
-       EXPECT_EQ(Digest(g, true), g_places);
+       EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines"));
      }},
 
     // A recording cut inside a record, or with a record of length 0, is
@@ -226,28 +227,12 @@ const Line kRecorderLines[] = {
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"RecorderState",
-                                "RecordedVelocity",
-                                "SetRecorderVelocity",
-                                "StopRecorder",
-                                "ClearRecorderQueue",
-                                "RecordPauseChange",
-                                "FreeRecordedAction",
-                                "RecorderShowsAll",
-                                "RecorderPlaying",
-                                "IsRecording",
-                                "RecordOutgoing",
-                                "RecorderTick",
-                                "RecordScriptCall",
-                                "RecordQueuedActions",
-                                "RecordFinishedAction",
-                                "SaveStartingGame",
-                                "LoadStartingGame",
-                                "PlayActorRecord",
-                                "ApplyPauseBits",
-                                "DataCheck",
-                                "SetTimeScale",
-                                "RunFrame",
+       for (const char* hook : {"RecorderState",      "RecordedVelocity",    "SetRecorderVelocity",  "StopRecorder",
+                                "ClearRecorderQueue", "RecordPauseChange",   "FreeRecordedAction",   "RecorderShowsAll",
+                                "RecorderPlaying",    "IsRecording",         "RecordOutgoing",       "RecorderTick",
+                                "RecordScriptCall",   "RecordQueuedActions", "RecordFinishedAction", "SendHealth",
+                                "SendDeath",          "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",
+                                "ApplyPauseBits",     "DataCheck",           "SetTimeScale",         "RunFrame",
                                 "PauseBits"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
