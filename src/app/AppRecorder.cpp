@@ -29,6 +29,7 @@
 #include "menus/MenuHooks.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/RecordedScriptCalls.h"
+#include "tactical/camera/TacticalCamera.h"
 
 namespace {
 
@@ -96,6 +97,19 @@ class AppRecorderHooks : public RecorderHooks {
     if (!gApp) return 0;
     const Pauser& p = gApp->m_Pauser;
     return (p.m_Pause ? 1 : 0) | (p.m_HardPause ? 2 : 0) | (p.m_SystemPause ? 4 : 0);
+  }
+  bool CameraPose(Vec3* position, Vec3* angles) override {
+    if (!HasTacticalCamera() || !position || !angles) return false;
+    const TacticalCamera& cam = TheTacticalCamera();
+    *position = cam.m_Position;
+    *angles = {cam.m_Angles.pitch, cam.m_Angles.yaw, cam.m_Angles.roll};
+    return true;
+  }
+  void ApplyCameraPose(const Vec3& position, const Vec3& angles) override {
+    if (!HasTacticalCamera()) return;
+    TacticalCamera& cam = TheTacticalCamera();
+    cam.SetPosition(position, true);
+    cam.SetAngles({angles.x, angles.y, angles.z});
   }
 };
 
@@ -184,6 +198,7 @@ void AppShellHooks::SetRecorderVelocity(float v) { TheRecorder().SetVelocity(v);
 void AppShellHooks::StopRecorder() { TheRecorder().Stop(true); }
 void AppShellHooks::ClearRecorderQueue() { TheRecorder().ClearQueue(); }
 void AppShellHooks::RecordPauseChange(int bits) { TheRecorder().RecordPauseChange(bits); }
+void AppShellHooks::OptimiseCameraPath(const char* name) { ::OptimiseCameraPath(name ? name : ""); }
 
 int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {

@@ -53,4 +53,5 @@ class AppShellHooks : public ShellHooks {
   void StopRecorder() override;
   void ClearRecorderQueue() override;
   void RecordPauseChange(int bits) override;
+  void OptimiseCameraPath(const char* name) override;
 };

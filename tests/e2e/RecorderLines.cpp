@@ -14,8 +14,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Recorder.h"
+#include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "platform/fs/FileSystem.h"
+#include "tactical/camera/TacticalCamera.h"
 
 namespace {
 
@@ -223,17 +225,66 @@ const Line kRecorderLines[] = {
        DropRecording("health");
      }},
 
+    // The camera flown while recording is written beside the recording; the
+    // playback flies it again, whatever the player had done with it since,
+    // and "O NAME" on the command line thins the path of a straight flight.
+    {"PlaybackFollowsTheRecordedCamera",
+     [](Game& g) {
+       DropRecording("pan");
+       Unpause(g);
+       // The last playback left the clock slow; the flight is timed at full speed.
+       ASSERT_TRUE(gTimeManager);
+       gTimeManager->SetVelocity(1.0f);
+       TacticalCamera& cam = TheTacticalCamera();
+       const Vec3 start{-10, 12, -20};
+       cam.SetPosition(start, true);
+       cam.SetAngles({-0.6f, 0.2f, 0});
+       ASSERT_TRUE(Has(g.Say("Rec start pan"), "Recording to"));
+       // A flight along x at 3 m/s for 4 s, turning as it goes.
+       std::vector<Vec3> flown;
+       for (int i = 0; i < 120; ++i) {
+         cam.SetPosition({start.x + 0.1f * i, start.y, start.z}, true);
+         cam.SetAngles({-0.6f, 0.2f + 0.005f * i, 0});
+         flown.push_back(cam.m_Position);
+         g.Frames(1);
+       }
+       const std::vector<std::string> out = g.Say("Rec stop");
+       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       ASSERT_TRUE(fs::exists(Path("pan.rcm")));
+       EXPECT_NE(g.RunLog().find("camera keys"), std::string::npos);
+
+       cam.SetPosition({30, 15, 30}, true);
+       StartPlayback(g, "pan");
+       EXPECT_GT(TheRecorder().CameraKeys().size(), 5u);
+       g.Seconds(2);
+       EXPECT_NEAR(cam.m_Position.x, flown[60].x, 1.5f)
+           << Joined(g.Say("dev_recorder")) << "half-way the camera is half-way along";
+       EXPECT_NEAR(cam.m_Position.z, start.z, 0.05f);
+       ASSERT_TRUE(UntilPlaybackEnds(g, 5));
+       EXPECT_NEAR(cam.m_Position.x, flown.back().x, 1.5f);
+       EXPECT_NEAR(cam.m_Angles.yaw, 0.2f + 0.005f * 119, 0.06f);
+
+       const std::uintmax_t before = fs::file_size(Path("pan.rcm"));
+       EXPECT_EQ(StartGame("O pan"), 0);
+       plat::fs::InvalidateCache();
+       EXPECT_LT(fs::file_size(Path("pan.rcm")), before);
+       EXPECT_EQ(fs::file_size(Path("pan.rcm")) % 28, 0u);
+       EXPECT_NE(g.RunLog().find("pan.rcm thinned"), std::string::npos);
+       DropRecording("pan");
+     }},
+
     // The recorder answers its entries of the game's tables.
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"RecorderState",      "RecordedVelocity",    "SetRecorderVelocity",  "StopRecorder",
-                                "ClearRecorderQueue", "RecordPauseChange",   "FreeRecordedAction",   "RecorderShowsAll",
-                                "RecorderPlaying",    "IsRecording",         "RecordOutgoing",       "RecorderTick",
-                                "RecordScriptCall",   "RecordQueuedActions", "RecordFinishedAction", "SendHealth",
-                                "SendDeath",          "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",
-                                "ApplyPauseBits",     "DataCheck",           "SetTimeScale",         "RunFrame",
-                                "PauseBits"})
+       for (const char* hook :
+            {"RecorderState",      "RecordedVelocity",    "SetRecorderVelocity",  "StopRecorder",
+             "ClearRecorderQueue", "RecordPauseChange",   "FreeRecordedAction",   "RecorderShowsAll",
+             "RecorderPlaying",    "IsRecording",         "RecordOutgoing",       "RecorderTick",
+             "RecordScriptCall",   "RecordQueuedActions", "RecordFinishedAction", "SendHealth",
+             "SendDeath",          "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",
+             "ApplyPauseBits",     "DataCheck",           "SetTimeScale",         "RunFrame",
+             "PauseBits",          "CameraPose",          "ApplyCameraPose",      "OptimiseCameraPath"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };
