@@ -537,10 +537,16 @@ void GamePlayRecorder::SeekTo(float seconds) {
     if (!ran || !(m_PlayPosition > before)) break;
   }
   if (m_State != kPlaying) return;
-  m_State = savedState;
   m_Velocity = savedVelocity;
-  // A seek to the end or past it ends the playback there.
-  if (pastEnd && m_Next >= m_Records.size()) EndPlayback();
+  if (pastEnd) {
+    // A seek to the end or past it ends the playback there, with every
+    // record played: the last ones, due exactly at the end, are still
+    // waiting for the delay to go below zero.
+    while (m_State == kPlaying && m_Next < m_Records.size()) PlayRecord(m_Records[m_Next++]);
+    if (m_State == kPlaying) EndPlayback();
+    return;
+  }
+  m_State = savedState;
 }
 
 bool OptimiseCameraPath(const std::string& name) {

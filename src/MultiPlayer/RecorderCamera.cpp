@@ -26,10 +26,14 @@ float WrappedDifference(float from, float to) {
 
 float CameraVecLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-bool AllFinite(const CameraKey& k) {
+// No level, angle or pause reaches this far: a larger value is damage, and
+// would overflow on the way between two keys.
+constexpr float kLargestKeyValue = 1e6f;
+
+bool InRange(const CameraKey& k) {
   const float v[7] = {k.duration, k.position.x, k.position.y, k.position.z, k.angles.x, k.angles.y, k.angles.z};
   for (float f : v)
-    if (!std::isfinite(f)) return false;
+    if (!std::isfinite(f) || std::fabs(f) > kLargestKeyValue) return false;
   return true;
 }
 
@@ -65,8 +69,8 @@ bool ParseCameraPath(const std::uint8_t* data, std::size_t size, std::vector<Cam
     k.duration = c.F32();
     k.position = c.V3();
     k.angles = c.V3();
-    if (!AllFinite(k)) {
-      if (why) *why = "key " + std::to_string(keys.size() + 1) + " holds a value that is not finite";
+    if (!InRange(k)) {
+      if (why) *why = "key " + std::to_string(keys.size() + 1) + " holds a value that is not finite or beyond 1e6";
       return false;
     }
     keys.push_back(k);

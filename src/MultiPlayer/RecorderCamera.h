@@ -26,8 +26,8 @@ struct CameraKey {
 // (a duration of 0 or less) is reached at once.
 void CameraPoseBetween(const CameraKey& a, const CameraKey& b, float t, Vec3* position, Vec3* angles);
 
-// The file's keys; false with `why` when a value is not finite (the whole
-// file is refused and `out` is left as it was). A cut last key is dropped
+// The file's keys; false with `why` when a value is not finite or beyond a
+// million (the whole file is refused and `out` is left as it was). A cut last key is dropped
 // with a note in `why`.
 bool ParseCameraPath(const std::uint8_t* data, std::size_t size, std::vector<CameraKey>& out, std::string* why);
 void WriteCameraPath(const std::vector<CameraKey>& keys, std::vector<std::uint8_t>& out);

@@ -294,7 +294,6 @@ bool IsBuiltSubsystem(Subsystem s) {
     case Subsystem::TacticalAi:
     case Subsystem::Strategic:
     case Subsystem::Network:
-    case Subsystem::Recorder:
       return false;
     default:
       return true;

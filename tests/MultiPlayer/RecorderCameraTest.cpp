@@ -104,13 +104,20 @@ TEST(RecorderCamera, TheFileReadsBackKeyForKeyAndADamagedOneIsHandledSafely) {
   EXPECT_EQ(back.size(), 1u);
   EXPECT_NE(why.find("cut"), std::string::npos) << why;
 
-  // A value that is not finite refuses the whole file; the list stays as it was.
-  for (std::size_t at : {std::size_t(0), std::size_t(28 + 4 * 5)}) {
+  // A value that is not finite, or so large that the way between two keys
+  // would overflow, refuses the whole file; the list stays as it was.
+  const struct {
+    std::size_t at;
+    float value;
+  } damaged[] = {{0, std::numeric_limits<float>::quiet_NaN()},
+                 {28 + 4 * 5, std::numeric_limits<float>::infinity()},
+                 {4, 3e38f},
+                 {28, -2e6f}};
+  for (const auto& d : damaged) {
     Bytes bad = bytes;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy(bad.data() + at, &nan, 4);
+    std::memcpy(bad.data() + d.at, &d.value, 4);
     back = keys;
-    EXPECT_FALSE(ParseCameraPath(bad.data(), bad.size(), back, &why)) << at;
+    EXPECT_FALSE(ParseCameraPath(bad.data(), bad.size(), back, &why)) << d.at;
     EXPECT_EQ(back.size(), 2u);
     EXPECT_NE(why.find("not finite"), std::string::npos) << why;
   }
