@@ -256,6 +256,7 @@ const Line kRecorderLines[] = {
        cam.SetPosition({30, 15, 30}, true);
        StartPlayback(g, "pan");
        EXPECT_GT(TheRecorder().CameraKeys().size(), 5u);
+       EXPECT_TRUE(Has(g.Say("dev_recorder"), "camera keys")) << "the console shows the path";
        g.Seconds(2);
        EXPECT_NEAR(cam.m_Position.x, flown[60].x, 1.5f)
            << Joined(g.Say("dev_recorder")) << "half-way the camera is half-way along";
