@@ -198,7 +198,6 @@ void AppShellHooks::SetRecorderVelocity(float v) { TheRecorder().SetVelocity(v);
 void AppShellHooks::StopRecorder() { TheRecorder().Stop(true); }
 void AppShellHooks::ClearRecorderQueue() { TheRecorder().ClearQueue(); }
 void AppShellHooks::RecordPauseChange(int bits) { TheRecorder().RecordPauseChange(bits); }
-void AppShellHooks::OptimiseCameraPath(const char* name) { ::OptimiseCameraPath(name ? name : ""); }
 
 int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {

@@ -53,5 +53,4 @@ class AppShellHooks : public ShellHooks {
   void StopRecorder() override;
   void ClearRecorderQueue() override;
   void RecordPauseChange(int bits) override;
-  void OptimiseCameraPath(const char* name) override;
 };
