@@ -130,6 +130,11 @@ void BM_WriteRecording(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t(SceneBytes().size()));
+  // What a recorded minute costs on disk beside a full save every second
+  // (the naive way to replay: keyframes only).
+  const double recordBytes = double(SceneBytes().size() - Scene().save.size());
+  state.counters["record_bytes_per_min"] = recordBytes * 60 / Scene().Total();
+  state.counters["saves_bytes_per_min"] = double(Scene().save.size()) * 60;
 }
 BENCHMARK(BM_WriteRecording)->Unit(benchmark::kMicrosecond);
 
@@ -174,6 +179,9 @@ void BM_SeekToEnd(benchmark::State& state) {
   rec.Stop(false);
   rec.ClearQueue();
   state.counters["recorded_s"] = Scene().Total();
+  // Recorded seconds played per second of the seek: how much faster than real time.
+  state.counters["times_real_time"] =
+      benchmark::Counter(Scene().Total() * double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(state.iterations() * std::int64_t(Scene().records.size()));
 }
 BENCHMARK(BM_SeekToEnd)->Unit(benchmark::kMicrosecond);
