@@ -128,6 +128,8 @@ class GamePlayRecorder {
   // The play-camera switch: the camera follows the recorded path.
   bool m_FollowCamera = true;
   const std::vector<CameraKey>& CameraKeys() const { return m_Camera.m_Keys; }
+  // The playback flies the recorded camera: the player's camera keys wait.
+  bool FliesRecordedCamera() const { return m_State == kPlaying && m_FollowCamera && !m_Camera.m_Keys.empty(); }
 
   // A safe base name, else (or empty) the next free number.
   void SetFileName(const std::string& name);

@@ -241,12 +241,14 @@ TEST_F(RecorderCameraFiles, PlaybackPutsTheCameraWhereItWasRecorded) {
     EXPECT_NEAR(hooks_.camera.x, truth[std::size_t(i)].x, 1.05f) << i;
   }
   EXPECT_GT(hooks_.applied, 50);
+  EXPECT_TRUE(rec.FliesRecordedCamera());
 
   // With the play-camera switch off the camera is the player's.
   rec.m_FollowCamera = false;
   const int applied = hooks_.applied;
   rec.Tick(0.05f);
   EXPECT_EQ(hooks_.applied, applied);
+  EXPECT_FALSE(rec.FliesRecordedCamera());
 }
 
 TEST_F(RecorderCameraFiles, ADamagedCameraFileLeavesTheCameraToThePlayer) {
@@ -266,6 +268,7 @@ TEST_F(RecorderCameraFiles, ADamagedCameraFileLeavesTheCameraToThePlayer) {
   EXPECT_TRUE(rec.CameraKeys().empty());
   for (int i = 0; i < 5; ++i) rec.Tick(0.1f);
   EXPECT_EQ(hooks_.applied, 0);
+  EXPECT_FALSE(rec.FliesRecordedCamera()) << "the player's camera keys work";
 }
 
 TEST_F(RecorderCameraFiles, OptimisingThinsTheFileInPlaceAndRefusesWhatItCannotRead) {
