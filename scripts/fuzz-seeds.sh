@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build --preset default --target sqtool >/dev/null
 scripts/build-game-folder.sh build >/dev/null
-own="fuzz_item_block fuzz_item_spec fuzz_item_files fuzz_seeme_info fuzz_last_look_at_me fuzz_seen_messages fuzz_actor_messages fuzz_pockets_ini fuzz_pocket_sets fuzz_item_net fuzz_shot_payload fuzz_action_queue fuzz_effects_section fuzz_effect_messages fuzz_action_messages fuzz_throw_record fuzz_combat_messages fuzz_camera_save fuzz_camera_path fuzz_item_use fuzz_placed_mine fuzz_item_messages fuzz_economy_ini fuzz_economy_save fuzz_bulletmaps fuzz_action_net fuzz_recording"
+own="fuzz_item_block fuzz_item_spec fuzz_item_files fuzz_seeme_info fuzz_last_look_at_me fuzz_seen_messages fuzz_actor_messages fuzz_pockets_ini fuzz_pocket_sets fuzz_item_net fuzz_shot_payload fuzz_action_queue fuzz_effects_section fuzz_effect_messages fuzz_action_messages fuzz_throw_record fuzz_combat_messages fuzz_camera_save fuzz_camera_path fuzz_item_use fuzz_placed_mine fuzz_item_messages fuzz_economy_ini fuzz_economy_save fuzz_bulletmaps fuzz_action_net fuzz_recording fuzz_recording_camera"
 if [ $# -eq 0 ] || [[ " $own " != *" $1 "* ]]; then build/bin/sqtool seeds tests/fuzz/corpus build/game "$@"; fi
 for t in $own; do
   if [ $# -gt 0 ] && [ "$1" != "$t" ]; then continue; fi

@@ -228,6 +228,7 @@ void GamePlayRecorder::SetVelocity(float v) {
 
 std::string GamePlayRecorder::SavePath() const { return std::string(kRecordingFolder) + "\\" + m_Name + ".sav"; }
 std::string GamePlayRecorder::DescriptionPath() const { return std::string(kRecordingFolder) + "\\" + m_Name + ".dsc"; }
+std::string GamePlayRecorder::CameraPathFile() const { return std::string(kRecordingFolder) + "\\" + m_Name + ".rcm"; }
 
 void GamePlayRecorder::SetFileName(const std::string& name) {
   if (!name.empty() && IsSafeRecordingName(name)) {
@@ -244,6 +245,7 @@ void GamePlayRecorder::ClearQueue() {
   m_Records.clear();
   m_Save.clear();
   m_Next = 0;
+  m_Camera.Clear();
 }
 
 bool GamePlayRecorder::StartRecording() {
@@ -318,8 +320,12 @@ void GamePlayRecorder::AddScriptRecord(int idCode, int count, const std::vector<
 }
 
 bool GamePlayRecorder::WriteFiles() {
-  if (m_Save.empty()) return false;
   plat::fs::MakeFolder(kRecordingFolder);
+  std::vector<std::uint8_t> camera;
+  WriteCameraPath(m_Camera.m_Keys, camera);
+  if (!plat::fs::WriteAtomic(CameraPathFile(), camera.data(), camera.size()))
+    LogMessage(5, "Camera path %s could not be written", CameraPathFile().c_str());
+  if (m_Save.empty()) return false;
   RecordingFile file;
   file.save = m_Save;
   file.records = m_Records;
@@ -346,8 +352,8 @@ bool GamePlayRecorder::WriteFiles() {
   ScrambleBytes(text.data(), text.size(), kDataFileScrambleState);
   ok = ok && plat::fs::WriteAtomic(DescriptionPath(), text.data(), text.size());
   if (ok)
-    LogInfo("Recording %s written: %zu records, %.1f s, %zu bytes", sav.c_str(), m_Records.size(), m_TotalTime,
-            bytes.size());
+    LogInfo("Recording %s written: %zu records, %.1f s, %zu bytes, %s", sav.c_str(), m_Records.size(), m_TotalTime,
+            bytes.size(), DescribeCameraPath(m_Camera.m_Keys).c_str());
   else
     LogMessage(5, "Recording %s could not be written", sav.c_str());
   return ok;
@@ -388,7 +394,26 @@ bool GamePlayRecorder::OpenRecording(bool loadSave) {
     return true;
   }
   OpenRecordingFile(std::move(file));
+  ReadCameraPath();
   return true;
+}
+
+void GamePlayRecorder::ReadCameraPath() {
+  m_Camera.Clear();
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::IsFile(CameraPathFile()) || !plat::fs::ReadWhole(CameraPathFile(), bytes)) return;
+  std::string why;
+  if (!ParseCameraPath(bytes.data(), bytes.size(), m_Camera.m_Keys, &why)) {
+    LogMessage(5, "Camera path %s refused: %s; the camera is left to the player", CameraPathFile().c_str(),
+               why.c_str());
+    return;
+  }
+  if (!why.empty()) LogMessage(4, "Camera path %s: %s", CameraPathFile().c_str(), why.c_str());
+}
+
+void GamePlayRecorder::FollowCamera(float d) {
+  Vec3 position, angles;
+  if (m_Camera.Follow(d, &position, &angles) && m_FollowCamera) GetRecorderHooks().ApplyCameraPose(position, angles);
 }
 
 void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
@@ -400,6 +425,7 @@ void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
   m_PlayPosition = m_Delay = 0;
   m_Next = 0;
   m_Velocity = 1.0f;
+  m_FollowCamera = true;
   m_State = m_Repeat || m_PlayOnOpen ? kPlaying : kPaused;
   m_PlayOnOpen = false;
   LogInfo("Recording %s opened: %zu records, %.1f s", m_Name.c_str(), m_Records.size(), m_TotalTime);
@@ -463,6 +489,7 @@ void GamePlayRecorder::PlayDue() {
     while (m_Next < m_Records.size() && GetRecorderHooks().IsGameFrozen()) {
       const Record& r = m_Records[m_Next++];
       m_PlayPosition += r.time;
+      m_Camera.m_Time += r.time;
       PlayRecord(r);
       if (m_State != kPlaying) return;
     }
@@ -480,6 +507,8 @@ void GamePlayRecorder::Tick(float real) {
   if (!std::isfinite(real) || real < 0) return;
   const float d = real * m_Velocity;
   if (m_State == kRecording) {
+    Vec3 position, angles;
+    if (GetRecorderHooks().CameraPose(&position, &angles)) m_Camera.Sample(d, m_TotalTime == 0, position, angles);
     m_TotalTime += d;
     m_PlayPosition += d;
     m_SinceLast += d;
@@ -487,6 +516,7 @@ void GamePlayRecorder::Tick(float real) {
     m_PlayPosition += d;
     m_Delay -= d;
     PlayDue();
+    if (m_State == kPlaying) FollowCamera(d);
   }
 }
 
@@ -507,8 +537,44 @@ void GamePlayRecorder::SeekTo(float seconds) {
     if (!ran || !(m_PlayPosition > before)) break;
   }
   if (m_State != kPlaying) return;
-  m_State = savedState;
   m_Velocity = savedVelocity;
-  // A seek to the end or past it ends the playback there.
-  if (pastEnd && m_Next >= m_Records.size()) EndPlayback();
+  if (pastEnd) {
+    // A seek to the end or past it ends the playback there, with every
+    // record played: the last ones, due exactly at the end, are still
+    // waiting for the delay to go below zero.
+    while (m_State == kPlaying && m_Next < m_Records.size()) PlayRecord(m_Records[m_Next++]);
+    if (m_State == kPlaying) EndPlayback();
+    return;
+  }
+  m_State = savedState;
+}
+
+bool OptimiseCameraPath(const std::string& name) {
+  if (!IsSafeRecordingName(name)) {
+    LogMessage(5, "Camera path: \"%s\" is not a recording's name", name.c_str());
+    return false;
+  }
+  const std::string path = std::string(kRecordingFolder) + "\\" + name + ".rcm";
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::IsFile(path) || !plat::fs::ReadWhole(path, bytes)) {
+    LogMessage(5, "Camera path %s cannot be read", path.c_str());
+    return false;
+  }
+  std::vector<CameraKey> keys;
+  std::string why;
+  if (!ParseCameraPath(bytes.data(), bytes.size(), keys, &why)) {
+    LogMessage(5, "Camera path %s refused: %s", path.c_str(), why.c_str());
+    return false;
+  }
+  if (!why.empty()) LogMessage(4, "Camera path %s: %s", path.c_str(), why.c_str());
+  const std::size_t before = keys.size();
+  const int removed = ThinCameraPath(keys);
+  bytes.clear();
+  WriteCameraPath(keys, bytes);
+  if (!plat::fs::WriteAtomic(path, bytes.data(), bytes.size())) {
+    LogMessage(5, "Camera path %s could not be written", path.c_str());
+    return false;
+  }
+  LogInfo("Camera path %s thinned: %d of %zu keys dropped", path.c_str(), removed, before);
+  return true;
 }

@@ -5,12 +5,14 @@
 // their times through the same dispatcher the network uses.
 //
 // Files live in "Saves\GamePlay\": NAME.sav (the save's length and bytes,
-// then the records) and NAME.dsc (the title shown in lists).
+// then the records), NAME.dsc (the title shown in lists) and NAME.rcm (the
+// camera path, see RecorderCamera.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "MultiPlayer/RecorderCamera.h"
 #include "core/HookTable.h"
 
 struct GameMessage;
@@ -62,6 +64,11 @@ std::string RecordingTitle(const std::string& name, bool numbered, const std::st
 
 inline constexpr const char* kRecordingFolder = "Saves\\GamePlay";
 
+// Thins the camera path of the recording NAME in place (the "O NAME"
+// command line); false when the name is no plain name or the file is
+// missing or refused, each logged.
+bool OptimiseCameraPath(const std::string& name);
+
 // What the recorder asks of the game. The composition root installs the
 // game's table; tests install their own.
 class RecorderHooks : public HookTable {
@@ -92,6 +99,10 @@ class RecorderHooks : public HookTable {
   SQ_HOOK_R(Shell, std::string, CurrentSectorName, (), std::string())
   // The pause flags now (1 pause, 2 hard pause, 4 system pause).
   SQ_HOOK_R(Shell, int, PauseBits, (), 0)
+  // The tactical camera's position and angles; false when there is none.
+  SQ_HOOK_R(Shell, bool, CameraPose, (Vec3*, Vec3*), false)
+  // The tactical camera takes a pose of the recorded path.
+  SQ_HOOK(Shell, ApplyCameraPose, (const Vec3&, const Vec3&))
 };
 RecorderHooks& GetRecorderHooks();
 void SetRecorderHooks(RecorderHooks* hooks);
@@ -114,6 +125,11 @@ class GamePlayRecorder {
   bool m_SkipPauses = false;
   // The next opened recording plays at once (no panel to press play on).
   bool m_PlayOnOpen = false;
+  // The play-camera switch: the camera follows the recorded path.
+  bool m_FollowCamera = true;
+  const std::vector<CameraKey>& CameraKeys() const { return m_Camera.m_Keys; }
+  // The playback flies the recorded camera: the player's camera keys wait.
+  bool FliesRecordedCamera() const { return m_State == kPlaying && m_FollowCamera && !m_Camera.m_Keys.empty(); }
 
   // A safe base name, else (or empty) the next free number.
   void SetFileName(const std::string& name);
@@ -143,12 +159,15 @@ class GamePlayRecorder {
 
   std::string SavePath() const;
   std::string DescriptionPath() const;
+  std::string CameraPathFile() const;
 
  private:
   bool WriteFiles();
   void PlayRecord(const Record& r);
   void PlayDue();
   void EndPlayback();
+  void ReadCameraPath();
+  void FollowCamera(float d);
 
   int m_State = kIdle;
   float m_PlayPosition = 0;
@@ -161,6 +180,7 @@ class GamePlayRecorder {
   std::string m_Name;
   bool m_Numbered = false;
   float m_Velocity = 1.0f;
+  CameraTrack m_Camera;
 };
 
 GamePlayRecorder& TheRecorder();

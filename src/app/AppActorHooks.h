@@ -179,6 +179,7 @@ class AppActorHooks : public ActorHooks {
   // The gameplay recorder (AppRecorder.cpp).
   int RecorderState() override;
   void SendHealth(ZMonster* actor, float hp, float ph, bool legs) override;
+  void SendDeath(ZMonster* actor, const DeathRecord& record) override;
   void FreeRecordedAction(ZMonster* actor) override;
   bool RecorderShowsAll() override;
   void RecordQueuedActions(ZMonster* actor) override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionNet.h"
 #include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
@@ -28,6 +29,7 @@
 #include "menus/MenuHooks.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/RecordedScriptCalls.h"
+#include "tactical/camera/TacticalCamera.h"
 
 namespace {
 
@@ -96,12 +98,27 @@ class AppRecorderHooks : public RecorderHooks {
     const Pauser& p = gApp->m_Pauser;
     return (p.m_Pause ? 1 : 0) | (p.m_HardPause ? 2 : 0) | (p.m_SystemPause ? 4 : 0);
   }
+  bool CameraPose(Vec3* position, Vec3* angles) override {
+    if (!HasTacticalCamera() || !position || !angles) return false;
+    const TacticalCamera& cam = TheTacticalCamera();
+    *position = cam.m_Position;
+    *angles = {cam.m_Angles.pitch, cam.m_Angles.yaw, cam.m_Angles.roll};
+    return true;
+  }
+  void ApplyCameraPose(const Vec3& position, const Vec3& angles) override {
+    if (!HasTacticalCamera()) return;
+    TacticalCamera& cam = TheTacticalCamera();
+    cam.SetPosition(position, true);
+    cam.SetAngles({angles.x, angles.y, angles.z});
+  }
 };
 
 // ---- developer commands ----
 
 // One actor's line of the digest: its id, place (to the centimetre) and,
-// unless only places are asked for, health and queued action kinds.
+// unless only places are asked for, health and the kinds of its queued
+// actions that every machine shares. Turns and holds are each machine's own
+// (the AI's aims, which a playback does not run), so they are left out.
 std::string DigestLine(const ZMonster& a, bool placesOnly) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "%d %.2f %.2f %.2f", a.GUMID, a.m_Position.x, a.m_Position.y, a.m_Position.z);
@@ -109,7 +126,8 @@ std::string DigestLine(const ZMonster& a, bool placesOnly) {
   if (placesOnly) return line;
   std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
   line += buf;
-  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next) line += std::to_string(q->WType) + ",";
+  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next)
+    if (IsReplicatedAction(*q)) line += std::to_string(q->WType) + ",";
   return line;
 }
 
@@ -154,9 +172,9 @@ void DevSeek(int argc, char** argv) {
 void DevRecorder(int argc, char**) {
   if (argc != 1) return ConsolePrint("Usage: dev_recorder");
   const GamePlayRecorder& rec = TheRecorder();
-  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f", rec.GetState(),
+  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f, %s", rec.GetState(),
                 rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(), rec.NextRecordIndex(),
-                rec.PlayPosition(), rec.TotalTime(), rec.Velocity());
+                rec.PlayPosition(), rec.TotalTime(), rec.Velocity(), DescribeCameraPath(rec.CameraKeys()).c_str());
 }
 
 }  // namespace
@@ -196,6 +214,9 @@ void AppActorHooks::RecordFinishedAction(ZMonster* actor, const QueuedAction*) {
 
 void AppActorHooks::SendHealth(ZMonster* actor, float hp, float ph, bool legs) {
   if (actor) SendActorHealth(*actor, hp, ph, legs);
+}
+void AppActorHooks::SendDeath(ZMonster* actor, const DeathRecord& record) {
+  if (actor) SendActorDeath(*actor, record);
 }
 
 int AppEffectsHooks::RecorderState() { return TheRecorder().GetState(); }

@@ -185,7 +185,7 @@ void ConnectGame() {
   SetActionHooks(&AppActionHooks::Instance());
   SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
-  InstallActorHealthRoute(true);
+  InstallHealthAndDeathRoutes(true);
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
@@ -260,7 +260,7 @@ void DisconnectGame() {
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
   RemoveActionMessageRoutes();
-  InstallActorHealthRoute(false);
+  InstallHealthAndDeathRoutes(false);
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
@@ -294,7 +294,6 @@ bool IsBuiltSubsystem(Subsystem s) {
     case Subsystem::TacticalAi:
     case Subsystem::Strategic:
     case Subsystem::Network:
-    case Subsystem::Recorder:
       return false;
     default:
       return true;

@@ -9,6 +9,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppItemHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/GameApplication.h"
@@ -115,7 +116,8 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     if (name.empty())
       LogMessage(5, "The camera-path command line names no recording");
     else
-      Hooks().OptimiseCameraPath(name.c_str());
+      // Before anything is connected: the recorder is called directly.
+      OptimiseCameraPath(name);
     return nullptr;
   }
 

@@ -68,7 +68,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Recorder, StopRecorder, ())
   SQ_HOOK(Recorder, ClearRecorderQueue, ())
   SQ_HOOK(Recorder, RecordPauseChange, (int /*state*/))
-  SQ_HOOK(Recorder, OptimiseCameraPath, (const char*))
   SQ_HOOK(Network, FreeScenario, ())
   SQ_HOOK(Network, FreeMultiplayerNodes, ())
   SQ_HOOK(Network, BroadcastPauseState, ())

@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -123,7 +124,7 @@ void TimeManager::Update(bool allowScriptTimers) {
     if (hud_shell::HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       gApp->m_CameraPath.reset();
       gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
-    } else if (h.RecorderState() != 2) {
+    } else if (!TheRecorder().FliesRecordedCamera()) {
       bool savedSystemPause = p.m_SystemPause;
       if (gApp->m_CameraPath) {
         p.m_SystemPause = true;

@@ -268,6 +268,18 @@ TEST_F(RecorderTest, SeekingStopsAtTheEndAndNeverGoesBack) {
   rec().SeekTo(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(hooks_.frames, frames);
   EXPECT_FLOAT_EQ(rec().PlayPosition(), 1.5f);
+
+  // A record due exactly at the end (the last one takes no time) is played
+  // by a seek to the end, which then ends the playback.
+  RecordingFile f;
+  f.save = {1};
+  f.records = {Rec(1.0f, PositionRecord(1, 1)), Rec(0, PositionRecord(1, 2))};
+  hooks_.played.clear();
+  rec().m_PlayOnOpen = true;
+  rec().OpenRecordingFile(f);
+  rec().SeekTo(rec().TotalTime());
+  EXPECT_EQ(hooks_.played.size(), 2u);
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
 }
 
 // Names typed for recordings: plain names are kept, any other takes the

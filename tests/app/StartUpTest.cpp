@@ -118,10 +118,17 @@ TEST_F(StartUp, SpecialCommandLinesEndAtOnce) {
   EXPECT_EQ(StartGame("IU"), 0);
   EXPECT_TRUE(VerboseLogging);
   VerboseLogging = false;
+  // "O NAME" thins the recording's camera path in the folder, and starts nothing.
+  std::string straight;
+  for (int i = 0; i < 6; ++i) {
+    const float key[7] = {i ? 0.5f : 0.0f, float(i), 9, 0, -0.5f, 0, 0};
+    straight.append(reinterpret_cast<const char*>(key), sizeof key);
+  }
+  sqtest::WriteFile("Saves/GamePlay/Match1.rcm", straight);
+  plat::fs::InvalidateCache();
   EXPECT_EQ(StartGame("O Match1"), 0);
-  EXPECT_TRUE(hooks.Has("OptimiseCameraPath"));
+  EXPECT_EQ(sqtest::ReadFile("Saves/GamePlay/Match1.rcm").size(), 2 * 28u);
   EXPECT_EQ(StartGame("O"), 0);
-  EXPECT_EQ(hooks.Count("OptimiseCameraPath"), 1);
   EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
 }
 

@@ -1,7 +1,8 @@
 // The gameplay recorder in the running demo: "Rec start fight", the
 // firefight of Demo\Firefight, "Rec stop"; "Rec play fight" loads the save
 // the recording began with and plays the records back to the same end (the
-// actors' places, health and queues, as dev_digest hashes them). Seeking,
+// actors' places, health, deaths and shared actions, as dev_digest hashes
+// them). Seeking,
 // damaged files and refused names leave the game going.
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Recorder.h"
+#include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "platform/fs/FileSystem.h"
+#include "tactical/camera/TacticalCamera.h"
 
 namespace {
 
@@ -115,15 +118,15 @@ const Line kRecorderLines[] = {
        EXPECT_FLOAT_EQ(gTimeManager->Velocity(), 0.2f);
      }},
 
-    // ... with their health and queues as well.
+    // ... with their health, the dead dead, and the shared actions queued.
     {"PlaybackEndsAtTheRecordedDigest",
      [](Game& g) {
+       // The fight kills: the line shows deaths replayed, not a fight without any.
+       ASSERT_NE(g_digestLines.find(" dead"), std::string::npos) << g_digestLines;
        StartPlayback(g, "fight");
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
-     },
-     "a playback that replays the fight's deaths and the queues they leave (bullets carry their shot's numbers "
-     "and the wounds now match)"},
+     }},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
     // the end comes back at the end.
@@ -134,12 +137,12 @@ const Line kRecorderLines[] = {
        EXPECT_TRUE(Has(out, "at 6.0")) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying);
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds)) << Joined(g.Say("dev_recorder"));
-       EXPECT_EQ(Digest(g, true), g_places);
+       EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines"));
 
        StartPlayback(g, "fight");
        out = g.Say("dev_seek 100000");
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle) << Joined(out);
-       EXPECT_EQ(Digest(g, true), g_places);
+       EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines"));
      }},
 
     // A recording cut inside a record, or with a record of length 0, is
@@ -222,33 +225,66 @@ const Line kRecorderLines[] = {
        DropRecording("health");
      }},
 
+    // The camera flown while recording is written beside the recording; the
+    // playback flies it again, whatever the player had done with it since,
+    // and "O NAME" on the command line thins the path of a straight flight.
+    {"PlaybackFollowsTheRecordedCamera",
+     [](Game& g) {
+       DropRecording("pan");
+       Unpause(g);
+       // The last playback left the clock slow; the flight is timed at full speed.
+       ASSERT_TRUE(gTimeManager);
+       gTimeManager->SetVelocity(1.0f);
+       TacticalCamera& cam = TheTacticalCamera();
+       const Vec3 start{-10, 12, -20};
+       cam.SetPosition(start, true);
+       cam.SetAngles({-0.6f, 0.2f, 0});
+       ASSERT_TRUE(Has(g.Say("Rec start pan"), "Recording to"));
+       // A flight along x at 3 m/s for 4 s, turning as it goes.
+       std::vector<Vec3> flown;
+       for (int i = 0; i < 120; ++i) {
+         cam.SetPosition({start.x + 0.1f * i, start.y, start.z}, true);
+         cam.SetAngles({-0.6f, 0.2f + 0.005f * i, 0});
+         flown.push_back(cam.m_Position);
+         g.Frames(1);
+       }
+       const std::vector<std::string> out = g.Say("Rec stop");
+       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       ASSERT_TRUE(fs::exists(Path("pan.rcm")));
+       EXPECT_NE(g.RunLog().find("camera keys"), std::string::npos);
+
+       cam.SetPosition({30, 15, 30}, true);
+       StartPlayback(g, "pan");
+       EXPECT_GT(TheRecorder().CameraKeys().size(), 5u);
+       EXPECT_TRUE(Has(g.Say("dev_recorder"), "camera keys")) << "the console shows the path";
+       g.Seconds(2);
+       EXPECT_NEAR(cam.m_Position.x, flown[60].x, 1.5f)
+           << Joined(g.Say("dev_recorder")) << "half-way the camera is half-way along";
+       EXPECT_NEAR(cam.m_Position.z, start.z, 0.05f);
+       ASSERT_TRUE(UntilPlaybackEnds(g, 5));
+       EXPECT_NEAR(cam.m_Position.x, flown.back().x, 1.5f);
+       EXPECT_NEAR(cam.m_Angles.yaw, 0.2f + 0.005f * 119, 0.06f);
+
+       const std::uintmax_t before = fs::file_size(Path("pan.rcm"));
+       EXPECT_EQ(StartGame("O pan"), 0);
+       plat::fs::InvalidateCache();
+       EXPECT_LT(fs::file_size(Path("pan.rcm")), before);
+       EXPECT_EQ(fs::file_size(Path("pan.rcm")) % 28, 0u);
+       EXPECT_NE(g.RunLog().find("pan.rcm thinned"), std::string::npos);
+       DropRecording("pan");
+     }},
+
     // The recorder answers its entries of the game's tables.
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"RecorderState",
-                                "RecordedVelocity",
-                                "SetRecorderVelocity",
-                                "StopRecorder",
-                                "ClearRecorderQueue",
-                                "RecordPauseChange",
-                                "FreeRecordedAction",
-                                "RecorderShowsAll",
-                                "RecorderPlaying",
-                                "IsRecording",
-                                "RecordOutgoing",
-                                "RecorderTick",
-                                "RecordScriptCall",
-                                "RecordQueuedActions",
-                                "RecordFinishedAction",
-                                "SaveStartingGame",
-                                "LoadStartingGame",
-                                "PlayActorRecord",
-                                "ApplyPauseBits",
-                                "DataCheck",
-                                "SetTimeScale",
-                                "RunFrame",
-                                "PauseBits"})
+       for (const char* hook : {"RecorderState",      "RecordedVelocity",    "SetRecorderVelocity",  "StopRecorder",
+                                "ClearRecorderQueue", "RecordPauseChange",   "FreeRecordedAction",   "RecorderShowsAll",
+                                "RecorderPlaying",    "IsRecording",         "RecordOutgoing",       "RecorderTick",
+                                "RecordScriptCall",   "RecordQueuedActions", "RecordFinishedAction", "SendHealth",
+                                "SendDeath",          "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",
+                                "ApplyPauseBits",     "DataCheck",           "SetTimeScale",         "RunFrame",
+                                "PauseBits",          "CameraPose",          "ApplyCameraPose"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };

@@ -1,4 +1,5 @@
-// sqtool rec info: a recording as playback reads it.
+// sqtool rec info: a recording as playback reads it, its camera path
+// beside it; sqtool rec thin: a camera path thinned.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,7 +52,8 @@ TEST_F(SqtoolRecTest, RecordsByKindWithTheirTimesAndARefusedFile) {
   } cases[] = {
       {{"rec", "info", good},
        0,
-       {"saved game 100 bytes, 4 records", "pause: 2", "position: 1", "start: 1", "total 1.750 s"}},
+       {"saved game 100 bytes, 4 records", "pause: 2", "position: 1", "start: 1", "total 1.750 s",
+        "camera path: none"}},
       {{"rec", "info", good, "--records"},
        0,
        {"     0     0.000  start", "     1     0.500  pause bits=1",
@@ -66,6 +68,48 @@ TEST_F(SqtoolRecTest, RecordsByKindWithTheirTimesAndARefusedFile) {
     EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.out << r.err;
     for (const std::string& line : c.out) EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
   }
+}
+
+TEST_F(SqtoolRecTest, TheCameraPathBesideTheRecordingAndItsThinning) {
+  RecordingFile f;
+  f.save = {1, 2, 3};
+  f.records = {Rec(2.0f, {7})};
+  std::vector<std::uint8_t> bytes;
+  WriteRecording(f, bytes);
+  const std::string sav = Write("flight.sav", bytes);
+  // A straight flight of six keys, half a second apart.
+  std::vector<CameraKey> keys(6);
+  for (int i = 0; i < 6; ++i) {
+    keys[std::size_t(i)].duration = i ? 0.5f : 0;
+    keys[std::size_t(i)].position = {float(i), 9, 0};
+  }
+  bytes.clear();
+  WriteCameraPath(keys, bytes);
+  const std::string rcm = Write("flight.rcm", bytes);
+  const std::string nan = Write("nan.rcm", std::vector<std::uint8_t>(28, 0xff));
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::size_t rcmSize;  // after the run
+  } cases[] = {
+      {{"rec", "info", sav}, 0, "camera path: 6 camera keys, 2.5 s", 6 * 28},
+      {{"rec", "thin", rcm, "--dry-run"}, 0, "6 camera keys, 2.5 s -> 2 camera keys, 2.5 s (4 dropped)", 6 * 28},
+      {{"rec", "thin", rcm}, 0, "(4 dropped)", 2 * 28},
+      {{"rec", "info", sav}, 0, "camera path: 2 camera keys, 2.5 s", 2 * 28},
+      {{"rec", "thin", nan}, 1, "refused: key 1 holds a value that is not finite", 2 * 28},
+      {{"rec", "thin"}, 2, "", 2 * 28},
+  };
+  for (const auto& c : cases) {
+    const tooltest::ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, c.out)) << c.out << "\n" << r.out;
+    EXPECT_EQ(sqtest::ReadFile(rcm).size(), c.rcmSize) << c.args.back();
+  }
+  // A refused camera path fails the recording's info as well.
+  sqtest::WriteFile(rcm, std::string(28, '\xff'));
+  EXPECT_EQ(Tool({"rec", "info", sav}).code, 1);
 }
 
 }  // namespace

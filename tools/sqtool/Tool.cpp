@@ -91,7 +91,9 @@ const Command kCommands[] = {
      "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
     {"msg", CmdMsg, "msg decode [--server|--client] BATCH  each game message of a packet and its verdict"},
     {"netprobe", CmdNetProbe, "netprobe [HOST[:PORT]] [--seconds S]  the sessions that answer a search"},
-    {"rec", CmdRec, "rec info FILE [--records]   a gameplay recording: its save, records by kind, total time"},
+    {"rec", CmdRec,
+     "rec info FILE [--records] | thin FILE.rcm [--dry-run]  a gameplay recording: its save, records by kind, "
+     "total time, camera path; a camera path thinned"},
     {"spottime", CmdSpotTime,
      "spottime --eye E --aim K --dist D --light L ...  the seconds an observer needs to notice"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},

@@ -151,6 +151,11 @@ bool RouteActorHealth(const GameMessage& m) {
   return true;
 }
 
+bool RouteActorKilled(const GameMessage& m) {
+  ApplyDeathPayload(m.payload.data(), m.payload.size(), SenderOf(m));
+  return true;
+}
+
 }  // namespace
 
 void SendActorHealth(const ZMonster& a, float hp, float ph, bool legsDamaged) {
@@ -159,6 +164,13 @@ void SendActorHealth(const ZMonster& a, float hp, float ph, bool legsDamaged) {
   SendGameMessage(GameMessageKind::kActorHealth, payload);
 }
 
-void InstallActorHealthRoute(bool on) {
+void SendActorDeath(const ZMonster& a, const DeathRecord& record) {
+  std::vector<std::uint8_t> payload;
+  WriteDeathPayload(payload, a.GUMID, record.seed, record.killer, record.kind);
+  SendGameMessage(GameMessageKind::kActorKilled, payload);
+}
+
+void InstallHealthAndDeathRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kActorHealth, on ? &RouteActorHealth : nullptr);
+  SetGameMessageRoute(GameMessageKind::kActorKilled, on ? &RouteActorKilled : nullptr);
 }

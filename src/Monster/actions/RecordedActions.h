@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ZMonster;
+struct DeathRecord;
 struct QueuedAction;
 
 // While recording: the actor's head as the dispatcher is about to run it.
@@ -27,5 +28,8 @@ const char* CheckActorRecord(int kind, const std::uint8_t* data, std::size_t siz
 // decided (the server, or a recording machine that is no client) and sent
 // to everybody and to the recording.
 void SendActorHealth(const ZMonster& actor, float hp, float ph, bool legsDamaged);
-// Its route on the machines that apply it (clients, playback).
-void InstallActorHealthRoute(bool on);
+// The death message (actor, kill record), made where the death was posted:
+// a playback never posts deaths of its own, so without it the dead stand up.
+void SendActorDeath(const ZMonster& actor, const DeathRecord& record);
+// Their routes on the machines that apply them (clients, playback).
+void InstallHealthAndDeathRoutes(bool on);
