@@ -407,6 +407,49 @@ TEST_F(ExecutorEvents, AStepCommandFitsSubActionPeriodsToWholeSteps) {
   }
 }
 
+// Asking whether a grenade can still be reached plans the walk to it on a
+// queue of its own: the running node's work and its graph command stay
+// (with none on the ground the handler does not start).
+TEST_F(ExecutorEvents, AskingWhetherAGrenadeCanBeTakenLeavesTheRunningNodesWorkAlone) {
+  LinkList root;
+  auto sit = MakeNode(NodeClass::kStandart, nkSit);
+  sit->next.front()->action = MakeNode(NodeClass::kStandart, nkLookAround);
+  AppendLink(root, std::move(sit));
+  exec->SetRoot(std::move(root));
+  AppendLink(exec->globalHandlers, Handler(aeGrenadeDown, MakeNode(NodeClass::kStandart, nkTakeDropGrenade), false));
+  soldier->CurrentPose = 2;
+  exec->Start();
+  const std::vector<int> work = Kinds(soldier);
+  ASSERT_EQ(work.back(), akGraphCommand);
+  const Vec3 at(2, 0, 2);
+  EXPECT_EQ(exec->RaiseEvent(aeGrenadeDown, &at), ecNotHandled);
+  EXPECT_EQ(Kinds(soldier), work);
+  // The graph goes on: Sit's command still leads to Look around.
+  Frames(2);
+  ASSERT_NE(Top(), nullptr);
+  EXPECT_EQ(Top()->kind, nkLookAround);
+}
+
+// A graph command names its node by AUID: one whose node has gone (a queue
+// saved with another graph) is dropped, and the running node stays.
+TEST_F(ExecutorEvents, AGraphCommandWhoseNodeIsGoneIsDropped) {
+  LinkList root;
+  AppendLink(root, MakeNode(NodeClass::kStandart, nkLookAround));
+  exec->SetRoot(std::move(root));
+  exec->Start();
+  StandartAction* look = Top();
+  ASSERT_NE(look, nullptr);
+  FreeActionList(&soldier->m_Queue.Actions);
+  QueuedAction* stale = Timed(akGraphCommand, 0);
+  stale->Options = 999999;
+  stale->Options1 = 0;
+  soldier->m_Queue.Actions = stale;
+  exec->Tick(0.05f);
+  EXPECT_TRUE(Kinds(soldier).empty());
+  EXPECT_EQ(exec->state, 1);
+  EXPECT_EQ(Top(), look);
+}
+
 TEST_F(ExecutorEvents, ElevenGraphCommandsAreCarriedOutInOneTick) {
   LinkList root;
   AppendLink(root, MakeNode(NodeClass::kStandart, nkLookAround));
