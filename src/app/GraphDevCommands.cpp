@@ -128,24 +128,8 @@ void DevGraph(int argc, char** argv) {
   }
   if (argc != 3) return ConsolePrint(kUsage);
   if (word == "show") {
-    PrintGraphLines(graph::DescribeLinkList(e->root));
-    std::string running;
-    for (const graph::StandartAction* n : e->Stack()) running += " #" + std::to_string(n->auid);
-    if (!running.empty()) ConsolePrintf("%s: running:%s", argv[0], running.c_str());
-    // The run's state: events in hand, a handler or node waiting for the
-    // player, the sub-action running, the enemies in sight, the recording.
-    std::string state;
-    if (e->EventsInHand() > 0) state += " events in hand " + std::to_string(e->EventsInHand()) + ";";
-    if (const graph::EventHandler* h = e->FailedHandler()) state += " failed handler #" + std::to_string(h->auid) + ";";
-    if (const graph::StandartAction* n = e->NotInitialized())
-      state += " not initialized #" + std::to_string(n->auid) + ";";
-    if (const graph::ActionLink* l = e->RunningSubAction(); l && l->action)
-      state += " sub-action #" + std::to_string(l->action->auid) + ";";
-    if (e->SkipRequested()) state += " skip requested;";
-    for (int gumid : e->SeenEnemies()) state += " sees " + std::to_string(gumid) + ";";
-    for (int auid : e->Recorded()) state += " recorded #" + std::to_string(auid) + ";";
-    if (!state.empty()) ConsolePrintf("%s:%s", argv[0], state.c_str());
-    return;
+    // As sqtool graph prints an executor section.
+    return PrintGraphLines(graph::DescribeExecutor(*e));
   }
   if (word == "save") {
     const graph::StandartAction* first = e->root.empty() ? nullptr : e->root.front()->action.get();

@@ -389,6 +389,7 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
     if (kind == akStepTurn) n->Options1 = OwnedWord(NewPayload<TurnAngles>());
     if (kind == akDeferred) n->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
     if (kind == akLadderClimb) n->Options1 = 3;
+    if (kind == akGraphCommand) n->Options1 = 1;  // a step command; Options names the node
     Append(a, n);
   }
   a->m_Queue.LastPerformedAction = 19;
@@ -408,6 +409,12 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
   }
   EXPECT_EQ(first, second);
   EXPECT_STREQ(b->m_Queue.Actions->next->next->next->next->next->next->next->next->Options.AsActor()->Name, "Dunn");
+  // A graph command keeps the node it names and what it is.
+  const QueuedAction* command = b->m_Queue.Actions;
+  while (command && command->WType != akGraphCommand) command = command->next;
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->Options.Int(), 7);
+  EXPECT_EQ(command->Options1.Int(), 1);
 }
 
 TEST_F(ActionOps, DamagedRecordsAreLeftOut) {

@@ -154,6 +154,45 @@ const Line kGraphLines[] = {
        EXPECT_EQ(GraphShown(g, "Lorne"), tree);
      }},
 
+    // A game saved while Hale's graph runs: loaded, the graph runs on from
+    // the node it stood at (he sits, then looks around, and it ends).
+    {"ASavedRunGoesOnAfterTheLoad",
+     [](Game& g) {
+       Unpause(g);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale load SitLook"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       ActionExecutor* e = Actor("Hale")->m_Queue.ActionGraph;
+       ASSERT_FALSE(e->Stack().empty());
+       const int bottom = e->Stack().front()->auid;
+       g.Say("DoSave graphrun");
+       g.Say("dev_graph Hale stop");
+       const std::vector<std::string> loaded = g.Say("LoadSave graphrun");
+       ASSERT_TRUE(Has(loaded, "loading")) << Joined(loaded);
+       g.Frames(3);
+       // The save was written while a pause held the graph: the game going
+       // on lets it go.
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       e = hale->m_Queue.ActionGraph;
+       ASSERT_NE(e, nullptr);
+       for (int i = 0; i < 30 && e->state != 1; ++i) {
+         Unpause(g);
+         g.Frames(1);
+       }
+       EXPECT_EQ(e->state, 1) << GraphShown(g, "Hale");
+       ASSERT_FALSE(e->Stack().empty()) << GraphShown(g, "Hale");
+       EXPECT_EQ(e->Stack().front()->auid, bottom);
+       bool sat = false;
+       for (int i = 0; i < 30 * 10 && !(sat && e->Stack().empty()); ++i) {
+         Unpause(g);
+         g.Frames(1);
+         sat = sat || hale->CurrentPose == 1;
+       }
+       EXPECT_TRUE(sat) << "Hale never sat down after the load";
+       EXPECT_TRUE(e->Stack().empty()) << "the loaded run did not end: " << GraphShown(g, "Hale");
+       g.Say("dev_graph Hale stop");
+     }},
+
     // Hale's graph runs: he sits, then looks around, and the graph ends;
     // pausing it sets his queue aside and resuming gives it back.
     {"AGraphRunsOnItsActor",
@@ -284,7 +323,8 @@ const Line kGraphLines[] = {
      }},
 
     // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
-    // corner, shed, gate) with a look around at each stop, and he sits.
+    // corner, shed, gate) with a look around at each stop; a raider who
+    // comes in sight on the way is fired at, the walk goes on, and he sits.
     {"TheCampGuardWalksHisRound",
      [](Game& g) {
        std::vector<std::string> out = g.Say("dev_exec Demo\\Guard");
@@ -298,6 +338,11 @@ const Line kGraphLines[] = {
        const Vec3 stops[] = {{4, 0, 4}, {-17, 0, 8.5f}, {0, 0, -26}};
        int reached = 0;
        bool sat = false;
+       // Raider Vos comes in through the gate while Lorne walks back to it.
+       const Item* rifle = lorne->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr) << "Lorne holds no weapon";
+       const int rounds = rifle->GetRounds();
+       int handledAt = -1, firedAt = -1;  // the stops reached by then
        for (int i = 0; i < 30 * 240 && !(sat && e->Stack().empty()); ++i) {
          // The squad spotting a raider pauses the game: the round goes on.
          Unpause(g);
@@ -306,9 +351,26 @@ const Line kGraphLines[] = {
            const Vec3 d = lorne->m_Position - stops[reached];
            if (d.x * d.x + d.z * d.z < 1.5f * 1.5f) ++reached;
          }
+         for (const graph::StandartAction* n : e->Stack())
+           if (handledAt < 0 && n->Class() == graph::NodeClass::kEvent &&
+               static_cast<const graph::EventHandler*>(n)->eventType == graph::aeEncounteredEnemy)
+             handledAt = reached;
+         if (firedAt < 0 && lorne->BodyInfo.GetItemInHands() == rifle && rifle->GetRounds() < rounds) firedAt = reached;
          sat = reached == 3 && lorne->CurrentPose == 1;
        }
-       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z;
+       EXPECT_GE(handledAt, 0) << "the raider in sight never reached the walk's EncounteredEnemy handler";
+       EXPECT_GE(firedAt, 0) << "Lorne never fired at the raider";
+       // Fired on the way, then walked on to the gate.
+       EXPECT_LT(firedAt, 3) << "Lorne fired only after his round";
+       ZMonster* vos = Actor("Raider Vos");
+       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z << "; rounds "
+                             << rifle->GetRounds() << " of " << rounds << "; Vos "
+                             << (vos ? (vos->IsDead()            ? "dead"
+                                        : vos->IsIncapacitated() ? "down"
+                                                                 : "standing")
+                                     : "gone")
+                             << "\n"
+                             << GraphShown(g, "Lorne");
        EXPECT_TRUE(sat) << "Lorne did not sit at the end of his round";
        EXPECT_TRUE(e->Stack().empty()) << "the round did not end";
        EXPECT_TRUE(graph::TakeGraphMessages().empty());
@@ -650,12 +712,39 @@ const Line kGraphLines[] = {
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
      }},
 
+    // show prints the graph as sqtool graph does, with the run: the sentry
+    // running on Lorne, its Switch on the stack.
+    {"ShowPrintsTheGraphAndItsRun",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_graph Lorne load Sentry"), "is read from"));
+       ASSERT_TRUE(Has(g.Say("dev_graph Lorne start"), "is running"));
+       const std::vector<std::string> out = g.Say("dev_graph Lorne show");
+       EXPECT_TRUE(Has(out, "links (1)")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Switch")) << Joined(out);
+       EXPECT_TRUE(Has(out, "running: #")) << Joined(out);
+       EXPECT_TRUE(Has(out, "graph running;")) << Joined(out);
+       g.Say("dev_graph Lorne stop");
+       EXPECT_FALSE(Has(g.Say("dev_graph Lorne show"), "graph running;"));
+     }},
+
     // A name that would reach outside the game folder's files is refused.
     {"AFileNameOutsideTheFolderIsRefused",
      [](Game& g) {
        for (const char* bad : {"..\\Config", "a/b", "c:x"}) {
          const std::vector<std::string> out = g.Say(std::string("dev_graph Hale import ") + bad);
          EXPECT_TRUE(Has(out, "not a plain file name")) << bad << ": " << Joined(out);
+       }
+     }},
+
+    // After every line above: no hook the graphs fill answered its default.
+    {"NoGraphHookAnsweredADefault",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const char* hook : {"CreateActionExecutor", "DestroyActionExecutor", "TickActionExecutor",
+                                "PauseActionExecutor", "ActionGraphState", "ResumeActionGraph", "StopActionGraph",
+                                "RunGraphCommand", "SendGrenadeEvent", "BehaviourEvent"}) {
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << ": " << Joined(out);
+         EXPECT_FALSE(AnsweredDefault(hook)) << hook;
        }
      }},
 };

@@ -1,10 +1,12 @@
 // The behaviour graph section of an actor's record from untrusted bytes:
 // the graph, its handlers, stack entries, recorded actions by reference,
 // paused actions and the light. What is kept must write, read back and
-// write again to the same text.
+// write again to the same text, and a run's place (stack, events in hand,
+// recorded nodes, state, failed handler) must come back whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ai/graph/ActionExecutor.h"
 #include "core/TextReader.h"
@@ -20,6 +22,18 @@ std::string ExecutorSectionText(const ActionExecutor& e) {
   return out;
 }
 
+std::vector<int> StackIds(const ActionExecutor& e) {
+  std::vector<int> out;
+  for (const graph::StandartAction* n : e.Stack()) out.push_back(n->auid);
+  return out;
+}
+
+bool SamePlace(const ActionExecutor& a, const ActionExecutor& b) {
+  const auto failed = [](const ActionExecutor& e) { return e.FailedHandler() ? e.FailedHandler()->auid : -1; };
+  return StackIds(a) == StackIds(b) && a.EventsInHand() == b.EventsInHand() && a.Recorded() == b.Recorded() &&
+         a.state == b.state && a.recording == b.recording && failed(a) == failed(b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string twice = ExecutorSectionText(second);
   ActionExecutor third(nullptr);
   TextReader r3(twice.data(), twice.size(), false);
-  if (!third.Load(r3, "DEMO") || ExecutorSectionText(third) != twice) __builtin_trap();
+  if (!third.Load(r3, "DEMO") || ExecutorSectionText(third) != twice || !SamePlace(second, third)) __builtin_trap();
   return 0;
 }

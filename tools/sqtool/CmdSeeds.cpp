@@ -177,19 +177,29 @@ const Seeder kSeeders[] = {
        static_cast<graph::ParametrizedAction&>(*fire).SetAction(graph::MakePaletteNode(graph::nkGetLastViewedEnemy));
        graph::AppendLink(root, std::move(fire));
        graph::AppendLink(root, graph::MakePaletteNode(graph::nkGo2Point));
+       const int fireId = root.front()->action->auid;
        e.SetRoot(std::move(root));
-       graph::AppendLink(e.globalHandlers, graph::MakePaletteNode(graph::nkEvent, graph::aeEncounteredEnemy));
+       auto handler = graph::MakePaletteNode(graph::nkEvent, graph::aeEncounteredEnemy);
+       auto& data = *static_cast<graph::EventHandler&>(*handler).Data();
+       data.handledEvent = std::make_unique<graph::AIEvent>(graph::MakeAIEvent(graph::aeEncounteredEnemy));
+       const int euid = data.handledEvent->euid;
+       graph::AppendLink(e.globalHandlers, std::move(handler));
        const Bytes section = Written(false, [&](TextWriter& w) { e.Save(w); });
        c.Write("section", section);
-       // A running graph's place: stack entries, a recorded action, a paused one.
+       // A paused graph's place: a stacked node, an event in hand and a
+       // paused graph command, all naming the graph above.
        std::string running(section.begin(), section.end());
        const auto put = [&running](const std::string& after, const std::string& text) {
          const std::size_t at = running.find(after);
          if (at != std::string::npos) running.insert(at + after.size(), text);
        };
-       put("Current  \r\nTraverseStack  ", "\r\nNodeAUID  0\r\nEventEUID  2");
-       put("PausedActions  ",
-           "\r\nWType  0 Time  0 Origin  0 0 0 Destination  1 0 1 Options  0 InitTime  0 Breakable  1 Deletable  1");
+       const std::string id = std::to_string(fireId);
+       put("Current  \r\nTraverseStack  ", "\r\nNodeAUID  " + id);
+       put("ProcessingEventsStack  \r\nTraverseStack  ", "\r\nEventEUID  " + std::to_string(euid));
+       put("PausedActions  ", "\r\nWType  34 Time  0.1 Origin  0 0 0 Destination  0 0 0 Options  ActionAUID  " + id +
+                                  " InitTime  0.1 Breakable  0 Deletable  1");
+       const std::size_t state = running.find("State  0");
+       if (state != std::string::npos) running.replace(state, 8, "State  2");
        c.Write("running", running);
      }},
     {"fuzz_ai_section", [](SeedContext& c) { c.Write("full_section", AiSectionSeed()); }},

@@ -40,7 +40,9 @@ const Command kCommands[] = {
     {"scramble", CmdScramble, "scramble IN OUT            scramble a data file (the same operation unscrambles)"},
     {"unscramble", CmdScramble, "unscramble IN OUT          restore a scrambled data file"},
     {"tokens", CmdTokens, "tokens FILE [--scrambled]  print the tokens the text reader sees, one a line"},
-    {"graph", CmdGraph, "graph FILE [--level NAME] [--save OUT]  a behaviour graph file as the game reads it"},
+    {"graph", CmdGraph,
+     "graph FILE [--level NAME] [--save OUT] [--layout]  a behaviour graph file, executor section or save's graphs as "
+     "the game reads them"},
     {"pack", CmdPack, "pack create|list|extract   pack archives (.sqi index + .sqp data)"},
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},

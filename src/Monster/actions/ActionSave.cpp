@@ -146,9 +146,9 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       w.WriteInt(a.Options.ActorId());
       break;
     case akGraphCommand:
-      // Graph nodes are named by AUID once the behaviour graphs exist.
+      // The graph node by AUID, looked up when the command is carried out.
       w.WriteKey("ActionAUID", false);
-      w.WriteInt(-1);
+      w.WriteInt(a.Options.Int());
       break;
     case akPocketTransfer: {
       const auto* t = a.Options.AsRecord<PocketTransfer>();
@@ -320,7 +320,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       break;
     case akGraphCommand:
       if (!Key(r, "ActionAUID")) return fail();
-      r.ReadInt();
+      a->Options = r.ReadInt();
       break;
     case akPocketTransfer:
       if (r.ReadInt() != 0) {

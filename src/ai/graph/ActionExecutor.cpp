@@ -136,19 +136,28 @@ bool ExpectSectionKey(TextReader& r, graph::GraphReadContext& ctx, const char* k
   return false;
 }
 
-// Stack entries: nodes by AUID, sub-action ends and events by EUID. Nothing
-// runs a graph yet, so a place in a running graph is read and dropped.
-bool SkipGraphStackEntries(TextReader& r, graph::GraphReadContext& ctx, int& dropped) {
+// A stack entry as written: a node (or an event) by its id, or a
+// sub-action's end node in full. Resolved once the graph is read.
+struct StackEntry {
+  int id = -1;
+  std::unique_ptr<graph::StandartAction> end;
+};
+
+bool ReadStackEntries(TextReader& r, graph::GraphReadContext& ctx, const char* idKey, std::vector<StackEntry>& out) {
   for (;;) {
-    if (r.IsKeyword("NodeAUID", true) || r.IsKeyword("EventEUID", true)) {
-      r.ReadInt();
-      ++dropped;
+    if (r.IsKeyword(idKey, true)) {
+      out.push_back({r.ReadInt(), nullptr});
     } else if (r.IsKeyword("EndOfSubAction", true)) {
-      std::unique_ptr<graph::StandartAction> end = graph::ReadNodeRecord(r, false, ctx);
+      StackEntry e;
+      e.end = graph::ReadNodeRecord(r, false, ctx);
       if (ctx.broken) return false;
-      ++dropped;
+      out.push_back(std::move(e));
     } else {
       return true;
+    }
+    if (out.size() > std::size_t(graph::kMaxLinkCount)) {
+      ctx.Break(r, "more than " + std::to_string(graph::kMaxLinkCount) + " stack entries");
+      return false;
     }
   }
 }
@@ -161,15 +170,15 @@ bool ActionExecutor::Load(TextReader& r, const std::string& levelName) {
   ctx.actor = owner_;
   ctx.levelName = levelName;
   graph::LinkList newRoot, newHandlers, recorded;
-  int dropped = 0;
+  std::vector<StackEntry> traverse, eventIds;
   bool ok = ExpectSectionKey(r, ctx, "Action") && graph::ReadLinkList(r, newRoot, ctx) &&
             ExpectSectionKey(r, ctx, "Events2Handle") && graph::ReadLinkList(r, newHandlers, ctx) &&
             ExpectSectionKey(r, ctx, "Master");
   if (ok) {
     r.ReadInt();  // the owner is the actor being read
     ok = ExpectSectionKey(r, ctx, "Current") && ExpectSectionKey(r, ctx, "TraverseStack") &&
-         SkipGraphStackEntries(r, ctx, dropped) && ExpectSectionKey(r, ctx, "ProcessingEventsStack") &&
-         ExpectSectionKey(r, ctx, "TraverseStack") && SkipGraphStackEntries(r, ctx, dropped) &&
+         ReadStackEntries(r, ctx, "NodeAUID", traverse) && ExpectSectionKey(r, ctx, "ProcessingEventsStack") &&
+         ExpectSectionKey(r, ctx, "TraverseStack") && ReadStackEntries(r, ctx, "EventEUID", eventIds) &&
          ExpectSectionKey(r, ctx, "Recording");
   }
   bool readRecording = false;
@@ -183,22 +192,20 @@ bool ActionExecutor::Load(TextReader& r, const std::string& levelName) {
     readState = r.ReadInt();
     ok = ExpectSectionKey(r, ctx, "PausedActions");
   }
-  if (ok) {
-    graph::OwnedActionList paused;
-    while (ok && r.IsKeyword("WType", false)) {
-      QueuedAction* a = ReadQueuedAction(r, owner_);
-      if (!a) ctx.Break(r, "a paused action cannot be read");
-      ok = a != nullptr;
-      paused.Append(a);
-      if (paused.Count() > kMaxSavedActions) {
-        ctx.Break(r, "more than " + std::to_string(kMaxSavedActions) + " paused actions");
-        ok = false;
-      }
+  graph::OwnedActionList paused;
+  while (ok && r.IsKeyword("WType", false)) {
+    QueuedAction* a = ReadQueuedAction(r, owner_);
+    if (!a) ctx.Break(r, "a paused action cannot be read");
+    ok = a != nullptr;
+    paused.Append(a);
+    if (paused.Count() > kMaxSavedActions) {
+      ctx.Break(r, "more than " + std::to_string(kMaxSavedActions) + " paused actions");
+      ok = false;
     }
-    dropped += paused.Count();
   }
-  if (ok && r.IsKeyword("FailedHandler", true)) r.ReadInt();
-  if (ok && r.IsKeyword("NonInitializedAction", true)) r.ReadInt();
+  int failedId = -1, notInitializedId = -1;
+  if (ok && r.IsKeyword("FailedHandler", true)) failedId = r.ReadInt();
+  if (ok && r.IsKeyword("NonInitializedAction", true)) notInitializedId = r.ReadInt();
   float light = 0, threshold = 0.5f;
   bool tooMuch = false;
   if (ok) {
@@ -209,28 +216,96 @@ bool ActionExecutor::Load(TextReader& r, const std::string& levelName) {
     ok = ok && ExpectSectionKey(r, ctx, "LightnessTooMuch");
     if (ok) tooMuch = r.ReadBool();
   }
+  const int gumid = owner_ ? owner_->GUMID : -1;
   if (!ok) {
-    LogMessage(5, "Actor %d: the behaviour graph section is damaged; the actor starts with an empty graph",
-               owner_ ? owner_->GUMID : -1);
+    LogMessage(5, "Actor %d: the behaviour graph section is damaged; the actor starts with an empty graph", gumid);
     globalHandlers.clear();
     SetRoot({});
     state = 0;
     return false;
   }
+  // Not through SetRoot: the handlers read keep the events they hold.
+  Stop();
+  Reset();
   globalHandlers = std::move(newHandlers);
-  SetRoot(std::move(newRoot));
+  root = std::move(newRoot);
+  if (root.empty()) graph::AppendLink(root);
+  graph::ResolveGraphRefs(root, Lists());
   graph::ResolveGraphRefs(globalHandlers, Lists());
-  // A graph that was running starts stopped: its place is not kept.
-  if (dropped > 0 || readState != 0)
-    LogMessage(4, "Actor %d: the behaviour graph was %s; it is read stopped (%d entries of its run dropped)",
-               owner_ ? owner_->GUMID : -1,
-               readState == 2   ? "paused"
-               : readState == 1 ? "running"
-                                : "stopped",
-               dropped);
-  state = 0;
-  recording = false;
-  (void)readRecording;
+
+  // The run's place, by id in the graph just read; what no longer resolves
+  // is dropped (the rest of the run goes on without it).
+  auto dropped = [&](const char* what, int id) {
+    LogMessage(4, "Actor %d: the behaviour graph's %s %d is not in the graph; dropped", gumid, what, id);
+  };
+  // Written top first.
+  for (auto it = traverse.rbegin(); it != traverse.rend(); ++it) {
+    if (!it->end) {
+      if (StandartAction* n = FindNodeByAUID(it->id)) {
+        stack_.push_back(n);
+      } else {
+        dropped("stacked node", it->id);
+      }
+      continue;
+    }
+    StandartAction& end = *it->end;
+    auto* d = end.kind == graph::nkEndOfSubAction && end.sa && end.sa->classCode == graph::sdEndOfSubAction
+                  ? static_cast<graph::SAEndOfSubActionData*>(end.sa.get())
+                  : nullptr;
+    const int linkId = d ? d->linkAUID : -1;
+    graph::ActionLink* link = nullptr;
+    for (const LinkList* list : Lists())
+      if (!link && linkId != -1) link = graph::FindLinkByAUID(*list, linkId);
+    if (!link) {
+      dropped("sub-action end for node", linkId);
+      continue;
+    }
+    d->link = link;
+    d->linkAUID = -1;
+    stack_.push_back(&end);
+    endNodes_.push_back(std::move(it->end));
+  }
+  // The events in hand are the ones the graph's handlers hold.
+  for (auto it = eventIds.rbegin(); it != eventIds.rend(); ++it) {
+    graph::AIEvent* found = nullptr;
+    for (const LinkList* list : Lists())
+      graph::ForEachNode(*list, [&](StandartAction& n) {
+        if (found || n.Class() != graph::NodeClass::kEvent) return;
+        const graph::SAEventData* d = static_cast<graph::EventHandler&>(n).Data();
+        if (d && d->handledEvent && d->handledEvent->euid == it->id) found = d->handledEvent.get();
+      });
+    if (found && std::find(events_.begin(), events_.end(), found) == events_.end()) {
+      events_.push_back(found);
+    } else {
+      dropped("event", it->id);
+    }
+  }
+  for (const auto& link : recorded) {
+    if (link->actionAUID != -1 && FindNodeByAUID(link->actionAUID)) {
+      recorded_.push_back(link->actionAUID);
+    } else {
+      dropped("recorded node", link->actionAUID);
+    }
+  }
+  pausedActions_ = paused.Release();
+  if (failedId != -1) {
+    StandartAction* n = FindNodeByAUID(failedId);
+    if (n && n->Class() == graph::NodeClass::kEvent) {
+      failedHandler_ = static_cast<graph::EventHandler*>(n);
+    } else {
+      dropped("failed handler", failedId);
+    }
+  }
+  if (notInitializedId != -1) {
+    notInitialized_ = FindNodeByAUID(notInitializedId);
+    if (!notInitialized_) dropped("node waiting for its parameters", notInitializedId);
+  }
+  if (readState < 0 || readState > 2) {
+    LogMessage(4, "Actor %d: the behaviour graph's state %d is not one of 0..2; read stopped", gumid, readState);
+    readState = 0;
+  }
+  state = readState;
+  recording = readRecording;
   lightLevel = std::isfinite(light) ? light : 0;
   lightThreshold = std::isfinite(threshold) ? threshold : 0.5f;
   tooLight = tooMuch;
@@ -398,6 +473,12 @@ std::vector<graph::DemonstrationRequest> graph::TakeDemonstrationRequests() {
 void ActionExecutor::FreeDoomed() {
   FreeActionList(&doomed_);
   doomedNodes_.clear();
+}
+
+int ActionExecutor::PausedActionCount() const {
+  int n = 0;
+  for (const QueuedAction* q = pausedActions_; q; q = q->next) ++n;
+  return n;
 }
 
 bool ActionExecutor::OwnerPlansOrders() const { return owner_ && owner_->m_Queue.IsPlanningOrders(); }

@@ -118,6 +118,8 @@ class ActionExecutor {
   // The actors in sight (GUMIDs, in the order they were seen).
   const std::vector<int>& SeenEnemies() const { return seen_; }
   int EventsInHand() const { return int(events_.size()); }
+  // The actor's work set aside while the graph is paused.
+  int PausedActionCount() const;
   graph::EventHandler* FailedHandler() const { return failedHandler_; }
   graph::StandartAction* NotInitialized() const { return notInitialized_; }
   graph::ActionLink* RunningSubAction() const { return runningSub_; }

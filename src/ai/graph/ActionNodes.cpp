@@ -899,8 +899,12 @@ bool ReadLinkList(TextReader& r, LinkList& out, GraphReadContext& ctx, bool byRe
       if (ctx.broken) return false;
     } else if (r.IsKeyword("ActionAUID", true)) {
       // A list that owns its nodes cannot point at one another list owns.
-      r.ReadInt();
-      if (!byReference) ctx.Refuse(r, "\"ActionAUID\" in a list that owns its nodes; the link stays empty");
+      const int id = r.ReadInt();
+      if (byReference) {
+        link->actionAUID = id;
+      } else {
+        ctx.Refuse(r, "\"ActionAUID\" in a list that owns its nodes; the link stays empty");
+      }
     }
     out.push_back(std::move(link));
   }

@@ -37,6 +37,8 @@ struct ActionLink {
   int x = 0;
   int y = 0;
   bool collapsed = false;
+  // A by-reference list names a node of the graph instead of owning one.
+  int actionAUID = -1;
 
   ActionLink();
   ~ActionLink();

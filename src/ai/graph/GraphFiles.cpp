@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/graph/ActionExecutor.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -280,6 +281,35 @@ std::string DescribeLinkList(const LinkList& list) {
 std::string DescribeNode(const StandartAction& node) {
   std::string out;
   DescribeNodeInto(node, 0, out);
+  return out;
+}
+
+std::vector<std::string> DescribeRun(const ActionExecutor& e) {
+  std::vector<std::string> lines;
+  std::string running;
+  for (const StandartAction* n : e.Stack()) running += " #" + std::to_string(n->auid);
+  if (!running.empty()) lines.push_back("running:" + running);
+  std::string state;
+  if (e.state == 1) state += " graph running;";
+  if (e.state == 2) state += " graph paused;";
+  if (e.EventsInHand() > 0) state += " events in hand " + std::to_string(e.EventsInHand()) + ";";
+  if (const EventHandler* h = e.FailedHandler()) state += " failed handler #" + std::to_string(h->auid) + ";";
+  if (const StandartAction* n = e.NotInitialized()) state += " not initialized #" + std::to_string(n->auid) + ";";
+  if (const ActionLink* l = e.RunningSubAction(); l && l->action)
+    state += " sub-action #" + std::to_string(l->action->auid) + ";";
+  if (e.SkipRequested()) state += " skip requested;";
+  for (int gumid : e.SeenEnemies()) state += " sees " + std::to_string(gumid) + ";";
+  if (e.recording) state += " recording;";
+  for (int auid : e.Recorded()) state += " recorded #" + std::to_string(auid) + ";";
+  if (e.PausedActionCount() > 0) state += " paused actions " + std::to_string(e.PausedActionCount()) + ";";
+  if (!state.empty()) lines.push_back(state.substr(1));
+  return lines;
+}
+
+std::string DescribeExecutor(const ActionExecutor& e) {
+  std::string out = DescribeLinkList(e.root);
+  if (!e.globalHandlers.empty()) DescribeListInto(e.globalHandlers, 0, "handlers", out);
+  for (const std::string& line : DescribeRun(e)) out += line + "\n";
   return out;
 }
 

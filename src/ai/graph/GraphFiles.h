@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ai/graph/ActionNodes.h"
 
@@ -46,5 +47,17 @@ bool ReadGraphText(const void* data, std::size_t size, GraphFile& out, GraphRead
 // class, kind, name, result, SA data, children, sub-actions and successors.
 std::string DescribeLinkList(const LinkList& list);
 std::string DescribeNode(const StandartAction& node);
+}  // namespace graph
+
+class ActionExecutor;
+namespace graph {
+// An executor's run as lines: "running: #AUID ..." (the stack, bottom
+// first) and the state and what waits (events in hand, a failed handler or
+// a node waiting for its parameters, the sub-action running, skip, the
+// enemies in sight, the recorded nodes, the paused actions); none when
+// there is nothing to tell.
+std::vector<std::string> DescribeRun(const ActionExecutor& e);
+// The root list, the global handlers (when there are any) and the run.
+std::string DescribeExecutor(const ActionExecutor& e);
 
 }  // namespace graph

@@ -171,13 +171,13 @@ void ActionModelerScreen::BuildControls() {
     int stepX, stepY;
   };
   const FrameSpec frames[] = {
-      {ptTree, kTreeFrame, "ActionTree.sqb", 30, 50},
+      {ptTree, kTreeFrame, "ActionTree.sqb", kTreeGap, kTreeStep},
       {ptActors, kActorsFrame, "MonstersFrame.sqb", 0, 50},
       {ptActions, kPaletteFrame, "ActionSource.sqb", 0, 50},
       {ptSubActions, kBottomFrame, "ContinuousContent.sqb", 0, 50},
       {ptEvents, kPaletteFrame, "EventSource.sqb", 0, 50},
       {ptCustom, kPaletteFrame, "ActionSource.sqb", 0, 50},
-      {ptGraphEvents, kGraphEventsFrame, "Events.sqb", 70, 0},
+      {ptGraphEvents, kGraphEventsFrame, "Events.sqb", kGraphEventsStep, 0},
       {ptChain, kBottomFrame, "ContinuousContent.sqb", 0, 50},
   };
   for (const FrameSpec& f : frames) {

@@ -54,6 +54,11 @@ bool IsHandlerLink(const graph::ActionLink& link);
 int SubtreeWidth(const graph::StandartAction& node, int g, int cellW);
 // Lays the tree out from the link at (x, y) with the steps (the links keep X and Y).
 void LayoutTree(graph::ActionLink& link, int x, int y, int g, int s, int cellW);
+// The tree panel's gap between cells and step down, and the graph events
+// panel's step across (800 x 600 design units).
+inline constexpr int kTreeGap = 30;
+inline constexpr int kTreeStep = 50;
+inline constexpr int kGraphEventsStep = 70;
 
 // A node drawn at (x, y): its box, the parameters-missing mark and its label;
 // `clip` (left, right, top, bottom) cuts the pictures, null draws them whole.

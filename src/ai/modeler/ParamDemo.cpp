@@ -221,6 +221,8 @@ void ParamDemo::Prepare() {
     if (MainHud* hud = MainHud::Instance()) hud->UpdateFireTrigger(a, true);
     c->LockCurrentMode();
   } else if (node->kind == graph::nkFollowPlayer) {
+    // A node read from a file has no follow data: the pick needs a place.
+    if (!node->sa || node->sa->classCode != graph::sdFollow) node->sa = std::make_unique<graph::SAFollowData>();
     c->LockMode(kModeLink);
   }
 }
@@ -242,6 +244,12 @@ void ParamDemo::Finish() {
     }
   }
   FreeActionList(&planned);
+  // The own actor the player clicked in the link mode is the one to follow.
+  if (node && node->kind == graph::nkFollowPlayer && node->sa && node->sa->classCode == graph::sdFollow) {
+    const Controller* c = TheController();
+    const int picked = c ? c->LinkedActor() : -1;
+    if (picked != -1 && picked != actor_) static_cast<graph::SAFollowData&>(*node->sa).target = picked;
+  }
   if (current_ == target_ || !node) {
     End();
     return;

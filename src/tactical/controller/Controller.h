@@ -422,6 +422,9 @@ class Controller : public ControllerLink {
   // Mode 23, a click on an own actor: the link marker goes over it (one at a time).
   bool PlaceLinkMarker();
   EffItem* LinkMarker() const;
+  // The own actor linked in mode 25 (GUMID, -1 for none), also while a
+  // control over it holds the mode aside (the HUD's Done button).
+  int LinkedActor() const;
   // Mode 4's aim height on entry: the hostile actor's middle under the
   // cursor, else the muzzle's, never closer than 0.2 to the ground.
   float AimHeightOnEntry();

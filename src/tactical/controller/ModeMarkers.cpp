@@ -382,6 +382,13 @@ float Controller::AimHeightOnEntry() {
 
 EffItem* Controller::LinkMarker() const { return Find(m_LinkMarkerId); }
 
+int Controller::LinkedActor() const {
+  if (m_Mode == kModeLink) return m_Payload.subject;
+  for (auto it = m_Stack.rbegin(); it != m_Stack.rend(); ++it)
+    if (it->mode == kModeLink) return it->payload.subject;
+  return -1;
+}
+
 bool Controller::PlaceLinkMarker() {
   ZMonster* main = MainSelected();
   ZMonster* linked = OwnActorUnderCursor(m_CursorX, m_CursorY);

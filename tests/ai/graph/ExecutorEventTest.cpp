@@ -16,6 +16,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "ai/graph/ActionExecutor.h"
 #include "ai/graph/ActionNodes.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 
 namespace {
 
@@ -81,6 +83,27 @@ class ExecutorEvents : public ::testing::Test {
     }
   }
   StandartAction* Top() const { return exec->Stack().empty() ? nullptr : exec->Stack().back(); }
+  static std::string SectionText(const ActionExecutor& e) {
+    std::string out;
+    TextWriter w(&out);
+    e.Save(w);
+    w.Close();
+    return out;
+  }
+  // The soldier's graph written to his record and read into a new executor,
+  // as a saved game's load does.
+  void ReadBack() {
+    const std::string text = SectionText(*exec);
+    exec = std::make_unique<ActionExecutor>(soldier);
+    TextReader r(text.data(), text.size(), false);
+    ASSERT_TRUE(exec->Load(r, ""));
+    EXPECT_EQ(SectionText(*exec), text);
+  }
+  std::vector<int> StackIds() const {
+    std::vector<int> out;
+    for (const StandartAction* n : exec->Stack()) out.push_back(n->auid);
+    return out;
+  }
 
   actortest::ActorWorld world;
   ZMonster* soldier = nullptr;
@@ -187,6 +210,78 @@ TEST_F(ExecutorEvents, AnEmptyWeaponIsMendedByTheReloadOrStopsTheGraph) {
       EXPECT_EQ(gReloads, 2);
     }
   }
+}
+
+// A graph saved in the middle of its run comes back where it stood and
+// goes on: here paused inside an exception handler, with an event in hand,
+// a recorded node and the interrupted node's work set aside.
+TEST_F(ExecutorEvents, ASavedRunComesBackWhereItStoodAndGoesOn) {
+  LinkList root;
+  auto record = MakeNode(NodeClass::kStandart, nkStartRecord);
+  auto sit = MakeNode(NodeClass::kStandart, nkSit);
+  sit->next.front()->action = MakeNode(NodeClass::kStandart, nkLookAround);
+  AppendLink(sit->next, Handler(aeExplosion, MakeNode(NodeClass::kStandart, nkStand), true));
+  record->next.front()->action = std::move(sit);
+  AppendLink(root, std::move(record));
+  exec->SetRoot(std::move(root));
+  exec->Start();
+  Frames(1);
+  ASSERT_EQ(Top()->kind, nkSit);
+  ASSERT_EQ(exec->RaiseEvent(aeExplosion), ecStarted);
+  ASSERT_EQ(Top()->kind, nkStand);
+  exec->Pause();
+  const std::vector<int> stack = StackIds();
+  const std::vector<int> recorded = exec->Recorded();
+  ASSERT_FALSE(recorded.empty());
+  ASSERT_TRUE(soldier->m_Queue.Actions == nullptr);
+
+  ReadBack();
+  EXPECT_EQ(exec->state, 2);
+  EXPECT_TRUE(exec->recording);
+  EXPECT_EQ(StackIds(), stack);
+  EXPECT_EQ(exec->Recorded(), recorded);
+  EXPECT_EQ(exec->EventsInHand(), 1);
+  // The set-aside work comes back on Resume; the handler ends and the
+  // interrupted Sit runs again, then Look around.
+  exec->Resume();
+  EXPECT_EQ(Kinds(soldier).back(), akGraphCommand);
+  std::vector<int> ran;
+  for (int i = 0; i < 6 && ran.size() < 3; ++i) {
+    if (Top() && (ran.empty() || ran.back() != Top()->kind)) ran.push_back(Top()->kind);
+    Frames(1);
+  }
+  EXPECT_EQ(ran, (std::vector<int>{nkStand, nkSit, nkLookAround}));
+  EXPECT_EQ(exec->EventsInHand(), 0);
+}
+
+// A failed exception handler (its reload finds no magazine) waits for the
+// player; after a load, Resume still carries the interrupted node out again.
+TEST_F(ExecutorEvents, AFailedHandlerIsKeptThroughASave) {
+  gReloadWorks = false;
+  LinkList root;
+  auto sit = MakeNode(NodeClass::kStandart, nkSit);
+  AppendLink(sit->next, Handler(aeNoAmmo, MakeNode(NodeClass::kStandart, nkReloadAmmo), true));
+  const int sitId = sit->auid;
+  AppendLink(root, std::move(sit));
+  exec->SetRoot(std::move(root));
+  exec->Start();
+  ASSERT_EQ(exec->RaiseEvent(aeNoAmmo), ecStarted);
+  Frames(1);
+  ASSERT_EQ(exec->state, 2);
+  ASSERT_NE(exec->FailedHandler(), nullptr);
+  const int handlerId = exec->FailedHandler()->auid;
+
+  ReadBack();
+  EXPECT_EQ(exec->state, 2);
+  ASSERT_NE(exec->FailedHandler(), nullptr);
+  EXPECT_EQ(exec->FailedHandler()->auid, handlerId);
+  ASSERT_NE(exec->FailedHandler()->Data()->failedAction, nullptr);
+  EXPECT_EQ(exec->FailedHandler()->Data()->failedAction->auid, sitId);
+  exec->Resume();
+  EXPECT_EQ(exec->state, 1);
+  EXPECT_EQ(exec->FailedHandler(), nullptr);
+  ASSERT_NE(Top(), nullptr);
+  EXPECT_EQ(Top()->auid, sitId);
 }
 
 // Sit, then Look around; an Explosion handler on Sit whose body is Skip
@@ -310,6 +405,49 @@ TEST_F(ExecutorEvents, AStepCommandFitsSubActionPeriodsToWholeSteps) {
     EXPECT_NEAR(sub.period, c.steps * step, 1e-4f);
     EXPECT_EQ(static_cast<SAFireData&>(*sub.action->sa).actionType, 0);
   }
+}
+
+// Asking whether a grenade can still be reached plans the walk to it on a
+// queue of its own: the running node's work and its graph command stay
+// (with none on the ground the handler does not start).
+TEST_F(ExecutorEvents, AskingWhetherAGrenadeCanBeTakenLeavesTheRunningNodesWorkAlone) {
+  LinkList root;
+  auto sit = MakeNode(NodeClass::kStandart, nkSit);
+  sit->next.front()->action = MakeNode(NodeClass::kStandart, nkLookAround);
+  AppendLink(root, std::move(sit));
+  exec->SetRoot(std::move(root));
+  AppendLink(exec->globalHandlers, Handler(aeGrenadeDown, MakeNode(NodeClass::kStandart, nkTakeDropGrenade), false));
+  soldier->CurrentPose = 2;
+  exec->Start();
+  const std::vector<int> work = Kinds(soldier);
+  ASSERT_EQ(work.back(), akGraphCommand);
+  const Vec3 at(2, 0, 2);
+  EXPECT_EQ(exec->RaiseEvent(aeGrenadeDown, &at), ecNotHandled);
+  EXPECT_EQ(Kinds(soldier), work);
+  // The graph goes on: Sit's command still leads to Look around.
+  Frames(2);
+  ASSERT_NE(Top(), nullptr);
+  EXPECT_EQ(Top()->kind, nkLookAround);
+}
+
+// A graph command names its node by AUID: one whose node has gone (a queue
+// saved with another graph) is dropped, and the running node stays.
+TEST_F(ExecutorEvents, AGraphCommandWhoseNodeIsGoneIsDropped) {
+  LinkList root;
+  AppendLink(root, MakeNode(NodeClass::kStandart, nkLookAround));
+  exec->SetRoot(std::move(root));
+  exec->Start();
+  StandartAction* look = Top();
+  ASSERT_NE(look, nullptr);
+  FreeActionList(&soldier->m_Queue.Actions);
+  QueuedAction* stale = Timed(akGraphCommand, 0);
+  stale->Options = 999999;
+  stale->Options1 = 0;
+  soldier->m_Queue.Actions = stale;
+  exec->Tick(0.05f);
+  EXPECT_TRUE(Kinds(soldier).empty());
+  EXPECT_EQ(exec->state, 1);
+  EXPECT_EQ(Top(), look);
 }
 
 TEST_F(ExecutorEvents, ElevenGraphCommandsAreCarriedOutInOneTick) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "ai/graph/ActionExecutor.h"
@@ -431,7 +432,7 @@ std::string SectionText(const ActionExecutor& e) {
   return out;
 }
 
-TEST(GraphSection, TheActorsGraphSurvivesItsRecordAndARunningOneIsReadStopped) {
+TEST(GraphSection, TheActorsGraphSurvivesItsRecordAndARunningOneKeepsWhatResolves) {
   ActionExecutor e(nullptr);
   e.SetRoot(EveryKindGraph());
   AppendLink(e.globalHandlers, MakePaletteNode(nkEvent, aeEncounteredEnemy));
@@ -453,21 +454,33 @@ TEST(GraphSection, TheActorsGraphSurvivesItsRecordAndARunningOneIsReadStopped) {
   ASSERT_TRUE(third.Load(r2, ""));
   EXPECT_EQ(SectionText(third), again);
 
-  // A section of a running graph: its place (stack entries, recorded
-  // actions by reference, state 1) is dropped; the graph itself stays.
+  // A section of a running graph keeps its place; the entries that name
+  // nothing in the graph are dropped and the rest stays.
   std::string running = Replace(again, "State  0", "State  1");
-  const int first = back.root.front()->action->auid;
+  const std::string first = std::to_string(back.root.front()->action->auid);
+  const std::string gone = "999999";
   running = Replace(running, "Current  \nTraverseStack  ",
-                    "Current  \nTraverseStack  \nNodeAUID  " + std::to_string(first) + "\nEventEUID  3");
+                    "Current  \nTraverseStack  \nNodeAUID  " + gone + "\nNodeAUID  " + first);
+  running = Replace(running, "ProcessingEventsStack  \nTraverseStack  ",
+                    "ProcessingEventsStack  \nTraverseStack  \nEventEUID  3");
+  auto recordedLink = [](const std::string& id) {
+    return "\nActionList  \nOptions  0 \nPeriod  1 \nTime  0 \nProcessing  1 \nMasterActionType  -1 \n"
+           "StartAngle  0 0 0 \nX  0 \nY  0 \nActionAUID  " +
+           id;
+  };
   running = Replace(running, "RecordActions  \nCount  0",
-                    "RecordActions  \nCount  1 \nActionList  \nOptions  0 \nPeriod  1 \nTime  0 \nProcessing  1 \n"
-                    "MasterActionType  -1 \nStartAngle  0 0 0 \nX  0 \nY  0 \nActionAUID  " +
-                        std::to_string(first));
+                    "RecordActions  \nCount  2 " + recordedLink(gone) + recordedLink(first));
   ActionExecutor run(nullptr);
   TextReader r3(running.data(), running.size(), false);
   ASSERT_TRUE(run.Load(r3, ""));
-  EXPECT_EQ(run.state, 0);
-  EXPECT_EQ(SectionText(run), again);
+  EXPECT_EQ(run.state, 1);
+  ASSERT_EQ(run.Stack().size(), 1u);
+  EXPECT_EQ(run.Stack().front(), run.root.front()->action.get());
+  EXPECT_EQ(run.Recorded(), std::vector<int>{std::stoi(first)});
+  EXPECT_EQ(run.EventsInHand(), 0);
+  const std::string kept = SectionText(run);
+  EXPECT_NE(kept.find("NodeAUID  " + first), std::string::npos);
+  EXPECT_EQ(kept.find(gone), std::string::npos);
 
   // A damaged section leaves a new actor's graph.
   const std::string damaged = Replace(again, "Events2Handle", "Events3Handle");
