@@ -53,6 +53,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/Patrols.h"
 #include "strategic/ai/QuestOrders.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
@@ -152,6 +153,7 @@ class AppQuestHooks : public QuestHooks {
   }
   const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
   int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
+  void BringInSidePatrols(int questSide) override { ::BringInSidePatrols(questSide); }
   void SetSectorOwner(const char* sector, int questSide) override { SetSectorOwnerByQuestSide(sector, questSide); }
   int SectorOwner(const char* sector) override { return SectorOwnerQuestSide(sector); }
   int CurrentSector() override { return ::CurrentSector(); }

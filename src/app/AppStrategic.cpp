@@ -26,6 +26,7 @@
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/SquadLinks.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -53,6 +54,12 @@ bool AppActorHooks::SectorEntryPoint(bool secondKind, Vec3* position, float* rad
 }
 
 void AppActorHooks::RemoveFromStratSquads(ZMonster* actor, void* /*entry*/) { ::RemoveFromStratSquads(actor); }
+
+void AppActorHooks::LeaveSquadLinks(ZMonster* actor, bool lost) { SquadLink::OnSquadDestroyed(actor, lost); }
+
+void AppActorHooks::OnCombatStarted(ZMonster* actor) {
+  if (SquadLink* link = FindSquadLinkByActor(actor)) SquadLink::OnCombatStarted(*link);
+}
 
 void* AppPortraitHooks::RosterRecord(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);

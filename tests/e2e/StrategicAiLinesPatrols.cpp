@@ -1,0 +1,93 @@
+// Computer squads coming into the level, in the game as "./run --level
+// DEMO" starts it: a raider squad sent to Base comes in as a patrol when
+// the player's squad enters the sector it stands in, its soldiers on the
+// raiders' side with a commander first; each one killed costs the squad on
+// the map a mercenary. The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Maths.h"
+#include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
+#include "strategic/ai/SquadLinks.h"
+
+namespace {
+
+using namespace e2e;
+
+// The squad the first line sent (found by its code: it drops its order on
+// arrival).
+int g_code = -1;
+
+// The raiders' squad sent by a script or a cheat (null when none).
+AISquad* SentRaiders() {
+  AISide* raiders = GetSideByCode(1007);
+  if (!raiders) return nullptr;
+  for (const auto& q : raiders->squads)
+    if (q->order && q->order->quest) return q.get();
+  return nullptr;
+}
+
+// The level's actors of the raiders' quest side, in side order.
+std::vector<ZMonster*> RaiderPatrol() {
+  std::vector<ZMonster*> out;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    for (SafeListNode* n = gMultiPlayer->Side(s)->m_Members.Head(); n; n = n->next)
+      if (ZMonster* a = AsActor(static_cast<WorldObject*>(n->value)); a && FindSquadLinkByActor(a)) out.push_back(a);
+  return out;
+}
+
+const Line kPatrolLines[] = {
+    {"ASquadInThePlayersSectorComesInAsAPatrol",
+     [](Game& g) {
+       const std::vector<std::string> sent = g.Say("dev_aisquad 1007 RaiderCamp Base 7");
+       ASSERT_TRUE(Has(sent, "leaves RaiderCamp for Base with 7")) << Joined(sent);
+       AISquad* squad = SentRaiders();
+       ASSERT_NE(squad, nullptr);
+       g_code = squad->Code();
+       EXPECT_TRUE(RaiderPatrol().empty());
+       // Standing on the map where Base is, it has not come in yet.
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       squad->pos = {base->x, base->z};
+       g.Frames(2);
+       EXPECT_TRUE(RaiderPatrol().empty());
+       // The player's squad enters the sector it is in: the raiders come in.
+       ASSERT_TRUE(Has(g.Say("dev_encounter Base"), "enters sector"));
+       g.Frames(2);
+       const std::vector<ZMonster*> patrol = RaiderPatrol();
+       ASSERT_EQ(patrol.size(), 7u) << Joined(g.Say("dev_strat"));
+       EXPECT_STREQ(patrol.front()->Name, "Commander");
+       for (ZMonster* a : patrol) {
+         // Away from the player's side (the relations sort the sides).
+         EXPECT_NE(a->SideIndex, gMultiPlayer->LocalSideIndex());
+         EXPECT_EQ(a->m_Identity.QuestSide, 1007);
+         EXPECT_FALSE(a->m_Portraits.FaceMapName.empty());
+         // Placed by the gate, inside the level.
+         EXPECT_LT(Vec3Length(a->m_Position - Vec3(0, 0, -30)), 45.0f) << a->Name;
+       }
+       // Entering again brings in nobody new.
+       g.Say("dev_encounter Base");
+       g.Frames(2);
+       EXPECT_EQ(RaiderPatrol().size(), 7u);
+     }},
+    {"AKilledRaiderCostsHisSquadOne",
+     [](Game& g) {
+       const int code = g_code;
+       ASSERT_NE(FindAISquad(code), nullptr);
+       std::vector<ZMonster*> patrol = RaiderPatrol();
+       ASSERT_EQ(patrol.size(), 7u);
+       patrol.back()->Kill();
+       g.Seconds(1);
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "squad " + std::to_string(code) + ":")) << Joined(g.Say("dev_strat"));
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "strength 6 of 7")) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(RaiderPatrol().size(), 6u);
+     }},
+};
+
+SQ_E2E_LINES(StrategicAiLinesPatrols, kPatrolLines, "--level", "DEMO");
+
+}  // namespace
