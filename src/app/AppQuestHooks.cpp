@@ -55,6 +55,7 @@
 #include "strategic/ai/AIManager.h"
 #include "strategic/ai/Patrols.h"
 #include "strategic/ai/QuestOrders.h"
+#include "strategic/ai/SquadLinks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -154,6 +155,7 @@ class AppQuestHooks : public QuestHooks {
   const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
   int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
   void BringInSidePatrols(int questSide) override { ::BringInSidePatrols(questSide); }
+  void SquadMembersHostile(int questSide) override { MakeSquadMembersHostile(questSide); }
   void SetSectorOwner(const char* sector, int questSide) override { SetSectorOwnerByQuestSide(sector, questSide); }
   int SectorOwner(const char* sector) override { return SectorOwnerQuestSide(sector); }
   int CurrentSector() override { return ::CurrentSector(); }

@@ -10,6 +10,9 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
+#include "quest/QuestHooks.h"
+#include "quest/QuestRelations.h"
+#include "quest/QuestSides.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
 #include "strategic/ai/SquadLinks.h"
@@ -84,7 +87,56 @@ const Line kPatrolLines[] = {
        g.Seconds(1);
        EXPECT_TRUE(Has(g.Say("dev_strat"), "squad " + std::to_string(code) + ":")) << Joined(g.Say("dev_strat"));
        EXPECT_TRUE(Has(g.Say("dev_strat"), "strength 6 of 7")) << Joined(g.Say("dev_strat"));
+       EXPECT_TRUE(Has(g.Say("dev_strat"), "link: squad " + std::to_string(code) + " in the level, 6 actors"));
        EXPECT_EQ(RaiderPatrol().size(), 6u);
+     }},
+    // A script brings the raiders' squads standing in Base in while their
+    // total stays within 20 (the one already in stays as it is); those
+    // beyond are lost. Then it turns the raiders hostile to the squad.
+    {"AScriptBringsInSquadsUpToTwentyAndTurnsThemHostile",
+     [](Game& g) {
+       AISide* raiders = GetSideByCode(1007);
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(raiders, nullptr);
+       ASSERT_NE(base, nullptr);
+       // By id: the side's clean-up deletes a lost squad.
+       std::vector<int> added;
+       for (int i = 0; i < 4; ++i) {
+         AISquad* q = raiders->AddSquad(base->x, base->z, 8);
+         q->sector = base->index;
+         added.push_back(q->ID);
+       }
+       QuestHooks& quests = QuestNeighbours();
+       quests.BringInSidePatrols(1007);
+       ASSERT_NE(raiders->FindSquadById(added[0]), nullptr);
+       EXPECT_TRUE(raiders->FindSquadById(added[0])->destroyed);
+       g.Frames(2);
+       EXPECT_FALSE(AnsweredDefault("BringInSidePatrols"));
+       // Newest first: three of eight come in (0, 8, 16 stood before each),
+       // the oldest finds 24 there and is lost.
+       EXPECT_EQ(RaiderPatrol().size(), 6u + 3 * 8);
+       for (int i = 1; i < 4; ++i) EXPECT_NE(FindSquadLink(3, added[std::size_t(i)]), nullptr) << i;
+       EXPECT_EQ(FindSquadLink(3, added[0]), nullptr);
+       EXPECT_EQ(raiders->FindSquadById(added[0]), nullptr);
+
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const ZMonster* raider = RaiderPatrol().front();
+       EXPECT_NE(GetPairRelation(raider->GUMID, hale->GUMID), 1);
+       quests.SquadMembersHostile(1007);
+       EXPECT_FALSE(AnsweredDefault("SquadMembersHostile"));
+       EXPECT_EQ(GetPairRelation(raider->GUMID, hale->GUMID), 1);
+       EXPECT_EQ(Relation(const_cast<ZMonster*>(raider), hale), 1);
+       // Another quest side's members are left as they are.
+       quests.SquadMembersHostile(1005);
+     }},
+    // The cheat: a squad of the garrison comes in by the nearest exit.
+    {"ThePatrolCheatBringsASquadIn",
+     [](Game& g) {
+       const std::vector<std::string> said = g.Say("dev_patrol 1005 4");
+       ASSERT_TRUE(Has(said, "came into Base with 4")) << Joined(said);
+       EXPECT_TRUE(Has(g.Say("dev_patrol 1001 4"), "no computer side"));
+       EXPECT_TRUE(Has(g.Say("dev_patrol 1005 40"), "a strength of 1 to 30"));
      }},
 };
 

@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -236,6 +237,64 @@ TEST_F(Patrols, AFightWithALinkMarksItsSquadOnce) {
   SquadLink::OnCombatStarted(link);
   EXPECT_EQ(TheQuestFlags().CombatSquadID, -5);
   EXPECT_EQ(squad->state, sqNormal);
+}
+
+TEST_F(Patrols, LinksComeBackFromTheLevelSection) {
+  SquadLink::Register(3, 4, Actor(921));
+  SquadLink::Register(3, 4, Actor(922));
+  SquadLink::Register(1, 0, Actor(923));
+  SquadLinks().back()->CombatMode = true;
+  std::string text;
+  TextWriter w(&text);
+  SaveSquadLinks(w);
+  w.WriteKey("AISection");
+  w.Close();
+  struct Saved {
+    int side, squad, group;
+    bool combat;
+    std::vector<int> members;
+  };
+  std::vector<Saved> before;
+  for (const auto& l : SquadLinks())
+    before.push_back({l->SideID, l->SquadID, l->QuestGroupID, l->CombatMode, l->members});
+  FreeSquadLinks();
+  TextReader r(text.data(), text.size(), false);
+  ASSERT_TRUE(LoadSquadLinks(r));
+  EXPECT_TRUE(r.IsKeyword("AISection", true));
+  ASSERT_EQ(SquadLinks().size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const SquadLink& l = *SquadLinks()[i];
+    EXPECT_EQ(l.SideID, before[i].side);
+    EXPECT_EQ(l.SquadID, before[i].squad);
+    EXPECT_EQ(l.QuestGroupID, before[i].group);
+    EXPECT_EQ(l.CombatMode, before[i].combat);
+    EXPECT_EQ(l.members, before[i].members);
+  }
+}
+
+TEST_F(Patrols, ADamagedLinkIsRefusedWhole) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::size_t links;
+  };
+  const Case cases[] = {
+      {"AISection", true, 0},
+      {"SideID 3 SquadID 1 QuestGroupID 2 SectorID 0 CombatMode 0 GUMID 5 AISection", true, 1},
+      {"SideID 0 SquadID 1 QuestGroupID 2 SectorID 0 CombatMode 0 GUMID 5", false, 0},  // the player's side
+      {"SideID 4 SquadID 1 QuestGroupID 2 SectorID 0 CombatMode 0", false, 0},
+      {"SideID 3 SquadID -2 QuestGroupID 2 SectorID 0 CombatMode 0", false, 0},
+      {"SideID 3 SquadID 1 QuestGroupID 2 SectorID 0 CombatMode 0 SideID 2 SquadID 1 SectorID 0", false, 1},
+      {"SideID 3 SquadID", false, 0},
+  };
+  for (const Case& c : cases) {
+    SquadLink::Register(2, 9, nullptr);  // what stood before goes
+    const std::string text = c.text;
+    TextReader r(text.data(), text.size(), false);
+    EXPECT_EQ(LoadSquadLinks(r), c.ok) << c.text;
+    EXPECT_EQ(SquadLinks().size(), c.links) << c.text;
+    EXPECT_EQ(FindSquadLink(2, 9), nullptr) << c.text;
+  }
 }
 
 TEST_F(Patrols, ASquadComesInAsLinkedSoldiersOfItsSide) {

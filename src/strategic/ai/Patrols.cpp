@@ -191,7 +191,8 @@ void BringInSidePatrols(int questSide) {
   int total = 0;
   // Entering adds nothing to the list, so its order holds.
   for (const auto& q : side->squads) {
-    if (q->destroyed || q->sector != here) continue;
+    // A squad already in the level is neither brought in twice nor lost.
+    if (q->destroyed || q->sector != here || FindSquadLink(q->SideId(), q->ID)) continue;
     if (total <= kMaxSidePatrolMercs) {
       q->EnterPlayerSector(false, true, true);
       total += q->strength;

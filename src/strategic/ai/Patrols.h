@@ -52,7 +52,8 @@ std::vector<ZMonster*> PatrolGenerator(PatrolDescription& d, int sideId, int squ
                                        bool ambush, int groupKind, AISide* side);
 
 // A script's call: the side's squads in the loaded sector come in while
-// their total stays within 20; the others are destroyed.
+// their total stays within 20; the others are destroyed. Squads already in
+// the level stay as they are.
 void BringInSidePatrols(int questSide);
 // The computer squads standing in the loaded sector come in while the level
 // holds at most 30 of them; squads already in have their dead taken off.

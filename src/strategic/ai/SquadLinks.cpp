@@ -5,9 +5,14 @@
 
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
+#include "quest/QuestRelations.h"
+#include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
@@ -96,4 +101,62 @@ void SquadLink::OnCombatStarted(SquadLink& link) {
   std::snprintf(text, sizeof text, "Combat with squad started %d", questSide);
   RaiseQuestEvent(text);
   if (AISquad* squad = StrategicSquadOf(link)) squad->MarkAttacked();
+}
+
+void MakeSquadMembersHostile(int questSide) {
+  const GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
+  if (!local) return;
+  for (const auto& l : g_links) {
+    if (l->SectorID < 0 || l->SectorID != CurrentSector()) continue;
+    for (int gumid : l->members) {
+      const ZMonster* a = FindMonsterByGUMID(gumid, true);
+      if (!a || a->m_Identity.QuestSide != questSide) continue;
+      for (SafeListNode* n = local->m_Members.Head(); n; n = n->next)
+        if (const ZMonster* m = AsActor(static_cast<WorldObject*>(n->value))) SetPairRelation(gumid, m->GUMID, 1);
+    }
+  }
+  RecomputeRelations();
+}
+
+void SaveSquadLinks(TextWriter& w) {
+  for (const auto& l : g_links) {
+    w.WriteKey("SideID");
+    w.WriteInt(l->SideID);
+    w.WriteKey("SquadID");
+    w.WriteInt(l->SquadID);
+    w.WriteKey("QuestGroupID");
+    w.WriteInt(l->QuestGroupID);
+    w.WriteKey("SectorID");
+    w.WriteInt(l->SectorID);
+    w.WriteKey("CombatMode");
+    w.WriteByte(l->CombatMode ? 1 : 0);
+    // Oldest first, so that reading them back in front keeps the order.
+    for (auto it = l->members.rbegin(); it != l->members.rend(); ++it) {
+      w.WriteKey("GUMID");
+      w.WriteInt(*it);
+    }
+  }
+}
+
+bool LoadSquadLinks(TextReader& r) {
+  g_links.clear();
+  std::vector<std::unique_ptr<SquadLink>> read;
+  while (r.IsKeyword("SideID", true)) {
+    auto l = std::make_unique<SquadLink>();
+    l->SideID = r.ReadInt();
+    const bool keys = r.IsKeyword("SquadID", true) && (l->SquadID = r.ReadInt(), r.IsKeyword("QuestGroupID", true)) &&
+                      (l->QuestGroupID = r.ReadInt(), r.IsKeyword("SectorID", true)) &&
+                      (l->SectorID = r.ReadInt(), r.IsKeyword("CombatMode", true));
+    if (!keys || r.Failed() || l->SideID < 1 || l->SideID >= kSideSlots || l->SquadID < 0) {
+      LogMessage(5, "Saved squad link refused (side %d, squad %d); the links read before it stay", l->SideID,
+                 l->SquadID);
+      g_links = std::move(read);
+      return false;
+    }
+    l->CombatMode = r.ReadBool();
+    while (r.IsKeyword("GUMID", true)) l->members.insert(l->members.begin(), r.ReadInt());
+    read.push_back(std::move(l));
+  }
+  g_links = std::move(read);
+  return true;
 }

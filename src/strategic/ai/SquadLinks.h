@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class TextReader;
+class TextWriter;
 class ZMonster;
 
 struct SquadLink {
@@ -28,6 +30,18 @@ struct SquadLink {
   // and the quests hear of it, once per link.
   static void OnCombatStarted(SquadLink& link);
 };
+
+// A script's call: the linked actors of that quest side in the loaded
+// sector (the dead too) turn hostile to every actor of the player's side.
+void MakeSquadMembersHostile(int questSide);
+
+// Every link: "SideID", "SquadID", "QuestGroupID", "SectorID", "CombatMode"
+// and a "GUMID" per actor (the level section of a save).
+void SaveSquadLinks(TextWriter& w);
+// The list is emptied, then read while "SideID" follows. A record with a
+// side outside 1..3 or cut short is refused whole; false (logged) when one
+// was: the reader then stands somewhere inside it.
+bool LoadSquadLinks(TextReader& r);
 
 // Newest first.
 std::vector<std::unique_ptr<SquadLink>>& SquadLinks();
