@@ -52,6 +52,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/TravelOrders.h"
 #include "strategic/ai/AIManager.h"
 #include "strategic/ai/Patrols.h"
 #include "strategic/ai/QuestOrders.h"
@@ -155,6 +156,33 @@ class AppQuestHooks : public QuestHooks {
   const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
   int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
   void BringInSidePatrols(int questSide) override { ::BringInSidePatrols(questSide); }
+  // Travel orders work on the characters' entries; an actor of the level
+  // without one walks or dies at once.
+  void GoToCharacter(ZMonster* who, ZMonster* to, bool run) override {
+    CharacterEntry* e = FindCharacterByActor(who);
+    CharacterEntry* other = FindCharacterByActor(to);
+    if (e && other) return ::GoToCharacter(*e, *other, run);
+    if (who && to && !e)
+      who->m_Queue.QueueMoveTo(to->m_Position, run ? 1 : 0, 0);
+    else
+      LogMessage(4, "Go to a character: %s has no entry to travel by", to && to->Name ? to->Name : "?");
+  }
+  void GoToKeyPlace(ZMonster* who, const char* place, bool run) override {
+    const KeyPlace* p = FindKeyPlace(place);
+    if (!who || !p) return;
+    if (CharacterEntry* e = FindCharacterByActor(who)) return ::GoToKeyPlace(*e, *p, run);
+    if (p->sector == ::CurrentSector()) who->m_Queue.MoveTo(p->center, run ? 1 : 0, 0);
+  }
+  void KillCharacter(ZMonster* a) override {
+    if (CharacterEntry* e = FindCharacterByActor(a)) return ::KillCharacter(*e);
+    if (a && !a->IsDead()) a->Kill();
+  }
+  void RunGroupTask(int task, int group) override {
+    if (task == toDisbandGroup)
+      RunGroupTask8(group, false);
+    else if (task == toKillGroup)
+      RunGroupTask7(group, false);
+  }
   void SquadMembersHostile(int questSide) override { MakeSquadMembersHostile(questSide); }
   void SetSectorOwner(const char* sector, int questSide) override { SetSectorOwnerByQuestSide(sector, questSide); }
   int SectorOwner(const char* sector) override { return SectorOwnerQuestSide(sector); }

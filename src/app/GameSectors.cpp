@@ -39,6 +39,7 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/TravelOrders.h"
 #include "strategic/ai/Patrols.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
@@ -186,6 +187,8 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
     PlaceCharacters(sector);
     RecomputeRelations();
   }
+  // What the characters were told to do here runs now.
+  RunAllTravelOrders();
   StepActorsOnce();
   return true;
 }
@@ -273,6 +276,8 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   // quest event by a command queued behind the entry, which runs once this
   // level stands.)
   BringInPatrols(restored, enemiesSeen);
+  // A fresh sector ran its characters' orders when it was built.
+  if (restored) RunAllTravelOrders();
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
   TellSquadsInSector(sector);
   RecomputeRelations();

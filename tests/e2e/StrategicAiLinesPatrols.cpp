@@ -3,6 +3,7 @@
 // the player's squad enters the sector it stands in, its soldiers on the
 // raiders' side with a commander first; each one killed costs the squad on
 // the map a mercenary. The lines run in order on one game.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ std::vector<ZMonster*> RaiderPatrol() {
 }
 
 const Line kPatrolLines[] = {
+    // Before anyone comes: a quest sends a man of the squad to the dock.
+    {"AQuestSendsAManToAKeyPlace",
+     [](Game& g) {
+       QuestHooks& quests = QuestNeighbours();
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const Vec3 dock(23, 1.2f, -16);
+       const Vec3 start = quist->m_Position;
+       Unpause(g);
+       quests.GoToKeyPlace(quist, "Dock", true);
+       // His walk ends on the dock; he is on his way.
+       Vec3 end;
+       quist->m_Queue.GetQueuedEndPosition(end);
+       EXPECT_LT(std::hypot(end.x - dock.x, end.z - dock.z), 3.0f) << end.x << " " << end.z;
+       g.Seconds(2);
+       EXPECT_GT(Vec3Length(quist->m_Position - start), 2.0f);
+       EXPECT_FALSE(AnsweredDefault("GoToKeyPlace"));
+     }},
     {"ASquadInThePlayersSectorComesInAsAPatrol",
      [](Game& g) {
        const std::vector<std::string> sent = g.Say("dev_aisquad 1007 RaiderCamp Base 7");
@@ -137,6 +156,28 @@ const Line kPatrolLines[] = {
        ASSERT_TRUE(Has(said, "came into Base with 4")) << Joined(said);
        EXPECT_TRUE(Has(g.Say("dev_patrol 1001 4"), "no computer side"));
        EXPECT_TRUE(Has(g.Say("dev_patrol 1005 40"), "a strength of 1 to 30"));
+     }},
+    // The quests end the patrols' quest group (its squads lose everyone)
+    // and kill a character where he stands.
+    {"QuestsEndGroupsAndKillCharacters",
+     [](Game& g) {
+       QuestHooks& quests = QuestNeighbours();
+       const SquadLink* link = FindSquadLink(3, FindAISquad(g_code) ? FindAISquad(g_code)->ID : -1);
+       ASSERT_NE(link, nullptr);
+       quests.RunGroupTask(7, link->QuestGroupID);
+       g.Frames(2);
+       EXPECT_FALSE(AnsweredDefault("RunGroupTask"));
+       // Every raider linked in that group fell, and his squad with him.
+       EXPECT_EQ(FindSquadLink(3, g_code % 1000), nullptr);
+       const AISquad* squad = FindAISquad(g_code);
+       EXPECT_TRUE(!squad || squad->destroyed) << Joined(g.Say("dev_strat"));
+
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       quests.KillCharacter(venn);
+       g.Frames(2);
+       EXPECT_TRUE(venn->IsDead());
+       EXPECT_FALSE(AnsweredDefault("KillCharacter"));
      }},
 };
 

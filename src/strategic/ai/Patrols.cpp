@@ -31,15 +31,6 @@ constexpr int kMaxActorNamePairs = 64;
 
 const char* const kKindNames[kPatrolKinds] = {"Fighter", "Sniper", "Grenadier", "Medic", "Commander"};
 
-// Takes the actor out of the sides and the dead before it goes.
-void DeleteLevelActor(ZMonster* a) {
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
-  if (SafeList* dead = ActorNeighbours().DeadActors()) dead->Remove(static_cast<WorldObject*>(a));
-  a->ResetState(true, false);
-  delete a;
-}
-
 // Where a patrol without a zone stands: the sector's entry areas, else
 // around its nearest exit.
 void PlaceOverEntries(const std::vector<ZMonster*>& actors, bool ambush) {
@@ -54,6 +45,15 @@ void PlaceOverEntries(const std::vector<ZMonster*>& actors, bool ambush) {
 }
 
 }  // namespace
+
+void DeleteLevelActor(ZMonster* a) {
+  if (!a) return;
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
+  if (SafeList* dead = ActorNeighbours().DeadActors()) dead->Remove(static_cast<WorldObject*>(a));
+  a->ResetState(true, false);
+  delete a;
+}
 
 PatrolDescription ComposePatrol(int count, int level, const std::function<float()>& draw) {
   PatrolDescription d;

@@ -55,6 +55,9 @@ std::vector<ZMonster*> PatrolGenerator(PatrolDescription& d, int sideId, int squ
 // their total stays within 20; the others are destroyed. Squads already in
 // the level stay as they are.
 void BringInSidePatrols(int questSide);
+// The actor leaves the level (out of the sides and the dead) and is deleted.
+void DeleteLevelActor(ZMonster* actor);
+
 // The computer squads standing in the loaded sector come in while the level
 // holds at most 30 of them; squads already in have their dead taken off.
 // With force, squads that left the sector leave the level.

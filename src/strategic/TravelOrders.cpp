@@ -1,0 +1,197 @@
+#include "strategic/TravelOrders.h"
+
+#include <string>
+
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestEvents.h"
+#include "quest/QuestGroups.h"
+#include "quest/QuestHooks.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StratSquad.h"
+#include "strategic/ai/Patrols.h"
+
+namespace {
+
+constexpr int kWalk = 0, kRun = 1;
+
+enum class Outcome { Ran, Cannot, Dropped, RanAndStop };
+
+bool SectorLoaded(int sector) { return sector >= 0 && sector == CurrentSector(); }
+
+Outcome RunOne(CharacterEntry* owner, const SectorTask& t) {
+  switch (t.type) {
+    case toWalkToPlace:
+    case toRunToPlace: {
+      const KeyPlace* place = FindKeyPlaceById(t.data);
+      if (!owner || !place || !SectorLoaded(place->sector)) return Outcome::Cannot;
+      GoToKeyPlace(*owner, *place, t.type == toRunToPlace);
+      return Outcome::Ran;
+    }
+    case toWalkToCharacter:
+    case toRunToCharacter: {
+      if (!owner) return Outcome::Cannot;
+      CharacterEntry* other = FindCharacterByGUMID(t.data);
+      if (!other) {
+        const char* name = owner->actor && owner->actor->Name ? owner->actor->Name : "";
+        RaiseQuestEvent((std::string(name) + " can't go").c_str());
+        return Outcome::Dropped;
+      }
+      if (!SectorLoaded(other->sector)) return Outcome::Cannot;
+      GoToCharacter(*owner, *other, t.type == toRunToCharacter);
+      return Outcome::Ran;
+    }
+    case toDie:
+      if (!owner || !IsPlayerInSector(owner->sector)) return Outcome::Cannot;
+      return Outcome::RanAndStop;
+    case toDismiss:
+      // Dismissal in the level waits for the multiplayer side's set-up.
+      return Outcome::Cannot;
+    case toNothing:
+      return Outcome::Ran;
+    case toKillGroup:
+      RunGroupTask7(t.data, true);
+      return Outcome::Ran;
+    case toDisbandGroup:
+      RunGroupTask8(t.data, true);
+      return Outcome::Ran;
+    default:
+      LogMessage(4, "Travel order of type %d dropped", t.type);
+      return Outcome::Dropped;
+  }
+}
+
+// The actor walks (or runs) to a point of the loaded level.
+void WalkTo(ZMonster* a, const Vec3& to, bool run, bool queued) {
+  if (!a) return;
+  const bool ok =
+      queued ? a->m_Queue.QueueMoveTo(to, run ? kRun : kWalk, 0) : a->m_Queue.MoveTo(to, run ? kRun : kWalk, 0);
+  if (!ok)
+    LogMessage(3, "%s finds no way to %.1f %.1f %.1f", a->Name ? a->Name : "?", double(to.x), double(to.y),
+               double(to.z));
+}
+
+// The character comes over into the loaded sector when it is elsewhere.
+void ComeOver(CharacterEntry& e, int sector) {
+  if (IsPlayerInSector(e.sector)) return;
+  e.LeaveSector(true);
+  e.SetSector(sector, nullptr);
+}
+
+void OrderInstead(CharacterEntry& e, int type, int data) {
+  if (IsPlayerInSector(e.sector) && e.actor) QuestNeighbours().ResetEmergencyPlan(e.actor);
+  e.orders.clear();
+  e.AddTask(type, data);
+}
+
+// A group's members in the level, by GUMID (deaths change the group).
+std::vector<int> MembersOf(int group) {
+  const QuestGroup* g = FindQuestGroup(group);
+  return g ? g->members : std::vector<int>{};
+}
+
+void FinishGroupTask(int group, int task, bool once) {
+  for (int gumid : MembersOf(group))
+    if (ZMonster* a = FindMonsterByGUMID(gumid, false); a && !a->IsDead()) a->Kill();
+  QuestGroup* g = FindQuestGroup(group);
+  if (!g) return;
+  if (g->members.empty()) {
+    RemoveQuestGroup(g);
+    return;
+  }
+  if (once) return;
+  if (StrategicWorld* w = TheStrategicWorld())
+    for (int i = 0; i < w->SectorCount(); ++i) w->Sector(i)->AddTask(task, group);
+}
+
+}  // namespace
+
+void RunTravelOrders(CharacterEntry* owner, std::vector<SectorTask>& list) {
+  std::vector<SectorTask> pending;
+  pending.swap(list);
+  std::vector<SectorTask> kept;
+  bool ran = false;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const Outcome o = RunOne(owner, pending[i]);
+    if (o == Outcome::RanAndStop) {
+      // The rest stay; the character dies last (its entry may go with it).
+      kept.insert(kept.end(), pending.begin() + std::ptrdiff_t(i) + 1, pending.end());
+      kept.insert(kept.end(), list.begin(), list.end());
+      list = std::move(kept);
+      KillCharacter(*owner);
+      return;
+    }
+    if (o == Outcome::Ran) ran = true;
+    if (o == Outcome::Cannot && !ran) kept.push_back(pending[i]);
+  }
+  // Orders the pass itself gave come after those that stayed.
+  kept.insert(kept.end(), list.begin(), list.end());
+  list = std::move(kept);
+}
+
+void RunAllTravelOrders() {
+  // By GUMID: an order may end a character's life and its entry.
+  std::vector<int> ids;
+  for (const auto& e : GMList()) ids.push_back(e->GUMID);
+  for (int id : ids)
+    if (CharacterEntry* e = FindCharacterByGUMID(id); e && !e->orders.empty()) RunTravelOrders(e, e->orders);
+  if (SectorInfo* s = CurrentSectorInfo()) {
+    std::vector<SectorTask> tasks = std::move(s->tasks);
+    s->tasks.clear();
+    RunTravelOrders(nullptr, tasks);
+    if (SectorInfo* again = CurrentSectorInfo()) again->tasks.insert(again->tasks.begin(), tasks.begin(), tasks.end());
+  }
+}
+
+void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run) {
+  if (IsPlayerInSector(other.sector)) {
+    ComeOver(e, other.sector);
+    if (e.actor && other.actor) WalkTo(e.actor, other.actor->m_Position, run, true);
+    return;
+  }
+  OrderInstead(e, run ? toRunToCharacter : toWalkToCharacter, other.GUMID);
+}
+
+void GoToKeyPlace(CharacterEntry& e, const KeyPlace& place, bool run) {
+  if (IsPlayerInSector(place.sector)) {
+    ComeOver(e, place.sector);
+    WalkTo(e.actor, place.center, run, false);
+    return;
+  }
+  OrderInstead(e, run ? toRunToPlace : toWalkToPlace, place.id);
+}
+
+void KillCharacter(CharacterEntry& e) {
+  ZMonster* a = e.actor;
+  if (a) RemoveFromStratSquads(a);
+  if (IsPlayerInSector(e.sector)) {
+    if (a && !a->IsDead()) a->Kill();
+    return;
+  }
+  e.orders.clear();
+  e.AddTask(toDie, 0);
+}
+
+void RunGroupTask7(int group, bool once) {
+  QuestGroup* g = FindQuestGroup(group);
+  if (!g) return;
+  g->CurrentState = 7;
+  FinishGroupTask(group, toKillGroup, once);
+}
+
+void RunGroupTask8(int group, bool once) {
+  QuestGroup* g = FindQuestGroup(group);
+  if (!g) return;
+  g->CurrentState = QuestGroup::kSilentState;
+  for (int gumid : MembersOf(group)) {
+    if (CharacterEntry* e = FindCharacterByGUMID(gumid)) {
+      if (e->sector >= 0) e->LeaveSector(true);
+      if (QuestGroup* still = FindQuestGroup(group)) still->RemoveMember(gumid);
+    } else if (ZMonster* a = FindMonsterByGUMID(gumid, true)) {
+      DeleteLevelActor(a);
+    }
+  }
+  FinishGroupTask(group, toDisbandGroup, once);
+}

@@ -1,0 +1,42 @@
+// Travel orders: what a character away from the loaded level was told to
+// do once the right sector is loaded (walk or run to a key place or to
+// another character, die, be dismissed), and the quest groups' tasks that
+// every sector carries until they have run. Main thread only.
+#pragma once
+#include <vector>
+
+#include "strategic/StrategicWorld.h"
+
+class CharacterEntry;
+struct KeyPlace;
+
+enum TravelOrderType : int {
+  toWalkToPlace = 0,
+  toRunToPlace = 1,
+  toWalkToCharacter = 2,
+  toRunToCharacter = 3,
+  toDie = 4,
+  toDismiss = 5,
+  toNothing = 6,
+  toKillGroup = 7,
+  toDisbandGroup = 8,
+};
+
+// One pass over a list in order: an order whose moment has come runs and
+// goes; one that cannot run stays, unless an order of this pass ran. An
+// order to follow a character that no longer exists raises "<name> can't
+// go" and goes. owner: the list's character (none for a sector's tasks).
+void RunTravelOrders(CharacterEntry* owner, std::vector<SectorTask>& list);
+// Every character's orders, then the loaded sector's tasks.
+void RunAllTravelOrders();
+
+// To the other character: walking up now when the player is where the other
+// is (the character comes over from its sector first), else as an order.
+void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run);
+void GoToKeyPlace(CharacterEntry& e, const KeyPlace& place, bool run);
+// Dies now in the player's sector, else when the player comes there.
+void KillCharacter(CharacterEntry& e);
+// The group's members in the level die (7) or leave (8); unless once, every
+// sector keeps the task for those elsewhere. A group left empty goes.
+void RunGroupTask7(int group, bool once);
+void RunGroupTask8(int group, bool once);
