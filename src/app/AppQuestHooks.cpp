@@ -173,6 +173,15 @@ class AppQuestHooks : public QuestHooks {
     if (CharacterEntry* e = FindCharacterByActor(who)) return ::GoToKeyPlace(*e, *p, run);
     if (p->sector == ::CurrentSector()) who->m_Queue.MoveTo(p->center, run ? 1 : 0, 0);
   }
+  void Dismiss(ZMonster* a) override {
+    if (CharacterEntry* e = FindCharacterByActor(a)) ::DismissCharacter(*e);
+  }
+  void SetDismissedQuestSide(int side) override {
+    if (IsQuestSideId(side))
+      DismissedQuestSide() = side;
+    else
+      LogMessage(4, "Dismissed characters' quest side %d refused", side);
+  }
   void KillCharacter(ZMonster* a) override {
     if (CharacterEntry* e = FindCharacterByActor(a)) return ::KillCharacter(*e);
     if (a && !a->IsDead()) a->Kill();

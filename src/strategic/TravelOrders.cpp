@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
@@ -11,11 +13,15 @@
 #include "quest/QuestHooks.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
+#include "strategic/StrategicHooks.h"
 #include "strategic/ai/Patrols.h"
 
 namespace {
 
 constexpr int kWalk = 0, kRun = 1;
+constexpr int kNpcQuestSide = 1003;
+// A dismissed man stands where he is.
+constexpr int kStandBehaviour = 1;
 
 enum class Outcome { Ran, Cannot, Dropped, RanAndStop };
 
@@ -47,8 +53,9 @@ Outcome RunOne(CharacterEntry* owner, const SectorTask& t) {
       if (!owner || !IsPlayerInSector(owner->sector)) return Outcome::Cannot;
       return Outcome::RanAndStop;
     case toDismiss:
-      // Dismissal in the level waits for the multiplayer side's set-up.
-      return Outcome::Cannot;
+      if (!owner || !SectorLoaded(owner->sector)) return Outcome::Cannot;
+      DismissCharacter(*owner);
+      return Outcome::Ran;
     case toNothing:
       return Outcome::Ran;
     case toKillGroup:
@@ -172,6 +179,37 @@ void KillCharacter(CharacterEntry& e) {
   }
   e.orders.clear();
   e.AddTask(toDie, 0);
+}
+
+int& DismissedQuestSide() {
+  static int side = kNpcQuestSide;
+  return side;
+}
+
+void ResetDismissedQuestSide() { DismissedQuestSide() = kNpcQuestSide; }
+
+void DismissCharacter(CharacterEntry& e) {
+  ZMonster* a = e.actor;
+  if (!a) return;
+  a->SetQuestSide(DismissedQuestSide());
+  if (!IsPlayerInSector(e.sector)) {
+    if (e.sector >= 0) e.AddTask(toDismiss, 0);
+    StrategicNeighbours().RefreshStoredRecord(a);
+    return;
+  }
+  a->CheckNoMoreEnemies(false);
+  if (!gMultiPlayer) return;
+  if (gMultiPlayer->SideCount() >= kMaxSides) {
+    LogMessage(4, "%s is dismissed on the side he stood on: no side is free", a->Name ? a->Name : "?");
+  } else {
+    const int side = gMultiPlayer->AddSide(true);
+    if (a->SideIndex != ZMonster::kNoSideIndex) gMultiPlayer->RemoveMember(a->SideIndex, a);
+    gMultiPlayer->AddMember(side, a);
+    ZMonster* alone[1] = {a};
+    a->m_Identity.AssignedToGroup = ActorNeighbours().CreateAiGroup(side, alone, 1, kStandBehaviour, 0, nullptr, 0);
+  }
+  const GameSide* local = gMultiPlayer->LocalSide();
+  if (local && local->MemberCount() == 0) StrategicNeighbours().PostLeaveSector();
 }
 
 void RunGroupTask7(int group, bool once) {

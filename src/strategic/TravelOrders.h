@@ -36,6 +36,16 @@ void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run);
 void GoToKeyPlace(CharacterEntry& e, const KeyPlace& place, bool run);
 // Dies now in the player's sector, else when the player comes there.
 void KillCharacter(CharacterEntry& e);
+// The character leaves the player: in the player's sector it stands alone
+// on a side of its own (the application leaves the sector when nobody of
+// the player's is left); elsewhere it is dismissed when the player comes.
+// Either way it takes the quest side the scripts chose for the dismissed.
+void DismissCharacter(CharacterEntry& e);
+// The quest side dismissed characters take (the scripts set it; 1003 until
+// they do).
+int& DismissedQuestSide();
+void ResetDismissedQuestSide();
+
 // The group's members in the level die (7) or leave (8); unless once, every
 // sector keeps the task for those elsewhere. A group left empty goes.
 void RunGroupTask7(int group, bool once);

@@ -179,6 +179,22 @@ const Line kPatrolLines[] = {
        EXPECT_TRUE(venn->IsDead());
        EXPECT_FALSE(AnsweredDefault("KillCharacter"));
      }},
+    // A script dismisses a man of the squad: he takes the quest side the
+    // scripts chose and stands on a side of his own.
+    {"ADismissedManLeavesThePlayersSide",
+     [](Game& g) {
+       QuestHooks& quests = QuestNeighbours();
+       ZMonster* brandt = Actor("Brandt");
+       ASSERT_NE(brandt, nullptr);
+       quests.SetDismissedQuestSide(99);  // no quest side: refused
+       quests.SetDismissedQuestSide(1005);
+       quests.Dismiss(brandt);
+       g.Frames(2);
+       EXPECT_EQ(brandt->m_Identity.QuestSide, 1005);
+       EXPECT_NE(brandt->SideIndex, gMultiPlayer->LocalSideIndex());
+       EXPECT_FALSE(AnsweredDefault("Dismiss"));
+       EXPECT_FALSE(AnsweredDefault("SetDismissedQuestSide"));
+     }},
 };
 
 SQ_E2E_LINES(StrategicAiLinesPatrols, kPatrolLines, "--level", "DEMO");

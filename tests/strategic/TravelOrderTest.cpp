@@ -20,7 +20,8 @@
 namespace {
 
 struct QuietStrategicHooks : StrategicHooks {
-  void RefreshStoredRecord(ZMonster*) override {}
+  std::vector<ZMonster*> refreshed;
+  void RefreshStoredRecord(ZMonster* a) override { refreshed.push_back(a); }
 };
 
 class TravelOrders : public ::testing::Test {
@@ -105,6 +106,15 @@ TEST_F(TravelOrders, OrdersForElsewhereWaitOnTheCharacter) {
   ASSERT_EQ(vos->orders.size(), 1u);
   EXPECT_EQ(vos->orders[0].type, toDie);
   EXPECT_FALSE(vos->actor->IsDead());
+  // Dismissed away from the player: the quest side now, the rest when the
+  // player comes; the stored record is read back.
+  DismissedQuestSide() = 1005;
+  DismissCharacter(*dace);
+  EXPECT_EQ(dace->actor->m_Identity.QuestSide, 1005);
+  ASSERT_EQ(dace->orders.size(), 1u);
+  EXPECT_EQ(dace->orders[0].type, toDismiss);
+  EXPECT_EQ(hooks_.refreshed, std::vector<ZMonster*>{dace->actor});
+  ResetDismissedQuestSide();
 }
 
 TEST_F(TravelOrders, AGroupsTaskReachesEverySectorUnlessOnce) {
