@@ -3,6 +3,7 @@
 // the player's squad enters the sector it stands in, its soldiers on the
 // raiders' side with a commander first; each one killed costs the squad on
 // the map a mercenary. The lines run in order on one game.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ using namespace e2e;
 // The squad the first line sent (found by its code: it drops its order on
 // arrival).
 int g_code = -1;
+// How many squads of seven the level took in under its limit.
+int g_fit = 0;
 
 // The raiders' squad sent by a script or a cheat (null when none).
 AISquad* SentRaiders() {
@@ -109,6 +112,38 @@ const Line kPatrolLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_strat"), "link: squad " + std::to_string(code) + " in the level, 6 actors"));
        EXPECT_EQ(RaiderPatrol().size(), 6u);
      }},
+    // Squads come in while the level holds at most 30 soldiers; one that
+    // does not fit stays on the map.
+    {"AtMostThirtyComeIn",
+     [](Game& g) {
+       int soldiers = 0;
+       for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+         for (SafeListNode* n = gMultiPlayer->Side(s)->m_Members.Head(); n; n = n->next)
+           if (const ZMonster* a = AsActor(static_cast<WorldObject*>(n->value)); a && a->m_Identity.SideType == 1)
+             ++soldiers;
+       // The squad's six, six raiders and the level's own.
+       ASSERT_GE(soldiers, 12);
+       ASSERT_LE(soldiers, 23);
+       g_fit = std::min(3, (30 - soldiers) / 7);
+       AISide* raiders = GetSideByCode(1007);
+       const SectorInfo* base = CurrentSectorInfo();
+       std::vector<int> ids;
+       for (int i = 0; i < 3; ++i) {
+         AISquad* q = raiders->AddSquad(base->x, base->z, 7);
+         ids.push_back(q->ID);
+       }
+       ASSERT_TRUE(Has(g.Say("dev_encounter Base"), "enters sector"));
+       g.Frames(2);
+       // Newest first, as long as seven more fit.
+       for (int i = 0; i < 3; ++i) {
+         const bool in = i >= 3 - g_fit;
+         EXPECT_EQ(FindSquadLink(3, ids[std::size_t(i)]) != nullptr, in) << i << " of " << g_fit;
+         ASSERT_NE(raiders->FindSquadById(ids[std::size_t(i)]), nullptr);
+         EXPECT_FALSE(raiders->FindSquadById(ids[std::size_t(i)])->destroyed);
+       }
+       EXPECT_EQ(RaiderPatrol().size(), std::size_t(6 + 7 * g_fit));
+       EXPECT_LT(g_fit, 3);  // one stayed out
+     }},
     // A script brings the raiders' squads standing in Base in while their
     // total stays within 20 (the one already in stays as it is); those
     // beyond are lost. Then it turns the raiders hostile to the squad.
@@ -132,8 +167,9 @@ const Line kPatrolLines[] = {
        g.Frames(2);
        EXPECT_FALSE(AnsweredDefault("BringInSidePatrols"));
        // Newest first: three of eight come in (0, 8, 16 stood before each),
-       // the oldest finds 24 there and is lost.
-       EXPECT_EQ(RaiderPatrol().size(), 6u + 3 * 8);
+       // the oldest finds 24 there and is lost, and so is the squad of seven
+       // left on the map.
+       EXPECT_EQ(RaiderPatrol().size(), std::size_t(6 + 7 * g_fit + 3 * 8));
        for (int i = 1; i < 4; ++i) EXPECT_NE(FindSquadLink(3, added[std::size_t(i)]), nullptr) << i;
        EXPECT_EQ(FindSquadLink(3, added[0]), nullptr);
        EXPECT_EQ(raiders->FindSquadById(added[0]), nullptr);
