@@ -163,7 +163,7 @@ class AppQuestHooks : public QuestHooks {
     CharacterEntry* other = FindCharacterByActor(to);
     if (e && other) return ::GoToCharacter(*e, *other, run);
     if (who && to && !e)
-      who->m_Queue.QueueMoveTo(to->m_Position, run ? 1 : 0, 0);
+      SendActorNear(who, to, run);
     else
       LogMessage(4, "Go to a character: %s has no entry to travel by", to && to->Name ? to->Name : "?");
   }
@@ -171,7 +171,7 @@ class AppQuestHooks : public QuestHooks {
     const KeyPlace* p = FindKeyPlace(place);
     if (!who || !p) return;
     if (CharacterEntry* e = FindCharacterByActor(who)) return ::GoToKeyPlace(*e, *p, run);
-    if (p->sector == ::CurrentSector()) who->m_Queue.MoveTo(p->center, run ? 1 : 0, 0);
+    if (p->sector == ::CurrentSector()) SendActorTo(who, p->center, run);
   }
   void Dismiss(ZMonster* a) override {
     if (CharacterEntry* e = FindCharacterByActor(a)) ::DismissCharacter(*e);

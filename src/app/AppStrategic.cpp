@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/Emergency.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
@@ -248,6 +249,8 @@ class AppStrategicHooks : public StrategicHooks {
     if (gApp) gApp->UpdateSidesAfterTravel();
   }
   // A character away from the player's sector: his stored record follows.
+  void AiGoTo(ZMonster* a, const Vec3& point) override { GoToPlan(a, point); }
+  void AiApproach(ZMonster* a, ZMonster* target) override { ApproachPlan(a, target); }
   void RefreshStoredRecord(ZMonster* a) override {
     if (a)
       ::RefreshStoredRecord(kActorStorePath, a->GUMID, a->SideIndex, a->m_Identity.AssignedToGroup,

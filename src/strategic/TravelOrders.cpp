@@ -7,6 +7,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
@@ -78,6 +79,13 @@ void WalkTo(ZMonster* a, const Vec3& to, bool run, bool queued) {
   if (!ok)
     LogMessage(3, "%s finds no way to %.1f %.1f %.1f", a->Name ? a->Name : "?", double(to.x), double(to.y),
                double(to.z));
+}
+
+// Outside the tutorial the tactical AI takes the walk of a character who
+// is not the player's over (the player's men have no plans to run it).
+bool AiWalks(const ZMonster* a) {
+  if (!a || GameType() == GameKind::Tutorial) return false;
+  return !gMultiPlayer || a->SideIndex != gMultiPlayer->LocalSideIndex();
 }
 
 // The character comes over into the loaded sector when it is elsewhere.
@@ -155,7 +163,7 @@ void RunAllTravelOrders() {
 void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run) {
   if (IsPlayerInSector(other.sector)) {
     ComeOver(e, other.sector);
-    if (e.actor && other.actor) WalkTo(e.actor, other.actor->m_Position, run, true);
+    SendActorNear(e.actor, other.actor, run);
     return;
   }
   OrderInstead(e, run ? toRunToCharacter : toWalkToCharacter, other.GUMID);
@@ -164,10 +172,22 @@ void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run) {
 void GoToKeyPlace(CharacterEntry& e, const KeyPlace& place, bool run) {
   if (IsPlayerInSector(place.sector)) {
     ComeOver(e, place.sector);
-    WalkTo(e.actor, place.center, run, false);
+    SendActorTo(e.actor, place.center, run);
     return;
   }
   OrderInstead(e, run ? toRunToPlace : toWalkToPlace, place.id);
+}
+
+void SendActorTo(ZMonster* a, const Vec3& point, bool run) {
+  if (!a) return;
+  WalkTo(a, point, run, false);
+  if (AiWalks(a)) StrategicNeighbours().AiGoTo(a, point);
+}
+
+void SendActorNear(ZMonster* a, ZMonster* target, bool run) {
+  if (!a || !target) return;
+  WalkTo(a, target->m_Position, run, true);
+  if (AiWalks(a)) StrategicNeighbours().AiApproach(a, target);
 }
 
 void KillCharacter(CharacterEntry& e) {

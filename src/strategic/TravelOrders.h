@@ -8,6 +8,7 @@
 #include "strategic/StrategicWorld.h"
 
 class CharacterEntry;
+class ZMonster;
 struct KeyPlace;
 
 enum TravelOrderType : int {
@@ -34,6 +35,11 @@ void RunAllTravelOrders();
 // is (the character comes over from its sector first), else as an order.
 void GoToCharacter(CharacterEntry& e, CharacterEntry& other, bool run);
 void GoToKeyPlace(CharacterEntry& e, const KeyPlace& place, bool run);
+// An actor of the loaded level walks (runs) to a point or up to another;
+// outside the tutorial the tactical AI takes over the walk of one who is not
+// the player's.
+void SendActorTo(ZMonster* a, const Vec3& point, bool run);
+void SendActorNear(ZMonster* a, ZMonster* target, bool run);
 // Dies now in the player's sector, else when the player comes there.
 void KillCharacter(CharacterEntry& e);
 // The character leaves the player: in the player's sector it stands alone

@@ -94,6 +94,16 @@ const Line kPatrolLines[] = {
          // Placed by the gate, inside the level.
          EXPECT_LT(Vec3Length(a->m_Position - Vec3(0, 0, -30)), 45.0f) << a->Name;
        }
+       // A quest sends a raider to the dock: his AI walks him there.
+       ZMonster* scout = patrol.back();
+       QuestNeighbours().GoToKeyPlace(scout, "Dock", false);
+       EXPECT_FALSE(AnsweredDefault("AiGoTo"));
+       Unpause(g);
+       const Vec3 dock(23, 1.2f, -16);
+       for (int i = 0; i < 40 && std::hypot(scout->m_Position.x - dock.x, scout->m_Position.z - dock.z) > 4.0f; ++i)
+         g.Seconds(1);
+       EXPECT_LT(std::hypot(scout->m_Position.x - dock.x, scout->m_Position.z - dock.z), 4.0f)
+           << scout->m_Position.x << " " << scout->m_Position.z;
        // Entering again brings in nobody new.
        g.Say("dev_encounter Base");
        g.Frames(2);
