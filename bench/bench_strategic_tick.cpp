@@ -4,7 +4,8 @@
 // minute each), timed per tick; beside the yardstick, a naive loop of the
 // irreducible work over flat arrays: every squad's move toward its goal and
 // every pair's sight check with the same range formula. Counters: the p50
-// and p99 of a tick in microseconds, and the orders standing at the end.
+// and p99 of a tick in microseconds, the orders standing at the end, and
+// how often a side hands its orders out (a full re-plan) per tick.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -82,6 +83,7 @@ void BM_StrategicTick(benchmark::State& state) {
   const int ticks = bench::Sized(10000, 50);
   std::vector<double> times;
   std::size_t orders = 0;
+  long handOuts = 0, ticksRun = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SeedRandom(58);
@@ -93,6 +95,9 @@ void BM_StrategicTick(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       manager.Tick(kTick);
       times.push_back(bench::Since(start));
+      // A side that handed its orders out this tick restarted the count.
+      for (int slot = 1; slot <= 3; ++slot) handOuts += SideInSlot(slot)->NotDistributedFor == 0 ? 1 : 0;
+      ++ticksRun;
     }
     state.PauseTiming();
     orders = 0;
@@ -102,6 +107,7 @@ void BM_StrategicTick(benchmark::State& state) {
   }
   bench::Percentiles(state, times);
   state.counters["orders_at_end"] = double(orders);
+  state.counters["plans_per_tick"] = ticksRun ? double(handOuts) / double(ticksRun) : 0.0;
 }
 
 // The irreducible work: each squad steps toward its goal over the terrain,

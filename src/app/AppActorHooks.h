@@ -71,6 +71,9 @@ class AppActorHooks : public ActorHooks {
   void RemoveCharacterEntry(int gumid) override;
   bool SectorEntryPoint(bool secondKind, Vec3* position, float* radius) override;
   void RemoveFromStratSquads(ZMonster* actor, void* entry) override;
+  // The squad links of computer squads brought into the level.
+  void LeaveSquadLinks(ZMonster* actor, bool lost) override;
+  void OnCombatStarted(ZMonster* actor) override;
   // The squad of a sleeping member wakes (true: the actor is in a squad).
   bool WakeMembers(ZMonster* actor) override;
 

@@ -52,8 +52,11 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/TravelOrders.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/Patrols.h"
 #include "strategic/ai/QuestOrders.h"
+#include "strategic/ai/SquadLinks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
@@ -152,6 +155,44 @@ class AppQuestHooks : public QuestHooks {
   }
   const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
   int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
+  void BringInSidePatrols(int questSide) override { ::BringInSidePatrols(questSide); }
+  // Travel orders work on the characters' entries; an actor of the level
+  // without one walks or dies at once.
+  void GoToCharacter(ZMonster* who, ZMonster* to, bool run) override {
+    CharacterEntry* e = FindCharacterByActor(who);
+    CharacterEntry* other = FindCharacterByActor(to);
+    if (e && other) return ::GoToCharacter(*e, *other, run);
+    if (who && to && !e)
+      SendActorNear(who, to, run);
+    else
+      LogMessage(4, "Go to a character: %s has no entry to travel by", to && to->Name ? to->Name : "?");
+  }
+  void GoToKeyPlace(ZMonster* who, const char* place, bool run) override {
+    const KeyPlace* p = FindKeyPlace(place);
+    if (!who || !p) return;
+    if (CharacterEntry* e = FindCharacterByActor(who)) return ::GoToKeyPlace(*e, *p, run);
+    if (p->sector == ::CurrentSector()) SendActorTo(who, p->center, run);
+  }
+  void Dismiss(ZMonster* a) override {
+    if (CharacterEntry* e = FindCharacterByActor(a)) ::DismissCharacter(*e);
+  }
+  void SetDismissedQuestSide(int side) override {
+    if (IsQuestSideId(side))
+      DismissedQuestSide() = side;
+    else
+      LogMessage(4, "Dismissed characters' quest side %d refused", side);
+  }
+  void KillCharacter(ZMonster* a) override {
+    if (CharacterEntry* e = FindCharacterByActor(a)) return ::KillCharacter(*e);
+    if (a && !a->IsDead()) a->Kill();
+  }
+  void RunGroupTask(int task, int group) override {
+    if (task == toDisbandGroup)
+      RunGroupTask8(group, false);
+    else if (task == toKillGroup)
+      RunGroupTask7(group, false);
+  }
+  void SquadMembersHostile(int questSide) override { MakeSquadMembersHostile(questSide); }
   void SetSectorOwner(const char* sector, int questSide) override { SetSectorOwnerByQuestSide(sector, questSide); }
   int SectorOwner(const char* sector) override { return SectorOwnerQuestSide(sector); }
   int CurrentSector() override { return ::CurrentSector(); }

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/Emergency.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppItemUseHooks.h"
@@ -26,6 +27,7 @@
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/SquadLinks.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -53,6 +55,12 @@ bool AppActorHooks::SectorEntryPoint(bool secondKind, Vec3* position, float* rad
 }
 
 void AppActorHooks::RemoveFromStratSquads(ZMonster* actor, void* /*entry*/) { ::RemoveFromStratSquads(actor); }
+
+void AppActorHooks::LeaveSquadLinks(ZMonster* actor, bool lost) { SquadLink::OnSquadDestroyed(actor, lost); }
+
+void AppActorHooks::OnCombatStarted(ZMonster* actor) {
+  if (SquadLink* link = FindSquadLinkByActor(actor)) SquadLink::OnCombatStarted(*link);
+}
 
 void* AppPortraitHooks::RosterRecord(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
@@ -241,6 +249,8 @@ class AppStrategicHooks : public StrategicHooks {
     if (gApp) gApp->UpdateSidesAfterTravel();
   }
   // A character away from the player's sector: his stored record follows.
+  void AiGoTo(ZMonster* a, const Vec3& point) override { GoToPlan(a, point); }
+  void AiApproach(ZMonster* a, ZMonster* target) override { ApproachPlan(a, target); }
   void RefreshStoredRecord(ZMonster* a) override {
     if (a)
       ::RefreshStoredRecord(kActorStorePath, a->GUMID, a->SideIndex, a->m_Identity.AssignedToGroup,

@@ -44,6 +44,7 @@
 #include "render/RenderStates.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "strategic/ai/FacePortraits.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
@@ -816,7 +817,7 @@ void GameApplication::Cleanup() {
   FinalCleanup();
   FreeCachedLevel();
   SetCurrentWorld(nullptr);
-  h.FreeFacePortraits();
+  ::FreeFacePortraits();
   h.FreeMultiplayerNodes();
   TextureFont::InvalidateShared();
   DeleteDeviceObjects();

@@ -68,6 +68,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/SquadLinks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/CameraSave.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -262,8 +263,7 @@ void GameApplication::SaveLevel(TextWriter& w, std::string& actorStore, bool sec
   if (m_Objects) SaveObjectList(w, *m_Objects, false);
   // A sector left keeps no camera events: nobody is there to watch them.
   TheAutoCamera().SaveQueue(w, sectorBlock);
-  // The combat and squad links of the sector are the computer squads' own.
-  NoteUnconnectedHook("SaveLevel", "SquadLinks", Subsystem::Strategic, "none written");
+  SaveSquadLinks(w);
   SaveAiSection(w);
   w.WriteKey("EndOfLevel");
 }
@@ -600,8 +600,8 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
   if (r.IsKeyword("m_Objects", true) && m_Objects && !LoadWorldObjects(r, *m_Objects))
     LogMessage(5, "Saved level: its loose objects are damaged; those read stay");
   if (!TheAutoCamera().LoadQueue(r)) LogMessage(4, "Saved level: its camera events are dropped");
-  // The combat and squad links of the sector are the computer squads' own.
-  NoteUnconnectedHook("LoadLevel", "SquadLinks", Subsystem::Strategic, "none read");
+  // A damaged link is logged; the AI's section may still follow.
+  LoadSquadLinks(r);
   // A sector block holds the AI's groups only.
   if (r.IsKeyword("AISection", false)) LoadAiSection(r, list == nullptr);
   r.FindKeyword("EndOfLevel", false);

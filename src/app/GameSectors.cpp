@@ -39,6 +39,8 @@
 #include "strategic/CharacterList.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/TravelOrders.h"
+#include "strategic/ai/Patrols.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SectorZones.h"
@@ -185,6 +187,8 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
     PlaceCharacters(sector);
     RecomputeRelations();
   }
+  // What the characters were told to do here runs now.
+  RunAllTravelOrders();
   StepActorsOnce();
   return true;
 }
@@ -267,10 +271,13 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
   RaiseQuestEvent(("Loaded sector 1 " + name).c_str());
   RaiseQuestEvent(("Loaded sector " + name).c_str());
   RaiseQuestEvent("Sector loaded");
-  // The computer squads of the sector come in as patrols: the strategic
-  // AI's. (An outlaws' attack raises its quest event by a command queued
-  // behind the entry, which runs once this level stands.)
-  NoteUnconnectedHook("RunEnterSector", "ComputerSquadsEnter", Subsystem::Strategic, "none");
+  // The computer squads of the sector come in as patrols; a stored level
+  // lets go of those that left meanwhile. (An outlaws' attack raises its
+  // quest event by a command queued behind the entry, which runs once this
+  // level stands.)
+  BringInPatrols(restored, enemiesSeen);
+  // A fresh sector ran its characters' orders when it was built.
+  if (restored) RunAllTravelOrders();
   LogInfo("Sector %d (%s) entered, %s", sector, name.c_str(), restored ? "its stored block read" : "built fresh");
   TellSquadsInSector(sector);
   RecomputeRelations();

@@ -38,11 +38,9 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Strategic, CreateStrategicNameTable, ())
   SQ_HOOK(Strategic, FreeStrategicNameTable, ())
   SQ_HOOK(Strategic, StrategicTick, (float /*game*/))
-  SQ_HOOK(Strategic, FreeSquadLinks, ())
   // The HUD's leave button: the player's squads in the sector's exit zones
   // go to the strategic map.
   SQ_HOOK(Strategic, LeaveSectorSquads, ())
-  SQ_HOOK(Strategic, FreeFacePortraits, ())
   SQ_HOOK(Strategic, SetStrategicMapIdle, ())
   // Every side's members finish their travel.
   SQ_HOOK(Strategic, FinishTravel, ())

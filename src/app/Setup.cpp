@@ -63,6 +63,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/SquadLinks.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
@@ -255,7 +256,7 @@ int GameApplication::UnloadLevel() {
   WorldQuadQueue::FreeAll();
   if (gTimeManager) gTimeManager->ClearSlowMotion();
   ReleaseLightmapPages();
-  h.FreeSquadLinks();
+  ::FreeSquadLinks();
   UnlinkCachedModels();
   // The level's sounds stop and their groups are emptied.
   if (gSoundManager) gSoundManager->OnLevelUnload();
@@ -281,7 +282,7 @@ void GameApplication::ShutdownGame() {
   autocam_shell::ClearQueue();
   if (gTimeManager) gTimeManager->ClearSlowMotion();
   ReleaseLightmapPages();
-  h.FreeSquadLinks();
+  ::FreeSquadLinks();
   SetCurrentWorld(nullptr);
 }
 

@@ -17,7 +17,9 @@
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/Patrols.h"
 #include "strategic/ai/QuestOrders.h"
+#include "strategic/ai/SquadLinks.h"
 
 namespace {
 
@@ -67,6 +69,9 @@ void DevStrat(int, char** argv) {
                     GridName(q->pos.x, q->pos.y).c_str(), in ? " in " : "", in ? in->Name.c_str() : "");
     }
   }
+  for (const auto& l : SquadLinks())
+    ConsolePrintf("link: squad %d in the level, %zu actors%s.", l->SideID * 1000 + l->SquadID, l->members.size(),
+                  l->CombatMode ? ", fighting" : "");
   for (const auto& s : squads) {
     const SectorInfo* in = w->Sector(s->sector);
     std::string members;
@@ -97,6 +102,27 @@ void DevAiSquad(int argc, char** argv) {
   const AISide* s = GetSideByCode(int(side));
   ConsolePrintf("%s: squad %d of \"%s\" leaves %s for %s with %ld.", argv[0], s->ID * 1000 + id, s->Name.c_str(),
                 argv[2], argv[3], strength);
+}
+
+// dev_patrol QSIDE STRENGTH: a squad of the quest side's strategic side
+// made in the loaded sector comes into the level by its nearest exit.
+void DevPatrol(int argc, char** argv) {
+  if (argc != 3) return ConsolePrint("Usage: dev_patrol QSIDE STRENGTH   (e.g. dev_patrol 1007 6)");
+  char* end = nullptr;
+  const long code = std::strtol(argv[1], &end, 10);
+  AISide* side = end && !*end ? GetSideByCode(int(code)) : nullptr;
+  if (!side || side->ID == 0) return ConsolePrintf("%s: \"%s\" is no computer side's quest side.", argv[0], argv[1]);
+  const long strength = std::strtol(argv[2], &end, 10);
+  if (!end || *end || strength < 1 || strength > kMaxPatrolMercs)
+    return ConsolePrintf("%s: a strength of 1 to %d is needed.", argv[0], kMaxPatrolMercs);
+  SectorInfo* here = CurrentSectorInfo();
+  if (!here) return ConsolePrintf("%s: the level is no sector's.", argv[0]);
+  AISquad* q = side->AddSquad(here->x, here->z, int(strength));
+  q->sector = here->index;
+  q->EnterPlayerSector(true, false, true);
+  const SquadLink* link = FindSquadLink(q->SideId(), q->ID);
+  ConsolePrintf("%s: squad %d of \"%s\" came into %s with %zu.", argv[0], q->Code(), side->Name.c_str(),
+                here->Name.c_str(), link ? link->members.size() : std::size_t(0));
 }
 
 // dev_travel [SQUAD] SECTOR|x z: the squad's route there; on the map the
@@ -202,6 +228,7 @@ void DevStratLoad(int argc, char** argv) {
 void RegisterStrategicDevCommands(Console& console) {
   console.RegisterCommand(DevStrat, "dev_strat", true);
   console.RegisterCommand(DevAiSquad, "dev_aisquad", true);
+  console.RegisterCommand(DevPatrol, "dev_patrol", true);
   console.RegisterCommand(DevTravel, "dev_travel", true);
   console.RegisterCommand(DevLeave, "dev_leave", true);
   console.RegisterCommand(DevCar, "dev_car", true);

@@ -17,6 +17,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
+#include "strategic/TravelOrders.h"
 #include "world/SectorZones.h"
 
 namespace {
@@ -186,6 +187,7 @@ void ClearStrategicState() {
   ClearStrategicMapState();
   FreeGMList();
   FreeDeadMonsterList();
+  ResetDismissedQuestSide();
 }
 
 bool IsPlayerInSector(int sector) { return sector >= 0 && sector == CurrentSector(); }

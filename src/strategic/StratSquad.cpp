@@ -24,6 +24,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/Patrols.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "world/SceneObject.h"
@@ -521,6 +522,7 @@ void StratSquad::EnterSector(int index, const StratPlace* place, int approach, b
   }
   if (IsPlayerInSector(index)) {
     ScreenManager::Open(ScreenId::MainHud);
+    BringInPatrols(false, approach == 1);
     RecomputeRelations();
     if (gMusicManager) {
       gMusicManager->enemiesSeen = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/HookTable.h"
+#include "core/MathTypes.h"
 
 class ZMonster;
 
@@ -31,6 +32,12 @@ class StrategicHooks : public HookTable {
   SQ_HOOK(Shell, OpenMainMenu, ())
   // The first start of time on the map after a sector was left.
   SQ_HOOK(Shell, UpdateSidesAfterTravel, ())
+
+  // ---- The tactical AI ----
+  // A character's walk given through the tactical AI: to a point, or up to
+  // another actor (the actor's plan is replaced).
+  SQ_HOOK(TacticalAi, AiGoTo, (ZMonster*, const Vec3& /*point*/))
+  SQ_HOOK(TacticalAi, AiApproach, (ZMonster*, ZMonster* /*target*/))
 
   // ---- Saves ----
   // A character that left a sector the player is not in takes its stored

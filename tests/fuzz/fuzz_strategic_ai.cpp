@@ -1,7 +1,8 @@
 // The strategic sides' readers: the first byte picks the order coefficients
 // ("WorldINI\OrderCoef.ini"), the manager's sides ("WorldINI\AIMan.ini"; the
-// side files it names are not there) or a side's own file over a small
-// world; the rest is the file.
+// side files it names are not there), a side's own file over a small world,
+// the actor names of a patrol file, a portrait set ("Ini\ActorsBase.ini")
+// or the squad links of a saved level; the rest is the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,15 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/FacePortraits.h"
+#include "strategic/ai/Patrols.h"
+#include "strategic/ai/SquadLinks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The seeds start with a digit: '0' coefficients, '1' sides, '2' a side file.
-  const int which = (data[0] + 2) % 3;
+  // The seeds start with a digit: '0' coefficients, '1' sides, '2' a side
+  // file, '3' patrol names, '4' portraits, '5' squad links.
+  const int which = data[0] % 6;
   TextReader r(data + 1, size - 1, false);
   if (which == 0) {
     ReadOrderCoefs(r);
@@ -34,6 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StrategicSettings& set = TheStrategicSettings();
     if (!std::isfinite(set.TIME_RND_FIGHT) || !std::isfinite(set.MOVING_COEF)) __builtin_trap();
     TheStrategicSettings() = StrategicSettings{};
+  } else if (which == 3) {
+    // An actor file named is always one of the file's.
+    const std::string file = ReadPatrolActorFile(r, 1007);
+    if (!file.empty() && std::string(reinterpret_cast<const char*>(data), size).find(file) == std::string::npos)
+      __builtin_trap();
+  } else if (which == 4) {
+    FacePortraitSet set;
+    set.Read(r, false);
+    if (set.Count() > 1000) __builtin_trap();
+    for (const auto& e : set.entries)
+      if (e.model.find("..") != std::string::npos) __builtin_trap();
+  } else if (which == 5) {
+    LoadSquadLinks(r);
+    for (const auto& l : SquadLinks())
+      if (l->SideID < 1 || l->SideID >= kSideSlots || l->SquadID < 0) __builtin_trap();
+    FreeSquadLinks();
   } else {
     CreateStrategicWorld();
     const std::string small =

@@ -90,6 +90,26 @@ TEST(StratTool, AJourneyWithAndWithoutMembers) {
 // their patrols; with the player's squad of two on the road and the raiders
 // hostile, one sees it, chases it, attacks it off every sector once and
 // fights it; the same seed gives the same hours; bad words give the usage.
+TEST(StratTool, APatrolOfTheRaidersAndTheGarrison) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  const std::string raiders = RunStrat({"strat", "patrol", game, "--side", "3", "--strength", "8", "--seed", "4"});
+  EXPECT_NE(raiders.find("patrol of 8 at level 2 for side 3 (quest side 1007, Contra), 2 portraits"), std::string::npos)
+      << raiders;
+  EXPECT_NE(raiders.find("  1 Commander soldier_b.act portrait "), std::string::npos) << raiders;
+  EXPECT_NE(raiders.find("  2 Medic soldier_b.act portrait "), std::string::npos) << raiders;
+  EXPECT_NE(raiders.find("  8 Fighter soldier_b.act"), std::string::npos) << raiders;
+  EXPECT_EQ(RunStrat({"strat", "patrol", game, "--side", "3", "--strength", "8", "--seed", "4"}), raiders);
+  const std::string garrison = RunStrat({"strat", "patrol", game, "--side", "1", "--strength", "5", "--level", "0"});
+  EXPECT_NE(garrison.find("  1 "), std::string::npos) << garrison;
+  EXPECT_EQ(garrison.find("Commander"), std::string::npos) << garrison;
+  EXPECT_EQ(garrison.find("soldier_b.act"), std::string::npos) << garrison;  // the garrison's own file
+  RunStrat({"strat", "patrol", game, "--side", "0", "--strength", "5"}, 2);
+  RunStrat({"strat", "patrol", game, "--side", "3", "--strength", "31"}, 2);
+  RunStrat({"strat", "patrol", game, "--side", "3"}, 2);
+}
+
 TEST(StratTool, TheSidesOverGameHours) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
   ASSERT_TRUE(folder.ok) << folder.error;

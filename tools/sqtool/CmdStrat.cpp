@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/Random.h"
+#include "core/TextReader.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
@@ -27,6 +29,8 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/FacePortraits.h"
+#include "strategic/ai/Patrols.h"
 #include "ui/MessageBox.h"
 #include "world/SectorZones.h"
 
@@ -40,7 +44,8 @@ constexpr const char* kStratUsage =
     "       sqtool strat graph GAMEDIR --build OUT\n"
     "       sqtool strat travel GAMEDIR --from x z --to x z|SECTOR [--members FILE...] [--car NAME] [--seed N]\n"
     "       sqtool strat simulate GAMEDIR --hours H [--seed N] [--relation SIDE SIDE R]... [--player FROM TO "
-    "[--members FILE...]]\n";
+    "[--members FILE...]]\n"
+    "       sqtool strat patrol GAMEDIR --side N --strength S [--level L] [--seed N]\n";
 
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
@@ -450,7 +455,61 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   return code;
 }
 
+// The patrol a squad of side N (slot 1..3) and strength S would bring into
+// a level: each soldier's kind, the actor file his kind's patrol file gives
+// the side, and the portrait drawn for him.
+int StratPatrol(const Args& args, std::ostream& out, std::ostream& err) {
+  int side = -1, strength = -1, level = 2;
+  unsigned seed = 1;
+  for (std::size_t i = 3; i + 1 < args.size(); i += 2) {
+    const std::string& a = args[i];
+    if (a == "--side")
+      side = std::atoi(args[i + 1].c_str());
+    else if (a == "--strength")
+      strength = std::atoi(args[i + 1].c_str());
+    else if (a == "--level")
+      level = std::atoi(args[i + 1].c_str());
+    else if (a == "--seed")
+      seed = unsigned(std::strtoul(args[i + 1].c_str(), nullptr, 10));
+    else
+      side = -1, i = args.size();
+  }
+  if (args.size() % 2 == 0 || side < 1 || side > 3 || strength < 1 || strength > kMaxPatrolMercs) {
+    err << kStratUsage;
+    return 2;
+  }
+  StratGameFolder folder(args[2]);
+  if (!folder.ok) {
+    err << "strat: no game folder " << args[2] << "\n";
+    return 1;
+  }
+  SeedRandom(seed);
+  const int questSide = SlotQuestSide(side);
+  PatrolDescription d = ComposePatrol(strength, level, [] { return RandomFloat(); });
+  FacePortraitSet faces;
+  TextReader base;
+  if (base.Open("Ini\\ActorsBase.ini", true)) faces.Read(base, false);
+  out << "patrol of " << strength << " at level " << level << " for side " << side << " (quest side " << questSide
+      << ", " << (QuestSideName(questSide) ? QuestSideName(questSide) : "?") << "), " << faces.Count()
+      << " portraits\n";
+  int n = 0;
+  for (PatrolMember& m : d.members) {
+    PortraitChoice c{m.portrait};
+    const int portrait = c.Pick(faces.Count());
+    TextReader r;
+    std::string file = "(no patrol file)";
+    if (r.Open(PatrolInventoryFile(m.kind), true)) {
+      file = ReadPatrolActorFile(r, questSide);
+      if (file.empty()) file = "(no actor names)";
+    }
+    out << "  " << ++n << " " << m.name << " " << file << " portrait "
+        << (portrait >= 0 ? faces.entries[std::size_t(portrait)].model : std::string("none")) << "\n";
+  }
+  return 0;
+}
+
 int CmdStrat(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() >= 3 && args[1] == "patrol") return StratPatrol(args, out, err);
   if (args.size() >= 3 && args[1] == "travel") return StratTravel(args, out, err);
   if (args.size() >= 3 && args[1] == "simulate") return StratSimulate(args, out, err);
   if (args.size() < 3) {

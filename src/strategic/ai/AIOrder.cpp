@@ -14,6 +14,7 @@
 #include "strategic/ai/AIManager.h"
 #include "strategic/ai/AISide.h"
 #include "strategic/ai/AISquad.h"
+#include "strategic/ai/SquadLinks.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -24,7 +25,12 @@ class AmbushOrder final : public AIOrder {
  public:
   using AIOrder::AIOrder;
   const char* GetName() const override { return "Ambush"; }
-  void OnArrived(AISquad& s) override { s.sector = targetSector; }
+  // An ambush laid where the player is springs at once.
+  void OnArrived(AISquad& s) override {
+    s.sector = targetSector;
+    if (targetSector == CurrentSector() && targetSector >= 0 && !FindSquadLink(s.SideId(), s.ID))
+      s.EnterPlayerSector(true, false, false);
+  }
   void OnJoined(AISquad& s) override {
     AIOrder::OnJoined(s);
     s.ambushBonus = 3.0f;

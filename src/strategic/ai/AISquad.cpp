@@ -176,6 +176,14 @@ void AISquad::PlanRoute(AIOrder* o) {
   wayPoints.push_back({goal.x, goal.y, false});
 }
 
+void AISquad::MarkAttacked() {
+  state = sqCombat;
+  AttackedByPlayer = true;
+  if (AISide* player = SideInSlot(0))
+    for (const auto& q : player->squads)
+      if (q->shadow) q->state = sqCombat;
+}
+
 void AISquad::LoseMerc() {
   --strength;
   if (order) order->OnMercLost();

@@ -31,6 +31,14 @@ class AISquad {
   void SetOrder(AIOrder* order);
   void PlanRoute(AIOrder* order);
   void LoseMerc();
+  // The player fights the squad in the level: combat, and the player's
+  // shadows with it.
+  void MarkAttacked();
+  // The squad's mercenaries come into the loaded level as a patrol (with
+  // announce: by the exit nearest its approach, and the quests hear of it).
+  void EnterPlayerSector(bool announce, bool ambush, bool force);
+  // The squad's actors leave the loaded level; false when it had none there.
+  bool RemoveFromLevel();
   // side id x 1000 + ID: how orders and player squads name the squad.
   int Code() const;
   int SideId() const;
