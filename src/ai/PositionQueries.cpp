@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,138 +273,41 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level) {
 
 namespace {
 
-// One mark's away score and threat floor, threat by threat in threat order:
-// each threat behind the way adds its share of the way away from it, each
-// ahead of it its cosine squared.
-void ThreatDirectionsOfMark(const CoverThreats& threats, float ux, float uy, float uz, float& away,
-                            float& threatFloor) {
-  away = 0;
-  threatFloor = 0;
-  const std::size_t n = threats.at.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const float c = threats.dirX[i] * ux + threats.dirY[i] * uy + threats.dirZ[i] * uz;
-    threatFloor += c > 0 ? c * c : 0.0f;
-    away += c > 0 ? 0.0f : -c * threats.weight[i];
-  }
-}
-
-// Bounds on every mark's away score (from above) and threat floor (from
-// below) from mark `first` on, each within rounding of the sum itself, so
-// that most marks are passed over without their sums. Marks whose ways run
-// close together share a cone; a threat wholly behind the cone adds to every
-// such mark's away score a term linear in the way, one wholly ahead adds a
-// quadratic one, so the cone's threats reduce to one sum and one matrix.
-// Only the threats near the cone's edge are taken one by one.
-void BoundThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
-                           const std::vector<float>& uz, std::size_t first, std::vector<float>& awayAbove,
-                           std::vector<float>& floorBelow) {
+// Every mark's away score and threat floor from mark `first` on, threat by
+// threat in threat order (each sum is added up as the one-mark-at-a-time
+// loop adds it, so the scores are the same to the bit). Marks go in blocks
+// that stay in the first-level cache while all the threats pass over them,
+// four at a time where the processor has the lanes.
+void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
+                         const std::vector<float>& uz, std::size_t first, std::vector<float>& away,
+                         std::vector<float>& threatFloor) {
+  constexpr std::size_t kBlock = 512;
   const std::size_t n = threats.at.size(), m = ux.size();
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  awayAbove.assign(m, kInf);
-  floorBelow.assign(m, -kInf);
-  double weights = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(threats.dirX[i]) || !std::isfinite(threats.dirY[i]) || !std::isfinite(threats.dirZ[i]) ||
-        !std::isfinite(threats.weight[i]))
-      return;  // no bounds: every mark is scored
-    weights += std::fabs(double(threats.weight[i]));
-  }
-  // Room for the float sums' rounding (each of n terms at most a weight, or
-  // at most 1 in the floor), and for the cones' edges.
-  const double slack = 1e-6 * double(n + 16);
-  const double awayMargin = slack * (weights + 1), floorMargin = slack * double(n + 1);
-  constexpr double kEdge = 1e-5;
-
-  // Cones: the way's heading (a diamond angle, no trigonometry) in 48
-  // parts by its rise in 16.
-  constexpr int kTurns = 48, kRises = 16;
-  std::vector<int> cellGroup(kTurns * kRises, -1);
-  std::vector<int> groupOf(m, -1);
-  struct Cone {
-    double x = 0, y = 0, z = 0, reach = 0;
-    double sx = 0, sy = 0, sz = 0;                          // the weighted directions behind
-    double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;  // the direction products ahead
-    std::size_t edgeBegin = 0, edgeEnd = 0;
-  };
-  std::vector<Cone> cones;
-  for (std::size_t k = first; k < m; ++k) {
-    const float x = ux[k], y = uy[k], z = uz[k];
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
-    const float flat = std::fabs(x) + std::fabs(z);
-    const float p = flat > 0 ? x / flat : 0.0f;
-    const float turn = z >= 0 ? 1 - p : 3 + p;  // 0..4 round the circle
-    const int t = std::clamp(int(turn * (kTurns / 4.0f)), 0, kTurns - 1);
-    const int r = std::clamp(int((y + 1) * (kRises / 2.0f)), 0, kRises - 1);
-    int& g = cellGroup[std::size_t(t * kRises + r)];
-    if (g < 0) {
-      g = int(cones.size());
-      cones.emplace_back();
-    }
-    groupOf[k] = g;
-    Cone& c = cones[std::size_t(g)];
-    c.x += x;
-    c.y += y;
-    c.z += z;
-  }
-  for (Cone& c : cones) {
-    const double len = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
-    if (len > 0) {
-      c.x /= len;
-      c.y /= len;
-      c.z /= len;
-    } else {
-      c.x = 1;
-    }
-  }
-  for (std::size_t k = first; k < m; ++k) {
-    if (groupOf[k] < 0) continue;
-    Cone& c = cones[std::size_t(groupOf[k])];
-    const double dx = ux[k] - c.x, dy = uy[k] - c.y, dz = uz[k] - c.z;
-    c.reach = std::max(c.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
-  }
-  // Each threat behind, ahead of or at the edge of each cone: a mark's
-  // float cosine lies within the cone's reach (and rounding) of the cone's.
-  std::vector<std::size_t> edge;
-  for (Cone& c : cones) {
-    const double limit = c.reach * (1 + 1e-6) + kEdge;
-    c.edgeBegin = edge.size();
+  for (std::size_t begin = first; begin < m; begin += kBlock) {
+    const std::size_t end = std::min(m, begin + kBlock);
     for (std::size_t i = 0; i < n; ++i) {
-      const double dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i];
-      const double along = dx * c.x + dy * c.y + dz * c.z;
-      if (along < -limit) {
-        const double w = threats.weight[i];
-        c.sx += w * dx;
-        c.sy += w * dy;
-        c.sz += w * dz;
-      } else if (along > limit) {
-        c.xx += dx * dx;
-        c.xy += dx * dy;
-        c.xz += dx * dz;
-        c.yy += dy * dy;
-        c.yz += dy * dz;
-        c.zz += dz * dz;
-      } else {
-        edge.push_back(i);
+      const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
+      std::size_t k = begin;
+#if defined(__SSE2__)
+      const __m128 vx = _mm_set1_ps(dx), vy = _mm_set1_ps(dy), vz = _mm_set1_ps(dz), vw = _mm_set1_ps(w);
+      const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+      for (; k + 4 <= end; k += 4) {
+        const __m128 c =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm_loadu_ps(&ux[k])), _mm_mul_ps(vy, _mm_loadu_ps(&uy[k]))),
+                       _mm_mul_ps(vz, _mm_loadu_ps(&uz[k])));
+        const __m128 ahead = _mm_cmpgt_ps(c, zero);
+        const __m128 floorAdd = _mm_and_ps(ahead, _mm_mul_ps(c, c));
+        const __m128 awayAdd = _mm_andnot_ps(ahead, _mm_mul_ps(_mm_xor_ps(c, sign), vw));
+        _mm_storeu_ps(&threatFloor[k], _mm_add_ps(_mm_loadu_ps(&threatFloor[k]), floorAdd));
+        _mm_storeu_ps(&away[k], _mm_add_ps(_mm_loadu_ps(&away[k]), awayAdd));
+      }
+#endif
+      for (; k < end; ++k) {
+        const float c = dx * ux[k] + dy * uy[k] + dz * uz[k];
+        threatFloor[k] += c > 0 ? c * c : 0.0f;
+        away[k] += c > 0 ? 0.0f : -c * w;
       }
     }
-    c.edgeEnd = edge.size();
-  }
-  for (std::size_t k = first; k < m; ++k) {
-    if (groupOf[k] < 0) continue;
-    const Cone& c = cones[std::size_t(groupOf[k])];
-    const double x = ux[k], y = uy[k], z = uz[k];
-    double away = -(x * c.sx + y * c.sy + z * c.sz);
-    double ahead = x * x * c.xx + y * y * c.yy + z * z * c.zz + 2 * (x * y * c.xy + x * z * c.xz + y * z * c.yz);
-    for (std::size_t e = c.edgeBegin; e < c.edgeEnd; ++e) {
-      const std::size_t i = edge[e];
-      const double cosine = threats.dirX[i] * x + threats.dirY[i] * y + threats.dirZ[i] * z;
-      if (cosine > 0)
-        ahead += cosine * cosine;
-      else
-        away -= cosine * threats.weight[i];
-    }
-    awayAbove[k] = float(away + awayMargin);
-    floorBelow[k] = float(ahead - floorMargin);
   }
 }
 
@@ -452,11 +354,11 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
       ++first;
     if (first == m) return nullptr;
   }
-  // A bound on every mark's away score and threat floor (each threat ahead
-  // adds c x c or, near the way, more than 5) passes over most marks; the
-  // sums themselves are made only for the rest.
-  std::vector<float> awayAbove, floorBelow;
-  BoundThreatDirections(threats, ux, uy, uz, first, awayAbove, floorBelow);
+  // Every mark's away score as the search adds it (threat by threat), and a
+  // floor under its threat score: each threat ahead adds c x c or, near the
+  // way, more than 5. Marks side by side, so the loop runs wide.
+  std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
+  AddThreatDirections(threats, ux, uy, uz, first, away, threatFloor);
 
   float bestAway = -kFar, bestThreat = kFar;
   NavMark* result = nullptr;
@@ -464,10 +366,7 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     NavMark* q = marks[k];
     // The first mark with a clear route is taken; its route is known.
     const bool routeFirst = !result && firstBeatsNone;
-    if (!routeFirst && (awayAbove[k] < bestAway || floorBelow[k] > bestThreat)) continue;
-    float away = 0, threatFloor = 0;
-    ThreatDirectionsOfMark(threats, ux[k], uy[k], uz[k], away, threatFloor);
-    if (!routeFirst && (away < bestAway || threatFloor > bestThreat)) continue;
+    if (!routeFirst && (away[k] < bestAway || threatFloor[k] > bestThreat)) continue;
     // The threat score in threat order; it only grows.
     const Vec3 v = q->position - from;
     const Vec3 u{ux[k], uy[k], uz[k]};
@@ -491,11 +390,11 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
           PointSegmentDistSq(threats.at[i], from, v, nullptr));
     if (lost) continue;
     if (!routeFirst) {
-      if (away < bestAway || threat > bestThreat) continue;
+      if (away[k] < bestAway || threat > bestThreat) continue;
       if (RouteSegmentCostPast(from, MarkAnchorPoint(q, s), box, walls, level) >= kFar) continue;
     }
     result = q;
-    bestAway = away;
+    bestAway = away[k];
     bestThreat = threat;
   }
   return result;
