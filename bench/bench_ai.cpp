@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BakedDemo.h"
+#include "BenchLevels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "Paired.h"
@@ -50,13 +51,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// 0: DEMO; 1: the generated 100k-triangle level (5k in a smoke run) with
+// marks laid every 2 m on its ground (DEMO's lie every metre, in a smaller
+// area), so its searches weigh about as many marks as DEMO's.
+bench::BakedLevel& AiLevelOf(int which) {
+  if (which == 0) return bench::BakedDemo();
+  static bench::BakedLevel generated = [] {
+    bench::BakedLevel g;
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
+    level::LevelDesc desc;
+    std::string error;
+    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
+    bench::LayGeneratedMarks(desc, 2.0f);
+    level::BakeLevel(desc, bench::CollisionOnly(), g.members, error);
+    g.world = std::make_unique<HeadlessWorld>();
+    g.world->Load(g.members);
+    return g;
+  }();
+  return generated;
+}
+
 // Two computer sides hostile to each other (and to the player's side 0,
 // which stands empty), their actors on the level's ground in groups of eight.
 class AiBenchSides {
  public:
   AiBenchSides(int which, int count) {
     benchsupport::TheFolder();
-    bench::BakedLevel& l = bench::BakedLevelOf(which);
+    bench::BakedLevel& l = AiLevelOf(which);
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
