@@ -41,6 +41,16 @@ inline level::BakeOptions CollisionOnly() {
   return options;
 }
 
+// Navigation marks for a generated level: its ground, which the generator
+// leaves bare, gets a lattice of marks every `spacing` metres (clear of its
+// boxes, on the platforms too), as a level's own "Marks Spacing" lays them,
+// so that the AI's position searches on it have marks to weigh.
+inline void LayGeneratedMarks(level::LevelDesc& desc, float spacing) {
+  for (level::Block& b : desc.blocks)
+    if (b.kind == level::Kind::Floor) b.noMarks = false;
+  desc.markSpacing = spacing;
+}
+
 inline Level& Generated(int triangles) {
   // A smoke run (as a test) only shows that the rows work: small levels.
   if (Smoke()) triangles = std::min(triangles, 5000);

@@ -1,8 +1,9 @@
 // The tactical AI: its tick per frame with 32 and 128 computer actors (two
 // hostile computer sides of demo soldiers in groups of eight, seeded) on DEMO
-// and on the generated 100k-triangle level, p50/p99 by phase (warnings,
-// emergency plans, the sides' reports, plans and maintenance, the pending
-// records); beside it the position searches the phases make against their
+// and on the generated 100k-triangle level (marks laid on its ground), p50/p99
+// by phase (warnings, emergency plans, the sides' reports, plans and
+// maintenance, the pending records), and the same ticks with the literal
+// cover search in the game's place; beside it the position searches the phases make against their
 // literal forms (every mark scanned and route-tested, nothing pruned), on
 // the same work in the same run, and the search for a weapon on the ground
 // beside its literal form.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BakedDemo.h"
+#include "BenchLevels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "Paired.h"
@@ -50,13 +52,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// 0: DEMO; 1: the generated 100k-triangle level (5k in a smoke run) with
+// marks laid every 2 m on its ground (DEMO's lie every metre, in a smaller
+// area), so its searches weigh about as many marks as DEMO's.
+bench::BakedLevel& AiLevelOf(int which) {
+  if (which == 0) return bench::BakedDemo();
+  static bench::BakedLevel generated = [] {
+    bench::BakedLevel g;
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
+    level::LevelDesc desc;
+    std::string error;
+    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
+    bench::LayGeneratedMarks(desc, 2.0f);
+    level::BakeLevel(desc, bench::CollisionOnly(), g.members, error);
+    g.world = std::make_unique<HeadlessWorld>();
+    g.world->Load(g.members);
+    return g;
+  }();
+  return generated;
+}
+
 // Two computer sides hostile to each other (and to the player's side 0,
 // which stands empty), their actors on the level's ground in groups of eight.
 class AiBenchSides {
  public:
   AiBenchSides(int which, int count) {
     benchsupport::TheFolder();
-    bench::BakedLevel& l = bench::BakedLevelOf(which);
+    bench::BakedLevel& l = AiLevelOf(which);
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
@@ -137,11 +159,13 @@ void AiBenchEvents(AiBenchSides& s, int frame, std::mt19937& rng) {
   }
 }
 
+NavMark* LiteralCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level);
+
 // One AI tick at 30 Hz, its phases timed as the tick runs them: the
 // warnings and emergency plans actor by actor, the sides' step (in it the
 // reports, the search for unknown dead, the plans and the maintenance) and
 // the pending records.
-void BM_AiTick(benchmark::State& state) {
+void AiTick(benchmark::State& state, bool literalCover) {
   SeededRandomScope seeded(11);
   AiBenchSides s(int(state.range(0)), int(state.range(1)));
   std::mt19937 rng(5);
@@ -149,6 +173,7 @@ void BM_AiTick(benchmark::State& state) {
   std::vector<double> warn, emergency, sides, pending, total, reports, deads, plans, maintenance;
   AiPhaseTimes phases;
   SetAiPhaseTimes(&phases);
+  SetCoverMarkSearch(literalCover ? &LiteralCoverMark : nullptr);
   int frame = 0;
   for (auto _ : state) {
     phases = AiPhaseTimes{};
@@ -185,6 +210,7 @@ void BM_AiTick(benchmark::State& state) {
     emergency.push_back(e);
   }
   SetAiPhaseTimes(nullptr);
+  SetCoverMarkSearch(nullptr);
   bench::Percentiles(state, warn, "warnings_");
   bench::Percentiles(state, emergency, "emergency_");
   bench::Percentiles(state, sides, "sides_");
@@ -195,6 +221,7 @@ void BM_AiTick(benchmark::State& state) {
   bench::Percentiles(state, pending, "pending_");
   bench::Percentiles(state, total, "tick_");
 }
+void BM_AiTick(benchmark::State& state) { AiTick(state, false); }
 BENCHMARK(BM_AiTick)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMicrosecond);
 
 // ---- the searches beside their literal forms ----
@@ -294,6 +321,12 @@ void BM_AiCoverSearch(benchmark::State& state) {
   if (!agree) state.SkipWithError("the game's cover search and its literal form disagree");
 }
 BENCHMARK(BM_AiCoverSearch)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMillisecond);
+
+// The yardstick of the whole tick: the same frames with the literal cover
+// search in the game's place (it gives the same answers, so the soldiers do
+// the same things); its rows beside BM_AiTick's.
+void BM_AiTickLiteral(benchmark::State& state) { AiTick(state, true); }
+BENCHMARK(BM_AiTickLiteral)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMicrosecond);
 
 // Every third level mark overlooks ground: its children carry the view
 // flag (a mark without children gets a mirrored one for the run). Undone

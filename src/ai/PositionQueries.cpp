@@ -313,9 +313,16 @@ void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& 
 
 }  // namespace
 
+namespace {
+CoverMarkSearch gCoverMarkSearch = nullptr;
+}  // namespace
+
+void SetCoverMarkSearch(CoverMarkSearch search) { gCoverMarkSearch = search; }
+
 NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level) {
   level = LevelOr(level);
   if (!level || !actor || !level->m_Marks) return nullptr;
+  if (gCoverMarkSearch) return gCoverMarkSearch(danger, actor, level);
   const BoundBox box = StraightRouteBox(actor);
   const float s = BoxSize(actor);
   const Vec3 from = actor->m_Position;

@@ -34,6 +34,11 @@ NavMark* FindMarkForActor(ZMonster* actor, bool wide, CollisionWorld* level = nu
 // A mark 10 to 100 away that is at least as far from the threats and no
 // more threatened than any before it, reachable straight; null when none.
 NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* level = nullptr);
+// Another search in FindCoverMark's place (a benchmark's yardstick, which
+// must give the same answers, so that a whole tick can be timed with it);
+// null, as the game leaves it, for the game's own.
+using CoverMarkSearch = NavMark* (*)(const Vec3& danger, ZMonster* actor, CollisionWorld* level);
+void SetCoverMarkSearch(CoverMarkSearch search);
 // The marks the actor sees that overlook ground it cannot see (the caller
 // frees the list with FreeCPList(list, false)).
 CPList* FindWatchMarks(ZMonster* actor, int* count, CollisionWorld* level = nullptr);

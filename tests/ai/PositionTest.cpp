@@ -122,6 +122,40 @@ TEST_F(Positions, CoverSearchCutShortPicksWhatTheWholeSearchPicks) {
   EXPECT_GT(found, 12);
 }
 
+// A crowd of hostiles on every side, some far, some above or below the
+// unit, many of them nearly square to some mark's way: the marks the search
+// passes over without their scores are never the whole search's pick.
+TEST_F(Positions, CoverAmongACrowdIsTheWholeSearchsCover) {
+  struct Case {
+    const char* what;
+    int hostiles;
+    float rise;
+    Vec3 at;
+  } cases[] = {
+      {"a ring on the ground", 48, 0, Vec3(0, 0, -5)},
+      {"a ring above and below", 48, 6, Vec3(4, 0, 6)},
+      {"a few far off", 7, 3, Vec3(-8, 0, 10)},
+  };
+  int found = 0;
+  for (const Case& c : cases) {
+    ZMonster* unit = w.Make("Unit", bots, c.at);
+    std::vector<ZMonster*> hostiles;
+    for (int i = 0; i < c.hostiles; ++i) {
+      const float a = float(i) * 6.2831853f / float(c.hostiles), r = 12.0f + float(i % 5) * 9.0f;
+      const Vec3 p = c.at + Vec3(std::cos(a) * r, c.rise * float(i % 3 - 1), std::sin(a) * r);
+      hostiles.push_back(w.Make("Hostile", 0, p));
+    }
+    for (const Vec3& danger : {c.at + Vec3(2, 0, 1), c.at + Vec3(0, 0, -4), Vec3(30, 0, 30)}) {
+      NavMark* written = WrittenCoverMark(danger, unit, hostiles);
+      EXPECT_EQ(FindCoverMark(danger, unit), written) << c.what << ", danger " << danger.x << " " << danger.z;
+      found += written ? 1 : 0;
+    }
+    for (ZMonster* h : hostiles) w.actors.mp.RemoveMember(h->SideIndex, h);
+    w.actors.mp.RemoveMember(unit->SideIndex, unit);
+  }
+  EXPECT_GE(found, 5);
+}
+
 // A mark put in front of the level's list with the next id, as objects add
 // theirs: wide sides move its centre (the grid's key) off its corner.
 NavMark* AddLevelMark(CollisionWorld* level, const Vec3& at, const Vec3& side1, const Vec3& side2) {
