@@ -55,6 +55,10 @@
 #include "sqtool/SenseTool.h"
 
 namespace sqtool {
+
+// CmdAiFight.cpp: a seeded fight of computer sides in the off-screen game.
+int AiFightCommand(const Args& args, std::ostream& out, std::ostream& err);
+
 namespace {
 
 const char* const kAiUsage =
@@ -67,6 +71,8 @@ const char* const kAiUsage =
     "       sqtool ai analyse GAME LEVEL --unit X Y Z WEAPON... --enemy X Y Z WEAPON... [--type 9|14]\n"
     "                 [--edge A B]\n"
     "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
+    "       sqtool ai fight GAME LEVEL --side FILE X Z --side FILE X Z... --seconds S --seed N\n"
+    "                 [--wound NAME HP] [--trace]\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
     "  zones: the level's zone tree; --png draws it over the level from above (seed 1, 12:00)\n"
@@ -82,7 +88,8 @@ const char* const kAiUsage =
     "    closes; --edge: whether a route between the two marks crosses danger\n"
     "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
     "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
-    "    from the generator started at N, fraction first\n";
+    "    from the generator started at N, fraction first\n"
+    "  fight: a seeded fight of computer sides in the game run off-screen (see: sqtool ai fight)\n";
 
 int AiUsage(std::ostream& err) {
   err << kAiUsage;
@@ -985,6 +992,7 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "attack") return AiAttackCommand(args, out, err);
   if (args[1] == "analyse") return AiAnalyseCommand(args, out, err);
   if (args[1] == "scatter") return AiScatterCommand(args, out, err);
+  if (args[1] == "fight") return AiFightCommand(args, out, err);
   return AiUsage(err);
 }
 
