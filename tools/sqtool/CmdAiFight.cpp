@@ -14,17 +14,17 @@
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorRegistry.h"
-#include "Monster/senses/SightTable.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "ai/AiGroup.h"
-#include "app/GameApplication.h"
-#include "console/Console.h"
 #include "ai/Plan.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
+#include "app/GameApplication.h"
 #include "collision/CollisionWorld.h"
+#include "console/Console.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "sqtool/ArgNumbers.h"
@@ -207,8 +207,8 @@ int AiFightCommand(const Args& args, std::ostream& out, std::ostream& err) {
       const std::string state = a ? FightPlans(a) : "gone";
       char line[256];
       if (a)
-        std::snprintf(line, sizeof line, "%3ds %s: %s, HP %.1f at %.1f %.1f%s", second, names[i].c_str(),
-                      state.c_str(), double(a->BodyInfo.HP), double(a->m_Position.x), double(a->m_Position.z),
+        std::snprintf(line, sizeof line, "%3ds %s: %s, HP %.1f at %.1f %.1f%s", second, names[i].c_str(), state.c_str(),
+                      double(a->BodyInfo.HP), double(a->m_Position.x), double(a->m_Position.z),
                       FightStanding(a) ? "" : (a->IsDead() ? " dead" : " down"));
       else
         std::snprintf(line, sizeof line, "%3ds %s: gone", second, names[i].c_str());
