@@ -4,6 +4,7 @@
 // leader and its cover check, and the saved records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
+#include "ai/tasks/AttackTasks.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
@@ -303,6 +305,39 @@ TEST_F(SubPlans, ALauncherUnitLaunchesAtTheEnemyItSees) {
                           << ", loaded " << IsLauncherLoaded(*u);
     u->m_Queue.ClearActions(true);
   }
+}
+
+// The attack choice of a unit with a loaded launcher in hands is a launch at
+// the enemy it sees, whatever the mode; a rifle fires.
+TEST_F(SubPlans, TheAttackOfALauncherInHandsIsALaunch) {
+  LoadLauncherItems();
+  struct Case {
+    const char* hands;
+    int rounds;
+    int wantTask;
+    int wantAction;
+  } const cases[] = {
+      {"Launcher", 6, utLaunchGrenade, akLaunch},
+      {"Rifle", 30, utAttack, akShot},
+  };
+  for (const Case& c : cases)
+    for (int mode = 0; mode < 3; ++mode) {
+      ZMonster* e = Enemy(Vec3(0, 0, 8));
+      ZMonster* u = Unit(Vec3(0, 0, -12), c.hands);
+      Face(u, e->m_Position);
+      u->BodyInfo.GetItemInHands()->SetRounds(c.rounds);
+      AiUnit* foes = ListOf({e});
+      AiTask* t = ChooseAttack(u, foes, mode);
+      ASSERT_TRUE(t) << c.hands << " mode " << mode;
+      EXPECT_EQ(t->Type, c.wantTask) << c.hands << " mode " << mode;
+      ASSERT_TRUE(t->Run);
+      t->Run(u, t, 0);
+      const std::vector<int> kinds = sensetest::ActionKinds(u->m_Queue.Actions);
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), c.wantAction), kinds.end()) << c.hands << " mode " << mode;
+      u->m_Queue.ClearActions(true);
+      FreeUnitTasks(&t);
+      FreeUnitList(&foes);
+    }
 }
 
 // ---- fire and movement ----
