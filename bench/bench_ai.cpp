@@ -647,4 +647,62 @@ void BM_AiAnalyseMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_AiAnalyseMarks)->ArgsProduct({{0}, {8, 16, 32, 64}})->Unit(benchmark::kMillisecond);
 
+// One route over the marks from a unit of a combat group to an enemy's place
+// under the group's danger layer (the edge and route tests of the plan),
+// beside the same search with the tests taken off. 16 units against 16.
+void BM_AiDangerRoute(benchmark::State& state) {
+  AiBenchSides s(0, 32);
+  std::vector<ZMonster*> units, enemies;
+  for (ZMonster* a : s.Actors()) {
+    a->BodyInfo.SetPHAll(100);
+    a->BodyInfo.MaxPH = 100;
+    (a->SideIndex == s.SideA() ? units : enemies).push_back(a);
+  }
+  std::vector<ZMonster*> members = units;
+  AiGroup* g = FindAiGroup(s.SideA(), AddAiGroup(s.SideA(), members, 3, 1));
+  AiUnit* batch = nullptr;
+  for (std::size_t i = enemies.size(); i-- > 0;) batch = NewAiUnit(0, enemies[i], batch);
+  Plan* plan = g ? NewReactionPlan(9, g, batch) : nullptr;
+  if (!plan) {
+    state.SkipWithError("no combat plan");
+    return;
+  }
+  plan->m_Next = g->m_Plans;
+  g->m_Plans = plan;
+  std::vector<ZMonster*> layered;
+  for (ZMonster* a : units)
+    if (a->m_Path.m_NavBlockTest && a->m_Path.m_NavBlockTestData == plan) layered.push_back(a);
+  if (layered.empty()) {
+    state.SkipWithError("no unit follows the danger layer");
+    return;
+  }
+  bench::Paired paired;
+  int steps[2] = {0, 0}, found[2] = {0, 0};
+  auto search = [&](std::size_t round, int k) {
+    ZMonster* from = layered[round % layered.size()];
+    ZMonster* to = enemies[(round * 5) % enemies.size()];
+    ActorPathState& p = from->m_Path;
+    const auto test = p.m_NavBlockTest;
+    const auto route = p.m_NavRouteTest;
+    void* data = p.m_NavBlockTestData;
+    if (k == 0) p.m_NavBlockTest = nullptr, p.m_NavRouteTest = nullptr, p.m_NavBlockTestData = nullptr;
+    QueuedAction* r = FindMarkRoute(from, to->m_Position, 0);
+    p.m_NavBlockTest = test, p.m_NavRouteTest = route, p.m_NavBlockTestData = data;
+    found[k] += r ? 1 : 0;
+    for (QueuedAction* a = r; a; a = a->next) ++steps[k];
+    FreeActionList(&r);
+  };
+  paired.Add("no tests", [&](std::size_t round) { search(round, 0); });
+  paired.Add("layer", [&](std::size_t round) { search(round, 1); });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  const double rounds = double(std::max<std::size_t>(round, 1));
+  state.counters["found_plain"] = found[0] / rounds;
+  state.counters["found_layer"] = found[1] / rounds;
+  state.counters["steps_plain"] = steps[0] / rounds;
+  state.counters["steps_layer"] = steps[1] / rounds;
+}
+BENCHMARK(BM_AiDangerRoute)->Unit(benchmark::kMillisecond);
+
 }  // namespace
