@@ -44,7 +44,7 @@ constexpr std::uint32_t kFireMarkColour = 0xFFFFC020u;
 constexpr std::uint32_t kLeaderColour = 0xFFFFFF40u;
 constexpr std::uint32_t kPeekerColour = 0xFFFF40FFu;
 constexpr std::uint32_t kZoneFireColour = 0xFFFF8080u;
-constexpr std::uint32_t kAttackColour = 0xFFFF4040u;
+constexpr std::uint32_t kAttackColour = 0xFFC080FFu;
 // A level's tree runs to thousands of small zones: the first levels show
 // how it splits, and each group's own zone is drawn whatever its depth.
 constexpr int kZoneDrawDepth = 3;

@@ -120,7 +120,7 @@ const Line kAssaultLines[] = {
              checked += pair->m_CoverMark || pair->m_FireMark ? 1 : 0;
            } else if (!dynamic_cast<ZoneFireSubPlan*>(s) && u->m_Tasks && u->m_Tasks->DataActor()) {
              const Vec3 at = u->m_Tasks->DataActor()->m_Position + Vec3(0, 1, 0);
-             EXPECT_TRUE(AssaultHasLine(v, from, at, 0xFFFF4040u)) << a->Name;
+             EXPECT_TRUE(AssaultHasLine(v, from, at, 0xFFC080FFu)) << a->Name;
              ++checked;
            }
          }
