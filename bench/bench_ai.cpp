@@ -20,19 +20,23 @@
 
 #include "BakedDemo.h"
 #include "BenchLevels.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "Paired.h"
 #include "Percentiles.h"
 #include "SoldierFolder.h"
 #include "ai/AiGroup.h"
+#include "ai/CombatPlans.h"
 #include "ai/Emergency.h"
 #include "ai/EventIntake.h"
+#include "ai/PlanClasses.h"
 #include "ai/PositionQueries.h"
 #include "ai/Rethink.h"
 #include "ai/TacticalAi.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -518,5 +522,220 @@ void BM_AiMarkRoute(benchmark::State& state) {
   state.counters["steps"] = steps / rounds;
 }
 BENCHMARK(BM_AiMarkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The combat plan's ground analysis beside its literal form: every mark
+// against every (unit, enemy) pair, the unit-to-enemy direction taken anew
+// for each mark, every clear-line query as written. The literal form reads
+// the marks only; the game's row also lays the danger layer, so the ratio
+// is the least the game gains. Both must give the same marks under fire,
+// cover marks and closed nodes.
+struct AnalysisOutput {
+  std::vector<std::pair<const NavMark*, int>> underFire;
+  std::vector<std::pair<const NavMark*, float>> cover;
+  std::vector<int> excluded;
+};
+
+float LiteralReach(const ZMonster* a) {
+  const WeaponInfo* w = GetHeldWeaponInfo(*a);
+  return w ? std::sqrt(std::max(0.0f, w->RangeCurvature)) * w->EffectiveRange * 0.2f : 0.0f;
+}
+
+bool LiteralConscious(const ZMonster* a) { return a && !a->IsDead() && !a->IsIncapacitated(); }
+
+AnalysisOutput LiteralAnalyse(const std::vector<ZMonster*>& group, const std::vector<ZMonster*>& listed) {
+  constexpr float kFar = 1000000.0f;
+  const Vec3 eye(0, 1.4f, 0);
+  AnalysisOutput out;
+  CollisionWorld* level = CurrentCollisionWorld();
+  NavGraph* g = level->m_Graph.get();
+  for (CPList* n = level->m_Marks; n; n = n->next)
+    if (n->mark) n->mark->flag = 1;
+  std::vector<ZMonster*> units, enemies;
+  for (ZMonster* a : group)
+    if (LiteralConscious(a)) units.push_back(a);
+  float ownRange = 10, enemyRange = 10;
+  int inside = 0;
+  for (ZMonster* a : units) {
+    ownRange = std::max(ownRange, LiteralReach(a));
+    if (a->m_Perception.m_Building != -1) ++inside;
+  }
+  for (ZMonster* x : listed)
+    if (LiteralConscious(x)) {
+      enemies.push_back(x);
+      enemyRange = std::max(enemyRange, LiteralReach(x));
+    }
+  const bool open = int(units.size()) >= 2 * inside;
+  for (int i = 0; i < g->m_Count - 2; ++i) {
+    NavNode* node = g->Node(i);
+    NavMark* m = node ? node->mark : nullptr;
+    if (!m) continue;
+    float dNearSq = kFar * kFar;
+    for (ZMonster* a : units) dNearSq = std::min(dNearSq, LengthSq(a->m_Position - m->position));
+    for (ZMonster* x : enemies) dNearSq = std::min(dNearSq, LengthSq(x->m_Position - m->position));
+    float limit = 10;
+    if (open) {
+      float k = -1;
+      for (ZMonster* a : units)
+        for (ZMonster* x : enemies)
+          k = std::max(k,
+                       Dot(Vec3Normalize(m->position - a->m_Position), Vec3Normalize(x->m_Position - a->m_Position)));
+      limit = k > 0 ? 45 * k + 25 : 25;
+    }
+    const bool far = dNearSq > limit * limit;
+    if (far) {
+      out.excluded.push_back(i);
+      continue;
+    }
+    std::size_t firing = listed.size();
+    for (std::size_t j = 0; j < listed.size(); ++j) {
+      ZMonster* x = listed[j];
+      if (!LiteralConscious(x) || !CanFire(*x, false)) continue;
+      if (m->building != 0 && m->building != x->m_Perception.m_Storey) continue;
+      const Vec3 rel = x->m_Position - m->position;
+      if (Dot(rel, m->side1) < 0 && Dot(rel, m->side2) < 0) continue;
+      const float box = x->GetCollisionBox()->diagonal;
+      if (!(SegmentCostWithin(x->m_Position + eye, MarkAnchorPoint(m, box) + eye, enemyRange) < kFar)) continue;
+      firing = j;
+      out.underFire.insert(out.underFire.begin(), {m, x->GUMID});
+      m->flag = 0;
+      break;
+    }
+    if (firing == listed.size()) continue;
+    float nearestEnemy = kFar;
+    for (ZMonster* x : enemies) nearestEnemy = std::min(nearestEnemy, Vec3Distance(x->m_Position, m->position));
+    if (nearestEnemy >= ownRange) continue;
+    bool isCover = false;
+    for (CPList* c = m->children; c; c = c->next) {
+      NavMark* ch = c->mark;
+      if (!ch || !ch->value) continue;
+      bool seen = false;
+      for (std::size_t j = firing; j < listed.size() && !seen; ++j) {
+        ZMonster* x = listed[j];
+        const float box = x->GetCollisionBox()->diagonal;
+        if (LiteralConscious(x) && CanFire(*x, false) &&
+            SegmentCostWithin(x->m_Position + eye, MarkAnchorPoint(ch, box) + eye, 63) < kFar)
+          seen = true;
+      }
+      ch->flag = seen ? 0 : 1;
+      const Vec3 rel = listed[firing]->m_Position - ch->position;
+      if (!seen && Dot(rel, ch->side1) < 0 && Dot(rel, ch->side2) < 0) isCover = true;
+    }
+    if (isCover) out.cover.insert(out.cover.begin(), {m, nearestEnemy});
+  }
+  return out;
+}
+
+// Range (level, units = enemies): one group of all the units of side A
+// against every soldier of side B, on DEMO (the generated level's graph has
+// no marks to read). The soldiers stand unarmed: no mark is under fire, so
+// the rows weigh the angle and distance scan, not the clear-line queries.
+void BM_AiAnalyseMarks(benchmark::State& state) {
+  const int n = int(state.range(1));
+  AiBenchSides s(int(state.range(0)), 2 * n);
+  std::vector<ZMonster*> units, enemies;
+  for (ZMonster* a : s.Actors()) {
+    // Awake: with strength to stand, as the analysis counts only those.
+    a->BodyInfo.SetPHAll(100);
+    a->BodyInfo.MaxPH = 100;
+    (a->SideIndex == s.SideA() ? units : enemies).push_back(a);
+  }
+  std::vector<ZMonster*> members = units;
+  const int index = AddAiGroup(s.SideA(), members, 3, 1);
+  AiGroup* g = FindAiGroup(s.SideA(), index);
+  AiUnit* batch = nullptr;
+  for (std::size_t i = enemies.size(); i-- > 0;) batch = NewAiUnit(0, enemies[i], batch);
+  Plan* plan = g ? NewReactionPlan(9, g, batch) : nullptr;
+  auto* combat = dynamic_cast<CombatPlan*>(plan);
+  if (!combat) {
+    state.SkipWithError("no combat plan");
+    return;
+  }
+  plan->m_Next = g->m_Plans;
+  g->m_Plans = plan;
+  std::vector<ZMonster*> listed;
+  for (AiUnit* e = combat->m_Enemies; e; e = e->m_Next) listed.push_back(e->Actor());
+  bench::Paired paired;
+  AnalysisOutput literal, game;
+  bool agree = true;
+  paired.Add("literal", [&](std::size_t) { literal = LiteralAnalyse(units, listed); });
+  paired.Add("game", [&](std::size_t) {
+    combat->AnalyseMarks();
+    game = {};
+    for (const CombatPlan::UnderFire& u : combat->m_UnderFire) game.underFire.push_back({u.mark, u.enemyId});
+    for (const CombatPlan::CoverMark& c : combat->m_CoverMarks) game.cover.push_back({c.mark, c.value});
+    game.excluded = combat->m_Excluded;
+  });
+  std::size_t round = 0;
+  for (auto _ : state) {
+    paired.Round(round++, 1);
+    // The game keeps the closed nodes only while it holds a layer.
+    agree = agree && game.underFire == literal.underFire && game.cover == literal.cover &&
+            (combat->m_Layer == 0 || game.excluded == literal.excluded);
+  }
+  paired.Report(state);
+  state.counters["underFire"] = double(game.underFire.size());
+  state.counters["closed"] = double(game.excluded.size());
+  state.counters["units"] = double(CountUnits(g->m_Units));
+  if (!agree) state.SkipWithError("the game's ground analysis and its literal form disagree");
+}
+BENCHMARK(BM_AiAnalyseMarks)->ArgsProduct({{0}, {8, 16, 32, 64}})->Unit(benchmark::kMillisecond);
+
+// One route over the marks from a unit of a combat group to an enemy's place
+// under the group's danger layer (the edge and route tests of the plan),
+// beside the same search with the tests taken off. 16 units against 16.
+void BM_AiDangerRoute(benchmark::State& state) {
+  AiBenchSides s(0, 32);
+  std::vector<ZMonster*> units, enemies;
+  for (ZMonster* a : s.Actors()) {
+    a->BodyInfo.SetPHAll(100);
+    a->BodyInfo.MaxPH = 100;
+    (a->SideIndex == s.SideA() ? units : enemies).push_back(a);
+  }
+  std::vector<ZMonster*> members = units;
+  AiGroup* g = FindAiGroup(s.SideA(), AddAiGroup(s.SideA(), members, 3, 1));
+  AiUnit* batch = nullptr;
+  for (std::size_t i = enemies.size(); i-- > 0;) batch = NewAiUnit(0, enemies[i], batch);
+  Plan* plan = g ? NewReactionPlan(9, g, batch) : nullptr;
+  if (!plan) {
+    state.SkipWithError("no combat plan");
+    return;
+  }
+  plan->m_Next = g->m_Plans;
+  g->m_Plans = plan;
+  std::vector<ZMonster*> layered;
+  for (ZMonster* a : units)
+    if (a->m_Path.m_NavBlockTest && a->m_Path.m_NavBlockTestData == plan) layered.push_back(a);
+  if (layered.empty()) {
+    state.SkipWithError("no unit follows the danger layer");
+    return;
+  }
+  bench::Paired paired;
+  int steps[2] = {0, 0}, found[2] = {0, 0};
+  auto search = [&](std::size_t round, int k) {
+    ZMonster* from = layered[round % layered.size()];
+    ZMonster* to = enemies[(round * 5) % enemies.size()];
+    ActorPathState& p = from->m_Path;
+    const auto test = p.m_NavBlockTest;
+    const auto route = p.m_NavRouteTest;
+    void* data = p.m_NavBlockTestData;
+    if (k == 0) p.m_NavBlockTest = nullptr, p.m_NavRouteTest = nullptr, p.m_NavBlockTestData = nullptr;
+    QueuedAction* r = FindMarkRoute(from, to->m_Position, 0);
+    p.m_NavBlockTest = test, p.m_NavRouteTest = route, p.m_NavBlockTestData = data;
+    found[k] += r ? 1 : 0;
+    for (QueuedAction* a = r; a; a = a->next) ++steps[k];
+    FreeActionList(&r);
+  };
+  paired.Add("no tests", [&](std::size_t round) { search(round, 0); });
+  paired.Add("layer", [&](std::size_t round) { search(round, 1); });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  paired.Report(state);
+  const double rounds = double(std::max<std::size_t>(round, 1));
+  state.counters["found_plain"] = found[0] / rounds;
+  state.counters["found_layer"] = found[1] / rounds;
+  state.counters["steps_plain"] = steps[0] / rounds;
+  state.counters["steps_layer"] = steps[1] / rounds;
+}
+BENCHMARK(BM_AiDangerRoute)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ai/Emergency.h"
 #include "ai/EventIntake.h"
 #include "ai/Plan.h"
+#include "ai/SubPlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
@@ -36,6 +37,14 @@ constexpr std::uint32_t kEmergencyColour = 0xFFFF8020u;
 constexpr std::uint32_t kWarningColour = 0xFFFF3030u;
 constexpr std::uint32_t kZoneColours[] = {0xFFFFFFFFu, 0xFFE0E040u, 0xFF40E040u, 0xFF40A0FFu, 0xFFE040E0u};
 constexpr std::uint32_t kGroupZoneColour = 0xFFFF4040u;
+// The sub-plans: a cover pair's cover and fire marks, the leader's and the
+// peeker's posts, the zone fire's point, an attacker's enemy.
+constexpr std::uint32_t kCoverMarkColour = 0xFF40FF40u;
+constexpr std::uint32_t kFireMarkColour = 0xFFFFC020u;
+constexpr std::uint32_t kLeaderColour = 0xFFFFFF40u;
+constexpr std::uint32_t kPeekerColour = 0xFFFF40FFu;
+constexpr std::uint32_t kZoneFireColour = 0xFFFF8080u;
+constexpr std::uint32_t kAttackColour = 0xFFC080FFu;
 // A level's tree runs to thousands of small zones: the first levels show
 // how it splits, and each group's own zone is drawn whatever its depth.
 constexpr int kZoneDrawDepth = 3;
@@ -66,6 +75,8 @@ bool AiTaskTarget(const AiTask* t, Vec3& at) {
   return true;
 }
 
+void QueueAiSubPlanLines(ZMonster* a, AiGroup* g);
+
 void QueueAiActorLines(ZMonster* a) {
   const Vec3 from = a->m_Position + Vec3(0, 1, 0);
   Vec3 at;
@@ -82,6 +93,41 @@ void QueueAiActorLines(ZMonster* a) {
   if (e && e->m_Tasks && AiTaskTarget(e->m_Tasks, at)) {
     AiOverlayLine(from + Vec3(0, 0.2f, 0), at, kEmergencyColour);
     AiOverlayCross(at, 0.3f, kEmergencyColour);
+  }
+  QueueAiSubPlanLines(a, g);
+}
+
+// The sub-plan of the group's top plan that holds the actor: lines from the
+// actor to what that sub-plan has it go to or fire at.
+void QueueAiSubPlanLines(ZMonster* a, AiGroup* g) {
+  const Plan* top = g ? g->m_Plans : nullptr;
+  for (SubPlan* s = top ? top->m_SubPlans : nullptr; s; s = s->m_Next) {
+    const AiUnit* unit = FindUnitRecord(s->m_Units, a);
+    if (!unit) continue;
+    const Vec3 from = a->m_Position + Vec3(0, 1.2f, 0);
+    if (auto* pair = dynamic_cast<CoverPairSubPlan*>(s)) {
+      if (pair->m_CoverMark) {
+        const Vec3 at = pair->m_CoverMark->Centre();
+        AiOverlayLine(from, at, kCoverMarkColour);
+        AiOverlayCross(at, 0.4f, kCoverMarkColour);
+      }
+      if (pair->m_FireMark) {
+        const Vec3 at = pair->m_FireMark->Centre();
+        AiOverlayLine(from, at, kFireMarkColour);
+        AiOverlayCross(at, 0.4f, kFireMarkColour);
+      }
+      if (unit == pair->m_Leader) AiOverlayLine(from, from + Vec3(0, 1.5f, 0), kLeaderColour);
+      if (unit == pair->m_Peeker) AiOverlayLine(from, from + Vec3(0, 1.5f, 0), kPeekerColour);
+    } else if (auto* zone = dynamic_cast<ZoneFireSubPlan*>(s)) {
+      AiOverlayLine(from, zone->m_Point, kZoneFireColour);
+      AiOverlayCross(zone->m_Point, 0.4f, kZoneFireColour);
+    } else {
+      // Attack, launcher, fire and movement: the enemy its task is on.
+      Vec3 at;
+      if (unit->m_Tasks && unit->m_Tasks->DataActor() && AiTaskTarget(unit->m_Tasks, at))
+        AiOverlayLine(from, at, kAttackColour);
+    }
+    return;
   }
 }
 

@@ -4,12 +4,14 @@
 // leader and its cover check, and the saved records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/senses/SenseFixture.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
@@ -17,11 +19,13 @@
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
+#include "ai/tasks/AttackTasks.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
+#include "items/ItemFixtures.h"
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -240,6 +244,100 @@ TEST_F(SubPlans, ALauncherUnitWithoutALauncherLeavesUnlessItIsBusy) {
   LauncherSubPlan empty(&plan, nullptr);
   empty.m_Units = ListOf({busy});
   EXPECT_FALSE(empty.Step(0.1f, &freed)) << "no enemies";
+}
+
+// The tests' item tables with a class-8 launcher firing the 40 mm rounds
+// from a drum of six.
+void LoadLauncherItems() {
+  itemtest::Files files;
+  std::string weapons = itemtest::BaseFiles().at("WeaponInfo");
+  weapons.insert(weapons.rfind("END"), R"(ITEM "Launcher" Class Launcher Caliber "40 mm" Weight 2600
+  PrepareTime 1.2 SingleFireTime 1 BurstFireTime 0 SpeedModifier 1 Resource 4000
+  Single 1 Burst 0 CutOff 0 BurstHitStart 1 MaxRange 350 EffectiveRange 150 RangeCurvature 2 Balance 0.5
+  ClipInSound "" ClipOutSound "" ReLockSound "" ShootSound "gl.wav"
+  StdPlug "Drum"
+  ACTOR "Launcher.act" IMAGE "Launcher.sqb" HANDS ahtRifle
+)");
+  std::string clips = itemtest::BaseFiles().at("ClipInfo");
+  clips.insert(clips.rfind("END"),
+               "CLIP \"Drum\" \"40 mm\" \"Mag556\" 6 900 \"\" 400 ACTOR \"Drum.act\" IMAGE \"Drum.sqb\"\n");
+  files["WeaponInfo"] = weapons;
+  files["ClipInfo"] = clips;
+  const itemtest::LoadResult r = itemtest::LoadGameItems(files);
+  for (const auto& [file, problems] : r.problems) EXPECT_EQ(problems, 0) << file;
+}
+
+// A unit with a loaded launcher in hands launches at the enemy it sees; one
+// with the launcher carried beside its rifle takes it in hands first, then
+// launches.
+TEST_F(SubPlans, ALauncherUnitLaunchesAtTheEnemyItSees) {
+  LoadLauncherItems();
+  struct Case {
+    const char* what;
+    const char* hands;
+    bool launcherCarried;
+  } const cases[] = {
+      {"the launcher in hands", "Launcher", false},
+      {"a rifle in hands, the launcher carried", "Rifle", true},
+  };
+  for (const Case& c : cases) {
+    ZMonster* e = Enemy(Vec3(0, 0, 8));
+    ZMonster* u = Unit(Vec3(0, 0, -12), c.hands);
+    Face(u, e->m_Position);
+    if (c.launcherCarried) {
+      Item* launcher = actortest::NewItem("Launcher");
+      launcher->SetRounds(6);
+      actortest::AsFakeSet(u->Inventory)->pockets[1] = launcher;
+    }
+    ASSERT_TRUE(u->m_Perception.CanSee(e, false)) << c.what;
+    AiUnit* foes = ListOf({e});
+    LauncherSubPlan sub(&plan, foes);
+    FreeUnitList(&foes);
+    sub.m_Units = ListOf({u});
+    bool launched = false;
+    for (int step = 0; step < 200 && !launched && sub.m_Units; ++step) {
+      AiUnit* freed = nullptr;
+      sub.Step(0.05f, &freed);
+      FreeUnitList(&freed);
+      for (const QueuedAction* q = u->m_Queue.Actions; q; q = q->next) launched |= q->WType == akLaunch;
+    }
+    EXPECT_TRUE(launched) << c.what << ": held class " << (GetHeldWeaponInfo(*u) ? GetHeldWeaponInfo(*u)->Class : -1)
+                          << ", loaded " << IsLauncherLoaded(*u);
+    u->m_Queue.ClearActions(true);
+  }
+}
+
+// The attack choice of a unit with a loaded launcher in hands is a launch at
+// the enemy it sees, whatever the mode; a rifle fires.
+TEST_F(SubPlans, TheAttackOfALauncherInHandsIsALaunch) {
+  LoadLauncherItems();
+  struct Case {
+    const char* hands;
+    int rounds;
+    int wantTask;
+    int wantAction;
+  } const cases[] = {
+      {"Launcher", 6, utLaunchGrenade, akLaunch},
+      {"Rifle", 30, utAttack, akShot},
+  };
+  for (const Case& c : cases)
+    for (int mode = 0; mode < 3; ++mode) {
+      ZMonster* e = Enemy(Vec3(0, 0, 8));
+      ZMonster* u = Unit(Vec3(0, 0, -12), c.hands);
+      Face(u, e->m_Position);
+      u->BodyInfo.GetItemInHands()->SetRounds(c.rounds);
+      AiUnit* foes = ListOf({e});
+      AiTask* t = ChooseAttack(u, foes, mode);
+      ASSERT_TRUE(t) << c.hands << " mode " << mode;
+      EXPECT_EQ(t->Type, c.wantTask) << c.hands << " mode " << mode;
+      ASSERT_TRUE(t->Run);
+      t->Run(u, t, 0);
+      const std::vector<int> kinds = sensetest::ActionKinds(u->m_Queue.Actions);
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), c.wantAction), kinds.end()) << c.hands << " mode " << mode;
+      u->m_Queue.ClearActions(true);
+      FreeUnitTasks(&t);
+      FreeUnitList(&foes);
+    }
 }
 
 // ---- fire and movement ----

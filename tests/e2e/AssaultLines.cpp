@@ -4,6 +4,8 @@
 // goes over to the retreat group, one out of rounds to the no-weapon group;
 // plans pushed from the console run their own classes; a saved exit reads
 // back only as one of the sector's. The lines run in order on one game.
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,13 @@
 #include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
 #include "ai/RetreatPlans.h"
+#include "ai/SubPlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
+#include "app/AiDevCommands.h"
+#include "collision/NavMark.h"
 #include "items/Item.h"
+#include "render/RenderBatch.h"
 #include "world/SectorZones.h"
 
 namespace {
@@ -46,6 +52,27 @@ int UnitsInSubPlans(const Plan* p) {
   return n;
 }
 
+// The coloured line-list vertices queued this frame, in pairs.
+std::vector<LineVertex3D> AssaultOverlayVertices() {
+  std::vector<LineVertex3D> out;
+  for (const RenderBatch* b = BatchList(kBatchColoured); b; b = b->next) {
+    if (b->primType != 2) continue;
+    const auto* v = reinterpret_cast<const LineVertex3D*>(b->vertices.data());
+    out.insert(out.end(), v, v + b->vertexCount);
+  }
+  return out;
+}
+
+// A queued line of the colour between the two points (within 1 cm).
+bool AssaultHasLine(const std::vector<LineVertex3D>& v, const Vec3& a, const Vec3& b, std::uint32_t colour) {
+  auto near = [](const LineVertex3D& p, const Vec3& q) {
+    return std::fabs(p.x - q.x) < 0.01f && std::fabs(p.y - q.y) < 0.01f && std::fabs(p.z - q.z) < 0.01f;
+  };
+  for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+    if (v[i].colour == colour && near(v[i], a) && near(v[i + 1], b)) return true;
+  return false;
+}
+
 const Line kAssaultLines[] = {
     // Told of Hale, the raiders' group fights under a combat plan that holds
     // every unit in one of its sub-plans, and lays a danger layer over the
@@ -61,6 +88,49 @@ const Line kAssaultLines[] = {
        EXPECT_EQ(UnitsInSubPlans(plan), CountUnits(group->m_Units)) << Joined(g.Say("dev_ai \"Raider Hask\""));
        EXPECT_GT(plan->m_Layer, 0) << "no danger layer";
        EXPECT_EQ(Actor("Raider Hask")->m_Path.m_NavBlockTestData, plan);
+     }},
+
+    // dev_ai 1 draws each raider's sub-plan: from a cover pair's units a line
+    // to its cover mark and one to its fire mark, a post over its leader;
+    // from an attacker a line to the enemy its task is on. dev_ai 0 clears.
+    {"DevAiDrawsEachRaidersSubPlan",
+     [](Game& g) {
+       AssaultStepTo(g, 2.5f);
+       AiGroup* group = GroupOfNamed("Raider Hask");
+       ASSERT_TRUE(group && group->m_Plans);
+       g.Say("dev_ai 1");
+       FreeRenderBatches();
+       QueueAiDevOverlay();
+       const std::vector<LineVertex3D> v = AssaultOverlayVertices();
+       int checked = 0;
+       std::string seen;
+       for (SubPlan* s = group->m_Plans->m_SubPlans; s; s = s->m_Next) {
+         seen += " " + std::to_string(s->m_Type);
+         for (AiUnit* u = s->m_Units; u; u = u->m_Next) {
+           ZMonster* a = u->Actor();
+           if (!a) continue;
+           const Vec3 from = a->m_Position + Vec3(0, 1.2f, 0);
+           if (auto* pair = dynamic_cast<CoverPairSubPlan*>(s)) {
+             if (pair->m_CoverMark)
+               EXPECT_TRUE(AssaultHasLine(v, from, pair->m_CoverMark->Centre(), 0xFF40FF40u)) << a->Name;
+             if (pair->m_FireMark)
+               EXPECT_TRUE(AssaultHasLine(v, from, pair->m_FireMark->Centre(), 0xFFFFC020u)) << a->Name;
+             if (u == pair->m_Leader)
+               EXPECT_TRUE(AssaultHasLine(v, from, from + Vec3(0, 1.5f, 0), 0xFFFFFF40u)) << a->Name;
+             checked += pair->m_CoverMark || pair->m_FireMark ? 1 : 0;
+           } else if (!dynamic_cast<ZoneFireSubPlan*>(s) && u->m_Tasks && u->m_Tasks->DataActor()) {
+             const Vec3 at = u->m_Tasks->DataActor()->m_Position + Vec3(0, 1, 0);
+             EXPECT_TRUE(AssaultHasLine(v, from, at, 0xFFC080FFu)) << a->Name;
+             ++checked;
+           }
+         }
+       }
+       EXPECT_GT(checked, 0) << "no sub-plan line to check; sub-plans" << seen;
+       FreeRenderBatches();
+       g.Say("dev_ai 0");
+       QueueAiDevOverlay();
+       EXPECT_TRUE(AssaultOverlayVertices().empty());
+       FreeRenderBatches();
      }},
 
     // Wounded to a quarter, Vos leaves his group for the retreat group,

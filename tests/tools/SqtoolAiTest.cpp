@@ -219,6 +219,48 @@ TEST(SqtoolAiTest, TheGroundAnalysisOfACombatPlan) {
   EXPECT_EQ(RunAiTool({"ai", "analyse", game, "DEMO", "--unit", "0", "0", "30", "Falcon AR"}).code, 2);
 }
 
+// A fight of two computer sides in the running game: the raiders take a
+// combat plan and sub-plans as it goes, the outcome is told, and the trace
+// hash follows the seed: one seed one hash, another seed another.
+TEST(SqtoolAiTest, AFightFollowsItsSeed) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::string game = folder.game.string();
+  auto fight = [&](const char* seed) {
+    return RunAiTool({"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "0", "20", "--side",
+                      "Groups/Scouts.ini", "0", "-10", "--seconds", "8", "--seed", seed});
+  };
+  auto hashOf = [](const AiToolAnswer& a) {
+    const std::size_t at = a.out.find("trace hash ");
+    return at == std::string::npos ? std::string() : a.out.substr(at + 11, 16);
+  };
+  const AiToolAnswer first = fight("3");
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("side 0 (Groups/Raiders.ini): 6 actors around 0 20"), std::string::npos) << first.out;
+  // Both sides see each other at 30 m: the raiders fight under a combat plan.
+  EXPECT_NE(first.out.find("s Raider Boss: plans [9] sub-plan "), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("outcome: "), std::string::npos) << first.out;
+  ASSERT_EQ(hashOf(first).size(), 16u) << first.out;
+  EXPECT_EQ(fight("3").out, first.out) << "one seed, one fight";
+  EXPECT_NE(hashOf(fight("4")), hashOf(first)) << "another seed, another fight";
+
+  // A missing side, seed or length, or a file that is not there.
+  const std::vector<std::vector<std::string>> wrong{
+      {"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "0", "20", "--seconds", "5", "--seed", "1"},
+      {"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "0", "20", "--side", "Groups/Scouts.ini", "0",
+       "-10", "--seconds", "5"},
+      {"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "0", "20", "--side", "Groups/Scouts.ini", "0",
+       "-10", "--seed", "1"},
+      {"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "x", "20", "--side", "Groups/Scouts.ini", "0",
+       "-10", "--seconds", "5", "--seed", "1"},
+  };
+  for (std::size_t i = 0; i < wrong.size(); ++i) EXPECT_EQ(RunAiTool(wrong[i]).code, 2) << "case " << i;
+  const AiToolAnswer missing = RunAiTool({"ai", "fight", game, "DEMO", "--side", "Groups/Raiders.ini", "0", "20",
+                                          "--side", "Groups/Nobody.ini", "0", "-10", "--seconds", "2", "--seed", "1"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("Groups/Nobody.ini could not be read"), std::string::npos) << missing.err;
+}
+
 // The miss grows with the distance and the seed's whole part and shrinks
 // with skill (bounded at both ends); a drawn seed given back lands the same.
 TEST(SqtoolAiTest, AThrowsScatterFollowsItsSeed) {

@@ -4,10 +4,12 @@
 // actor group file, the cover and watch places a unit finds, and where a
 // thrower's error puts a throw.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -55,6 +57,10 @@
 #include "sqtool/SenseTool.h"
 
 namespace sqtool {
+
+// CmdAiFight.cpp: a seeded fight of computer sides in the off-screen game.
+int AiFightCommand(const Args& args, std::ostream& out, std::ostream& err);
+
 namespace {
 
 const char* const kAiUsage =
@@ -65,8 +71,10 @@ const char* const kAiUsage =
     "       sqtool ai attack GAME LEVEL --actor X Y Z WEAPON [--pose P] --enemy X Y Z WEAPON [--pose P]...\n"
     "                 [--mode M] [--seen] [--seed S]\n"
     "       sqtool ai analyse GAME LEVEL --unit X Y Z WEAPON... --enemy X Y Z WEAPON... [--type 9|14]\n"
-    "                 [--edge A B]\n"
+    "                 [--edge A B] [--png OUT]\n"
     "       sqtool ai scatter --thr T --from X Y Z --to X Y Z (--seed F | --rng N)\n"
+    "       sqtool ai fight GAME LEVEL --side FILE X Z --side FILE X Z... --seconds S --seed N\n"
+    "                 [--wound NAME HP] [--trace]\n"
     "  section: what the reader keeps of an AI section (stand-in actors by GUMID, on side 0 unless\n"
     "    given), each dropped record with its line; exit 1 when any was dropped\n"
     "  zones: the level's zone tree; --png draws it over the level from above (seed 1, 12:00)\n"
@@ -79,10 +87,12 @@ const char* const kAiUsage =
     "    an enemy sees the unit; poses 0 lying, 1 kneeling, 2 standing\n"
     "  analyse: the ground a combat plan (type 9, or the quick one 14) reads for a group of units\n"
     "    against the enemies: marks under fire, cover marks by value, the marks its danger layer\n"
-    "    closes; --edge: whether a route between the two marks crosses danger\n"
+    "    closes; --edge: whether a route between the two marks crosses danger; --png: drawn from\n"
+    "    above (marks by what the plan read of them, units cyan, enemies magenta)\n"
     "  scatter: where a thrower of throwing skill T at --from lands a throw at --to: with --seed the\n"
     "    error of that seed (whole part: its size, fraction: its heading), with --rng a seed drawn\n"
-    "    from the generator started at N, fraction first\n";
+    "    from the generator started at N, fraction first\n"
+    "  fight: a seeded fight of computer sides in the game run off-screen (see: sqtool ai fight)\n";
 
 int AiUsage(std::ostream& err) {
   err << kAiUsage;
@@ -778,11 +788,74 @@ NavMark* LevelMarkById(CollisionWorld& world, int id) {
   return nullptr;
 }
 
+// The analysis from above, north up: every mark a dot (grey when closed to
+// the danger layer, red when under fire, cover from yellow near the enemy to
+// green far from it, the quick plan's enemy marks the same way, the rest
+// dim blue), the units cyan crosses, the enemies magenta.
+constexpr int kAnalysisWidth = 800, kAnalysisHeight = 600;
+
+bool WriteAnalysisPicture(CollisionWorld& world, Plan* plan, const std::vector<ZMonster*>& units,
+                          const std::vector<ZMonster*>& enemies, const std::string& path) {
+  constexpr int W = kAnalysisWidth, H = kAnalysisHeight, kBorder = 12;
+  std::vector<std::uint8_t> rgb(std::size_t(W) * H * 3, 16);
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+  auto grow = [&](const Vec3& p) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+  };
+  for (CPList* n = world.m_Marks; n; n = n->next)
+    if (n->mark) grow(n->mark->position);
+  for (ZMonster* a : units) grow(a->m_Position);
+  for (ZMonster* a : enemies) grow(a->m_Position);
+  const float scale = std::min(float(W - 2 * kBorder) / std::max(1.0f, maxX - minX),
+                               float(H - 2 * kBorder) / std::max(1.0f, maxZ - minZ));
+  // Centred both ways.
+  const int left = (W - int((maxX - minX) * scale)) / 2, bottom = (H - int((maxZ - minZ) * scale)) / 2;
+  auto dot = [&](const Vec3& p, int r, std::uint8_t cr, std::uint8_t cg, std::uint8_t cb, bool cross) {
+    const int px = left + int((p.x - minX) * scale), py = H - 1 - bottom - int((p.z - minZ) * scale);
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        if (cross && dx != 0 && dy != 0 && dx != dy && dx != -dy) continue;
+        const int x = px + dx, y = py + dy;
+        if (x < 0 || y < 0 || x >= W || y >= H) continue;
+        std::uint8_t* c = &rgb[(std::size_t(y) * W + x) * 3];
+        c[0] = cr, c[1] = cg, c[2] = cb;
+      }
+  };
+  std::map<const NavMark*, std::array<std::uint8_t, 3>> colour;
+  const NavGraph* graph = world.m_Graph.get();
+  auto byValue = [](float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return std::array<std::uint8_t, 3>{std::uint8_t(255 * (1 - t)), 255, 40};
+  };
+  if (auto* combat = dynamic_cast<CombatPlan*>(plan)) {
+    for (int i : combat->m_Excluded)
+      if (const NavNode* n = graph ? graph->Node(i) : nullptr; n && n->mark) colour[n->mark] = {70, 70, 70};
+    float top = 0;
+    for (const CombatPlan::CoverMark& c : combat->m_CoverMarks) top = std::max(top, c.value);
+    for (const CombatPlan::CoverMark& c : combat->m_CoverMarks) colour[c.mark] = byValue(top > 0 ? c.value / top : 1);
+    for (const CombatPlan::UnderFire& u : combat->m_UnderFire) colour[u.mark] = {255, 50, 40};
+  } else if (auto* quick = dynamic_cast<QuickCombatPlan*>(plan)) {
+    float top = 0;
+    for (const QuickCombatPlan::EnemyMark& e : quick->m_EnemyMarks) top = std::max(top, e.value);
+    for (const QuickCombatPlan::EnemyMark& e : quick->m_EnemyMarks)
+      colour[e.mark] = byValue(top > 0 ? e.value / top : 1);
+  }
+  for (CPList* n = world.m_Marks; n; n = n->next)
+    if (n->mark && !colour.count(n->mark)) dot(n->mark->position, 1, 60, 70, 130, false);
+  for (CPList* n = world.m_Marks; n; n = n->next)
+    if (auto c = colour.find(n->mark); c != colour.end())
+      dot(n->mark->position, 1, c->second[0], c->second[1], c->second[2], false);
+  for (ZMonster* a : units) dot(a->m_Position, 6, 40, 230, 255, true);
+  for (ZMonster* a : enemies) dot(a->m_Position, 6, 255, 60, 255, true);
+  return WriteScreenPicture(rgb, W, H, path);
+}
+
 int AiAnalyseCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 4) return AiUsage(err);
   std::vector<AttackFighter> units, enemies;
   float type = 9, edgeA = -1, edgeB = -1;
   bool hasEdge = false;
+  std::string png;
   for (std::size_t i = 4; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool more = i + 1 < args.size();
@@ -799,6 +872,8 @@ int AiAnalyseCommand(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (a == "--edge" && i + 2 < args.size() && Float(args[i + 1], edgeA) && Float(args[i + 2], edgeB) &&
                edgeA >= 0 && edgeB >= 0 && edgeA == std::floor(edgeA) && edgeB == std::floor(edgeB)) {
       hasEdge = true, i += 2;
+    } else if (a == "--png" && more && !args[i + 1].empty() && png.empty()) {
+      png = std::filesystem::absolute(args[++i]).string();
     } else {
       return AiUsage(err);
     }
@@ -883,6 +958,15 @@ int AiAnalyseCommand(const Args& args, std::ostream& out, std::ostream& err) {
     out << "\n";
   }
   if (!subPlans) out << "no sub-plans\n";
+  if (png.empty()) return 0;
+  // The group took its actor list: the scene knows them by side.
+  std::vector<ZMonster*> unitActors, enemyActors;
+  for (ZMonster* m : scene.made) (m->SideIndex == 0 ? enemyActors : unitActors).push_back(m);
+  if (!WriteAnalysisPicture(world, plan, unitActors, enemyActors, png)) {
+    err << "ai analyse: " << png << " could not be written\n";
+    return 1;
+  }
+  out << "ai analyse: " << png << " (" << kAnalysisWidth << " x " << kAnalysisHeight << ")\n";
   return 0;
 }
 
@@ -985,6 +1069,7 @@ int CmdAi(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "attack") return AiAttackCommand(args, out, err);
   if (args[1] == "analyse") return AiAnalyseCommand(args, out, err);
   if (args[1] == "scatter") return AiScatterCommand(args, out, err);
+  if (args[1] == "fight") return AiFightCommand(args, out, err);
   return AiUsage(err);
 }
 

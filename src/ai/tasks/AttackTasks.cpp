@@ -795,6 +795,10 @@ AiTask* ChooseAttack(ZMonster* actor, AiUnit* enemies, int mode) {
     else if (scratch)
       return scratch;
   }
+  // A loaded launcher in hands launches at the enemy: fired as a rifle is,
+  // its round would be refused and the unit would stand firing nothing.
+  if (const WeaponInfo* held = GetHeldWeaponInfo(*actor); held && held->Class == wcLauncher && IsLauncherLoaded(*actor))
+    return BuildLauncherTask(actor, enemies);
   if (CanUseAim(actor, 2, 2))
     if (AiTask* t = ChooseClusterBurst(actor, enemies, least)) return t;
   return ChooseSingleTarget(actor, enemies, least);
