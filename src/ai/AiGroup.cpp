@@ -12,6 +12,7 @@
 #include "collision/NavMark.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
@@ -62,7 +63,11 @@ BehInfo* LoadBehInfo(TextReader& r) {
 // ---- groups ----
 
 AiGroup::AiGroup(int index, int type, int mode, BehInfo* info)
-    : m_BehInfo(info ? info : new BehInfo(3)), m_Index(index), m_GroupType(type), m_Mode(mode) {}
+    : m_BehInfo(info ? info : new BehInfo(3)),
+      m_Index(index),
+      m_GroupType(type),
+      m_Mode(mode),
+      m_Random(KeyedSeed(TheTacticalAi().m_Seed, std::uint32_t(index))) {}
 
 AiGroup::~AiGroup() {
   const bool entering = TheTacticalAi().m_EnteringSector;
@@ -261,6 +266,10 @@ int AddAiGroup(int side, std::vector<ZMonster*>& actors, int behaviourType, int 
   // A dead group still in the slot goes first.
   s->m_Groups[std::size_t(slot)] = std::make_unique<AiGroup>(slot, 1, mode, nullptr);
   AiGroup* group = s->Group(slot);
+  // Keyed by its first member's name: neither the side's number nor the
+  // groups made before it change what the group draws.
+  if (!actors.empty() && actors.front() && actors.front()->Name)
+    group->m_Random = KeyedSeed(TheTacticalAi().m_Seed, actors.front()->Name);
   for (ZMonster* a : actors)
     if (a) a->m_Identity.AssignedToGroup = -1;
   FillGroupRoles(group, actors);
@@ -281,6 +290,7 @@ int AddAiGroup(int side, std::vector<ZMonster*>& actors, int behaviourType, int 
     AiGroup* g = s->Group(i);
     if (!g || g->m_Plans) continue;
     g->m_Zone = zone;
+    StreamRandomScope own(g->m_Random);
     if (hostile) ChooseDefaultPlan(g, &zone, share);
   }
   // Who can see whom changes with the sides' members.

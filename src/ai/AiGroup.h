@@ -3,6 +3,7 @@
 // making of a group from a list of actors, moves between groups, combat
 // ratings and the choice of a group's default plan.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "ai/tasks/AiUnit.h"
@@ -61,6 +62,9 @@ class AiGroup {
   AiUnit* m_Units = nullptr;
   Plan* m_Plans = nullptr;
   ZoneNode* m_Zone = nullptr;
+  // The group's own stream for its plans' and units' draws, seeded where the
+  // group is made: what one group draws does not move another's.
+  std::uint32_t m_Random = 1;
 };
 
 // True when the index is past the side's table, the entry is empty or the

@@ -1,6 +1,7 @@
 #include "ai/TacticalAi.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "Monster/actors/ActorHooks.h"
@@ -58,6 +59,33 @@ void ClearSideTables(SideAi& s) {
 
 int SideCountForAi() { return gMultiPlayer ? std::min(gMultiPlayer->SideCount(), kAiSides) : 0; }
 
+// A group's step, and its members' answers to warnings, draw from the
+// group's own stream: a bystander's group (a trader idling in his shop, a
+// guard at the gate) moves nothing another group draws. The step may remake
+// the side's table, so the stream goes back to the group found at the same
+// place afterwards. An actor outside any group draws from the program's.
+class GroupDraws {
+ public:
+  GroupDraws(int side, int index) : side_(side), index_(index) {
+    if (AiGroup* g = FindAiGroup(side, index)) {
+      state_ = g->m_Random;
+      scope_.emplace(state_);
+    }
+  }
+  ~GroupDraws() {
+    if (!scope_) return;
+    scope_.reset();
+    if (AiGroup* g = FindAiGroup(side_, index_)) g->m_Random = state_;
+  }
+  GroupDraws(const GroupDraws&) = delete;
+  GroupDraws& operator=(const GroupDraws&) = delete;
+
+ private:
+  int side_, index_;
+  std::uint32_t state_ = 0;
+  std::optional<StreamRandomScope> scope_;
+};
+
 }  // namespace
 
 void ResetTacticalAi() {
@@ -72,6 +100,11 @@ void ResetTacticalAi() {
     FreeUnitList(&s.m_Reports);
     ClearSideTables(s);
   }
+}
+
+void StartTacticalAi() {
+  TheTacticalAi().m_Seed = RandomState();
+  ResetTacticalAi();
 }
 
 void FreeTacticalAi() {
@@ -317,16 +350,24 @@ void TickComputerSide(int side, float dt) {
   for (int i = 0; i < s->GroupCount(); ++i) {
     AiGroup* g = s->Group(i);
     if (!g) continue;
-    if (g->m_Plans && !g->m_Plans->Update(dt)) {
-      if (g->m_Plans->m_Type == 16) {
-        g->FreePlans();
-        ActorNeighbours().RecomputeRelations();
-        clock.Mark(&AiPhaseTimes::plans);
-        return;
+    bool rebuilt = false;
+    {
+      GroupDraws own(side, i);
+      if (g->m_Plans && !g->m_Plans->Update(dt)) {
+        if (g->m_Plans->m_Type == 16) {
+          g->FreePlans();
+          ActorNeighbours().RecomputeRelations();
+          rebuilt = true;
+        } else {
+          g->PopPlan();
+        }
       }
-      g->PopPlan();
+      if (!rebuilt && !g->m_Plans && g->m_Units) ChooseDefaultPlan(g, &g->m_Zone, ZoneShare(side));
     }
-    if (!g->m_Plans && g->m_Units) ChooseDefaultPlan(g, &g->m_Zone, ZoneShare(side));
+    if (rebuilt) {
+      clock.Mark(&AiPhaseTimes::plans);
+      return;
+    }
   }
   clock.Mark(&AiPhaseTimes::plans);
   MaintainGroups(side);
@@ -339,16 +380,21 @@ void TickScriptedSide(int side, float dt) {
   for (int i = 0; i < s->GroupCount(); ++i) {
     AiGroup* g = s->Group(i);
     if (!g) continue;
-    while (g->m_Plans && g->m_Plans->m_Type != 16 && g->m_Plans->m_Level != plScripted) g->PopPlan();
-    if (g->m_Plans && !g->m_Plans->Update(dt)) {
-      const bool calm = g->m_Plans->m_Type == 16;
-      g->FreePlans();
-      if (calm) {
-        ActorNeighbours().RecomputeRelations();
-        return;
+    bool rebuilt = false;
+    {
+      GroupDraws own(side, i);
+      while (g->m_Plans && g->m_Plans->m_Type != 16 && g->m_Plans->m_Level != plScripted) g->PopPlan();
+      if (g->m_Plans && !g->m_Plans->Update(dt)) {
+        const bool calm = g->m_Plans->m_Type == 16;
+        g->FreePlans();
+        if (calm) {
+          ActorNeighbours().RecomputeRelations();
+          rebuilt = true;
+        }
       }
+      if (!rebuilt && !g->m_Plans && g->m_Units) ChooseIdlePlan(g);
     }
-    if (!g->m_Plans && g->m_Units) ChooseIdlePlan(g);
+    if (rebuilt) return;
   }
 }
 
@@ -362,6 +408,7 @@ void TickTacticalAi(float dt) {
     if (!gs) continue;
     for (SafeListIter it(gs->m_Members); it.Next();) {
       if (ZMonster* m = AsActor(it.As<WorldObject>())) {
+        GroupDraws own(m->SideIndex, m->m_Identity.AssignedToGroup);
         CheckWarnings(m);
         StepEmergencyPlan(m, dt);
       }

@@ -3,6 +3,7 @@
 // undiscovered dead, the warnings and the zone tree; and the per-frame tick
 // of the computer sides.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct TacticalAiState {
   bool m_EnteringSector = false;
   // `dev_ai off` skips the tick.
   bool m_Disabled = false;
+  // The generator's state where the level was entered (StartTacticalAi):
+  // the groups' own streams are keyed from it.
+  std::uint32_t m_Seed = 1;
 };
 
 TacticalAiState& TheTacticalAi();
@@ -48,6 +52,10 @@ AiGroup* FindAiGroup(int side, int index);
 AiGroup* GroupOfActor(const ZMonster* actor);
 
 void ResetTacticalAi();
+// A level or sector entered, a game loaded: the AI starts afresh and the
+// groups' streams are keyed from the generator's state here (a reset for a
+// change of sides keeps the key).
+void StartTacticalAi();
 void FreeTacticalAi();
 void RemoveSideAi(int side);
 void MoveSideAi(int from, int to);

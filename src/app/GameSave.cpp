@@ -575,7 +575,7 @@ bool GameApplication::LoadLevel(TextReader& r, CharacterEntries* list, bool enem
       plat::window::SetCursorPos(x, y);
   }
   if (!r.IsKeyword("MPManager", true) || !gMultiPlayer || !gMultiPlayer->Load(r)) return false;
-  ResetTacticalAi();
+  StartTacticalAi();
   std::vector<int> npcs;
   if (!LoadActors(&r, list, &npcs)) {
     LogMessage(5, "Saved level: its actors could not be read");

@@ -178,7 +178,7 @@ bool GameApplication::EnterFreshSector(int sector, bool enemiesSeen) {
   }
   UpdateScriptSectorName(true);
   RaiseQuestEvent("It's time to load small covers");
-  ResetTacticalAi();
+  StartTacticalAi();
   if (GameType() == GameKind::Tutorial || GameType() == GameKind::Campaign) {
     // The tutorial's hero stands wherever the tutorial is.
     if (GameType() == GameKind::Tutorial)

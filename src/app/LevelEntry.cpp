@@ -300,7 +300,7 @@ bool EnterLevel(const std::string& name, int sectorIndex) {
   if (!CurrentWorld()) return false;
   BuildSightTable();
   // The computer sides start afresh on the level's marks.
-  ResetTacticalAi();
+  StartTacticalAi();
   // A level entered on its own is played as a skirmish, or as a campaign
   // when the game folder holds a quest program: its clock runs either way.
   if (GameType() == GameKind::None) SetGameType(QuestProgramPresent() ? GameKind::Campaign : GameKind::Skirmish);

@@ -39,6 +39,28 @@ float RandomFloat() { return g_game.Float(); }
 std::uint32_t RandomState() { return g_game.state; }
 void SetRandomState(std::uint32_t state) { g_game.state = state; }
 
+namespace {
+
+// A 32-bit finaliser: neighbouring keys give unrelated seeds.
+std::uint32_t Mix(std::uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+
+}  // namespace
+
+std::uint32_t KeyedSeed(std::uint32_t base, std::uint32_t key) { return Mix(base ^ Mix(key + 0x9e3779b9u)); }
+
+std::uint32_t KeyedSeed(std::uint32_t base, const char* key) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const char* c = key ? key : ""; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+  return KeyedSeed(base, h);
+}
+
 void FixRandomDraws(float u) {
   g_game.fixed = u >= 0 && u < 1 ? static_cast<int>(u * 32767.0f) : -1;
   if (g_game.fixed > 32766) g_game.fixed = 32766;

@@ -30,6 +30,32 @@ class SeededRandomScope {
   std::uint32_t saved_;
 };
 
+// The program's draws made on a stream of their own while the scope lives:
+// the stream's state is taken on entry and written back on exit, and the
+// program's generator is put back as it was. A computer group's decisions
+// and a market's weekly offers draw this way, so that a bystander's group or
+// a longer item table does not move what the rest of the game draws.
+class StreamRandomScope {
+ public:
+  explicit StreamRandomScope(std::uint32_t& stream) : stream_(stream), saved_(RandomState()) { SetRandomState(stream); }
+  ~StreamRandomScope() {
+    stream_ = RandomState();
+    SetRandomState(saved_);
+  }
+  StreamRandomScope(const StreamRandomScope&) = delete;
+  StreamRandomScope& operator=(const StreamRandomScope&) = delete;
+
+ private:
+  std::uint32_t& stream_;
+  std::uint32_t saved_;
+};
+
+// A seed for a stream of its own from a base (the generator's state where
+// the owner is made, without a draw) and the owner's key (a name, an index):
+// owners made side by side get unrelated streams.
+std::uint32_t KeyedSeed(std::uint32_t base, const char* key);
+std::uint32_t KeyedSeed(std::uint32_t base, std::uint32_t key);
+
 // A second generator for what is drawn only for looks (lightmap page noise,
 // clouds, stars, corona timers, picture choices): the program's generator
 // above must not depend on what happens to be drawn. Same arithmetic.

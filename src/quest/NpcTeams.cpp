@@ -9,6 +9,7 @@
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "core/TextReader.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
@@ -44,6 +45,13 @@ bool ReadTeamFile(const std::string& file, QuestGroup* group, std::vector<ZMonst
   return true;
 }
 
+// A team's draws (side names, nicknames, kit and wear, its group's first
+// plan) come from a stream of its own, keyed by its file and group: a team
+// placed at start-up does not move what the level's scenes draw afterwards.
+std::uint32_t TeamSeed(const std::string& file, int groupId) {
+  return KeyedSeed(KeyedSeed(RandomState(), file.c_str()), std::uint32_t(groupId));
+}
+
 }  // namespace
 
 void ShowNewActors(const std::vector<ZMonster*>& actors) {
@@ -62,6 +70,7 @@ int CreateNpcTeam(const std::string& file, int questSide, int relationToPlayer, 
   QuestGroup* group = NewQuestGroup();
   const int id = group->id;
   if (file.empty()) return id;
+  SeededRandomScope own(TeamSeed(file, id));
   std::vector<ZMonster*> actors;
   int side = -1;
   if (!ReadTeamFile(file, group, actors, side)) {
@@ -95,6 +104,7 @@ int AddToNpcTeam(const std::string& file, int groupId) {
             initialType = model->m_Identity.InitialSideType;
   std::uint8_t attitudes[kQuestSides];
   for (int i = 0; i < kQuestSides; ++i) attitudes[i] = model->GetAttitude(kFirstQuestSideId + i);
+  SeededRandomScope own(TeamSeed(file, groupId));
   std::vector<ZMonster*> actors;
   int side = -1;
   if (!ReadTeamFile(file, group, actors, side)) return groupId;

@@ -36,16 +36,16 @@ TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
   for (const std::string& l : g_lines) ADD_FAILURE() << l;
 
   const ItemTables& t = Tables();
-  EXPECT_EQ(t.weapons.size(), 9u);
-  EXPECT_EQ(ItemDefs().Count(), 75);
+  EXPECT_EQ(t.weapons.size(), 10u);
+  EXPECT_EQ(ItemDefs().Count(), 77);
   // Names other parts of the game look up.
   for (const char* name : {"Defensive Hand Grenade M61", "Golden Turtle", "Wave"})
     EXPECT_NE(FindItemDef(name), nullptr) << name;
   // Every definition but the blast wave and the fragments has a picture and a
-  // model, and a text.
+  // model (the built-in shotgun tube and launcher chamber none), and a text.
   for (const auto& d : ItemDefs().defs) {
     if (!d || d->Name == "Wave" || d->Name == "Expl") continue;
-    if (d->Name != "Ranger Tube") {
+    if (d->Name != "Ranger Tube" && d->Name != "Thumper Chamber") {
       EXPECT_FALSE(d->PictureName.empty()) << d->Name;
       EXPECT_FALSE(d->ModelName.empty()) << d->Name;
     }

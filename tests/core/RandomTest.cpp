@@ -26,3 +26,30 @@ TEST(Random, LooksDrawsLeaveTheGamesSequenceAlone) {
   EXPECT_EQ(RandomNext(), 41);
   EXPECT_EQ(RandomState(), 1u * 214013u + 2531011u);
 }
+
+// Draws inside the scope move the stream and not the program's generator;
+// the stream takes up where it left off in the next scope.
+TEST(Random, AStreamScopeDrawsOnItsOwnStream) {
+  SeedRandom(1);
+  std::uint32_t stream = 1;
+  {
+    StreamRandomScope own(stream);
+    EXPECT_EQ(RandomNext(), 41);
+    EXPECT_EQ(RandomNext(), 18467);
+  }
+  EXPECT_EQ(RandomState(), 1u);
+  EXPECT_EQ(RandomNext(), 41);
+  {
+    StreamRandomScope own(stream);
+    EXPECT_EQ(RandomNext(), 6334);
+  }
+  EXPECT_EQ(RandomNext(), 18467);
+}
+
+TEST(Random, KeyedSeedsDifferByKeyAndBaseAndAreStable) {
+  EXPECT_EQ(KeyedSeed(7, "Raider Pike"), KeyedSeed(7, "Raider Pike"));
+  EXPECT_NE(KeyedSeed(7, "Raider Pike"), KeyedSeed(7, "Raider Vos"));
+  EXPECT_NE(KeyedSeed(7, "Raider Pike"), KeyedSeed(8, "Raider Pike"));
+  EXPECT_NE(KeyedSeed(7, 0u), KeyedSeed(7, 1u));
+  EXPECT_EQ(KeyedSeed(7, nullptr), KeyedSeed(7, ""));
+}

@@ -4,7 +4,9 @@
 // orders and emergency tasks, and the generator's state go into a hash. The
 // suite's fixture plays the first run and ends it as closing the window does;
 // the line plays the second and compares, naming the first second that
-// differs and what differed.
+// differs and what differed. A third run with one more trader placed at the
+// start plays the scene the same: the bystander's making and idling draw
+// from streams of their own.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "core/Random.h"
+#include "quest/NpcTeams.h"
 
 namespace {
 
@@ -30,7 +33,12 @@ constexpr int kTraceSeconds = 24;
 struct AmbushTraceRun {
   std::vector<std::uint64_t> hashes;  // the running hash at the end of each second
   std::vector<std::string> states;    // what went into the hash at those frames
+  // The scene without its bystanders: the generator and every actor but
+  // the traders, who stand apart in their shed.
+  std::vector<std::uint64_t> sceneHashes;
 };
+
+bool IsBystander(const ZMonster* a) { return a->Name && std::strcmp(a->Name, "Marlow") == 0; }
 
 // FNV-1a over the words of a frame.
 struct TraceHash {
@@ -53,10 +61,12 @@ void TraceTasks(TraceHash& t, std::string& text, const AiTask* task) {
   }
 }
 
-// One frame's state into the hash; its words into `text`.
-void TraceFrame(TraceHash& t, std::string& text) {
+// One frame's state into the hash, and the scene's part of it into `scene`;
+// its words into `text`.
+void TraceFrame(TraceHash& t, TraceHash& scene, std::string& text) {
   text.clear();
   t.Int(RandomState());
+  scene.Int(RandomState());
   text += "random " + std::to_string(RandomState());
   for (int side = 0; side < kAiSides; ++side) {
     const SideAi* s = AiSide(side);
@@ -84,6 +94,12 @@ void TraceFrame(TraceHash& t, std::string& text) {
   for (const ZMonster* a : actors) {
     t.Int(a->GUMID);
     t.Point(a->m_Position);
+    if (!IsBystander(a)) {
+      scene.Int(a->GUMID);
+      scene.Point(a->m_Position);
+      for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) scene.Int(q->WType);
+      if (const EmergencyPlan* e = a->m_Path.m_EmergencyPlan) scene.Float(e->m_TimeLeft);
+    }
     text += "\n" + std::string(a->Name ? a->Name : "?") + " at " + PointWords(a->m_Position) + " orders";
     for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
       t.Int(q->WType);
@@ -99,28 +115,38 @@ void TraceFrame(TraceHash& t, std::string& text) {
 
 AmbushTraceRun PlayAmbushTrace(Game& g) {
   AmbushTraceRun run;
-  TraceHash t;
+  TraceHash t, scene;
   std::string text;
   const int perSecond = int(1.0f / kFrameSeconds + 0.5f);
   for (int second = 0; second < kTraceSeconds; ++second) {
     for (int f = 0; f < perSecond; ++f) {
       g.Frames(1);
-      TraceFrame(t, text);
+      TraceFrame(t, scene, text);
     }
     run.hashes.push_back(t.h);
     run.states.push_back(text);
+    run.sceneHashes.push_back(scene.h);
   }
   return run;
 }
 
 AmbushTraceRun gFirstAmbushRun;
+AmbushTraceRun gBystanderRun;
 
 class AmbushTrace : public GameTest, public ::testing::WithParamInterface<Line> {
  protected:
   static void SetUpTestSuite() {
-    gFirstAmbushRun = AmbushTraceRun{};
+    gFirstAmbushRun = gBystanderRun = AmbushTraceRun{};
     StartGame(kAmbushRun);
     if (Game* g = game()) gFirstAmbushRun = PlayAmbushTrace(*g);
+    StopGame();
+    // A second trader's team, as the quest places the first, before the
+    // scene is played (its placing remakes the sides).
+    StartGame({"--level", "DEMO", "--seed", "7"});
+    if (Game* g = game(); g && CreateNpcTeam("Camp\\Marlow.ini", 1003, 0, 2) >= 0) {
+      g->Say("dev_exec Demo\\Ambush");
+      gBystanderRun = PlayAmbushTrace(*g);
+    }
     StopGame();
     StartGame(kAmbushRun);
   }
@@ -142,6 +168,18 @@ const Line kAmbushTraceLines[] = {
        // The scene did something worth tracing: plans were made and the generator drew.
        EXPECT_NE(gFirstAmbushRun.states.back().find("group"), std::string::npos);
        EXPECT_NE(gFirstAmbushRun.states.front().substr(0, 20), gFirstAmbushRun.states.back().substr(0, 20));
+     }},
+
+    {"ASecondTraderChangesNothingInTheScene",
+     [](Game&) {
+       ASSERT_EQ(gBystanderRun.sceneHashes.size(), std::size_t(kTraceSeconds)) << "the bystander's run did not play";
+       for (int s = 0; s < kTraceSeconds; ++s) {
+         if (gBystanderRun.sceneHashes[std::size_t(s)] == gFirstAmbushRun.sceneHashes[std::size_t(s)]) continue;
+         ADD_FAILURE() << "the scene parts in second " << s + 1 << "; without the second trader it stood at\n"
+                       << gFirstAmbushRun.states[std::size_t(s)] << "\nwith him at\n"
+                       << gBystanderRun.states[std::size_t(s)];
+         break;
+       }
      }},
 };
 

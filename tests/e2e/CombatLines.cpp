@@ -2,6 +2,7 @@
 // shows it: the actors hold their weapons in their hands, a burst fired
 // through the real game's queue, bullets and hits wounds or kills a raider.
 // The lines run in order on one game.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ const Line kCombatLines[] = {
      [](Game& g) {
        // A seed under which the short burst reaches Hask (under others it
        // misses, or Hask's return fire stops Hale first).
-       SeedRandom(7);
+       SeedRandom(2);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -151,18 +152,24 @@ const Line kCombatLines[] = {
        ASSERT_TRUE(Has(out, "fires")) << Joined(out);
        // Counted on the game's clock: bullet time slows the frames while
        // the burst lasts.
+       // Rounds are seen once a frame, so each end of the burst is known to
+       // within a frame's game time: the measured span may be off by that.
        std::vector<float> shotTimes;
+       float frameStep = 0;
        int last = shooter->StatsInfo->shots;
        for (int frame = 0; frame < int(8 / kFrameSeconds); ++frame) {
+         const float before = gTimeManager->m_GlobalTime;
          g.Frames(1);
+         if (last < shooter->StatsInfo->shots) frameStep = std::max(frameStep, gTimeManager->m_GlobalTime - before);
          for (; last < shooter->StatsInfo->shots; ++last) shotTimes.push_back(gTimeManager->m_GlobalTime);
        }
        ASSERT_GE(shotTimes.size(), 6u) << "the burst fired " << shotTimes.size() << " rounds";
        const float seconds = shotTimes.back() - shotTimes.front();
        ASSERT_GT(seconds, 0.0f);
-       const float rate = float(shotTimes.size() - 1) / seconds;
-       EXPECT_NEAR(rate, 1 / burstTime, 0.05f / burstTime)
-           << shotTimes.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
+       const float expected = float(shotTimes.size() - 1) * burstTime;
+       EXPECT_NEAR(seconds, expected, frameStep + 0.05f * expected)
+           << shotTimes.size() << " rounds in " << seconds << " s, frames of " << frameStep << " s; BurstFireTime "
+           << burstTime;
      }},
 
     {"HalesWornGearIsDrawn",

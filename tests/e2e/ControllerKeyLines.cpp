@@ -28,6 +28,7 @@
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
 #include "models/ModelActor.h"
+#include "rules/GameComplexity.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -573,7 +574,14 @@ const Line kControllerKeyLines[] = {
        g.Say("dev_camera 0 30 -90 180 10");
        g.Frames(2);
        const Vec3 away = TheTacticalCamera().m_Position;
-       ASSERT_GT(TakeHit(*hale, raider, hkBlow, 20.0f, 1.0f, 0, true), 0.0f) << "the blow did no harm";
+       // The blow wounds him and never kills: the easy rule takes the fatal
+       // roll off the squad, whatever the level's draws.
+       const int easy = ComplexityFlags[2];
+       ComplexityFlags[2] = 1;
+       const float harm = TakeHit(*hale, raider, hkBlow, 20.0f, 1.0f, 0, true);
+       ComplexityFlags[2] = easy;
+       ASSERT_GT(harm, 0.0f) << "the blow did no harm";
+       ASSERT_FALSE(hale->IsDead());
        g.Frames(2);
        ASSERT_TRUE(TheAutoCamera().HasEvent(ceWounded, hale)) << "no Wounded event was posted";
        Key(SDL_SCANCODE_RETURN, SDLK_RETURN);

@@ -64,6 +64,10 @@ const Line kItemUseLines[] = {
        ASSERT_NE(hale, nullptr);
        std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
        ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       // Out in the yard, away from the gate, where the level's own scene
+       // may bring shots while he kneels over the charge.
+       PutActorAt(hale, {3, GroundBelow({3, 2, -14}), -14});
+       g.Frames(2);
        const Vec3 spot = hale->m_Position + Vec3{0.5f, 0, 0.5f};
        out = g.Say("dev_mine Hale " + PointWords(spot));
        ASSERT_TRUE(Has(out, "lays the mine")) << Joined(out);

@@ -75,7 +75,7 @@ const Line kRoundTripLines[] = {
 
     {"BackInTheDemoLevelWithItsScene",
      [](Game& g) {
-       Enter(g, "DEMO", 13);  // the squad, six raiders and Kade
+       Enter(g, "DEMO", 14);  // the squad, six raiders, Kade and Marlow
        EXPECT_EQ(CurrentWorld()->m_TwoStates.size(), 3u);
        EXPECT_NE(Actor("Raider Boss"), nullptr);
        g.Say("dev_time 21 30");

@@ -13,6 +13,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppUiHooks.h"
 #include "core/HookTable.h"
@@ -132,6 +133,40 @@ const Line kTradeLines[] = {
        // The demo quest's start-up gives it once.
        ASSERT_NE(EconomyIfMade(), nullptr);
        EXPECT_EQ(EconomyIfMade()->GetMoney(), 2500);
+     }},
+
+    // Marlow keeps the stores from the start, once: one of him, at the back
+    // of the shed, and a talk with him opens them before any scene ran.
+    {"MarlowKeepsTheStoresFromTheStart",
+     [](Game& g) {
+       int marlows = 0;
+       senses::ForEachActor([&](ZMonster* a) { marlows += a->Name && std::string(a->Name) == "Marlow"; });
+       EXPECT_EQ(marlows, 1);
+       ZMonster* marlow = Actor("Marlow");
+       ASSERT_NE(marlow, nullptr);
+       EXPECT_NEAR(marlow->m_Position.x, -17.0f, 0.5f);
+       EXPECT_NEAR(marlow->m_Position.z, 14.8f, 0.5f);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "the stores opened without a customer";
+       g.Say("dev_select Hale");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 was = hale->m_Position;
+       PutActorAt(hale, {-17, GroundBelow({-17, 3, 16}), 16.5f});
+       g.Frames(2);
+       TalkKeys({'1', kTalkEnter});
+       g.Say("dev_talk Marlow Hale");
+       g.Frames(2);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
+       TradeScreen* s = TheTradeScreen();
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->m_TraderName, "Marlow");
+       EXPECT_EQ(TheTradeRequest().shop, "Quartermaster");
+       TalkKeys({'2', kTalkEnter});
+       EXPECT_TRUE(SaidLine(g.Say("dev_trade cancel"), "cancelled"));
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       PutActorAt(hale, was);
+       g.Frames(2);
      }},
 
     {"DemoTradeStandsTheSquadInTheShopAndOpensIt",

@@ -27,7 +27,7 @@ TEST(ItemTools, ListDescribeAndCombine) {
   const std::string game = sqtest::DemoFolder().game.string();
   const std::string list = ItemTool({"items", game});
   EXPECT_EQ(list.rfind("item table hash ", 0), 0u);
-  EXPECT_NE(list.find("74 definitions"), std::string::npos);
+  EXPECT_NE(list.find("76 definitions"), std::string::npos);
   EXPECT_NE(list.find("Falcon AR Folded"), std::string::npos);
   EXPECT_NE(list.find("5x2"), std::string::npos);
   // A container's line weighs its empty pockets, as the doll counts them;

@@ -210,6 +210,7 @@ void Market::DailyUpdate() {
 void Market::WeeklyUpdate() {
   const EconomyCoefs& c = owner_->coefs_;
   const int n = owner_->ItemCount();
+  StreamRandomScope own(m_Random);
   for (int id = 0; id < n; ++id) {
     const std::size_t i = std::size_t(id);
     // The draw is made for every item so that the sequence does not depend on prices.
@@ -398,6 +399,7 @@ int Economy::LoadDefinition(TextReader& r, const ItemDefTable& defs) {
       }
     }
     if (r.IsKeyword("Info", true)) m->m_Info = r.ReadQuoted().substr(0, 255);
+    m->m_Random = KeyedSeed(RandomState(), std::uint32_t(m->m_ShopId));
     m->WeeklyUpdate();
     m->m_Next = m_Markets;
     m_Markets = m.release();

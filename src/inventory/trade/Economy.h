@@ -62,6 +62,9 @@ class Market {
   std::array<float, kEconomyItems> m_HighPrice{}, m_HighTarget{}, m_LowPrice{}, m_LowTarget{};
   std::array<float, kEconomyItems> m_Number{}, m_NumberTarget{}, m_LongTermNumber{}, m_Production{}, m_OfferChance{};
   std::array<bool, kEconomyItems> m_Offered{};
+  // The market's own draws (one a week for every item): the length of the
+  // item table moves nothing else the game draws.
+  std::uint32_t m_Random = 1;
   Market* m_Next = nullptr;
 
   // One unit leaves for the trade screen's shelf.
