@@ -253,12 +253,14 @@ class GameApplication {
   std::deque<std::unique_ptr<AppCommand>> m_Commands;
   Matrix4 m_Identity;
   std::unique_ptr<CameraPath> m_CameraPath;  // "AutoMovement" while one plays
-  // Per-level lists (null while no level is loaded).
+  // Per-level lists (null while no level is loaded), each owned by its slot
+  // of m_LevelListStore.
   SafeList* m_Objects = nullptr;
   SafeList* m_SmallCovers = nullptr;
   SafeList* m_DeadActors = nullptr;
   SafeList* m_GroundObjects = nullptr;
   SafeList* m_Mines = nullptr;
+  std::unique_ptr<SafeList> m_LevelListStore[5];
   bool m_ReleasePending = false;
   float m_TimeBeforeSwitchToPaused = 1.0f;
   Pauser m_Pauser;
