@@ -116,7 +116,7 @@ bool ReadKnives(TextReader& r, ZMonster& a) {
   if (!r.IsKeyword("Knives", true)) return true;
   SafeList knives;
   if (!LoadGroundObjects(r, knives)) return false;
-  if (!a.m_Carried.Knives) a.m_Carried.Knives = new PtrList;
+  if (!a.m_Carried.Knives) a.m_Carried.Knives = std::make_unique<PtrList>();
   for (SafeListIter it(knives); it.Next();)
     if (it.Value()) a.m_Carried.Knives->PushBack(it.Value());
   knives.Clear();
