@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Monster/actors/DeathRecord.h"
 #include "app/Pauser.h"
 #include "core/MathTypes.h"
 #include "platform/window/Messages.h"
@@ -50,7 +52,7 @@ struct AppCommand {
   // (type 2 kill record, type 9 save path, type 4 event name).
   std::intptr_t value = 0;
   WorldObject* actor = nullptr;
-  void* killRecord = nullptr;
+  std::optional<DeathRecord> killRecord;
   std::string text;
   std::uint8_t flag = 0;
   void Free();
