@@ -24,11 +24,8 @@ bool AppActorHooks::IsPaused() {
   return p.m_Pause || p.m_HardPause || p.m_SystemPause;
 }
 
-void AppActorHooks::PostDeathCommand(int gumid, DeathRecord* record) {
-  if (!gApp) {
-    delete record;
-    return;
-  }
+void AppActorHooks::PostDeathCommand(int gumid, const DeathRecord& record) {
+  if (!gApp) return;
   AppCommand* c = gApp->PostCommand(acActorDied, gumid);
   c->killRecord = record;
 }

@@ -42,7 +42,7 @@ class AppActorHooks : public ActorHooks {
   ScreenId HudState() override;
   float GameTime() override;
   bool IsPaused() override;
-  void PostDeathCommand(int gumid, DeathRecord* record) override;
+  void PostDeathCommand(int gumid, const DeathRecord& record) override;
   SafeList* DeadActors() override;
 
   // Sound (defined in AppAudio.cpp): phrases, the death cry (a positional

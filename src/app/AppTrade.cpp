@@ -175,7 +175,7 @@ void DevTradeList(TradeScreen& s) {
                 s.m_Market ? "" : " (no shop)", s.m_Desk.size(), s.m_Mercs.size(), s.m_Mercs.size() == 1 ? "y" : "ies",
                 Economy::MoneyFromFloat(double(s.m_Balance)), FormatMoney(e ? e->GetMoney() : 0).c_str());
   for (Item* i : s.m_Desk) {
-    const ItemState* st = i->State;
+    const ItemState* st = i->State.get();
     if (!st) continue;
     std::string marks;
     if (st->TradeFlags[0]) marks += " bought";

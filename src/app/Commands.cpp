@@ -36,8 +36,7 @@ constexpr std::size_t kSavePathCapacity = 300;
 }  // namespace
 
 void AppCommand::Free() {
-  delete static_cast<DeathRecord*>(killRecord);
-  killRecord = nullptr;
+  killRecord.reset();
   text.clear();
 }
 
@@ -146,7 +145,7 @@ void GameApplication::ProcessCommands() {
       case acActorDied:
         // The kill record stays the command's and goes with it.
         if (ZMonster* actor = FindMonsterByGUMID(cmd->arg, true))
-          actor->Die(static_cast<const DeathRecord*>(cmd->killRecord));
+          actor->Die(cmd->killRecord ? &*cmd->killRecord : nullptr);
         break;
       case acRemoveActor:
         RemoveActorFromLevel(*this, cmd->actor);

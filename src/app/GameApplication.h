@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Monster/actors/DeathRecord.h"
 #include "app/Pauser.h"
 #include "core/MathTypes.h"
 #include "platform/window/Messages.h"
@@ -50,7 +52,7 @@ struct AppCommand {
   // (type 2 kill record, type 9 save path, type 4 event name).
   std::intptr_t value = 0;
   WorldObject* actor = nullptr;
-  void* killRecord = nullptr;
+  std::optional<DeathRecord> killRecord;
   std::string text;
   std::uint8_t flag = 0;
   void Free();
@@ -253,12 +255,14 @@ class GameApplication {
   std::deque<std::unique_ptr<AppCommand>> m_Commands;
   Matrix4 m_Identity;
   std::unique_ptr<CameraPath> m_CameraPath;  // "AutoMovement" while one plays
-  // Per-level lists (null while no level is loaded).
+  // Per-level lists (null while no level is loaded), each owned by its slot
+  // of m_LevelListStore.
   SafeList* m_Objects = nullptr;
   SafeList* m_SmallCovers = nullptr;
   SafeList* m_DeadActors = nullptr;
   SafeList* m_GroundObjects = nullptr;
   SafeList* m_Mines = nullptr;
+  std::unique_ptr<SafeList> m_LevelListStore[5];
   bool m_ReleasePending = false;
   float m_TimeBeforeSwitchToPaused = 1.0f;
   Pauser m_Pauser;

@@ -79,10 +79,10 @@ namespace {
 // a level that never comes to rest is left as it is after this many.
 constexpr int kMaxTravelPasses = 16;
 
-void DeleteList(SafeList*& l) {
+// Deletes the objects the list holds; the list itself goes with its owner.
+void DeleteObjectsOf(SafeList*& l) {
   if (!l) return;
   DeleteAllObjects(*l);
-  delete l;
   l = nullptr;
 }
 
@@ -144,11 +144,11 @@ void PurgeSettledList(SafeList* l) {
 }  // namespace
 
 void GameApplication::CreateLevelLists() {
-  if (!m_Objects) m_Objects = new SafeList;
-  if (!m_SmallCovers) m_SmallCovers = new SafeList;
-  if (!m_DeadActors) m_DeadActors = new SafeList;
-  if (!m_GroundObjects) m_GroundObjects = new SafeList;
-  if (!m_Mines) m_Mines = new SafeList;
+  SafeList** lists[] = {&m_Objects, &m_SmallCovers, &m_DeadActors, &m_GroundObjects, &m_Mines};
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    if (!m_LevelListStore[i]) m_LevelListStore[i] = std::make_unique<SafeList>();
+    *lists[i] = m_LevelListStore[i].get();
+  }
   SetLevelObjectLists(m_Objects, m_GroundObjects, m_Mines);
 }
 
@@ -156,16 +156,16 @@ void GameApplication::FreeLevelLists() {
   // Dead actors belong to the actor store, not to this list.
   if (m_DeadActors) {
     m_DeadActors->Clear();
-    delete m_DeadActors;
     m_DeadActors = nullptr;
   }
   // The lists are forgotten first: an item that goes with its ground object
   // looks through them, and one list is gone while the next is deleted.
   SetLevelObjectLists(nullptr, nullptr, nullptr);
-  DeleteList(m_Objects);
-  DeleteList(m_GroundObjects);
-  DeleteList(m_Mines);
-  DeleteList(m_SmallCovers);
+  DeleteObjectsOf(m_Objects);
+  DeleteObjectsOf(m_GroundObjects);
+  DeleteObjectsOf(m_Mines);
+  DeleteObjectsOf(m_SmallCovers);
+  for (auto& list : m_LevelListStore) list.reset();
 }
 
 bool GameApplication::IsGameInProgress() const {

@@ -63,12 +63,8 @@ void CollisionWorld::FreeAll() {
 
 void CollisionWorld::FreeAllAndGroups() {
   FreeAll();
-  for (LevelGroup*& g : m_Groups) {
-    if (!g) continue;
-    g->Free();
-    delete g;
-    g = nullptr;
-  }
+  for (const auto& g : m_Groups)
+    if (g) g->Free();
   m_Groups.clear();
 }
 
@@ -86,7 +82,7 @@ void CollisionWorld::ComputeBounds() {
   m_Extent = 0;
   m_LowestY = 1000000.0f;
   m_HighestY = -1000000.0f;
-  for (const LevelGroup* g : m_Groups) {
+  for (const auto& g : m_Groups) {
     if (!g) continue;
     for (const ModelDistNode* n = g->renderNodes; n; n = n->next) {
       const CollisionObject* o = n->object;

@@ -126,7 +126,7 @@ class CollisionWorld {
   // ---- level content the scene provides ----
   // Level groups (buildings) by number; empty slots are null. Owned by the
   // scene (LevelGroup::Free); the collision code only reads them.
-  std::vector<LevelGroup*> m_Groups;
+  std::vector<std::unique_ptr<LevelGroup>> m_Groups;
   // The switch table (two-state objects): the state byte of each, 0 in the
   // state the level starts with. The scene may keep its own table instead.
   std::vector<std::uint8_t> m_SwitchStates;

@@ -28,7 +28,7 @@ HeadlessWorld::~HeadlessWorld() { Free(); }
 
 std::vector<StandInObject*> HeadlessWorld::Objects() const {
   std::vector<StandInObject*> out;
-  for (LevelGroup* g : m_Groups)
+  for (const auto& g : m_Groups)
     if (g)
       for (ModelDistNode* n = g->renderNodes; n; n = n->next) out.push_back(static_cast<StandInObject*>(n->object));
   return out;
@@ -71,8 +71,8 @@ bool HeadlessWorld::ReadLevelObjects(const std::vector<std::uint8_t>& data) {
     o->m_Group = group;
     o->m_Tree = flags & 1;
     o->m_SwitchIndex = sw;
-    if (std::size_t(group) >= m_Groups.size()) m_Groups.resize(std::size_t(group) + 1, nullptr);
-    if (!m_Groups[std::size_t(group)]) m_Groups[std::size_t(group)] = new LevelGroup;
+    if (std::size_t(group) >= m_Groups.size()) m_Groups.resize(std::size_t(group) + 1);
+    if (!m_Groups[std::size_t(group)]) m_Groups[std::size_t(group)] = std::make_unique<LevelGroup>();
     m_Groups[std::size_t(group)]->AddObject(o);
     if ((flags & 2) && r.IsKeyword("Twin", true)) {
       auto* t = new StandInObject;
@@ -165,7 +165,8 @@ bool HeadlessWorld::SwitchObjectBox(int index, Vec3& min, Vec3& max) const {
   return true;
 }
 
-std::vector<std::uint8_t> HeadlessWorld::WriteLevelObjects(const std::vector<LevelGroup*>& groups, int switchCount) {
+std::vector<std::uint8_t> HeadlessWorld::WriteLevelObjects(const std::vector<std::unique_ptr<LevelGroup>>& groups,
+                                                           int switchCount) {
   std::string t = "LevelObjects 1\r\nSwitches " + std::to_string(switchCount) + "\r\n";
   auto num = [](float f) {
     char b[32];

@@ -47,7 +47,8 @@ class HeadlessWorld : public CollisionWorld {
   std::vector<StandInObject*> m_Doors;
   std::vector<StandInObject*> Objects() const;
 
-  static std::vector<std::uint8_t> WriteLevelObjects(const std::vector<LevelGroup*>& groups, int switchCount);
+  static std::vector<std::uint8_t> WriteLevelObjects(const std::vector<std::unique_ptr<LevelGroup>>& groups,
+                                                     int switchCount);
 
  private:
   bool ReadLevelObjects(const std::vector<std::uint8_t>& data);

@@ -73,7 +73,7 @@ BloodDrop::BloodDrop(int kind_, float frameRate_, float time, const Vec3& start,
   *failed = true;
   size = strength * 0.0018f * 0.2f;
   alpha = std::min(1.0f, strength * 0.05f);
-  body = new WorldObject(-1, start, nullptr);
+  body = std::make_unique<WorldObject>(-1, start, nullptr);
   Texture* first = gDropFrames[0];
   const float w = first ? first->displayWidth * 0.5f * size : 0.01f,
               h = first ? first->displayHeight * 0.5f * size : 0.01f;
@@ -102,10 +102,7 @@ BloodDrop::BloodDrop(int kind_, float frameRate_, float time, const Vec3& start,
 
 BloodDrop::~BloodDrop() { DestroyBody(); }
 
-void BloodDrop::DestroyBody() {
-  delete body;
-  body = nullptr;
-}
+void BloodDrop::DestroyBody() { body.reset(); }
 
 bool BloodDrop::Step(void* p, float dt) {
   auto& d = *static_cast<BloodDrop*>(p);

@@ -3,6 +3,7 @@
 // permanent decal.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/MathTypes.h"
 
@@ -22,7 +23,7 @@ struct BloodDrop {
   float timeLeft = 2.4f;
   float size = 0;
   float alpha = 0;
-  WorldObject* body = nullptr;
+  std::unique_ptr<WorldObject> body;
   Vec3 targetPoint{0, 1000000.0f, 0};  // y 1,000,000: no surface found
   Vec3 targetNormal;
   CollideTri* targetTriangle = nullptr;

@@ -108,7 +108,7 @@ int NextNetworkId() {
 // The old bullet's round goes on in the new bullet, marked by what it met;
 // the old bullet keeps a fresh round of the same kind.
 void HandOverRound(ShootData& from, ShootData& to, bool passThrough) {
-  Item* round = from.bulletItem;
+  Item* round = from.bulletItem.get();
   if (!round) return;
   const AmmoInfo* ammo = round->This ? round->This->Ammo() : nullptr;
   const float d = ammo ? ammo->DamageFactors[3] : 0.0f;
@@ -117,9 +117,8 @@ void HandOverRound(ShootData& from, ShootData& to, bool passThrough) {
     a->Deformation[1] *= d * 0.5f + 1;
     a->Deformation[2] = passThrough ? a->Deformation[2] * (1 - d) : 0.0f;
   }
-  delete to.bulletItem;
-  to.bulletItem = round;
-  from.bulletItem = MakeItem(round->This).release();  // freed with the shot
+  to.bulletItem = std::move(from.bulletItem);
+  from.bulletItem = MakeItem(round->This);
 }
 
 EffItem* MakeFollower(ShootData& b, const Vec3& start, const Trace& t, const Vec3& direction, int id,

@@ -33,7 +33,7 @@ bool TinyTriangle(const CollideTri* t) {
 
 }  // namespace
 
-DecalManager* Decals() { return gEffectManager ? gEffectManager->decals : nullptr; }
+DecalManager* Decals() { return gEffectManager ? gEffectManager->decals.get() : nullptr; }
 
 void SurfaceAxes(const Vec3& n, float angle, Vec3* axisA, Vec3* axisC) {
   Vec3 a;

@@ -29,6 +29,8 @@ std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
 
 namespace {
+// Owns the manager the plain pointer above reaches.
+std::unique_ptr<EffectManager> g_effectManagerOwned;
 
 // A walk of a list that takes each successor before it acts, so that the
 // action may end the item itself.
@@ -161,7 +163,7 @@ void DestroyEffItem(EffItem** slot) {
 
 EffectManager::EffectManager() {
   GetEffectsHooks().OpenSoundDevice();
-  decals = new DecalManager;
+  decals = std::make_unique<DecalManager>();
   LoadBloodTextures();
   LoadSparkTextures();
   InitDamageDigitSlots();
@@ -175,8 +177,7 @@ EffectManager::~EffectManager() {
   EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
   FreeDamageDigitSlots();
-  delete decals;
-  decals = nullptr;
+  decals.reset();
   FreeBloodTextures();
   FreeSparkTextures();
   GetEffectsHooks().CloseSoundDevice();
@@ -477,8 +478,7 @@ void EffectManager::Reset() {
   deadPending_ = true;
   scanDead_ = true;
   Sweep();
-  delete decals;
-  decals = new DecalManager;
+  decals = std::make_unique<DecalManager>();
   FreeBloodTextures();
   LoadBloodTextures();
   FreeSparkTextures();
@@ -520,7 +520,7 @@ bool EffectManager::CompleteAfterTravel() {
           changed = true;
           break;
         case etBloodDrop:
-          if (auto* d = static_cast<BloodDrop*>(i->data); d && d->body) SettleObject(d->body);
+          if (auto* d = static_cast<BloodDrop*>(i->data); d && d->body) SettleObject(d->body.get());
           changed = true;
           break;
         case etTimer: {
@@ -586,14 +586,14 @@ int EffectManager::Count(int type) const {
 
 void CreateEffectManager() {
   if (gEffectManager) return;
-  gEffectManager = new EffectManager;
+  g_effectManagerOwned = std::make_unique<EffectManager>();
+  gEffectManager = g_effectManagerOwned.get();
   LogInfo("Effect manager created");
 }
 
 void FreeEffectManager() {
-  EffectManager* m = gEffectManager;
-  if (!m) return;
+  if (!gEffectManager) return;
   // Free callbacks still find the manager while it empties its lists.
-  delete m;
+  g_effectManagerOwned.reset();
   gEffectManager = nullptr;
 }

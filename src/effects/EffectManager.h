@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -136,7 +137,7 @@ class EffectManager {
   bool safeDestroy = false;
   EffItem* running = nullptr;
   EffItem* suspended = nullptr;
-  DecalManager* decals = nullptr;
+  std::unique_ptr<DecalManager> decals;
   // The real time step of the last Tick (blood fades by it).
   float lastRealDt = 0;
 

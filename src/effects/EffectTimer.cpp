@@ -76,22 +76,15 @@ bool FloatingText::Step(void* p, float dt) {
 
 void FloatingText::Draw(void* p) {
   const auto* t = static_cast<const FloatingText*>(p);
-  DrawText2D(t->x, t->y, t->text ? t->text : "", t->Colour(), t->font);
+  DrawText2D(t->x, t->y, t->text.c_str(), t->Colour(), t->font);
 }
 
-void FloatingText::Free(void* p, int) {
-  auto* t = static_cast<FloatingText*>(p);
-  delete[] t->text;
-  PoolDelete(t);
-}
+void FloatingText::Free(void* p, int) { PoolDelete(static_cast<FloatingText*>(p)); }
 
 EffItem* ShowFloatingText(int x, int y, const char* text, std::uint32_t colour, int font, float seconds, bool noFade) {
   if (!gEffectManager) return nullptr;
   auto* t = PoolNew<FloatingText>();
-  const std::size_t n = text ? std::strlen(text) : 0;
-  t->text = new char[n + 1];
-  if (n) std::memcpy(t->text, text, n);
-  t->text[n] = 0;
+  t->text = text ? text : "";
   t->x = x;
   t->y = y;
   t->colour = colour;

@@ -2,6 +2,7 @@
 // repeating: fuses of explosives, the pace of voice remarks, mine checks.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct EffItem;
 
@@ -50,7 +51,7 @@ EffItem* StartEffectTimer(int funcType, float seconds, void* data, EffectTimer::
 // A line of screen text that stays for some seconds and fades out over its
 // last 1.3 s (unless noFade); stepped, and so drawn, in the tactical frame.
 struct FloatingText {
-  char* text = nullptr;
+  std::string text;
   int x = 0, y = 0;
   std::uint32_t colour = 0;
   int font = 0;

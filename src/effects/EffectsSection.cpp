@@ -204,10 +204,10 @@ bool LoadShot(TextReader& r, ShootData& b) {
   if (!key("WeaponSpeed")) return false;
   b.speedFactor = r.ReadFloat();
   if (r.IsKeyword("NoAmmo", true)) {
-    b.bulletItem = nullptr;
+    b.bulletItem.reset();
   } else {
     std::string error;
-    b.bulletItem = Item::Load(r, nullptr, &error);
+    b.bulletItem.reset(Item::Load(r, nullptr, &error));
     if (!b.bulletItem) {
       LogMessage(4, "Effects: a saved bullet's round is refused (%s); the bullet is dropped", error.c_str());
       return false;
@@ -226,8 +226,6 @@ bool LoadShot(TextReader& r, ShootData& b) {
   for (float f : numbers) finite = finite && std::isfinite(f);
   if (!finite || r.Failed() || b.bodyPart < 0 || b.bodyPart > 5) {
     LogMessage(4, "Effects: a saved bullet holds a value it cannot have; it is dropped");
-    delete b.bulletItem;
-    b.bulletItem = nullptr;
     return false;
   }
   ResolveActor(shooter, &b.shooter);
@@ -321,12 +319,8 @@ int LoadEffectsSection(TextReader& r) {
     if (r.IsKeyword("ShootData", true)) {
       ShootData b;
       if (!LoadShot(r, b)) break;
-      EffItem* item = CreateShootDataItem(b);
-      if (!item) {
-        delete b.bulletItem;
-        delete b.model;
-        break;
-      }
+      EffItem* item = CreateShootDataItem(std::move(b));
+      if (!item) break;
       auto* made_ = static_cast<ShootData*>(item->data);
       made_->life = b.life;
       made_->tracer.bullet = made_;

@@ -49,16 +49,15 @@ void VertexMain() {
 
 // The mesh of one flash name, from the highest model pack that has it,
 // else from a plain file; its box in its own frame.
-MeshObject* LoadFlashMesh(const char* name) {
+std::unique_ptr<MeshObject> LoadFlashMesh(const char* name) {
   const std::string path = std::string("Actors\\") + name;
   PackArchive* pack = nullptr;
   for (int i = kModelPackCount - 1; i >= 0 && !pack; --i)
     if (PackArchive* p = ModelPack(i); p && p->Find(path)) pack = p;
-  auto* m = new MeshObject();
+  auto m = std::make_unique<MeshObject>();
   m->LoadX(0, pack, path, nullptr, nullptr, false, false);
   if (!m->mesh || m->mesh->GetNumVertices() == 0) {
     LogMessage(4, "Effects: no muzzle flash mesh \"%s\"; weapons of its kind fire without flash", path.c_str());
-    delete m;
     return nullptr;
   }
   d3d::Mesh* clone = nullptr;
@@ -197,18 +196,12 @@ WeaponFireFx::WeaponFireFx() {
       LogMessage(4, "Effects: the flash meshes of kind %d differ in vertices; that kind shows no flash", k + 1);
 }
 
-WeaponFireFx::~WeaponFireFx() {
-  renderer.Release();
-  for (int k = 0; k < 2; ++k) {
-    delete small[k];
-    delete large[k];
-  }
-}
+WeaponFireFx::~WeaponFireFx() { renderer.Release(); }
 
 bool WeaponFireFx::Pair(int kind, MeshObject** s, MeshObject** l) const {
   if (kind != 1 && kind != 2) return false;
-  MeshObject* a = small[kind - 1];
-  MeshObject* b = large[kind - 1];
+  MeshObject* a = small[kind - 1].get();
+  MeshObject* b = large[kind - 1].get();
   // The program reads both at the same vertex: one vertex order.
   if (!a || !b || a->mesh->GetNumVertices() != b->mesh->GetNumVertices()) return false;
   *s = a;

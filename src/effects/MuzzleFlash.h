@@ -10,6 +10,7 @@
 // about z.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/MathTypes.h"
 #include "models/MeshObject.h"
@@ -57,8 +58,8 @@ class WeaponFireFx {
   // mesh of the pair is missing.
   bool Pair(int kind, MeshObject** small, MeshObject** large) const;
 
-  MeshObject* small[2] = {nullptr, nullptr};
-  MeshObject* large[2] = {nullptr, nullptr};
+  std::unique_ptr<MeshObject> small[2];
+  std::unique_ptr<MeshObject> large[2];
   FireFlashRenderer renderer;
 };
 

@@ -124,9 +124,9 @@ void DrawShootData(void* p) { static_cast<const ShootData*>(p)->tracer.Draw(); }
 
 // ---- bullets ----
 
-EffItem* CreateShootDataItem(const ShootData& tmpl) {
+EffItem* CreateShootDataItem(ShootData&& tmpl) {
   if (!gEffectManager) return nullptr;
-  auto* b = PoolNew<ShootData>(tmpl);
+  auto* b = PoolNew<ShootData>(std::move(tmpl));
   b->tracer.bullet = b;
   b->freed = false;
   b->arrivalPending = true;
@@ -148,11 +148,9 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
 namespace {
 
 void ReleaseMuzzleLight(ShootData& b) {
-  auto* light = static_cast<LightSource*>(b.light);
-  if (!light) return;
-  if (gLightManager) gLightManager->RemoveDynamicLight(light);
-  delete light;
-  b.light = nullptr;
+  if (!b.light) return;
+  if (gLightManager) gLightManager->RemoveDynamicLight(b.light.get());
+  b.light.reset();
 }
 
 // The muzzle burns while the light time lasts, shrinking as it fades.
@@ -164,10 +162,10 @@ void StepLight(ShootData& b, float dt) {
     ReleaseMuzzleLight(b);
     return;
   }
-  auto* light = static_cast<LightSource*>(b.light);
+  LightSource* light = b.light.get();
   if (!light) {
-    light = new LightSource;
-    b.light = light;
+    b.light = std::make_unique<LightSource>();
+    light = b.light.get();
     light->Init(&b.start, b.lightColour[0], b.lightColour[1], b.lightColour[2], b.lightColour[3], 8 * b.lightTime);
     gLightManager->AddLight(light);
     return;
@@ -185,11 +183,9 @@ void FreeShootData(void* p, int reason) {
     gEndedStreaks.back().bullet = nullptr;
   }
   b->spent = true;
-  delete b->model;
-  b->model = nullptr;
+  b->model.reset();
   ReleaseMuzzleLight(*b);
-  delete b->bulletItem;
-  b->bulletItem = nullptr;
+  b->bulletItem.reset();
   if (b->shooter && --b->shooter->m_Aim.BulletsInFlight < 0) b->shooter->m_Aim.BulletsInFlight = 0;
   PoolDelete(b);
 }
@@ -221,7 +217,7 @@ bool StepShootData(void* p, float dt) {
   b->timeLeft = std::max(0.0f, b->timeLeft - dt);
   b->position = b->position + b->direction * (b->speed * dt);
   if (b->gravity) b->direction.y -= 9.81f * dt;
-  if (WorldObject* m = b->model) {
+  if (WorldObject* m = b->model.get()) {
     m->m_Position = b->position;
     m->UpdateTransform(true);
     // Out of the level's square: the model goes, the streak still fades.
@@ -230,8 +226,7 @@ bool StepShootData(void* p, float dt) {
     if ((!remote || b->id == -1) && e > 0 && (std::fabs(b->position.x) > e || std::fabs(b->position.z) > e)) {
       b->position.x = std::clamp(b->position.x, -e, e);
       b->position.z = std::clamp(b->position.z, -e, e);
-      delete b->model;
-      b->model = nullptr;
+      b->model.reset();
     }
   }
   b->tracer.Update();
@@ -270,8 +265,8 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
     // The bullet ends on the actor: its centre stands for the point of arrival.
     Vec3 centre;
     target->GetCentrePosition(centre);
-    const float damage =
-        TakeBulletHit(*target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start, centre);
+    const float damage = TakeBulletHit(*target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem.get(),
+                                       b->bodyPart, b->start, centre);
     SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
@@ -292,8 +287,7 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
     }
     b->targetActor = nullptr;
   }
-  delete b->model;
-  b->model = nullptr;
+  b->model.reset();
   if (remote && b->id != -1)
     if (EffectManager* m = gEffectManager)
       if (EffItem* item = m->FindByID(b->id)) item->SetID(-1);
@@ -301,15 +295,12 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
 
 Vec3 ArrivalPointOf(const ShootData& b) { return b.start + b.direction * (b.speed * b.flightTime); }
 
-WorldObject* MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end) {
+std::unique_ptr<WorldObject> MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end) {
   const std::string& name = ammo.ExtraModel2;
   if (name.empty() || name == "None" || name == "NONE" || name == "none") return nullptr;
   const std::string path = name.find('\\') == std::string::npos ? "Items\\" + name : name;
-  auto* o = new WorldObject(-1, start, path.c_str(), false, 0, false);
-  if (!o->m_Model) {
-    delete o;
-    return nullptr;
-  }
+  auto o = std::make_unique<WorldObject>(-1, start, path.c_str(), false, 0, false);
+  if (!o->m_Model) return nullptr;
   o->SetVisible(true);
   // Along the flight line.
   Vec3 forward = start - end;
@@ -355,10 +346,10 @@ EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootDat
   b.flightTime = b.speed > 0 ? std::max(0.0f, t.distance) / b.speed : 0.0f;
   b.timeLeft = b.flightTime;
   b.gravity = false;
-  EffItem* item = CreateShootDataItem(b);
+  EffItem* item = CreateShootDataItem(std::move(b));
   if (!item) return nullptr;
   auto* made = static_cast<ShootData*>(item->data);
-  made->bulletItem = MakeItem(const_cast<ItemDef*>(t.ammo)).release();  // freed with the shot
+  made->bulletItem = MakeItem(const_cast<ItemDef*>(t.ammo));
   made->model = MakeBulletModel(*ammo, t.start, t.end);
   made->tracer.Init(made);
   item->pausable = true;

@@ -5,8 +5,12 @@
 // from one random seed that the other machines repeat.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/MathTypes.h"
+#include "items/Item.h"
+#include "objects/WorldObject.h"
+#include "world/LightSource.h"
 
 struct EffItem;
 class Item;
@@ -47,7 +51,7 @@ bool TracerSpan(float d, float maximum, float segment, float minimum, float* hea
 
 struct ShootData {
   std::int32_t id = -1;
-  void* light = nullptr;  // the muzzle light, or none
+  std::unique_ptr<LightSource> light;  // the muzzle light, or none
   Vec3 start;
   Vec3 direction;
   float lightColour[4] = {1.0f, 0.8f, 0.5f, 1.0f};
@@ -62,7 +66,7 @@ struct ShootData {
   Vec3 position;
   bool stopped = false;
   BulletTracer tracer;
-  WorldObject* model = nullptr;
+  std::unique_ptr<WorldObject> model;
   bool spent = false;
   CollideTri* targetObject = nullptr;
   float energy = 1.0f;
@@ -72,7 +76,8 @@ struct ShootData {
   float speedFactor = 1.0f;
   ZMonster* shooter = nullptr;
   ZMonster* targetActor = nullptr;
-  Item* bulletItem = nullptr;
+  // The round in flight, freed with the shot.
+  std::unique_ptr<Item> bulletItem;
   std::int32_t bodyPart = 0;
   bool arrivalPending = false;
   // Its target left the grid: it arrives as a miss at its old point.
@@ -108,9 +113,10 @@ struct BulletTemplate {
   float lightTime = 0;
 };
 
-// Copies the template bullet into a new item of type 6 in the running list
-// (the caller makes it pausable and game-timed). Null without a manager.
-EffItem* CreateShootDataItem(const ShootData& bullet);
+// Moves the template bullet (and its round) into a new item of type 6 in the
+// running list (the caller makes it pausable and game-timed). Null without a
+// manager; the template then keeps its round.
+EffItem* CreateShootDataItem(ShootData&& bullet);
 bool StepShootData(void* bullet, float dt);
 // Queues a bullet's streak as its last step left it.
 void DrawShootData(void* bullet);
@@ -149,4 +155,4 @@ void ArriveAtSurface(ShootData* b, ArrivalRecord* record);
 // Where the bullet's flight ends.
 Vec3 ArrivalPointOf(const ShootData& b);
 // The bullet model of the ammunition (none for "None"), along the flight.
-WorldObject* MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end);
+std::unique_ptr<WorldObject> MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end);

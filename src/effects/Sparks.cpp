@@ -36,7 +36,7 @@ int SparkCount(float distance, int extra) {
 Spark::Spark(int kind_, float frameRate_, const Vec3& point, const Vec3& shot, const Vec3& normal, float speed,
              float spread, float life_)
     : kind(kind_), frameRate(frameRate_), life(life_) {
-  body = new WorldObject(-1, point, nullptr);
+  body = std::make_unique<WorldObject>(-1, point, nullptr);
   // The shot mirrored off the surface, widened, thrown higher.
   Vec3 d = shot;
   if (Vec3LengthSq(normal) > 0) {
@@ -58,7 +58,7 @@ Spark::Spark(int kind_, float frameRate_, const Vec3& point, const Vec3& shot, c
   body->SetCallback(0, &EndAtContact, 0);
 }
 
-Spark::~Spark() { delete body; }
+Spark::~Spark() = default;
 
 bool Spark::Step(void* p, float dt) {
   auto& s = *static_cast<Spark*>(p);

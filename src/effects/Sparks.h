@@ -3,6 +3,8 @@
 // their flight until their short life ends, they touch something or they
 // drop below the ground plane.
 #pragma once
+#include <memory>
+
 #include "core/MathTypes.h"
 
 class WorldObject;
@@ -13,7 +15,7 @@ struct Spark {
   int frame = 0;
   float frameClock = 0;
   float life = 0;
-  WorldObject* body = nullptr;
+  std::unique_ptr<WorldObject> body;
 
   Spark(int kind, float frameRate, const Vec3& point, const Vec3& shotDirection, const Vec3& normal, float speed,
         float spread, float life);

@@ -1,6 +1,7 @@
 #include "effects/StringModels.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/Maths.h"
@@ -20,8 +21,8 @@ constexpr float kSunk = 0.05f;  // the pegs stand a little in the ground
 
 struct StringModels {
   WorldObject* mine = nullptr;
-  ModelRef* peg = nullptr;
-  ModelRef* grenadePeg = nullptr;
+  std::unique_ptr<ModelRef> peg;
+  std::unique_ptr<ModelRef> grenadePeg;
   ModelRef* tied = nullptr;
   bool shown = false;
 };
@@ -37,13 +38,10 @@ StringModels* Find(const WorldObject* mine) {
   return nullptr;
 }
 
-ModelRef* Standing(const char* name, const Vec3& at, bool hidden) {
-  auto* m = new ModelRef;
+std::unique_ptr<ModelRef> Standing(const char* name, const Vec3& at, bool hidden) {
+  auto m = std::make_unique<ModelRef>();
   m->Load(name, 1, 0, hidden, false);
-  if (!m->IsLoaded() || m->IsMissing()) {
-    delete m;
-    return nullptr;
-  }
+  if (!m->IsLoaded() || m->IsMissing()) return nullptr;
   Matrix4 place;
   MatrixTranslation(place, at.x, at.y - kSunk, at.z);
   m->Model()->SetWorldMatrix(&place);
@@ -63,8 +61,6 @@ void FreeModels(void* p, int) {
   auto& all = All();
   all.erase(std::remove(all.begin(), all.end(), s), all.end());
   ReleaseItemModel(s->tied);
-  delete s->grenadePeg;
-  delete s->peg;
   delete s;
 }
 
@@ -79,7 +75,7 @@ void CreateStringModels(WorldObject* mine) {
   s->peg = Standing("Items\\Fid.act", d->Pos, false);
   s->grenadePeg = Standing("Items\\GrenadeFid.act", d->EndPos, true);
   if (d->Grenade && d->Grenade->This && s->grenadePeg) {
-    s->tied = AttachItemModel(s->grenadePeg, d->Grenade->This->GetModelName(false), "GRENADE");
+    s->tied = AttachItemModel(s->grenadePeg.get(), d->Grenade->This->GetModelName(false), "GRENADE");
     if (s->tied) s->tied->Hide();
   }
   auto* e = new EffItem(etPlacedExplosive, s);
@@ -94,7 +90,7 @@ void CreateStringModels(WorldObject* mine) {
 void ShowStringModels(WorldObject* mine) {
   StringModels* s = Find(mine);
   if (!s) return;
-  for (ModelRef* m : {s->peg, s->grenadePeg, s->tied})
+  for (ModelRef* m : {s->peg.get(), s->grenadePeg.get(), s->tied})
     if (m) m->Show();
   s->shown = true;
 }
@@ -103,7 +99,7 @@ void ReleaseStringModels(WorldObject* mine) {
   StringModels* s = Find(mine);
   if (!s) return;
   // Hidden at once; the item frees them after this frame's walk.
-  for (ModelRef* m : {s->peg, s->grenadePeg, s->tied})
+  for (ModelRef* m : {s->peg.get(), s->grenadePeg.get(), s->tied})
     if (m) m->Hide();
   s->mine = nullptr;
 }

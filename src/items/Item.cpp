@@ -18,12 +18,6 @@ namespace {
 // The shared found-mine sign, loaded with the first mine data.
 Texture* g_minePicture = nullptr;
 
-void ReleaseState(ItemState*& s) {
-  if (!s) return;
-  if (--s->RefCount <= 0) delete s;
-  s = nullptr;
-}
-
 }  // namespace
 
 // ---- Contents ----
@@ -129,7 +123,7 @@ Item::~Item() {
   FreeSpecificData();
   if (Stuff) h.DestroyPocketSet(Stuff);
   Stuff = nullptr;
-  ReleaseState(State);
+  State.reset();
   if (h.IsCursorItem(this)) h.ForgetCursorItem(this);
   if (h.InfoWindowShows(this)) h.ClearInfoWindow(this);
 }
@@ -332,8 +326,7 @@ Item* Item::Clone(std::uint8_t createFlag, bool copyState) const {
   }
   ItemHooks& h = GetItemHooks();
   if (copyState && State) {
-    c->State = new ItemState(*State);
-    c->State->RefCount = 1;
+    c->State = std::make_shared<ItemState>(*State);
   }
   c->OwnerPocket = OwnerPocket;
   c->OwnerCellX = OwnerCellX;
@@ -429,16 +422,10 @@ int ChainLength(const Item* head) {
 
 // ---- State ----
 
-void Item::SetState(ItemState* state) {
-  if (state == State) return;
-  ReleaseState(State);
-  State = state;
-  if (State) ++State->RefCount;
-}
+void Item::SetState(std::shared_ptr<ItemState> state) { State = std::move(state); }
 
 void Item::CreateState(bool trader) {
-  ReleaseState(State);
-  State = new ItemState;
+  State = std::make_shared<ItemState>();
   State->TradeFlags[4] = trader ? 1 : 0;
   if (WeaponData* w = Weapon())
     if (w->Clip) {
@@ -451,7 +438,7 @@ void Item::CreateState(bool trader) {
 }
 
 void Item::DropState() {
-  ReleaseState(State);
+  State.reset();
   ForEachContent(this, [](Item* i) { i->DropState(); });
 }
 

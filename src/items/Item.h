@@ -29,14 +29,14 @@ struct WeaponInfo;
 // The counter of item usage ids (saved with the game).
 extern int NextOtherGUID;
 
-// Trade marks and the count of items stacked on one state.
+// Trade marks and the count of items stacked on one state. Items of a stack
+// share one record; it goes with the last of them.
 struct ItemState {
   std::uint8_t TradeFlags[5] = {};  // bought, sold, reserved, offered from a pocket, the trader's own
   int Count = 1;
   std::uint8_t InWeapon = 0;  // a magazine sitting in a weapon
   std::uint8_t Spare = 0;
   float WeightCache = 0;  // holds the cached price
-  int RefCount = 1;
 
   // The names the trade screen uses.
   std::uint8_t& m_Bought() { return TradeFlags[0]; }
@@ -171,7 +171,7 @@ class Item {
   int CellX = 0, CellY = 0;
   ItemDef* This = nullptr;
   Item* next = nullptr;
-  ItemState* State = nullptr;
+  std::shared_ptr<ItemState> State;
   void* OwnerPocket = nullptr;
   int OwnerCellX = 0, OwnerCellY = 0;
   std::unique_ptr<ItemData> Data;
@@ -225,7 +225,7 @@ class Item {
   Item* Contains(const ItemDef* def);
 
   // ---- Shared state and trade marks ----
-  void SetState(ItemState* state);
+  void SetState(std::shared_ptr<ItemState> state);
   void CreateState(bool trader);
   void DropState();
   bool IsSameAs(const Item* other, bool ignoreState) const;

@@ -1,6 +1,7 @@
 #include "objects/ObjectModels.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -11,13 +12,10 @@
 
 ModelRef* LoadObjectModel(const char* name, int visibility, int drawFlags) {
   if (!name || !*name) return nullptr;
-  auto* ref = new ModelRef;
+  auto ref = std::make_unique<ModelRef>();
   ref->Load(name, visibility ? visibility : 1, drawFlags, false, false);
-  if (!ref->IsLoaded() || ref->IsMissing()) {
-    delete ref;
-    return nullptr;
-  }
-  return ref;
+  if (!ref->IsLoaded() || ref->IsMissing()) return nullptr;
+  return ref.release();  // freed by ReleaseObjectModel
 }
 
 void ReleaseObjectModel(ModelRef* model) {

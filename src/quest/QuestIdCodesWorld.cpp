@@ -350,8 +350,7 @@ void DropItemAtCode(const UserFuncCall& c) {
     LogMessage(4, "Quest drop: no item definition \"%s\"", name.c_str());
     return;
   }
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  if (!item) return;
+  Item* item = MakeItem(def).release();  // the ground item takes it
   if (item->HasCondition()) item->SetConditionRatio(std::clamp(float(c.Int(4)) * 0.01f, 0.0f, 1.0f), 1.0f);  // clean
   const Vec3 at(float(c.Int(1)) * 0.1f, float(c.Int(2)) * 0.1f, float(c.Int(3)) * 0.1f);
   GroundItem* g = DropItemAt(nullptr, item, at, true);

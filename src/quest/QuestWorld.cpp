@@ -46,14 +46,14 @@ void LoadEmptyWeapon(Item* item) {
   if (!w->Clip) {
     const ClipInfo* kind = FindClipForWeapon(info, 0);
     if (ItemDef* d = kind ? FindItemDefByInfo(kind) : nullptr)
-      w->Clip = (new Item(0, 0, d, nullptr, 0))->InitSpecificData(0);
+      w->Clip = MakeItem(d).release();  // the weapon owns its magazine
   }
   Item* mag = w->Clip;
   if (!mag || !mag->Clip() || mag->Clip()->Ammo) return;
   const AmmoInfo* first = FindAmmoInfoByCalibre(info->Caliber);
   ItemDef* ammo = first ? FindItemDefByInfo(first) : nullptr;
   if (!ammo) return;
-  mag->Clip()->Ammo = (new Item(0, 0, ammo, nullptr, 0))->InitSpecificData(0);
+  mag->Clip()->Ammo = MakeItem(ammo).release();  // the magazine owns its rounds
   mag->SetRounds(mag->GetCapacity());
 }
 
@@ -132,13 +132,14 @@ void GiveItemInHands(ZMonster* actor, const char* name, float condition) {
     LogMessage(4, "Quest gift: no item definition \"%s\"", name ? name : "");
     return;
   }
-  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-  LoadEmptyWeapon(item);
+  std::unique_ptr<Item> item = MakeItem(def);
+  LoadEmptyWeapon(item.get());
   if (item->HasCondition()) item->SetConditionRatio(std::clamp(condition, 0.0f, 1.0f), 1.0f);  // clean
-  if (!actor->BodyInfo.TakeInHands(item, true, 0, true)) {
+  if (!actor->BodyInfo.TakeInHands(item.get(), true, 0, true)) {
     LogMessage(4, "Quest gift: \"%s\" cannot be held and is destroyed", name);
-    delete item;
+    return;
   }
+  item.release();  // the hands hold it now
 }
 
 void TakeItem(ZMonster* actor, const char* name) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Monster/actions/ActionSave.h"
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -106,8 +107,11 @@ void DropEmptyBlockers(ActorLink*& list) {
 void WriteKnives(TextWriter& w, ZMonster& a) {
   w.WriteKey("Knives");
   SafeList knives;
+  // The list holds the knives' records; the save keeps their objects.
   if (a.m_Carried.Knives)
-    for (int i = 0; i < a.m_Carried.Knives->Count(); ++i) knives.PushBack(a.m_Carried.Knives->At(i));
+    for (int i = 0; i < a.m_Carried.Knives->Count(); ++i)
+      if (auto* stuck = static_cast<StuckKnife*>(a.m_Carried.Knives->At(i)); stuck && stuck->object)
+        knives.PushBack(stuck->object);
   SaveObjectList(w, knives, false);
   knives.Clear();
 }
@@ -116,9 +120,9 @@ bool ReadKnives(TextReader& r, ZMonster& a) {
   if (!r.IsKeyword("Knives", true)) return true;
   SafeList knives;
   if (!LoadGroundObjects(r, knives)) return false;
-  if (!a.m_Carried.Knives) a.m_Carried.Knives = new PtrList;
+  // Each knife sticks again where it was, on the bone nearest to it.
   for (SafeListIter it(knives); it.Next();)
-    if (it.Value()) a.m_Carried.Knives->PushBack(it.Value());
+    if (auto* knife = static_cast<WorldObject*>(it.Value())) a.m_Carried.StickKnife(knife, knife->m_Position);
   knives.Clear();
   return true;
 }

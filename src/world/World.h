@@ -33,12 +33,14 @@ struct PortalPlane;
 
 // A node of the culling tree: a level object's leaf, or a group with its box.
 struct GroupNode {
-  MeshObject* object = nullptr;  // the leaf's level object, or the group's box mesh (owned)
+  MeshObject* object = nullptr;  // the leaf's level object, or the group's box
+  std::unique_ptr<MeshObject> box;
   bool isGroup = false;
   int count = 0;  // objects below, all levels
   int stamp = -1;
   bool visible = false;
-  std::vector<GroupNode*> children;  // owned
+  std::vector<std::unique_ptr<GroupNode>> children;
+  GroupNode();
   ~GroupNode();
   void ComputeBounds();
 };
@@ -98,7 +100,7 @@ class World : public CollisionWorld {
   std::string m_LevelName;
   int m_Sector = -1;
   std::unique_ptr<PackArchive> m_Package;
-  std::vector<GroupNode*> m_Roots;  // owned
+  std::vector<std::unique_ptr<GroupNode>> m_Roots;
   std::vector<TwoStateEntry> m_TwoStates;
   std::vector<MeshObject*> m_TwoStateObjects;  // the first state of each entry
   std::vector<std::vector<LightSource*>> m_SwitchLights;

@@ -59,21 +59,20 @@ void SetCurrentWorld(World* world) {
   gLevelLightGroups = world ? world->m_LightGroups : nullptr;
 }
 
-GroupNode::~GroupNode() {
-  if (isGroup) delete object;
-  for (GroupNode* c : children) delete c;
-}
+GroupNode::GroupNode() = default;
+GroupNode::~GroupNode() = default;
 
 void GroupNode::ComputeBounds() {
   if (!isGroup) return;
   Vec3 mn(1e30f, 1e30f, 1e30f), mx(-1e30f, -1e30f, -1e30f);
-  for (GroupNode* c : children) {
+  for (const auto& c : children) {
     c->ComputeBounds();
     if (!c->object) continue;
     mn = Vec3Minimize(mn, c->object->m_BoxMin);
     mx = Vec3Maximize(mx, c->object->m_BoxMax);
   }
-  if (!object) object = new MeshObject;
+  if (!box) box = std::make_unique<MeshObject>();
+  object = box.get();
   if (mn.x > mx.x) mn = mx = Vec3();
   object->m_BoxMin = mn;
   object->m_BoxMax = mx;
@@ -106,9 +105,9 @@ class WorldLoader {
   };
 
   LevelGroup* Building(int b) {
-    if (std::size_t(b) >= w_.m_Groups.size()) w_.m_Groups.resize(std::size_t(b) + 1, nullptr);
-    if (!w_.m_Groups[std::size_t(b)]) w_.m_Groups[std::size_t(b)] = new LevelGroup;
-    return w_.m_Groups[std::size_t(b)];
+    if (std::size_t(b) >= w_.m_Groups.size()) w_.m_Groups.resize(std::size_t(b) + 1);
+    if (!w_.m_Groups[std::size_t(b)]) w_.m_Groups[std::size_t(b)] = std::make_unique<LevelGroup>();
+    return w_.m_Groups[std::size_t(b)].get();
   }
   bool ReadHead(Head& h);
   void ReadPortal(const Head& h);
@@ -210,12 +209,12 @@ void WorldLoader::ReadPortal(const Head& h) {
 }
 
 void WorldLoader::AddLeaf(MeshObject* m) {
-  auto* leaf = new GroupNode;
+  auto leaf = std::make_unique<GroupNode>();
   leaf->object = m;
   if (!stack_.empty())
-    stack_.back()->children.push_back(leaf);
+    stack_.back()->children.push_back(std::move(leaf));
   else
-    w_.m_Roots.insert(w_.m_Roots.begin(), leaf);
+    w_.m_Roots.insert(w_.m_Roots.begin(), std::move(leaf));
 }
 
 void WorldLoader::ReadObject(const Head& h) {
@@ -296,19 +295,20 @@ void WorldLoader::ReadObject(const Head& h) {
 }
 
 void WorldLoader::GroupStart() {
-  auto* g = new GroupNode;
+  auto made = std::make_unique<GroupNode>();
+  GroupNode* g = made.get();
   g->isGroup = true;
   if (!stack_.empty())
-    stack_.back()->children.push_back(g);
+    stack_.back()->children.push_back(std::move(made));
   else
-    w_.m_Roots.insert(w_.m_Roots.begin(), g);
+    w_.m_Roots.insert(w_.m_Roots.begin(), std::move(made));
   stack_.push_back(g);
 }
 
 int WorldLoader::CountObjects(const GroupNode* g) {
   if (!g->isGroup) return 1;
   int n = 0;
-  for (const GroupNode* c : g->children) n += CountObjects(c);
+  for (const auto& c : g->children) n += CountObjects(c.get());
   return n;
 }
 
@@ -319,12 +319,12 @@ void WorldLoader::GroupEnd() {
   closed->count = CountObjects(closed);
   if (closed->count >= 3 || stack_.empty()) return;
   // A small inner group is dissolved into its parent.
-  GroupNode* parent = stack_.back();
-  auto it = std::find(parent->children.begin(), parent->children.end(), closed);
-  if (it != parent->children.end()) parent->children.erase(it);
-  for (GroupNode* c : closed->children) parent->children.push_back(c);
-  closed->children.clear();
-  delete closed;
+  auto& siblings = stack_.back()->children;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == closed; });
+  if (it == siblings.end()) return;
+  std::unique_ptr<GroupNode> dissolved = std::move(*it);
+  siblings.erase(it);
+  for (auto& c : dissolved->children) siblings.push_back(std::move(c));
 }
 
 void WorldLoader::Parse() {
@@ -505,7 +505,7 @@ World* World::Load(std::string_view packagePath, int sector) {
       m->ladderPoints[1].reset();
     }
   }
-  for (GroupNode* g : w->m_Roots) g->ComputeBounds();
+  for (const auto& g : w->m_Roots) g->ComputeBounds();
   w->LoadSMInfo(GetWorldEnv().SunIndex());
   for (FragileObject* f : w->m_Fragile) f->Prepare(*w);
   if (gLightManager) gLightManager->AddLevelLights(w->m_Lights);
@@ -518,7 +518,7 @@ void World::LoadSMInfo(int sunIndex) {
   std::vector<std::uint8_t> data;
   m_Package->ReadEntry("SMInfo." + std::to_string(sunIndex), data);
   TextReader r(data.data(), data.size(), false);
-  for (LevelGroup* g : m_Groups) {
+  for (const auto& g : m_Groups) {
     if (!g) continue;
     for (ModelDistNode* n = g->renderNodes; n; n = n->next) static_cast<MeshObject*>(n->object)->ReadSmInfo(&r);
   }
@@ -572,7 +572,6 @@ void World::Free() {
   m_Fragile.clear();
   if (gLightManager) gLightManager->DisableAll();
   m_Lights.Clear();
-  for (GroupNode* g : m_Roots) delete g;
   m_Roots.clear();
   m_Visible.clear();
   FreeAllAndGroups();

@@ -356,14 +356,14 @@ void World::BuildVisibleSet() {
   UpdateCutAway();
   m_Visible.clear();
   // Root groups out of view take every object below them out of the frame.
-  for (GroupNode* g : m_Roots) {
+  for (const auto& g : m_Roots) {
     if (!g->isGroup || !g->object || g->object->IsInFrustum(&m_Frustum)) continue;
-    std::vector<GroupNode*> stack{g};
+    std::vector<GroupNode*> stack{g.get()};
     while (!stack.empty()) {
       GroupNode* n = stack.back();
       stack.pop_back();
       if (!n->isGroup && n->object) StateOf(n->object).stamp = m_FrameStamp;
-      for (GroupNode* c : n->children) stack.push_back(c);
+      for (const auto& c : n->children) stack.push_back(c.get());
     }
   }
   // The effects' meshes once a frame, not once for every building walked.

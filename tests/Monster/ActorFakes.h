@@ -115,10 +115,9 @@ struct RecordingNeighbours : ActorHooks {
   int RecorderState() override { return recorder; }
   int CurrentGameLevel() override { return gameLevel; }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }
-  void PostDeathCommand(int gumid, DeathRecord* r) override {
+  void PostDeathCommand(int gumid, const DeathRecord& r) override {
     Called("PostDeathCommand");
-    deaths.push_back({gumid, *r});
-    delete r;
+    deaths.push_back({gumid, r});
   }
   void HudMessage(const char* text, std::uint32_t argb) override { hud.push_back({text, argb}); }
   void SayPhrase(ZMonster* a, const char* e) override { phrases.push_back({a, e}); }

@@ -19,12 +19,12 @@ StandInObject* Box(const Vec3& mn, const Vec3& mx) {
 // A world that owns its groups.
 struct GroupWorld : CollisionWorld {
   ~GroupWorld() override {
-    for (LevelGroup* g : m_Groups)
-      if (g) g->Free(), delete g;
+    for (const auto& g : m_Groups)
+      if (g) g->Free();
   }
   LevelGroup& Group(int n) {
-    if (std::size_t(n) >= m_Groups.size()) m_Groups.resize(std::size_t(n) + 1, nullptr);
-    if (!m_Groups[std::size_t(n)]) m_Groups[std::size_t(n)] = new LevelGroup;
+    if (std::size_t(n) >= m_Groups.size()) m_Groups.resize(std::size_t(n) + 1);
+    if (!m_Groups[std::size_t(n)]) m_Groups[std::size_t(n)] = std::make_unique<LevelGroup>();
     return *m_Groups[std::size_t(n)];
   }
 };

@@ -22,15 +22,12 @@ class Owner : public CollisionObject {};
 struct OwnedWorld : CollisionWorld {
   std::vector<Owner*> owners;
   explicit OwnedWorld(int n) {
-    auto* g = new LevelGroup;
+    auto g = std::make_unique<LevelGroup>();
     for (int i = 0; i < n; ++i) owners.push_back(new Owner);
     for (int i = n - 1; i >= 0; --i) g->AddObject(owners[std::size_t(i)]);
-    m_Groups.push_back(g);
+    m_Groups.push_back(std::move(g));
   }
-  ~OwnedWorld() override {
-    m_Groups[0]->Free();
-    delete m_Groups[0];
-  }
+  ~OwnedWorld() override { m_Groups[0]->Free(); }
 };
 
 // Every triangle of the grid once.

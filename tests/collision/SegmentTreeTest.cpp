@@ -62,15 +62,14 @@ struct Tri {
 struct World : CollisionWorld {
   std::vector<Thing*> owners;
   explicit World(int n) {
-    auto* g = new LevelGroup;
+    auto g = std::make_unique<LevelGroup>();
     for (int i = 0; i < n; ++i) owners.push_back(new Thing);
     for (int i = n - 1; i >= 0; --i) g->AddObject(owners[std::size_t(i)]);
-    m_Groups.push_back(g);
+    m_Groups.push_back(std::move(g));
   }
   ~World() override {
     FreeCollision();
     m_Groups[0]->Free();
-    delete m_Groups[0];
   }
   bool Load(const std::vector<Tri>& tris, float extent) {
     CollisionMemberWriter w;

@@ -10,6 +10,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppControllerHooks.h"
@@ -201,6 +202,42 @@ const Line kSaveLines[] = {
        EXPECT_EQ(mine->State, psCounting);
        g.Seconds(6);
        EXPECT_EQ(mine->State, psArmed) << "a loaded mine counts on";
+       DropTestSave();
+     }},
+
+    // A knife stuck in an actor comes back from the save stuck in him and
+    // follows him; taken out, it is the same kind of item.
+    {"AStuckKnifeComesBackStuck",
+     [](Game& g) {
+       DropTestSave();
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       ItemDef* bayonet = FindItemDef("Bayonet");
+       ASSERT_NE(bayonet, nullptr);
+       Vec3 point;
+       rey->GetCentrePosition(point);
+       GroundItem* knife = DropItemAt(nullptr, MakeItem(bayonet).release(), point, true);
+       ASSERT_NE(knife, nullptr);
+       rey->m_Carried.StickKnife(knife, point);
+       ASSERT_EQ(rey->m_Carried.KnifeCount(), 1);
+       g.Say(std::string("DoSave ") + kSaveName);
+       ASSERT_TRUE(Has(g.Say(std::string("LoadSave ") + kSaveName), "loading"));
+       g.Frames(3);
+       ZMonster* loaded = Actor("Rey");
+       ASSERT_NE(loaded, nullptr);
+       ASSERT_EQ(loaded->m_Carried.KnifeCount(), 1) << "the knife comes back";
+       const auto* stuck = static_cast<const StuckKnife*>(loaded->m_Carried.Knives->At(0));
+       GroundItem* back = AsGroundItem(stuck->object);
+       ASSERT_NE(back, nullptr);
+       Unpause(g);
+       g.Frames(3);
+       loaded->GetCentrePosition(point);
+       EXPECT_LT(Vec3Distance(back->m_Position, point), 2.0f) << "it stays with him";
+       Item* item = loaded->m_Carried.RemoveKnife(back);
+       ASSERT_NE(item, nullptr);
+       EXPECT_EQ(item->This, bayonet);
+       delete item;
+       EXPECT_EQ(loaded->m_Carried.KnifeCount(), 0);
        DropTestSave();
      }},
 

@@ -427,7 +427,7 @@ TEST(EffectMessages, OnlyWholeMessagesFromTheServerAreApplied) {
     t.speed = 100;
     t.flightTime = t.timeLeft = 0.1f;
     t.direction = Vec3(0, 0, 1);
-    EffItem* item = CreateShootDataItem(t);
+    EffItem* item = CreateShootDataItem(std::move(t));
     item->ID = 5;
     EXPECT_EQ(ReceiveBulletHit(c.bytes.data(), c.bytes.size(), c.fromServer), c.applied) << c.what;
     EXPECT_EQ(static_cast<ShootData*>(item->data)->arrivalPending, !c.applied) << c.what;

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.speed = 100;
   t.flightTime = t.timeLeft = 0.1f;
   t.direction = Vec3(0, 0, 1);
-  CreateShootDataItem(t);
+  CreateShootDataItem(std::move(t));
   if (data[0] == WireType(GameMessageKind::kEffectRemoved))
     ReceiveEffectRemoved(data + 1, size - 1, true);
   else if (data[0] == WireType(GameMessageKind::kExplosion))

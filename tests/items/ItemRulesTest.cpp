@@ -175,12 +175,12 @@ TEST_F(ItemRules, ClonesAreDeepAndKeepOrder) {
   EXPECT_FALSE(Temp("MG")->IsSameAs(rifle, true));
 
   // A shared state lives while an item still holds it.
-  ItemState* shared = rifle->State;
-  copy->SetState(shared);
-  EXPECT_EQ(shared->RefCount, 2);
+  std::weak_ptr<ItemState> shared = rifle->State;
+  copy->SetState(rifle->State);
+  EXPECT_EQ(shared.use_count(), 2);
   delete rifle;
-  EXPECT_EQ(shared->RefCount, 1);
-  EXPECT_EQ(shared->TradeFlags[1], 1);
+  ASSERT_EQ(shared.use_count(), 1);
+  EXPECT_EQ(shared.lock()->TradeFlags[1], 1);
   delete copy;
   delete bare;
 

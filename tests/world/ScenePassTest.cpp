@@ -27,9 +27,9 @@ namespace d3d = plat::d3d;
 namespace {
 
 LevelGroup* Group(World& w, int b) {
-  if (w.m_Groups.size() <= std::size_t(b)) w.m_Groups.resize(std::size_t(b) + 1, nullptr);
-  if (!w.m_Groups[std::size_t(b)]) w.m_Groups[std::size_t(b)] = new LevelGroup;
-  return w.m_Groups[std::size_t(b)];
+  if (w.m_Groups.size() <= std::size_t(b)) w.m_Groups.resize(std::size_t(b) + 1);
+  if (!w.m_Groups[std::size_t(b)]) w.m_Groups[std::size_t(b)] = std::make_unique<LevelGroup>();
+  return w.m_Groups[std::size_t(b)].get();
 }
 
 // A level object of a box with one triangle at its centre, so that drawing

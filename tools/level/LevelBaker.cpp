@@ -63,8 +63,8 @@ void BuildObjects(const std::vector<LevelMesh>& meshes, Objects& objs) {
       twin->m_OtherState = o;
     }
     if (m.switchIndex >= 0) objs.switches = std::max(objs.switches, m.switchIndex + 1);
-    if (std::size_t(m.building) >= groups.size()) groups.resize(std::size_t(m.building) + 1, nullptr);
-    if (!groups[std::size_t(m.building)]) groups[std::size_t(m.building)] = new LevelGroup;
+    if (std::size_t(m.building) >= groups.size()) groups.resize(std::size_t(m.building) + 1);
+    if (!groups[std::size_t(m.building)]) groups[std::size_t(m.building)] = std::make_unique<LevelGroup>();
     groups[std::size_t(m.building)]->AddObject(o);
     objs.byMesh.push_back(o);
     objs.twinByMesh.push_back(twin);

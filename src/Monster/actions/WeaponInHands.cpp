@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
@@ -44,17 +45,14 @@ void AttachHandModel(ZMonster& a, const char* name) {
   }
   SceneModel* body = a.BodyModel();
   if (!name || !*name || !body) return;
-  auto* hand = new ModelRef;
+  auto hand = std::make_unique<ModelRef>();
   hand->Load(name, 1, 0, !body->IsVisible(), false);
   const int bone = body->Point(kPointRightHand);
-  if (!hand->IsLoaded() || hand->IsMissing() || bone < 0 || !body->Attach(hand->Model(), bone)) {
-    delete hand;
-    return;
-  }
+  if (!hand->IsLoaded() || hand->IsMissing() || bone < 0 || !body->Attach(hand->Model(), bone)) return;
   // Shots and picks meet the body, never the gun it holds.
   hand->Model()->m_ClassMask = 0;
   hand->Model()->UpdateAttachment(true);
-  a.InHandsModel = hand;
+  a.InHandsModel = hand.release();  // freed by ReleaseHandModel
   AttachWeaponModel(a, false);
   if (MainSelected() == &a && HeldWeapon(a) && !CanUseAimKind(a, a.m_Aim.CursorAimingType, a.m_Aim.CursorBurstType)) {
     a.m_Aim.CursorAimingType = WeaponAim::Rough;

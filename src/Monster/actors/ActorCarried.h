@@ -2,10 +2,12 @@
 // out, dropped from the hands or given by scripts, the throwing knives that
 // hit it and stay stuck in it, and the ground items it runs to or suspects.
 #pragma once
+#include <memory>
+
 #include "core/MathTypes.h"
+#include "core/SafeList.h"
 
 class Item;
-class PtrList;
 class WorldObject;
 class ZMonster;
 struct KnifeHitRecord;
@@ -47,7 +49,7 @@ class ActorCarried {
 
   // ---- state ----
   // The knives stuck in the actor (StuckKnife records).
-  PtrList* Knives = nullptr;
+  std::unique_ptr<PtrList> Knives;
 
  private:
   ZMonster& m_Actor;

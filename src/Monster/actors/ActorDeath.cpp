@@ -55,11 +55,11 @@ void ZMonster::PostDeath(ZMonster* killer, int damageKind) {
   if (m_DeathPosted) return;
   if (SafeList* dead = h.DeadActors(); dead && dead->Contains(static_cast<WorldObject*>(this))) return;
   m_DeathPosted = true;
-  auto* record = new DeathRecord;
-  record->seed = RandomNext();
-  record->killer = killer ? killer->GUMID : -1;
-  record->kind = damageKind;
-  if (IsMultiplayerGame() || h.RecorderState() == 1) h.SendDeath(this, *record);
+  DeathRecord record;
+  record.seed = RandomNext();
+  record.killer = killer ? killer->GUMID : -1;
+  record.kind = damageKind;
+  if (IsMultiplayerGame() || h.RecorderState() == 1) h.SendDeath(this, record);
   h.PostDeathCommand(GUMID, record);
 }
 

@@ -3,9 +3,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"
 
-void ActorHooks::PostDeathCommand(int, DeathRecord* record) {
+void ActorHooks::PostDeathCommand(int, const DeathRecord&) {
   Unconnected("PostDeathCommand", Subsystem::Shell, "nothing");
-  delete record;
 }
 
 void ActorHooks::SendDropFromHands(ZMonster*, Item* item) {

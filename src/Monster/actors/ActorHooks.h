@@ -66,7 +66,7 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Shell, float, GameTime, (), 0.0f)
   SQ_HOOK_R(Shell, bool, IsPaused, (), false)
   // Application command 2 with the actor's GUMID and the record (taken over).
-  virtual void PostDeathCommand(int gumid, DeathRecord* record);
+  virtual void PostDeathCommand(int gumid, const DeathRecord& record);
   // The application's dead actors (null without a level).
   SQ_HOOK_R(Shell, SafeList*, DeadActors, (), nullptr)
 

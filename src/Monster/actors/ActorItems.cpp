@@ -338,7 +338,7 @@ void ActorCarried::ApplyKnifeHit(const KnifeHitRecord& record) {
 void ActorCarried::StickKnife(WorldObject* knife, const Vec3& point) {
   if (!knife) return;
   if (SafeList* ground = GroundList()) ground->Remove(knife);
-  if (!Knives) Knives = new PtrList;
+  if (!Knives) Knives = std::make_unique<PtrList>();
   auto* stuck = new StuckKnife;
   stuck->object = knife;
   stuck->relative = PlacedMatrix(*knife);
@@ -384,10 +384,7 @@ Item* ActorCarried::RemoveKnife(WorldObject* knife) {
   if (!found) return nullptr;
   Knives->Remove(found);
   delete found;
-  if (Knives->Count() == 0) {
-    delete Knives;
-    Knives = nullptr;
-  }
+  if (Knives->Count() == 0) Knives.reset();
   for (Wound* w = m_Actor.BodyInfo.wounds; w; w = w->next)
     if (w->KnifeGOID == knife->m_Id) w->bleed = kRemovedKnifeBleed;
   return DetachGroundItem(knife);
@@ -401,8 +398,7 @@ void FreeStuckKnives(ZMonster* actor) {
     if (stuck->object) delete DetachGroundItem(stuck->object);
     delete stuck;
   });
-  delete actor->m_Carried.Knives;
-  actor->m_Carried.Knives = nullptr;
+  actor->m_Carried.Knives.reset();
 }
 
 // ---- explosives and traps ----

@@ -17,6 +17,7 @@
 #include "Monster/actors/ActorPortraits.h"
 #include "Monster/actors/ActorVitals.h"
 #include "Monster/actors/BodyInfo.h"
+#include "Monster/actors/DeathRecord.h"
 #include "Monster/actors/SkillInfo.h"
 #include "models/ModelActor.h"
 #include "objects/WorldObject.h"
@@ -30,13 +31,6 @@ class TextReader;
 struct EffItem;
 struct QueuedAction;
 struct SpeechState;
-
-// The death carried by application command 2 (and the death message).
-struct DeathRecord {
-  std::int32_t seed = 0;
-  std::int32_t killer = -1;  // GUMID, -1 none
-  std::int32_t kind = 0;     // damage kind 0..12
-};
 
 // The global counter of actor ids (saved with the game).
 extern int NextGUMID;

@@ -48,7 +48,7 @@ bool ShowsBipodMark(const Item* item) {
 // the rounds take of the bottom line: a price that does not fit beside them
 // goes to the top line (a magazine in a small place).
 bool DrawTradeOverlay(Item* item, int x, int y, float w, float h, int roundsWidth) {
-  const ItemState* st = item->State;
+  const ItemState* st = item->State.get();
   if (!st) return false;
   const std::uint8_t* f = st->TradeFlags;
   if (f[0] || f[2]) Background("BoughtItemBack.sqb", x, y, w, h);
@@ -71,7 +71,7 @@ bool DrawTradeOverlay(Item* item, int x, int y, float w, float h, int roundsWidt
 
 ItemTradeTexts ItemTradeTextsOf(const Item* item, bool marketPrices) {
   ItemTradeTexts t;
-  const ItemState* st = item ? item->State : nullptr;
+  const ItemState* st = item ? item->State.get() : nullptr;
   if (!st || !item->This) return t;
   if (st->Count >= 100)
     std::snprintf(t.count, sizeof t.count, ">99");

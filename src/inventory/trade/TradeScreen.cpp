@@ -235,7 +235,7 @@ const ShelfItem* PocketGrid::At(int col, int row) const {
 }
 
 int ShelfOf(Item* stack, int previous) {
-  ItemState* st = stack ? stack->State : nullptr;
+  ItemState* st = stack ? stack->State.get() : nullptr;
   if (st && (st->m_Bought() || st->m_Reserved())) return 4;
   if (st && (st->m_Sold() || st->m_OfferedFromPocket())) return 5;
   switch (stack ? stack->Family() : -1) {
@@ -573,8 +573,7 @@ void TradeScreen::AddShopItem(Item* item, int count) {
   if (ClipData* c = item->Clip())
     for (Item* e = c->Ammo; e; e = e->next) part(e);
   // The stack's own state, its parts keeping theirs.
-  item->SetState(nullptr);
-  item->State = new ItemState;
+  item->State = std::make_shared<ItemState>();
   item->State->m_ShopOwned() = 1;
   item->State->Count = count;
   item->UpdateTradePrice(m_Market);
@@ -766,7 +765,7 @@ void TradeScreen::DeskPress(int x, int y, bool shift) {
   const ShelfItem* under = StackAt(x, y);
   if (!under) return;
   Item* stack = under->stack;
-  ItemState* st = stack->State;
+  ItemState* st = stack->State.get();
   if (!st) return;
   const bool shop = st->m_ShopOwned() != 0;
   if (shift) {
@@ -897,7 +896,7 @@ bool TradeScreen::GiveUnitToCurrent(Item* stack) {
 }
 
 bool TradeScreen::ReserveUnit(Item* stack) {
-  ItemState* st = stack ? stack->State : nullptr;
+  ItemState* st = stack ? stack->State.get() : nullptr;
   if (!st) return false;
   const bool marked = st->m_Bought() || st->m_Sold() || st->m_Reserved() || st->m_OfferedFromPocket();
   if (st->m_ShopOwned() && !marked && CanAfford(stack)) {

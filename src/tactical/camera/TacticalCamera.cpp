@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-TacticalCamera* g_camera = nullptr;
+std::unique_ptr<TacticalCamera> g_camera;
 
 // The ground under a point: the level's solid surfaces.
 constexpr std::uint32_t kGroundFlags = 0x1009f;
@@ -52,15 +53,12 @@ float Unwrapped(float from, float to) {
 }  // namespace
 
 TacticalCamera& TheTacticalCamera() {
-  if (!g_camera) g_camera = new TacticalCamera;
+  if (!g_camera) g_camera = std::make_unique<TacticalCamera>();
   return *g_camera;
 }
 bool HasTacticalCamera() { return g_camera != nullptr; }
 void CreateTacticalCamera() { TheTacticalCamera(); }
-void FreeTacticalCamera() {
-  delete g_camera;
-  g_camera = nullptr;
-}
+void FreeTacticalCamera() { g_camera.reset(); }
 
 void TacticalCamera::Reset() {
   m_Position = Vec3(0, 9, -33);

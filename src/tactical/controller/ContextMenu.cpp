@@ -215,7 +215,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   // On the desk: a trade-marked item on the trade screen (the shop's, or
   // one that changes hands at the deal).
   const auto marked = [](const Item* i) {
-    const ItemState* st = i ? i->State : nullptr;
+    const ItemState* st = i ? i->State.get() : nullptr;
     if (!st) return false;
     for (std::uint8_t f : st->TradeFlags)
       if (f) return true;
