@@ -224,7 +224,7 @@ Item* DeskStack(int i, const std::vector<ItemDef*>& defs) {
   ItemDef* def = defs[std::size_t(i) % defs.size()];
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   item->SetState(nullptr);
-  item->State = new ItemState;
+  item->State = std::make_shared<ItemState>();
   item->State->Count = 1 + i % 7;
   static constexpr std::size_t kFlag[4] = {0, 1, 2, 4};  // bought, sold, reserved, the trader's own
   item->State->TradeFlags[kFlag[std::size_t(i / int(defs.size()) % 4)]] = 1;
