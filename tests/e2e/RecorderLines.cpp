@@ -290,8 +290,8 @@ const Line kRecorderLines[] = {
 };
 
 // A seed under which the recorded firefight has gone quiet when the
-// recording stops: a playback does not replay deaths yet (the waiting line
-// above), so a fight still going at the end plays back to another end.
-SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "4");
+// recording stops: a wound or an action begun in the last frames before the
+// stop does not yet play back, so a fight still going ends elsewhere.
+SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace
