@@ -634,7 +634,8 @@ const Line kGraphLines[] = {
        EXPECT_EQ(TheController()->Mode(), kModeLink);
        LookAtTheSquad(g);
        g.Frames(2);
-       ClickAt(g, lorne->m_Position + Vec3(0, 1.2f, 0));  // his chest
+       // His chest: the pixel of the point he stands on lies between his legs.
+       ClickAt(g, lorne->m_Position + Vec3(0, 1.2f, 0));
        g.Frames(3);
        EXPECT_EQ(TheController()->LinkedActor(), lorne->GUMID) << "the click linked nobody";
        Control* done = MainHud::Instance()->GraphRunDoneButton();
