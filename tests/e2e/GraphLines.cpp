@@ -597,6 +597,71 @@ const Line kGraphLines[] = {
        g.Frames(2);
      }},
 
+    // A follow node is shown its leader: N on it, a click on Lorne with the
+    // mouse, Done. The node follows Lorne, and the run takes it as set.
+    {"AFollowNodeIsShownWhomToFollow",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_TRUE(hale && lorne);
+       ActionExecutor* e = hale->m_Queue.ActionGraph;
+       g.Say("dev_graph Hale stop");
+       g.Say("dev_graph Hale clear");
+       hale->m_Queue.ClearActions(false);
+       lorne->m_Queue.ClearActions(false);
+       PutActorAt(hale, Vec3(-6, GroundBelow(Vec3(-6, 1, -12)), -12));
+       PutActorAt(lorne, Vec3(-3, GroundBelow(Vec3(-3, 1, -10)), -10));
+       SelectOnly(hale);
+       g.Frames(30);
+       ASSERT_TRUE(Has(g.Say("dev_screen 15"), "is open"));
+       g.Frames(2);
+       modeler::ActionModelerScreen* m = modeler::TheModelerScreen();
+       ASSERT_NE(m, nullptr);
+       DragInModeler(g, *m, modeler::ptActions, *PaletteEntry(m->ActionsPalette(), graph::nkFollowPlayer),
+                     modeler::ptTree, *e->root.front());
+       graph::StandartAction* follow = e->root.front()->action.get();
+       ASSERT_NE(follow, nullptr);
+       ASSERT_EQ(follow->kind, graph::nkFollowPlayer);
+       EXPECT_FALSE(follow->IsConfigured());
+       DragInModeler(g, *m, modeler::ptTree, *e->root.front(), modeler::ptTree, *e->root.front());
+       ASSERT_EQ(m->Panel(modeler::ptTree).selected, e->root.front().get());
+       Key(SDL_SCANCODE_N, SDLK_n);
+       g.Frames(3);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       for (int i = 0; i < 30 && !hale->m_Queue.IsPlanningOrders(); ++i) g.Frames(1);
+       ASSERT_TRUE(hale->m_Queue.IsPlanningOrders()) << "Hale does not plan orders";
+       EXPECT_EQ(TheController()->Mode(), kModeLink);
+       LookAtTheSquad(g);
+       g.Frames(2);
+       // His chest: the pixel of the point he stands on lies between his legs.
+       ClickAt(g, lorne->m_Position + Vec3(0, 1.2f, 0));
+       g.Frames(3);
+       EXPECT_EQ(TheController()->LinkedActor(), lorne->GUMID) << "the click linked nobody";
+       Control* done = MainHud::Instance()->GraphRunDoneButton();
+       ASSERT_NE(done, nullptr);
+       ASSERT_FALSE(done->IsHidden());
+       Click(g, done->m_X + done->m_Width / 2, done->m_Y + done->m_Height / 2);
+       g.Frames(3);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::ActionModeler);
+       ASSERT_EQ(e->FindNodeByAUID(follow->auid), follow);
+       ASSERT_NE(follow->sa, nullptr);
+       ASSERT_EQ(follow->sa->classCode, graph::sdFollow);
+       EXPECT_EQ(static_cast<graph::SAFollowData&>(*follow->sa).target, lorne->GUMID);
+       EXPECT_TRUE(follow->IsConfigured());
+       Key(SDL_SCANCODE_B, SDLK_b);
+       g.Frames(2);
+       // Run, it walks towards Lorne (whose own spot is taken) instead of
+       // asking for its parameters.
+       Unpause(g);
+       ASSERT_TRUE(Has(g.Say("dev_graph Hale start"), "is running"));
+       const float before = Vec3LengthSq(hale->m_Position - lorne->m_Position);
+       g.Frames(60);
+       EXPECT_EQ(e->NotInitialized(), nullptr) << GraphShown(g, "Hale");
+       EXPECT_LT(Vec3LengthSq(hale->m_Position - lorne->m_Position), before) << "Hale did not go to Lorne";
+       g.Say("dev_graph Hale stop");
+     }},
+
     // Hale lobs a grenade beside Lorne, whose graph runs with a global
     // handler that lies him down: the side's warning of the flying grenade
     // (once the squad sees it) and the word of it landing near him (he is

@@ -1175,7 +1175,20 @@ void ActionExecutor::RunFollow(StandartAction& node) {
   if (f.mode != 1 || !target || target == owner_) return;
   ZMonster& a = *owner_;
   if (!(ActorDistance(a, *target) > f.followDistance)) return;
+  // The leader's own spot is taken by the leader: when no path ends there,
+  // a place a step beside it, the follower's side first.
   QueuedAction* path = a.m_Path.BuildPath(target->m_Position, target->m_CurWalkType, false, 0, nullptr);
+  Vec3 away(a.m_Position.x - target->m_Position.x, 0, a.m_Position.z - target->m_Position.z);
+  const float awayLength = std::sqrt(LengthSq(away));
+  away = awayLength > 1e-4f && std::isfinite(awayLength) ? away * (1.0f / awayLength) : Vec3(1, 0, 0);
+  constexpr int kBesidePlaces = 8;
+  constexpr float kBesideReach = 1.0f;
+  for (int i = 0; !path && i < kBesidePlaces; ++i) {
+    const float turn = float(i) * 6.2831853f / float(kBesidePlaces);
+    const float c = std::cos(turn), s = std::sin(turn);
+    const Vec3 dir(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+    path = a.m_Path.BuildPath(target->m_Position + dir * kBesideReach, target->m_CurWalkType, false, 0, nullptr);
+  }
   if (!path) return;
   // Half the walk: the step that crosses half the length ends there.
   float total = 0;
