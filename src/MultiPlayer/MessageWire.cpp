@@ -53,8 +53,8 @@ const GameMessageRow kWireRows[kLastGameMessageType + 1] = {
     {"gmBlastHitActor", S::kServerOnly, G::kRunning, true},
     {"gmBlastHitObject", S::kServerOnly, G::kRunning, true},
     {"gmLightBroken", S::kServerOnly, G::kRunning, true},
-    {"gmKnifeHit", S::kEither, G::kRunning, true},
-    {"gmItemThrow", S::kEither, G::kRunning, true},
+    {"gmKnifeHit", S::kServerOnly, G::kRunning, true},  // decided where the world is
+    {"gmItemThrow", S::kServerOnly, G::kRunning, true},
     {"gmItemThrowRequest", S::kClientOnly, G::kRunning, false},
     {"gmHandItemLaunch", S::kEither, G::kRunning, true},
     {"gmActorDamage", S::kServerOnly, G::kRunning, true},

@@ -175,6 +175,10 @@ class AppActorHooks : public ActorHooks {
   float PocketDataAccessTime(PocketData* pocket) override;
   void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
+  // Items thrown out, dropped from a client's hands, a knife hit (AppNetworkItems.cpp).
+  void SendThrow(ZMonster* actor, WorldObject* object) override;
+  void SendDropFromHands(ZMonster* actor, Item* item) override;
+  void SendKnifeHit(ZMonster* actor, const void* record) override;
   // The actor store.
   bool StoreToActorsSav(ZMonster* actor) override;
   void RemoveMonsterRecord(ZMonster* actor) override;

@@ -1,6 +1,7 @@
 #include "app/AppMultiPlayerHooks.h"
 
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/Recorder.h"
 #include "MultiPlayer/SessionMessages.h"
 
 #include <unistd.h>
@@ -17,6 +18,9 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "platform/window/Window.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
 
 AppMultiPlayerHooks& AppMultiPlayerHooks::Instance() {
   static AppMultiPlayerHooks hooks;
@@ -150,10 +154,22 @@ bool RouteConnectResult(const GameMessage& m) {
   return true;
 }
 
+// The server is gone: the player is told, the half-played game is not
+// recorded, and the main menu takes over.
 bool RouteSessionLost(const GameMessage&) {
   if (!gMultiPlayer || !IsNetworkSession()) return true;
-  LogMessage(5, "Network: %s", GetLocalString(670, "The connection to the game was lost."));
+  const char* text = GetLocalString(670, "The connection to the game was lost.");
+  LogMessage(5, "Network: %s", text);
   gMultiPlayer->CloseSession();
+  GamePlayRecorder& rec = TheRecorder();
+  if (rec.IsRecording()) {
+    rec.SetFileName(std::string());  // a numbered name: nothing of the lost game keeps its own
+    rec.Stop(false);
+  }
+  // A box could never be answered without a window (a headless game).
+  if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
+  ScreenManager::Open(ScreenId::MainMenu);
+  LogMessage(3, "Network: back to the main menu");
   return true;
 }
 

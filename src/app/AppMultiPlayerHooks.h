@@ -43,3 +43,7 @@ void ConnectPauseRequestRoute(bool on);
 // Players joining and leaving (server), the end of a join and a lost
 // session (client) reach the side table (on) or nowhere (off).
 void ConnectSessionRoutes(bool on);
+
+// Items thrown out, a client's drop requests and knife hits reach the actors
+// (on) or nowhere (off; items let go and still waiting for the server go).
+void ConnectItemNetRoutes(bool on);

@@ -189,6 +189,7 @@ void ConnectGame() {
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
+  ConnectItemNetRoutes(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -259,6 +260,7 @@ void DisconnectGame() {
   DisconnectCombatMessages();
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
+  ConnectItemNetRoutes(false);
   RemoveActionMessageRoutes();
   InstallHealthAndDeathRoutes(false);
   SetItemUseHooks(nullptr);

@@ -3,26 +3,40 @@
 // through the same connection code, as a second game would. The peer's
 // player takes a raider's side; his walk goes over the wire, the server
 // runs it on its copy, confirms it to the peer and ends it for everybody.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionReplication.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/HostSearch.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/SessionMessages.h"
+#include "app/AppUiHooks.h"
 #include "core/ByteCursor.h"
+#include "core/HookTable.h"
+#include "core/LocalStrings.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/TextList.h"
 
 namespace {
 
@@ -103,6 +117,103 @@ bool NetFramesUntil(Game& g, Peer& peer, float seconds, F done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+// Two living soldiers, whatever the earlier lines left of the side table:
+// the player's Hale when he lives, and another that is not a quest figure.
+std::pair<ZMonster*, ZMonster*> TwoSoldiers() {
+  ZMonster* first = Actor("Hale");
+  if (first && first->IsDead()) first = nullptr;
+  ZMonster* second = nullptr;
+  for (int id = 0; id < 4096 && !(first && second); ++id) {
+    ZMonster* a = FindActorByGUMID(id);
+    if (!a || a->IsDead() || a == first || a->m_Identity.QuestSide == 1001) continue;
+    (first ? second : first) = a;
+  }
+  return {first, second};
+}
+
+// The end of the run log, for a failing expectation.
+std::string LogTail(const Game& g) {
+  const std::string log = g.RunLog();
+  return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
+}
+
+// Leaves the side table's game as the other lines expect it, also when a
+// line fails half-way: a local game, no match. Made after the peer, so the
+// session ends before the peer goes.
+struct BackToLocal {
+  GameKind kind = GameType();
+  ~BackToLocal() {
+    gMultiPlayer->m_MatchPhase = 0;
+    SetGameType(kind);
+    gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+  }
+};
+
+// The actor's hands hold a new item of that name and nothing else; the
+// name of what they hold then.
+std::string HoldNew(ZMonster* a, const char* name) {
+  if (Item* held = a->BodyInfo.GetItemInHands()) {
+    a->BodyInfo.ClearHandsModel();
+    a->BodyInfo.RemoveItem(held);
+    delete held;
+  }
+  // Straight into the hands: a gift would be announced to the peers.
+  ItemDef* def = FindItemDef(name);
+  std::unique_ptr<Item> made = def ? MakeItem(def) : nullptr;
+  if (made && a->BodyInfo.TakeInHands(made.get(), true, 0, true)) made.release();
+  const Item* held = a->BodyInfo.GetItemInHands();
+  return held && held->This ? held->This->Name : "";
+}
+
+// The ground object with that id, or null.
+WorldObject* GroundObject(int id) {
+  SafeList* ground = LevelLists().ground;
+  return ground ? FindObjectById(*ground, id) : nullptr;
+}
+
+// The name of the item a ground object holds ("" for none).
+std::string GroundItemName(int id) {
+  const GroundItem* g = AsGroundItem(GroundObject(id));
+  const Item* item = g ? g->GetItem() : nullptr;
+  return item && item->This ? item->This->Name : "";
+}
+
+// Ground object ids no object uses: the server's word in a client's lines.
+int UnusedGroundIds(int count) {
+  for (int first = 70000;; first += 100) {
+    bool free = true;
+    for (int i = 0; i < count && free; ++i) free = GroundObject(first + i) == nullptr;
+    if (free) return first;
+  }
+}
+
+// The last message of a kind the peer heard, or null.
+const GameMessage* LastHeard(const Peer& peer, GameMessageKind kind) {
+  const GameMessage* last = nullptr;
+  for (const GameMessagePtr& m : peer.heard)
+    if (IsKind(*m, kind)) last = m.get();
+  return last;
+}
+
+// A launch from a metre above the actor, a little up and ahead.
+LaunchRecord LaunchFrom(const ZMonster* a) {
+  LaunchRecord r;
+  r.start = a->m_Position + Vec3(0, 1.2f, 0);
+  r.velocity = Vec3(0, 2, 3);
+  r.spinAxis = Vec3(1, 0, 0);
+  r.spinRate = 3;
+  return r;
+}
+
+// A server's message as the peer hosting the session sends it.
+GameMessage FromHost(GameMessageKind kind, std::vector<std::uint8_t> payload) {
+  GameMessage m;
+  m.type = WireType(kind);
+  m.side = 0;
+  m.payload = std::move(payload);
+  return m;
 }
 
 const Line kNetworkLines[] = {
@@ -336,6 +447,192 @@ const Line kNetworkLines[] = {
          EXPECT_NE(g.RunLog().find(c.text), std::string::npos) << c.text;
        }
        gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+     }},
+    {"AServersThrowAndDropGoToThePeer",
+     [](Game& g) {
+       g.Frames(2);
+       RestComputerSides(g);
+       const auto [hale, pike] = TwoSoldiers();
+       ASSERT_NE(pike, nullptr);
+       ASSERT_NE(hale, nullptr);
+       hale->m_Queue.ClearActions(true);
+       pike->m_Queue.ClearActions(true);
+       ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
+       Peer peer;
+       peer.link = PeerLink(peer, NetworkRole::Client, EnetStateOf(gMultiPlayer->Transport())->port, "");
+       ASSERT_NE(peer.link, nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 3, [&] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+       const int peerSide = gMultiPlayer->FindSideByPlayer(1);
+       gMultiPlayer->AddMember(peerSide, pike);
+       gMultiPlayer->AddMember(gMultiPlayer->LocalSideIndex(), hale);
+       BackToLocal after;
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+
+       // A grenade thrown here: the peer gets the throw record its copy releases.
+       hale->m_Queue.ClearActions(false);
+       ASSERT_EQ(HoldNew(hale, "Smoke Grenade"), "Smoke Grenade");
+       hale->m_Queue.ExecuteGrenadeThrow(hale->m_Position + Vec3(0, 0, 8), Vec3(0, 4, 6));
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << LogTail(g);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kGrenadeThrow) > 0; }));
+       {
+         const GameMessage* m = LastHeard(peer, GameMessageKind::kGrenadeThrow);
+         ASSERT_EQ(m->payload.size(), 4 + ThrowRecord::kWireSize);
+         EXPECT_EQ(ByteCursor(m->payload).I32(), hale->GUMID);
+         ThrowRecord r;
+         ASSERT_TRUE(r.Read(m->payload.data() + 4, ThrowRecord::kWireSize));
+         EXPECT_EQ(GroundItemName(r.id), "Smoke Grenade") << "the record names the grenade's object";
+       }
+
+       // The peer's soldier lets go of his bayonet: the server drops it and
+       // tells everybody where its object flies.
+       ASSERT_EQ(HoldNew(pike, "Bayonet"), "Bayonet");
+       GameMessage drop;
+       drop.type = WireType(GameMessageKind::kItemThrowRequest);
+       drop.side = peerSide;
+       ByteSink(drop.payload).I32(pike->GUMID);
+       peer.link->SendToServer(drop);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kItemThrow) > 0; }))
+           << LogTail(g);
+       EXPECT_EQ(pike->BodyInfo.GetItemInHands(), nullptr);
+       {
+         ByteCursor c(LastHeard(peer, GameMessageKind::kItemThrow)->payload);
+         EXPECT_EQ(c.I32(), pike->GUMID);
+         EXPECT_EQ(GroundItemName(c.I32()), "Bayonet");
+       }
+     }},
+    {"AClientTakesTheServersThrowsAndKnifeHitAndAsksToDrop",
+     [](Game& g) {
+       g.Frames(2);
+       RestComputerSides(g);
+       const auto [hale, raider] = TwoSoldiers();
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(raider, nullptr);
+       raider->m_Queue.ClearActions(true);
+       hale->m_Queue.ClearActions(true);
+       Peer host;
+       host.link = PeerLink(host, NetworkRole::Server, 0, "");
+       ASSERT_NE(host.link, nullptr);
+       const std::uint16_t port = EnetStateOf(host.link.get())->port;
+       ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
+       ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return EnetStateOf(gMultiPlayer->Transport())->connected; }));
+       const int hostSide = gMultiPlayer->AddSide(false);
+       ASSERT_GT(hostSide, 0);
+       gMultiPlayer->Side(hostSide)->m_Player.playerNumber = 0;
+       gMultiPlayer->AddMember(hostSide, raider);
+       gMultiPlayer->AddMember(gMultiPlayer->LocalSideIndex(), hale);
+       BackToLocal after;
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+       const int id = UnusedGroundIds(3);
+
+       // The server's grenade throw: this copy's thrower lets his grenade go.
+       ASSERT_EQ(HoldNew(raider, "Smoke Grenade"), "Smoke Grenade");
+       ThrowRecord r;
+       r.hand = raider->m_Position + Vec3(0, 1.4f, 0);
+       r.target = raider->m_Position + Vec3(0, 0, 8);
+       r.id = id;
+       r.spin = 7;
+       r.velocity = Vec3(0, 4, 6);
+       std::vector<std::uint8_t> payload;
+       WriteGrenadeThrowPayload(payload, raider->GUMID, r);
+       host.link->SendToAll(FromHost(GameMessageKind::kGrenadeThrow, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id) != nullptr; }))
+           << "the grenade flies on the client" << LogTail(g);
+       EXPECT_EQ(GroundItemName(id), "Smoke Grenade");
+       EXPECT_EQ(raider->BodyInfo.GetItemInHands(), nullptr);
+
+       // The server's item throw, then its knife hit with that bayonet.
+       ASSERT_EQ(HoldNew(raider, "Bayonet"), "Bayonet");
+       payload.clear();
+       WriteThrowPayload(payload, raider->GUMID, id + 1, LaunchFrom(raider));
+       host.link->SendToAll(FromHost(GameMessageKind::kItemThrow, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 1) != nullptr; }));
+       EXPECT_EQ(GroundItemName(id + 1), "Bayonet");
+       EXPECT_EQ(raider->BodyInfo.GetItemInHands(), nullptr);
+       KnifeHitRecord hit;
+       hit.seed = 5;
+       hit.angle = 0.1f;
+       hit.knifeId = id + 1;
+       hit.speed = 6;
+       hit.point = raider->m_Position + Vec3(0, 1.1f, 0);
+       ASSERT_TRUE(hit.Sticks());
+       const int knives = raider->m_Carried.KnifeCount();
+       payload.clear();
+       WriteKnifePayload(payload, raider->GUMID, hit);
+       host.link->SendToAll(FromHost(GameMessageKind::kKnifeHit, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return raider->m_Carried.KnifeCount() == knives + 1; }))
+           << "the knife sticks in the client's copy";
+       EXPECT_EQ(GroundObject(id + 1), nullptr) << "a stuck knife leaves the ground";
+
+       // The player's soldier drops what he holds: the client asks, and the
+       // item lands where the server's answer throws it.
+       ASSERT_EQ(HoldNew(hale, "Bayonet"), "Bayonet");
+       hale->m_Carried.DropHandsItem();
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return host.Heard(GameMessageKind::kItemThrowRequest) > 0; }));
+       EXPECT_EQ(ByteCursor(LastHeard(host, GameMessageKind::kItemThrowRequest)->payload).I32(), hale->GUMID);
+       payload.clear();
+       WriteThrowPayload(payload, hale->GUMID, id + 2, LaunchFrom(hale));
+       host.link->SendToAll(FromHost(GameMessageKind::kItemThrow, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 2) != nullptr; }));
+       EXPECT_EQ(GroundItemName(id + 2), "Bayonet") << "the item let go is the one that lands";
+
+       const std::string hooks = Joined(g.Say("dev_hooks"));
+       for (const char* hook : {"SendThrow", "SendDropFromHands", "SendKnifeHit"}) {
+         EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
+         EXPECT_EQ(hooks.find(hook), std::string::npos) << hook << " is listed by dev_hooks";
+       }
+     }},
+    {"AClientWhoseServerDiesSaysSoAndGoesToTheMainMenu",
+     [](Game& g) {
+       g.Frames(2);
+       Peer host;
+       host.link = PeerLink(host, NetworkRole::Server, 0, "");
+       ASSERT_NE(host.link, nullptr);
+       const std::uint16_t port = EnetStateOf(host.link.get())->port;
+       ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
+       ASSERT_TRUE(NetFramesUntil(g, host, 3, [&] { return EnetStateOf(gMultiPlayer->Transport())->connected; }));
+       BackToLocal after;
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+
+       // The box's text is read while it waits, then OK answers it.
+       struct ReadingBoxes : AppUiHooks {
+         std::vector<std::string> lines;
+         void FrameStep() override {
+           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
+             for (int i = 0; i < box->Text()->Count(); ++i) {
+               std::string line = box->Text()->EntryText(i);
+               std::replace(line.begin(), line.end(), '\n', ' ');  // wrapped to the box
+               lines.push_back(line);
+             }
+             MessageBoxWindow::AnswerRunning(mbOk);
+           }
+           AppUiHooks::FrameStep();
+         }
+       } reading;
+       UiHooks* before = &GetUiHooks();
+       SetUiHooks(&reading);
+       // The server dies mid-match: it never answers again (no goodbye).
+       bool lost = false;
+       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+       while (!lost && std::chrono::steady_clock::now() < deadline) {
+         g.Frames(1);
+         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         lost = !IsNetworkSession();
+       }
+       SetUiHooks(before);
+       ASSERT_TRUE(lost) << "the client noticed within 12 s";
+       const std::string text = GetLocalString(670, "");
+       ASSERT_FALSE(text.empty());
+       EXPECT_NE(Joined(reading.lines).find(text), std::string::npos) << Joined(reading.lines);
+       EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+       EXPECT_NE(g.RunLog().find(text), std::string::npos);
+       g.Frames(2);  // the menu runs on
+
+       ScreenManager::Open(ScreenId::MainHud);
      }},
 };
 

@@ -1,6 +1,6 @@
 // Items leaving actors as peers tell it, from untrusted bytes: a launch from
-// the hands (with its object state), an item let go at the feet and an item
-// used up in one go. The
+// the hands (with its object state), an item let go at the feet, an item
+// used up in one go and an item thrown out (one a drop request let go). The
 // first byte picks the message, the sender, whether this machine is the
 // server and whether the grenade in hand is armed already; two actors of the
 // small item set (a grenade, a stim in hand) and a ground list are made
@@ -61,7 +61,9 @@ struct NoTransport : NetTransport {
 };
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyHandLaunchPayload, ApplyItemUsePayload, ApplyItemToGroundPayload};
+// The throw comes with actor 0's hands item let go by a drop request.
+constexpr Apply kAppliers[] = {ApplyHandLaunchPayload, ApplyItemUsePayload, ApplyItemToGroundPayload,
+                               ApplyThrowPayload};
 constexpr int kArmedId = 7;
 
 std::string Seed(int head, const std::vector<std::uint8_t>& payload) {
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)once;
-  // The first byte: bits 0 and 6 the message, bit 1 a server's word, bits 2-3
+  // The first byte: bits 0 and 6 the message (3: a throw), bit 1 a server's word, bits 2-3
   // the sending side, bit 4 this machine serves, bit 5 the grenade is armed.
   fuzz::WriteSeedsIfAsked("fuzz_item_messages", [](auto& seeds) {
     ObjectState s;
@@ -113,6 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.clear();
     WriteItemToGroundPayload(b, 0, ItemPlace{kHandsPocket}, 44);
     seeds.push_back({"to_ground_from_server.bin", Seed(0x42, b)});
+    LaunchRecord launch;
+    launch.start = {0, 1.2f, 0};
+    launch.velocity = {0, 2, 3};
+    launch.spinAxis = {1, 0, 0};
+    launch.spinRate = 3;
+    b.clear();
+    WriteThrowPayload(b, 0, 45, launch);
+    seeds.push_back({"throw_let_go.bin", Seed(0x41, b)});
+    seeds.push_back({"throw_let_go_by_side1.bin", Seed(0x45, b)});
+    b.clear();
+    WriteThrowPayload(b, 1, 46, launch);
+    seeds.push_back({"throw_held_by_side1.bin", Seed(0x45, b)});
   });
   if (size < 1) return 0;
   const int head = data[0];
@@ -139,7 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (GroundItem* g = DropItemAt(actors[0], grenade, actors[0]->m_Position, false)) g->SetNetId(kArmedId);
   }
 
-  kAppliers[((head & 1) | ((head >> 5) & 2)) % 3](data, size, sender);
+  const int kind = (head & 1) | ((head >> 5) & 2);
+  if (kind == 3 && !(head & 0x20)) {
+    KeepLetGoItem(actors[0]->GUMID, hands.held[actors[0]->Inventory]);
+    hands.held[actors[0]->Inventory] = nullptr;
+  }
+  kAppliers[kind](data, size, sender);
+  ForgetLetGoItems();
 
   for (SafeListIter it(ground); it.Next();) {
     const WorldObject* o = it.As<WorldObject>();

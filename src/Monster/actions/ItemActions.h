@@ -37,6 +37,9 @@ struct ThrowRecord {
 struct MessageSender;
 void WriteGrenadeThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ThrowRecord& record);
 bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// The throw as it left the thrower's hands, to the other machines (and the
+// recording): they release their copy's grenade with the same record.
+void SendGrenadeThrow(const ZMonster& thrower, const ThrowRecord& record);
 void InstallThrowMessageRoute();
 void RemoveThrowMessageRoute();
 

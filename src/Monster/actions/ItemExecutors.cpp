@@ -208,10 +208,10 @@ void ActionQueueState::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& 
     TurnNeutralsHostile(m_Actor, m_Actor.m_Position, r.target);
     ShowThrowToNearestListener(m_Actor, object, r.target);
   }
-  // Peers replay the release through the landed throw message.
+  // The other machines release their copy's grenade with the same record.
   if (object && !IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(r.id);
-    ActorNeighbours().SendThrow(&m_Actor, object);
+    SendGrenadeThrow(m_Actor, r);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -42,6 +43,12 @@ void WriteGrenadeThrowPayload(std::vector<std::uint8_t>& out, int gumid, const T
   std::memcpy(&v, &gumid, 4);
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
   record.Write(out);
+}
+
+void SendGrenadeThrow(const ZMonster& thrower, const ThrowRecord& record) {
+  std::vector<std::uint8_t> payload;
+  WriteGrenadeThrowPayload(payload, thrower.GUMID, record);
+  SendGameMessage(GameMessageKind::kGrenadeThrow, payload);
 }
 
 bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {

@@ -117,6 +117,11 @@ bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const Message
 //   throw: actor GUMID, object id, then the launch record; the item is the
 //   one the actor carries with that object, or the item in its hands
 bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// A client's drop request has taken the item out of the actor's hands here:
+// it is kept (owned) until the server's throw of it arrives, the latest one
+// per actor. Forget frees whatever is still kept (the session ends).
+void KeepLetGoItem(int gumid, Item* item);
+void ForgetLetGoItems();
 //   drop from hands: actor GUMID (the server drops what the actor holds)
 bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   item to the ground (a scripted gift announced, a grenade let go): actor

@@ -3,6 +3,8 @@
 // or object that does not exist, or carrying values out of range is refused
 // whole and logged.
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
@@ -32,7 +34,21 @@ using msgread::Refuse;
 // The ceiling a received value may reach: the record's own, at least 1.
 float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
 
+std::map<int, std::unique_ptr<Item>>& LetGoItems() {
+  static std::map<int, std::unique_ptr<Item>> items;
+  return items;
+}
+
 }  // namespace
+
+void KeepLetGoItem(int gumid, Item* item) {
+  std::unique_ptr<Item>& slot = LetGoItems()[gumid];
+  if (slot)
+    LogMessage(4, "Drop: actor %d let go again before the server answered; the earlier item is forgotten", gumid);
+  slot.reset(item);
+}
+
+void ForgetLetGoItems() { LetGoItems().clear(); }
 
 // The packed place: pocket, cell x * 16 + cell y, container pocket and, when
 // that is not 0, the container's cell the same way.
@@ -201,12 +217,28 @@ bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const Message
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (objectId < 0) return Refuse(kWhat, "no object id");
   Item* item = nullptr;
-  if (GroundItem* carried = AsGroundItem(actor->m_Carried.FindItemObjectById(objectId))) item = carried->GetItem();
+  WorldObject* own = actor->m_Carried.FindItemObjectById(objectId);
+  if (GroundItem* carried = AsGroundItem(own)) item = carried->GetItem();
+  SafeList* ground = LevelLists().ground;
+  if (!own && ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the object id is taken");
   if (!item) item = actor->BodyInfo.GetItemInHands();
+  // What this machine's own drop request gave up has left the hands already.
+  std::unique_ptr<Item> letGo;
+  if (auto it = LetGoItems().find(gumid); !item && it != LetGoItems().end()) {
+    letGo = std::move(it->second);
+    LetGoItems().erase(it);
+    item = letGo.get();
+  }
   if (!item) return Refuse(kWhat, "the actor holds nothing to throw");
-  if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
-  actor->BodyInfo.RemoveItem(item);
-  actor->m_Carried.ThrowItemOutAt(item, objectId, record);
+  if (!letGo) {
+    if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
+    actor->BodyInfo.RemoveItem(item);
+  }
+  if (actor->m_Carried.ThrowItemOutAt(letGo ? letGo.get() : item, objectId, record)) {
+    letGo.release();  // the ground object holds it now
+  } else if (letGo) {
+    LogMessage(4, "Throw: the item let go found no place on the ground; it is lost");
+  }
   return true;
 }
 
