@@ -91,6 +91,68 @@ graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
 }
 
 const Line kGraphLines[] = {
+    // Demo\Guard, first, on a fresh camp: its raider draws the squad into a
+    // fight, which the lines after it are spared (below). Lorne's graph walks the camp guard's round (gate, house
+    // corner, shed, gate) with a look around at each stop; a raider who
+    // comes in sight on the way is fired at, the walk goes on, and he sits.
+    {"TheCampGuardWalksHisRound",
+     [](Game& g) {
+       std::vector<std::string> out = g.Say("dev_exec Demo\\Guard");
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_NE(lorne, nullptr);
+       ActionExecutor* e = lorne->m_Queue.ActionGraph;
+       ASSERT_EQ(e->state, 1) << Joined(out);
+       ASSERT_FALSE(e->Stack().empty());
+       EXPECT_EQ(e->Stack().back()->auid, 1014);
+       Unpause(g);
+       const Vec3 stops[] = {{4, 0, 4}, {-17, 0, 8.5f}, {0, 0, -26}};
+       int reached = 0;
+       bool sat = false;
+       // Raider Vos comes in through the gate while Lorne walks back to it.
+       const Item* rifle = lorne->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr) << "Lorne holds no weapon";
+       const int rounds = rifle->GetRounds();
+       int handledAt = -1, firedAt = -1;  // the stops reached by then
+       for (int i = 0; i < 30 * 240 && !(sat && e->Stack().empty()); ++i) {
+         // The squad spotting a raider pauses the game: the round goes on.
+         Unpause(g);
+         g.Frames(1);
+         if (reached < 3) {
+           const Vec3 d = lorne->m_Position - stops[reached];
+           if (d.x * d.x + d.z * d.z < 1.5f * 1.5f) ++reached;
+         }
+         for (const graph::StandartAction* n : e->Stack())
+           if (handledAt < 0 && n->Class() == graph::NodeClass::kEvent &&
+               static_cast<const graph::EventHandler*>(n)->eventType == graph::aeEncounteredEnemy)
+             handledAt = reached;
+         if (firedAt < 0 && lorne->BodyInfo.GetItemInHands() == rifle && rifle->GetRounds() < rounds) firedAt = reached;
+         sat = reached == 3 && lorne->CurrentPose == 1;
+       }
+       EXPECT_GE(handledAt, 0) << "the raider in sight never reached the walk's EncounteredEnemy handler";
+       EXPECT_GE(firedAt, 0) << "Lorne never fired at the raider";
+       // Fired on the way, then walked on to the gate.
+       EXPECT_LT(firedAt, 3) << "Lorne fired only after his round";
+       ZMonster* vos = Actor("Raider Vos");
+       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z << "; rounds "
+                             << rifle->GetRounds() << " of " << rounds << "; Vos "
+                             << (vos ? (vos->IsDead()            ? "dead"
+                                        : vos->IsIncapacitated() ? "down"
+                                                                 : "standing")
+                                     : "gone")
+                             << "\n"
+                             << GraphShown(g, "Lorne");
+       EXPECT_TRUE(sat) << "Lorne did not sit at the end of his round";
+       EXPECT_TRUE(e->Stack().empty()) << "the round did not end";
+       EXPECT_TRUE(graph::TakeGraphMessages().empty());
+       // The lines after this one start in a quiet camp: a raider Lorne's
+       // shots left standing would draw the squad into a fight.
+       if (vos && !vos->IsDead()) g.Say("dev_kill \"Raider Vos\"");
+       g.Say("dev_graph Lorne clear");
+       for (ZMonster* a : {Actor("Hale"), Actor("Quist"), Actor("Lorne")})
+         if (a) a->m_Queue.ClearActions(false);
+       g.Frames(30);
+     }},
+
     // Every actor was made with its graph: one empty link.
     {"EveryActorOwnsAGraph",
      [](Game& g) {
@@ -322,60 +384,6 @@ const Line kGraphLines[] = {
        for (int i = 0; i < 30 * 5 && hale->CurrentPose != 2; ++i) g.Frames(1);
      }},
 
-    // Demo\Guard: Lorne's graph walks the camp guard's round (gate, house
-    // corner, shed, gate) with a look around at each stop; a raider who
-    // comes in sight on the way is fired at, the walk goes on, and he sits.
-    {"TheCampGuardWalksHisRound",
-     [](Game& g) {
-       std::vector<std::string> out = g.Say("dev_exec Demo\\Guard");
-       ZMonster* lorne = Actor("Lorne");
-       ASSERT_NE(lorne, nullptr);
-       ActionExecutor* e = lorne->m_Queue.ActionGraph;
-       ASSERT_EQ(e->state, 1) << Joined(out);
-       ASSERT_FALSE(e->Stack().empty());
-       EXPECT_EQ(e->Stack().back()->auid, 1014);
-       Unpause(g);
-       const Vec3 stops[] = {{4, 0, 4}, {-17, 0, 8.5f}, {0, 0, -26}};
-       int reached = 0;
-       bool sat = false;
-       // Raider Vos comes in through the gate while Lorne walks back to it.
-       const Item* rifle = lorne->BodyInfo.GetItemInHands();
-       ASSERT_NE(rifle, nullptr) << "Lorne holds no weapon";
-       const int rounds = rifle->GetRounds();
-       int handledAt = -1, firedAt = -1;  // the stops reached by then
-       for (int i = 0; i < 30 * 240 && !(sat && e->Stack().empty()); ++i) {
-         // The squad spotting a raider pauses the game: the round goes on.
-         Unpause(g);
-         g.Frames(1);
-         if (reached < 3) {
-           const Vec3 d = lorne->m_Position - stops[reached];
-           if (d.x * d.x + d.z * d.z < 1.5f * 1.5f) ++reached;
-         }
-         for (const graph::StandartAction* n : e->Stack())
-           if (handledAt < 0 && n->Class() == graph::NodeClass::kEvent &&
-               static_cast<const graph::EventHandler*>(n)->eventType == graph::aeEncounteredEnemy)
-             handledAt = reached;
-         if (firedAt < 0 && lorne->BodyInfo.GetItemInHands() == rifle && rifle->GetRounds() < rounds) firedAt = reached;
-         sat = reached == 3 && lorne->CurrentPose == 1;
-       }
-       EXPECT_GE(handledAt, 0) << "the raider in sight never reached the walk's EncounteredEnemy handler";
-       EXPECT_GE(firedAt, 0) << "Lorne never fired at the raider";
-       // Fired on the way, then walked on to the gate.
-       EXPECT_LT(firedAt, 3) << "Lorne fired only after his round";
-       ZMonster* vos = Actor("Raider Vos");
-       EXPECT_EQ(reached, 3) << "at " << lorne->m_Position.x << " " << lorne->m_Position.z << "; rounds "
-                             << rifle->GetRounds() << " of " << rounds << "; Vos "
-                             << (vos ? (vos->IsDead()            ? "dead"
-                                        : vos->IsIncapacitated() ? "down"
-                                                                 : "standing")
-                                     : "gone")
-                             << "\n"
-                             << GraphShown(g, "Lorne");
-       EXPECT_TRUE(sat) << "Lorne did not sit at the end of his round";
-       EXPECT_TRUE(e->Stack().empty()) << "the round did not end";
-       EXPECT_TRUE(graph::TakeGraphMessages().empty());
-     }},
-
     // The dispatcher's events reach the graph at its next tick: Hale, his
     // graph running with a global "Door was opened" handler that looks
     // around, opens the house door on his way in; the handler runs and the
@@ -400,7 +408,9 @@ const Line kGraphLines[] = {
          handled = handled || e->EventsInHand() > 0;
          inside = handled && hale->m_Position.z > 6 && e->EventsInHand() == 0;
        }
-       EXPECT_TRUE(handled) << "the door's event never reached the handler";
+       EXPECT_TRUE(handled) << "the door's event never reached the handler; Hale at " << hale->m_Position.x << " "
+                            << hale->m_Position.z << "\n"
+                            << Joined(g.Say("dev_digest lines")) << Joined(g.Say("dev_graph Hale show"));
        EXPECT_TRUE(inside) << "Hale did not go on into the house";
        EXPECT_FALSE(AnsweredDefault("BehaviourEvent"));
        e->globalHandlers.clear();
