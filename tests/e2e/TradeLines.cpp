@@ -127,6 +127,38 @@ void ShelfPixelOf(TradeScreen* s, const Item* stack, int* x, int* y) {
       if (const ShelfItem* under = s->StackAt(px, py); under && under->stack == stack) *x = px + 2, *y = py + 2;
 }
 
+// Where an item shows in its owner's pockets on the screen.
+bool PixelOfItem(ZMonster* owner, Item* item, int* x, int* y) {
+  PocketData* p = owner->Inventory->FindPocketOf(item);
+  if (!p || !p->m_Widget || p->m_Widget->IsHidden()) return false;
+  p->ItemPictureAt(item, x, y);
+  *x += 4, *y += 4;
+  return p->ItemAt(*x, *y) == item;
+}
+
+// A menu entry chosen with the mouse whose message box the player answers:
+// the box's text, lines joined by spaces.
+std::string ChooseAnswering(Game& g, int x, int y, int row, int answer) {
+  struct Answering : AppUiHooks {
+    int answer = mbOk;
+    std::string asked;
+    void FrameStep() override {
+      if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
+        for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
+        MessageBoxWindow::AnswerRunning(answer);
+      }
+      AppUiHooks::FrameStep();
+    }
+  } answering;
+  answering.answer = answer;
+  UiHooks* before = &GetUiHooks();
+  SetUiHooks(&answering);
+  ChooseMenuEntry(g, x, y, row);
+  SetUiHooks(before);
+  std::replace(answering.asked.begin(), answering.asked.end(), '\n', ' ');
+  return answering.asked;
+}
+
 const Line kTradeLines[] = {
     {"TheDemoStartsWithTheSquadsMoney",
      [](Game&) {
@@ -1094,36 +1126,15 @@ const Line kTradeLines[] = {
        g.Frames(3);
        TradeScreen* s = TheTradeScreen();
        ASSERT_NE(s, nullptr);
-       // Where each item shows in Hale's pockets on the screen.
-       auto pixelOf = [hale](Item* item, int* x, int* y) {
-         PocketData* p = hale->Inventory->FindPocketOf(item);
-         if (!p || !p->m_Widget || p->m_Widget->IsHidden()) return false;
-         p->ItemPictureAt(item, x, y);
-         *x += 4, *y += 4;
-         return p->ItemAt(*x, *y) == item;
-       };
        int rx = 0, ry = 0, px = 0, py = 0;
-       ASSERT_TRUE(pixelOf(rifle, &rx, &ry)) << "the rifle does not show on the trade screen";
-       ASSERT_TRUE(pixelOf(pistol, &px, &py)) << "the pistol does not show on the trade screen";
+       ASSERT_TRUE(PixelOfItem(hale, rifle, &rx, &ry)) << "the rifle does not show on the trade screen";
+       ASSERT_TRUE(PixelOfItem(hale, pistol, &px, &py)) << "the pistol does not show on the trade screen";
        rifle->SetConditionRatio(0.5f, 1);
        const int price = s->RepairPrice(rifle);
        ASSERT_GT(price, 0);
        const int money = GetEconomy()->GetMoney();
-       struct AnsweringYes : AppUiHooks {
-         std::string asked;
-         void FrameStep() override {
-           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-             for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
-             MessageBoxWindow::AnswerRunning(mbYes);
-           }
-           AppUiHooks::FrameStep();
-         }
-       } answering;
-       UiHooks* before = &GetUiHooks();
-       SetUiHooks(&answering);
-       ChooseMenuEntry(g, rx, ry, 13);
-       SetUiHooks(before);
-       EXPECT_NE(answering.asked.find(std::to_string(price)), std::string::npos) << answering.asked;
+       const std::string asked = ChooseAnswering(g, rx, ry, 13, mbYes);
+       EXPECT_NE(asked.find(std::to_string(price)), std::string::npos) << asked;
        EXPECT_EQ(GetEconomy()->GetMoney(), money - price);
        EXPECT_FLOAT_EQ(rifle->GetConditionRatio(), 1.0f);
        // Information on the rifle; the window is put where the pistol shows.
@@ -1170,23 +1181,8 @@ const Line kTradeLines[] = {
        TradeScreen* s = TheTradeScreen();
        ASSERT_NE(s, nullptr);
        Economy* e = GetEconomy();
-       PocketData* p = hale->Inventory->FindPocketOf(rifle);
-       ASSERT_TRUE(p && p->m_Widget && !p->m_Widget->IsHidden());
        int rx = 0, ry = 0;
-       p->ItemPictureAt(rifle, &rx, &ry);
-       rx += 4, ry += 4;
-       ASSERT_EQ(p->ItemAt(rx, ry), rifle);
-       struct Answering : AppUiHooks {
-         int answer = mbOk;
-         std::string asked;
-         void FrameStep() override {
-           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-             for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
-             MessageBoxWindow::AnswerRunning(answer);
-           }
-           AppUiHooks::FrameStep();
-         }
-       };
+       ASSERT_TRUE(PixelOfItem(hale, rifle, &rx, &ry)) << "the rifle does not show on the trade screen";
        const int id = rifle->This->Index;
        const float rarity = e->m_Rarity[std::size_t(id)];
        const int savedMoney = e->GetMoney();
@@ -1206,21 +1202,14 @@ const Line kTradeLines[] = {
          e->m_Rarity[std::size_t(id)] = c.rarity;
          if (c.money >= 0) e->SetMoney(c.money);
          const int money = e->GetMoney();
-         Answering answering;
-         answering.answer = c.answer;
-         UiHooks* before = &GetUiHooks();
-         SetUiHooks(&answering);
-         ChooseMenuEntry(g, rx, ry, 13);
-         SetUiHooks(before);
+         const std::string asked = ChooseAnswering(g, rx, ry, 13, c.answer);
          const int moneyAfter = e->GetMoney();
          e->m_Rarity[std::size_t(id)] = rarity;
          e->SetMoney(savedMoney);
-         std::replace(answering.asked.begin(), answering.asked.end(), '\n', ' ');
          if (c.message) {
-           EXPECT_EQ(answering.asked, GetLocalString(c.message, "?")) << c.what;
+           EXPECT_EQ(asked, GetLocalString(c.message, "?")) << c.what;
          } else {
-           EXPECT_NE(answering.asked.find(std::to_string(s->RepairPrice(rifle))), std::string::npos)
-               << c.what << ": " << answering.asked;
+           EXPECT_NE(asked.find(std::to_string(s->RepairPrice(rifle))), std::string::npos) << c.what << ": " << asked;
          }
          EXPECT_EQ(moneyAfter, money) << c.what;
          EXPECT_FLOAT_EQ(rifle->GetConditionRatio(), 0.5f) << c.what;
