@@ -584,7 +584,10 @@ int ItemTables::ReadMines(TextReader& r) {
   // file (a lost quote pairs the wrong quotes): say where it stopped, or the mines just vanish.
   in.SetEntry({});
   std::string stop = in.Peek();
-  if (!stop.empty() && stop != "END") {
+  if (stop.empty()) {
+    // Cut before its END, as the other tables say; a cut in the first lines loses every mine.
+    in.Problem("END is missing after %zu mines", mines.size());
+  } else if (stop != "END") {
     if (stop.size() > 40) stop.resize(40);
     for (char& c : stop)
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';

@@ -370,6 +370,8 @@ TEST(ItemTables, MineListCutShortSaysWhereItStopped) {
       {mine.c_str(), 1, nullptr},
       {junk.c_str(), 1, "stops at 'Nothing' after 1 mines"},
       {garbled.c_str(), 0, "stops at '??garbage' after 0 mines"},
+      {mine.c_str(), 1, "END is missing after 1 mines"},
+      {"// cut in its first lines\n", 0, "END is missing after 0 mines"},
   };
   for (const Case& c : cases) {
     gMineLog.clear();
