@@ -3,14 +3,13 @@
 // --records, each record decoded; the camera path beside it.
 // sqtool rec thin: a camera path thinned as the "O NAME" command line does.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <vector>
 
 #include "MultiPlayer/Recorder.h"
 #include "app/AppRecorder.h"
+#include "platform/fs/FileSystem.h"
 #include "quest/GameScriptHost.h"
 #include "sqtool/Commands.h"
 
@@ -29,11 +28,9 @@ int RecUsage(std::ostream& err) {
   return 2;
 }
 
+// A folder opens for reading on Linux and then fails every read: files only.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return plat::fs::IsFile(path) && plat::fs::ReadWhole(path, out);
 }
 
 // The camera path's line of "rec info"; false when the file is refused.
@@ -83,9 +80,8 @@ int CmdRecThin(const Args& args, std::ostream& out, std::ostream& err) {
   if (dry) return 0;
   bytes.clear();
   WriteCameraPath(keys, bytes);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!f) {
+  // The thinned path replaces the file only once it is whole.
+  if (!plat::fs::WriteAtomic(path, bytes.data(), bytes.size())) {
     err << "rec: cannot write " << path << "\n";
     return 1;
   }
