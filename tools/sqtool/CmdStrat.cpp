@@ -148,6 +148,24 @@ int NoteTravelQuestion(const std::string& text, int) {
 // time units and game hours, where the first encounter would fall, and with
 // members their stamina on the road and what the road asked. Without a car
 // or members it walks as a member of stamina and dexterity 50.
+
+// A squad's members read as the game reads its characters; the reading keeps
+// the actors, so it lives as long as the entries.
+bool ReadMembers(const std::string& gameDir, unsigned seed, const std::vector<std::string>& files,
+                 std::unique_ptr<ActorReading>& reading, std::vector<std::unique_ptr<CharacterEntry>>& members,
+                 std::ostream& err) {
+  if (files.empty()) return true;
+  reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
+  if (!reading->ok()) return false;
+  for (const std::string& file : files) {
+    std::string shown;
+    const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
+    if (read.empty()) return false;
+    members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
+  }
+  return true;
+}
+
 int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
   float from[2] = {0, 0}, to[2] = {0, 0};
   std::string toSector, car;
@@ -182,16 +200,7 @@ int StratTravel(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string gameDir = std::filesystem::absolute(args[2]).string();
   std::unique_ptr<ActorReading> reading;
   std::vector<std::unique_ptr<CharacterEntry>> members;
-  if (!memberFiles.empty()) {
-    reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
-    if (!reading->ok()) return 1;
-    for (const std::string& file : memberFiles) {
-      std::string shown;
-      const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
-      if (read.empty()) return 1;
-      members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
-    }
-  }
+  if (!ReadMembers(gameDir, seed, memberFiles, reading, members, err)) return 1;
   StratGameFolder folder(gameDir);
   if (!folder.ok) {
     err << "strat: no game folder " << args[2] << "\n";
@@ -352,16 +361,7 @@ int StratSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string gameDir = std::filesystem::absolute(args[2]).string();
   std::unique_ptr<ActorReading> reading;
   std::vector<std::unique_ptr<CharacterEntry>> members;
-  if (!memberFiles.empty()) {
-    reading = std::make_unique<ActorReading>(gameDir, 1, long(seed), err);
-    if (!reading->ok()) return 1;
-    for (const std::string& file : memberFiles) {
-      std::string shown;
-      const std::vector<ZMonster*> read = reading->Read(file, nullptr, false, "strat", shown, err);
-      if (read.empty()) return 1;
-      members.push_back(std::make_unique<CharacterEntry>(read.front(), false));
-    }
-  }
+  if (!ReadMembers(gameDir, seed, memberFiles, reading, members, err)) return 1;
   StratGameFolder folder(gameDir);
   if (!folder.ok) {
     err << "strat: no game folder " << args[2] << "\n";
