@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
@@ -598,22 +599,7 @@ const Line kNetworkLines[] = {
        gMultiPlayer->m_MatchPhase = 2;
 
        // The box's text is read while it waits, then OK answers it.
-       struct ReadingBoxes : AppUiHooks {
-         std::vector<std::string> lines;
-         void FrameStep() override {
-           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-             for (int i = 0; i < box->Text()->Count(); ++i) {
-               std::string line = box->Text()->EntryText(i);
-               std::replace(line.begin(), line.end(), '\n', ' ');  // wrapped to the box
-               lines.push_back(line);
-             }
-             MessageBoxWindow::AnswerRunning(mbOk);
-           }
-           AppUiHooks::FrameStep();
-         }
-       } reading;
-       UiHooks* before = &GetUiHooks();
-       SetUiHooks(&reading);
+       AnsweringBoxes reading;
        // The server dies mid-match: it never answers again (no goodbye).
        bool lost = false;
        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
@@ -622,7 +608,7 @@ const Line kNetworkLines[] = {
          std::this_thread::sleep_for(std::chrono::milliseconds(5));
          lost = !IsNetworkSession();
        }
-       SetUiHooks(before);
+       reading.Release();
        ASSERT_TRUE(lost) << "the client noticed within 12 s";
        const std::string text = GetLocalString(670, "");
        ASSERT_FALSE(text.empty());

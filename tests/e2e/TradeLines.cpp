@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionQueue.h"
@@ -139,24 +140,10 @@ bool PixelOfItem(ZMonster* owner, Item* item, int* x, int* y) {
 // A menu entry chosen with the mouse whose message box the player answers:
 // the box's text, lines joined by spaces.
 std::string ChooseAnswering(Game& g, int x, int y, int row, int answer) {
-  struct Answering : AppUiHooks {
-    int answer = mbOk;
-    std::string asked;
-    void FrameStep() override {
-      if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-        for (int i = 0; i < box->Text()->Count(); ++i) asked += box->Text()->EntryText(i);
-        MessageBoxWindow::AnswerRunning(answer);
-      }
-      AppUiHooks::FrameStep();
-    }
-  } answering;
-  answering.answer = answer;
-  UiHooks* before = &GetUiHooks();
-  SetUiHooks(&answering);
+  AnsweringBoxes answering(answer);
   ChooseMenuEntry(g, x, y, row);
-  SetUiHooks(before);
-  std::replace(answering.asked.begin(), answering.asked.end(), '\n', ' ');
-  return answering.asked;
+  answering.Release();
+  return answering.Text();
 }
 
 const Line kTradeLines[] = {
@@ -1028,24 +1015,9 @@ const Line kTradeLines[] = {
        const Control* b = s->m_BalanceButton;
        ASSERT_NE(b, nullptr);
        // The box's lines are read while it waits, then its OK answers it.
-       struct ReadingBoxes : AppUiHooks {
-         std::vector<std::string> lines;
-         void FrameStep() override {
-           if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-             for (int i = 0; i < box->Text()->Count(); ++i) {
-               std::string line = box->Text()->EntryText(i);
-               std::replace(line.begin(), line.end(), '\n', ' ');  // wrapped to the box
-               lines.push_back(line);
-             }
-             MessageBoxWindow::AnswerRunning(mbOk);
-           }
-           AppUiHooks::FrameStep();
-         }
-       } reading;
-       UiHooks* before = &GetUiHooks();
-       SetUiHooks(&reading);
+       AnsweringBoxes reading;
        Click(g, b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
-       SetUiHooks(before);
+       reading.Release();
        EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
        std::vector<std::string> expected;
