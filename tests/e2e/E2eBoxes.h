@@ -12,12 +12,12 @@
 
 // While it lives, every message box the game waits on is read and answered
 // with `answer`; each box's lines are kept, unwrapped.
-class AnsweringBoxes : public AppUiHooks {
+class BoxAnswerer : public AppUiHooks {
  public:
-  explicit AnsweringBoxes(int answer = mbOk) : answer_(answer), before_(&GetUiHooks()) { SetUiHooks(this); }
-  ~AnsweringBoxes() { Release(); }
-  AnsweringBoxes(const AnsweringBoxes&) = delete;
-  AnsweringBoxes& operator=(const AnsweringBoxes&) = delete;
+  explicit BoxAnswerer(int answer = mbOk) : answer_(answer), before_(&GetUiHooks()) { SetUiHooks(this); }
+  ~BoxAnswerer() { Release(); }
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
   // The game's own answers again, before the object ends.
   void Release() {

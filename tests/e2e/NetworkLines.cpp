@@ -599,7 +599,7 @@ const Line kNetworkLines[] = {
        gMultiPlayer->m_MatchPhase = 2;
 
        // The box's text is read while it waits, then OK answers it.
-       AnsweringBoxes reading;
+       BoxAnswerer reading;
        // The server dies mid-match: it never answers again (no goodbye).
        bool lost = false;
        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);

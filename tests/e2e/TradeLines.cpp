@@ -140,7 +140,7 @@ bool PixelOfItem(ZMonster* owner, Item* item, int* x, int* y) {
 // A menu entry chosen with the mouse whose message box the player answers:
 // the box's text, lines joined by spaces.
 std::string ChooseAnswering(Game& g, int x, int y, int row, int answer) {
-  AnsweringBoxes answering(answer);
+  BoxAnswerer answering(answer);
   ChooseMenuEntry(g, x, y, row);
   answering.Release();
   return answering.Text();
@@ -1015,7 +1015,7 @@ const Line kTradeLines[] = {
        const Control* b = s->m_BalanceButton;
        ASSERT_NE(b, nullptr);
        // The box's lines are read while it waits, then its OK answers it.
-       AnsweringBoxes reading;
+       BoxAnswerer reading;
        Click(g, b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
        reading.Release();
        EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
