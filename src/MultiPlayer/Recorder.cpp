@@ -413,7 +413,25 @@ void GamePlayRecorder::ReadCameraPath() {
 
 void GamePlayRecorder::FollowCamera(float d) {
   Vec3 position, angles;
-  if (m_Camera.Follow(d, &position, &angles) && m_FollowCamera) GetRecorderHooks().ApplyCameraPose(position, angles);
+  if (m_RecordCamera && GetRecorderHooks().CameraPose(&position, &angles)) m_Camera.Resample(d, position, angles);
+  if (m_Camera.Follow(d, &position, &angles, m_RecordCamera) && m_FollowCamera)
+    GetRecorderHooks().ApplyCameraPose(position, angles);
+}
+
+bool GamePlayRecorder::SaveCameraPath() {
+  if (m_Name.empty()) {
+    LogMessage(5, "Camera path not saved: no recording is open");
+    return false;
+  }
+  plat::fs::MakeFolder(kRecordingFolder);
+  std::vector<std::uint8_t> bytes;
+  WriteCameraPath(m_Camera.m_Keys, bytes);
+  if (!plat::fs::WriteAtomic(CameraPathFile(), bytes.data(), bytes.size())) {
+    LogMessage(5, "Camera path %s could not be written", CameraPathFile().c_str());
+    return false;
+  }
+  LogInfo("Camera path %s saved: %s", CameraPathFile().c_str(), DescribeCameraPath(m_Camera.m_Keys).c_str());
+  return true;
 }
 
 void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
@@ -529,6 +547,7 @@ void GamePlayRecorder::SeekTo(float seconds) {
   const float savedVelocity = m_Velocity;
   m_State = kPlaying;
   m_Velocity = 1.0f;
+  m_Seeking = true;
   // Each frame moves the play position on; the end of the records ends the
   // playback, and a frame that moved nothing ends the seek as well.
   while (m_State == kPlaying && m_PlayPosition < target) {
@@ -536,6 +555,7 @@ void GamePlayRecorder::SeekTo(float seconds) {
     const bool ran = GetRecorderHooks().RunFrame(std::min(target - m_PlayPosition, kSeekFrameSeconds));
     if (!ran || !(m_PlayPosition > before)) break;
   }
+  m_Seeking = false;
   if (m_State != kPlaying) return;
   m_Velocity = savedVelocity;
   if (pastEnd) {

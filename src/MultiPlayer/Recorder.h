@@ -123,10 +123,21 @@ class GamePlayRecorder {
   std::size_t NextRecordIndex() const { return m_Next; }
   bool m_Repeat = false;
   bool m_SkipPauses = false;
-  // The next opened recording plays at once (no panel to press play on).
+  // The next opened recording plays at once (tests and tools, which press
+  // no play on the panel).
   bool m_PlayOnOpen = false;
   // The play-camera switch: the camera follows the recorded path.
   bool m_FollowCamera = true;
+  // The record-camera switch: a playback records the camera path again over
+  // the path it plays (the new keys replace the old ones they pass).
+  bool m_RecordCamera = false;
+  // The panel's show-all switch: a playback shows every actor.
+  bool m_ShowAll = false;
+  // SeekTo is playing forward.
+  bool IsSeeking() const { return m_Seeking; }
+  // Writes the camera path of the current recording to NAME.rcm; false (logged)
+  // when there is no recording or the file cannot be written.
+  bool SaveCameraPath();
   const std::vector<CameraKey>& CameraKeys() const { return m_Camera.m_Keys; }
   // The playback flies the recorded camera: the player's camera keys wait.
   bool FliesRecordedCamera() const { return m_State == kPlaying && m_FollowCamera && !m_Camera.m_Keys.empty(); }
@@ -180,6 +191,7 @@ class GamePlayRecorder {
   std::string m_Name;
   bool m_Numbered = false;
   float m_Velocity = 1.0f;
+  bool m_Seeking = false;
   CameraTrack m_Camera;
 };
 

@@ -1,6 +1,8 @@
 #include "MultiPlayer/RecorderCamera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "core/ByteCursor.h"
@@ -163,16 +165,45 @@ void CameraTrack::Sample(float d, bool first, const Vec3& position, const Vec3& 
   m_Current = int(m_Keys.size()) - 1;
 }
 
-bool CameraTrack::Follow(float d, Vec3* position, Vec3* angles) {
+void CameraTrack::Resample(float d, const Vec3& position, const Vec3& angles) {
+  m_KeyTimer += d;
+  const bool hasCurrent = m_Current >= 0 && std::size_t(m_Current) < m_Keys.size();
+  if (hasCurrent && m_KeyTimer <= kKeyEverySeconds && !m_Keys[std::size_t(m_Current)].Differs(position, angles)) return;
+  CameraKey k;
+  k.duration = m_KeyTimer;
+  k.position = position;
+  k.angles = angles;
+  m_KeyTimer = 0;
+  const std::size_t at = hasCurrent ? std::size_t(m_Current) + 1 : 0;
+  m_Keys.insert(m_Keys.begin() + std::ptrdiff_t(at), k);
+  m_Current = int(at);
+  m_Time = 0;
+  // The old key after it is reached as late as before; it never takes less than no time.
+  if (at + 1 < m_Keys.size()) m_Keys[at + 1].duration = std::max(0.0f, m_Keys[at + 1].duration - k.duration);
+}
+
+bool CameraTrack::Follow(float d, Vec3* position, Vec3* angles, bool rerecording) {
   if (m_Keys.empty()) return false;
   m_Time += d;
   if (m_Current < 0) {
     if (m_Time < m_Keys.front().duration) return false;
+    if (rerecording) {
+      m_Keys.erase(m_Keys.begin());
+      if (!m_Keys.empty()) m_Keys.front().duration += m_Time;
+      return false;
+    }
     m_Time -= m_Keys.front().duration;
     m_Current = 0;
   }
   while (std::size_t(m_Current) + 1 < m_Keys.size() && m_Keys[std::size_t(m_Current) + 1].duration < m_Time) {
-    m_Time -= m_Keys[std::size_t(m_Current) + 1].duration;
+    const std::size_t next = std::size_t(m_Current) + 1;
+    if (rerecording) {
+      const float passed = m_Keys[next].duration;
+      m_Keys.erase(m_Keys.begin() + std::ptrdiff_t(next));
+      if (next < m_Keys.size()) m_Keys[next].duration += passed;
+      continue;
+    }
+    m_Time -= m_Keys[next].duration;
     ++m_Current;
   }
   const CameraKey& key = m_Keys[std::size_t(m_Current)];

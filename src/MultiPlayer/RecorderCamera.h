@@ -56,7 +56,13 @@ class CameraTrack {
   void Rewind();
   // A recording step of `d` seconds; `first` makes a key whatever the pose.
   void Sample(float d, bool first, const Vec3& position, const Vec3& angles);
+  // A step of recording the path again over a playback: a new key goes in
+  // after the current one (the head without one), becomes current, and the
+  // key after it loses the new key's duration.
+  void Resample(float d, const Vec3& position, const Vec3& angles);
   // A playback step of `d` seconds; false while there is no pose to show
-  // (before the first key), else the pose the camera takes now.
-  bool Follow(float d, Vec3* position, Vec3* angles);
+  // (before the first key), else the pose the camera takes now. While the
+  // path is recorded again the old keys passed are dropped instead, their
+  // time going to the key after them.
+  bool Follow(float d, Vec3* position, Vec3* angles, bool rerecording = false);
 };

@@ -63,6 +63,9 @@ class AppHudHost : public HudHost {
     if (gApp) gApp->CaptureBackBuffer(true, false);
     ScreenManager::Open(ScreenId::MainMenu);
   }
+  void ClearGameInProgress() override {
+    if (gApp) gApp->ClearGameInProgress();
+  }
   void OpenStrategicMap() override {
     if (GameType() == GameKind::Tutorial) return;
     gScreenStack.PushCurrent();

@@ -30,6 +30,7 @@
 #include "platform/fs/FileSystem.h"
 #include "quest/RecordedScriptCalls.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ class AppRecorderHooks : public RecorderHooks {
   void BeginPlayback() override {
     RemoveTempSave();
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Queue.ClearActions(true);
+    // The playback panel drives the recording from here (paused until Play).
+    ScreenManager::Open(ScreenId::RecorderPanel);
   }
   bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override { return ::PlayActorRecord(data, size); }
   void ApplyPauseBits(int bits) override {
@@ -203,8 +206,8 @@ int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {
   if (actor) ::FreeRecordedAction(*actor);
 }
-// The panel's switch comes with the panel; until then a playback shows what the player's side sees.
-bool AppActorHooks::RecorderShowsAll() { return false; }
+// The playback panel's ShowAll switch.
+bool AppActorHooks::RecorderShowsAll() { return TheRecorder().m_ShowAll; }
 void AppActorHooks::RecordQueuedActions(ZMonster* actor) {
   if (actor) ::RecordQueuedActions(*actor);
 }
@@ -252,11 +255,8 @@ std::string AppConsoleHost::RecorderCommand(const char* command, const char* nam
   if (sub == "play") {
     if (rec.IsRecording()) rec.Stop(true);
     rec.SetFileName(name);
-    rec.m_PlayOnOpen = true;
-    if (!rec.OpenRecording(true)) {
-      rec.m_PlayOnOpen = false;
-      return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
-    }
+    // The panel opens paused once the save has loaded: its Play starts the playback.
+    if (!rec.OpenRecording(true)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
     return "Playing " + rec.SavePath() + ".";
   }
   return std::string();

@@ -77,6 +77,7 @@
 #include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/RecorderPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/LinkButton.h"
 #include "ui/UiHooks.h"
@@ -230,6 +231,8 @@ void ConnectGame() {
   RegisterTradeScreen();
   // The action modeler (9): screen 15.
   modeler::RegisterActionModelerScreen();
+  // The recorder's playback panel (19): screen 26.
+  RegisterRecorderPanel();
   // The front end (18): its view of the shell, its screens.
   SetMenuHooks(&GameMenuHooks());
   RegisterMenuScreens();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Recorder.h"
@@ -55,11 +56,25 @@ bool UntilPlaybackEnds(Game& g, float seconds) {
   return TheRecorder().GetState() == GamePlayRecorder::kIdle;
 }
 
-// "Rec play NAME": the save loads between frames, then the playback runs.
-void StartPlayback(Game& g, const std::string& name) {
+// "Rec play NAME": the save loads between frames and the playback panel
+// opens paused.
+void OpenPlayback(Game& g, const std::string& name) {
   const std::vector<std::string> out = g.Say("Rec play " + name);
   ASSERT_TRUE(Has(out, "Playing")) << Joined(out);
-  for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPlaying; ++i) g.Frames(1);
+  for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
+  ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
+}
+
+// The panel's Space key plays.
+void PressPlay(Game& g) {
+  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  g.Frames(1);
+  ASSERT_NE(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
+}
+
+void StartPlayback(Game& g, const std::string& name) {
+  OpenPlayback(g, name);
+  PressPlay(g);
   ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying) << g.RunLog();
 }
 
@@ -216,10 +231,11 @@ const Line kRecorderLines[] = {
        for (const Record& r : TheRecorder().Records())
          health += r.Kind() == int(RecordKind::kMessage) && r.data[1] == int(GameMessageKind::kActorHealth);
        EXPECT_EQ(health, 1);
-       StartPlayback(g, "health");
+       OpenPlayback(g, "health");
        hale = Actor("Hale");
        ASSERT_TRUE(hale);
        EXPECT_NE(hale->BodyInfo.HP, 42.0f) << "the save was taken before the change";
+       PressPlay(g);
        ASSERT_TRUE(UntilPlaybackEnds(g, 3));
        EXPECT_FLOAT_EQ(hale->BodyInfo.HP, 42.0f);
        DropRecording("health");

@@ -430,7 +430,7 @@ bool EnterKey(const HudKeyState&) {
 }
 
 // Where the camera looks.
-bool CameraKey(const HudKeyState& k) {
+bool CameraViewKey(const HudKeyState& k) {
   HudHost& host = TheHudHost();
   switch (k.action) {
     case BoundAction::CameraToSavedView:
@@ -502,10 +502,10 @@ constexpr HudKeyEntry kHudKeys[] = {
     {BoundAction::DropItem, BoundAction::DropItem, &SquadKey},
     {BoundAction::SelectSquad, BoundAction::SelectSquad, &SelectionKey},
     {BoundAction::PutItemAway, BoundAction::PutItemAway, &SquadKey},
-    {BoundAction::LineOfFire, BoundAction::LineOfFire, &CameraKey},
+    {BoundAction::LineOfFire, BoundAction::LineOfFire, &CameraViewKey},
     {BoundAction::PoseUp, BoundAction::PoseDown, &SquadKey},
     {BoundAction::Faster, BoundAction::Slower, &TimeKey},
-    {BoundAction::CameraToSavedView, BoundAction::CameraToSavedView, &CameraKey},
+    {BoundAction::CameraToSavedView, BoundAction::CameraToSavedView, &CameraViewKey},
     {BoundAction::HardPauseOn, BoundAction::HardPauseOff, &TimeKey},
 };
 

@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
@@ -407,6 +408,11 @@ void MainHud::Draw(float dt) {
   }
   CursorInfo();
   DrawPoseArrow();
+  if (TheRecorder().IsRecording()) {
+    if (!m_RecordingMark)
+      m_RecordingMark = UiRender().LoadBmpTexture("Main\\Multiplayer\\GamePlayRecorder\\Recording.ifl", "HUD\\");
+    if (m_RecordingMark) UiRender().DrawSprite(m_RecordingMark, 1, 1);
+  }
   DrawPlanningLine();
   for (auto it = m_TimedTexts.begin(); it != m_TimedTexts.end();) {
     UiRender().DrawText2D(it->x, it->y, it->text.c_str(), it->argb, it->font);

@@ -61,6 +61,8 @@ class HudHost {
   virtual bool GroundWindowDoubleClick(int, int) { return false; }
   // Escape with nothing open: the back buffer is kept and the main menu opens.
   virtual void OpenMainMenu() {}
+  // Leaving a playback for the main menu: no game is in progress any more.
+  virtual void ClearGameInProgress() {}
   // The strategic map from the computer button (nothing where refused).
   virtual void OpenStrategicMap() {}
   // The actor stands in one of the current sector's exit zones.
@@ -274,6 +276,8 @@ class MainHud : public Window {
   std::string m_ConcealmentHint;
   std::unique_ptr<TextList> m_InfoText;
   Control* m_DoneButton = nullptr;
+  // The blinking mark in the corner while the game is recorded (loaded once).
+  Texture* m_RecordingMark = nullptr;
 };
 
 // ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----
