@@ -443,7 +443,7 @@ void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
   m_PlayPosition = m_Delay = 0;
   m_Next = 0;
   m_Velocity = 1.0f;
-  m_FollowCamera = true;
+  // The camera switches are the player's: they outlive each playback.
   m_State = m_Repeat || m_PlayOnOpen ? kPlaying : kPaused;
   m_PlayOnOpen = false;
   LogInfo("Recording %s opened: %zu records, %.1f s", m_Name.c_str(), m_Records.size(), m_TotalTime);
