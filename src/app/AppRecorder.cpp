@@ -253,7 +253,8 @@ std::string AppConsoleHost::RecorderCommand(const char* command, const char* nam
     return buf;
   }
   if (sub == "play") {
-    if (rec.IsRecording()) rec.Stop(true);
+    // A recording is written, a playback running ends: the save loads afresh.
+    if (rec.GetState() != GamePlayRecorder::kIdle) rec.Stop(true);
     rec.SetFileName(name);
     // The panel opens paused once the save has loaded: its Play starts the playback.
     if (!rec.OpenRecording(true)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";

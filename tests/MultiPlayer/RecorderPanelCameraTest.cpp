@@ -9,7 +9,7 @@
 
 namespace {
 
-CameraKey Key(float duration, float x) {
+CameraKey FlightKey(float duration, float x) {
   CameraKey k;
   k.duration = duration;
   k.position = {x, 9, 0};
@@ -17,7 +17,7 @@ CameraKey Key(float duration, float x) {
 }
 
 // The old flight along x, a key a second.
-std::vector<CameraKey> OldFlight() { return {Key(0, 0), Key(1, 10), Key(1, 20), Key(1, 30)}; }
+std::vector<CameraKey> OldFlight() { return {FlightKey(0, 0), FlightKey(1, 10), FlightKey(1, 20), FlightKey(1, 30)}; }
 
 // Plays `seconds` of the track in steps of 0.1 s, re-recording a camera held
 // still at y 50 (or only following when not re-recording).

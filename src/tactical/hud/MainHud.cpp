@@ -408,10 +408,12 @@ void MainHud::Draw(float dt) {
   }
   CursorInfo();
   DrawPoseArrow();
+  m_MarkShown = false;
   if (TheRecorder().IsRecording()) {
     if (!m_RecordingMark)
       m_RecordingMark = UiRender().LoadBmpTexture("Main\\Multiplayer\\GamePlayRecorder\\Recording.ifl", "HUD\\");
     if (m_RecordingMark) UiRender().DrawSprite(m_RecordingMark, 1, 1);
+    m_MarkShown = m_RecordingMark != nullptr;
   }
   DrawPlanningLine();
   for (auto it = m_TimedTexts.begin(); it != m_TimedTexts.end();) {

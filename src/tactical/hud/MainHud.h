@@ -220,6 +220,8 @@ class MainHud : public Window {
   // A graph run (a parameter demonstration) is shown: its Done button too
   // (made and dropped with the run, each frame).
   bool IsGraphRunShown() const;
+  // The last draw showed the mark of a game being recorded.
+  bool RecordingMarkShown() const { return m_MarkShown; }
   void ShowGraphRunButton();
   Control* GraphRunDoneButton() const { return m_DoneButton; }
 
@@ -278,6 +280,7 @@ class MainHud : public Window {
   Control* m_DoneButton = nullptr;
   // The blinking mark in the corner while the game is recorded (loaded once).
   Texture* m_RecordingMark = nullptr;
+  bool m_MarkShown = false;
 };
 
 // ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----

@@ -1,0 +1,208 @@
+// The playback panel in the running demo: the firefight recorded (the HUD
+// marks the recording), then "Rec play" opens the panel paused over the
+// level; the mouse plays, pauses, drags the speed knob and seeks forward on
+// the progress bar; the recorded camera is followed, recorded again over
+// the playback and saved; Escape leaves for the main menu.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "MultiPlayer/Recorder.h"
+#include "platform/fs/FileSystem.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/hud/MainHud.h"
+#include "tactical/hud/RecorderPanel.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+std::string PanelFile(const std::string& name) {
+  return plat::fs::Resolve(std::string(kRecordingFolder) + "\\" + name).string();
+}
+
+void DropPanelRecording(const std::string& name) {
+  for (const char* ext : {".sav", ".dsc", ".rcm"}) fs::remove(PanelFile(name + ext));
+  plat::fs::InvalidateCache();
+}
+
+GamePlayRecorder& PanelRec() { return TheRecorder(); }
+
+// "Rec play NAME": the save loads, and the panel opens paused.
+RecorderPanel* OpenPanel(Game& g, const std::string& name) {
+  const std::vector<std::string> out = g.Say("Rec play " + name);
+  EXPECT_TRUE(Has(out, "Playing")) << Joined(out);
+  for (int i = 0; i < 60 && PanelRec().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
+  EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
+  return RecorderPanel::Instance();
+}
+
+// A click in the middle of a control of the panel, with the mouse.
+void ClickPanelControl(Game& g, const Control* c) {
+  ASSERT_TRUE(c);
+  Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2);
+}
+
+// The camera flown along x while the firefight is recorded.
+void RecordPanelFight(Game& g, const std::string& name, float seconds) {
+  DropPanelRecording(name);
+  Unpause(g);
+  TacticalCamera& cam = TheTacticalCamera();
+  cam.SetPosition({-10, 12, -20}, true);
+  cam.SetAngles({-0.6f, 0.2f, 0});
+  ASSERT_TRUE(Has(g.Say("Rec start " + name), "Recording to"));
+  g.Exec("Demo\\Firefight");
+  const int frames = int(seconds / kFrameSeconds);
+  for (int i = 0; i < frames; ++i) {
+    cam.SetPosition({-10 + 8.0f * float(i) / float(frames), 12, -20}, true);
+    g.Frames(1);
+  }
+  ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+}
+
+const Line kPanelLines[] = {
+    // While the game is recorded the HUD shows the blinking mark; not after.
+    {"TheHudMarksARecordingGame",
+     [](Game& g) {
+       ASSERT_TRUE(MainHud::Instance());
+       EXPECT_FALSE(MainHud::Instance()->RecordingMarkShown());
+       RecordPanelFight(g, "panel", 8.0f);
+       EXPECT_EQ(g.RunLog().find("Recording.ifl"), std::string::npos) << "the mark's picture is missing";
+       g.Frames(2);
+       ASSERT_TRUE(MainHud::Instance());
+       EXPECT_FALSE(MainHud::Instance()->RecordingMarkShown());
+       ASSERT_TRUE(Has(g.Say("Rec start mark"), "Recording to"));
+       g.Frames(2);
+       EXPECT_TRUE(MainHud::Instance()->RecordingMarkShown());
+       g.Say("Rec stop");
+       DropPanelRecording("mark");
+     }},
+
+    // Play and Pause by the mouse; the knob dragged to the right end plays at twice the speed.
+    {"ThePanelPlaysPausesAndChangesSpeed",
+     [](Game& g) {
+       RecorderPanel* panel = OpenPanel(g, "panel");
+       ASSERT_TRUE(panel);
+       g.Frames(5);
+       EXPECT_FLOAT_EQ(PanelRec().PlayPosition(), 0.0f) << "the panel opens paused";
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlay));
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPlaying);
+       g.Seconds(1);
+       const float played = PanelRec().PlayPosition();
+       EXPECT_NEAR(played, 1.0f, 0.3f);
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPause));
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+       const float paused = PanelRec().PlayPosition();
+       g.Seconds(1);
+       EXPECT_FLOAT_EQ(PanelRec().PlayPosition(), paused);
+
+       // The knob held and moved to the right end of its track.
+       float kx = 0, ky = 0;
+       panel->KnobPixel(&kx, &ky);
+       const int y = int(ky) + 4;
+       const Control* track = panel->VelocityTrack();
+       MoveMouse(int(kx) + 2, y);
+       g.Frames(2);
+       Button(int(kx) + 2, y, true);
+       g.Frames(2);
+       MoveMouse(track->m_X + track->m_Width + 20, y);
+       g.Frames(3);
+       Button(track->m_X + track->m_Width + 20, y, false);
+       g.Frames(2);
+       EXPECT_NEAR(PanelRec().Velocity(), 2.0f, 0.01f);
+       EXPECT_EQ(panel->ShownSpeed(), "2,0X");
+       Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+       g.Frames(1);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kPlaying);
+       const float before = PanelRec().PlayPosition();
+       g.Seconds(1);
+       EXPECT_NEAR(PanelRec().PlayPosition() - before, 2.0f, 0.3f) << "a second plays two";
+       Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+       g.Frames(1);
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+     }},
+
+    // A click on the progress bar ahead of the time played seeks there;
+    // one behind it does nothing.
+    {"TheProgressBarSeeksForward",
+     [](Game& g) {
+       RecorderPanel* panel = RecorderPanel::Instance();
+       ASSERT_TRUE(panel);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+       const Control* bar = panel->ProgressArea();
+       const float total = PanelRec().TotalTime();
+       const int y = bar->m_Y + bar->m_Height / 2;
+       const float now = PanelRec().PlayPosition();
+       ASSERT_LT(now, 0.5f * total);
+       Click(g, bar->m_X + int(0.75f * float(bar->m_Width)), y);
+       EXPECT_NEAR(PanelRec().PlayPosition(), 0.75f * total, 0.2f) << Joined(g.Say("dev_recorder"));
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+       const float seeked = PanelRec().PlayPosition();
+       Click(g, bar->m_X + int(0.25f * float(bar->m_Width)), y);
+       EXPECT_FLOAT_EQ(PanelRec().PlayPosition(), seeked) << "a seek went back";
+     }},
+
+    // The camera flies the recorded path; with PlayCamera off it is the
+    // player's; RecordCamera records it again over the playback and
+    // SaveCamera writes the new path.
+    {"ThePanelFollowsAndRecordsTheCameraAgain",
+     [](Game& g) {
+       RecorderPanel* panel = OpenPanel(g, "panel");
+       ASSERT_TRUE(panel);
+       ASSERT_TRUE(PanelRec().m_FollowCamera);
+       TacticalCamera& cam = TheTacticalCamera();
+       cam.SetPosition({40, 20, 40}, true);
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlay));
+       g.Seconds(2);
+       EXPECT_NEAR(cam.m_Position.z, -20.0f, 0.1f) << "the camera is on the recorded path";
+       EXPECT_NEAR(cam.m_Position.x, -8.0f, 1.0f);
+
+       // PlayCamera off: the camera stays where the player puts it.
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlayCamera));
+       EXPECT_FALSE(PanelRec().m_FollowCamera);
+       cam.SetPosition({40, 20, 40}, true);
+       g.Seconds(1);
+       EXPECT_NEAR(cam.m_Position.x, 40.0f, 0.01f);
+
+       // RecordCamera on: the rest of the path is where the camera is now.
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwRecordCamera));
+       EXPECT_TRUE(PanelRec().m_RecordCamera);
+       g.Seconds(2);
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwSaveCamera));
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwRecordCamera));
+       EXPECT_FALSE(PanelRec().m_RecordCamera);
+       int moved = 0;
+       for (const CameraKey& k : PanelRec().CameraKeys()) moved += k.position.x == 40.0f && k.position.z == 40.0f;
+       EXPECT_GE(moved, 2) << "no key of the new path";
+       EXPECT_NE(g.RunLog().find("panel.rcm saved"), std::string::npos);
+       // The saved path plays the next time.
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlayCamera));
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwStop));
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kIdle);
+       panel = OpenPanel(g, "panel");
+       ASSERT_TRUE(panel);
+       int saved = 0;
+       for (const CameraKey& k : PanelRec().CameraKeys()) saved += k.position.x == 40.0f && k.position.z == 40.0f;
+       EXPECT_EQ(saved, moved);
+     }},
+
+    // Escape stops the playback and leaves for the main menu.
+    {"EscapeLeavesThePlaybackForTheMainMenu",
+     [](Game& g) {
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(3);
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+       DropPanelRecording("panel");
+     }},
+};
+
+SQ_E2E_LINES(RecorderPanelLines, kPanelLines, "--level", "DEMO", "--seed", "5");
+
+}  // namespace
