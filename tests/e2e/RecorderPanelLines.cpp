@@ -10,6 +10,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "MultiPlayer/Recorder.h"
+#include "app/GameState.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -39,6 +40,7 @@ RecorderPanel* OpenPanel(Game& g, const std::string& name) {
   for (int i = 0; i < 60 && PanelRec().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
   EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
+  EXPECT_EQ(HUDState, ScreenId::RecorderPanel) << "the game's screen state is not the panel's";
   return RecorderPanel::Instance();
 }
 
