@@ -9,8 +9,12 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/GameState.h"
+#include "objects/ObjectModels.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
@@ -191,6 +195,35 @@ const Line kPanelLines[] = {
        int saved = 0;
        for (const CameraKey& k : PanelRec().CameraKeys()) saved += k.position.x == 40.0f && k.position.z == 40.0f;
        EXPECT_EQ(saved, moved);
+     }},
+
+    // ShowAll (its key A) shows the actors the squad does not see; off
+    // again, they hide again with what they hold.
+    {"ShowAllShowsTheActorsTheSquadDoesNotSee",
+     [](Game& g) {
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
+       // The squad sees every raider at this point of the fight: they are
+       // made unseen (the paused playback runs no sight rules).
+       std::vector<ZMonster*> unseen;
+       for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
+         const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+         if (local < 0 || a->SideIndex == local || !a->m_Model) continue;
+         a->m_Perception.SeenBySide[std::size_t(local)] = 0;
+         a->SetVisible(false);
+         if (!a->IsVisible() && !IsModelVisible(a->m_Model)) unseen.push_back(a);
+       }
+       ASSERT_FALSE(unseen.empty()) << "no actor of another side to hide";
+       Key(SDL_SCANCODE_A, SDLK_a);
+       g.Frames(2);
+       EXPECT_TRUE(PanelRec().m_ShowAll);
+       for (ZMonster* a : unseen) EXPECT_TRUE(IsModelVisible(a->m_Model)) << a->Name;
+       Key(SDL_SCANCODE_A, SDLK_a);
+       g.Frames(2);
+       EXPECT_FALSE(PanelRec().m_ShowAll);
+       for (ZMonster* a : unseen) {
+         EXPECT_FALSE(IsModelVisible(a->m_Model)) << a->Name;
+         if (a->InHandsModel) EXPECT_FALSE(IsModelVisible(a->InHandsModel)) << a->Name;
+       }
      }},
 
     // Escape stops the playback and leaves for the main menu.

@@ -307,7 +307,9 @@ void RecorderPanel::HideUnseenActors() {
     if (!s || side == local) continue;
     for (SafeListIter it(s->m_Members); it.Next();) {
       auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>());
-      if (!a || a->IsVisible()) continue;
+      if (!a || local < 0 || std::size_t(local) >= a->m_Perception.SeenBySide.size() ||
+          a->m_Perception.SeenBySide[std::size_t(local)])
+        continue;
       if (a->m_Model) SetModelVisible(a->m_Model, false);
       if (a->InHandsModel) SetModelVisible(a->InHandsModel, false);
     }

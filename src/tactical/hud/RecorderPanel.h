@@ -63,7 +63,6 @@ class RecorderPanel : public Window {
   // The label beside the knob, the times and the percentage as last drawn.
   const std::string& ShownSpeed() const { return m_SpeedText; }
   const std::string& ShownTimes() const { return m_TimesText; }
-  bool PanelHidden() const { return m_PanelHidden; }
   // The local side's portraits, shown and hit over the panel.
   const std::vector<LinkButton*>& Portraits() const { return m_Portraits; }
 
