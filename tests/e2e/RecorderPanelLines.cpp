@@ -10,6 +10,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
@@ -19,6 +20,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/RecorderPanel.h"
+#include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -224,6 +226,23 @@ const Line kPanelLines[] = {
          EXPECT_FALSE(IsModelVisible(a->m_Model)) << a->Name;
          if (a->InHandsModel) EXPECT_FALSE(IsModelVisible(a->InHandsModel)) << a->Name;
        }
+     }},
+
+    // The squad's portraits stand over the playback and take clicks: a
+    // click selects that soldier alone.
+    {"APortraitOverThePanelSelectsItsSoldier",
+     [](Game& g) {
+       RecorderPanel* panel = RecorderPanel::Instance();
+       ASSERT_TRUE(panel);
+       g.Frames(1);
+       ASSERT_GE(panel->Portraits().size(), 2u);
+       const LinkButton* second = panel->Portraits()[1];
+       auto* soldier = static_cast<ZMonster*>(second->m_Actor);
+       ASSERT_TRUE(soldier);
+       Click(g, second->m_X + second->m_Width / 2, second->m_Y + second->m_Height / 2);
+       EXPECT_EQ(MainSelected(), soldier) << soldier->Name;
+       EXPECT_TRUE(soldier->Selected);
+       EXPECT_FALSE(static_cast<ZMonster*>(panel->Portraits()[0]->m_Actor)->Selected);
      }},
 
     // Escape stops the playback and leaves for the main menu.
