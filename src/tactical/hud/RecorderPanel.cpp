@@ -154,7 +154,7 @@ void VelocityPress(Control* c) {
   gPanel->KnobPixel(&kx, &ky);
   const int x = UiController().CursorX();
   // A press beside the knob takes it by its middle.
-  const float knobWidth = PictureWidth(UiRender().LoadBmpTexture(Picture("Pimpa").c_str(), "HUD\\"));
+  const float knobWidth = gPanel->KnobWidth();
   const bool onKnob = x >= int(kx) && x < int(kx + knobWidth);
   c->m_UserFlags[0] = onKnob ? 1 : 0;
   c->m_UserFlags[1] = std::uint8_t(std::clamp(onKnob ? x - int(kx) : int(knobWidth / 2), 0, 255));
@@ -228,8 +228,10 @@ void RecorderPanel::MakeControls() {
   m_Highlight = UiRender().LoadBmpTexture("Main\\Multiplayer\\GamePlayRecorder\\Highlight.sqb", "HUD\\");
 }
 
+float RecorderPanel::KnobWidth() const { return PictureWidth(m_KnobPic); }
+
 void RecorderPanel::KnobPixel(float* x, float* y) const {
-  const float knobWidth = PictureWidth(m_KnobPic);
+  const float knobWidth = KnobWidth();
   const float travel = std::max(0.0f, float(m_Velocity->m_Width) - knobWidth - 2 * kKnobX * UiScaleX());
   *x = float(m_Velocity->m_X) + kKnobX * UiScaleX() + m_Knob * travel;
   *y = float(m_Velocity->m_Y) + kKnobY * UiScaleY();
@@ -246,7 +248,7 @@ void RecorderPanel::UpdateControls() {
   ControllerLink& ctl = UiController();
   if (m_Velocity->m_Held && ctl.LeftButtonDown()) {
     // The held knob sets the speed.
-    const float knobWidth = PictureWidth(m_KnobPic);
+    const float knobWidth = KnobWidth();
     const float left = float(m_Velocity->m_X) + kKnobX * UiScaleX();
     const float travel = std::max(1.0f, float(m_Velocity->m_Width) - knobWidth - 2 * kKnobX * UiScaleX());
     m_Knob = std::clamp((float(ctl.CursorX() - m_Velocity->m_UserFlags[1]) - left) / travel, 0.0f, 1.0f);

@@ -60,6 +60,7 @@ class RecorderPanel : public Window {
   // The knob's place on its track (0..1) and its top-left pixel.
   float KnobPosition() const { return m_Knob; }
   void KnobPixel(float* x, float* y) const;
+  float KnobWidth() const;
   // The label beside the knob, the times and the percentage as last drawn.
   const std::string& ShownSpeed() const { return m_SpeedText; }
   const std::string& ShownTimes() const { return m_TimesText; }
