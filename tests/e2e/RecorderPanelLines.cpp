@@ -199,6 +199,28 @@ const Line kPanelLines[] = {
        EXPECT_EQ(saved, moved);
      }},
 
+    // At the end the recorder stops and the panel stays; Play opens the
+    // same recording again from its start.
+    {"AtTheEndPlayOpensTheRecordingAgain",
+     [](Game& g) {
+       RecorderPanel* panel = RecorderPanel::Instance();
+       ASSERT_TRUE(panel);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+       const Control* bar = panel->ProgressArea();
+       Click(g, bar->m_X + bar->m_Width - 2, bar->m_Y + bar->m_Height / 2);
+       Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+       for (int i = 0; i < 60 && PanelRec().GetState() != GamePlayRecorder::kIdle; ++i) g.Frames(1);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kIdle) << Joined(g.Say("dev_recorder"));
+       ASSERT_EQ(RecorderPanel::Instance(), panel) << "the panel went with the end";
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlay));
+       for (int i = 0; i < 60 && PanelRec().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
+       EXPECT_FLOAT_EQ(PanelRec().PlayPosition(), 0.0f);
+       EXPECT_EQ(PanelRec().Name(), "panel");
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
+       EXPECT_EQ(HUDState, ScreenId::RecorderPanel);
+     }},
+
     // ShowAll (its key A) shows the actors the squad does not see; off
     // again, they hide again with what they hold.
     {"ShowAllShowsTheActorsTheSquadDoesNotSee",
