@@ -267,6 +267,25 @@ const Line kPanelLines[] = {
        EXPECT_FALSE(static_cast<ZMonster*>(panel->Portraits()[0]->m_Actor)->Selected);
      }},
 
+    // The keypad's multiply key puts the panel away (the level stays on the
+    // screen, nothing of the panel takes a click) and brings it back.
+    {"TheKeypadStarPutsThePanelAwayAndBack",
+     [](Game& g) {
+       RecorderPanel* panel = RecorderPanel::Instance();
+       ASSERT_TRUE(panel);
+       const Control* play = panel->Widget(RecorderPanel::rwPlay);
+       const int x = play->m_X + play->m_Width / 2, y = play->m_Y + play->m_Height / 2;
+       Key(SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY);
+       g.Frames(2);
+       EXPECT_EQ(panel->HitTest(x, y, false, true), nullptr);
+       ASSERT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused);
+       Click(g, x, y);
+       EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused) << "the hidden Play took the click";
+       Key(SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY);
+       g.Frames(2);
+       EXPECT_EQ(panel->HitTest(x, y, false, true), play);
+     }},
+
     // Escape stops the playback and leaves for the main menu.
     {"EscapeLeavesThePlaybackForTheMainMenu",
      [](Game& g) {
