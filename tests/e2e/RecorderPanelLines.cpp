@@ -20,6 +20,7 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/RecorderPanel.h"
+#include "ui/HintPopup.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 
@@ -265,6 +266,22 @@ const Line kPanelLines[] = {
        EXPECT_EQ(MainSelected(), soldier) << soldier->Name;
        EXPECT_TRUE(soldier->Selected);
        EXPECT_FALSE(static_cast<ZMonster*>(panel->Portraits()[0]->m_Actor)->Selected);
+     }},
+
+    // The mouse resting on a button shows its hint.
+    {"ARestingMouseShowsTheButtonsHint",
+     [](Game& g) {
+       RecorderPanel* panel = RecorderPanel::Instance();
+       ASSERT_TRUE(panel);
+       const Control* save = panel->Widget(RecorderPanel::rwSaveCamera);
+       MoveMouse(save->m_X + save->m_Width / 2, save->m_Y + save->m_Height / 2);
+       g.Frames(20);
+       ASSERT_TRUE(panel->m_HintPopup);
+       const HintText* hint = panel->m_HintPopup->CurrentHint();
+       ASSERT_TRUE(hint);
+       EXPECT_EQ(hint->m_Text, "Save the camera path");
+       MoveMouse(2, 2);
+       g.Frames(2);
      }},
 
     // The keypad's multiply key puts the panel away (the level stays on the
