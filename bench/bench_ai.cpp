@@ -311,6 +311,9 @@ void BM_AiCoverSearch(benchmark::State& state) {
     }
   });
   paired.Add("game", [&](std::size_t round) {
+    // Every search fresh: the rounds come back to the same places, and the
+    // game keeps an empty answer per place until the level changes.
+    level->NoteChange();
     for (int k = 0; k < 8; ++k) {
       ZMonster* u = unitOf(round, k);
       game[std::size_t(k)] = FindCoverMark(u->m_Position + Vec3(2, 0, 1), u, level);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,54 @@ void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& 
 
 namespace {
 CoverMarkSearch gCoverMarkSearch = nullptr;
+
+// Places from which every straight route to a mark was found blocked by the
+// level's triangles (or no mark was in reach). Such an answer does not
+// depend on the threats, only on the place, the box, the marks and the
+// triangles: it holds while the level's change stamp stays. A soldier with
+// no cover asks again from where he stands on every frame of a warning.
+class NoCoverPlaces {
+ public:
+  struct Key {
+    const CollisionWorld* level = nullptr;
+    std::uint64_t stamp = 0;
+    const CPList* head = nullptr;  // the marks' list (a mark added in front)
+    float at[10] = {};             // place, box, box diagonal
+  };
+  static Key KeyOf(const CollisionWorld* level, const Vec3& from, const BoundBox& box, float diagonal) {
+    Key k;
+    k.level = level;
+    k.stamp = level->ChangeStamp();
+    k.head = level->m_Marks;
+    const float at[10] = {from.x,    from.y,    from.z,    box.min.x, box.min.y,
+                          box.min.z, box.max.x, box.max.y, box.max.z, diagonal};
+    std::memcpy(k.at, at, sizeof at);
+    return k;
+  }
+  bool Has(const Key& k) const {
+    for (const Key& e : kept_)
+      if (Same(e, k)) return true;
+    return false;
+  }
+  void Add(const Key& k) {
+    kept_[next_] = k;
+    next_ = (next_ + 1) % kKept;
+  }
+
+ private:
+  // Compared bit by bit: a place a rounding away is another place.
+  static bool Same(const Key& a, const Key& b) {
+    return a.level == b.level && a.stamp == b.stamp && a.head == b.head && std::memcmp(a.at, b.at, sizeof a.at) == 0;
+  }
+  static constexpr int kKept = 16;
+  Key kept_[kKept];
+  int next_ = 0;
+};
+
+NoCoverPlaces& NoCoverPlacesKept() {
+  static NoCoverPlaces kept;
+  return kept;
+}
 }  // namespace
 
 void SetCoverMarkSearch(CoverMarkSearch search) { gCoverMarkSearch = search; }
@@ -332,6 +381,14 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f), from); });
   threats.Add(MakeThreatFrom(from, danger, 5.0f), from);
   const std::size_t n = threats.at.size();
+  // The away score is never below 0 and each threat adds at most 15 to the
+  // threat score: the first mark with a clear route is taken whatever it
+  // scores (while the threats are fewer than 1e6 / 15). Until then only the
+  // routes decide, so no mark before it needs a score, and a search whose
+  // every route is blocked (the costly case) adds up none.
+  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
+  const NoCoverPlaces::Key place = NoCoverPlaces::KeyOf(level, from, box, s);
+  if (firstBeatsNone && NoCoverPlacesKept().Has(place)) return nullptr;
 
   // The marks 10 to 100 away, in list order, with their unit directions.
   std::vector<NavMark*> marks;
@@ -347,19 +404,16 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
     uz.push_back(u.z);
   }
   const std::size_t m = marks.size();
-  // The away score is never below 0 and each threat adds at most 15 to the
-  // threat score: the first mark with a clear route is taken whatever it
-  // scores (while the threats are fewer than 1e6 / 15). Until then only the
-  // routes decide, so no mark before it needs a score, and a search whose
-  // every route is blocked (the costly case) adds up none.
-  const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
   std::size_t first = 0;
   // Most routes tried from one place run into the same few walls.
   RouteWalls walls;
   if (firstBeatsNone) {
     while (first < m && RouteSegmentCostPast(from, MarkAnchorPoint(marks[first], s), box, walls, level) >= kFar)
       ++first;
-    if (first == m) return nullptr;
+    if (first == m) {
+      if (!walls.metObject) NoCoverPlacesKept().Add(place);
+      return nullptr;
+    }
   }
   // Every mark's away score as the search adds it (threat by threat), and a
   // floor under its threat score: each threat ahead adds c x c or, near the

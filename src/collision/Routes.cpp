@@ -56,6 +56,10 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
       if (wall) {
         walls->tri[walls->next] = wall;
         walls->next = (walls->next + 1) % RouteWalls::kCount;
+      } else if (!w->SweepMeets(from, to, mn, box.max, nullptr, 0)) {
+        // Neither a triangle nor a shortcut of the walk (the leaf table, the
+        // grid's edge): an object's box.
+        walls->metObject = true;
       }
       return kNavImpossible;
     }
