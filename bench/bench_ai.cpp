@@ -311,6 +311,9 @@ void BM_AiCoverSearch(benchmark::State& state) {
     }
   });
   paired.Add("game", [&](std::size_t round) {
+    // Every search fresh: the rounds come back to the same places, and the
+    // game keeps an empty answer per place until the level changes.
+    level->NoteChange();
     for (int k = 0; k < 8; ++k) {
       ZMonster* u = unitOf(round, k);
       game[std::size_t(k)] = FindCoverMark(u->m_Position + Vec3(2, 0, 1), u, level);
@@ -499,20 +502,59 @@ void BM_AiGroundItemSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_AiGroundItemSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A route over the marks from a soldier to the place of another of the
-// other side. The game's search is already its literal form (every node
-// looked at for the two links, nothing kept between searches), so it runs
-// alone: the cost is the graph search's.
+// Where a soldier's route goes on a level whose clutter cuts the marks'
+// links into small pieces (the generated level: its boxes leave the largest
+// piece about 200 marks, so two soldiers of the facing sides are never
+// joined): the farthest mark within 60 m of him that the links join to the
+// mark under him; false when none lies 10 m away or more.
+bool LinkedGoal(CollisionWorld& level, ZMonster* actor, Vec3& goal) {
+  NavGraph* g = level.m_Graph.get();
+  const NavMark* under = level.FindNearestMark(actor->m_Position, 0.4f, 3.0f);
+  if (!g || !under) return false;
+  std::vector<char> seen(std::size_t(g->StartSlot()), 0);
+  std::vector<NavNode*> open;
+  for (int i = 0; i < g->StartSlot(); ++i)
+    if (g->Node(i) && g->Node(i)->mark == under) open.push_back(g->Node(i)), seen[std::size_t(i)] = 1;
+  float best = 100;  // 10 m, squared
+  bool found = false;
+  while (!open.empty()) {
+    NavNode* n = open.back();
+    open.pop_back();
+    const float d = LengthSq(n->mark->position - actor->m_Position);
+    if (d >= best && d <= 3600) best = d, goal = n->mark->position, found = true;
+    for (NavEdge* e = n->edges; e; e = e->next) {
+      NavNode* t = e->target;
+      if (!t || !t->mark || t->index < 0 || t->index >= g->StartSlot() || seen[std::size_t(t->index)]) continue;
+      seen[std::size_t(t->index)] = 1;
+      open.push_back(t);
+    }
+  }
+  return found;
+}
+
+// A route over the marks from a soldier: on DEMO to the place of another of
+// the other side, on the generated level to the far end of the marks linked
+// to his. The game's search is already its literal form (every node looked
+// at for the two links, nothing kept between searches), so it runs alone:
+// the cost is the graph search's.
 void BM_AiMarkRoute(benchmark::State& state) {
   AiBenchSides s(int(state.range(0)), 32);
   std::vector<ZMonster*>& all = s.Actors();
+  std::vector<std::pair<ZMonster*, Vec3>> trips;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    Vec3 goal = all[(k + 5) % all.size()]->m_Position;
+    if (state.range(0) == 0 || LinkedGoal(*CurrentCollisionWorld(), all[k], goal)) trips.emplace_back(all[k], goal);
+  }
+  if (trips.empty()) {
+    state.SkipWithError("no soldier has marks linked to his own 10 m away");
+    return;
+  }
   std::size_t round = 0;
   int found = 0, steps = 0;
   for (auto _ : state) {
-    ZMonster* from = all[(round * 2) % all.size()];
-    ZMonster* to = all[(round * 2 + 5) % all.size()];
+    const auto& [from, goal] = trips[(round * 2) % trips.size()];
     ++round;
-    QueuedAction* route = FindMarkRoute(from, to->m_Position, 0);
+    QueuedAction* route = FindMarkRoute(from, goal, 0);
     found += route ? 1 : 0;
     for (QueuedAction* a = route; a; a = a->next) ++steps;
     FreeActionList(&route);
@@ -520,6 +562,7 @@ void BM_AiMarkRoute(benchmark::State& state) {
   const double rounds = double(std::max<std::size_t>(round, 1));
   state.counters["found"] = found / rounds;
   state.counters["steps"] = steps / rounds;
+  state.counters["trips"] = double(trips.size());
 }
 BENCHMARK(BM_AiMarkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,16 +101,64 @@ const LevelMarkOrder& MarkOrderOf(const CollisionWorld* level) {
 // horizontally (a mark whose anchor for `anchorScale` lies there too), in
 // the level's list order, gathered from the cells of the level's mark grid;
 // false when the level's list is not in grid-recoverable order.
-bool GatherMarksNear(const CollisionWorld* level, const Vec3& p, float radius, float anchorScale,
-                     std::vector<NavMark*>& out) {
-  out.clear();
+// The cells of the level's mark grid that hold every mark near a point (see
+// GatherMarksNear); false when the list is not in grid-recoverable order.
+bool MarkCellsNear(const CollisionWorld* level, const Vec3& p, float radius, float anchorScale, int& x0, int& x1,
+                   int& z0, int& z1) {
   const LevelMarkOrder& order = MarkOrderOf(level);
   if (!order.ordered) return false;
   // The grid holds a mark by its centre; a little more for rounding.
   const float r =
       radius + order.widest * (std::fabs(anchorScale) + std::fabs(level->m_MarkScale)) + 0.01f + radius * 1e-5f;
-  const int x0 = level->MarkCellOf(p.x - r), x1 = level->MarkCellOf(p.x + r);
-  const int z0 = level->MarkCellOf(p.z - r), z1 = level->MarkCellOf(p.z + r);
+  x0 = level->MarkCellOf(p.x - r), x1 = level->MarkCellOf(p.x + r);
+  z0 = level->MarkCellOf(p.z - r), z1 = level->MarkCellOf(p.z + r);
+  return true;
+}
+
+// Whether the marks near a point are every mark of the level's list (the
+// reach covers the grid, or the list is not in grid order).
+bool MarksNearAreTheWholeList(const CollisionWorld* level, const Vec3& p, float radius, float anchorScale) {
+  int x0, x1, z0, z1;
+  constexpr int kLast = CollisionWorld::kGrid - 1;
+  return !MarkCellsNear(level, p, radius, anchorScale, x0, x1, z0, z1) ||
+         (x0 == 0 && z0 == 0 && x1 == kLast && z1 == kLast);
+}
+
+// The level's marks in list order with their positions side by side (the
+// cover search reads every position of a small level's marks on each
+// search), made again when the level's change stamp or list head changes.
+// A mark keeps its place once the level is loaded (the loader settles them
+// on the ground before anything searches).
+struct LevelMarkTable {
+  const CollisionWorld* level = nullptr;
+  std::uint64_t stamp = 0;
+  const CPList* head = nullptr;
+  std::vector<NavMark*> marks;
+  std::vector<float> x, y, z;
+};
+
+const LevelMarkTable& MarkTableOf(const CollisionWorld* level) {
+  static LevelMarkTable table;
+  if (table.level == level && table.stamp == level->ChangeStamp() && table.head == level->m_Marks) return table;
+  table.level = level;
+  table.stamp = level->ChangeStamp();
+  table.head = level->m_Marks;
+  table.marks.clear(), table.x.clear(), table.y.clear(), table.z.clear();
+  for (const CPList* n = level->m_Marks; n; n = n->next)
+    if (n->mark) {
+      table.marks.push_back(n->mark);
+      table.x.push_back(n->mark->position.x);
+      table.y.push_back(n->mark->position.y);
+      table.z.push_back(n->mark->position.z);
+    }
+  return table;
+}
+
+bool GatherMarksNear(const CollisionWorld* level, const Vec3& p, float radius, float anchorScale,
+                     std::vector<NavMark*>& out) {
+  out.clear();
+  int x0, x1, z0, z1;
+  if (!MarkCellsNear(level, p, radius, anchorScale, x0, x1, z0, z1)) return false;
   constexpr int kLast = CollisionWorld::kGrid - 1;
   if (x0 == 0 && z0 == 0 && x1 == kLast && z1 == kLast) {
     // Every cell: the list itself, already in order.
@@ -315,6 +364,54 @@ void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& 
 
 namespace {
 CoverMarkSearch gCoverMarkSearch = nullptr;
+
+// Places from which every straight route to a mark was found blocked by the
+// level's triangles (or no mark was in reach). Such an answer does not
+// depend on the threats, only on the place, the box, the marks and the
+// triangles: it holds while the level's change stamp stays. A soldier with
+// no cover asks again from where he stands on every frame of a warning.
+class NoCoverPlaces {
+ public:
+  struct Key {
+    const CollisionWorld* level = nullptr;
+    std::uint64_t stamp = 0;
+    const CPList* head = nullptr;  // the marks' list (a mark added in front)
+    float at[10] = {};             // place, box, box diagonal
+  };
+  static Key KeyOf(const CollisionWorld* level, const Vec3& from, const BoundBox& box, float diagonal) {
+    Key k;
+    k.level = level;
+    k.stamp = level->ChangeStamp();
+    k.head = level->m_Marks;
+    const float at[10] = {from.x,    from.y,    from.z,    box.min.x, box.min.y,
+                          box.min.z, box.max.x, box.max.y, box.max.z, diagonal};
+    std::memcpy(k.at, at, sizeof at);
+    return k;
+  }
+  bool Has(const Key& k) const {
+    for (const Key& e : kept_)
+      if (Same(e, k)) return true;
+    return false;
+  }
+  void Add(const Key& k) {
+    kept_[next_] = k;
+    next_ = (next_ + 1) % kKept;
+  }
+
+ private:
+  // Compared bit by bit: a place a rounding away is another place.
+  static bool Same(const Key& a, const Key& b) {
+    return a.level == b.level && a.stamp == b.stamp && a.head == b.head && std::memcmp(a.at, b.at, sizeof a.at) == 0;
+  }
+  static constexpr int kKept = 16;
+  Key kept_[kKept];
+  int next_ = 0;
+};
+
+NoCoverPlaces& NoCoverPlacesKept() {
+  static NoCoverPlaces kept;
+  return kept;
+}
 }  // namespace
 
 void SetCoverMarkSearch(CoverMarkSearch search) { gCoverMarkSearch = search; }
@@ -332,34 +429,47 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f), from); });
   threats.Add(MakeThreatFrom(from, danger, 5.0f), from);
   const std::size_t n = threats.at.size();
-
-  // The marks 10 to 100 away, in list order, with their unit directions.
-  std::vector<NavMark*> marks;
-  std::vector<float> ux, uy, uz;
-  for (NavMark* q : LevelMarksNear(level, from, 100.0f, 0.0f)) {
-    const Vec3 v = q->position - from;
-    const float lenSq = LengthSq(v);
-    if (lenSq < 100 || lenSq > 10000) continue;
-    const Vec3 u = v * (1.0f / std::sqrt(lenSq));
-    marks.push_back(q);
-    ux.push_back(u.x);
-    uy.push_back(u.y);
-    uz.push_back(u.z);
-  }
-  const std::size_t m = marks.size();
   // The away score is never below 0 and each threat adds at most 15 to the
   // threat score: the first mark with a clear route is taken whatever it
   // scores (while the threats are fewer than 1e6 / 15). Until then only the
   // routes decide, so no mark before it needs a score, and a search whose
   // every route is blocked (the costly case) adds up none.
   const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
+  const NoCoverPlaces::Key place = NoCoverPlaces::KeyOf(level, from, box, s);
+  if (firstBeatsNone && NoCoverPlacesKept().Has(place)) return nullptr;
+
+  // The marks 10 to 100 away, in list order, with their unit directions.
+  std::vector<NavMark*> marks;
+  std::vector<float> ux, uy, uz;
+  auto take = [&](NavMark* q, const Vec3& position) {
+    const Vec3 v = position - from;
+    const float lenSq = LengthSq(v);
+    if (lenSq < 100 || lenSq > 10000) return;
+    const Vec3 u = v * (1.0f / std::sqrt(lenSq));
+    marks.push_back(q);
+    ux.push_back(u.x);
+    uy.push_back(u.y);
+    uz.push_back(u.z);
+  };
+  if (MarksNearAreTheWholeList(level, from, 100.0f, 0.0f)) {
+    const LevelMarkTable& t = MarkTableOf(level);
+    const std::size_t all = t.marks.size();
+    marks.reserve(all), ux.reserve(all), uy.reserve(all), uz.reserve(all);
+    for (std::size_t i = 0; i < all; ++i) take(t.marks[i], Vec3(t.x[i], t.y[i], t.z[i]));
+  } else {
+    for (NavMark* q : LevelMarksNear(level, from, 100.0f, 0.0f)) take(q, q->position);
+  }
+  const std::size_t m = marks.size();
   std::size_t first = 0;
   // Most routes tried from one place run into the same few walls.
   RouteWalls walls;
   if (firstBeatsNone) {
     while (first < m && RouteSegmentCostPast(from, MarkAnchorPoint(marks[first], s), box, walls, level) >= kFar)
       ++first;
-    if (first == m) return nullptr;
+    if (first == m) {
+      if (!walls.metObject) NoCoverPlacesKept().Add(place);
+      return nullptr;
+    }
   }
   // Every mark's away score as the search adds it (threat by threat), and a
   // floor under its threat score: each threat ahead adds c x c or, near the

@@ -288,6 +288,7 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
   for (CollideTri* t : created) t->stamp = m_QueryStamp;
   if (version == 2) ComputeCellSpans();
   BuildSegmentTree();
+  NoteChange();
   return true;
 }
 

@@ -49,7 +49,13 @@ Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s) {
   return &moved;
 }
 
-CollisionWorld::CollisionWorld() = default;
+CollisionWorld::CollisionWorld() { NoteChange(); }
+
+void CollisionWorld::NoteChange() {
+  // One count for every world, so that a stamp never comes back.
+  static std::uint64_t changes = 0;
+  m_ChangeStamp = ++changes;
+}
 
 CollisionWorld::~CollisionWorld() {
   if (gCurrentWorld == this) gCurrentWorld = nullptr;
@@ -225,6 +231,7 @@ void CollisionWorld::TakeOut(const CollisionObject* owner, const CollideTri* onl
           if (!tri || (only ? tri != only : tri->owner != owner)) continue;
           *list = PoolNew<TriCellRef>(CellKey(x, z, t, i), tri, *list);
           l.slots[i] = nullptr;
+          NoteChange();
           if (m_SegmentTree) m_SegmentTree->SlotChanged(tri, nullptr);
         }
       }
@@ -239,6 +246,7 @@ void CollisionWorld::PutBackTriangles(TriCellRef** list) {
       r->tri->stamp = 0;
       if (m_SegmentTree) m_SegmentTree->SlotChanged(*slot, r->tri);
       *slot = r->tri;
+      NoteChange();
     }
     PoolDelete(r);
   }
@@ -246,6 +254,7 @@ void CollisionWorld::PutBackTriangles(TriCellRef** list) {
 
 void CollisionWorld::LinkModel(CollisionObject* model) {
   if (!m_Grid || !model) return;
+  NoteChange();
   const int x0 = CellOf(model->m_BoxMin.x), x1 = CellOf(model->m_BoxMax.x);
   const int z0 = CellOf(model->m_BoxMin.z), z1 = CellOf(model->m_BoxMax.z);
   for (int x = x0; x <= x1; ++x)
@@ -254,6 +263,7 @@ void CollisionWorld::LinkModel(CollisionObject* model) {
 
 void CollisionWorld::UnlinkModel(CollisionObject* model) {
   if (!m_Grid || !model) return;
+  NoteChange();
   for (int x = 0; x < kGrid; ++x)
     for (int z = 0; z < kGrid; ++z)
       for (ModelDistNode** p = &m_Grid[x][z].models; *p;) {
@@ -268,6 +278,7 @@ void CollisionWorld::UnlinkModel(CollisionObject* model) {
 }
 
 void CollisionWorld::FreeGrid() {
+  NoteChange();
   m_SegmentTree.reset();
   if (!m_Grid) return;
   for (int x = 0; x < kGrid; ++x)
@@ -296,6 +307,7 @@ void CollisionWorld::FreeGrid() {
 }
 
 bool CollisionWorld::BuildSegmentTree() {
+  NoteChange();
   m_SegmentTree.reset();
   auto tree = std::make_unique<SegmentTree>();
   if (!m_Grid || !tree->Build(*this)) return false;
@@ -303,7 +315,10 @@ bool CollisionWorld::BuildSegmentTree() {
   return true;
 }
 
-void CollisionWorld::DropSegmentTree() { m_SegmentTree.reset(); }
+void CollisionWorld::DropSegmentTree() {
+  NoteChange();
+  m_SegmentTree.reset();
+}
 
 void CollisionWorld::FreeLightmapPlanes() {
   if (m_Grid)

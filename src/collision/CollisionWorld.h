@@ -222,6 +222,16 @@ class CollisionWorld {
   // that nothing stale can equal the new one.
   std::uint32_t NextQueryStamp();
 
+  // A value that changes whenever the level's triangles in the cells (a door
+  // shown or hidden, a pane broken), the linked models' lists, the marks or
+  // the loaded content change; no two worlds (nor one world before and after
+  // a load) share one. An answer worked out from the triangles and marks
+  // alone holds while it stays. Objects that move their box without being
+  // linked again (physics, the scene's own lists) do not change it: an answer
+  // that met a model must not be kept by it.
+  std::uint64_t ChangeStamp() const { return m_ChangeStamp; }
+  void NoteChange();
+
   // ---- segment queries ----
   // The answers are those of the grid walk (TraceSegmentCells) to the bit:
   // the same nearest triangle or model, ties going to the one the walk meets
@@ -325,6 +335,7 @@ class CollisionWorld {
   // loaded one after another; the grid is large).
   std::unique_ptr<GridCell[][kGrid]> m_SpareGrid;
   std::unique_ptr<SegmentTree> m_SegmentTree;
+  std::uint64_t m_ChangeStamp = 0;
 
  public:
   // Scratch of the tree queries that need the walk's order of cells (ties,

@@ -216,6 +216,7 @@ bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std:
 }
 
 void CollisionWorld::ReadLeafTable(const std::vector<std::uint8_t>* leafs) {
+  NoteChange();
   if (!m_LeafTable) m_LeafTable = std::make_unique<std::uint32_t[]>(kLeafWords);
   std::memset(m_LeafTable.get(), 0, sizeof(std::uint32_t) * kLeafWords);
   if (!leafs) return;
@@ -236,6 +237,7 @@ void CollisionWorld::ReadLeafTable(const std::vector<std::uint8_t>* leafs) {
 }
 
 void CollisionWorld::FreeMarks() {
+  NoteChange();
   for (CPList*(*grid)[kGrid] : {m_MarkGrid.get(), m_ChildMarkGrid.get()}) {
     if (!grid) continue;
     for (int x = 0; x < kGrid; ++x)
@@ -255,6 +257,7 @@ void CollisionWorld::FreeMarks() {
 }
 
 void CollisionWorld::InsertMark(NavMark* mark) {
+  NoteChange();
   if (!m_MarkGrid || !mark) return;
   const Vec3 c = mark->Centre(m_MarkScale);
   CPList*& cell = m_MarkGrid[MarkCellOf(c.x)][MarkCellOf(c.z)];
@@ -267,6 +270,7 @@ void CollisionWorld::InsertMark(NavMark* mark) {
 }
 
 void CollisionWorld::RemoveMark(NavMark* mark) {
+  NoteChange();
   if (!m_MarkGrid || !mark) return;
   const Vec3 c = mark->Centre(m_MarkScale);
   const int cx = MarkCellOf(c.x), cz = MarkCellOf(c.z);

@@ -47,20 +47,28 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
   // The short ground test first: a leg whose middle stands over no ground
   // fails whatever the sweep finds (a door list is the sweep's to fill).
   const bool groundFirst = !doors && d > 2;
-  if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
   if (walls) {
-    // Without doors: the sweep's answer is only blocked or not.
+    // Without doors: the sweep's answer is only blocked or not. Legs from
+    // one place mostly run into the walls that stopped the last ones, which
+    // answers sooner than the ground test; neither changes anything, and the
+    // walls change only with a full sweep, which both must let pass first.
     if (w->SweepMeets(from, to, mn, box.max, walls->tri, RouteWalls::kCount)) return kNavImpossible;
+    if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
     CollideTri* wall = nullptr;
     if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
       if (wall) {
         walls->tri[walls->next] = wall;
         walls->next = (walls->next + 1) % RouteWalls::kCount;
+      } else if (!w->SweepMeets(from, to, mn, box.max, nullptr, 0)) {
+        // Neither a triangle nor a shortcut of the walk (the leaf table, the
+        // grid's edge): an object's box.
+        walls->metObject = true;
       }
       return kNavImpossible;
     }
-  } else if (SweptBlocked(*w, from, to, mn, box.max, doors)) {
-    return kNavImpossible;
+  } else {
+    if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+    if (SweptBlocked(*w, from, to, mn, box.max, doors)) return kNavImpossible;
   }
   if (!groundFirst && d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
   return d;

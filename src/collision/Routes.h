@@ -27,6 +27,9 @@ struct RouteWalls {
   static constexpr int kCount = 4;
   const CollideTri* tri[kCount] = {};
   int next = 0;
+  // Some sweep was stopped by an object's box rather than by the level's
+  // triangles: objects move without changing the world's change stamp.
+  bool metObject = false;
 };
 // RouteSegmentCost, the same answer; a sweep that surely meets one of the
 // walls is not made, and a wall that stops a sweep joins them.

@@ -14,9 +14,12 @@
 #include "ai/PositionQueries.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiUnit.h"
+#include "collision/CollisionObject.h"
+#include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
+#include "collision/SweepBox.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
@@ -252,6 +255,69 @@ TEST_F(Positions, CoverFromTheGridIsTheWholeListsCover) {
     w.actors.mp.RemoveMember(unit->SideIndex, unit);
   }
   EXPECT_GT(found, 6);
+}
+
+// A crate that moves its box without linking itself again, as physics
+// moves objects.
+class SlidingCrate : public CollisionObject {
+ public:
+  explicit SlidingCrate(const Vec3& at) {
+    m_Collidable = true;
+    m_ClassMask = 2;
+    Put(at);
+  }
+  void Put(const Vec3& at) {
+    box.Build({-0.6f, 0, -0.3f}, {0.6f, 2.0f, 0.3f}, at, at);
+    m_BoxMin = at + Vec3(-0.6f, 0, -0.3f);
+    m_BoxMax = at + Vec3(0.6f, 2.0f, 0.3f);
+  }
+  const SweepBox* ObjectBox() const override { return &box; }
+  SweepBox box;
+};
+
+// A unit in the hut, whose only way out to marks in reach is the door:
+// asked again and again from one place, the search keeps to the whole
+// search's answer while the door opens and shuts and while a crate that
+// stands in the doorway slides aside without the level being told.
+TEST_F(Positions, CoverFromOnePlaceFollowsTheDoorAndObjects) {
+  HeadlessWorld& level = w.Level();
+  ASSERT_GT(level.SwitchCount(), 0);
+  Vec3 at;
+  DropPointToGround(Vec3(-17.5f, 2.0f, -16.0f), at, &level);
+  ZMonster* unit = w.Make("Unit", bots, at);
+  std::vector<ZMonster*> hostiles{w.Make("Hostile", 0, Vec3(-17, 0, 5))};
+  const Vec3 danger = at + Vec3(0, 0, 2);
+  SlidingCrate crate(Vec3(-17.5f, at.y, -20.0f));
+  bool crateLinked = false;
+  struct Step {
+    const char* what;
+    bool switchDoor;
+    int crate;  // 0 as it is, 1 linked into the doorway, 2 slid aside, 3 unlinked
+    bool found;
+  } steps[] = {
+      {"door shut", false, 0, false},
+      {"door shut, asked again", false, 0, false},
+      {"door opened", true, 0, true},
+      {"door shut again", true, 0, false},
+      {"door opened again", true, 0, true},
+      {"a crate in the doorway", false, 1, false},
+      {"the crate asked about again", false, 0, false},
+      {"the crate slid aside, the level not told", false, 2, true},
+      {"the crate back in the doorway, the level not told", false, 3, false},
+  };
+  for (const Step& st : steps) {
+    if (st.switchDoor) ASSERT_TRUE(level.SwitchDoor(0)) << st.what;
+    if (st.crate == 1) {
+      level.LinkModel(&crate);
+      crateLinked = true;
+    }
+    if (st.crate == 2) crate.Put(Vec3(-11.0f, at.y, -24.0f));
+    if (st.crate == 3) crate.Put(Vec3(-17.5f, at.y, -20.0f));
+    NavMark* written = WrittenCoverMark(danger, unit, hostiles);
+    EXPECT_EQ(written != nullptr, st.found) << st.what;
+    EXPECT_EQ(FindCoverMark(danger, unit), written) << st.what;
+  }
+  if (crateLinked) level.UnlinkModel(&crate);
 }
 
 TEST_F(Positions, NoCoverWhenEveryMarkIsOutOfRange) {
