@@ -266,7 +266,8 @@ class Firefight {
     Vec3 centre;
     raider_->GetCentrePosition(centre);
     shooter_->m_Queue.FireAt(raider_, centre, true, false, false);
-    while (shooter_->m_Queue.Actions && shooter_->m_Queue.Actions->WType != akAim) shooter_->m_Queue.PopAction();
+    while (shooter_->m_Queue.Actions && shooter_->m_Queue.Actions->WType != ActionKind::akAim)
+      shooter_->m_Queue.PopAction();
     if (QueuedAction* aim = shooter_->m_Queue.Actions) aim->Time = 0;
     return shooter_->m_Queue.Actions;
   }

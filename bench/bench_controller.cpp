@@ -343,7 +343,7 @@ void BM_MovePreview(benchmark::State& state) {
       const auto t0 = Clock::now();
       c.PreviewOrder(&record, false);
       us.push_back(bench::Since(t0));
-      walks += record.Kind == akStep;
+      walks += record.Kind == ActionKind::akStep;
     }
   }
   state.SetItemsProcessed(state.iterations());

@@ -270,7 +270,8 @@ void HitTheGround(ZMonster* unit, const Vec3& origin, float seconds) {
 void EndHitTheGround(ZMonster* unit) {
   unit->BodyInfo.m_LegsHold = true;
   unit->BodyInfo.m_LegsDamaged = false;
-  if (unit->m_Queue.Actions && (unit->m_Queue.Actions->WType == akStep || unit->m_Queue.Actions->WType == akTurn))
+  if (unit->m_Queue.Actions &&
+      (unit->m_Queue.Actions->WType == ActionKind::akStep || unit->m_Queue.Actions->WType == ActionKind::akTurn))
     unit->m_Queue.ClearActions(false);
 }
 

@@ -81,7 +81,7 @@ void EnemySeen(int side, int group, ZMonster* a, ZMonster* e) {
     if (a->m_Path.m_EmergencyPlan && a->m_Path.m_EmergencyPlan->m_Tasks && a->m_Path.m_EmergencyPlan->m_TimeLeft > 1.0f)
       return;
   }
-  if (!easier && a->m_Queue.Actions && a->m_Queue.Actions->WType == akHold && InSightOf(a, e->SideIndex) &&
+  if (!easier && a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akHold && InSightOf(a, e->SideIndex) &&
       Vec3Distance(a->m_Position, e->m_Position) < 15.0f && a->m_Perception.CanSee(e, false))
     a->m_Queue.ClearActions(false);
   SideAi* s = AiSide(side);

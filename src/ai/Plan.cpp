@@ -199,7 +199,7 @@ void SubPlan::AddUnit(ZMonster* actor) {
   u->m_Timer = (RandomFloat() + 1) * 2;
   if (!actor->m_Queue.Actions) {
     QueueAim(*actor);
-    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == akHold)
+    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == ActionKind::akHold)
       actor->m_Queue.Actions->Time = actor->m_Queue.Actions->InitTime = u->m_Timer;
   }
 }
@@ -255,7 +255,7 @@ void SubPlan::OnEnemySeen(ZMonster* enemy) {
     ZMonster* actor = u->Actor();
     if (!actor) continue;
     if (u->m_Tasks && u->m_Tasks->OnEnemySeen) u->m_Tasks->OnEnemySeen(actor, u->m_Tasks, enemy);
-    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == akHold && enemy &&
+    if (actor->m_Queue.Actions && actor->m_Queue.Actions->WType == ActionKind::akHold && enemy &&
         actor->m_Perception.CanSee(enemy, false)) {
       actor->m_Queue.ClearActions(false);
       u->m_Timer = 0;

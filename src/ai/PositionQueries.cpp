@@ -581,12 +581,12 @@ QueuedAction* FindMarkRoute(ZMonster* actor, const Vec3& goal, int walkType) {
         NavMark* mark = nullptr;
         NavNode* before = NavGraph::StepPath(start, n, &mark);
         if (!mark) break;
-        QueuedAction* step = NewQueuedAction(akStep);
+        QueuedAction* step = NewQueuedAction(ActionKind::akStep);
         if (!step) break;
         const Vec3 origin = MarkAnchorPoint(mark, s);
         step->Destination = p;
         step->Origin = origin;
-        step->Options = actor->SelectMoveAnimState(0, walkType, actor->CurrentPose, false);
+        step->Options = actor->SelectMoveAnimState(ActionKind::akStep, walkType, actor->CurrentPose, false);
         SetActionDuration(actor, step);
         step->next = list;
         list = step;
@@ -605,7 +605,7 @@ void KeepMoveSteps(QueuedAction** list) {
   if (!list) return;
   QueuedAction** p = list;
   while (QueuedAction* a = *p) {
-    if (a->WType == akStep) {
+    if (a->WType == ActionKind::akStep) {
       p = &a->next;
       continue;
     }

@@ -50,7 +50,7 @@ void DropOwnRouteTests(ZMonster* a, void* plan) {
 
 // The short hold of a unit with nothing to do (breakable as its kind is).
 void QueueRetreatHold(ZMonster* a) {
-  QueuedAction* hold = NewQueuedAction(akHold);
+  QueuedAction* hold = NewQueuedAction(ActionKind::akHold);
   if (!hold) return;
   hold->Time = hold->InitTime = 3 * RandomFloat();
   hold->Destination = hold->Origin = a->m_Position;

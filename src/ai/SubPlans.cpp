@@ -882,7 +882,7 @@ bool CoverPairSubPlan::CoverCompromised(float dt) {
   ZMonster* leader = m_Leader->Actor();
   const bool atCover = IsAtMark(m_CoverMark, leader);
   const QueuedAction* head = leader->m_Queue.Actions;
-  if ((!head || head->WType == akHold) && atCover) {
+  if ((!head || head->WType == ActionKind::akHold) && atCover) {
     for (AiUnit* e = m_Enemies; e; e = e->m_Next)
       if (ZMonster* x = e->Actor(); x && x->m_Perception.CanSee(leader, false)) return true;
     return false;

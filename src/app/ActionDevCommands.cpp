@@ -67,7 +67,7 @@ void DevUse(int argc, char** argv) {
   if (argc != 3 || !DevNumber(argv[2], n) || !w || n < 0 || n >= float(w->SwitchCount()))
     return ConsolePrintf("Usage: dev_use WHO DOOR   (0..%d, as dev_door numbers them)", w ? w->SwitchCount() - 1 : -1);
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    QueuedAction* door = NewQueuedAction(akDoor);
+    QueuedAction* door = NewQueuedAction(ActionKind::akDoor);
     if (!door) return;
     Vec3 at;
     a->m_Queue.GetQueuedEndPosition(at);
@@ -121,7 +121,7 @@ void DevQueue(int argc, char** argv) {
                   CountActions(a->m_Queue.Actions));
     int i = 0;
     for (const QueuedAction* q = a->m_Queue.Actions; q && i < 40; q = q->next, ++i)
-      ConsolePrintf("  %2d %-9s %6.2f/%-6.2f %d (%.1f %.1f %.1f)", i, names[q->WType], double(q->Time),
+      ConsolePrintf("  %2d %-9s %6.2f/%-6.2f %d (%.1f %.1f %.1f)", i, names[KindNumber(q->WType)], double(q->Time),
                     double(q->InitTime), q->Options.Int(), double(q->Destination.x), double(q->Destination.y),
                     double(q->Destination.z));
   }

@@ -143,7 +143,7 @@ bool AppConsoleHost::ShockMainActor() {
   ZMonster* a = MainSelected();
   if (!a) return false;
   a->m_Queue.ClearActions(true);
-  QueuedAction* shock = NewQueuedAction(akHitReaction);
+  QueuedAction* shock = NewQueuedAction(ActionKind::akHitReaction);
   if (!shock) return false;
   shock->Time = shock->InitTime = 10.0f;
   shock->Origin = shock->Destination = a->m_Position;

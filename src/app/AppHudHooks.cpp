@@ -222,13 +222,13 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
   if (!a) return q;
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     if (!q.any) {
-      q.firstKind = n->WType;
+      q.firstKind = KindNumber(n->WType);
       q.firstOption = n->Options.Int();
     }
     q.any = true;
     // A time still to come from the animation counts nothing yet.
     if (n->Time != kTimeFromAnimation && std::isfinite(n->Time) && n->Time > 0) q.time += n->Time;
-    if (n->WType != akHold) q.allHold = false;
+    if (n->WType != ActionKind::akHold) q.allHold = false;
   }
   return q;
 }

@@ -130,7 +130,7 @@ std::string DigestLine(const ZMonster& a, bool placesOnly) {
   std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
   line += buf;
   for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next)
-    if (IsReplicatedAction(*q)) line += std::to_string(q->WType) + ",";
+    if (IsReplicatedAction(*q)) line += std::to_string(KindNumber(q->WType)) + ",";
   return line;
 }
 

@@ -116,7 +116,7 @@ bool TidyQueueAfterTravel(ActionQueueState& q) {
   QueuedAction* leave = nullptr;
   QueuedAction** link = &q.Actions;
   for (QueuedAction* n = *link; n; n = *link) {
-    if (!leave && n->WType == akLeaveSector) {
+    if (!leave && n->WType == ActionKind::akLeaveSector) {
       *link = n->next;
       n->next = nullptr;
       leave = n;

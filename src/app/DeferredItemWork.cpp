@@ -75,7 +75,7 @@ bool AutoReloadBestClip(ZMonster* actor) {
   if (Controller* c = TheController()) c->HandleMouse(true);
   ZMonster* main = MainSelected();
   if (main && main->m_Queue.IsPlanningOrders()) {
-    QueuedAction* again = MakeQueuedAction(actor, akDeferred, actor->m_Position, actor->m_Position, 0);
+    QueuedAction* again = MakeQueuedAction(actor, ActionKind::akDeferred, actor->m_Position, actor->m_Position, 0);
     if (again) again->Options = 1;
   }
   return loaded;

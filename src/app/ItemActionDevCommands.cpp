@@ -230,7 +230,7 @@ void DevTreat(int argc, char** argv) {
     const Vec3 d = a->m_Position - patient->m_Position;
     const float len = std::sqrt(LengthSq(d));
     if (a != patient && len > 1.2f) a->m_Queue.QueueMoveTo(patient->m_Position + d * (1.0f / len), a->m_CurWalkType, 0);
-    QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, a->m_Position, patient->m_Position, -1);
+    QueuedAction* n = MakeQueuedAction(nullptr, ActionKind::akFirstAid, a->m_Position, patient->m_Position, -1);
     if (!n) continue;
     n->Options = ActionWord::Actor(patient);
     n->Options1 = 1;

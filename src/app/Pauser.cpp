@@ -54,7 +54,7 @@ void FollowHardPause(bool on) {
 // The kind of the actor's first queued action, -1 for an empty queue.
 int FirstActionKind(WorldObject* o) {
   const ZMonster* a = AsActor(o);
-  return a && a->m_Queue.Actions ? a->m_Queue.Actions->WType : -1;
+  return a && a->m_Queue.Actions ? KindNumber(a->m_Queue.Actions->WType) : -1;
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ void DevActorPath(int argc, char** argv) {
   int count = 0;
   for (QueuedAction* q = list; q; q = q->next, ++count) {
     ConsolePrint(("  " + DescribePathAction(q)).c_str());
-    if (q->WType != akTurn) g_path.push_back(q->Destination);
+    if (q->WType != ActionKind::akTurn) g_path.push_back(q->Destination);
   }
   ConsolePrintf("%s: %d actions for %s (nothing walks them yet).", argv[0], count, DevActorName(a));
   FreeActionList(&list);

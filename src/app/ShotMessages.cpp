@@ -142,7 +142,7 @@ bool ReceiveShotMessage(const GameMessage& message) {
     }
   }
   const QueuedAction* next = shooter->m_Queue.Actions ? shooter->m_Queue.Actions->next : nullptr;
-  ShootEffects(*shooter, round, int(m.shot.bullets.size()), m.report != 0, !next || next->WType != akShot,
+  ShootEffects(*shooter, round, int(m.shot.bullets.size()), m.report != 0, !next || next->WType != ActionKind::akShot,
                m.grenade != 0, target);
   ExpendRound(*shooter, m.grenade != 0);
   return true;

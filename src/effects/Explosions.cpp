@@ -307,7 +307,7 @@ void InstallExplosiveTimers() {
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
   senses::ForEachActor([&](ZMonster* a) {
     for (QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
-      if (q->WType != akPutDown) continue;
+      if (q->WType != ActionKind::akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
       if (p && ((item && p->ItemId == item->m_Id) || (objectId != -1 && p->ArmedId == objectId))) {
         a->m_Queue.ClearActions(true);

@@ -158,11 +158,11 @@ Control* SelectArea(float x, float y, float w, float h) {
 void WalkPreviewActor(ZMonster& a, const Vec3& to) {
   a.m_Queue.ClearActions(true);
   a.m_Queue.TurnTo(to, 0, false);
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   if (!step) return;
   step->Origin = a.m_Position;
   step->Destination = to;
-  step->Options = a.SelectMoveAnimState(akStep, 0, a.CurrentPose, false);
+  step->Options = a.SelectMoveAnimState(ActionKind::akStep, 0, a.CurrentPose, false);
   SetActionDuration(&a, step);
   a.m_Queue.QueueActions(step);
 }
@@ -498,7 +498,7 @@ void ModelPreviewWidget::RenderStage(float dt) {
     ZMonster* a = m_Actors[i];
     if (!a) continue;
     const QueuedAction* head = a->m_Queue.Actions;
-    const bool waiting = !head || head->WType == akWait;
+    const bool waiting = !head || head->WType == ActionKind::akWait;
     if (int(i) != m_Selected && waiting && a->CurrentAnimState() != asIdleStand) a->StandIdle();
     a->Update(dt, dt);
   }

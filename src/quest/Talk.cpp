@@ -73,7 +73,8 @@ bool WaitForPlayer() {
 // list) follows his queue, after a turn towards the speaker that had begun.
 void ResumeListener(ZMonster* listener) {
   if (!listener || listener->m_Queue.IsPlanningOrders()) return;
-  if (QueuedAction* head = listener->m_Queue.Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
+  if (QueuedAction* head = listener->m_Queue.Actions;
+      head && head->WType == ActionKind::akTurn && head->Time != head->InitTime) {
     listener->m_Queue.Actions = head->next;
     DestroyQueuedAction(head, true);
   }

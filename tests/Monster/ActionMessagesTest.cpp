@@ -143,7 +143,7 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
     EXPECT_EQ(c.apply(c.bytes.data(), c.bytes.size(), c.sender), c.ok) << c.what;
   }
   ASSERT_NE(rey->m_Queue.Actions, nullptr);
-  EXPECT_EQ(rey->m_Queue.Actions->WType, akHitReaction);
+  EXPECT_EQ(rey->m_Queue.Actions->WType, ActionKind::akHitReaction);
   EXPECT_EQ(lorne->CurrentPose, 0);
   EXPECT_EQ(raider->m_CurWalkType, 6);
   EXPECT_EQ(raider->m_Perception.SeenBySide[0], 1);
@@ -189,7 +189,7 @@ TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {
   m.payload = whole;
   EXPECT_TRUE(RouteGameMessage(m));
   ASSERT_NE(rey->m_Queue.Actions, nullptr);
-  EXPECT_EQ(rey->m_Queue.Actions->WType, akHitReaction);
+  EXPECT_EQ(rey->m_Queue.Actions->WType, ActionKind::akHitReaction);
   m.type = 40;  // a type no subsystem reads yet
   EXPECT_FALSE(RouteGameMessage(m));
 }

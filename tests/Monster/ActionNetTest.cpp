@@ -23,9 +23,9 @@ using NodePtr = std::unique_ptr<QueuedAction, NodeDeleter>;
 
 // A node of the kind with every head field and both points set apart from
 // their defaults, so a field left out or swapped shows.
-NodePtr Sample(int kind) {
+NodePtr Sample(ActionKind kind) {
   NodePtr a(NewQueuedAction(kind));
-  a->NetId = 1000 + kind;
+  a->NetId = 1000 + KindNumber(kind);
   a->Breakable = 0;
   a->Deletable = 1;
   a->InitTime = 2.5f;
@@ -36,7 +36,7 @@ NodePtr Sample(int kind) {
 }
 
 struct KindCase {
-  int kind;
+  ActionKind kind;
   std::size_t size;                                // the form's length for the kind
   std::function<void(QueuedAction&)> fill;         // the kind's own fields
   std::function<void(const QueuedAction&)> check;  // what the reader made of them
@@ -53,9 +53,9 @@ std::vector<KindCase> KindCases() {
     EXPECT_EQ(a.Origin.z, 3);
     EXPECT_EQ(a.Destination.x, 4);
   };
-  cases.push_back({akStep, 43, step, stepCheck});
-  cases.push_back({akTurn, 43, step, stepCheck});
-  cases.push_back({akStepTurn, 68,
+  cases.push_back({ActionKind::akStep, 43, step, stepCheck});
+  cases.push_back({ActionKind::akTurn, 43, step, stepCheck});
+  cases.push_back({ActionKind::akStepTurn, 68,
                    [](QueuedAction& a) {
                      a.Options = 7;
                      auto* t = NewPayload<TurnAngles>();
@@ -70,9 +70,9 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(t->DestinationAngle.z, 0.25f);
                      EXPECT_EQ(a.Options.Int(), 7);
                    }});
-  cases.push_back({akStepTurn, 44, [](QueuedAction& a) { a.Options = 7; },
+  cases.push_back({ActionKind::akStepTurn, 44, [](QueuedAction& a) { a.Options = 7; },
                    [](const QueuedAction& a) { EXPECT_TRUE(a.Options1.IsZero()); }});
-  cases.push_back({akPose, 18,
+  cases.push_back({ActionKind::akPose, 18,
                    [](QueuedAction& a) {
                      auto* p = NewPayload<PoseChange>();
                      p->Pose = 0;
@@ -87,7 +87,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(p->WalkType, 5);
                      EXPECT_EQ(a.Options1.Int(), 1);
                    }});
-  cases.push_back({akAim, 60,
+  cases.push_back({ActionKind::akAim, 60,
                    [](QueuedAction& a) {
                      auto* o = NewPayload<AimOrder>();
                      o->Absolute = 0;
@@ -109,7 +109,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(o->Repeat, 0);
                      EXPECT_EQ(o->TargetSeen, 1);
                    }});
-  cases.push_back({akShot, 47,
+  cases.push_back({ActionKind::akShot, 47,
                    [](QueuedAction& a) {
                      a.Options = ActionWord::ActorId(12);
                      a.Options1 = 3;
@@ -118,9 +118,9 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(a.Options.ActorId(), 12);
                      EXPECT_EQ(a.Options1.Int(), 3);
                    }});
-  cases.push_back({akShot, 47, [](QueuedAction& a) { a.Options1 = 1; },
+  cases.push_back({ActionKind::akShot, 47, [](QueuedAction& a) { a.Options1 = 1; },
                    [](const QueuedAction& a) { EXPECT_EQ(a.Options.ActorId(), -1); }});
-  cases.push_back({akThrow, 39,
+  cases.push_back({ActionKind::akThrow, 39,
                    [](QueuedAction& a) {
                      auto* v = NewPayload<ThrowVector>();
                      v->Velocity = {0.5f, 6, -2};
@@ -133,7 +133,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(v->Velocity.z, -2);
                      EXPECT_EQ(v->ItemId, -1);  // this machine's id stays here
                    }});
-  cases.push_back({akLaunch, 41,
+  cases.push_back({ActionKind::akLaunch, 41,
                    [](QueuedAction& a) {
                      auto* l = NewPayload<LaunchOrder>();
                      l->Angle = 0.75f;
@@ -150,15 +150,17 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(l->Ricochet, 1);
                      EXPECT_EQ(a.Options1.Int(), 2);
                    }});
-  cases.push_back({akLaunch, 32, [](QueuedAction& a) { a.Options1 = 2; },
+  cases.push_back({ActionKind::akLaunch, 32, [](QueuedAction& a) { a.Options1 = 2; },
                    [](const QueuedAction& a) {
                      EXPECT_TRUE(a.Options.IsZero());
                      EXPECT_EQ(a.Options1.Int(), 2);
                    }});
-  for (int kind : std::initializer_list<int>{akSetTrap, akDisarm, akReload, akPickUp, akUseKit})
+  for (ActionKind kind :
+       std::initializer_list<ActionKind>{ActionKind::akSetTrap, ActionKind::akDisarm, ActionKind::akReload,
+                                         ActionKind::akPickUp, ActionKind::akUseKit})
     cases.push_back({kind, 19, [](QueuedAction& a) { a.Options = -123456; },
                      [](const QueuedAction& a) { EXPECT_EQ(a.Options.Int(), -123456); }});
-  cases.push_back({akPrepareFire, 32,
+  cases.push_back({ActionKind::akPrepareFire, 32,
                    [](QueuedAction& a) {
                      a.Options = 3;
                      a.Options1 = 200;
@@ -168,7 +170,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(a.Options1.Int(), 200);
                      EXPECT_EQ(a.Destination.y, 5);
                    }});
-  cases.push_back({akPutDown, 61,
+  cases.push_back({ActionKind::akPutDown, 61,
                    [](QueuedAction& a) {
                      auto* p = NewPayload<PutDownOrder>();
                      p->ItemId = 55;
@@ -187,8 +189,9 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(p->ArmedId, 612);
                      EXPECT_EQ(p->Stamp, 0x7abc1234);
                    }});
-  cases.push_back({akPutDown, 40, NoFields, [](const QueuedAction& a) { EXPECT_TRUE(a.Options.IsZero()); }});
-  cases.push_back({akInventory, 20,
+  cases.push_back(
+      {ActionKind::akPutDown, 40, NoFields, [](const QueuedAction& a) { EXPECT_TRUE(a.Options.IsZero()); }});
+  cases.push_back({ActionKind::akInventory, 20,
                    [](QueuedAction& a) {
                      a.Options = 65537;
                      a.Options1 = 9;
@@ -197,7 +200,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(a.Options.Int(), 65537);
                      EXPECT_EQ(a.Options1.Int(), 9);
                    }});
-  for (int kind : std::initializer_list<int>{akDoor, akDeferred})
+  for (ActionKind kind : std::initializer_list<ActionKind>{ActionKind::akDoor, ActionKind::akDeferred})
     cases.push_back({kind, 23,
                      [](QueuedAction& a) {
                        a.Options = 4;
@@ -207,9 +210,9 @@ std::vector<KindCase> KindCases() {
                        EXPECT_EQ(a.Options.Int(), 4);
                        EXPECT_EQ(a.Options1.Int(), -8);
                      }});
-  cases.push_back({akLightSwitch, 17, [](QueuedAction& a) { a.Options = 0xbeef; },
+  cases.push_back({ActionKind::akLightSwitch, 17, [](QueuedAction& a) { a.Options = 0xbeef; },
                    [](const QueuedAction& a) { EXPECT_EQ(a.Options.Int(), 0xbeef); }});
-  for (int kind : std::initializer_list<int>{akLadderClimb, akLadderEnd})
+  for (ActionKind kind : std::initializer_list<ActionKind>{ActionKind::akLadderClimb, ActionKind::akLadderEnd})
     cases.push_back({kind, 44,
                      [](QueuedAction& a) {
                        a.Options = 2;
@@ -219,7 +222,7 @@ std::vector<KindCase> KindCases() {
                        EXPECT_EQ(a.Options.Int(), 2);
                        EXPECT_EQ(a.Options1.Int(), 31);
                      }});
-  cases.push_back({akHandToHand, 32,
+  cases.push_back({ActionKind::akHandToHand, 32,
                    [](QueuedAction& a) {
                      auto* h = NewPayload<HandToHandRecord>();
                      h->Strike = 3;
@@ -238,7 +241,7 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(h->Opponent.ActorId(), 40);
                      EXPECT_EQ(h->FirstStep, 1);
                    }});
-  cases.push_back({akThrowToActor, 35,
+  cases.push_back({ActionKind::akThrowToActor, 35,
                    [](QueuedAction& a) {
                      a.Options = ActionWord::ActorId(6);
                      a.Options1 = 333;
@@ -248,13 +251,14 @@ std::vector<KindCase> KindCases() {
                      EXPECT_EQ(a.Options1.Int(), 333);
                      EXPECT_EQ(a.Destination.z, 6);
                    }});
-  for (int kind : std::initializer_list<int>{akHitReaction, akWeaponCheck})
+  for (ActionKind kind : std::initializer_list<ActionKind>{ActionKind::akHitReaction, ActionKind::akWeaponCheck})
     cases.push_back({kind, 16, [](QueuedAction& a) { a.Options = 4; },
                      [](const QueuedAction& a) { EXPECT_EQ(a.Options.Int(), 4); }});
-  cases.push_back({akFirstAid, 19, [](QueuedAction& a) { a.Options = ActionWord::ActorId(3); },
+  cases.push_back({ActionKind::akFirstAid, 19, [](QueuedAction& a) { a.Options = ActionWord::ActorId(3); },
                    [](const QueuedAction& a) { EXPECT_EQ(a.Options.ActorId(), 3); }});
   // Every other kind is the head alone.
-  for (int kind = 0; kind < kActionKindCount; ++kind) {
+  for (int number = 0; number < kActionKindCount; ++number) {
+    const auto kind = static_cast<ActionKind>(number);
     bool listed = false;
     for (const KindCase& c : cases) listed = listed || c.kind == kind;
     if (!listed) cases.push_back({kind, 15, NoFields, NoCheck});
@@ -272,7 +276,7 @@ TEST(ActionNet, EveryKindRoundTripsAtItsLength) {
   actortest::RecordingActions actions;
   const int before = actortest::LivePoolBlocks();
   for (const KindCase& c : KindCases()) {
-    SCOPED_TRACE("kind " + std::to_string(c.kind) + " size " + std::to_string(c.size));
+    SCOPED_TRACE("kind " + std::to_string(KindNumber(c.kind)) + " size " + std::to_string(c.size));
     NodePtr a = Sample(c.kind);
     c.fill(*a);
     Bytes bytes{0xee};  // the form appends
@@ -286,7 +290,7 @@ TEST(ActionNet, EveryKindRoundTripsAtItsLength) {
     ASSERT_NE(b, nullptr) << why;
     EXPECT_EQ(used, c.size);
     EXPECT_EQ(b->WType, c.kind);
-    EXPECT_EQ(b->NetId, 1000 + c.kind);
+    EXPECT_EQ(b->NetId, 1000 + KindNumber(c.kind));
     EXPECT_EQ(b->Breakable, 0);
     EXPECT_EQ(b->Deletable, 1);
     EXPECT_EQ(b->InitTime, 2.5f);
@@ -313,7 +317,7 @@ TEST(ActionNet, EveryShorterPrefixIsRefused) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       const Bytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
       std::string why;
-      EXPECT_EQ(Read(cut, nullptr, &why), nullptr) << "kind " << c.kind << " cut at " << n;
+      EXPECT_EQ(Read(cut, nullptr, &why), nullptr) << "kind " << KindNumber(c.kind) << " cut at " << n;
       EXPECT_FALSE(why.empty());
     }
   }
@@ -328,47 +332,47 @@ TEST(ActionNet, ValuesOutOfRangeRefuseTheRecord) {
   actortest::RecordingActions actions;
   const int before = actortest::LivePoolBlocks();
   struct Bad {
-    int kind;
+    ActionKind kind;
     std::function<void(Bytes&)> spoil;
     const char* why;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const Bad cases[] = {
-      {akStep, [](Bytes& b) { b[0] = kActionKindCount; }, "unknown action kind"},
-      {akStep, [](Bytes& b) { b[0] = 255; }, "unknown action kind"},
-      {akStep, [](Bytes& b) { PutI32(b, 1, -2); }, "bad action id"},
-      {akStep, [](Bytes& b) { b[5] = 2; }, "flag not 0 or 1"},
-      {akStep, [](Bytes& b) { b[6] = 7; }, "flag not 0 or 1"},
-      {akStep, [&](Bytes& b) { PutF32(b, 7, nan); }, "time out of range"},
-      {akStep, [&](Bytes& b) { PutF32(b, 11, -1); }, "time out of range"},
-      {akStep, [&](Bytes& b) { PutF32(b, 11, inf); }, "time out of range"},
-      {akStep, [&](Bytes& b) { PutF32(b, 15, nan); }, "point not finite"},
-      {akStep, [&](Bytes& b) { PutF32(b, 35, inf); }, "point not finite"},
-      {akPose, [](Bytes& b) { b[15] = 3; }, "pose out of range"},
-      {akPose, [](Bytes& b) { b[16] = 8; }, "pose out of range"},
-      {akAim, [](Bytes& b) { b[27] = 2; }, "flag not 0 or 1"},
-      {akAim, [](Bytes& b) { PutI32(b, 28, -1); }, "bad aim kind"},
-      {akAim, [](Bytes& b) { PutI32(b, 28, 6); }, "bad aim kind"},
-      {akAim, [](Bytes& b) { PutI32(b, 32, -5); }, "bad actor id"},
-      {akAim, [&](Bytes& b) { PutF32(b, 56, nan); }, "point not finite"},
-      {akShot, [](Bytes& b) { PutI32(b, 39, -9); }, "bad actor id"},
-      {akLaunch, [](Bytes& b) { b[27] = 9; }, "flag not 0 or 1"},
-      {akLaunch, [&](Bytes& b) { PutF32(b, 28, inf); }, "angle not finite"},
-      {akLaunch, [](Bytes& b) { PutI32(b, 32, -3); }, "bad ground object id"},
-      {akLaunch, [](Bytes& b) { b[36] = 2; }, "flag not 0 or 1"},
-      {akPutDown, [](Bytes& b) { b[39] = 2; }, "flag not 0 or 1"},
-      {akPutDown, [](Bytes& b) { b[40] = 1; }, "no item form"},
-      {akPutDown, [](Bytes& b) { PutI32(b, 53, -7); }, "bad ground object id"},
-      {akHandToHand, [](Bytes& b) { PutI32(b, 23, -2); }, "bad actor id"},
-      {akHandToHand, [](Bytes& b) { b[27] = 3; }, "flag not 0 or 1"},
-      {akHandToHand, [](Bytes& b) { PutI32(b, 28, 6); }, "bad body part"},
-      {akThrowToActor, [](Bytes& b) { PutI32(b, 15, -4); }, "bad actor id"},
-      {akFirstAid, [](Bytes& b) { PutI32(b, 15, -100); }, "bad actor id"},
+      {ActionKind::akStep, [](Bytes& b) { b[0] = kActionKindCount; }, "unknown action kind"},
+      {ActionKind::akStep, [](Bytes& b) { b[0] = 255; }, "unknown action kind"},
+      {ActionKind::akStep, [](Bytes& b) { PutI32(b, 1, -2); }, "bad action id"},
+      {ActionKind::akStep, [](Bytes& b) { b[5] = 2; }, "flag not 0 or 1"},
+      {ActionKind::akStep, [](Bytes& b) { b[6] = 7; }, "flag not 0 or 1"},
+      {ActionKind::akStep, [&](Bytes& b) { PutF32(b, 7, nan); }, "time out of range"},
+      {ActionKind::akStep, [&](Bytes& b) { PutF32(b, 11, -1); }, "time out of range"},
+      {ActionKind::akStep, [&](Bytes& b) { PutF32(b, 11, inf); }, "time out of range"},
+      {ActionKind::akStep, [&](Bytes& b) { PutF32(b, 15, nan); }, "point not finite"},
+      {ActionKind::akStep, [&](Bytes& b) { PutF32(b, 35, inf); }, "point not finite"},
+      {ActionKind::akPose, [](Bytes& b) { b[15] = 3; }, "pose out of range"},
+      {ActionKind::akPose, [](Bytes& b) { b[16] = 8; }, "pose out of range"},
+      {ActionKind::akAim, [](Bytes& b) { b[27] = 2; }, "flag not 0 or 1"},
+      {ActionKind::akAim, [](Bytes& b) { PutI32(b, 28, -1); }, "bad aim kind"},
+      {ActionKind::akAim, [](Bytes& b) { PutI32(b, 28, 6); }, "bad aim kind"},
+      {ActionKind::akAim, [](Bytes& b) { PutI32(b, 32, -5); }, "bad actor id"},
+      {ActionKind::akAim, [&](Bytes& b) { PutF32(b, 56, nan); }, "point not finite"},
+      {ActionKind::akShot, [](Bytes& b) { PutI32(b, 39, -9); }, "bad actor id"},
+      {ActionKind::akLaunch, [](Bytes& b) { b[27] = 9; }, "flag not 0 or 1"},
+      {ActionKind::akLaunch, [&](Bytes& b) { PutF32(b, 28, inf); }, "angle not finite"},
+      {ActionKind::akLaunch, [](Bytes& b) { PutI32(b, 32, -3); }, "bad ground object id"},
+      {ActionKind::akLaunch, [](Bytes& b) { b[36] = 2; }, "flag not 0 or 1"},
+      {ActionKind::akPutDown, [](Bytes& b) { b[39] = 2; }, "flag not 0 or 1"},
+      {ActionKind::akPutDown, [](Bytes& b) { b[40] = 1; }, "no item form"},
+      {ActionKind::akPutDown, [](Bytes& b) { PutI32(b, 53, -7); }, "bad ground object id"},
+      {ActionKind::akHandToHand, [](Bytes& b) { PutI32(b, 23, -2); }, "bad actor id"},
+      {ActionKind::akHandToHand, [](Bytes& b) { b[27] = 3; }, "flag not 0 or 1"},
+      {ActionKind::akHandToHand, [](Bytes& b) { PutI32(b, 28, 6); }, "bad body part"},
+      {ActionKind::akThrowToActor, [](Bytes& b) { PutI32(b, 15, -4); }, "bad actor id"},
+      {ActionKind::akFirstAid, [](Bytes& b) { PutI32(b, 15, -100); }, "bad actor id"},
   };
   const std::vector<KindCase> kinds = KindCases();
   for (const Bad& bad : cases) {
-    SCOPED_TRACE(std::string("kind ") + std::to_string(bad.kind) + ": " + bad.why);
+    SCOPED_TRACE(std::string("kind ") + std::to_string(KindNumber(bad.kind)) + ": " + bad.why);
     const KindCase* kc = nullptr;
     for (const KindCase& k : kinds)
       if (k.kind == bad.kind && !kc) kc = &k;
@@ -390,7 +394,7 @@ TEST(ActionNet, ValuesOutOfRangeRefuseTheRecord) {
 TEST(ActionNet, PutDownItemNeedsTheItemForm) {
   actortest::RecordingActions actions;
   SetActionNetItemForm({});
-  NodePtr a = Sample(akPutDown);
+  NodePtr a = Sample(ActionKind::akPutDown);
   auto* p = NewPayload<PutDownOrder>();
   a->Options = OwnedWord(p);
   Bytes bytes{1, 2};
@@ -403,11 +407,12 @@ TEST(ActionNet, ReplicatedKinds) {
   actortest::RecordingActions actions;
   const std::vector<int> always = {0,  2,  3,  6,  7,  8,  9,  10, 13, 14, 15, 16, 17, 18,
                                    19, 20, 21, 22, 23, 24, 27, 28, 29, 32, 35, 38, 39};
-  for (int kind = 0; kind < kActionKindCount; ++kind) {
-    if (kind == akTurn) continue;
+  for (int number = 0; number < kActionKindCount; ++number) {
+    const auto kind = static_cast<ActionKind>(number);
+    if (kind == ActionKind::akTurn) continue;
     NodePtr a = Sample(kind);
-    const bool expected = std::find(always.begin(), always.end(), kind) != always.end();
-    EXPECT_EQ(IsReplicatedAction(*a), expected) << "kind " << kind;
+    const bool expected = std::find(always.begin(), always.end(), number) != always.end();
+    EXPECT_EQ(IsReplicatedAction(*a), expected) << "kind " << number;
   }
   // A turn only when it turns by more than 10 degrees.
   struct Turn {
@@ -416,7 +421,7 @@ TEST(ActionNet, ReplicatedKinds) {
   };
   const Turn turns[] = {{0, 0.17f, false}, {0, 0.1746f, true}, {1, 0.8f, true}, {-3, -3.1f, false}, {2, -2, true}};
   for (const Turn& t : turns) {
-    NodePtr a = Sample(akTurn);
+    NodePtr a = Sample(ActionKind::akTurn);
     a->Origin = {9, t.from, 9};
     a->Destination = {9, t.to, 9};
     EXPECT_EQ(IsReplicatedAction(*a), t.replicated) << t.from << " -> " << t.to;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ class ActionOps : public ::testing::Test {
  protected:
   ZMonster* Actor(const char* name = "Hale") { return world.Make(name); }
 
-  static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
+  static QueuedAction* Node(ActionKind kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
     QueuedAction* a = NewQueuedAction(kind);
     a->Time = a->InitTime = time;
     a->Origin = from;
@@ -37,7 +39,7 @@ class ActionOps : public ::testing::Test {
     return a;
   }
   static QueuedAction* Pose(int pose, int walk, float time = 1) {
-    QueuedAction* a = Node(akPose, time);
+    QueuedAction* a = Node(ActionKind::akPose, time);
     auto* p = NewPayload<PoseChange>();
     p->Pose = pose;
     p->WalkType = walk;
@@ -45,11 +47,6 @@ class ActionOps : public ::testing::Test {
     return a;
   }
   static void Append(ZMonster* a, QueuedAction* n) { a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, n); }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
-  }
 
   actortest::ActorWorld world;
 };
@@ -61,12 +58,12 @@ TEST_F(ActionOps, EndStateQueriesTakeTheLastNodeThatSaysSo) {
   Vec3 p, h;
   a->m_Queue.GetQueuedEndPosition(p);
   EXPECT_EQ(p, a->m_Position);
-  Append(a, Node(akStep, 1, {1, 0, 1}, {3, 0, 1}));
-  Append(a, Node(akTurn, 1, {0, 0.5f, 0}, {0, 1.5f, 0}));
+  Append(a, Node(ActionKind::akStep, 1, {1, 0, 1}, {3, 0, 1}));
+  Append(a, Node(ActionKind::akTurn, 1, {0, 0.5f, 0}, {0, 1.5f, 0}));
   Append(a, Pose(1, 0));
-  Append(a, Node(akPose));  // no payload: no say in the end pose
-  Append(a, Node(akStepTurn, 1, {3, 0, 1}, {9, 0, 9}));
-  Append(a, Node(akLadderEnd, 1, {3, 0, 1}, {3, 0, 2}));
+  Append(a, Node(ActionKind::akPose));  // no payload: no say in the end pose
+  Append(a, Node(ActionKind::akStepTurn, 1, {3, 0, 1}, {9, 0, 9}));
+  Append(a, Node(ActionKind::akLadderEnd, 1, {3, 0, 1}, {3, 0, 2}));
   a->m_Queue.GetLastAction()->Options1 = 4;
   a->m_Queue.GetQueuedEndPosition(p);
   a->m_Queue.GetQueuedEndHeading(h);
@@ -83,25 +80,25 @@ TEST_F(ActionOps, EndStateQueriesTakeTheLastNodeThatSaysSo) {
 TEST_F(ActionOps, HasMoveQueuedByTheFirstDecidingNode) {
   struct Case {
     const char* name;
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
     bool waitNamesActor;
     bool expected;
   };
   const Case cases[] = {
       {"empty", {}, false, false},
-      {"step", {akTurn, akStep}, false, true},
-      {"step-turn", {akStepTurn}, false, true},
-      {"timed wait then step", {akWait, akStep}, false, true},
-      {"waiting for an actor, then a step", {akWait, akStep}, true, false},
-      {"waiting for an actor, then a push", {akWait, akTurn, akPush}, true, true},
-      {"no move", {akTurn, akPose}, false, false},
+      {"step", {ActionKind::akTurn, ActionKind::akStep}, false, true},
+      {"step-turn", {ActionKind::akStepTurn}, false, true},
+      {"timed wait then step", {ActionKind::akWait, ActionKind::akStep}, false, true},
+      {"waiting for an actor, then a step", {ActionKind::akWait, ActionKind::akStep}, true, false},
+      {"waiting for an actor, then a push", {ActionKind::akWait, ActionKind::akTurn, ActionKind::akPush}, true, true},
+      {"no move", {ActionKind::akTurn, ActionKind::akPose}, false, false},
   };
   for (const Case& c : cases) {
     ZMonster* a = Actor();
     ZMonster* other = Actor("Quist");
-    for (int k : c.kinds) {
+    for (ActionKind k : c.kinds) {
       Append(a, Node(k));
-      if (k == akWait && c.waitNamesActor) a->m_Queue.GetLastAction()->Options1 = ActionWord::Actor(other);
+      if (k == ActionKind::akWait && c.waitNamesActor) a->m_Queue.GetLastAction()->Options1 = ActionWord::Actor(other);
     }
     EXPECT_EQ(a->m_Queue.HasMoveQueued(), c.expected) << c.name;
   }
@@ -112,9 +109,9 @@ TEST_F(ActionOps, HasMoveQueuedByTheFirstDecidingNode) {
 TEST_F(ActionOps, ActorWordsOutliveTheirActorSafely) {
   ZMonster* a = Actor();
   auto* gone = new ZMonster(0, {}, "soldier.act", false);
-  Append(a, Node(akWait));
+  Append(a, Node(ActionKind::akWait));
   a->m_Queue.Actions->Options1 = ActionWord::Actor(gone);
-  QueuedAction* aim = Node(akAim);
+  QueuedAction* aim = Node(ActionKind::akAim);
   auto* order = NewPayload<AimOrder>();
   order->Target = ActionWord::Actor(gone);
   aim->Options = OwnedWord(order);
@@ -146,19 +143,19 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
   ZMonster* a = Actor();
   // A started unbreakable head stays with everything up to the first node
   // that may go.
-  Append(a, Node(akPose, 0.5f));
+  Append(a, Node(ActionKind::akPose, 0.5f));
   a->m_Queue.Actions->InitTime = 1;
-  Append(a, Node(akInventory, 1));
+  Append(a, Node(ActionKind::akInventory, 1));
   a->m_Queue.GetLastAction()->Deletable = 0;
-  Append(a, Node(akStep, 2));
-  Append(a, Node(akTurn, 1));
+  Append(a, Node(ActionKind::akStep, 2));
+  Append(a, Node(ActionKind::akTurn, 1));
   a->m_Queue.ClearActions(false);
-  EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory}));
+  EXPECT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akPose, ActionKind::akInventory}));
 
   // A split beyond the end keeps everything.
   ZMonster* b = Actor("Quist");
-  Append(b, Node(akStep, 1));
-  Append(b, Node(akTurn, 1));
+  Append(b, Node(ActionKind::akStep, 1));
+  Append(b, Node(ActionKind::akTurn, 1));
   QueuedAction *done = nullptr, *rest = nullptr;
   b->m_Queue.SplitActionsAt(5, done, rest);
   EXPECT_EQ(CountActions(done), 2);
@@ -168,7 +165,7 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
 
   // Inside a breakable leg: two legs that meet at the interpolated point.
   ZMonster* c = Actor("Venn");
-  Append(c, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
+  Append(c, Node(ActionKind::akStep, 4, {0, 0, 0}, {4, 0, 0}));
   c->m_Queue.SplitActionsAt(1, done, rest);
   ASSERT_NE(done, nullptr);
   ASSERT_NE(rest, nullptr);
@@ -185,13 +182,13 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
 // never frees the other's.
 TEST_F(ActionOps, CopiesOwnTheirPayloads) {
   const int before = actortest::LivePoolBlocks();
-  QueuedAction* text = Node(akQuestEvent);
+  QueuedAction* text = Node(ActionKind::akQuestEvent);
   text->Options = ActionWord::HeapText(DupString("Door is locked"));
-  QueuedAction* deferred = Node(akDeferred);
+  QueuedAction* deferred = Node(ActionKind::akDeferred);
   deferred->Options = 2;
   deferred->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
   deferred->Options1.AsRecord<ContextActionOrder>()->PocketType = 12;
-  QueuedAction* put = Node(akPutDown);
+  QueuedAction* put = Node(ActionKind::akPutDown);
   put->Options = OwnedWord(NewPayload<PutDownOrder>());
   text->next = deferred;
   deferred->next = put;
@@ -209,40 +206,41 @@ TEST_F(ActionOps, CopiesOwnTheirPayloads) {
 
 TEST_F(ActionOps, EstimatesFollowLoadFatigueAndPose) {
   ZMonster* a = Actor();
-  auto est = [&](int kind, int state, Vec3 from, Vec3 to) {
+  auto est = [&](ActionKind kind, int state, Vec3 from, Vec3 to) {
     QueuedAction* n = Node(kind, 0, from, to);
     n->Options = state;
     const float t = EstimateActionDuration(a, n);
     DestroyQueuedAction(n, true);
     return t;
   };
-  const float walk = est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0});
-  EXPECT_NEAR(est(akStepTurn, asWalkStand, {0, 0, 0}, {10, 0, 0}) * 3.3333333f, walk, 1e-4f);
+  const float walk = est(ActionKind::akStep, asWalkStand, {0, 0, 0}, {10, 0, 0});
+  EXPECT_NEAR(est(ActionKind::akStepTurn, asWalkStand, {0, 0, 0}, {10, 0, 0}) * 3.3333333f, walk, 1e-4f);
   // Turning left and right by pi: the one from the greater yaw takes 1.3 times.
-  const float right = est(akTurn, asTurnL15Stand, {0, kPi, 0}, {0, 0, 0});
-  const float left = est(akTurn, asTurnL15Stand, {0, 0, 0}, {0, kPi, 0});
+  const float right = est(ActionKind::akTurn, asTurnL15Stand, {0, kPi, 0}, {0, 0, 0});
+  const float left = est(ActionKind::akTurn, asTurnL15Stand, {0, 0, 0}, {0, kPi, 0});
   EXPECT_NEAR(right / left, 1.3f, 1e-4f);
   // Lying, the soldier turns slower (its own speeds and the stance factor).
-  EXPECT_GT(est(akTurn, asTurnL15Lay, {0, 0, 0}, {0, kPi, 0}), left);
+  EXPECT_GT(est(ActionKind::akTurn, asTurnL15Lay, {0, 0, 0}, {0, kPi, 0}), left);
   // Fatigue: PH at -InitPH walks at 1/1.6 of the fresh speed.
   a->BodyInfo.PH = -a->BodyInfo.InitPH;
-  EXPECT_NEAR(est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0}) / walk, 1.6f, 1e-4f);
+  EXPECT_NEAR(est(ActionKind::akStep, asWalkStand, {0, 0, 0}, {10, 0, 0}) / walk, 1.6f, 1e-4f);
   // Side steps ignore it.
-  const float side = est(akStep, asStepLStand, {0, 0, 0}, {10, 0, 0});
+  const float side = est(ActionKind::akStep, asStepLStand, {0, 0, 0}, {10, 0, 0});
   a->BodyInfo.PH = a->BodyInfo.InitPH;
-  EXPECT_NEAR(est(akStep, asStepLStand, {0, 0, 0}, {10, 0, 0}), side, 1e-4f);
+  EXPECT_NEAR(est(ActionKind::akStep, asStepLStand, {0, 0, 0}, {10, 0, 0}), side, 1e-4f);
   // An actor with no stamina at all still gets finite times.
   a->BodyInfo.InitPH = 0;
   a->BodyInfo.PH = -5;
-  EXPECT_TRUE(std::isfinite(est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0})));
+  EXPECT_TRUE(std::isfinite(est(ActionKind::akStep, asWalkStand, {0, 0, 0}, {10, 0, 0})));
   // Fixed kinds.
   struct Case {
-    int kind;
+    ActionKind kind;
     float time;
   };
-  for (const Case& c : {Case{akPose, kTimeFromAnimation}, Case{akWait, 0.02f}, Case{akWeaponCheck, 0.5f},
-                        Case{30, 0.0f}, Case{akDoor, kTimeFromAnimation}, Case{akQuestEvent, 0.02f}})
-    EXPECT_FLOAT_EQ(est(c.kind, 0, {}, {}), c.time) << c.kind;
+  for (const Case& c : {Case{ActionKind::akPose, kTimeFromAnimation}, Case{ActionKind::akWait, 0.02f},
+                        Case{ActionKind::akWeaponCheck, 0.5f}, Case{static_cast<ActionKind>(30), 0.0f},
+                        Case{ActionKind::akDoor, kTimeFromAnimation}, Case{ActionKind::akQuestEvent, 0.02f}})
+    EXPECT_FLOAT_EQ(est(c.kind, 0, {}, {}), c.time) << KindNumber(c.kind);
 }
 
 TEST_F(ActionOps, PoseChangesGoOneStanceAtATime) {
@@ -252,7 +250,7 @@ TEST_F(ActionOps, PoseChangesGoOneStanceAtATime) {
   a->m_Queue.QueueActions(Pose(2, 1));
   std::vector<std::pair<int, int>> poses;
   for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-    ASSERT_EQ(n->WType, akPose);
+    ASSERT_EQ(n->WType, ActionKind::akPose);
     EXPECT_EQ(n->Options1.Int(), 1);
     const auto* p = n->Options.AsRecord<PoseChange>();
     poses.push_back({p->Pose, p->WalkType});
@@ -269,10 +267,10 @@ TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
     int pose;
     float yaw;
     std::vector<QueuedAction*> nodes;
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
   };
   auto step = [](Vec3 from, Vec3 to) {
-    QueuedAction* s = Node(akStep, 1, from, to);
+    QueuedAction* s = Node(ActionKind::akStep, 1, from, to);
     s->Options = asWalkStand;
     return s;
   };
@@ -284,10 +282,22 @@ TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
     ahead = to;
   }
   const Case cases[] = {
-      {"a leg from here the way the actor faces", 2, ahead.y, {step({0, 0, 0}, {0, 0, 5})}, {akStep}},
-      {"a leg that starts elsewhere", 2, ahead.y, {step({3, 0, 0}, {3, 0, 5})}, {akTurn, akStep, akTurn, akStep}},
-      {"a pick-up while standing crouches first", 2, 0, {Node(akPickUp)}, {akPose, akPickUp}},
-      {"a step-turn while lying sits up", 0, 0, {Node(akStepTurn)}, {akPose, akStepTurn}},
+      {"a leg from here the way the actor faces", 2, ahead.y, {step({0, 0, 0}, {0, 0, 5})}, {ActionKind::akStep}},
+      {"a leg that starts elsewhere",
+       2,
+       ahead.y,
+       {step({3, 0, 0}, {3, 0, 5})},
+       {ActionKind::akTurn, ActionKind::akStep, ActionKind::akTurn, ActionKind::akStep}},
+      {"a pick-up while standing crouches first",
+       2,
+       0,
+       {Node(ActionKind::akPickUp)},
+       {ActionKind::akPose, ActionKind::akPickUp}},
+      {"a step-turn while lying sits up",
+       0,
+       0,
+       {Node(ActionKind::akStepTurn)},
+       {ActionKind::akPose, ActionKind::akStepTurn}},
   };
   for (const Case& c : cases) {
     ZMonster* a = Actor();
@@ -296,24 +306,24 @@ TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
     QueuedAction* list = nullptr;
     for (QueuedAction* n : c.nodes) list = AppendActionList(list, n);
     a->m_Queue.QueueActions(list);
-    EXPECT_EQ(Kinds(a), c.kinds) << c.name;
+    EXPECT_EQ(QueuedKinds(a), c.kinds) << c.name;
   }
 }
 
 TEST_F(ActionOps, TurnsTakeTheShortWayAndLaddersDropTheRest) {
   ZMonster* a = Actor();
   a->m_Angles = {0, 0.1f, 0};
-  QueuedAction* turn = Node(akTurn, 1, {0, 0.1f, 0}, {0, 6.2f, 0});
+  QueuedAction* turn = Node(ActionKind::akTurn, 1, {0, 0.1f, 0}, {0, 6.2f, 0});
   turn->Options = asTurnL15Stand;
   a->m_Queue.QueueActions(turn);
   EXPECT_NEAR(a->m_Queue.Actions->Destination.y, 6.2f - kTwoPi, 1e-5f);
 
   ZMonster* b = Actor("Venn");
   b->m_Path.OnLadderID = 0;
-  QueuedAction* list = Node(akShot);
-  list->next = Node(akHold);
+  QueuedAction* list = Node(ActionKind::akShot);
+  list->next = Node(ActionKind::akHold);
   b->m_Queue.QueueActions(list);
-  EXPECT_EQ(Kinds(b), (std::vector<int>{akHold}));
+  EXPECT_EQ(QueuedKinds(b), (std::vector<ActionKind>{ActionKind::akHold}));
 }
 
 TEST_F(ActionOps, SetPoseDropsChangesThereAndBack) {
@@ -357,7 +367,7 @@ TEST_F(ActionOps, VictoryPoseOnlyForAStandingActorAtEase) {
   ZMonster* a = Actor();
   a->m_Queue.QueueVictoryPose(2);
   ASSERT_NE(a->m_Queue.Actions, nullptr);
-  EXPECT_EQ(a->m_Queue.Actions->WType, akVictory);
+  EXPECT_EQ(a->m_Queue.Actions->WType, ActionKind::akVictory);
   EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 2);
   ZMonster* b = Actor("Lorne");
   b->CurrentPose = 1;
@@ -370,7 +380,8 @@ TEST_F(ActionOps, VictoryPoseOnlyForAStandingActorAtEase) {
 TEST_F(ActionOps, EveryKindSavedAndLoaded) {
   ZMonster* a = Actor();
   ZMonster* other = Actor("Dunn");
-  for (int kind = 0; kind < kActionKindCount; ++kind) {
+  for (int number = 0; number < kActionKindCount; ++number) {
+    const auto kind = static_cast<ActionKind>(number);
     QueuedAction* n = Node(kind, 0.5f, {1, 2, 3}, {4, 5, 6});
     n->InitTime = 0.75f;
     n->Options = 7;
@@ -380,19 +391,20 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
       std::memset(block, 0, std::size_t(first));
       n->Options = ActionWord::PoolRecord(block);
     }
-    if (kind == akPose) *n->Options.AsRecord<PoseChange>() = {1, 6};
-    if (kind == akAim) n->Options.AsRecord<AimOrder>()->Target = ActionWord::Actor(other);
-    if (kind == akShot || kind == akPush || kind == akFirstAid || kind == akTalk || kind == akThrowToActor)
+    if (kind == ActionKind::akPose) *n->Options.AsRecord<PoseChange>() = {1, 6};
+    if (kind == ActionKind::akAim) n->Options.AsRecord<AimOrder>()->Target = ActionWord::Actor(other);
+    if (kind == ActionKind::akShot || kind == ActionKind::akPush || kind == ActionKind::akFirstAid ||
+        kind == ActionKind::akTalk || kind == ActionKind::akThrowToActor)
       n->Options = ActionWord::Actor(other);
-    if (kind == akQuestEvent) n->Options = ActionWord::HeapText(DupString("Killed \"enemy\""));
-    if (kind == akWait) n->Options1 = ActionWord::Actor(other);
-    if (kind == akStepTurn) n->Options1 = OwnedWord(NewPayload<TurnAngles>());
-    if (kind == akDeferred) n->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
-    if (kind == akLadderClimb) n->Options1 = 3;
-    if (kind == akGraphCommand) n->Options1 = 1;  // a step command; Options names the node
+    if (kind == ActionKind::akQuestEvent) n->Options = ActionWord::HeapText(DupString("Killed \"enemy\""));
+    if (kind == ActionKind::akWait) n->Options1 = ActionWord::Actor(other);
+    if (kind == ActionKind::akStepTurn) n->Options1 = OwnedWord(NewPayload<TurnAngles>());
+    if (kind == ActionKind::akDeferred) n->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
+    if (kind == ActionKind::akLadderClimb) n->Options1 = 3;
+    if (kind == ActionKind::akGraphCommand) n->Options1 = 1;  // a step command; Options names the node
     Append(a, n);
   }
-  a->m_Queue.LastPerformedAction = 19;
+  a->m_Queue.LastPerformedAction = ActionKind::akDoor;
   std::string first, second;
   {
     TextWriter w(&first);
@@ -402,7 +414,7 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
   TextReader r(first.data(), first.size(), false);
   ASSERT_TRUE(ReadActionQueue(r, *b));
   EXPECT_EQ(CountActions(b->m_Queue.Actions), kActionKindCount);
-  EXPECT_EQ(b->m_Queue.LastPerformedAction, 19);
+  EXPECT_EQ(b->m_Queue.LastPerformedAction, ActionKind::akDoor);
   {
     TextWriter w(&second);
     WriteActionQueue(w, *b);
@@ -411,7 +423,7 @@ TEST_F(ActionOps, EveryKindSavedAndLoaded) {
   EXPECT_STREQ(b->m_Queue.Actions->next->next->next->next->next->next->next->next->Options.AsActor()->Name, "Dunn");
   // A graph command keeps the node it names and what it is.
   const QueuedAction* command = b->m_Queue.Actions;
-  while (command && command->WType != akGraphCommand) command = command->next;
+  while (command && command->WType != ActionKind::akGraphCommand) command = command->next;
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->Options.Int(), 7);
   EXPECT_EQ(command->Options1.Int(), 1);
@@ -430,13 +442,13 @@ TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
       "LastPerformedAction 77\n";
   TextReader r(text.data(), text.size(), false);
   ASSERT_TRUE(ReadActionQueue(r, *a));
-  EXPECT_EQ(Kinds(a), (std::vector<int>{akStep, akTurn}));
-  EXPECT_EQ(a->m_Queue.LastPerformedAction, 4);  // 77 is no kind
+  EXPECT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akTurn}));
+  EXPECT_EQ(a->m_Queue.LastPerformedAction, ActionKind::akHold);  // 77 is no kind
 }
 
 TEST_F(ActionOps, AnAimRecordNamesAKnownAimingType) {
   ZMonster* a = Actor();
-  QueuedAction* n = Node(akAim, 0.5f, {1, 2, 3}, {4, 5, 6});
+  QueuedAction* n = Node(ActionKind::akAim, 0.5f, {1, 2, 3}, {4, 5, 6});
   auto* order = NewPayload<AimOrder>();
   order->AimKind = WeaponAim::Aimed;
   n->Options = OwnedWord(order);
@@ -472,12 +484,12 @@ namespace {
 TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
   ZMonster* a = Actor();
   a->m_Angles = {0, 0, 0};
-  QueuedAction* step = Node(akStep, 0, {0, 0, 0}, {10, 0, 0});
+  QueuedAction* step = Node(ActionKind::akStep, 0, {0, 0, 0}, {10, 0, 0});
   step->Options = asWalkStand;
   SetActionDuration(a, step);
-  const float expected = 10 / GetMoveSpeed(a, akStep, 0, 2);
+  const float expected = 10 / GetMoveSpeed(a, KindNumber(ActionKind::akStep), 0, 2);
   a->m_Queue.QueueActions(step);  // a turn toward +x comes first
-  ASSERT_EQ(Kinds(a), (std::vector<int>{akTurn, akStep}));
+  ASSERT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akTurn, ActionKind::akStep}));
   const float turn = a->m_Queue.Actions->Time;
   const float frame = 1.0f / 60;
   int frames = 0;
@@ -488,7 +500,7 @@ TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_NEAR(frames * frame, turn + expected, 2 * frame);
   EXPECT_NEAR(a->m_Position.x, 10, 1e-3f);
-  EXPECT_EQ(a->m_Queue.LastPerformedAction, akStep);
+  EXPECT_EQ(a->m_Queue.LastPerformedAction, ActionKind::akStep);
 }
 
 TEST_F(ActionOps, AnAimIsLetGoOnlyWhenTheHandsHoldNoWeapon) {
@@ -501,7 +513,7 @@ TEST_F(ActionOps, AnAimIsLetGoOnlyWhenTheHandsHoldNoWeapon) {
     a->Inventory = world.neighbours.CreateDollPocketSet(a);
     if (c.item) actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = actortest::NewItem(c.item);
     a->m_Aim.m_AimKind = WeaponAim::Aimed;
-    a->m_Queue.QueueActions(Node(akWait, 0.5f));
+    a->m_Queue.QueueActions(Node(ActionKind::akWait, 0.5f));
     a->Update(1.0f / 60, 1.0f / 60);
     EXPECT_EQ(a->m_Aim.m_AimKind, c.aimAfter) << (c.item ? c.item : "empty hands");
     a->m_Queue.ClearActions(true);
@@ -511,31 +523,31 @@ TEST_F(ActionOps, AnAimIsLetGoOnlyWhenTheHandsHoldNoWeapon) {
 TEST_F(ActionOps, ItemsAreHandledOnlyWhenTheActorIsFreeForThem) {
   struct Case {
     const char* name;
-    int head;  // kind at the head, -1 none
+    std::optional<ActionKind> head;
     bool breakable;
-    int later;  // kind queued behind, -1 none
+    std::optional<ActionKind> later;
     int ladder;
     bool asleep;
     bool can;
   } cases[] = {
-      {"nothing to do", -1, false, -1, -1, false, true},
-      {"a breakable walk", akStep, true, -1, -1, false, true},
-      {"an unbreakable pose change", akPose, false, -1, -1, false, false},
-      {"inventory work", akInventory, false, -1, -1, false, true},
-      {"a pocket transfer", akPocketTransfer, false, -1, -1, false, true},
-      {"on a ladder", -1, false, -1, 0, false, false},
-      {"asleep", -1, false, -1, -1, true, false},
-      {"a hand-over behind a walk", akStep, true, akThrowToActor, -1, false, false},
-      {"a hand-over at the head", akThrowToActor, true, -1, -1, false, false},
+      {"nothing to do", {}, false, {}, -1, false, true},
+      {"a breakable walk", ActionKind::akStep, true, {}, -1, false, true},
+      {"an unbreakable pose change", ActionKind::akPose, false, {}, -1, false, false},
+      {"inventory work", ActionKind::akInventory, false, {}, -1, false, true},
+      {"a pocket transfer", ActionKind::akPocketTransfer, false, {}, -1, false, true},
+      {"on a ladder", {}, false, {}, 0, false, false},
+      {"asleep", {}, false, {}, -1, true, false},
+      {"a hand-over behind a walk", ActionKind::akStep, true, ActionKind::akThrowToActor, -1, false, false},
+      {"a hand-over at the head", ActionKind::akThrowToActor, true, {}, -1, false, false},
   };
   for (const Case& c : cases) {
     ZMonster* a = Actor();
-    if (c.head >= 0) {
-      QueuedAction* n = Node(c.head);
+    if (c.head) {
+      QueuedAction* n = Node(*c.head);
       n->Breakable = c.breakable ? 1 : 0;
       Append(a, n);
     }
-    if (c.later >= 0) Append(a, Node(c.later));
+    if (c.later) Append(a, Node(*c.later));
     a->m_Path.OnLadderID = c.ladder;
     a->BodyInfo.IsSleepingNow = c.asleep;
     EXPECT_EQ(a->m_Queue.CanHandleItems(), c.can) << c.name;
@@ -560,7 +572,7 @@ TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
   EXPECT_TRUE(raider->m_Perception.AddPendingEvent(4, bot));
   ASSERT_NE(raider->m_Perception.m_PendingEvents, nullptr);
   EXPECT_EQ(raider->m_Perception.m_PendingEvents->key, 4) << "newest first";
-  raider->m_Queue.QueueActions(Node(akWait, 1));
+  raider->m_Queue.QueueActions(Node(ActionKind::akWait, 1));
   raider->m_Perception.FreePendingList();
   EXPECT_FALSE(raider->m_Perception.AddPendingEvent(3, quist)) << "kept while the queue runs";
   raider->m_Queue.ClearActions(true);
@@ -603,10 +615,13 @@ TEST_F(ActionOps, AMemberMovingBetweenChannelsMovesTheGraphsCounts) {
 // recorded stream and ends the actor's own (a wait) itself.
 TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
   struct Case {
-    int recorder, kind;
+    int recorder;
+    ActionKind kind;
     bool noted, popped;
-  } cases[] = {{0, akWait, false, true},  {1, akWait, true, true},   {2, akWait, false, true}, {3, akWait, false, true},
-               {2, akTurn, false, false}, {3, akTurn, false, false}, {0, akTurn, false, true}};
+  } cases[] = {{0, ActionKind::akWait, false, true},  {1, ActionKind::akWait, true, true},
+               {2, ActionKind::akWait, false, true},  {3, ActionKind::akWait, false, true},
+               {2, ActionKind::akTurn, false, false}, {3, ActionKind::akTurn, false, false},
+               {0, ActionKind::akTurn, false, true}};
   for (const Case& c : cases) {
     ZMonster* a = Actor();
     world.neighbours.recorder = c.recorder;
@@ -617,7 +632,7 @@ TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
     for (int i = 0; i < 30; ++i) a->Update(1.0f / 30, 1.0f / 30);
     EXPECT_EQ(world.neighbours.Count("RecordQueuedActions") > 0, c.noted) << "recorder " << c.recorder;
     EXPECT_EQ(world.neighbours.Count("RecordFinishedAction"), c.noted ? 1 : 0) << "recorder " << c.recorder;
-    EXPECT_EQ(a->m_Queue.Actions == nullptr, c.popped) << "recorder " << c.recorder << " kind " << c.kind;
+    EXPECT_EQ(a->m_Queue.Actions == nullptr, c.popped) << "recorder " << c.recorder << " kind " << KindNumber(c.kind);
     a->m_Queue.ClearActions(true);
   }
   world.neighbours.recorder = 0;
@@ -626,14 +641,14 @@ TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
   ZMonster* a = Actor();
   ZMonster* other = Actor("Quist");
-  QueuedAction* wait = Node(akWait, 0.1f);
+  QueuedAction* wait = Node(ActionKind::akWait, 0.1f);
   wait->Options1 = ActionWord::Actor(other);
   a->m_Queue.QueueActions(wait);
   for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
   ASSERT_EQ(a->m_Queue.Actions, wait);  // held until something removes it
   a->m_Queue.ClearActions(true);
   // Once the named actor is gone the wait is plain and ends with its time.
-  QueuedAction* wait2 = Node(akWait, 0.1f);
+  QueuedAction* wait2 = Node(ActionKind::akWait, 0.1f);
   wait2->Options1 = ActionWord::Actor(other);
   a->m_Queue.QueueActions(wait2);
   world.actors.erase(std::find(world.actors.begin(), world.actors.end(), other));
@@ -666,7 +681,7 @@ TEST_F(ActionOps, ASecondClimberWaitsForTheLadder) {
   ZMonster* second = Actor("Quist");
   first->m_Path.OnLadderID = 0;
   auto climb = [](int ladder) {
-    QueuedAction* c = Node(akLadderClimb, 2, {0, 0, 0}, {0, 3, 0});
+    QueuedAction* c = Node(ActionKind::akLadderClimb, 2, {0, 0, 0}, {0, 3, 0});
     c->Options = 1;
     c->Options1 = ladder;
     return c;

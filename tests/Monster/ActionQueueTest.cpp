@@ -19,13 +19,15 @@ TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   actortest::RecordingActions actions;
   const int before = actortest::LivePoolBlocks();
   struct Case {
-    int kind;
+    ActionKind kind;
     bool firstOwned, secondOwned;
   };
   const Case cases[] = {
-      {akStepTurn, false, true},   {akPose, true, false},           {akAim, true, false},
-      {akThrow, true, false},      {akLaunch, true, false},         {akPutDown, true, false},
-      {akHandToHand, true, false}, {akPocketTransfer, true, false}, {akDeferred, false, true},
+      {ActionKind::akStepTurn, false, true},   {ActionKind::akPose, true, false},
+      {ActionKind::akAim, true, false},        {ActionKind::akThrow, true, false},
+      {ActionKind::akLaunch, true, false},     {ActionKind::akPutDown, true, false},
+      {ActionKind::akHandToHand, true, false}, {ActionKind::akPocketTransfer, true, false},
+      {ActionKind::akDeferred, false, true},
   };
   QueuedAction* list = nullptr;
   QueuedAction** tail = &list;
@@ -37,11 +39,11 @@ TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
     *tail = a;
     tail = &a->next;
   }
-  QueuedAction* text = NewQueuedAction(akQuestEvent);
+  QueuedAction* text = NewQueuedAction(ActionKind::akQuestEvent);
   text->Options = ActionWord::HeapText(HeapText("Killed enemy"));
   *tail = text;
   tail = &text->next;
-  QueuedAction* shot = NewQueuedAction(akShot);
+  QueuedAction* shot = NewQueuedAction(ActionKind::akShot);
   int target = 0;
   shot->Options = ActionWord::Object(&target);
   shot->Options1 = 0x100;
@@ -72,15 +74,18 @@ TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
   const int before = actortest::LivePoolBlocks();
-  for (int kind : {akStep, akTurn, akHold, akWait, akShot, akPose, akReload}) {
+  for (ActionKind kind : {ActionKind::akStep, ActionKind::akTurn, ActionKind::akHold, ActionKind::akWait,
+                          ActionKind::akShot, ActionKind::akPose, ActionKind::akReload}) {
     QueuedAction* n = NewQueuedAction(kind);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->Breakable, kind == akShot || kind == akPose || kind == akReload ? 0 : 1) << kind;
+    EXPECT_EQ(n->Breakable,
+              kind == ActionKind::akShot || kind == ActionKind::akPose || kind == ActionKind::akReload ? 0 : 1)
+        << KindNumber(kind);
     DestroyQueuedAction(n, true);
   }
   QueuedAction* list = nullptr;
   for (int i = 0; i < 2; ++i) {
-    QueuedAction* wait = NewQueuedAction(akWait);
+    QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
     wait->Time = wait->InitTime = 1;
     wait->Origin = wait->Destination = a->m_Position;
     wait->next = list;
@@ -131,23 +136,31 @@ TEST(AnimStates, TraitsTable) {
 
 TEST(AnimStates, MoveStateByKindWalkTypeAndPose) {
   struct Case {
-    int kind, walk, pose;
+    ActionKind kind;
+    int walk, pose;
     bool right, wounded;
     int state;
   };
   const Case cases[] = {
-      {akTurn, 0, 0, false, false, asTurnL15Lay},      {akTurn, 3, 2, true, true, asTurnL15Stand},
-      {akHold, 0, 2, false, true, asIdleWoundedStand}, {akHold, 0, 1, false, true, asIdleSit},
-      {akStep, 0, 1, false, true, asWalkWoundedSit},   {akStep, 0, 2, false, false, asWalkStand},
-      {akStep, 1, 0, false, false, asWalkLay},         {akStep, 2, 1, false, false, asFrunStand},
-      {akStep, 3, 0, false, false, asBackStepLay},     {akStep, 5, 0, true, false, asStepRLay},
-      {akStep, 4, 1, false, false, asStepLSit},        {akStep, 6, 0, false, false, asIdleStand},
-      {akStep, 7, 2, false, false, asRunCreepStand},   {akStep, 8, 2, false, false, asIdleStand},
-      {akStepTurn, 0, 2, false, false, asIdleStand},
+      {ActionKind::akTurn, 0, 0, false, false, asTurnL15Lay},
+      {ActionKind::akTurn, 3, 2, true, true, asTurnL15Stand},
+      {ActionKind::akHold, 0, 2, false, true, asIdleWoundedStand},
+      {ActionKind::akHold, 0, 1, false, true, asIdleSit},
+      {ActionKind::akStep, 0, 1, false, true, asWalkWoundedSit},
+      {ActionKind::akStep, 0, 2, false, false, asWalkStand},
+      {ActionKind::akStep, 1, 0, false, false, asWalkLay},
+      {ActionKind::akStep, 2, 1, false, false, asFrunStand},
+      {ActionKind::akStep, 3, 0, false, false, asBackStepLay},
+      {ActionKind::akStep, 5, 0, true, false, asStepRLay},
+      {ActionKind::akStep, 4, 1, false, false, asStepLSit},
+      {ActionKind::akStep, 6, 0, false, false, asIdleStand},
+      {ActionKind::akStep, 7, 2, false, false, asRunCreepStand},
+      {ActionKind::akStep, 8, 2, false, false, asIdleStand},
+      {ActionKind::akStepTurn, 0, 2, false, false, asIdleStand},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SelectMoveAnimState(c.kind, c.walk, c.pose, c.right, c.wounded), c.state)
-        << c.kind << " " << c.walk << " " << c.pose;
+        << KindNumber(c.kind) << " " << c.walk << " " << c.pose;
 }
 
 Vec3 PointAtYaw(float yaw) { return {-std::sin(yaw), 0, std::cos(yaw)}; }
@@ -177,7 +190,7 @@ TEST(AnimStates, TurnActionCarriesBothHeadings) {
   actortest::RecordingActions actions;
   QueuedAction* a = BuildTurnAction({0, 0.1f, 0}, {}, PointAtYaw(6.2f), 0);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->WType, akTurn);
+  EXPECT_EQ(a->WType, ActionKind::akTurn);
   EXPECT_NEAR(a->Destination.y, 6.2f - kTwoPi, 1e-4);
   EXPECT_FLOAT_EQ(a->Origin.y, 0.1f);
   EXPECT_EQ(a->Time, 0);

@@ -83,7 +83,7 @@ class ActionReplication : public ::testing::Test {
 TEST_F(ActionReplication, AClientsOwnActionWaitsForTheServerFromStartToEnd) {
   Be(NetworkRole::Client);
   ZMonster* rey = world.Make("Rey", 0);
-  QueuedAction* step = Queue(rey, NewQueuedAction(akStep));
+  QueuedAction* step = Queue(rey, NewQueuedAction(ActionKind::akStep));
   step->Destination = {3, 0, 0};
 
   EXPECT_FALSE(ReplicationGate(*rey));
@@ -119,11 +119,11 @@ TEST_F(ActionReplication, AClientsOwnActionWaitsForTheServerFromStartToEnd) {
 TEST_F(ActionReplication, AChangedHeadIsCancelledOnceThenTheNewOneIsProposed) {
   Be(NetworkRole::Client);
   ZMonster* rey = world.Make("Rey", 0);
-  Queue(rey, NewQueuedAction(akStep));
+  Queue(rey, NewQueuedAction(ActionKind::akStep));
   EXPECT_FALSE(ReplicationGate(*rey));
   const int firstId = rey->m_Queue.Actions->NetId;
   rey->m_Queue.PopAction();
-  Queue(rey, NewQueuedAction(akPose));
+  Queue(rey, NewQueuedAction(ActionKind::akPose));
 
   EXPECT_FALSE(ReplicationGate(*rey));
   EXPECT_FALSE(ReplicationGate(*rey));
@@ -143,7 +143,7 @@ TEST_F(ActionReplication, AChangedHeadIsCancelledOnceThenTheNewOneIsProposed) {
 TEST_F(ActionReplication, OnlyTurnsOfMoreThanTenDegreesWaitForTheServer) {
   Be(NetworkRole::Client);
   ZMonster* rey = world.Make("Rey", 0);
-  QueuedAction* small = Queue(rey, NewQueuedAction(akTurn));
+  QueuedAction* small = Queue(rey, NewQueuedAction(ActionKind::akTurn));
   small->Destination.y = 0.17f;
   EXPECT_TRUE(ReplicationGate(*rey));
   EXPECT_EQ(wire->sent.size(), 0u);
@@ -162,7 +162,7 @@ TEST_F(ActionReplication, TheServerTakesAPlayersProposalForHisActorOnly) {
   ZMonster* raider = world.Make("Raider", side);
   const MessageSender player{false, side}, otherPlayer{false, 0};
 
-  QueuedAction* launch = NewQueuedAction(akLaunch);
+  QueuedAction* launch = NewQueuedAction(ActionKind::akLaunch);
   auto* order = NewPayload<LaunchOrder>();
   launch->Options = OwnedWord(order);
   launch->NetId = 5;
@@ -187,7 +187,7 @@ TEST_F(ActionReplication, TheServerTakesAPlayersProposalForHisActorOnly) {
 
   // A walk gives nothing: the owner hears its id.
   raider->m_Queue.PopAction();
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   step->NetId = 6;
   const Bytes walk = WithAction(raider, *step);
   DestroyQueuedAction(step, true);
@@ -210,11 +210,11 @@ TEST_F(ActionReplication, ABusyRemoteActorOnlyTakesSharedValues) {
   Be(NetworkRole::Client);
   world.Make("Rey", 0);
   ZMonster* raider = world.Make("Raider", RemotePlayerSide());
-  QueuedAction* running = Queue(raider, NewQueuedAction(akLaunch));
+  QueuedAction* running = Queue(raider, NewQueuedAction(ActionKind::akLaunch));
   running->Options = OwnedWord(NewPayload<LaunchOrder>());
   running->NetId = 5;
 
-  QueuedAction* update = NewQueuedAction(akLaunch);
+  QueuedAction* update = NewQueuedAction(ActionKind::akLaunch);
   auto* order = NewPayload<LaunchOrder>();
   order->GrenadeId = 777;
   update->Options = OwnedWord(order);
@@ -246,12 +246,12 @@ TEST_F(ActionReplication, ABusyRemoteWalkerTakesTheServersLeg) {
   const struct { float initTime, expectedTime; } kCases[] = {{3.0f, 1.5f}, {1.0f, 1.0f}};
   for (const auto& c : kCases) {
     FreeActionList(&raider->m_Queue.Actions);
-    QueuedAction* walking = Queue(raider, NewQueuedAction(akStep));
+    QueuedAction* walking = Queue(raider, NewQueuedAction(ActionKind::akStep));
     walking->NetId = 5;
     walking->Origin = {0, 0, 0};
     walking->Destination = {2, 0, 0};
     walking->Time = 1.5f;
-    QueuedAction* server = NewQueuedAction(akStep);
+    QueuedAction* server = NewQueuedAction(ActionKind::akStep);
     server->NetId = 5;
     server->Origin = {0.5f, 0, 0};
     server->Destination = {2, 0, 1};
@@ -274,7 +274,7 @@ TEST_F(ActionReplication, MessagesFromTheWrongEndOrMisshapenAreRefused) {
   Be(NetworkRole::Client);
   world.Make("Rey", 0);
   ZMonster* raider = world.Make("Raider", RemotePlayerSide());
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   step->NetId = 3;
   const Bytes good = WithAction(raider, *step);
   DestroyQueuedAction(step, true);
@@ -332,7 +332,7 @@ TEST(ActionCatchUp, TheFactorBringsTheLocalCopyToTheReceivedTime) {
 TEST_F(ActionReplication, PositionSyncsSpeedACopyThatFellBehind) {
   Be(NetworkRole::Server);
   ZMonster* rey = world.Make("Rey", 0);
-  QueuedAction* step = Queue(rey, NewQueuedAction(akStep));
+  QueuedAction* step = Queue(rey, NewQueuedAction(ActionKind::akStep));
   EXPECT_FALSE(ReplicationGate(*rey));
   ASSERT_TRUE(ReplicationGate(*rey)) << "the server confirms its own at once";
   EXPECT_EQ(Count(GameMessageKind::kFirstAction), 0);
@@ -349,7 +349,7 @@ TEST_F(ActionReplication, PositionSyncsSpeedACopyThatFellBehind) {
   // The same bytes on a client whose copy is further from its end.
   Be(NetworkRole::Client);
   ZMonster* raider = world.Make("Raider", RemotePlayerSide());
-  QueuedAction* copy = Queue(raider, NewQueuedAction(akStep));
+  QueuedAction* copy = Queue(raider, NewQueuedAction(ActionKind::akStep));
   copy->NetId = step->NetId;
   copy->Time = 8.0f;
   Bytes forRaider = sync;

@@ -45,7 +45,7 @@ TEST(ActorBlast, ShockKnockDownAndOrders) {
     actortest::ActorWorld world;
     ZMonster* a = world.Make("Rey", 0, c.health);
     a->m_Position = {2, 0, 3};
-    QueuedAction* wait = NewQueuedAction(akWait);
+    QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
     wait->Time = wait->InitTime = 5;
     wait->Origin = wait->Destination = a->m_Position;
     a->m_Queue.Actions = wait;
@@ -64,9 +64,10 @@ TEST(ActorBlast, ShockKnockDownAndOrders) {
     // Controlled here: the orders go, a second's pause heads the queue, the
     // adrenaline rises (its stun follows the pause).
     ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
-    EXPECT_EQ(a->m_Queue.Actions->WType, akHitReaction) << c.what;
+    EXPECT_EQ(a->m_Queue.Actions->WType, ActionKind::akHitReaction) << c.what;
     EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 1) << c.what;
-    for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) EXPECT_EQ(q->WType, akHitReaction) << c.what;
+    for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next)
+      EXPECT_EQ(q->WType, ActionKind::akHitReaction) << c.what;
     EXPECT_GT(a->m_Vitals.Adrenaline[0], adrenaline) << c.what;
     a->OnLanded();
     EXPECT_EQ(a->CurrentPose, c.poseAfterLanding) << c.what;
@@ -80,7 +81,7 @@ TEST(ActorBlast, WithoutABlastRecordOnlyThePushCounts) {
   ZMonster* a = world.Make("Quist");
   world.neighbours.pick = true;
   world.neighbours.pickPoint = {1, 0, 1};
-  QueuedAction* wait = NewQueuedAction(akWait);
+  QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
   wait->Time = wait->InitTime = 5;
   a->m_Queue.Actions = wait;
   EXPECT_EQ(a->OnBlastAt(nullptr, 5), 0);

@@ -185,8 +185,8 @@ TEST_F(DeathTest, StandingActorsBlockAPlaceWalkersDoNot) {
   for (ZMonster* a : {rey, quist}) a->SetVisible(true);
   EXPECT_FALSE(rey->CanStandAt(yard));
   EXPECT_TRUE(rey->CanStandAt(yard + Vec3(2, 0, 0)));
-  EXPECT_TRUE(rey->CanStandAt(yard + Vec3(0.3f, 1.5f, 0)));  // another storey
-  quist->m_Queue.Actions = NewQueuedAction(akStep);          // walking on
+  EXPECT_TRUE(rey->CanStandAt(yard + Vec3(0.3f, 1.5f, 0)));      // another storey
+  quist->m_Queue.Actions = NewQueuedAction(ActionKind::akStep);  // walking on
   EXPECT_TRUE(rey->CanStandAt(yard));
   FreeActionList(&quist->m_Queue.Actions);
   quist->BodyInfo.PH = 0;  // down: not in the way

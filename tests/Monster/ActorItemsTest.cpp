@@ -352,11 +352,11 @@ TEST(ActorItems, NearestLiveExplosiveSendsTheActorAndMarksThePickUp) {
   GroundItem* farObject = grenade({0, 0, 6}, true);
   EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), nearObject);
   const QueuedAction* pick = a->m_Queue.Actions;
-  while (pick && pick->WType != akPickUp) pick = pick->next;
+  while (pick && pick->WType != ActionKind::akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << "no pick-up queued";
   EXPECT_EQ(pick->Options.Int(), nearObject->m_Id);
   ASSERT_NE(pick->next, nullptr);
-  EXPECT_EQ(pick->next->WType, akGraphCommand);
+  EXPECT_EQ(pick->next->WType, ActionKind::akGraphCommand);
   EXPECT_EQ(pick->next->Time, 0);
   FreeActionList(&a->m_Queue.Actions);
   for (GroundItem* g : {nearObject, farObject}) g->GetItem()->Grenade->ExplosionTimer = nullptr;
@@ -391,13 +391,14 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
   a->SetAngles(0, 1.0f, 0);
   a->LookAround(4, 1.0f);
   ASSERT_EQ(CountActions(a->m_Queue.Actions), 5);
-  const int kinds[] = {akTurn, akWait, akTurn, akWait, akTurn};
+  const ActionKind kinds[] = {ActionKind::akTurn, ActionKind::akWait, ActionKind::akTurn, ActionKind::akWait,
+                              ActionKind::akTurn};
   const float headings[] = {0.5f, 0, 1.5f, 0, 1.0f};
   int i = 0;
   for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next, ++i) {
     EXPECT_EQ(q->WType, kinds[i]) << i;
     EXPECT_EQ(q->Breakable, 1) << i;
-    if (q->WType == akTurn)
+    if (q->WType == ActionKind::akTurn)
       EXPECT_NEAR(q->Destination.y, headings[i], 1e-5f) << i;
     else
       EXPECT_FLOAT_EQ(q->Time, 2) << i;
@@ -419,8 +420,8 @@ TEST(ActorItems, HandsAndFireQuestions) {
   EXPECT_FALSE(a->CanUseHandsItem()) << "a weapon";
   a->m_Aim.FireMode = 6;
   EXPECT_TRUE(a->CanUseHandsItem()) << "fire mode 6";
-  QueuedAction* aim = NewQueuedAction(akAim);
-  QueuedAction* wait = NewQueuedAction(akWait);
+  QueuedAction* aim = NewQueuedAction(ActionKind::akAim);
+  QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
   wait->next = aim;
   a->m_Queue.Actions = wait;
   EXPECT_TRUE(a->HasOtherFireAction(nullptr));
@@ -713,7 +714,7 @@ TEST(ActorItems, ARemotePutDownOfAnArmedExplosiveTakesTheOneHere) {
       objectId = w.Knife({1, 0, 1})->m_Id;
     }
     auto putDown = [&](int itemId, int armedId) {
-      QueuedAction* n = NewQueuedAction(akPutDown);
+      QueuedAction* n = NewQueuedAction(ActionKind::akPutDown);
       auto* order = NewPayload<PutDownOrder>();
       order->ItemId = itemId;
       order->ArmedId = armedId;

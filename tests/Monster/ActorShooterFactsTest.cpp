@@ -123,7 +123,7 @@ TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
   for (const Case& c : cases) {
     target->m_Position = c.target;
     // A step of one second from where the target stands, at the velocity.
-    QueuedAction* step = NewQueuedAction(akStep);
+    QueuedAction* step = NewQueuedAction(ActionKind::akStep);
     step->Origin = c.target;
     step->Destination = c.target + c.velocity;
     step->Time = step->InitTime = 1;
@@ -132,7 +132,7 @@ TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
     FreeActionList(&target->m_Queue.Actions);
   }
   // Anything else at the head of the queue is no move.
-  target->m_Queue.Actions = NewQueuedAction(akWait);
+  target->m_Queue.Actions = NewQueuedAction(ActionKind::akWait);
   target->m_Queue.Actions->Time = target->m_Queue.Actions->InitTime = 1;
   EXPECT_FLOAT_EQ(ActorShooterFacts(*target).CrossingSpeed(shooter), 0);
   FreeActionList(&target->m_Queue.Actions);

@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "rules/Cheats.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -21,17 +22,12 @@ class Adrenaline : public ::testing::Test {
     a->SkillInfo.Set(skExperience, 20);
     return a;
   }
-  static QueuedAction* Node(int kind, float time, bool breakable) {
+  static QueuedAction* Node(ActionKind kind, float time, bool breakable) {
     QueuedAction* n = NewQueuedAction(kind);
     n->Time = n->InitTime = time;
     n->Breakable = breakable ? 1 : 0;
     n->Deletable = 1;
     return n;
-  }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
   }
 
   actortest::ActorWorld world;
@@ -54,7 +50,7 @@ TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
     a->m_Vitals.Adrenaline[0] = c.start;
     a->m_Vitals.ChangeAdrenaline(c.cause, c.amount);
     EXPECT_NEAR(a->m_Vitals.Adrenaline[0], c.level, 1e-4f) << c.cause << " " << c.amount;
-    EXPECT_EQ(a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction, c.stunned)
+    EXPECT_EQ(a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akHitReaction, c.stunned)
         << c.cause << " " << c.amount;
   }
 }
@@ -81,24 +77,27 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
   struct Case {
     const char* what;
     std::vector<std::pair<float, bool>> queue;  // time, breakable
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
     float pause;  // the hit reaction's time
   } cases[] = {
-      {"empty queue", {}, {akHitReaction}, 1.5f},
-      {"a short turn", {{0.5f, true}}, {akStep, akHitReaction}, 1.0f},
-      {"running unbreakable move longer than the stun", {{3, false}}, {akHitReaction, akStep}, 1.5f},
-      {"breakable walk", {{3, true}, {2, true}}, {akStep, akStep, akStep}, -1},
+      {"empty queue", {}, {ActionKind::akHitReaction}, 1.5f},
+      {"a short turn", {{0.5f, true}}, {ActionKind::akStep, ActionKind::akHitReaction}, 1.0f},
+      {"running unbreakable move longer than the stun",
+       {{3, false}},
+       {ActionKind::akHitReaction, ActionKind::akStep},
+       1.5f},
+      {"breakable walk", {{3, true}, {2, true}}, {ActionKind::akStep, ActionKind::akStep, ActionKind::akStep}, -1},
   };
   for (const Case& c : cases) {
     ZMonster* a = Enemy();
     for (auto [time, breakable] : c.queue)
-      a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, Node(akStep, time, breakable));
+      a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, Node(ActionKind::akStep, time, breakable));
     if (a->m_Queue.Actions) a->m_Queue.Actions->InitTime += 1;  // the head has run a second
     a->m_Vitals.StunLocal(1.5f, false);
-    EXPECT_EQ(Kinds(a), c.kinds) << c.what;
+    EXPECT_EQ(QueuedKinds(a), c.kinds) << c.what;
     float pause = -1;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-      if (n->WType == akHitReaction) pause = n->Time;
+      if (n->WType == ActionKind::akHitReaction) pause = n->Time;
     EXPECT_FLOAT_EQ(pause, c.pause) << c.what;
     // What runs within the stun is locked.
     ASSERT_NE(a->m_Queue.Actions, nullptr);
@@ -150,9 +149,9 @@ TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
     a->BodyInfo.PH = c.phOverR * r;
     a->m_Vitals.UpdateBreath();
     EXPECT_EQ(a->m_CurWalkType, c.walkAfter) << c.walk << " at " << c.phOverR;
-    EXPECT_EQ(
-        a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction && a->m_Queue.Actions->Options.Int() == 1,
-        c.collapsed)
+    EXPECT_EQ(a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akHitReaction &&
+                  a->m_Queue.Actions->Options.Int() == 1,
+              c.collapsed)
         << c.walk << " at " << c.phOverR;
     if (c.collapsed) {
       // Already down: not knocked down again.

@@ -107,7 +107,7 @@ TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
 }
 
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
-  QueuedAction* wait = NewQueuedAction(akWait);
+  QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
   wait->Time = wait->InitTime = 5;
   actor->m_Queue.Actions = wait;
   Body().AddWound(nullptr, 1, bpBody, 95, kNoBleed);

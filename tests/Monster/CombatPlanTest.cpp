@@ -118,12 +118,12 @@ class Plans : public ::testing::Test {
   }
   static QueuedAction* Aim(ZMonster* a) {
     for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-      if (n->WType == akAim) return n;
+      if (n->WType == ActionKind::akAim) return n;
     return nullptr;
   }
   // Runs the queue up to its aim and makes the aim the head.
   static QueuedAction* AimAtHead(ZMonster* a) {
-    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akAim) a->m_Queue.PopAction();
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akAim) a->m_Queue.PopAction();
     return a->m_Queue.Actions;
   }
 
@@ -180,7 +180,7 @@ TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
     Vec3 lo, hi;
     enemy->GetBounds(lo, hi);
     const Vec3 centre = (lo + hi) * 0.5f;
-    QueuedAction* aim = NewQueuedAction(akAim);
+    QueuedAction* aim = NewQueuedAction(ActionKind::akAim);
     auto* order = NewPayload<AimOrder>();
     ASSERT_TRUE(aim && order);
     order->Absolute = 0;
@@ -193,7 +193,7 @@ TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
     aim->Time = aim->InitTime = 0.05f;
     QueuedAction** tail = &aim->next;
     for (int i = 0; i < 2; ++i) {
-      QueuedAction* shot = NewQueuedAction(akShot);
+      QueuedAction* shot = NewQueuedAction(ActionKind::akShot);
       shot->Options = c.withTarget ? ActionWord::Actor(enemy) : ActionWord();
       shot->Destination = shot->Origin = c.offset;
       shot->Time = shot->InitTime = 0.1f;
@@ -206,7 +206,7 @@ TEST_F(Plans, AQueuedAimThatWouldMissItsTargetIsFrozenOnTheTargetsMiddle) {
     EXPECT_EQ(order->Target.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
     int shots = 0;
     for (const QueuedAction* q = aim->next; q; q = q->next) {
-      ASSERT_EQ(q->WType, akShot) << c.name;
+      ASSERT_EQ(q->WType, ActionKind::akShot) << c.name;
       ++shots;
       EXPECT_EQ(q->Options.AsActor(), c.frozen || !c.withTarget ? nullptr : enemy) << c.name;
       EXPECT_LT(Vec3Distance(q->Destination, c.frozen ? centre : c.offset), 1e-5f) << c.name;
@@ -232,12 +232,12 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   SeedRandom(5);
   ExecuteAim(*a, *aim, false, false);
   EXPECT_NEAR(YawDifference(a->m_Angles, a->m_Position, enemy->m_Position), 0, 0.05f) << "turned toward the target";
-  for (QueuedAction* n = aim->next; n && n->WType == akShot; n = n->next)
+  for (QueuedAction* n = aim->next; n && n->WType == ActionKind::akShot; n = n->next)
     EXPECT_EQ(n->Options1.Int() & 0xC, 0) << "nothing planned before the aim is up";
   aim->Time = 0;
   ExecuteAim(*a, *aim, true, false);
   int rounds = 0;
-  for (QueuedAction* n = aim->next; n && n->WType == akShot; n = n->next) {
+  for (QueuedAction* n = aim->next; n && n->WType == ActionKind::akShot; n = n->next) {
     // The marks join the fire mode's bits: a hit sets bit 2, a miss bit 3,
     // never both; a round whose line met nothing keeps neither.
     const int marks = n->Options1.Int() & 0xC;
@@ -265,7 +265,7 @@ float Facing(const ZMonster& a, const Vec3& point) {
 
 TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
   const Vec3 targets[] = {{4, 0, 20}, {15, 0, 2}, {-12, 0, 6}, {-7, 0, -14}, {9, 0, -10}, {0, 0, -12}};
-  ActionKindHandler shot = GetActionKindHandler(akShot);
+  ActionKindHandler shot = GetActionKindHandler(ActionKind::akShot);
   ASSERT_NE(shot, nullptr);
   float east = 0;
   for (const Vec3& to : targets) {
@@ -285,7 +285,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     aim->Time = 0;
     ExecuteAim(*a, *aim, true, false);
     a->m_Queue.PopAction();
-    ASSERT_TRUE(a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot);
+    ASSERT_TRUE(a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akShot);
     const Vec3 point = a->m_Queue.Actions->Origin;
     shot(*a, *a->m_Queue.Actions, 0, false);
     EXPECT_GT(Facing(*a, point), 0.99f) << "the round's turn, to " << to.x << " " << to.z;
@@ -316,7 +316,7 @@ TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
   Vec3 centre;
   enemy->GetCentrePosition(centre);
   EXPECT_NEAR(aim->Destination.z, centre.z, 1e-4f);
-  for (QueuedAction* n = aim->next; n && n->WType == akShot; n = n->next) {
+  for (QueuedAction* n = aim->next; n && n->WType == ActionKind::akShot; n = n->next) {
     EXPECT_EQ(n->Options.AsActor(), nullptr) << "no round follows the target";
     EXPECT_NEAR(n->Destination.z, centre.z, 1e-4f);
   }
@@ -330,7 +330,7 @@ TEST_F(Plans, ASweepSpreadsItsRoundsAlongTheLine) {
   int rounds = 0;
   float lo = 1e9f, hi = -1e9f;
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-    if (n->WType != akShot) continue;
+    if (n->WType != ActionKind::akShot) continue;
     ++rounds;
     EXPECT_NEAR(n->Destination.z, 20, 1e-4f);
     EXPECT_NEAR(n->Destination.y, 1, 1e-4f);
@@ -348,9 +348,9 @@ TEST_F(Plans, TheWeaponCheckClearsAJamForOneRound) {
   Item* rifle = a->BodyInfo.GetItemInHands();
   rifle->Weapon()->Jammed = true;
   QueuedAction check;
-  check.WType = akWeaponCheck;
+  check.WType = ActionKind::akWeaponCheck;
   check.Time = 0.5f;
-  ActionKindHandler handler = GetActionKindHandler(akWeaponCheck);
+  ActionKindHandler handler = GetActionKindHandler(ActionKind::akWeaponCheck);
   ASSERT_NE(handler, nullptr);
   handler(*a, check, 0.1f, false);
   EXPECT_TRUE(rifle->Weapon()->Jammed) << "not before the check's time is up";
@@ -362,8 +362,8 @@ TEST_F(Plans, TheWeaponCheckClearsAJamForOneRound) {
   EXPECT_EQ(check.Options1.Int(), 1) << "the noise is played once";
   EXPECT_EQ(world.neighbours.Count("RefreshPocket"), 1) << "the hands pocket's put runs again";
   QueuedAction relock;
-  relock.WType = akReload;
-  GetActionKindHandler(akReload)(*a, relock, 0.1f, false);
+  relock.WType = ActionKind::akReload;
+  GetActionKindHandler(ActionKind::akReload)(*a, relock, 0.1f, false);
   EXPECT_EQ(relock.Options1.Int(), 1);
   EXPECT_EQ(world.neighbours.Count("RefreshPocket"), 2);
 }
@@ -487,7 +487,7 @@ TEST_F(Blows, TheReachEndsAWalkAndNeedsTheOpponentUp) {
   ZMonster* t = Fighter("Pike", 1, 40);
   ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
   QueuedAction* blow = a->m_Queue.Actions;
-  while (blow && blow->WType != akHandToHand) blow = blow->next;
+  while (blow && blow->WType != ActionKind::akHandToHand) blow = blow->next;
   ASSERT_NE(blow, nullptr);
   for (float z : {0.5f, 1.08f, 1.17f}) {
     t->m_Position = Vec3(0, 0, z);
@@ -496,7 +496,7 @@ TEST_F(Blows, TheReachEndsAWalkAndNeedsTheOpponentUp) {
   t->m_Position = Vec3(0, 0, 1.2f);
   EXPECT_FALSE(IsInStrikeReach(*a, *blow));
   QueuedAction step;
-  step.WType = akStep;
+  step.WType = ActionKind::akStep;
   EXPECT_FALSE(IsInStrikeReach(*a, step)) << "only a blow";
 }
 
@@ -509,7 +509,7 @@ TEST_F(Blows, ASeededBlowLandsTheSameTwiceAndLeavesTheStreamAlone) {
     ZMonster* t = Fighter(run ? "Pike2" : "Pike", 1, 40);
     t->m_Position = Vec3(0, 0, 1);
     ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akHandToHand) a->m_Queue.PopAction();
     SeedRandom(1234);
     const int blows = BlowsLanded();
     ApplyHandToHandHit(*a, 30, 40, 0, 99);
@@ -530,7 +530,7 @@ TEST_F(Blows, HostileCommandsAreRefusedWhole) {
   ZMonster* t = Fighter("Pike", 1, 40);
   t->m_Position = Vec3(0, 0, 1);
   ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akHandToHand) a->m_Queue.PopAction();
   MessageSender server;
   server.fromServer = true;
   MessageSender peer;
@@ -571,7 +571,7 @@ TEST_F(Blows, HostileCommandsAreRefusedWhole) {
   defence[4] = 18;
   EXPECT_TRUE(ApplyDefenceCommand(defence, 5, server));
   ASSERT_NE(t->m_Queue.Actions, nullptr);
-  EXPECT_EQ(t->m_Queue.Actions->WType, akHandToHand) << "the dodge runs first";
+  EXPECT_EQ(t->m_Queue.Actions->WType, ActionKind::akHandToHand) << "the dodge runs first";
   EXPECT_FALSE(ApplyReapproachCommand(defence, 4, peer));
 }
 

@@ -22,6 +22,7 @@
 #include "items/ItemTables.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST_F(Weapons, AimingStartsAheadAndCancellingStopsHolds) {
   Vec3 head;
   a->GetHeadPosition(head);
   EXPECT_NEAR(a->m_Aim.m_AimPoint.z - head.z, 300, 1e-2f);
-  QueuedAction* hold = NewQueuedAction(akHold);
+  QueuedAction* hold = NewQueuedAction(ActionKind::akHold);
   a->m_Queue.Actions = hold;
   CancelAiming(*a, false);
   EXPECT_FALSE(IsAiming(*a));
@@ -438,13 +439,8 @@ class Firing : public Weapons {
     a->m_Angles.y = 0;  // facing +z
     return a;
   }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
-  }
-  static int Count(const ZMonster* a, int kind) {
-    const std::vector<int> k = Kinds(a);
+  static int Count(const ZMonster* a, ActionKind kind) {
+    const std::vector<ActionKind> k = QueuedKinds(a);
     return int(std::count(k.begin(), k.end(), kind));
   }
 };
@@ -472,11 +468,11 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   a->m_Aim.CursorAimingType = WeaponAim::Snap;
   a->m_Aim.CursorBurstType = 1;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
-  EXPECT_EQ(Count(a, akPrepareFire), 1) << "the weapon is not up yet";
-  EXPECT_EQ(Count(a, akAim), 1);
-  EXPECT_EQ(Count(a, akShot), 3) << "a cut-off burst of the rifle";
+  EXPECT_EQ(Count(a, ActionKind::akPrepareFire), 1) << "the weapon is not up yet";
+  EXPECT_EQ(Count(a, ActionKind::akAim), 1);
+  EXPECT_EQ(Count(a, ActionKind::akShot), 3) << "a cut-off burst of the rifle";
   const QueuedAction* first = a->m_Queue.Actions;
-  while (first && first->WType != akShot) first = first->next;
+  while (first && first->WType != ActionKind::akShot) first = first->next;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Options1.Int() & 0x100, 0x100) << "the first round is marked";
   EXPECT_EQ(first->Options1.Int() & 0x10000, 0x10000) << "snap fire";
@@ -484,7 +480,8 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   // Replacing: the queued fire goes, the new chain runs next.
   a->m_Aim.CursorBurstType = 0;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
-  EXPECT_EQ(Count(a, akShot), 1 + (a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot ? 1 : 0));
+  EXPECT_EQ(Count(a, ActionKind::akShot),
+            1 + (a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akShot ? 1 : 0));
   a->m_Queue.ClearActions(true);
 }
 
@@ -513,15 +510,15 @@ TEST_F(Firing, ADoubleMagazineBurstStopsWhereItsFirstHalfRunsDryAndAFlipFollows)
   a->m_Aim.CursorAimingType = WeaponAim::Rough;
   a->m_Aim.CursorBurstType = 1;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
-  const std::vector<int> kinds = Kinds(a);
-  EXPECT_EQ(Count(a, akShot), 2);
+  const std::vector<ActionKind> kinds = QueuedKinds(a);
+  EXPECT_EQ(Count(a, ActionKind::akShot), 2);
   ASSERT_FALSE(kinds.empty());
-  EXPECT_EQ(kinds.back(), akReload) << "the flip follows the last round";
+  EXPECT_EQ(kinds.back(), ActionKind::akReload) << "the flip follows the last round";
   a->m_Queue.ClearActions(true);
   a->m_Aim.CursorBurstType = 1;
   Held(a)->SetRounds(17);
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, true, false);
-  EXPECT_EQ(Count(a, akReload), 0) << "a rifle grenade is no magazine round";
+  EXPECT_EQ(Count(a, ActionKind::akReload), 0) << "a rifle grenade is no magazine round";
   a->m_Queue.ClearActions(true);
   clip->ForceDouble = forced;
 }
@@ -543,7 +540,7 @@ TEST_F(Firing, ALauncherIsRaisedAsALauncherInTheFormItHasNow) {
     QueuedAction* n =
         a->m_Queue.MakePrepareFireAction(a->m_Position, a->m_Position + Vec3(0, 1, 10), WeaponAim(c.aimKind), nullptr);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->WType, akPrepareFire);
+    EXPECT_EQ(n->WType, ActionKind::akPrepareFire);
     EXPECT_EQ(n->Options.Int(), c.wantKind) << "class " << c.weaponClass << " aim " << c.aimKind;
     EXPECT_EQ(n->Options1.Int(), c.wantForm) << "class " << c.weaponClass << " form " << c.altMode;
     DestroyQueuedAction(n, true);
@@ -616,7 +613,7 @@ TEST_F(Firing, RoundsOfABurstFollowTheWeaponsFireTimes) {
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   std::vector<float> times;
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-    if (n->WType == akShot) times.push_back(n->Time == kTimeFromAnimation ? -1 : n->Time);
+    if (n->WType == ActionKind::akShot) times.push_back(n->Time == kTimeFromAnimation ? -1 : n->Time);
   ASSERT_EQ(times.size(), 10u);
   for (std::size_t i = 0; i + 1 < times.size(); ++i)
     EXPECT_FLOAT_EQ(times[i], w->BurstFireTime) << "round " << i << " of the burst";
@@ -712,7 +709,7 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   a->m_Aim.CursorBurstType = 3;
   a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   // Run the queue up to its first round, then fire it by hand.
-  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akShot) a->m_Queue.PopAction();
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akShot) a->m_Queue.PopAction();
   ASSERT_NE(a->m_Queue.Actions, nullptr);
   SeedRandom(2);
   bool jammed = false;
@@ -723,7 +720,7 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   }
   EXPECT_TRUE(jammed);
   EXPECT_TRUE(rifle->Weapon()->Jammed);
-  EXPECT_EQ(Count(a, akShot), 1) << "only the running round is left";
+  EXPECT_EQ(Count(a, ActionKind::akShot), 1) << "only the running round is left";
   a->m_Queue.ClearActions(true);
 }
 
@@ -747,7 +744,7 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   EXPECT_TRUE(QueueTargetsActor(*a, *enemy));
   EXPECT_FALSE(QueueTargetsActor(*a, *other));
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-    if (n->WType == akAim) {
+    if (n->WType == ActionKind::akAim) {
       EXPECT_EQ(AimKindOfPayload(n), a->m_Aim.CursorAimingType);
     }
   a->m_Queue.ClearActions(true);

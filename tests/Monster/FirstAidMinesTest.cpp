@@ -22,6 +22,7 @@
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "rules/GameComplexity.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -76,11 +77,6 @@ class ItemUse : public ::testing::Test {
     return a;
   }
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
-  }
   static int Count(SafeList& list) {
     int n = 0;
     for (SafeListIter it(list); it.Next();) ++n;
@@ -92,11 +88,11 @@ class ItemUse : public ::testing::Test {
   }
   // A first-aid node run for one slice.
   static bool RunFirstAid(ZMonster& healer, ZMonster* patient, float dt, bool first) {
-    QueuedAction* n = NewQueuedAction(akFirstAid);
+    QueuedAction* n = NewQueuedAction(ActionKind::akFirstAid);
     n->Options = ActionWord::Actor(patient);
     n->Options1 = first ? 1 : 0;
     n->Time = n->InitTime = 1;
-    const bool done = GetActionKindHandler(akFirstAid)(healer, *n, dt, false);
+    const bool done = GetActionKindHandler(ActionKind::akFirstAid)(healer, *n, dt, false);
     DestroyQueuedAction(n, true);
     return done;
   }
@@ -202,7 +198,7 @@ TEST_F(ItemUse, TheFirstToPickUpTakesItFromTheOthersOrders) {
   ZMonster* b = Make("Venn", raiders);
   GroundItem* g = DropItemAt(nullptr, actortest::NewItem("Medkit"), {2, 0, 0}, true);
   ASSERT_NE(g, nullptr);
-  QueuedAction* other = NewQueuedAction(akPickUp);
+  QueuedAction* other = NewQueuedAction(ActionKind::akPickUp);
   other->Options = g->m_Id;
   other->Options1 = -1;
   b->m_Queue.Actions = other;
@@ -222,11 +218,11 @@ TEST_F(ItemUse, ALiveGrenadeAtTheFeetIsPickedUp) {
   g->GetItem()->Grenade->ExplosionTimer = &fuse;
   EXPECT_EQ(a->m_Carried.FindNearestGroundItem(), g);
   const QueuedAction* pick = a->m_Queue.Actions;
-  while (pick && pick->WType != akPickUp) pick = pick->next;
-  ASSERT_NE(pick, nullptr) << ::testing::PrintToString(Kinds(a));
+  while (pick && pick->WType != ActionKind::akPickUp) pick = pick->next;
+  ASSERT_NE(pick, nullptr) << ::testing::PrintToString(QueuedKinds(a));
   EXPECT_EQ(pick->Options.Int(), g->m_Id);
   ASSERT_NE(pick->next, nullptr);
-  EXPECT_EQ(pick->next->WType, akGraphCommand);
+  EXPECT_EQ(pick->next->WType, ActionKind::akGraphCommand);
   g->GetItem()->Grenade->ExplosionTimer = nullptr;
 }
 
@@ -247,11 +243,11 @@ TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
   ZMonster* a = Make("Hale");
   a->m_Queue.QueueLeaveSector(0);
   ASSERT_NE(a->m_Queue.Actions, nullptr);
-  EXPECT_TRUE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
+  EXPECT_TRUE(GetActionKindHandler(ActionKind::akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 0);
   // With one that no squad lists, it leaves by itself (and holds the node).
   world.neighbours.characters[a->GUMID] = 1;
-  EXPECT_FALSE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
+  EXPECT_FALSE(GetActionKindHandler(ActionKind::akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 1);
 }
 
@@ -264,11 +260,11 @@ TEST_F(ItemUse, ItemWorkIsATimedKitNode) {
   a->m_Queue.QueueItemWork(-1);
   std::vector<QueuedAction*> work;
   for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-    if (n->WType == akUseKit) work.push_back(n);
+    if (n->WType == ActionKind::akUseKit) work.push_back(n);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_FLOAT_EQ(work[0]->Time, 10);
   EXPECT_FLOAT_EQ(work[1]->Time, 0);
-  EXPECT_TRUE(GetActionKindHandler(akUseKit)(*a, *work[1], 0, false));
+  EXPECT_TRUE(GetActionKindHandler(ActionKind::akUseKit)(*a, *work[1], 0, false));
   EXPECT_EQ(a->m_Perception.HearVisCam[0], hearing);
 }
 
@@ -290,7 +286,7 @@ TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {
     a->m_Queue.QueuePlaceMine({0.5f, 0, 0}, {0.5f, 0, 3});
     std::vector<int> modes;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-      if (n->WType == akSetTrap) {
+      if (n->WType == ActionKind::akSetTrap) {
         modes.push_back(n->Options.Int());
         if (n->Options.Int() == 1) {
           EXPECT_EQ(n->Deletable, 0) << c.mine;
@@ -330,8 +326,8 @@ TEST_F(ItemUse, OneLandMineInTenGoesOffAsItIsLaid) {
 TEST_F(ItemUse, AStringMinesFirstEndWaitsForItsSecond) {
   ZMonster* a = Make("Hale");
   Hold(a, actortest::NewItem("Wire Mine"));
-  QueuedAction* first = NewQueuedAction(akSetTrap);
-  QueuedAction* second = NewQueuedAction(akSetTrap);
+  QueuedAction* first = NewQueuedAction(ActionKind::akSetTrap);
+  QueuedAction* second = NewQueuedAction(ActionKind::akSetTrap);
   first->Options = 2;
   second->Options = 1;
   second->Destination = {1, 0, 4};
@@ -409,12 +405,12 @@ TEST_F(ItemUse, KindsElevenAndTwelveFindTheirMineById) {
   GroundItem* mine = DropItemInto(nullptr, &mines, actortest::NewItem("Mine"), {0.5f, 0, 0}, true);
   ASSERT_TRUE(a->m_Queue.QueueDisarm(mine));
   QueuedAction* node = a->m_Queue.GetLastAction();
-  ASSERT_EQ(node->WType, akDisarm);
+  ASSERT_EQ(node->WType, ActionKind::akDisarm);
   EXPECT_EQ(node->Options.Int(), mine->m_Id);
   // Gone meanwhile: the node ends with nothing done.
   DeleteAllObjects(mines);
   node->Time = 0;
-  EXPECT_TRUE(GetActionKindHandler(akDisarm)(*a, *node, 0, false));
+  EXPECT_TRUE(GetActionKindHandler(ActionKind::akDisarm)(*a, *node, 0, false));
   EXPECT_TRUE(use.onCursor.empty());
 }
 
@@ -425,20 +421,20 @@ namespace {
 TEST_F(ItemUse, ArmourIsChangedStanding) {
   ZMonster* a = Make("Hale");
   a->ForcePose(0, 0);
-  QueuedAction* n = NewQueuedAction(akInventory);
+  QueuedAction* n = NewQueuedAction(ActionKind::akInventory);
   n->Options = 9;
   n->Time = n->InitTime = 1;
   a->m_Queue.Actions = n;
-  EXPECT_FALSE(GetActionKindHandler(akInventory)(*a, *n, 0.1f, false));
-  EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory, akPose}));
+  EXPECT_FALSE(GetActionKindHandler(ActionKind::akInventory)(*a, *n, 0.1f, false));
+  EXPECT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akPose, ActionKind::akInventory, ActionKind::akPose}));
   // A change of the pockets of the belt is done where the actor lies.
   FreeActionList(&a->m_Queue.Actions);
-  QueuedAction* belt = NewQueuedAction(akInventory);
+  QueuedAction* belt = NewQueuedAction(ActionKind::akInventory);
   belt->Options = 1;
   belt->Time = belt->InitTime = 1;
   a->m_Queue.Actions = belt;
-  EXPECT_TRUE(GetActionKindHandler(akInventory)(*a, *belt, 0.1f, false));
-  EXPECT_EQ(Kinds(a), std::vector<int>{akInventory});
+  EXPECT_TRUE(GetActionKindHandler(ActionKind::akInventory)(*a, *belt, 0.1f, false));
+  EXPECT_EQ(QueuedKinds(a), std::vector<ActionKind>{ActionKind::akInventory});
 }
 
 }  // namespace
@@ -498,18 +494,18 @@ TEST_F(ItemUse, AReloadRelocksOnceAndACheckClearsAJamForARound) {
   ZMonster* a = Make("Hale");
   Item* rifle = actortest::NewItem("Rifle");
   Hold(a, rifle);
-  QueuedAction* reload = NewQueuedAction(akReload);
+  QueuedAction* reload = NewQueuedAction(ActionKind::akReload);
   reload->Time = 0;
-  for (int frame = 0; frame < 3; ++frame) GetActionKindHandler(akReload)(*a, *reload, 0.1f, false);
+  for (int frame = 0; frame < 3; ++frame) GetActionKindHandler(ActionKind::akReload)(*a, *reload, 0.1f, false);
   EXPECT_EQ(std::count(world.neighbours.sounds.begin(), world.neighbours.sounds.end(), "lock.wav"), 1);
   DestroyQueuedAction(reload, true);
 
   for (int roll : {0, 1}) {
     rifle->Weapon()->Jammed = true;
-    QueuedAction* check = NewQueuedAction(akWeaponCheck);
+    QueuedAction* check = NewQueuedAction(ActionKind::akWeaponCheck);
     check->Options = roll;
     check->Time = 0;
-    GetActionKindHandler(akWeaponCheck)(*a, *check, 0.1f, false);
+    GetActionKindHandler(ActionKind::akWeaponCheck)(*a, *check, 0.1f, false);
     EXPECT_EQ(rifle->Weapon()->Jammed, roll == 0) << roll;
     DestroyQueuedAction(check, true);
   }

@@ -24,6 +24,7 @@
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "objects/WorldObject.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ class ItemActions : public ::testing::Test {
     return a;
   }
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
-  }
   int GroundCount() {
     int n = 0;
     for (SafeListIter it(ground); it.Next();) ++n;
@@ -60,22 +56,22 @@ class ItemActions : public ::testing::Test {
 TEST_F(ItemActions, ThrowChainsByPose) {
   struct Case {
     int pose;
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
   };
   const Case cases[] = {
-      {0, {akPose, akTurn, akThrow, akPose}},
+      {0, {ActionKind::akPose, ActionKind::akTurn, ActionKind::akThrow, ActionKind::akPose}},
       // The change back to sitting takes no time: the queue drops it.
-      {1, {akTurn, akThrow}},
-      {2, {akTurn, akThrow}},
+      {1, {ActionKind::akTurn, ActionKind::akThrow}},
+      {2, {ActionKind::akTurn, ActionKind::akThrow}},
   };
   for (const Case& c : cases) {
     ZMonster* a = Make("Hale");
     Hold(a, actortest::NewItem("Grenade"));
     a->ForcePose(c.pose, 0);
     a->m_Queue.QueueThrowAt({6, 0, 0}, false);
-    EXPECT_EQ(Kinds(a), c.kinds) << "pose " << c.pose;
+    EXPECT_EQ(QueuedKinds(a), c.kinds) << "pose " << c.pose;
     const QueuedAction* t = a->m_Queue.Actions;
-    while (t && t->WType != akThrow) t = t->next;
+    while (t && t->WType != ActionKind::akThrow) t = t->next;
     ASSERT_NE(t, nullptr);
     const auto* v = t->Options.AsRecord<ThrowVector>();
     ASSERT_NE(v, nullptr);
@@ -113,8 +109,8 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
     a->m_Queue.QueueLaunch(point, false);
     const QueuedAction *launch = nullptr, *aim = nullptr;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-      if (n->WType == akLaunch) launch = n;
-      if (n->WType == akAim) aim = n;
+      if (n->WType == ActionKind::akLaunch) launch = n;
+      if (n->WType == ActionKind::akAim) aim = n;
     }
     ASSERT_NE(launch, nullptr) << c.chosen;
     ASSERT_NE(aim, nullptr) << c.chosen;
@@ -218,7 +214,7 @@ TEST_F(ItemActions, APutDownWithoutItsItemTakesThePendingOne) {
     Item* kit = actortest::NewItem("Medkit");
     kit->m_Id = 4242;
     a->m_Queue.SetPendingUse(c.pending ? kit : nullptr, nullptr);
-    QueuedAction* n = NewQueuedAction(akPutDown);
+    QueuedAction* n = NewQueuedAction(ActionKind::akPutDown);
     auto* order = NewPayload<PutDownOrder>();
     ASSERT_TRUE(n && order);
     order->ItemId = c.itemId;

@@ -114,7 +114,7 @@ TEST_F(ActorListTest, UpdateActorsSurvivesAnActorLeavingTheList) {
   leaving.leaver = actors[1];
   hooks.characters[actors[1]->GUMID] = 1;
   for (ZMonster* a : actors) {
-    QueuedAction* n = NewQueuedAction(a == actors[1] ? int(akLeaveSector) : int(akWait));
+    QueuedAction* n = NewQueuedAction(a == actors[1] ? ActionKind::akLeaveSector : ActionKind::akWait);
     n->Time = n->InitTime = a == actors[1] ? 0 : 1;
     n->Origin = n->Destination = a->m_Position;
     a->m_Queue.Actions = n;

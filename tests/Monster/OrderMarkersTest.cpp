@@ -19,7 +19,7 @@ class Markers : public ::testing::Test {
   ~Markers() override {
     for (ZMonster* a : world.actors) FreeActionList(&a->m_Queue.Actions);
   }
-  static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
+  static QueuedAction* Node(ActionKind kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
     QueuedAction* a = NewQueuedAction(kind);
     a->Time = a->InitTime = time;
     a->Origin = from;
@@ -48,8 +48,8 @@ class Markers : public ::testing::Test {
 // walking (1 unit apart), the first half a second in, one end mark.
 TEST_F(Markers, FootprintsHalfASecondApartAndOneEndMark) {
   ZMonster* a = world.Make("Hale");
-  Append(a, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
-  Append(a, Node(akStep, 4, {4, 0, 0}, {4, 0, 4}));
+  Append(a, Node(ActionKind::akStep, 4, {0, 0, 0}, {4, 0, 0}));
+  Append(a, Node(ActionKind::akStep, 4, {4, 0, 0}, {4, 0, 4}));
   const auto all = Collect(a);
   const auto steps = Of(all, mpPath);
   // 0.5 .. 3 on the first leg; the second goes on with the carry: 0 .. 3.
@@ -73,7 +73,7 @@ TEST_F(Markers, SpacingStaysBetweenPointThreeAndTwoAndAHalfUnits) {
   } cases[] = {{20, 1, 2.5f}, {1, 10, 0.3f}};
   for (const Case& c : cases) {
     ZMonster* a = world.Make("Hale");
-    Append(a, Node(akStep, c.seconds, {0, 0, 0}, {c.length, 0, 0}));
+    Append(a, Node(ActionKind::akStep, c.seconds, {0, 0, 0}, {c.length, 0, 0}));
     const auto steps = Of(Collect(a), mpPath);
     ASSERT_GE(steps.size(), 2u) << c.length;
     EXPECT_NEAR(steps[1].position.x - steps[0].position.x, c.spacing, 1e-3f) << c.length;
@@ -82,15 +82,15 @@ TEST_F(Markers, SpacingStaysBetweenPointThreeAndTwoAndAHalfUnits) {
 
 TEST_F(Markers, TheWalkedPartOfTheHeadLegHasNoFootprints) {
   ZMonster* a = world.Make("Hale");
-  Append(a, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
+  Append(a, Node(ActionKind::akStep, 4, {0, 0, 0}, {4, 0, 0}));
   a->m_Queue.Actions->Time = 2;  // half way
   for (const OrderMarker& m : Of(Collect(a), mpPath)) EXPECT_GE(m.position.x, 2.0f - 1e-4f);
 }
 
 TEST_F(Markers, ATurnWithItsOwnAnimationAtTheEndGetsTheArrow) {
   ZMonster* a = world.Make("Hale");
-  Append(a, Node(akStep, 2, {0, 0, 0}, {2, 0, 0}));
-  Append(a, Node(akTurn, 1, {0, 0, 0}, {0, 1.0f, 0}));
+  Append(a, Node(ActionKind::akStep, 2, {0, 0, 0}, {2, 0, 0}));
+  Append(a, Node(ActionKind::akTurn, 1, {0, 0, 0}, {0, 1.0f, 0}));
   auto arrows = Of(Collect(a), mpTurnArrow);
   ASSERT_EQ(arrows.size(), 1u);
   EXPECT_EQ(arrows[0].position, Vec3(2, 0.05f, 0));
@@ -100,14 +100,14 @@ TEST_F(Markers, ATurnWithItsOwnAnimationAtTheEndGetsTheArrow) {
   a->m_Queue.GetLastAction()->Options1 = -1;
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
   a->m_Queue.GetLastAction()->Options1 = 0;
-  Append(a, Node(akStep, 2, {2, 0, 0}, {2, 0, 2}));
+  Append(a, Node(ActionKind::akStep, 2, {2, 0, 0}, {2, 0, 2}));
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
 }
 
 TEST_F(Markers, OneSignOverTheHeadByTheQueue) {
   struct Case {
     const char* name;
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
     bool signs;
     int aim;
     int expected;
@@ -116,20 +116,20 @@ TEST_F(Markers, OneSignOverTheHeadByTheQueue) {
       {"nothing queued, no aim", {}, true, 0, -1},
       {"nothing queued, aiming", {}, true, 3, mpTarget},
       {"nothing queued, signs off", {}, false, 3, -1},
-      {"a walk first", {akStep, akShot}, true, 0, -1},
-      {"a hold, no aim: waiting", {akHold}, true, 0, mpWait},
-      {"a hold while aiming", {akHold}, true, 2, mpTarget},
-      {"an aim", {akTurn, akAim}, true, 4, mpAimOpt},
-      {"a shot", {akTurn, akShot}, true, 0, mpFires},
-      {"a reload", {akReload}, true, 0, mpReload},
-      {"a pick-up", {akPickUp}, true, 0, mpPickup},
-      {"stunned, signs off", {akHitReaction, akStep}, false, 0, mpShock},
-      {"a shot, signs off", {akShot}, false, 0, -1},
+      {"a walk first", {ActionKind::akStep, ActionKind::akShot}, true, 0, -1},
+      {"a hold, no aim: waiting", {ActionKind::akHold}, true, 0, mpWait},
+      {"a hold while aiming", {ActionKind::akHold}, true, 2, mpTarget},
+      {"an aim", {ActionKind::akTurn, ActionKind::akAim}, true, 4, mpAimOpt},
+      {"a shot", {ActionKind::akTurn, ActionKind::akShot}, true, 0, mpFires},
+      {"a reload", {ActionKind::akReload}, true, 0, mpReload},
+      {"a pick-up", {ActionKind::akPickUp}, true, 0, mpPickup},
+      {"stunned, signs off", {ActionKind::akHitReaction, ActionKind::akStep}, false, 0, mpShock},
+      {"a shot, signs off", {ActionKind::akShot}, false, 0, -1},
   };
   for (const Case& c : cases) {
     ZMonster* a = world.Make("Hale");
     a->m_Aim.m_AimKind = WeaponAim(c.aim);
-    for (int k : c.kinds) Append(a, Node(k, 1, {}, k == akStep ? Vec3(1, 0, 0) : Vec3()));
+    for (ActionKind k : c.kinds) Append(a, Node(k, 1, {}, k == ActionKind::akStep ? Vec3(1, 0, 0) : Vec3()));
     const auto all = Collect(a, c.signs);
     int sign = -1;
     for (const OrderMarker& m : all)

@@ -125,7 +125,7 @@ TEST_F(ShotRules, MoreThanEightRoundsWarnTheAIOfTheFarthestDestination) {
     FreeActionList(&shooter->m_Queue.Actions);
     QueuedAction** tail = &shooter->m_Queue.Actions;
     for (int i = 0; i < n; ++i) {
-      QueuedAction* r = NewQueuedAction(akShot);
+      QueuedAction* r = NewQueuedAction(ActionKind::akShot);
       r->Destination = i == 4 ? far : i == 5 ? shooter->m_Position : point + Vec3(0.1f * float(i), 0, 0);
       *tail = r;
       tail = &r->next;

@@ -14,6 +14,7 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "core/Random.h"
 #include "items/Item.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -55,11 +56,6 @@ class Talk : public ::testing::Test {
     a->m_Angles = {0, yaw, 0};
     return a;
   }
-  static std::vector<int> Kinds(const ZMonster* a) {
-    std::vector<int> k;
-    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
-    return k;
-  }
   // The head node run once as it ends.
   static bool RunHead(ZMonster& a) {
     QueuedAction* head = a.m_Queue.Actions;
@@ -81,7 +77,7 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
     ZMonster* a = Make("Pike", raiders, {0, 0, 0}, kFacePlusZ);
     ZMonster* b = Make("Vane", raiders, {0, 0, 2}, kFaceMinusZ);
     a->m_Queue.QueueApproachMonster(b, false, 0, 3);
-    ASSERT_EQ(Kinds(a), std::vector<int>{akTalk});
+    ASSERT_EQ(QueuedKinds(a), std::vector<ActionKind>{ActionKind::akTalk});
     ASSERT_TRUE(RunHead(*a));
     // The talk node runs on for the first turn; both then take turns.
     std::vector<float> mine, theirs;
@@ -99,9 +95,9 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
     }
     int i = 0;
     for (const QueuedAction *m = a->m_Queue.Actions, *t = b->m_Queue.Actions; m && t; m = m->next, t = t->next, ++i) {
-      EXPECT_EQ(m->WType, i % 2 ? int(akHold) : int(akTalk)) << "seed " << seed;
-      EXPECT_EQ(t->WType, i % 2 ? int(akTalk) : int(akHold)) << "seed " << seed;
-      if (i > 0 && m->WType == akTalk) {
+      EXPECT_EQ(m->WType, i % 2 ? ActionKind::akHold : ActionKind::akTalk) << "seed " << seed;
+      EXPECT_EQ(t->WType, i % 2 ? ActionKind::akTalk : ActionKind::akHold) << "seed " << seed;
+      if (i > 0 && m->WType == ActionKind::akTalk) {
         EXPECT_EQ(m->Options.AsActor(), nullptr);
         EXPECT_EQ(m->Options1.Int(), 3);
       }
@@ -117,13 +113,28 @@ TEST_F(Talk, NearActorsTurnToEachOtherBeforeTalking) {
     const char* what;
     float actorYaw, partnerYaw;
     bool partnerDown;
-    std::vector<int> actorKinds;  // after the ended node is popped
-    std::vector<int> partnerKinds;
+    std::vector<ActionKind> actorKinds;  // after the ended node is popped
+    std::vector<ActionKind> partnerKinds;
   };
   const Case cases[] = {
-      {"both turn", kFaceMinusZ, kFacePlusZ, false, {akTurn, akHold, akTalk}, {akTurn, akHold}},
-      {"the actor turns", kFaceMinusZ, kFaceMinusZ, false, {akTurn, akHold, akTalk}, {}},
-      {"the partner turns", kFacePlusZ, kFacePlusZ, false, {akTalk}, {akTurn, akHold}},
+      {"both turn",
+       kFaceMinusZ,
+       kFacePlusZ,
+       false,
+       {ActionKind::akTurn, ActionKind::akHold, ActionKind::akTalk},
+       {ActionKind::akTurn, ActionKind::akHold}},
+      {"the actor turns",
+       kFaceMinusZ,
+       kFaceMinusZ,
+       false,
+       {ActionKind::akTurn, ActionKind::akHold, ActionKind::akTalk},
+       {}},
+      {"the partner turns",
+       kFacePlusZ,
+       kFacePlusZ,
+       false,
+       {ActionKind::akTalk},
+       {ActionKind::akTurn, ActionKind::akHold}},
       {"a partner on the floor stays", kFacePlusZ, kFacePlusZ, true, {}, {}},
   };
   for (const Case& c : cases) {
@@ -141,10 +152,10 @@ TEST_F(Talk, NearActorsTurnToEachOtherBeforeTalking) {
       continue;
     }
     a->m_Queue.PopAction();
-    EXPECT_EQ(Kinds(a), c.actorKinds) << c.what;
-    EXPECT_EQ(Kinds(b), c.partnerKinds) << c.what;
+    EXPECT_EQ(QueuedKinds(a), c.actorKinds) << c.what;
+    EXPECT_EQ(QueuedKinds(b), c.partnerKinds) << c.what;
     const QueuedAction* again = a->m_Queue.GetLastAction();
-    ASSERT_EQ(again->WType, akTalk) << c.what;
+    ASSERT_EQ(again->WType, ActionKind::akTalk) << c.what;
     EXPECT_EQ(again->Options.AsActor(), b) << c.what;
     EXPECT_EQ(again->Options1.Int(), 2) << c.what << ": one try spent";
   }
@@ -154,12 +165,12 @@ TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
   ZMonster* hale = Make("Hale", 0, {0, 0, 0}, kFacePlusZ);
   ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
   ASSERT_TRUE(hale->IsOnLocalSide());
-  MakeQueuedAction(kade, akWait, kade->m_Position, kade->m_Position, 2.0f);
-  ASSERT_EQ(Kinds(kade), std::vector<int>{akWait});
+  MakeQueuedAction(kade, ActionKind::akWait, kade->m_Position, kade->m_Position, 2.0f);
+  ASSERT_EQ(QueuedKinds(kade), std::vector<ActionKind>{ActionKind::akWait});
   // An earlier talk order gives way to the new one; the partner waits.
   hale->m_Queue.QueueApproachMonster(kade, false, 0, 5);
   hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
-  ASSERT_EQ(Kinds(hale), std::vector<int>{akTalk});
+  ASSERT_EQ(QueuedKinds(hale), std::vector<ActionKind>{ActionKind::akTalk});
   EXPECT_EQ(kade->m_Queue.Actions, nullptr);
   ASSERT_TRUE(RunHead(*hale));
   ASSERT_EQ(hooks.talks.size(), 1u);
@@ -167,7 +178,7 @@ TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
   EXPECT_EQ(hooks.talks[0].second, kade);
   EXPECT_EQ(hooks.Count("FinishScriptTask"), 1);
   EXPECT_EQ(hale->m_Queue.Actions->Options.AsActor(), nullptr);
-  EXPECT_EQ(Kinds(kade), std::vector<int>{akWait});
+  EXPECT_EQ(QueuedKinds(kade), std::vector<ActionKind>{ActionKind::akWait});
 }
 
 TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
@@ -175,7 +186,7 @@ TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
   ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
   hale->m_Queue.QueueLeaveSector(7);
   hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
-  EXPECT_EQ(Kinds(hale).back(), akLeaveSector);
+  EXPECT_EQ(QueuedKinds(hale).back(), ActionKind::akLeaveSector);
   FreeActionList(&hale->m_Queue.Actions);
   hale->m_Queue.QueueApproachMonster(nullptr, false, 0, 1);
   hale->m_Queue.QueueApproachMonster(hale, false, 0, 1);
@@ -186,7 +197,7 @@ TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
   ASSERT_TRUE(kade->IsDead());
   EXPECT_TRUE(RunHead(*hale));
   EXPECT_TRUE(hooks.talks.empty());
-  EXPECT_EQ(Kinds(hale), std::vector<int>{akTalk}) << "nothing more queued";
+  EXPECT_EQ(QueuedKinds(hale), std::vector<ActionKind>{ActionKind::akTalk}) << "nothing more queued";
 }
 
 TEST_F(Talk, TheGraphsNodes) {
@@ -194,17 +205,17 @@ TEST_F(Talk, TheGraphsNodes) {
   a->m_Queue.QueueGraphMark();
   EXPECT_EQ(a->m_Queue.Actions, nullptr) << "only for a paused graph";
   hooks.graphState = 2;
-  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  MakeQueuedAction(a, ActionKind::akWait, a->m_Position, a->m_Position, 1.0f);
   a->m_Queue.QueueGraphMark();
-  ASSERT_EQ(Kinds(a), (std::vector<int>{akWait, akGraphResume}));
+  ASSERT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akWait, ActionKind::akGraphResume}));
   EXPECT_EQ(a->m_Queue.GetLastAction()->Time, 0);
   a->m_Queue.PopAction();
   EXPECT_TRUE(RunHead(*a));
   EXPECT_EQ(hooks.Count("ResumeActionGraph"), 1);
   a->m_Queue.PopAction();
 
-  QueuedAction* command = MakeQueuedAction(a, akGraphCommand, a->m_Position, a->m_Position, 1.0f);
-  EXPECT_TRUE(GetActionKindHandler(akGraphCommand)(*a, *command, 0.5f, false)) << "still running";
+  QueuedAction* command = MakeQueuedAction(a, ActionKind::akGraphCommand, a->m_Position, a->m_Position, 1.0f);
+  EXPECT_TRUE(GetActionKindHandler(ActionKind::akGraphCommand)(*a, *command, 0.5f, false)) << "still running";
   EXPECT_EQ(hooks.Count("RunGraphCommand"), 0);
   hooks.graphAnswer = false;
   EXPECT_FALSE(RunHead(*a)) << "a refused command holds the node";
@@ -218,7 +229,7 @@ TEST_F(Talk, APocketTransferTakesTheItemAndPullsItsUseForward) {
   Item* grenade = actortest::NewItem("Grenade");
   actortest::AsFakeSet(a->Inventory)->pockets[3] = grenade;
   auto transfer = [&](bool take) {
-    QueuedAction* n = MakeQueuedAction(nullptr, akPocketTransfer, a->m_Position, a->m_Position, 0.02f);
+    QueuedAction* n = MakeQueuedAction(nullptr, ActionKind::akPocketTransfer, a->m_Position, a->m_Position, 0.02f);
     auto* t = NewPayload<PocketTransfer>();
     t->Take = take ? 1 : 0;
     t->PocketId = kHandsPocketType;
@@ -226,20 +237,21 @@ TEST_F(Talk, APocketTransferTakesTheItemAndPullsItsUseForward) {
     return n;
   };
   QueuedAction* take = transfer(true);
-  QueuedAction* walk = MakeQueuedAction(nullptr, akWait, a->m_Position, a->m_Position, 1.0f);
-  QueuedAction* put = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
+  QueuedAction* walk = MakeQueuedAction(nullptr, ActionKind::akWait, a->m_Position, a->m_Position, 1.0f);
+  QueuedAction* put = MakeQueuedAction(nullptr, ActionKind::akPutDown, a->m_Position, a->m_Position, 1.0f);
   take->next = walk;
   walk->next = put;
   a->m_Queue.Actions = take;
   EXPECT_FALSE(RunHead(*a));
-  EXPECT_EQ(Kinds(a), (std::vector<int>{akPutDown, akWait})) << "the node goes, the put-down comes first";
+  EXPECT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akPutDown, ActionKind::akWait}))
+      << "the node goes, the put-down comes first";
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->pockets[3], nullptr);
   EXPECT_NE(a->m_Queue.m_PendingUse, nullptr);
   FreeActionList(&a->m_Queue.Actions);
 
   // The item is gone by the time the take runs: the orders are cancelled.
   a->m_Queue.Actions = transfer(true);
-  a->m_Queue.Actions->next = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
+  a->m_Queue.Actions->next = MakeQueuedAction(nullptr, ActionKind::akPutDown, a->m_Position, a->m_Position, 1.0f);
   EXPECT_FALSE(RunHead(*a));
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
   delete grenade;
@@ -247,30 +259,30 @@ TEST_F(Talk, APocketTransferTakesTheItemAndPullsItsUseForward) {
 
 TEST_F(Talk, DeferredCommands) {
   ZMonster* a = Make("Hale", 0, {0, 0, 0}, 0);
-  QueuedAction* reload = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  QueuedAction* reload = MakeQueuedAction(a, ActionKind::akDeferred, a->m_Position, a->m_Position, 0.02f);
   reload->Options = 1;
-  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  MakeQueuedAction(a, ActionKind::akWait, a->m_Position, a->m_Position, 1.0f);
   EXPECT_FALSE(RunHead(*a));
-  EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped";
+  EXPECT_EQ(QueuedKinds(a), std::vector<ActionKind>{ActionKind::akWait}) << "popped";
   EXPECT_EQ(hooks.Count("AutoReloadBestClip"), 1);
   FreeActionList(&a->m_Queue.Actions);
 
-  QueuedAction* context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  QueuedAction* context = MakeQueuedAction(a, ActionKind::akDeferred, a->m_Position, a->m_Position, 0.02f);
   context->Options = 2;
   auto* order = NewPayload<ContextActionOrder>();
   order->Action = 7;
   context->Options1 = OwnedWord(order);
-  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  MakeQueuedAction(a, ActionKind::akWait, a->m_Position, a->m_Position, 1.0f);
   EXPECT_FALSE(RunHead(*a));
-  EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped with its payload";
+  EXPECT_EQ(QueuedKinds(a), std::vector<ActionKind>{ActionKind::akWait}) << "popped with its payload";
   EXPECT_EQ(hooks.Count("ContextAction 7"), 1);
   FreeActionList(&a->m_Queue.Actions);
 
   // A replay that cancels the queue leaves nothing behind to touch.
-  context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  context = MakeQueuedAction(a, ActionKind::akDeferred, a->m_Position, a->m_Position, 0.02f);
   context->Options = 2;
   context->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
-  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  MakeQueuedAction(a, ActionKind::akWait, a->m_Position, a->m_Position, 1.0f);
   hooks.cancelOnContext = true;
   EXPECT_FALSE(RunHead(*a));
   EXPECT_EQ(a->m_Queue.Actions, nullptr);

@@ -148,7 +148,7 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
   CameraRecord camera;
   for (bool walking : {false, true}) {
     if (walking) {
-      QueuedAction* step = NewQueuedAction(akStep);
+      QueuedAction* step = NewQueuedAction(ActionKind::akStep);
       step->Destination = {0, 0, 5};
       a->m_Queue.Actions = step;
     }

@@ -219,7 +219,7 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     ZMonster* a = world.Make("Rey");
     ZMonster* b = world.Make("Quist");
     a->BodyInfo.AddWound(b, 1, bpBody, 5, 3);
-    a->m_Queue.Actions = NewQueuedAction(akWait);
+    a->m_Queue.Actions = NewQueuedAction(ActionKind::akWait);
     SetBlockedBy(a, b, 2.0f);
     ListAddUnique(b->m_Path.BlockedBy, a);
     a->SetDeathEvent("Lorne died");
@@ -263,9 +263,9 @@ TEST(ZMonster, StateTests) {
     EXPECT_EQ(a->IsWounded(), c.wounded) << c.hp << " " << c.ph;
   }
   b.HP = 50;
-  EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 135);
+  EXPECT_EQ(a->SelectMoveAnimState(ActionKind::akStep, 0, 2, false), 135);
   b.HP = 30;
-  EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 136);
+  EXPECT_EQ(a->SelectMoveAnimState(ActionKind::akStep, 0, 2, false), 136);
 }
 
 TEST(ZMonster, TheAimingFrameIsTheFrameTheBodyIsDrawnIn) {
@@ -317,7 +317,7 @@ TEST(Blocking, AGiveWayActionAndItsRelease) {
   SetBlockedBy(walker, blocker, 1.5f);
   EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, blocker));
   ASSERT_NE(blocker->m_Queue.Actions, nullptr);
-  EXPECT_EQ(blocker->m_Queue.Actions->WType, akWait);
+  EXPECT_EQ(blocker->m_Queue.Actions->WType, ActionKind::akWait);
   EXPECT_EQ(blocker->m_Queue.Actions->Options1.AsActor(), walker);
   EXPECT_FLOAT_EQ(blocker->m_Queue.Actions->InitTime, 1.5f);
   // While the head runs and force is off, the give-way stays and so does the entry.

@@ -13,15 +13,9 @@
 #include "ai/TacticalAi.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "support/QueuedKinds.h"
 
 namespace aitest {
-
-// The kinds of an actor's queued actions, in order.
-inline std::vector<int> QueuedKinds(const ZMonster* a) {
-  std::vector<int> out;
-  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) out.push_back(q->WType);
-  return out;
-}
 
 // Text written by `write` into a memory writer.
 template <class Fn>

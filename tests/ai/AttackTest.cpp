@@ -24,8 +24,6 @@
 
 namespace {
 
-using sensetest::ActionKinds;
-
 // The generator's state after n draws from the seed.
 std::uint32_t StateAfter(std::uint32_t seed, int n) {
   SeededRandomScope scope(seed);
@@ -163,7 +161,7 @@ TEST_F(Attacks, FireTimeEstimatesLeaveQueuePoseAndCursorAsTheyWere) {
   ZMonster* en = Enemy(Vec3(0, 0, 0));
   QueueIdleHold(me, 2.0f, -1);
   const QueuedAction* head = me->m_Queue.Actions;
-  const std::vector<int> kinds = ActionKinds(head);
+  const std::vector<ActionKind> kinds = QueuedKinds(head);
   me->m_Aim.CursorAimingType = WeaponAim::Snap;
   me->m_Aim.CursorBurstType = 3;
   const float standing = EstimateFireTime(me, en, 2, 0, -1, 0);
@@ -171,7 +169,7 @@ TEST_F(Attacks, FireTimeEstimatesLeaveQueuePoseAndCursorAsTheyWere) {
   EXPECT_GT(standing, 0);
   EXPECT_GT(lying, standing) << "getting down first takes time";
   EXPECT_EQ(me->m_Queue.Actions, head);
-  EXPECT_EQ(ActionKinds(me->m_Queue.Actions), kinds);
+  EXPECT_EQ(QueuedKinds(me->m_Queue.Actions), kinds);
   SeedRandom(3);
   EstimateFireTime(me, en, 3, 2, 1, 0);
   EXPECT_EQ(RandomState(), StateAfter(3, 0)) << "the trial's draws are taken back";
@@ -261,7 +259,7 @@ TEST_F(Attacks, TheThrowGoesAtTheMeanOfTheTargetsScatteredPoints) {
   EXPECT_FALSE(t->Block) << "the list goes with the order";
   const QueuedAction* throwNode = nullptr;
   for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next)
-    if (q->WType == akThrow) throwNode = q;
+    if (q->WType == ActionKind::akThrow) throwNode = q;
   ASSERT_TRUE(throwNode);
   const Vec3 mean = (pa + pb) * 0.5f;
   EXPECT_NEAR(throwNode->Destination.x, mean.x, 1e-4f);
@@ -281,8 +279,8 @@ TEST_F(Attacks, TheAttackTaskFightsCloseFiresFarAndFacesAnEnemyOutOfLine) {
     int wantKind;  // a kind that must be queued, -1 none queued at all
   } cases[] = {
       {"no firearm, no bayonet", nullptr, {0, 0, 0}, false, false, -1},
-      {"behind the wall: turn and finish", "Rifle", {3, 0, 15}, false, false, akTurn},
-      {"10 m in the open: fire", "Rifle", {0, 0, 0}, true, false, akShot},
+      {"behind the wall: turn and finish", "Rifle", {3, 0, 15}, false, false, KindNumber(ActionKind::akTurn)},
+      {"10 m in the open: fire", "Rifle", {0, 0, 0}, true, false, KindNumber(ActionKind::akShot)},
       {"within reach: hand to hand", "Rifle", {0, 0, -9.6f}, true, true, -2},
   };
   for (const Case& c : cases) {
@@ -296,11 +294,11 @@ TEST_F(Attacks, TheAttackTaskFightsCloseFiresFarAndFacesAnEnemyOutOfLine) {
       ASSERT_TRUE(t);
       EXPECT_EQ(t->Data == en->GUMID, c.dataKept);
     }
-    const std::vector<int> kinds = ActionKinds(me->m_Queue.Actions);
+    const std::vector<ActionKind> kinds = QueuedKinds(me->m_Queue.Actions);
     if (c.wantKind == -1) {
       EXPECT_TRUE(kinds.empty());
     } else if (c.wantKind >= 0) {
-      EXPECT_NE(std::find(kinds.begin(), kinds.end(), c.wantKind), kinds.end());
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), static_cast<ActionKind>(c.wantKind)), kinds.end());
     }
     FreeUnitTasks(&t);
     me->m_Queue.ClearActions(true);
@@ -332,7 +330,7 @@ TEST_F(Attacks, TheBurstAtAGroupDrawsItsRoundsOnlyForFewTargets) {
     SeedRandom(9);
     EXPECT_TRUE(RunUnitTasks(me, &t, 0, 0.03f)) << c.targets;
     int shots = 0;
-    for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next) shots += q->WType == akShot;
+    for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next) shots += q->WType == ActionKind::akShot;
     int draws = 0;
     if (c.drawsRounds) {
       SeededRandomScope scope(9);
@@ -342,8 +340,8 @@ TEST_F(Attacks, TheBurstAtAGroupDrawsItsRoundsOnlyForFewTargets) {
     EXPECT_EQ(RandomState(), StateAfter(9, draws)) << c.targets;
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->BlockAs<TargetListPayload>()->done);
-    const std::vector<int> kinds = ActionKinds(me->m_Queue.Actions);
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), int(akShot)), kinds.end()) << c.targets;
+    const std::vector<ActionKind> kinds = QueuedKinds(me->m_Queue.Actions);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), ActionKind::akShot), kinds.end()) << c.targets;
     // Each target down takes its record; the last one stops the fire.
     for (ZMonster* f : foes) {
       EXPECT_TRUE(me->m_Queue.Actions) << c.targets;
@@ -437,7 +435,7 @@ TEST_F(Attacks, TheZoneFireSweepsWithAmmunitionToSpareElseFiresOnce) {
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->BlockAs<ZoneFirePayload>()->done);
     int shots = 0;
-    for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next) shots += q->WType == akShot;
+    for (const QueuedAction* q = me->m_Queue.Actions; q; q = q->next) shots += q->WType == ActionKind::akShot;
     if (c.aimingOnly) {
       EXPECT_EQ(shots, 0);
       EXPECT_EQ(me->m_Aim.CursorAimingType, WeaponAim::Aimed) << "no scope: aimed";

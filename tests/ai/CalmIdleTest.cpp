@@ -113,7 +113,7 @@ TEST_F(CalmIdle, WithoutTheWanderFlagTheActorOnlyTurnsTowardThePlayer) {
   EXPECT_EQ(calm->m_Queue.Actions, nullptr) << "the first run only makes the record";
   RunUnitTasks(calm, &queue, 0, 0.1f);
   ASSERT_TRUE(calm->m_Queue.Actions);
-  EXPECT_EQ(calm->m_Queue.Actions->WType, akTurn) << "a turn toward Hale";
+  EXPECT_EQ(calm->m_Queue.Actions->WType, ActionKind::akTurn) << "a turn toward Hale";
   EXPECT_FALSE(calm->m_Queue.HasMoveQueued()) << "and no walk";
   FreeUnitTasks(&queue);
 }

@@ -239,7 +239,7 @@ TEST_F(Emergencies, GroupPlansLeaveAUnitOnAnEmergencyPlanBe) {
   ZMonster* unit = w.Make("Unit", bots, Vec3(0, 0, 0));
   auto queueTwoSteps = [unit] {
     for (int i = 0; i < 2; ++i) {
-      QueuedAction* step = NewQueuedAction(akStep);
+      QueuedAction* step = NewQueuedAction(ActionKind::akStep);
       step->Origin = unit->m_Position;
       step->Destination = unit->m_Position + Vec3(float(i + 1), 0, 0);
       unit->m_Queue.QueueActions(step);

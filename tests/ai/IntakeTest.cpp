@@ -191,7 +191,7 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
   enemy->m_Perception.LastTimeSinceIWasSeen[bots] = c.enemyInSight ? 0.0f : 30.0f;
   QueueIdleHold(watcher, 5, 0);
   QueueIdleHold(watcher, 5, 0);
-  const std::vector<int> given = aitest::QueuedKinds(watcher);
+  const std::vector<ActionKind> given = QueuedKinds(watcher);
   ASSERT_EQ(given.size(), 2u);
   if (c.ordersKept) KeepOrdersGiven(watcher);
   NotifyAiEvent(bots, 0, tnEnemySeen, watcher, enemy);
@@ -202,9 +202,9 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
     AttackOnSight(watcher, enemy);
   }
   if (c.queueStays)
-    EXPECT_EQ(aitest::QueuedKinds(watcher), given);
+    EXPECT_EQ(QueuedKinds(watcher), given);
   else
-    EXPECT_LT(aitest::QueuedKinds(watcher).size(), given.size());
+    EXPECT_LT(QueuedKinds(watcher).size(), given.size());
   EXPECT_EQ(watcher->m_Path.m_EmergencyPlan != nullptr, c.attacks) << "an attack was chosen";
   FreeEmergencyPlan(watcher);
   // Once the queue has run empty the mark goes: the next orders meet the
@@ -215,7 +215,7 @@ TEST_P(OrdersOnSighting, TheQueueStaysOrGoesAsTheCaseSays) {
     QueueIdleHold(watcher, 5, 0);
     QueueIdleHold(watcher, 5, 0);
     NotifyAiEvent(bots, 0, tnEnemySeen, watcher, Player("F", Vec3(0, 0, 25)));
-    EXPECT_LT(aitest::QueuedKinds(watcher).size(), 2u) << "the kept orders' mark outlived their queue";
+    EXPECT_LT(QueuedKinds(watcher).size(), 2u) << "the kept orders' mark outlived their queue";
   }
 }
 

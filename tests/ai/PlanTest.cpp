@@ -18,7 +18,6 @@
 namespace {
 
 using aitest::AiTest;
-using aitest::QueuedKinds;
 using aitest::Written;
 
 using Plans = AiTest;
@@ -109,9 +108,9 @@ TEST_F(Plans, AddingAUnitTwiceKeepsOneAndAimsOnce) {
   const float timer = s->m_Units->m_Timer;
   EXPECT_GE(timer, 2.0f);
   EXPECT_LT(timer, 4.0f);
-  const std::vector<int> once = QueuedKinds(a);
+  const std::vector<ActionKind> once = QueuedKinds(a);
   ASSERT_FALSE(once.empty());
-  if (once.front() == akHold) {
+  if (once.front() == ActionKind::akHold) {
     EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, timer);
   }
   s->AddUnit(a);
@@ -143,9 +142,9 @@ TEST_F(Plans, AStepFreesUnitsWhoseActorsAreIdle) {
   // A unit whose tasks queue new actions has them replace the old ones.
   s->m_Units->m_Tasks = NewWaitTask(1);
   EXPECT_TRUE(s->Step(0, &freed));
-  const std::vector<int> kinds = QueuedKinds(busy);
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(akHold)), 0);
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(akPickUp)), 2);
+  const std::vector<ActionKind> kinds = QueuedKinds(busy);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ActionKind::akHold), 0);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ActionKind::akPickUp), 2);
   EXPECT_EQ(freed, nullptr);
 }
 

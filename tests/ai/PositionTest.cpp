@@ -346,7 +346,7 @@ TEST_F(Positions, ARouteOverTheMarksRunsFromTheActorToTheGoal) {
   const QueuedAction* last = route;
   int steps = 0;
   for (const QueuedAction* a = route; a; a = a->next, ++steps) {
-    EXPECT_EQ(a->WType, akStep);
+    EXPECT_EQ(a->WType, ActionKind::akStep);
     if (a->next) {
       EXPECT_LT(Dist(a->Destination, a->next->Origin), 0.01f);
     }
@@ -355,12 +355,12 @@ TEST_F(Positions, ARouteOverTheMarksRunsFromTheActorToTheGoal) {
   EXPECT_LT(Dist(last->Destination, goal), 0.01f);
   EXPECT_GT(steps, 2);
   // Only the walk steps are kept.
-  QueuedAction* hold = NewQueuedAction(akHold);
+  QueuedAction* hold = NewQueuedAction(ActionKind::akHold);
   hold->next = route->next;
   route->next = hold;
   KeepMoveSteps(&route);
   int after = 0;
-  for (const QueuedAction* a = route; a; a = a->next, ++after) EXPECT_EQ(a->WType, akStep);
+  for (const QueuedAction* a = route; a; a = a->next, ++after) EXPECT_EQ(a->WType, ActionKind::akStep);
   EXPECT_EQ(after, steps);
   FreeActionList(&route);
   // The temporary nodes are gone again.

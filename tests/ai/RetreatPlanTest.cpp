@@ -97,7 +97,7 @@ TEST_F(RetreatPlans, TheWoundedLeaveByTheExitAloneAndFallBackInAMatch) {
     if (c.holds) {
       EXPECT_EQ(g->m_Units->m_Tasks, nullptr) << c.what;
       ASSERT_TRUE(hurt->m_Queue.Actions) << c.what;
-      EXPECT_EQ(hurt->m_Queue.Actions->WType, akHold) << c.what;
+      EXPECT_EQ(hurt->m_Queue.Actions->WType, ActionKind::akHold) << c.what;
       EXPECT_LE(hurt->m_Queue.Actions->Time, 3.0f) << c.what;
     }
     RemoveFromAiGroup(hurt);

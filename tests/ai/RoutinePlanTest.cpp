@@ -45,7 +45,7 @@ TEST_F(RoutinePlans, TheIdlePlanGivesWayToBehavioursWithPlansOfTheirOwn) {
     IdlePlan plan(g);
     EXPECT_EQ(plan.Update(0.03f), c.goesOn) << c.behaviour;
     // Going on, the units ran: the pose task queued its pose change.
-    EXPECT_EQ(aitest::QueuedKinds(unit).empty(), !c.goesOn) << c.behaviour;
+    EXPECT_EQ(QueuedKinds(unit).empty(), !c.goesOn) << c.behaviour;
   }
 }
 
@@ -87,7 +87,7 @@ TEST_F(RoutinePlans, AScriptedHoldKeepsTheUnitsStillAndNeverEnds) {
   EXPECT_EQ(plan.m_Level, plScripted);
   EXPECT_FALSE(plan.m_ManagerReacts);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(plan.Update(0.03f));
-  EXPECT_TRUE(aitest::QueuedKinds(unit).empty()) << "the units are not run";
+  EXPECT_TRUE(QueuedKinds(unit).empty()) << "the units are not run";
 }
 
 TEST_F(RoutinePlans, AScriptedFollowEndsWithItsLeaderAndKeepsItThroughASave) {

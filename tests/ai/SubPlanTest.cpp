@@ -299,7 +299,7 @@ TEST_F(SubPlans, ALauncherUnitLaunchesAtTheEnemyItSees) {
       AiUnit* freed = nullptr;
       sub.Step(0.05f, &freed);
       FreeUnitList(&freed);
-      for (const QueuedAction* q = u->m_Queue.Actions; q; q = q->next) launched |= q->WType == akLaunch;
+      for (const QueuedAction* q = u->m_Queue.Actions; q; q = q->next) launched |= q->WType == ActionKind::akLaunch;
     }
     EXPECT_TRUE(launched) << c.what << ": held class " << (GetHeldWeaponInfo(*u) ? GetHeldWeaponInfo(*u)->Class : -1)
                           << ", loaded " << IsLauncherLoaded(*u);
@@ -315,10 +315,10 @@ TEST_F(SubPlans, TheAttackOfALauncherInHandsIsALaunch) {
     const char* hands;
     int rounds;
     int wantTask;
-    int wantAction;
+    ActionKind wantAction;
   } const cases[] = {
-      {"Launcher", 6, utLaunchGrenade, akLaunch},
-      {"Rifle", 30, utAttack, akShot},
+      {"Launcher", 6, utLaunchGrenade, ActionKind::akLaunch},
+      {"Rifle", 30, utAttack, ActionKind::akShot},
   };
   for (const Case& c : cases)
     for (int mode = 0; mode < 3; ++mode) {
@@ -332,7 +332,7 @@ TEST_F(SubPlans, TheAttackOfALauncherInHandsIsALaunch) {
       EXPECT_EQ(t->Type, c.wantTask) << c.hands << " mode " << mode;
       ASSERT_TRUE(t->Run);
       t->Run(u, t, 0);
-      const std::vector<int> kinds = sensetest::ActionKinds(u->m_Queue.Actions);
+      const std::vector<ActionKind> kinds = QueuedKinds(u->m_Queue.Actions);
       EXPECT_NE(std::find(kinds.begin(), kinds.end(), c.wantAction), kinds.end()) << c.hands << " mode " << mode;
       u->m_Queue.ClearActions(true);
       FreeUnitTasks(&t);

@@ -17,7 +17,6 @@
 namespace {
 
 using aitest::AiTest;
-using aitest::QueuedKinds;
 using aitest::Written;
 
 using TaskQueue = AiTest;
@@ -29,8 +28,8 @@ std::vector<int> TypesOf(const AiTask* head) {
 }
 
 int PickUpsQueued(const ZMonster* a) {
-  const std::vector<int> kinds = QueuedKinds(a);
-  return int(std::count(kinds.begin(), kinds.end(), int(akPickUp)));
+  const std::vector<ActionKind> kinds = QueuedKinds(a);
+  return int(std::count(kinds.begin(), kinds.end(), ActionKind::akPickUp));
 }
 
 // A queue built from the back: types in run order.
@@ -85,7 +84,7 @@ TEST_F(TaskQueue, TimeLimitRunsUnderQueuedActionsAndClearsThemWhenItEnds) {
   QueueIdleHold(a, 30, 0);
   AiTask* q = NewTimeLimitTask(0.5f, true, NewAiTask(utWait, nullptr, 1000, nullptr));
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0.3f));
-  EXPECT_EQ(QueuedKinds(a), (std::vector<int>{akHold}));
+  EXPECT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akHold}));
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0.3f));
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0.3f));
   // The limit ran out: the hold went and the wait ran in the same step.
@@ -108,13 +107,13 @@ TEST_F(TaskQueue, WaitQueuesTwoPickUpsThenAHoldThenFinishes) {
   // Two pick-up nodes without an object (the queue may fit a pose change before them).
   EXPECT_EQ(PickUpsQueued(a), 2);
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-    if (n->WType != akPickUp) continue;
+    if (n->WType != ActionKind::akPickUp) continue;
     EXPECT_EQ(n->Options.Int(), -1);
     EXPECT_EQ(n->Options1.Int(), -1);
   }
   a->m_Queue.ClearActions(true);
   EXPECT_TRUE(RunUnitTasks(a, &q, 0, 0));
-  ASSERT_EQ(QueuedKinds(a), (std::vector<int>{akHold}));
+  ASSERT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akHold}));
   EXPECT_FLOAT_EQ(a->m_Queue.Actions->Time, 1.5f);
   EXPECT_EQ(a->m_Queue.Actions->Options.Int(), -1);
   a->m_Queue.ClearActions(true);
@@ -199,7 +198,7 @@ TEST_F(TaskQueue, HoldDelayDrawsADelayOnceTheActorIsIdle) {
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
   a->m_Queue.ClearActions(true);
   EXPECT_FALSE(RunUnitTasks(a, &q, 0, 0));
-  ASSERT_EQ(QueuedKinds(a), (std::vector<int>{akHold}));
+  ASSERT_EQ(QueuedKinds(a), (std::vector<ActionKind>{ActionKind::akHold}));
   EXPECT_GE(a->m_Queue.Actions->Time, 1.0f);
   EXPECT_LT(a->m_Queue.Actions->Time, 5.0f);
   EXPECT_EQ(a->m_Queue.Actions->Options.Int(), -1);

@@ -73,7 +73,8 @@ TEST_F(TaskRuns, WalkingToAPointFinishesNearItAndHoldsWhenNoPathLeadsThere) {
       if (c.keeps) {
         ASSERT_NE(a->m_Queue.Actions, nullptr) << type << " " << c.what;
         const QueuedAction* head = a->m_Queue.Actions;
-        EXPECT_EQ(head->WType == akHold && head->Time >= 2 && head->Time <= 5, c.holds) << type << " " << c.what;
+        EXPECT_EQ(head->WType == ActionKind::akHold && head->Time >= 2 && head->Time <= 5, c.holds)
+            << type << " " << c.what;
       }
       ReleaseAiTask(t);
     }
@@ -122,7 +123,7 @@ TEST_F(TaskRuns, HoldingUnderFireLastsWhileAnEnemyShootsNearTheWatchedPoint) {
     shooter->m_Queue.ClearActions(true);
     a->m_Queue.ClearActions(true);
     if (c.shooting) {
-      QueuedAction* shot = NewQueuedAction(akShot);
+      QueuedAction* shot = NewQueuedAction(ActionKind::akShot);
       shot->Origin = c.aim;
       shot->Destination = c.aim;
       shot->Time = shot->InitTime = 1;
@@ -132,7 +133,7 @@ TEST_F(TaskRuns, HoldingUnderFireLastsWhileAnEnemyShootsNearTheWatchedPoint) {
     EXPECT_EQ(RunOnce(a, t), c.keeps) << c.what;
     if (c.keeps) {
       ASSERT_NE(a->m_Queue.Actions, nullptr);
-      EXPECT_EQ(a->m_Queue.Actions->WType, akHold);
+      EXPECT_EQ(a->m_Queue.Actions->WType, ActionKind::akHold);
       EXPECT_GE(a->m_Queue.Actions->Time, 0.2f);
       EXPECT_LE(a->m_Queue.Actions->Time, 0.7f);
     }

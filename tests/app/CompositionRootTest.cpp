@@ -46,7 +46,8 @@ TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
   EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
   // The action code performs the queued kinds whatever is installed: a
   // walk's legs, a door, a shot.
-  for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
+  for (ActionKind kind : {ActionKind::akStep, ActionKind::akDoor, ActionKind::akShot})
+    EXPECT_NE(GetActionKindHandler(kind), nullptr) << KindNumber(kind);
   DisconnectGame();
   for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
 }

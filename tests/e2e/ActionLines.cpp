@@ -154,7 +154,7 @@ const Line kActionLines[] = {
        g.Frames(1);
        g.Say("dev_use Hale 1");
        ASSERT_NE(hale->m_Queue.Actions, nullptr);
-       QueuedAction* wait = NewQueuedAction(akWait);
+       QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
        ASSERT_NE(wait, nullptr);
        wait->Time = wait->InitTime = 8.0f;
        wait->Origin = wait->Destination = hale->m_Position;
@@ -229,8 +229,8 @@ const Line kActionLines[] = {
        hale->m_Queue.FireAt(nullptr, ahead, true, false, false);
        int shots = 0, flips = 0;
        for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) {
-         shots += n->WType == akShot;
-         flips += n->WType == akReload;
+         shots += n->WType == ActionKind::akShot;
+         flips += n->WType == ActionKind::akReload;
        }
        EXPECT_EQ(shots, 2);
        EXPECT_EQ(flips, 1);

@@ -130,7 +130,7 @@ const Line kAiLines[] = {
            warned = warned || (w->m_Kind == wkDangerPoint && w->m_Side == hale->SideIndex);
        }
        EXPECT_TRUE(warned) << "no danger point was announced; Hale's queue "
-                           << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1) << " paused "
+                           << (hale->m_Queue.Actions ? KindNumber(hale->m_Queue.Actions->WType) : -1) << " paused "
                            << g.App().m_Pauser.m_HardPause << " grenades " << lying << " -> "
                            << GroundItemsOf("Defensive Hand Grenade M61").size() << " warnings "
                            << (GlobalWarnings() ? GlobalWarnings()->m_Kind : 0);

@@ -97,13 +97,13 @@ void TraceFrame(TraceHash& t, TraceHash& scene, std::string& text) {
     if (!IsBystander(a)) {
       scene.Int(a->GUMID);
       scene.Point(a->m_Position);
-      for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) scene.Int(q->WType);
+      for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) scene.Int(KindNumber(q->WType));
       if (const EmergencyPlan* e = a->m_Path.m_EmergencyPlan) scene.Float(e->m_TimeLeft);
     }
     text += "\n" + std::string(a->Name ? a->Name : "?") + " at " + PointWords(a->m_Position) + " orders";
     for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
-      t.Int(q->WType);
-      text += " " + std::to_string(q->WType);
+      t.Int(KindNumber(q->WType));
+      text += " " + std::to_string(KindNumber(q->WType));
     }
     if (const EmergencyPlan* e = a->m_Path.m_EmergencyPlan) {
       t.Float(e->m_TimeLeft);

@@ -221,7 +221,7 @@ const Line kCombatLines[] = {
        g.Say("dev_select Venn");
        g.Say("ShockMe");
        ASSERT_NE(venn->m_Queue.Actions, nullptr) << "no shock was queued";
-       EXPECT_EQ(venn->m_Queue.Actions->WType, akHitReaction);
+       EXPECT_EQ(venn->m_Queue.Actions->WType, ActionKind::akHitReaction);
        EXPECT_NEAR(venn->m_Queue.Actions->InitTime, 10.0f, 0.01f);
        const std::vector<std::string> out = g.Say("KillAll");
        EXPECT_TRUE(Has(out, "hostile actors struck")) << Joined(out);

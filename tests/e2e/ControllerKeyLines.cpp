@@ -43,7 +43,7 @@ namespace {
 
 using namespace e2e;
 
-bool KeyLinesHasAction(const ZMonster* a, int kind) {
+bool KeyLinesHasAction(const ZMonster* a, ActionKind kind) {
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
@@ -153,11 +153,11 @@ const Line kControllerKeyLines[] = {
        ASSERT_EQ(hale->CurrentPose, 2);
        ClickAt(g, KeyLinesGroundNear(hale, 0, 6));
        g.Seconds(0.3f);
-       ASSERT_TRUE(KeyLinesHasAction(hale, akStep)) << "no walk";
+       ASSERT_TRUE(KeyLinesHasAction(hale, ActionKind::akStep)) << "no walk";
        Key(SDL_SCANCODE_C, SDLK_c);
        g.Seconds(1.5f);
        EXPECT_EQ(hale->CurrentPose, 1) << "the pose waits for the walk";
-       EXPECT_TRUE(KeyLinesHasAction(hale, akStep)) << "the walk was dropped or is already over";
+       EXPECT_TRUE(KeyLinesHasAction(hale, ActionKind::akStep)) << "the walk was dropped or is already over";
        hale->m_Queue.ClearActions(false);
        Key(SDL_SCANCODE_S, SDLK_s);
        g.Seconds(2);
@@ -296,7 +296,7 @@ const Line kControllerKeyLines[] = {
        rifle->SetRounds(0);
        g.Frames(2);
        clickWidget(MainHud::hwReloadBtn);
-       EXPECT_TRUE(KeyLinesHasAction(hale, akReload)) << "the reload button queued no reload";
+       EXPECT_TRUE(KeyLinesHasAction(hale, ActionKind::akReload)) << "the reload button queued no reload";
        g.Seconds(4);
        EXPECT_GT(rifle->GetRounds(), 0) << "the rifle is still empty";
        if (rifle->GetRounds() == 0) rifle->SetRounds(rounds);
@@ -307,7 +307,7 @@ const Line kControllerKeyLines[] = {
        ASSERT_TRUE(g.App().m_Pauser.m_HardPause);
        clickWidget(MainHud::hwEndTurnBtn);
        EXPECT_FALSE(g.App().m_Pauser.m_HardPause);
-       EXPECT_TRUE(KeyLinesHasAction(hale, akHold)) << "end-turn queued no aim for the idle";
+       EXPECT_TRUE(KeyLinesHasAction(hale, ActionKind::akHold)) << "end-turn queued no aim for the idle";
        hale->m_Queue.ClearActions(false);
        CancelAiming(*hale, false);
      }},
@@ -439,7 +439,7 @@ const Line kControllerKeyLines[] = {
        EXPECT_EQ(under.kind, ckLightSwitch);
        EXPECT_EQ(under.value, index);
        Click(g, x, y);
-       ASSERT_TRUE(KeyLinesHasAction(hale, akLightSwitch)) << "no use of the switch was queued";
+       ASSERT_TRUE(KeyLinesHasAction(hale, ActionKind::akLightSwitch)) << "no use of the switch was queued";
        for (int i = 0; i < 40 && bool(lamp->on) == was; ++i) g.Seconds(0.25f);
        EXPECT_NE(bool(lamp->on), was) << "the lamp did not change";
        g.Say("dev_switch " + std::to_string(index));  // as it was

@@ -51,7 +51,7 @@ float Highest(const std::vector<Vec3>& arc) {
   return y;
 }
 
-const QueuedAction* Find(const ZMonster* a, int kind) {
+const QueuedAction* Find(const ZMonster* a, ActionKind kind) {
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return n;
   return nullptr;
@@ -113,7 +113,7 @@ const Line kControllerOrderLines[] = {
        ASSERT_EQ(TheController()->Mode(), kModeMove);
        const OrderPreview& p = TheController()->LastPreview();
        EXPECT_EQ(p.Mode, kModeMove);
-       EXPECT_EQ(p.Kind, akStep) << "a walk";
+       EXPECT_EQ(p.Kind, ActionKind::akStep) << "a walk";
        EXPECT_GT(p.Duration, 0.5f);
        EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the preview left actions";
        EXPECT_EQ(hale->CurrentPose, pose);
@@ -143,7 +143,7 @@ const Line kControllerOrderLines[] = {
        AltKey(false);
        g.Frames(1);
        ASSERT_NE(hale->m_Queue.Actions, nullptr) << "no step was queued";
-       EXPECT_EQ(hale->m_Queue.Actions->WType, akStep);
+       EXPECT_EQ(hale->m_Queue.Actions->WType, ActionKind::akStep);
        g.Seconds(4);
        const float moved = std::sqrt(Vec3LengthSq(hale->m_Position - from));
        EXPECT_GT(moved, 0.3f);
@@ -346,7 +346,7 @@ const Line kControllerOrderLines[] = {
        ActorNeighbours().DropItemFromCursor(hale, item);
        ASSERT_NE(hale->m_Queue.Actions, nullptr) << "nothing was queued";
        bool putDown = false;
-       for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) putDown |= n->WType == akPutDown;
+       for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next) putDown |= n->WType == ActionKind::akPutDown;
        EXPECT_TRUE(putDown);
        g.Seconds(3);
      }},
@@ -451,7 +451,7 @@ const Line kControllerOrderLines[] = {
        g.Frames(1);
        Button(x, y, false);
        g.Frames(1);
-       const QueuedAction* toss = Find(hale, akThrow);
+       const QueuedAction* toss = Find(hale, ActionKind::akThrow);
        ASSERT_NE(toss, nullptr) << "no throw was queued";
        const auto* queued = toss->Options.AsRecord<ThrowVector>();
        ASSERT_NE(queued, nullptr);
@@ -488,8 +488,8 @@ const Line kControllerOrderLines[] = {
          hale->m_Queue.ClearActions(true);
          out = g.Say(std::string(line) + (snap ? " snap" : ""));
          ASSERT_TRUE(Has(out, "fires")) << Joined(out);
-         const QueuedAction* launch = Find(hale, akLaunch);
-         const QueuedAction* aim = Find(hale, akAim);
+         const QueuedAction* launch = Find(hale, ActionKind::akLaunch);
+         const QueuedAction* aim = Find(hale, ActionKind::akAim);
          ASSERT_NE(launch, nullptr);
          ASSERT_NE(aim, nullptr);
          ASSERT_NE(launch->Options.AsRecord<LaunchOrder>(), nullptr);

@@ -56,7 +56,7 @@ namespace {
 using namespace e2e;
 namespace win = plat::window;
 
-const QueuedAction* FindQueued(const ZMonster* a, int kind) {
+const QueuedAction* FindQueued(const ZMonster* a, ActionKind kind) {
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return n;
   return nullptr;
@@ -239,14 +239,14 @@ const Line kControllerWiringLines[] = {
        Hover(g, Middle(quist));
        ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
        ClickAt(g, Middle(quist));
-       const QueuedAction* treat = FindQueued(hale, akFirstAid);
+       const QueuedAction* treat = FindQueued(hale, ActionKind::akFirstAid);
        ASSERT_NE(treat, nullptr) << "no first aid was queued";
        EXPECT_EQ(treat->Options.AsActor(), quist);
        EXPECT_NEAR(treat->Destination.x, quist->m_Position.x, 0.5f);
        // Standing, he gets up again once the wound is dressed.
        ASSERT_EQ(hale->CurrentPose, 2);
        ASSERT_NE(treat->next, nullptr) << "nothing after the first aid";
-       EXPECT_EQ(treat->next->WType, akPose);
+       EXPECT_EQ(treat->next->WType, ActionKind::akPose);
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
@@ -272,7 +272,7 @@ const Line kControllerWiringLines[] = {
        Hover(g, Middle(quist));
        ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
        ClickAt(g, Middle(quist));
-       ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
+       ASSERT_NE(FindQueued(hale, ActionKind::akFirstAid), nullptr) << "no first aid was queued";
        Until(g, 3, [&] { return quist->m_Vitals.Adrenaline[6] > 0; });
        ASSERT_GT(quist->m_Vitals.Adrenaline[6], 0) << "the kit did not calm her";
        SettleController(g);
@@ -313,7 +313,7 @@ const Line kControllerWiringLines[] = {
        Hover(g, Middle(quist));
        ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
        ClickAt(g, Middle(quist));
-       ASSERT_NE(FindQueued(hale, akFirstAid), nullptr) << "no first aid was queued";
+       ASSERT_NE(FindQueued(hale, ActionKind::akFirstAid), nullptr) << "no first aid was queued";
        Until(g, 15, [&] { return !hale->m_Queue.Actions; });
        EXPECT_EQ(kit->NumOfUsages, usesBefore + 1) << "the kit was never used";
        EXPECT_EQ(wound->bleed, 0) << "her wound still bleeds";
@@ -349,7 +349,7 @@ const Line kControllerWiringLines[] = {
        // Pike is the controller's target, which his portrait reads.
        EXPECT_EQ(GetPortraitHooks().CurrentTarget(), pike);
        ClickAt(g, Middle(pike));
-       EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
+       EXPECT_NE(FindQueued(hale, ActionKind::akHandToHand), nullptr) << "no blow was queued";
        Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
        EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr) << "a target over the ground";
        hale->m_Aim.CursorBurstType = burst;
@@ -367,7 +367,7 @@ const Line kControllerWiringLines[] = {
        RightClickAhead(g, hale, 3);
        ASSERT_EQ(TheController()->Mode(), kModePlace);
        ClickAt(g, Ahead(hale, 3));
-       const QueuedAction* lay = FindQueued(hale, akSetTrap);
+       const QueuedAction* lay = FindQueued(hale, ActionKind::akSetTrap);
        ASSERT_NE(lay, nullptr) << "no mine was queued";
        EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
        // The walk there (through the doorway) and the laying itself, 1.3 s.
@@ -401,17 +401,17 @@ const Line kControllerWiringLines[] = {
        SetUiHooks(&answering);
        ClickAt(g, Middle(kade));
        // The controller only queues the talk action; it walks and talks.
-       const QueuedAction* talk = FindQueued(hale, akTalk);
+       const QueuedAction* talk = FindQueued(hale, ActionKind::akTalk);
        ASSERT_NE(talk, nullptr) << "no talk was queued";
        EXPECT_EQ(talk->Options.AsActor(), kade);
-       Until(g, 8, [&] { return answering.Opened() && !FindQueued(hale, akTalk); });
+       Until(g, 8, [&] { return answering.Opened() && !FindQueued(hale, ActionKind::akTalk); });
        g.Frames(2);
        SetUiHooks(before);
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeTalkStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
-       EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
+       EXPECT_EQ(FindQueued(hale, ActionKind::akTalk), nullptr);
        g.Say("dev_ai 0");
      }},
 
@@ -509,7 +509,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_NE(c->Mode(), kModeSweep) << "the sweep mode stayed";
        std::vector<float> xs;
        for (const QueuedAction* n = hale->m_Queue.Actions; n; n = n->next)
-         if (n->WType == akShot) xs.push_back(n->Destination.x);
+         if (n->WType == ActionKind::akShot) xs.push_back(n->Destination.x);
        ASSERT_GE(xs.size(), 3u) << "no burst was queued";
        EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
        hale->m_Aim.CursorBurstType = burst;
@@ -602,7 +602,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(rifle->Weapon()->Clip, nullptr);
        // Planned orders wait in the plan's list.
        const QueuedAction* planned = hale->m_Queue.m_PlannedList;
-       while (planned && planned->WType != akDeferred) planned = planned->next;
+       while (planned && planned->WType != ActionKind::akDeferred) planned = planned->next;
        ASSERT_NE(planned, nullptr) << "the planned unload was not recorded";
        const ContextActionOrder* order = planned->Options1.AsRecord<ContextActionOrder>();
        ASSERT_NE(order, nullptr);

@@ -502,7 +502,7 @@ const Line kDemoLines[] = {
        std::vector<std::string> out = g.Say("dev_stun Lorne 2");
        ASSERT_TRUE(Has(out, "Lorne stunned")) << Joined(out);
        ASSERT_NE(lorne->m_Queue.Actions, nullptr);
-       EXPECT_EQ(lorne->m_Queue.Actions->WType, akHitReaction);
+       EXPECT_EQ(lorne->m_Queue.Actions->WType, ActionKind::akHitReaction);
        g.Seconds(2.5f);
        EXPECT_EQ(lorne->m_Queue.Actions, nullptr) << "the pause did not end";
        out = g.Say("dev_adrenaline Lorne 3 2");

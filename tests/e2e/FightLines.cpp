@@ -29,7 +29,7 @@ void FightStepTo(Game& g, float seconds) {
 // A round queued by the raider at an actor of another side.
 bool FiresAtAnotherSide(const ZMonster* raider) {
   for (const QueuedAction* q = raider->m_Queue.Actions; q; q = q->next)
-    if (q->WType == akShot)
+    if (q->WType == ActionKind::akShot)
       if (const ZMonster* target = q->Options.AsActor(); target && target->SideIndex != raider->SideIndex) return true;
   return false;
 }

@@ -289,12 +289,12 @@ const Line kGraphLines[] = {
        hale->m_Queue.SetPose(2, 0, false);
        QueuedAction* order = hale->m_Queue.GetLastAction();
        ASSERT_NE(order, nullptr);
-       ASSERT_EQ(order->WType, akPose);
+       ASSERT_EQ(order->WType, ActionKind::akPose);
        ASSERT_TRUE(Has(g.Say("dev_graph Hale stop"), "is stopped"));
        EXPECT_TRUE(e->Stack().empty());
        bool kept = false;
        for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) {
-         EXPECT_NE(a->WType, akGraphCommand);
+         EXPECT_NE(a->WType, ActionKind::akGraphCommand);
          kept = kept || a == order;
        }
        EXPECT_TRUE(kept) << "the order after the graph's work was dropped";
@@ -449,8 +449,8 @@ const Line kGraphLines[] = {
        EXPECT_EQ(e->state, 0) << "the graph still runs";
        bool walks = false;
        for (QueuedAction* a = hale->m_Queue.Actions; a; a = a->next) {
-         EXPECT_NE(a->WType, akGraphCommand);
-         walks = walks || a->WType == akStep;
+         EXPECT_NE(a->WType, ActionKind::akGraphCommand);
+         walks = walks || a->WType == ActionKind::akStep;
        }
        EXPECT_TRUE(walks) << "the ordered walk is not queued";
      }},

@@ -27,7 +27,7 @@ namespace {
 using namespace e2e;
 
 // The actor's queued nodes of that kind, with their seconds.
-std::vector<float> QueuedTimes(const ZMonster* actor, int kind) {
+std::vector<float> QueuedTimes(const ZMonster* actor, ActionKind kind) {
   std::vector<float> out;
   for (const QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) out.push_back(n->Time);
@@ -139,21 +139,21 @@ const Line kHookFillLines[] = {
        rifle->Weapon()->Dirt = 0;
        Item* kit = NewItem("\"Cleaning Kit\"");
        ASSERT_NE(kit, nullptr);
-       ASSERT_TRUE(QueuedTimes(hale, akUseKit).empty());
+       ASSERT_TRUE(QueuedTimes(hale, ActionKind::akUseKit).empty());
        bool done = false;
        CombineItems(hale, kit, rifle, done, false);
        EXPECT_TRUE(done);
        EXPECT_EQ(rifle->Weapon()->Dirt, rifle->WeaponInfoOf()->DirtResource);
-       EXPECT_EQ(QueuedTimes(hale, akUseKit), std::vector<float>{3.0f});
+       EXPECT_EQ(QueuedTimes(hale, ActionKind::akUseKit), std::vector<float>{3.0f});
        EXPECT_FALSE(AnsweredDefault("QueueItemWork"));
        g.Seconds(1);
-       const std::vector<float> left = QueuedTimes(hale, akUseKit);
+       const std::vector<float> left = QueuedTimes(hale, ActionKind::akUseKit);
        ASSERT_EQ(left.size(), 1u) << "the work ended early";
        EXPECT_LT(left[0], 3.0f) << "the work's time does not run";
        g.Seconds(3);
        Unpause(g);
        g.Frames(2);
-       EXPECT_TRUE(QueuedTimes(hale, akUseKit).empty()) << "Hale still works at it";
+       EXPECT_TRUE(QueuedTimes(hale, ActionKind::akUseKit).empty()) << "Hale still works at it";
        delete kit;
      }},
 };

@@ -29,7 +29,7 @@ using namespace e2e;
 
 constexpr const char* kHandGrenade = "Defensive Hand Grenade M61";
 
-bool Queued(const ZMonster* a, int kind) {
+bool Queued(const ZMonster* a, ActionKind kind) {
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
@@ -62,7 +62,7 @@ const Line kItemActionLines[] = {
        const Vec3 target = hale->m_Position + Vec3{0, 0, 8};
        out = g.Say("dev_lob Hale " + PointWords(target));
        ASSERT_TRUE(Has(out, "throws")) << Joined(out);
-       EXPECT_TRUE(Queued(hale, akThrow));
+       EXPECT_TRUE(Queued(hale, ActionKind::akThrow));
        g.Seconds(3);
        const std::vector<WorldObject*> thrown = Added(GroundItemsOf(kHandGrenade), before);
        ASSERT_EQ(thrown.size(), 1u) << "no grenade left Hale's hands";
@@ -88,7 +88,7 @@ const Line kItemActionLines[] = {
        ASSERT_NE(quist, nullptr);
        const std::vector<std::string> out = g.Say("dev_reload Quist");
        ASSERT_TRUE(Has(out, "reloads")) << Joined(out);
-       EXPECT_TRUE(Queued(quist, akReload));
+       EXPECT_TRUE(Queued(quist, ActionKind::akReload));
        g.Seconds(3);
      }},
 
@@ -104,7 +104,8 @@ const Line kItemActionLines[] = {
        bool chatting = false;
        for (int i = 0; i < 60 && !chatting; ++i) {
          g.Seconds(0.5f);
-         chatting = Queued(pike, akTalk) && (Queued(hask, akHold) || Queued(hask, akTalk));
+         chatting =
+             Queued(pike, ActionKind::akTalk) && (Queued(hask, ActionKind::akHold) || Queued(hask, ActionKind::akTalk));
        }
        EXPECT_TRUE(chatting) << "Hask did not reach Pike to chat";
        EXPECT_LE(LengthSq(hask->m_Position - pike->m_Position), 4.5f * 4.5f);
@@ -141,7 +142,7 @@ const Line kItemActionLines[] = {
        bool chatting = false;
        for (int i = 0; i < 120 && !chatting; ++i) {
          g.Seconds(0.5f);
-         chatting = Queued(venn, akTalk);
+         chatting = Queued(venn, ActionKind::akTalk);
        }
        EXPECT_TRUE(chatting) << "Pike did not reach Venn to chat";
        EXPECT_LE(LengthSq(pike->m_Position - venn->m_Position), 4.5f * 4.5f);
@@ -168,7 +169,7 @@ const Line kItemActionLines[] = {
        full->SetRounds(capacity);
        ASSERT_TRUE(quist->Inventory->AutoPlace(half));
        ASSERT_TRUE(quist->Inventory->AutoPlace(full));
-       QueuedAction* reload = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       QueuedAction* reload = MakeQueuedAction(quist, ActionKind::akDeferred, quist->m_Position, quist->m_Position, 0);
        ASSERT_NE(reload, nullptr);
        reload->Options = 1;
        g.Seconds(3);
@@ -192,7 +193,7 @@ const Line kItemActionLines[] = {
        ASSERT_NE(weapon, nullptr);
        const std::string key = weapon->This->Name;
        const std::vector<WorldObject*> before = GroundItemsOf(key.c_str());
-       QueuedAction* drop = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       QueuedAction* drop = MakeQueuedAction(quist, ActionKind::akDeferred, quist->m_Position, quist->m_Position, 0);
        ASSERT_NE(drop, nullptr);
        drop->Options = 2;
        auto* order = NewPayload<ContextActionOrder>();
@@ -207,7 +208,7 @@ const Line kItemActionLines[] = {
        EXPECT_EQ(Added(GroundItemsOf(key.c_str()), before).size(), 1u) << "the rifle is not on the ground";
 
        // The item of the next planned action is gone: the plan is cancelled.
-       QueuedAction* gone = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       QueuedAction* gone = MakeQueuedAction(quist, ActionKind::akDeferred, quist->m_Position, quist->m_Position, 0);
        ASSERT_NE(gone, nullptr);
        gone->Options = 2;
        auto* missing = NewPayload<ContextActionOrder>();
@@ -215,7 +216,7 @@ const Line kItemActionLines[] = {
        missing->Action = 50;
        missing->PocketType = kHandsPocketType;
        gone->Options1 = OwnedWord(missing);
-       MakeQueuedAction(quist, akWait, quist->m_Position, quist->m_Position, 5.0f);
+       MakeQueuedAction(quist, ActionKind::akWait, quist->m_Position, quist->m_Position, 5.0f);
        g.Seconds(0.5f);
        EXPECT_EQ(quist->m_Queue.Actions, nullptr);
        // The hooks of these orders are connected.

@@ -96,7 +96,7 @@ GameMessage WalkUpdate(ZMonster* a, const Vec3& from, const Vec3& to) {
   GameMessage m;
   m.type = WireType(GameMessageKind::kActionUpdate);
   m.side = 0;
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   step->NetId = 40;
   step->Origin = from;
   step->Destination = to;
@@ -255,7 +255,7 @@ const Line kNetworkLines[] = {
        QueuedAction* built = pike->m_Queue.Actions;
        pike->m_Queue.Actions = nullptr;
        const QueuedAction* walk = built;
-       while (walk && walk->WType != akStep) walk = walk->next;
+       while (walk && walk->WType != ActionKind::akStep) walk = walk->next;
        ASSERT_NE(walk, nullptr) << "the move has a step";
        GameMessage add;
        add.type = WireType(GameMessageKind::kActionAdd);

@@ -334,7 +334,7 @@ const Line kPocketLines[] = {
        for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);
        EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
            << "Hale put it down; his queue starts with kind "
-           << (hale->m_Queue.Actions ? hale->m_Queue.Actions->WType : -1);
+           << (hale->m_Queue.Actions ? KindNumber(hale->m_Queue.Actions->WType) : -1);
      }},
 
     // A planned move from a leg pocket into the vest, as order planning
@@ -369,7 +369,7 @@ const Line kPocketLines[] = {
        ASSERT_GT(cx, 0);
        ASSERT_EQ(leg->PlaceItem(mag, 0, 0, false), mag);
        auto transfer = [&](bool take, int type, int x) {
-         QueuedAction* n = NewQueuedAction(akPocketTransfer);
+         QueuedAction* n = NewQueuedAction(ActionKind::akPocketTransfer);
          auto* t = NewPayload<PocketTransfer>();
          t->X = x;
          t->Y = take ? 0 : cy;

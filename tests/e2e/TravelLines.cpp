@@ -302,7 +302,7 @@ const Line kTravelLines[] = {
        ASSERT_TRUE(walker && hurt);
        walker->m_Queue.ClearActions(true);
        walker->m_Queue.QueueLeaveSector(7);
-       QueuedAction* wait = NewQueuedAction(akWait);
+       QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
        ASSERT_NE(wait, nullptr);
        wait->Time = wait->InitTime = 3;
        walker->m_Queue.QueueActions(wait);
@@ -311,7 +311,7 @@ const Line kTravelLines[] = {
        hurt->BodyInfo.HP = hurt->BodyInfo.InitHP * 0.5f;
        StrategicNeighbours().UpdateSidesAfterTravel();
        ASSERT_NE(walker->m_Queue.Actions, nullptr);
-       EXPECT_EQ(walker->m_Queue.Actions->WType, akLeaveSector);
+       EXPECT_EQ(walker->m_Queue.Actions->WType, ActionKind::akLeaveSector);
        EXPECT_EQ(walker->m_Queue.Actions->next, nullptr);
        EXPECT_FLOAT_EQ(hurt->BodyInfo.HP, hurt->BodyInfo.InitHP);
        walker->m_Queue.ClearActions(true);

@@ -71,7 +71,8 @@ inline void ReadRunAndRoundTrip(const std::uint8_t* data, std::size_t size) {
   // move: the queue round-trips when an action started or ended, and at the
   // end of the run.
   auto shape = [](const ZMonster& m) {
-    return std::make_tuple(CountActions(m.m_Queue.Actions), m.m_Queue.Actions ? m.m_Queue.Actions->WType : -1,
+    return std::make_tuple(CountActions(m.m_Queue.Actions),
+                           m.m_Queue.Actions ? KindNumber(m.m_Queue.Actions->WType) : -1,
                            m.m_Queue.Actions ? m.m_Queue.Actions->InitTime : 0.0f);
   };
   for (int frame = 0; frame < 10 && a->m_Queue.Actions; ++frame) {

@@ -32,7 +32,7 @@ std::string ActionNetSeed(QueuedAction* a, const Item* item = nullptr) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-QueuedAction* ActionNetSample(int kind) {
+QueuedAction* ActionNetSample(ActionKind kind) {
   QueuedAction* a = NewQueuedAction(kind);
   a->NetId = 17;
   a->Time = a->InitTime = 1.5f;
@@ -48,30 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ready) __builtin_trap();
   SetActionNetItemForm({&WriteItemNet, &ReadHandsItemNet});
   fuzz::WriteSeedsIfAsked("fuzz_action_net", [](auto& seeds) {
-    QueuedAction* step = ActionNetSample(akStep);
+    QueuedAction* step = ActionNetSample(ActionKind::akStep);
     step->Options = 135;
     seeds.emplace_back("step", ActionNetSeed(step));
-    QueuedAction* aim = ActionNetSample(akAim);
+    QueuedAction* aim = ActionNetSample(ActionKind::akAim);
     auto* o = NewPayload<AimOrder>();
     o->AimKind = WeaponAim::Aimed;
     o->Target = ActionWord::ActorId(3);
     o->Point = {4, 1.5f, 6};
     aim->Options = OwnedWord(o);
     seeds.emplace_back("aim", ActionNetSeed(aim));
-    QueuedAction* put = ActionNetSample(akPutDown);
+    QueuedAction* put = ActionNetSample(ActionKind::akPutDown);
     auto* p = NewPayload<PutDownOrder>();
     p->Point = {0, 2, 3};
     p->Stamp = 12345;
     put->Options = OwnedWord(p);
     itemseeds::ItemPtr grenade = itemseeds::Make("Grenade");
     seeds.emplace_back("put_down_grenade", ActionNetSeed(put, grenade.get()));
-    QueuedAction* launch = ActionNetSample(akLaunch);
+    QueuedAction* launch = ActionNetSample(ActionKind::akLaunch);
     auto* l = NewPayload<LaunchOrder>();
     l->Angle = 0.3f;
     l->Ricochet = 1;
     launch->Options = OwnedWord(l);
     seeds.emplace_back("launch", ActionNetSeed(launch));
-    QueuedAction* blow = ActionNetSample(akHandToHand);
+    QueuedAction* blow = ActionNetSample(ActionKind::akHandToHand);
     auto* h = NewPayload<HandToHandRecord>();
     h->Strike = 2;
     h->Opponent = ActionWord::ActorId(9);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ActionNetNode first{ReadQueuedActionNet(data, size, &used, nullptr, &itemRaw)};
   std::unique_ptr<Item> item(itemRaw);
   if (!first.a) return 0;
-  if (used > size || (item && first.a->WType != akPutDown)) __builtin_trap();
+  if (used > size || (item && first.a->WType != ActionKind::akPutDown)) __builtin_trap();
   std::vector<std::uint8_t> bytes, again;
   if (!WriteQueuedActionNet(*first.a, bytes, item.get())) return 0;
   std::size_t usedAgain = 0;

@@ -63,7 +63,7 @@ void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   ByteSink(place).I32(3);
   ByteSink(place).V3(Vec3(1, 0, -2));
   std::vector<std::uint8_t> step = Actor(3, 1);
-  QueuedAction* a = NewQueuedAction(0);
+  QueuedAction* a = NewQueuedAction(ActionKind::akStep);
   a->Time = a->InitTime = 0.5f;
   a->Destination = {2, 0, -2};
   WriteQueuedActionNet(*a, step);

@@ -123,7 +123,7 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
   auto transfers = [&]() {
     std::vector<PocketTransfer> out;
     for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next)
-      if (const auto* t = q->WType == akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
+      if (const auto* t = q->WType == ActionKind::akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
         out.push_back(*t);
     return out;
   };
@@ -218,9 +218,9 @@ TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
     ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
     // He sits up first, then the weapon comes up.
     const QueuedAction* head = actor_->m_Queue.Actions;
-    const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
+    const PoseChange* sit = head && head->WType == ActionKind::akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
     bool raised = false;
-    for (const QueuedAction* a = head; a; a = a->next) raised |= a->WType == akPrepareFire;
+    for (const QueuedAction* a = head; a; a = a->next) raised |= a->WType == ActionKind::akPrepareFire;
     EXPECT_EQ(raised, alt != 0) << "the weapon comes up only in the firing form";
     if (alt) {
       ASSERT_NE(sit, nullptr);
@@ -291,7 +291,7 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   Item* magazine = NewItem("Falcon Magazine");
   ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
   // Half way up a ladder: nothing leaves the pockets.
-  QueuedAction* climb = NewQueuedAction(akLadderClimb);
+  QueuedAction* climb = NewQueuedAction(ActionKind::akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
   actor_->m_Queue.Actions = climb;
@@ -314,8 +314,8 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   EXPECT_TRUE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
   EXPECT_EQ(cursor.Mode(), cmUserInterface);
   ASSERT_NE(actor_->m_Queue.Actions, nullptr);
-  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
-  climb = NewQueuedAction(akLadderClimb);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, ActionKind::akInventory);
+  climb = NewQueuedAction(ActionKind::akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
   climb->next = actor_->m_Queue.Actions;
@@ -340,7 +340,7 @@ TEST_F(ActorPockets, ADropIsChargedOnceAndAKeyItemIsToldOnce) {
   ASSERT_NE(right, nullptr);
   auto charges = [&]() {
     int n = 0;
-    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next) n += q->WType == akInventory;
+    for (const QueuedAction* q = actor_->m_Queue.Actions; q; q = q->next) n += q->WType == ActionKind::akInventory;
     return n;
   };
   const std::vector<std::string> told = {"Player has in inventory key item Depot Key"};
@@ -397,7 +397,7 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
   FreeActionList(&actor_->m_Queue.Actions);
   auto transfer = [&](bool take, int type, int x) {
-    QueuedAction* n = NewQueuedAction(akPocketTransfer);
+    QueuedAction* n = NewQueuedAction(ActionKind::akPocketTransfer);
     auto* t = NewPayload<PocketTransfer>();
     t->X = x;
     t->Take = take ? 1 : 0;
@@ -407,14 +407,14 @@ TEST_F(ActorPockets, APlannedLegToVestMoveReplaysAsPlanned) {
   };
   actor_->m_Queue.Actions = transfer(true, ptLegLeft, 0);
   actor_->m_Queue.Actions->next = transfer(false, ptVestPocketMain, 1);
-  for (int step = 0; step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == akPocketTransfer;
-       ++step) {
+  for (int step = 0;
+       step < 2 && actor_->m_Queue.Actions && actor_->m_Queue.Actions->WType == ActionKind::akPocketTransfer; ++step) {
     QueuedAction* head = actor_->m_Queue.Actions;
     EXPECT_FALSE(GetActionKindHandler(head->WType)(*actor_, *head, 0, false)) << step;
   }
   // Both nodes ran; the drop charged the move (an inventory action).
   ASSERT_NE(actor_->m_Queue.Actions, nullptr);
-  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, ActionKind::akInventory);
   EXPECT_EQ(actor_->m_Queue.Actions->next, nullptr);
   EXPECT_EQ(actor_->m_Queue.m_PendingUse == nullptr || !static_cast<PendingUse*>(actor_->m_Queue.m_PendingUse)->item,
             true);

@@ -388,7 +388,7 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
         c_.PopMode();
       }
       if (c.busy) {
-        QueuedAction* wait = NewQueuedAction(akWait);
+        QueuedAction* wait = NewQueuedAction(ActionKind::akWait);
         wait->Time = wait->InitTime = 5;
         actor_->m_Queue.QueueActions(wait);
       }
@@ -396,9 +396,9 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
     }
     std::vector<int> queue;
     for (const QueuedAction* n = actor_->m_Queue.Actions; n; n = n->next) {
-      EXPECT_NE(n->WType, akTurn) << "a turn was left in the queue";
-      if (n->WType == akWait) queue.push_back(-1);
-      if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr) {
+      EXPECT_NE(n->WType, ActionKind::akTurn) << "a turn was left in the queue";
+      if (n->WType == ActionKind::akWait) queue.push_back(-1);
+      if (const PutDownOrder* put = n->WType == ActionKind::akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr) {
         auto named = [put](const Item* i) { return i->m_Id == put->ItemId; };
         queue.push_back(int(std::find_if(items.begin(), items.end(), named) - items.begin()));
       }

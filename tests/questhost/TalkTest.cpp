@@ -134,7 +134,7 @@ class Talk : public UiTest {
   static void Look() { g_steps.push_back({0, true}); }
   static void ClearListener() { g_steps.push_back({0, false, true}); }
   // A node of the kind; begun when its time has started to run.
-  static QueuedAction* Node(int kind, bool begun) {
+  static QueuedAction* Node(ActionKind kind, bool begun) {
     QueuedAction* a = NewQueuedAction(kind);
     a->Time = begun ? 0.5f : 1.0f;
     a->InitTime = 1.0f;
@@ -185,29 +185,29 @@ TEST_F(Talk, ThePartnerIsMarkedWhileHeSpeaksAndNotAfterTheTalk) {
 
 TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
   // A turn towards the speaker had begun; the scripts queued a walk.
-  kade->m_Queue.Actions = Node(akTurn, true);
-  kade->m_Queue.Actions->next = Node(akHold, false);
-  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.Actions = Node(ActionKind::akTurn, true);
+  kade->m_Queue.Actions->next = Node(ActionKind::akHold, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(ActionKind::akStep, false);
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
   ASSERT_NE(kade->m_Queue.Actions, nullptr);
-  EXPECT_EQ(kade->m_Queue.Actions->WType, akHold);
+  EXPECT_EQ(kade->m_Queue.Actions->WType, ActionKind::akHold);
   ASSERT_NE(kade->m_Queue.Actions->next, nullptr);
-  EXPECT_EQ(kade->m_Queue.Actions->next->WType, akStep);
+  EXPECT_EQ(kade->m_Queue.Actions->next->WType, ActionKind::akStep);
   EXPECT_EQ(kade->m_Queue.m_PlannedList, nullptr);
   EXPECT_EQ(kade->m_Queue.m_PlannedTail, nullptr);
   // A turn that has not begun stays.
   FreeActionList(&kade->m_Queue.Actions);
-  kade->m_Queue.Actions = Node(akTurn, false);
+  kade->m_Queue.Actions = Node(ActionKind::akTurn, false);
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
   ASSERT_NE(kade->m_Queue.Actions, nullptr);
-  EXPECT_EQ(kade->m_Queue.Actions->WType, akTurn);
+  EXPECT_EQ(kade->m_Queue.Actions->WType, ActionKind::akTurn);
   FreeActionList(&kade->m_Queue.Actions);
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(ActionKind::akStep, false);
   ClearListener();
   Press({'2', kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
@@ -215,7 +215,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->m_Queue.m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
   ASSERT_NE(ScreenManager::OpenScreen(), ScreenId::Talk);
-  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(akStep, false);
+  kade->m_Queue.m_PlannedList = kade->m_Queue.m_PlannedTail = Node(ActionKind::akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");
   GameScriptHost::Instance().UserFunc(148, 1, args, &result);

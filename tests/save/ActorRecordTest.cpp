@@ -88,7 +88,7 @@ ActorPtr MakeRey() {
   a->m_Vitals.Adrenaline[3] = 0.75f;
   a->m_Queue.PerformIdleChecks = 4;
   a->m_Identity.OverdueStamp = 123.5f;
-  QueuedAction* event = NewQueuedAction(akQuestEvent);
+  QueuedAction* event = NewQueuedAction(ActionKind::akQuestEvent);
   event->Time = 9;
   a->m_Queue.Actions = event;
   return a;
@@ -132,7 +132,7 @@ TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
   EXPECT_FLOAT_EQ(back->m_Vitals.Adrenaline[3], 0.75f);
   EXPECT_FLOAT_EQ(back->m_Identity.OverdueStamp, 123.5f);
   ASSERT_NE(back->m_Queue.Actions, nullptr);
-  EXPECT_EQ(back->m_Queue.Actions->WType, akQuestEvent);
+  EXPECT_EQ(back->m_Queue.Actions->WType, ActionKind::akQuestEvent);
   EXPECT_EQ(RecordOf(*back, true), first) << "save, load, save: the same bytes";
   ThePendingRefs().Clear();
 }

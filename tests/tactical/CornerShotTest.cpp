@@ -41,7 +41,7 @@ TEST_F(CornerShots, StepRoundTheCornerThenFire) {
     Controller ctl(host);
     ctl.FollowCursor();
     EXPECT_EQ(ctl.OrderCornerShot(), c.steps);
-    std::vector<int> kinds;
+    std::vector<ActionKind> kinds;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) kinds.push_back(n->WType);
     if (!c.steps) {
       EXPECT_TRUE(kinds.empty());
@@ -50,8 +50,8 @@ TEST_F(CornerShots, StepRoundTheCornerThenFire) {
       // The step out to the corner comes before the shot.
       std::size_t step = kinds.size(), shot = kinds.size();
       for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (kinds[i] == akStepTurn && step == kinds.size()) step = i;
-        if (kinds[i] == akShot && shot == kinds.size()) shot = i;
+        if (kinds[i] == ActionKind::akStepTurn && step == kinds.size()) step = i;
+        if (kinds[i] == ActionKind::akShot && shot == kinds.size()) shot = i;
       }
       ASSERT_LT(step, kinds.size()) << "no step round the corner";
       ASSERT_LT(shot, kinds.size()) << "no shot";

@@ -69,7 +69,7 @@ class CursorInfoTest : public UiTest {
     // A shot at Pike's head: the point beside him, in the target mode.
     OrderPreview& p = host_.preview;
     p.Mode = 3;
-    p.Kind = akShot;
+    p.Kind = ActionKind::akShot;
     p.Zone = 1;
     p.Object = target_;
     p.Duration = 1.25f;
@@ -177,7 +177,7 @@ TEST_F(CursorInfoTest, BlockedFarAndUnfireableShots) {
 TEST_F(CursorInfoTest, TheTalkOrderNamesItsPartnerWithoutATime) {
   OrderPreview& p = host_.preview;
   p.Mode = 21;
-  p.Kind = akTalk;
+  p.Kind = ActionKind::akTalk;
   p.Member = target_;
   p.Colour = 0xFFFFFF00u;
   const std::vector<DrawCall> t = Drawn();

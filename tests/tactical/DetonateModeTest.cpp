@@ -159,24 +159,24 @@ TEST_F(DetonateMode, AThrowWithoutAnArcQueuesNothing) {
   c.SetMode(kModeMove, nullptr, false);
   RightClick(c);
   ASSERT_EQ(c.Mode(), kModeThrow);
-  auto count = [&](int kind) {
+  auto count = [&](ActionKind kind) {
     int n = 0;
     for (const QueuedAction* q = soldier_->m_Queue.Actions; q; q = q->next) n += q->WType == kind;
     return n;
   };
-  MakeQueuedAction(soldier_, akWait, soldier_->m_Position, soldier_->m_Position, 5.0f);
-  ASSERT_EQ(count(akWait), 1);
+  MakeQueuedAction(soldier_, ActionKind::akWait, soldier_->m_Position, soldier_->m_Position, 5.0f);
+  ASSERT_EQ(count(ActionKind::akWait), 1);
   CollisionWorld* level = CurrentCollisionWorld();
   SetCurrentCollisionWorld(nullptr);
   c.ForgetPick();
   EXPECT_FALSE(c.OrderThrow());
-  EXPECT_EQ(count(akThrow), 0) << "a throw without an arc";
-  EXPECT_EQ(count(akWait), 1) << "the wait was cleared for nothing";
+  EXPECT_EQ(count(ActionKind::akThrow), 0) << "a throw without an arc";
+  EXPECT_EQ(count(ActionKind::akWait), 1) << "the wait was cleared for nothing";
   EXPECT_EQ(c.Mode(), kModeThrow);
   SetCurrentCollisionWorld(level);
   c.ForgetPick();
   ASSERT_TRUE(c.OrderThrow()) << "no arc over the block level";
-  EXPECT_EQ(count(akThrow), 1);
+  EXPECT_EQ(count(ActionKind::akThrow), 1);
   soldier_->m_Queue.ClearActions(true);
   c.Shutdown();
 }

@@ -3,6 +3,8 @@
 // it, and an item nobody placed when its mode ends is not lost.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
@@ -95,16 +97,16 @@ TEST(HeldItemMode, AFreedItemLeavesTheCursorAndTheSavedModes) {
 TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
   struct Case {
     const char* name;
-    int kind;  // queued node, 0 none
+    std::optional<ActionKind> kind;  // queued node
     bool take;
     bool planning;
     bool pending;
   } cases[] = {
-      {"nothing queued", 0, false, false, false},
-      {"its put-down", akPutDown, false, false, true},
-      {"a move into a pocket", akPocketTransfer, false, false, true},
-      {"a take out of a pocket", akPocketTransfer, true, false, false},
-      {"its put-down, planning", akPutDown, false, true, false},
+      {"nothing queued", {}, false, false, false},
+      {"its put-down", ActionKind::akPutDown, false, false, true},
+      {"a move into a pocket", ActionKind::akPocketTransfer, false, false, true},
+      {"a take out of a pocket", ActionKind::akPocketTransfer, true, false, false},
+      {"its put-down, planning", ActionKind::akPutDown, false, true, false},
   };
   // Only a game with a controller has a main actor.
   struct Selection : ActorHooks {
@@ -121,9 +123,9 @@ TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
     auto* item = new Item(0, 0, nullptr, nullptr, 0);
     auto* ground = new GroundItem(Vec3(), nullptr, item, true);
     if (k.kind) {
-      QueuedAction* node = NewQueuedAction(k.kind);
+      QueuedAction* node = NewQueuedAction(*k.kind);
       ASSERT_NE(node, nullptr);
-      if (k.kind == akPutDown) {
+      if (k.kind == ActionKind::akPutDown) {
         auto* order = NewPayload<PutDownOrder>();
         order->ItemId = item->m_Id;
         order->Owner = node;

@@ -104,7 +104,7 @@ TEST(HudFigures, ActionNames) {
                         {27, 24}, {28, 0}, {29, 25}, {32, 27}, {35, 28}, {38, 29}, {41, -1}};
   for (const Case& c : cases) EXPECT_EQ(hud::ActionNameId(c.kind), c.id) << c.kind;
   QueuedAction up;
-  up.WType = akLadderClimb;
+  up.WType = ActionKind::akLadderClimb;
   up.Destination = Vec3(0, 3, 0);
   EXPECT_EQ(hud::ActionNameId(up), 918);
   up.Destination = Vec3(0, -3, 0);

@@ -384,7 +384,7 @@ TEST_F(ItemMenu, FormsUsesAndWindows) {
   ItemPtr camo = Make("Camo");
   ASSERT_TRUE(menu_.RunMenuAction(actor_.get(), kUse, camo.get(), nullptr, false));
   ASSERT_NE(actor_->m_Queue.Actions, nullptr);
-  EXPECT_EQ(actor_->m_Queue.Actions->WType, akUseKit);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, ActionKind::akUseKit);
   EXPECT_EQ(actor_->m_Queue.Actions->Options.Int(), 1);
   ASSERT_NE(camo->Usage(), nullptr);
   EXPECT_EQ(camo->Usage()->NumOfUsages, 1.0f);

@@ -45,14 +45,14 @@ TEST_F(MoveOrders, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
     FreeActionList(&soldier_->m_Queue.Actions);
-    soldier_->m_Queue.QueueActions(NewQueuedAction(akWait));
+    soldier_->m_Queue.QueueActions(NewQueuedAction(ActionKind::akWait));
     OrderHost host({8, 0, 10});
     host.append = append;
     Controller c(host);
     c.FollowCursor();
     ASSERT_TRUE(c.OrderMove(false));
     ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
-    EXPECT_EQ(soldier_->m_Queue.Actions->WType == akWait, append);
+    EXPECT_EQ(soldier_->m_Queue.Actions->WType == ActionKind::akWait, append);
     EXPECT_NE(soldier_->m_Queue.Actions->next, nullptr) << "no walk";
     EXPECT_EQ(host.confirmed, 1);
     EXPECT_EQ(host.refused, 0);
@@ -71,7 +71,7 @@ TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
     ASSERT_TRUE(c.OrderMove(run));
     ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
     const QueuedAction* step = soldier_->m_Queue.Actions;
-    while (step && step->WType != akStep) step = step->next;
+    while (step && step->WType != ActionKind::akStep) step = step->next;
     ASSERT_NE(step, nullptr);
     firstState.push_back(int(step->Options.Int()));
     EXPECT_EQ(soldier_->m_Queue.GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
@@ -127,8 +127,8 @@ TEST_F(MoveOrders, APoseChangeCutsInBeforeTheWalkUnlessPlanned) {
     c.OrderPoseChange(1, 0, false);
     int poseAt = -1, stepAt = -1, i = 0;
     for (const QueuedAction* n = soldier_->m_Queue.Actions; n; n = n->next, ++i) {
-      if (n->WType == akPose && poseAt < 0) poseAt = i;
-      if (n->WType == akStep && stepAt < 0) stepAt = i;
+      if (n->WType == ActionKind::akPose && poseAt < 0) poseAt = i;
+      if (n->WType == ActionKind::akStep && stepAt < 0) stepAt = i;
     }
     ASSERT_GE(poseAt, 0) << "no pose change";
     ASSERT_GE(stepAt, 0) << "the walk was lost";

@@ -30,7 +30,7 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
   ASSERT_NE(a->BodyInfo.GetItemInHands(), nullptr);
   SetMainSelected(a);
   ASSERT_EQ(MainSelected(), a);
-  a->m_Queue.QueueActions(NewQueuedAction(akWait));
+  a->m_Queue.QueueActions(NewQueuedAction(ActionKind::akWait));
   // The pointer in the middle of the screen: three metres ahead of her.
   stancetest::LevelHost host({8, 0, 7});
   plat::window::SetCursorPos(400, 300);
@@ -53,13 +53,13 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
     c.PreviewOrder(&record, false);
     EXPECT_EQ(record.Mode, entered);
     if (mode == kModeMove) {
-      EXPECT_EQ(record.Kind, akStep) << "the preview found no walk";
+      EXPECT_EQ(record.Kind, ActionKind::akStep) << "the preview found no walk";
       // The walk's name by its gait and pose (walk, crouch, crawl, run ...).
       EXPECT_GE(record.TextId, 920);
       EXPECT_LE(record.TextId, 924);
     }
     if (mode == kModeAim) {
-      EXPECT_NE(record.Kind, 4) << "the preview queued no shot";
+      EXPECT_NE(record.Kind, ActionKind::akHold) << "the preview queued no shot";
       EXPECT_GE(record.TextId, 0) << "the shot has no name";
     }
     EXPECT_EQ(a->m_Queue.Actions, queue);
@@ -110,7 +110,7 @@ TEST_F(OrderPreviews, AShotPreviewKnowsItsPointAndWhatStopsIt) {
     ctl.SetMode(kModeAim, nullptr, false);
     OrderPreview record;
     ctl.PreviewOrder(&record, false);
-    EXPECT_TRUE(record.Kind == akShot || record.Kind == akAim) << record.Kind;
+    EXPECT_TRUE(record.Kind == ActionKind::akShot || record.Kind == ActionKind::akAim) << KindNumber(record.Kind);
     ASSERT_TRUE(record.HasAim);
     EXPECT_NEAR(Flat(record.AimPoint, c.at), 0, 0.05f);
     EXPECT_NEAR(record.AimScreenX, 400, 2);

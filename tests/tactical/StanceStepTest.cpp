@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,11 @@
 #include "core/Maths.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
+#include "support/QueuedKinds.h"
 #include "tactical/BlockLevel.h"
 #include "tactical/controller/ControllerInternal.h"
 
 namespace {
-
-std::vector<int> Kinds(const QueuedAction* list) {
-  std::vector<int> out;
-  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
-  return out;
-}
 
 const QueuedAction* Last(const QueuedAction* list) {
   while (list && list->next) list = list->next;
@@ -48,17 +44,17 @@ TEST_F(StanceSteps, ClicksByDirection) {
     const char* name;
     float turn, distance;  // from the heading, and how far
     bool result;
-    int kind;  // of every queued node, -1: nothing queued
+    std::optional<ActionKind> kind;  // of every queued node; none: nothing queued
   } cases[] = {
-      {"left", 1.5707964f, 2.0f, true, akStep},
-      {"right", -1.5707964f, 2.0f, true, akStep},
-      {"left within 36 degrees", 1.5707964f + 0.6f, 2.0f, true, akStep},
-      {"back", 3.1415927f, 1.5f, true, akStep},
-      {"ahead", 0, 2.0f, true, -1},
-      {"diagonal", 0.7853982f, 2.0f, true, -1},
-      {"the actor's own place", 0, 0, false, -1},
-      {"left, closer than half a step", 1.5707964f, 0.02f, false, -1},
-      {"back into the block", 3.1415927f, 9.0f, false, -1},
+      {"left", 1.5707964f, 2.0f, true, ActionKind::akStep},
+      {"right", -1.5707964f, 2.0f, true, ActionKind::akStep},
+      {"left within 36 degrees", 1.5707964f + 0.6f, 2.0f, true, ActionKind::akStep},
+      {"back", 3.1415927f, 1.5f, true, ActionKind::akStep},
+      {"ahead", 0, 2.0f, true, {}},
+      {"diagonal", 0.7853982f, 2.0f, true, {}},
+      {"the actor's own place", 0, 0, false, {}},
+      {"left, closer than half a step", 1.5707964f, 0.02f, false, {}},
+      {"back into the block", 3.1415927f, 9.0f, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +63,7 @@ TEST_F(StanceSteps, ClicksByDirection) {
     ZMonster* a = Soldier(east ? Vec3(4, 0, -3) : at, east ? -1.5707964f : 0);
     const Vec3 p = a->m_Position + HeadingDirection(a->m_Angles.y + c.turn) * c.distance;
     EXPECT_EQ(StanceStepToward(*a, p, false), c.result);
-    if (c.kind < 0) {
+    if (!c.kind) {
       EXPECT_EQ(a->m_Queue.Actions, nullptr);
       continue;
     }
@@ -76,8 +72,8 @@ TEST_F(StanceSteps, ClicksByDirection) {
     // axis is still a side step; then only steps.
     std::vector<const QueuedAction*> steps;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
-      if (n->WType == akTurn && steps.empty()) continue;
-      EXPECT_EQ(n->WType, c.kind);
+      if (n->WType == ActionKind::akTurn && steps.empty()) continue;
+      EXPECT_EQ(n->WType, *c.kind);
       steps.push_back(n);
     }
     ASSERT_FALSE(steps.empty());
@@ -105,10 +101,12 @@ TEST_F(StanceSteps, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
     ZMonster* a = Soldier({8, 0, 4}, 0);
-    a->m_Queue.QueueActions(NewQueuedAction(akWait));
+    a->m_Queue.QueueActions(NewQueuedAction(ActionKind::akWait));
     ASSERT_NE(a->m_Queue.Actions, nullptr);
     ASSERT_TRUE(StanceStepToward(*a, a->m_Position + HeadingDirection(3.1415927f) * 1.5f, false, {.append = append}));
-    EXPECT_EQ(Kinds(a->m_Queue.Actions), append ? std::vector<int>({akWait, akStep}) : std::vector<int>({akStep}));
+    EXPECT_EQ(QueuedKinds(a->m_Queue.Actions), append
+                                                   ? std::vector<ActionKind>({ActionKind::akWait, ActionKind::akStep})
+                                                   : std::vector<ActionKind>({ActionKind::akStep}));
   }
 }
 
@@ -155,11 +153,11 @@ TEST_F(StanceSteps, AroundTheCorner) {
     const Vec3 p{-2, 0, 1.5f};
     ASSERT_TRUE(StanceStepToward(*a, p, cornerOnly));
     ASSERT_NE(a->m_Queue.Actions, nullptr);
-    const std::vector<int> kinds = Kinds(a->m_Queue.Actions);
+    const std::vector<ActionKind> kinds = QueuedKinds(a->m_Queue.Actions);
     ASSERT_GE(kinds.size(), 2u);
-    EXPECT_EQ(kinds[kinds.size() - 2], akTurn);
+    EXPECT_EQ(kinds[kinds.size() - 2], ActionKind::akTurn);
     const QueuedAction* out = Last(a->m_Queue.Actions);
-    EXPECT_EQ(out->WType, akStepTurn);
+    EXPECT_EQ(out->WType, ActionKind::akStepTurn);
     const float d = Diagonal(a);
     EXPECT_LT(Flat(out->Origin, Child(1)->ApproachPoint(d)), 1e-3f) << "from the mark along this face";
     EXPECT_LT(Flat(out->Destination, corner_->ApproachPoint(d)), 1e-3f) << "out to the corner";
@@ -184,11 +182,11 @@ TEST_F(StanceSteps, ToTheNeighbouringMark) {
   const Vec3 to = Child(-1)->ApproachPoint(d);
   const Vec3 p = a->m_Position + (to - a->m_Position) * 3.0f;
   ASSERT_TRUE(StanceStepToward(*a, p, false));
-  ASSERT_EQ(Kinds(a->m_Queue.Actions), std::vector<int>{akStepTurn});
+  ASSERT_EQ(QueuedKinds(a->m_Queue.Actions), std::vector<ActionKind>{ActionKind::akStepTurn});
   const QueuedAction* s = a->m_Queue.Actions;
   EXPECT_LT(Flat(s->Destination, to), 1e-3f);
   // Slower than a plain step there by half.
-  QueuedAction* plain = NewQueuedAction(akStepTurn);
+  QueuedAction* plain = NewQueuedAction(ActionKind::akStepTurn);
   plain->Origin = s->Origin;
   plain->Destination = s->Destination;
   plain->Options = s->Options;
@@ -222,7 +220,7 @@ TEST_F(StanceSteps, TheTutorialHearsOfEachStep) {
     ASSERT_TRUE(StanceStepToward(*a, c.click, false, {.tutorialNotes = true}));
     const QueuedAction* last = Last(a->m_Queue.Actions);
     ASSERT_NE(last, nullptr);
-    ASSERT_EQ(last->WType, akQuestEvent);
+    ASSERT_EQ(last->WType, ActionKind::akQuestEvent);
     ASSERT_NE(last->Options.AsText(), nullptr);
     EXPECT_STREQ(last->Options.AsText(), c.note);
   }
@@ -238,7 +236,7 @@ TEST_F(StanceSteps, ALyingActorRollsUnlessAPackHangsOnTheThirdPin) {
     EXPECT_EQ(StanceStepToward(*a, {6, 0, 4}, false, options), !held);
     EXPECT_EQ(a->m_Queue.Actions == nullptr, held);
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
-      if (n->WType == akStep) EXPECT_EQ(a->MoveClassOfState(n->Options.Int()), 5) << "not a roll";
+      if (n->WType == ActionKind::akStep) EXPECT_EQ(a->MoveClassOfState(n->Options.Int()), 5) << "not a roll";
   }
 }
 

@@ -73,7 +73,7 @@ TEST_F(SqtoolMsgTest, EachMessageWithItsVerdict) {
 // fields of a good one, the reader's reason for a bad one.
 TEST_F(SqtoolMsgTest, ActionRecordsAreReadByTheActionReader) {
   auto step = [](float originX) {
-    QueuedAction* a = NewQueuedAction(akStep);
+    QueuedAction* a = NewQueuedAction(ActionKind::akStep);
     a->NetId = 40;
     a->Time = a->InitTime = 1.5f;
     a->Origin = {originX, 0, 2};

@@ -87,10 +87,10 @@ TEST_F(SqtoolWalkTest, TheWalkOpensTheDoorItsPathNames) {
 TEST_F(SqtoolWalkTest, SavedRecordsAreReadOrRefused) {
   InitActorStatics();
   auto* actor = new ZMonster(0, {}, "soldier.act", true);
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   step->Time = step->InitTime = 2;
   step->Destination = {3, 0, 4};
-  QueuedAction* turn = NewQueuedAction(akTurn);
+  QueuedAction* turn = NewQueuedAction(ActionKind::akTurn);
   turn->Time = turn->InitTime = 0.5f;
   step->next = turn;
   actor->m_Queue.Actions = step;

@@ -80,7 +80,7 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
   int count = 0;
   for (QueuedAction* a = list; a; a = a->next, ++count) {
     out << DescribePathAction(a) << "\n";
-    if (a->WType != akTurn) length += Vec3Distance(a->Origin, a->Destination);
+    if (a->WType != ActionKind::akTurn) length += Vec3Distance(a->Origin, a->Destination);
   }
   char line[160];
   if (request.limit < 1000000.0f)

@@ -520,33 +520,33 @@ struct AttackFighter {
   int pose = 2;
 };
 
-const char* AttackActionName(int kind) {
+const char* AttackActionName(ActionKind kind) {
   switch (kind) {
-    case akStep:
+    case ActionKind::akStep:
       return "step";
-    case akTurn:
+    case ActionKind::akTurn:
       return "turn";
-    case akStepTurn:
+    case ActionKind::akStepTurn:
       return "step-turn";
-    case akPose:
+    case ActionKind::akPose:
       return "pose";
-    case akHold:
+    case ActionKind::akHold:
       return "hold";
-    case akWait:
+    case ActionKind::akWait:
       return "wait";
-    case akAim:
+    case ActionKind::akAim:
       return "aim";
-    case akShot:
+    case ActionKind::akShot:
       return "shot";
-    case akThrow:
+    case ActionKind::akThrow:
       return "throw";
-    case akLaunch:
+    case ActionKind::akLaunch:
       return "launch";
-    case akPrepareFire:
+    case ActionKind::akPrepareFire:
       return "prepare-fire";
-    case akReload:
+    case ActionKind::akReload:
       return "reload";
-    case akHandToHand:
+    case ActionKind::akHandToHand:
       return "hand-to-hand";
     default:
       return "other";

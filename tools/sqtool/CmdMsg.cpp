@@ -45,7 +45,7 @@ const char* DescribeActionSync(const GameMessage& m, std::ostream& out, std::str
   if (!ReadActionSyncPayload(m.type, m.payload.data(), m.payload.size(), r, &why)) return ActionSyncName(m.type);
   out << "\n   actor=" << r.gumid << " action=" << r.actionId;
   if (const QueuedAction* a = r.action.get()) {
-    out << " kind=" << a->WType << " breakable=" << int(a->Breakable) << " deletable=" << int(a->Deletable)
+    out << " kind=" << KindNumber(a->WType) << " breakable=" << int(a->Breakable) << " deletable=" << int(a->Deletable)
         << " time=" << a->Time << " init=" << a->InitTime << " from=(" << a->Origin.x << " " << a->Origin.y << " "
         << a->Origin.z << ") to=(" << a->Destination.x << " " << a->Destination.y << " " << a->Destination.z << ")";
   }

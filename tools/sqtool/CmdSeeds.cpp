@@ -158,7 +158,7 @@ const Seeder kSeeders[] = {
        graph::AppendLink(root, graph::MakePaletteNode(graph::nkControl, graph::ctIf)).options = 1;
        graph::AppendLink(root, graph::MakePaletteNode(graph::nkEvent, graph::aeGrenadeDown));
        auto go = graph::MakePaletteNode(graph::nkGo2Point);
-       QueuedAction* step = NewQueuedAction(akStep);
+       QueuedAction* step = NewQueuedAction(ActionKind::akStep);
        step->Destination = {2, 0, 3};
        static_cast<graph::SAGoData&>(*go->sa).recorded.Append(step);
        graph::AppendLink(static_cast<graph::StandartActionContinuous&>(*go).subActions,

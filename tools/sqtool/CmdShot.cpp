@@ -221,7 +221,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           actor.m_Queue.FireAt(&raider, centre, true, false, false);
           // The raise ends on the body's animation, which the tool does not
           // run: the order goes straight to its aim, and the aim's time is up.
-          while (actor.m_Queue.Actions && actor.m_Queue.Actions->WType != akAim) actor.m_Queue.PopAction();
+          while (actor.m_Queue.Actions && actor.m_Queue.Actions->WType != ActionKind::akAim) actor.m_Queue.PopAction();
           if (actor.m_Queue.Actions) ExecuteAim(actor, *actor.m_Queue.Actions, true, false);
           RecordPlannedRounds(nullptr);
           FreeActionList(&actor.m_Queue.Actions);

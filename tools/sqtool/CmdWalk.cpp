@@ -161,9 +161,9 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
   int headKind = -1, lastPose = walker->CurrentPose, frames = 0;
   float t = 0, nextTrace = 0;
   while (walker->m_Queue.Actions && t < kGiveUp) {
-    if (walker->m_Queue.Actions != head || walker->m_Queue.Actions->WType != headKind) {
+    if (walker->m_Queue.Actions != head || KindNumber(walker->m_Queue.Actions->WType) != headKind) {
       head = walker->m_Queue.Actions;
-      headKind = head->WType;
+      headKind = KindNumber(head->WType);
       out << Format("%7.2f  ", double(t)) << DescribePathAction(head) << "\n";
     }
     if (trace && t >= nextTrace) {

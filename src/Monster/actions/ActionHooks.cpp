@@ -44,7 +44,7 @@ void ActionWord::Release() {
   *this = ActionWord();
 }
 
-QueuedAction* NewQueuedAction(int kind) {
+QueuedAction* NewQueuedAction(ActionKind kind) {
   void* block = SmallBlockPool::Alloc(sizeof(QueuedAction));
   if (!block) return nullptr;
   auto* a = new (block) QueuedAction;

@@ -2,6 +2,7 @@
 // the hooks the actions and the actor code call above their library.
 #pragma once
 #include <cstdint>
+#include "Monster/actions/ActionKind.h"
 #include "core/HookTable.h"
 
 #include "core/MathTypes.h"
@@ -66,37 +67,6 @@ class ActionWord {
   void* ptr_ = nullptr;
 };
 
-// Action kinds the actor code itself names.
-enum ActionKind : int {
-  akStep = 0,
-  akTurn = 1,
-  akStepTurn = 2,
-  akPose = 3,
-  akHold = 4,
-  akWait = 5,
-  akAim = 6,
-  akShot = 8,
-  akThrow = 9,
-  akLaunch = 10,
-  akPrepareFire = 13,
-  akReload = 14,
-  akPickUp = 15,
-  akPutDown = 16,
-  akInventory = 17,
-  akUseKit = 18,
-  akDoor = 19,
-  akLadderClimb = 21,
-  akLadderEnd = 22,
-  akHandToHand = 23,
-  akPush = 25,
-  akQuestEvent = 26,
-  akHitReaction = 27,
-  akGraphCommand = 34,
-  akPocketTransfer = 36,
-  akDeferred = 37,
-  akVictory = 39,
-};
-constexpr int kActionKindCount = 44;
 // A Time still to be worked out from the animation.
 constexpr float kTimeFromAnimation = 11111.0f;
 
@@ -104,7 +74,7 @@ constexpr float kTimeFromAnimation = 11111.0f;
 struct QueuedAction {
   ActionWord Options;
   ActionWord Options1;
-  int WType = 0;
+  ActionKind WType = ActionKind::akStep;
   float Time = 0;
   float InitTime = 0;
   Vec3 Destination;
@@ -117,7 +87,7 @@ struct QueuedAction {
 
 // A new node of the kind from the pool: Breakable from the kind's default,
 // Deletable 1, NetId -1. Null when the pool is exhausted.
-QueuedAction* NewQueuedAction(int kind);
+QueuedAction* NewQueuedAction(ActionKind kind);
 // Releases the node's owned payloads, then the node itself when freeNode is set.
 void DestroyQueuedAction(QueuedAction* action, bool freeNode);
 // Releases every node of the list and sets the list to null.

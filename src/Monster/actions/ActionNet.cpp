@@ -346,51 +346,51 @@ struct ActionNetRow {
 };
 
 // The kinds' forms by kind; a put-down (16) writes through WritePutDownFields.
-ActionNetRow ActionNetRowOf(int kind) {
+ActionNetRow ActionNetRowOf(ActionKind kind) {
   switch (kind) {
-    case akStep:
-    case akTurn:
+    case ActionKind::akStep:
+    case ActionKind::akTurn:
       return {&WriteMoveNet, &ReadMoveNet};
-    case akStepTurn:
+    case ActionKind::akStepTurn:
       return {&WriteStepTurnNet, &ReadStepTurnNet};
-    case akPose:
+    case ActionKind::akPose:
       return {&WritePoseNet, &ReadPoseNet};
-    case akAim:
+    case ActionKind::akAim:
       return {&WriteAimNet, &ReadAimNet};
-    case akShot:
+    case ActionKind::akShot:
       return {&WriteShotNet, &ReadShotNet};
-    case akThrow:
+    case ActionKind::akThrow:
       return {&WriteThrowNet, &ReadThrowNet};
-    case akLaunch:
+    case ActionKind::akLaunch:
       return {&WriteLaunchNet, &ReadLaunchNet};
-    case akSetTrap:
-    case akDisarm:
-    case akReload:
-    case akPickUp:
-    case akUseKit:
+    case ActionKind::akSetTrap:
+    case ActionKind::akDisarm:
+    case ActionKind::akReload:
+    case ActionKind::akPickUp:
+    case ActionKind::akUseKit:
       return {&WriteOptionNet, &ReadOptionNet};
-    case akPrepareFire:
+    case ActionKind::akPrepareFire:
       return {&WritePrepareFireNet, &ReadPrepareFireNet};
-    case akPutDown:
+    case ActionKind::akPutDown:
       return {nullptr, &ReadPutDownNet};
-    case akInventory:
+    case ActionKind::akInventory:
       return {&WriteInventoryNet, &ReadInventoryNet};
-    case akDoor:
-    case akDeferred:
+    case ActionKind::akDoor:
+    case ActionKind::akDeferred:
       return {&WriteTwoOptionsNet, &ReadTwoOptionsNet};
-    case akLightSwitch:
+    case ActionKind::akLightSwitch:
       return {&WriteLightSwitchNet, &ReadLightSwitchNet};
-    case akLadderClimb:
-    case akLadderEnd:
+    case ActionKind::akLadderClimb:
+    case ActionKind::akLadderEnd:
       return {&WriteLadderNet, &ReadLadderNet};
-    case akHandToHand:
+    case ActionKind::akHandToHand:
       return {&WriteHandToHandNet, &ReadHandToHandNet};
-    case akThrowToActor:
+    case ActionKind::akThrowToActor:
       return {&WriteThrowToActorNet, &ReadThrowToActorNet};
-    case akHitReaction:
-    case akWeaponCheck:
+    case ActionKind::akHitReaction:
+    case ActionKind::akWeaponCheck:
       return {&WriteByteOptionNet, &ReadByteOptionNet};
-    case akFirstAid:
+    case ActionKind::akFirstAid:
       return {&WriteActorOptionNet, &ReadActorOptionNet};
     default:
       return {&WriteNothingNet, &ReadNothingNet};
@@ -402,40 +402,46 @@ ActionNetRow ActionNetRowOf(int kind) {
 void SetActionNetItemForm(const ActionNetItemForm& form) { g_actionNetItemForm = form; }
 
 bool IsReplicatedAction(const QueuedAction& a) {
-  switch (a.WType) {
-    case 0:
-    case 2:
-    case 3:
-    case 6:
+  // Kinds 7 and 28 have no builder; a peer may still name them.
+  switch (const int kind = KindNumber(a.WType)) {
     case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 27:
     case 28:
-    case 29:
-    case 32:
-    case 35:
-    case 38:
-    case 39:
       return true;
-    case 1:
-      return std::fabs(a.Destination.y - a.Origin.y) > kReplicatedTurn;
     default:
-      return a.WType >= 13 && a.WType <= 24;
+      switch (a.WType) {
+        case ActionKind::akStep:
+        case ActionKind::akStepTurn:
+        case ActionKind::akPose:
+        case ActionKind::akAim:
+        case ActionKind::akShot:
+        case ActionKind::akThrow:
+        case ActionKind::akLaunch:
+        case ActionKind::akHitReaction:
+        case ActionKind::akFirstAid:
+        case ActionKind::akLeaveSector:
+        case ActionKind::akWeaponCheck:
+        case ActionKind::akWakeUp:
+        case ActionKind::akVictory:
+          return true;
+        case ActionKind::akTurn:
+          return std::fabs(a.Destination.y - a.Origin.y) > kReplicatedTurn;
+        default:
+          // Weapon raise through the throw to an actor.
+          return kind >= KindNumber(ActionKind::akPrepareFire) && kind <= KindNumber(ActionKind::akThrowToActor);
+      }
   }
 }
 
 bool WriteQueuedActionNet(const QueuedAction& a, std::vector<std::uint8_t>& out, const Item* putDownItem) {
   const std::size_t before = out.size();
   ByteSink s(out);
-  s.U8(std::uint8_t(a.WType));
+  s.U8(std::uint8_t(KindNumber(a.WType)));
   s.I32(a.NetId);
   s.U8(a.Breakable ? 1 : 0);
   s.U8(a.Deletable ? 1 : 0);
   s.F32(a.InitTime);
   s.F32(a.Time);
-  if (a.WType == akPutDown) {
+  if (a.WType == ActionKind::akPutDown) {
     if (!WritePutDownFields(out, a, putDownItem)) {
       out.resize(before);
       return false;
@@ -452,7 +458,8 @@ QueuedAction* ReadQueuedActionNet(const std::uint8_t* data, std::size_t size, st
   NetActionReader r;
   r.data = data;
   r.c = ByteCursor(data, size);
-  const int kind = r.c.U8();
+  const int number = r.c.U8();
+  ActionKind kind = ActionKind::akStep;
   const int id = r.c.I32();
   std::uint8_t breakable = 0, deletable = 0;
   const bool flags = r.Flag(&breakable) && r.Flag(&deletable);
@@ -462,7 +469,7 @@ QueuedAction* ReadQueuedActionNet(const std::uint8_t* data, std::size_t size, st
   bool ok = false;
   if (r.c.Failed()) {
     r.Bad("short");
-  } else if (kind >= kActionKindCount) {
+  } else if (!KindFromNumber(number, kind)) {
     r.Bad("unknown action kind");
   } else if (!flags) {
     // why already set

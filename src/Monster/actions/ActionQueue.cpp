@@ -39,7 +39,7 @@ std::array<ActionKindHandler, kActionKindCount>& Handlers() {
   return table;
 }
 
-bool CopyWord(ActionWord& out, const ActionWord& in, int kind, bool second) {
+bool CopyWord(ActionWord& out, const ActionWord& in, ActionKind kind, bool second) {
   if (in.tag() == ActionWord::Tag::kPoolRecord) {
     const void* src = in.AsRecord<void>();
     const int size = PayloadSize(kind, second);
@@ -62,49 +62,51 @@ bool CopyWord(ActionWord& out, const ActionWord& in, int kind, bool second) {
 }
 
 // The kind that a step, turn or ladder node says the queue ends in.
-bool EndsPosition(int kind) { return kind == akStep || kind == akLadderClimb || kind == akLadderEnd; }
+bool EndsPosition(ActionKind kind) {
+  return kind == ActionKind::akStep || kind == ActionKind::akLadderClimb || kind == ActionKind::akLadderEnd;
+}
 
 }  // namespace
 
 // ---- records ----
 
-std::uint8_t DefaultBreakableOf(int kind) {
+std::uint8_t DefaultBreakableOf(ActionKind kind) {
   switch (kind) {
-    case akStep:
-    case akTurn:
-    case akHold:
-    case akWait:
-    case akLadderClimb:
-    case akThrowToActor:
-    case akFirstAid:
-    case akLeaveSector:
-    case akVictory:
+    case ActionKind::akStep:
+    case ActionKind::akTurn:
+    case ActionKind::akHold:
+    case ActionKind::akWait:
+    case ActionKind::akLadderClimb:
+    case ActionKind::akThrowToActor:
+    case ActionKind::akFirstAid:
+    case ActionKind::akLeaveSector:
+    case ActionKind::akVictory:
       return 1;
     default:
       return 0;
   }
 }
 
-int PayloadSize(int kind, bool second) {
+int PayloadSize(ActionKind kind, bool second) {
   if (second) {
-    if (kind == akStepTurn) return int(sizeof(TurnAngles));
-    if (kind == akDeferred) return int(sizeof(ContextActionOrder));
+    if (kind == ActionKind::akStepTurn) return int(sizeof(TurnAngles));
+    if (kind == ActionKind::akDeferred) return int(sizeof(ContextActionOrder));
     return 0;
   }
   switch (kind) {
-    case akPose:
+    case ActionKind::akPose:
       return int(sizeof(PoseChange));
-    case akAim:
+    case ActionKind::akAim:
       return int(sizeof(AimOrder));
-    case akThrow:
+    case ActionKind::akThrow:
       return int(sizeof(ThrowVector));
-    case akLaunch:
+    case ActionKind::akLaunch:
       return int(sizeof(LaunchOrder));
-    case akPutDown:
+    case ActionKind::akPutDown:
       return int(sizeof(PutDownOrder));
-    case akHandToHand:
+    case ActionKind::akHandToHand:
       return int(sizeof(HandToHandRecord));
-    case akPocketTransfer:
+    case ActionKind::akPocketTransfer:
       return int(sizeof(PocketTransfer));
     default:
       return 0;
@@ -129,7 +131,7 @@ QueuedAction* CloneAction(const QueuedAction* action) {
     DestroyQueuedAction(copy, true);
     return nullptr;
   }
-  if (copy->WType == akPutDown)
+  if (copy->WType == ActionKind::akPutDown)
     if (auto* order = copy->Options.AsRecord<PutDownOrder>()) order->Owner = copy;
   return copy;
 }
@@ -167,12 +169,13 @@ void RebaseAction(QueuedAction* a) {
   a->InitTime = a->Time;
 }
 
-QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, const Vec3& destination, float time) {
+QueuedAction* MakeQueuedAction(ZMonster* actor, ActionKind kind, const Vec3& origin, const Vec3& destination,
+                               float time) {
   QueuedAction* a = NewQueuedAction(kind);
   if (!a) return nullptr;
   a->Origin = origin;
   a->Destination = destination;
-  if (kind == akAim) a->Options = OwnedWord(NewPayload<AimOrder>());
+  if (kind == ActionKind::akAim) a->Options = OwnedWord(NewPayload<AimOrder>());
   if (time == -1.0f) {
     SetActionDuration(actor, a);
   } else {
@@ -182,12 +185,14 @@ QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, co
   return a;
 }
 
-void SetActionKindHandler(int kind, ActionKindHandler handler) {
-  if (kind >= 0 && kind < kActionKindCount) Handlers()[std::size_t(kind)] = handler;
+void SetActionKindHandler(ActionKind kind, ActionKindHandler handler) {
+  const int n = KindNumber(kind);
+  if (n >= 0 && n < kActionKindCount) Handlers()[std::size_t(n)] = handler;
 }
 
-ActionKindHandler GetActionKindHandler(int kind) {
-  return kind >= 0 && kind < kActionKindCount ? Handlers()[std::size_t(kind)] : nullptr;
+ActionKindHandler GetActionKindHandler(ActionKind kind) {
+  const int n = KindNumber(kind);
+  return n >= 0 && n < kActionKindCount ? Handlers()[std::size_t(n)] : nullptr;
 }
 
 bool LogOncePerKey(const char* what, int key) {
@@ -201,7 +206,7 @@ bool LogOncePerKey(const char* what, int key) {
 
 Vec3 QueuedMoveVelocity(const ZMonster& a) {
   const QueuedAction* head = a.m_Queue.Actions;
-  if (!head || head->WType != akStep || !(head->InitTime > 0)) return {};
+  if (!head || head->WType != ActionKind::akStep || !(head->InitTime > 0)) return {};
   return (head->Destination - head->Origin) * (1 / head->InitTime);
 }
 
@@ -242,13 +247,13 @@ void ActionQueueState::GetQueuedEndPosition(Vec3& out) const {
 void ActionQueueState::GetQueuedEndHeading(Vec3& out) const {
   out = m_Actor.m_Angles;
   for (const QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akTurn) out = a->Destination;
+    if (a->WType == ActionKind::akTurn) out = a->Destination;
 }
 
 int ActionQueueState::GetQueuedEndPose() const {
   int pose = m_Actor.CurrentPose;
   for (const QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akPose)
+    if (a->WType == ActionKind::akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
   return pose;
 }
@@ -256,7 +261,7 @@ int ActionQueueState::GetQueuedEndPose() const {
 int ActionQueueState::GetQueuedEndWalkType() const {
   int walk = m_Actor.m_CurWalkType;
   for (const QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akPose)
+    if (a->WType == ActionKind::akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
   return walk;
 }
@@ -264,14 +269,14 @@ int ActionQueueState::GetQueuedEndWalkType() const {
 int ActionQueueState::GetQueuedEndLadder() const {
   int ladder = m_Actor.m_Path.OnLadderID;
   for (const QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
+    if (a->WType == ActionKind::akLadderClimb || a->WType == ActionKind::akLadderEnd) ladder = a->Options1.Int();
   return ladder;
 }
 
 void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
   QueuedAction* last = nullptr;
   for (QueuedAction* a = Actions; a; a = a->next)
-    if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
+    if (EndsPosition(a->WType) || a->WType == ActionKind::akStepTurn) last = a;
   if (last) {
     last->Destination = p;
   } else {
@@ -281,10 +286,10 @@ void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
 
 bool ActionQueueState::HasMoveQueued() const {
   for (const QueuedAction* a = Actions; a; a = a->next) {
-    if (a->WType == akStep || a->WType == akStepTurn) return true;
-    if (a->WType == akWait && !a->Options1.IsZero()) {
+    if (a->WType == ActionKind::akStep || a->WType == ActionKind::akStepTurn) return true;
+    if (a->WType == ActionKind::akWait && !a->Options1.IsZero()) {
       for (const QueuedAction* b = a->next; b; b = b->next)
-        if (b->WType == akPush) return true;
+        if (b->WType == ActionKind::akPush) return true;
       return false;
     }
   }
@@ -298,7 +303,7 @@ bool ActionQueueState::CanHandleItems() const {
   if (m_Actor.m_Path.OnLadderID >= 0) return false;
   // An item on its way to another man's hands is not to be touched.
   for (const QueuedAction* n = Actions; n; n = n->next)
-    if (n->WType == akThrowToActor) return false;
+    if (n->WType == ActionKind::akThrowToActor) return false;
   if (m_Actor.BodyInfo.IsSleepingNow) return false;
   if (GetActionHooks().ControllerInputLocked()) return false;
   if (h.IsPaused()) {
@@ -306,8 +311,9 @@ bool ActionQueueState::CanHandleItems() const {
     if (mode != 10 && mode != 15) return false;
   }
   if (!Actions) return true;
-  const int k = Actions->WType;
-  return Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
+  const ActionKind k = Actions->WType;
+  return Actions->Breakable || k == ActionKind::akInventory || k == ActionKind::akPocketTransfer ||
+         k == ActionKind::akDeferred;
 }
 
 // ---- editing ----
@@ -350,7 +356,7 @@ QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, Que
     second->Time = second->InitTime = node->Time - t;
     second->Destination = node->Destination;
     second->Origin = cut;
-    if (node->WType == akAim) {
+    if (node->WType == ActionKind::akAim) {
       second->Options = OwnedWord(NewPayload<AimOrder>());
     } else {
       CopyWord(second->Options, node->Options, node->WType, false);
@@ -366,7 +372,7 @@ QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, Que
   }
   // An aim at a moving target followed by its first round is frozen where
   // the target is now.
-  if (prev && prev->WType == akAim && rest && rest->WType == akShot) {
+  if (prev && prev->WType == ActionKind::akAim && rest && rest->WType == ActionKind::akShot) {
     auto* order = prev->Options.AsRecord<AimOrder>();
     ZMonster* target = rest->Options.AsActor();
     if (order && !order->Absolute && target) {
@@ -412,7 +418,8 @@ void ActionQueueState::InsertActions(QueuedAction* list) {
 void ActionQueueState::RemoveBreakableMoves() {
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
-    if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
+    if (a->Breakable && a->Deletable &&
+        (a->WType == ActionKind::akStep || a->WType == ActionKind::akTurn || a->WType == ActionKind::akStepTurn)) {
       *link = a->next;
       DestroyQueuedAction(a, true);
     } else {
@@ -423,7 +430,7 @@ void ActionQueueState::RemoveBreakableMoves() {
 
 QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
   for (QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akHandToHand)
+    if (a->WType == ActionKind::akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
         return a;
   ClearActions(all);
@@ -432,7 +439,7 @@ QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, 
 
 QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, WeaponAim aimKind,
                                                       QueuedAction* next) {
-  QueuedAction* a = NewQueuedAction(akPrepareFire);
+  QueuedAction* a = NewQueuedAction(ActionKind::akPrepareFire);
   if (!a) return next;
   a->Time = a->InitTime = 0.05f;
   a->Options = int(aimKind);
@@ -457,7 +464,7 @@ void ActionQueueState::ApplyGait(int pose, int walkType) {
     walk = 7;
   for (QueuedAction* a = Actions; a; a = a->next) {
     RebaseAction(a);
-    if (a->WType != akStep && a->WType != akTurn) continue;
+    if (a->WType != ActionKind::akStep && a->WType != ActionKind::akTurn) continue;
     int actionClass = 0, moveClass = 0, statePose = 2;
     std::uint8_t side = 0;
     GetAnimStateTraits(a->Options.Int(), actionClass, moveClass, statePose, side);
@@ -472,13 +479,17 @@ void ActionQueueState::StraightenPath() {
   if (!IsControlledHere(&m_Actor)) return;
   QueuedAction* head = Actions;
   QueuedAction* second = head ? head->next : nullptr;
-  if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
+  if (!second || (second->WType != ActionKind::akStep && second->WType != ActionKind::akTurn) ||
+      second->Options1.Int() == 0)
+    return;
   const int segment = second->Options1.Int();
   Vec3 start = m_Actor.m_Position;
-  if (head->WType == akStep && head->Options1.Int() == segment) {
+  if (head->WType == ActionKind::akStep && head->Options1.Int() == segment) {
     QueuedAction* s = second;
-    while (s && s->WType != akStep) {
-      if ((s->WType != akTurn && s->WType != akPush) || (s->WType == akTurn && s->Options1.Int() != segment)) return;
+    while (s && s->WType != ActionKind::akStep) {
+      if ((s->WType != ActionKind::akTurn && s->WType != ActionKind::akPush) ||
+          (s->WType == ActionKind::akTurn && s->Options1.Int() != segment))
+        return;
       s = s->next;
     }
     if (!s || s->Options1.Int() != segment) return;
@@ -488,9 +499,10 @@ void ActionQueueState::StraightenPath() {
   Vec3 end = start;
   int firstState = -1;
   bool any = false;
-  while (runEnd && (runEnd->WType == akStep || runEnd->WType == akTurn || runEnd->WType == akPush)) {
-    if (runEnd->WType != akPush && runEnd->Options1.Int() != segment) break;
-    if (runEnd->WType == akStep) {
+  while (runEnd && (runEnd->WType == ActionKind::akStep || runEnd->WType == ActionKind::akTurn ||
+                    runEnd->WType == ActionKind::akPush)) {
+    if (runEnd->WType != ActionKind::akPush && runEnd->Options1.Int() != segment) break;
+    if (runEnd->WType == ActionKind::akStep) {
       end = runEnd->Destination;
       if (firstState < 0) firstState = runEnd->Options.Int();
       any = true;
@@ -513,16 +525,16 @@ void ActionQueueState::StraightenPath() {
   last->next = nullptr;
   head->next = nullptr;
   FreeActionList(&run);
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   if (!step) {
     head->next = after;
     return;
   }
   step->Origin = start;
   step->Destination = end;
-  step->Options = firstState >= 0
-                      ? firstState
-                      : m_Actor.SelectMoveAnimState(akStep, m_Actor.m_CurWalkType, m_Actor.CurrentPose, false);
+  step->Options = firstState >= 0 ? firstState
+                                  : m_Actor.SelectMoveAnimState(ActionKind::akStep, m_Actor.m_CurWalkType,
+                                                                m_Actor.CurrentPose, false);
   SetActionDuration(&m_Actor, step);
   ClearActions(false);
   step->next = after;

@@ -11,20 +11,6 @@
 class Item;
 class ZMonster;
 
-// Kinds the queue code names beyond those ActionHooks.h lists.
-enum : int {
-  akSetTrap = 11,
-  akDisarm = 12,
-  akLightSwitch = 20,
-  akThrowToActor = 24,
-  akFirstAid = 29,
-  akTalk = 31,
-  akLeaveSector = 32,
-  akGraphResume = 33,
-  akWeaponCheck = 35,
-  akWakeUp = 38,
-};
-
 // Kind 3: the pose and gait to take.
 struct PoseChange {
   std::int32_t Pose = 2;
@@ -116,7 +102,7 @@ ActionWord OwnedWord(T* record) {
 }
 
 // Size of the record a kind's first (second) word owns; 0 for none.
-int PayloadSize(int kind, bool second);
+int PayloadSize(ActionKind kind, bool second);
 // A copy of the node alone (next null, NetId kept) with copies of what it
 // owns; null when the pool is exhausted.
 QueuedAction* CloneAction(const QueuedAction* action);
@@ -131,9 +117,10 @@ QueuedAction* AppendActionList(QueuedAction* list, QueuedAction* tail);
 void RebaseAction(QueuedAction* action);
 // A node of the kind with both times, points and default flags; time -1
 // asks the estimate. Queued on the actor when one is given.
-QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, const Vec3& destination, float time);
+QueuedAction* MakeQueuedAction(ZMonster* actor, ActionKind kind, const Vec3& origin, const Vec3& destination,
+                               float time);
 // Default Breakable of a kind.
-std::uint8_t DefaultBreakableOf(int kind);
+std::uint8_t DefaultBreakableOf(ActionKind kind);
 
 // The adrenaline a sight of an enemy at that distance brings.
 float SightAdrenalineAmount(float distance);
@@ -149,8 +136,8 @@ float GetMoveTimeFactor(ZMonster* actor, float x);
 // false when it is held (its time is given back). Kinds without a handler
 // end at once.
 using ActionKindHandler = bool (*)(ZMonster& actor, QueuedAction& head, float step, bool instant);
-void SetActionKindHandler(int kind, ActionKindHandler handler);
-ActionKindHandler GetActionKindHandler(int kind);
+void SetActionKindHandler(ActionKind kind, ActionKindHandler handler);
+ActionKindHandler GetActionKindHandler(ActionKind kind);
 
 // Hands type of what the actor holds (2 while it throws).
 int ActorHandsType(const ZMonster& actor);

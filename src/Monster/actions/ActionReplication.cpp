@@ -68,7 +68,7 @@ int RemoteOwnerSide(const ZMonster& a) {
 
 // The item a put-down lets go: the one in hands when it is the ordered one.
 const Item* PutDownItem(const ZMonster& a, const QueuedAction& action) {
-  const auto* p = action.WType == akPutDown ? action.Options.AsRecord<PutDownOrder>() : nullptr;
+  const auto* p = action.WType == ActionKind::akPutDown ? action.Options.AsRecord<PutDownOrder>() : nullptr;
   const Item* held = a.BodyInfo.GetItemInHands();
   return p && held && (p->ItemId == held->m_Id || p->ItemId == -1) ? held : nullptr;
 }
@@ -208,13 +208,13 @@ void AnnounceCancel(ZMonster& a) {
 
 bool AssignActionIds(ZMonster& a, QueuedAction& action) {
   switch (action.WType) {
-    case akLaunch:
+    case ActionKind::akLaunch:
       if (auto* l = action.Options.AsRecord<LaunchOrder>()) {
         l->GrenadeId = NextGroundObjectId();
         return true;
       }
       return false;
-    case akPutDown:
+    case ActionKind::akPutDown:
       if (auto* p = action.Options.AsRecord<PutDownOrder>()) {
         p->Stamp = RandomNext();
         if (p->ArmedId == -1) {
@@ -225,7 +225,7 @@ bool AssignActionIds(ZMonster& a, QueuedAction& action) {
         return true;
       }
       return false;
-    case akThrowToActor:
+    case ActionKind::akThrowToActor:
       action.Options1 = NextGroundObjectId();
       return true;
     default:
@@ -256,7 +256,7 @@ void ApplyAction(ZMonster& a, QueuedAction* action) {
     MergeActionIds(a, *action);
     if (!a.m_Queue.Actions) {
       action->next = nullptr;
-      if (auto* p = action->WType == akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
+      if (auto* p = action->WType == ActionKind::akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
         if (p->ItemId == -1)
           if (const Item* held = a.BodyInfo.GetItemInHands()) p->ItemId = held->m_Id;
         TakeArmedExplosive(a, *p);
@@ -284,16 +284,16 @@ void MergeActionIds(ZMonster& a, const QueuedAction& action) {
   for (QueuedAction* t : targets) {
     if (!t || t == &action || t->WType != action.WType || t->NetId != action.NetId) continue;
     switch (action.WType) {
-      case akLaunch: {
+      case ActionKind::akLaunch: {
         auto* to = t->Options.AsRecord<LaunchOrder>();
         const auto* from = action.Options.AsRecord<LaunchOrder>();
         if (to && from) to->GrenadeId = from->GrenadeId;
         break;
       }
-      case akThrowToActor:
+      case ActionKind::akThrowToActor:
         t->Options1 = action.Options1.Int();
         break;
-      case akStep:
+      case ActionKind::akStep:
         // The leg as the server has it (the owner may have set out again
         // from where it stood); how far along it is stays this machine's
         // until a position sync says otherwise.
@@ -305,7 +305,7 @@ void MergeActionIds(ZMonster& a, const QueuedAction& action) {
           t->Time = std::min(t->Time, t->InitTime);
         }
         break;
-      case akPutDown: {
+      case ActionKind::akPutDown: {
         auto* to = t->Options.AsRecord<PutDownOrder>();
         const auto* from = action.Options.AsRecord<PutDownOrder>();
         if (to && from) {
@@ -407,7 +407,8 @@ void SyncAllPositions() {
     ZMonster* a = LiveActor(i);
     const QueuedAction* head = a ? a->m_Queue.Actions : nullptr;
     if (!head) continue;
-    if (head->WType == akStep || (head->WType == akLadderClimb && head->InitTime > kLongClimbSeconds))
+    if (head->WType == ActionKind::akStep ||
+        (head->WType == ActionKind::akLadderClimb && head->InitTime > kLongClimbSeconds))
       SendPositionSync(*a);
   }
 }

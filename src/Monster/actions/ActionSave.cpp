@@ -52,8 +52,8 @@ bool ReadActorRef(TextReader& r, ActionWord& out) {
 
 void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
   w.WriteKey("WType");
-  w.WriteInt(a.WType);
-  if (a.WType == akQuestEvent) {
+  w.WriteInt(KindNumber(a.WType));
+  if (a.WType == ActionKind::akQuestEvent) {
     // The event's name goes with it, or the event is lost on loading.
     w.WriteKey("Event", false);
     w.WriteQuoted(a.Options.AsText() ? a.Options.AsText() : "");
@@ -66,7 +66,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
   w.WriteVector(a.Destination);
   w.WriteKey("Options", false);
   switch (a.WType) {
-    case akPose: {
+    case ActionKind::akPose: {
       const auto* p = a.Options.AsRecord<PoseChange>();
       w.WriteInt(p ? 1 : 0);
       if (p) {
@@ -77,7 +77,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       }
       break;
     }
-    case akAim: {
+    case ActionKind::akAim: {
       const auto* o = a.Options.AsRecord<AimOrder>();
       w.WriteInt(o ? 1 : 0);
       if (o) {
@@ -95,18 +95,18 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       }
       break;
     }
-    case akShot:
-    case akPush:
-    case akFirstAid:
-    case akTalk:
+    case ActionKind::akShot:
+    case ActionKind::akPush:
+    case ActionKind::akFirstAid:
+    case ActionKind::akTalk:
       WriteActorRef(w, a.Options);
       break;
-    case akThrow: {
+    case ActionKind::akThrow: {
       const auto* v = a.Options.AsRecord<ThrowVector>();
       w.WriteVector(v ? v->Velocity : Vec3());
       break;
     }
-    case akLaunch: {
+    case ActionKind::akLaunch: {
       const auto* l = a.Options.AsRecord<LaunchOrder>();
       w.WriteKey("Angle", false);
       w.WriteFloat(l ? l->Angle : 0);
@@ -114,11 +114,11 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       w.WriteByte(l ? l->Ricochet : 0);
       break;
     }
-    case akPickUp:
+    case ActionKind::akPickUp:
       w.WriteKey("GroundObjectID", false);
       WriteWord(w, a.Options);
       break;
-    case akPutDown: {
+    case ActionKind::akPutDown: {
       const auto* p = a.Options.AsRecord<PutDownOrder>();
       w.WriteKey("Item", false);
       w.WriteInt(p && p->ItemId > 0 ? 1 : 0);
@@ -132,7 +132,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       w.WriteInt(p ? p->Stamp : 0);
       break;
     }
-    case akHandToHand: {
+    case ActionKind::akHandToHand: {
       const auto* h = a.Options.AsRecord<HandToHandRecord>();
       w.WriteInt(h ? h->Strike : -1);
       w.WriteInt(h ? h->Row : -1);
@@ -141,16 +141,16 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       w.WriteInt(h ? h->FirstStep : 0);
       break;
     }
-    case akThrowToActor:
+    case ActionKind::akThrowToActor:
       w.WriteKey("MonsterGUMID", false);
       w.WriteInt(a.Options.ActorId());
       break;
-    case akGraphCommand:
+    case ActionKind::akGraphCommand:
       // The graph node by AUID, looked up when the command is carried out.
       w.WriteKey("ActionAUID", false);
       w.WriteInt(a.Options.Int());
       break;
-    case akPocketTransfer: {
+    case ActionKind::akPocketTransfer: {
       const auto* t = a.Options.AsRecord<PocketTransfer>();
       w.WriteInt(t ? 1 : 0);
       if (t) {
@@ -167,16 +167,16 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
   }
   if (!a.Options1.IsZero()) {
     w.WriteKey("Options1", false);
-    if (a.WType == akStepTurn) {
+    if (a.WType == ActionKind::akStepTurn) {
       if (const auto* t = a.Options1.AsRecord<TurnAngles>()) {
         w.WriteVector(t->OriginAngle);
         w.WriteVector(t->DestinationAngle);
       } else {
         w.WriteKey("NULL", false);
       }
-    } else if (a.WType == akWait) {
+    } else if (a.WType == ActionKind::akWait) {
       WriteActorRef(w, a.Options1);
-    } else if (a.WType == akDeferred) {
+    } else if (a.WType == ActionKind::akDeferred) {
       const auto* c = a.Options1.AsRecord<ContextActionOrder>();
       w.WriteInt(c ? 1 : 0);
       if (c) {
@@ -185,7 +185,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
         w.WriteInt(c->CellX);
         w.WriteInt(c->CellY);
       }
-    } else if (a.WType != akPutDown) {
+    } else if (a.WType != ActionKind::akPutDown) {
       WriteWord(w, a.Options1);
     }
   }
@@ -199,15 +199,15 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
 
 QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
   if (!Key(r, "WType")) return nullptr;
-  const int kind = r.ReadInt();
-  if (r.Failed() || kind < 0 || kind >= kActionKindCount) return nullptr;
+  ActionKind kind = ActionKind::akStep;
+  if (!KindFromNumber(r.ReadInt(), kind) || r.Failed()) return nullptr;
   QueuedAction* a = NewQueuedAction(kind);
   if (!a) return nullptr;
   auto fail = [&a] {
     DestroyQueuedAction(a, true);
     return nullptr;
   };
-  if (kind == akQuestEvent) {
+  if (kind == ActionKind::akQuestEvent) {
     if (!Key(r, "Event")) return fail();
     const std::string text = r.ReadQuoted();
     a->Options = ActionWord::HeapText(DupString(text.c_str()));
@@ -220,7 +220,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
   r.ReadVector(&a->Destination);
   if (!Key(r, "Options")) return fail();
   switch (kind) {
-    case akPose:
+    case ActionKind::akPose:
       if (r.ReadInt() != 0) {
         auto* p = NewPayload<PoseChange>();
         if (!p) return fail();
@@ -232,7 +232,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (p->Pose < 0 || p->Pose > 2 || p->WalkType < 0 || p->WalkType > 7) return fail();
       }
       break;
-    case akAim:
+    case ActionKind::akAim:
       if (r.ReadInt() != 0) {
         auto* o = NewPayload<AimOrder>();
         if (!o) return fail();
@@ -252,13 +252,13 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (!Finite(o->Point) || !Finite(o->Extra)) return fail();
       }
       break;
-    case akShot:
-    case akPush:
-    case akFirstAid:
-    case akTalk:
+    case ActionKind::akShot:
+    case ActionKind::akPush:
+    case ActionKind::akFirstAid:
+    case ActionKind::akTalk:
       if (!ReadActorRef(r, a->Options)) return fail();
       break;
-    case akThrow: {
+    case ActionKind::akThrow: {
       auto* v = NewPayload<ThrowVector>();
       if (!v) return fail();
       a->Options = OwnedWord(v);
@@ -266,7 +266,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (!Finite(v->Velocity)) return fail();
       break;
     }
-    case akLaunch: {
+    case ActionKind::akLaunch: {
       auto* l = NewPayload<LaunchOrder>();
       if (!l) return fail();
       a->Options = OwnedWord(l);
@@ -277,11 +277,11 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (!std::isfinite(l->Angle)) return fail();
       break;
     }
-    case akPickUp:
+    case ActionKind::akPickUp:
       if (!Key(r, "GroundObjectID")) return fail();
       a->Options = r.ReadInt();
       break;
-    case akPutDown: {
+    case ActionKind::akPutDown: {
       auto* p = NewPayload<PutDownOrder>();
       if (!p) return fail();
       a->Options = OwnedWord(p);
@@ -302,7 +302,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (!Finite(p->Point)) return fail();
       break;
     }
-    case akHandToHand: {
+    case ActionKind::akHandToHand: {
       auto* h = NewPayload<HandToHandRecord>();
       if (!h) return fail();
       a->Options = OwnedWord(h);
@@ -314,15 +314,15 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (h->BodyPart < 0 || h->BodyPart > 5) return fail();
       break;
     }
-    case akThrowToActor:
+    case ActionKind::akThrowToActor:
       if (!Key(r, "MonsterGUMID")) return fail();
       a->Options = ActionWord::ActorId(r.ReadInt());
       break;
-    case akGraphCommand:
+    case ActionKind::akGraphCommand:
       if (!Key(r, "ActionAUID")) return fail();
       a->Options = r.ReadInt();
       break;
-    case akPocketTransfer:
+    case ActionKind::akPocketTransfer:
       if (r.ReadInt() != 0) {
         auto* t = NewPayload<PocketTransfer>();
         if (!t) return fail();
@@ -333,7 +333,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         t->PocketId = r.ReadInt();
       }
       break;
-    case akQuestEvent:
+    case ActionKind::akQuestEvent:
       r.ReadInt();
       break;
     default:
@@ -342,7 +342,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       break;
   }
   if (Key(r, "Options1")) {
-    if (kind == akStepTurn) {
+    if (kind == ActionKind::akStepTurn) {
       if (!Key(r, "NULL")) {
         auto* t = NewPayload<TurnAngles>();
         if (!t) return fail();
@@ -351,9 +351,9 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         r.ReadVector(&t->DestinationAngle);
         if (!Finite(t->OriginAngle) || !Finite(t->DestinationAngle)) return fail();
       }
-    } else if (kind == akWait) {
+    } else if (kind == ActionKind::akWait) {
       if (!ReadActorRef(r, a->Options1)) return fail();
-    } else if (kind == akDeferred) {
+    } else if (kind == ActionKind::akDeferred) {
       if (r.ReadInt() != 0) {
         auto* c = NewPayload<ContextActionOrder>();
         if (!c) return fail();
@@ -363,7 +363,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         c->CellX = r.ReadInt();
         c->CellY = r.ReadInt();
       }
-    } else if (kind != akPutDown) {
+    } else if (kind != ActionKind::akPutDown) {
       a->Options1 = r.ReadInt();
     }
   }
@@ -386,7 +386,7 @@ void WriteActionQueue(TextWriter& w, const ZMonster& actor, ActionQueueWriteBetw
   for (const QueuedAction* a = actor.m_Queue.Actions; a; a = a->next) WriteQueuedAction(w, *a);
   if (between) between(w, actor);
   w.WriteKey("LastPerformedAction");
-  w.WriteInt(actor.m_Queue.LastPerformedAction);
+  w.WriteInt(KindNumber(actor.m_Queue.LastPerformedAction));
 }
 
 bool ReadActionQueue(TextReader& r, ZMonster& actor, ActionQueueReadBetween between) {
@@ -427,8 +427,8 @@ bool ReadActionQueue(TextReader& r, ZMonster& actor, ActionQueueReadBetween betw
     while (!r.AtEnd() && !r.IsKeyword("LastPerformedAction", false)) r.SkipToken();
   }
   if (Key(r, "LastPerformedAction")) {
-    const int last = r.ReadInt();
-    if (!r.Failed() && last >= 0 && last < kActionKindCount) actor.m_Queue.LastPerformedAction = last;
+    ActionKind last = ActionKind::akHold;
+    if (KindFromNumber(r.ReadInt(), last) && !r.Failed()) actor.m_Queue.LastPerformedAction = last;
   }
   r.ClearFailed();
   return true;

@@ -107,30 +107,30 @@ float GetMoveTimeFactor(ZMonster* a, float x) {
 float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
   if (!n) return 0;
   switch (n->WType) {
-    case akStep:
-    case akTurn:
-    case akStepTurn: {
+    case ActionKind::akStep:
+    case ActionKind::akTurn:
+    case ActionKind::akStepTurn: {
       if (!a) return 0.02f;
       int actionClass = 0, moveClass = 0, pose = 2;
       std::uint8_t side = 0;
       GetAnimStateTraits(n->Options.Int(), actionClass, moveClass, pose, side);
-      const float v = GetMoveSpeed(a, n->WType, moveClass, pose);
+      const float v = GetMoveSpeed(a, KindNumber(n->WType), moveClass, pose);
       if (!(v > 0)) return 0.02f;
-      if (n->WType != akTurn) return NonNegativeOr(Vec3Distance(n->Origin, n->Destination) / v, 0.02f);
+      if (n->WType != ActionKind::akTurn) return NonNegativeOr(Vec3Distance(n->Origin, n->Destination) / v, 0.02f);
       const float d = n->Origin.y - n->Destination.y;
       float u = std::pow(std::fabs(d) * 0.31830987f, 1.1f);
       if (d > 0) u *= 1.3f;
       u /= pose == 0 ? 3.0f : pose == 1 ? 2.0f : 1.0f;
       return NonNegativeOr(u / v, 0.02f);
     }
-    case akHold: {
+    case ActionKind::akHold: {
       if (!a) return 0.02f;
       float aimTime = 0;
       GetHitChance(ActorShooterFacts(*a), nullptr, n->Options.Int(), nullptr, Vec3Distance(n->Origin, n->Destination),
                    1.0f, aimTime);
       return NonNegativeOr(aimTime, 0.02f);
     }
-    case akAim: {
+    case ActionKind::akAim: {
       if (!a) return 0.02f;
       const auto* order = n->Options.AsRecord<AimOrder>();
       ZMonster* target = order ? order->Target.AsActor() : nullptr;
@@ -147,37 +147,37 @@ float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
       }
       return NonNegativeOr(aimTime, 0.02f);
     }
-    case akPrepareFire:
+    case ActionKind::akPrepareFire:
       return a ? NonNegativeOr(GetWeaponReadyTime(ActorShooterFacts(*a), nullptr, n->Options.Int()), 0.05f) : 0.05f;
-    case akLadderClimb: {
+    case ActionKind::akLadderClimb: {
       if (!a) return 0.02f;
       const float climb = ModelSpeed(a, kSpeedClimbLadder) * ScaleOf(a);
       const float d = Vec3Distance(n->Origin, n->Destination) * FatigueOf(a) * LoadFactorOf(a);
       return climb > 0 ? NonNegativeOr(d / climb, 1.0f) : NonNegativeOr(d, 1.0f);
     }
-    case akLadderEnd:
+    case ActionKind::akLadderEnd:
       return a ? a->GetAnimStateDuration(n->Options.Int() != 0 ? asClimbUpFinalStand : asClimbDownFinalStand) : 0.5f;
-    case akWakeUp:
+    case ActionKind::akWakeUp:
       return a ? a->GetAnimStateDuration(asSleepToStand) : 0.5f;
-    case akPose:
-    case akShot:
-    case akThrow:
-    case akLaunch:
-    case akSetTrap:
-    case akDisarm:
-    case akReload:
-    case akPickUp:
-    case akPutDown:
-    case akInventory:
-    case akDoor:
-    case akLightSwitch:
-    case akHandToHand:
-    case akThrowToActor:
-    case akFirstAid:
+    case ActionKind::akPose:
+    case ActionKind::akShot:
+    case ActionKind::akThrow:
+    case ActionKind::akLaunch:
+    case ActionKind::akSetTrap:
+    case ActionKind::akDisarm:
+    case ActionKind::akReload:
+    case ActionKind::akPickUp:
+    case ActionKind::akPutDown:
+    case ActionKind::akInventory:
+    case ActionKind::akDoor:
+    case ActionKind::akLightSwitch:
+    case ActionKind::akHandToHand:
+    case ActionKind::akThrowToActor:
+    case ActionKind::akFirstAid:
       return kTimeFromAnimation;
-    case 30:
+    case static_cast<ActionKind>(30):  // no builder makes it
       return 0.0f;
-    case akWeaponCheck:
+    case ActionKind::akWeaponCheck:
       return 0.5f;
     default:
       return 0.02f;

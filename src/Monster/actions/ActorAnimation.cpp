@@ -76,7 +76,7 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
   const int p = pose >= 0 && pose <= 2 ? pose : 2;
   float t = 0.1f;
   switch (n->WType) {
-    case akPose: {
+    case ActionKind::akPose: {
       const auto* change = n->Options.AsRecord<PoseChange>();
       if (!change || change->Pose == p) {
         t = 0;
@@ -85,32 +85,32 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
       }
       break;
     }
-    case akShot: {
+    case ActionKind::akShot: {
       // A round with another behind it keeps the burst's rhythm.
       const WeaponInfo* w = WeaponInHandsInfo(*this);
-      if (n->next && n->next->WType == akShot)
+      if (n->next && n->next->WType == ActionKind::akShot)
         t = w ? w->BurstFireTime : 0.5f;
       else
         t = w ? w->SingleFireTime : 1.0f;
       break;
     }
-    case akThrow:
-    case akPutDown:
-    case akThrowToActor:
+    case ActionKind::akThrow:
+    case ActionKind::akPutDown:
+    case ActionKind::akThrowToActor:
       t = GetAnimStateDuration(ByPose(kPoseThrowStates, p));
       break;
-    case akLaunch:
+    case ActionKind::akLaunch:
       t = GetAnimStateDuration(ByPose(kPoseShootStates, p));
       break;
-    case akSetTrap: {
+    case ActionKind::akSetTrap: {
       const Item* held = BodyInfo.GetItemInHands();
       t = held && held->Family() == ifMine ? 1.3f : 0.1f;
       break;
     }
-    case akDisarm:
+    case ActionKind::akDisarm:
       t = 1.3f;
       break;
-    case akPrepareFire:
+    case ActionKind::akPrepareFire:
       if (n->Options.Int() == 5) {
         t = GetAnimStateDuration(p == 1 ? 1 : 0);
       } else if (const Item* held = BodyInfo.GetItemInHands()) {
@@ -121,7 +121,7 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
         t = 0.1f;
       }
       break;
-    case akReload:
+    case ActionKind::akReload:
       // Out of combat a reload takes no time.
       if (!HostilesFaceLocalSide()) {
         t = 0;
@@ -129,17 +129,17 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
       }
       t = GetAnimStateDuration(ByPose(n->Options.Int() == 1 ? kPoseLauncherReloadStates : kPoseReloadStates, p));
       break;
-    case akPickUp:
-    case akDoor:
-    case akLightSwitch:
-    case akFirstAid:
+    case ActionKind::akPickUp:
+    case ActionKind::akDoor:
+    case ActionKind::akLightSwitch:
+    case ActionKind::akFirstAid:
       t = GetAnimStateDuration(ByPose(kPoseUseStates, p));
       break;
-    case akInventory:
-    case akWakeUp:
+    case ActionKind::akInventory:
+    case ActionKind::akWakeUp:
       t = GetAnimStateDuration(asSleepToStand);
       break;
-    case akHandToHand:
+    case ActionKind::akHandToHand:
       t = HandToHandNodeDuration(*this, *n);
       break;
     default:
@@ -152,7 +152,7 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
 int ActorHandsType(const ZMonster& a) {
   const Item* item = a.BodyInfo.GetItemInHands();
   int type = item && item->This ? item->This->GetHandsType(item->AltMode != 0) : 0;
-  if (a.m_Queue.Actions && a.m_Queue.Actions->WType == akThrow) type = 2;
+  if (a.m_Queue.Actions && a.m_Queue.Actions->WType == ActionKind::akThrow) type = 2;
   return type < 0 ? 0 : type;
 }
 

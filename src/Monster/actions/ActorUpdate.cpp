@@ -174,7 +174,7 @@ namespace {
 // A put-down ordered before its item was known takes the item the actor
 // has in use now, and the armed object that goes with it.
 void TakePendingItemForPutDown(ZMonster& a, QueuedAction& head) {
-  auto* order = head.WType == akPutDown ? head.Options.AsRecord<PutDownOrder>() : nullptr;
+  auto* order = head.WType == ActionKind::akPutDown ? head.Options.AsRecord<PutDownOrder>() : nullptr;
   auto* use = static_cast<PendingUse*>(a.m_Queue.m_PendingUse);
   if (!order || order->ItemId != -1 || !use || !use->item) return;
   order->ItemId = use->item->m_Id;
@@ -193,7 +193,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     return false;
   }
   if (a.BodyInfo.IsSleepingNow) {
-    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType == akHold) {
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType == ActionKind::akHold) {
       a.PlayAnimState(kSleep);
       return true;
     }
@@ -203,7 +203,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       a.m_Queue.ClearActions(true);
       return true;
     }
-    if (QueuedAction* wake = NewQueuedAction(akWakeUp)) {
+    if (QueuedAction* wake = NewQueuedAction(ActionKind::akWakeUp)) {
       wake->Origin = wake->Destination = a.m_Position;
       wake->Breakable = 0;
       wake->Deletable = 0;
@@ -218,14 +218,14 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     // Out of step with its owner: paused or remote actors wait, except
     // walking legs at half speed.
     if (!a.m_Queue.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
-    if (a.m_Queue.Actions->WType != akStep) return false;
+    if (a.m_Queue.Actions->WType != ActionKind::akStep) return false;
     step *= 0.5f;
   } else if (IsMultiplayerGame() && !instant) {
     // What the server gave runs at the pace that brings it level with the server's copy.
     step = CatchUpStep(a, step);
   } else if (IsNetworkSession() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
-    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != akStep) return false;
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != ActionKind::akStep) return false;
     step *= 0.5f;
   }
   if (ActorNeighbours().RecorderState() == 1) ActorNeighbours().RecordQueuedActions(&a);
@@ -234,7 +234,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {
       answer = handler(a, *head, step, instant);
     } else {
-      LogOncePerKey("Nothing performs action kind", head->WType);
+      LogOncePerKey("Nothing performs action kind", KindNumber(head->WType));
       head->Time = 0;
     }
   }
@@ -257,7 +257,7 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
     // Far from the camera a man standing idle is not posed anew each frame:
     // the player's own a little farther out than the others.
     if (!f && !switched && !a.IsDead() && !a.IsIncapacitated() &&
-        (!a.m_Queue.Actions || a.m_Queue.Actions->WType == akHold)) {
+        (!a.m_Queue.Actions || a.m_Queue.Actions->WType == ActionKind::akHold)) {
       const int detail = CameraDetailLevel(a);
       a.m_AnimationDirty = a.IsOnLocalSide() ? detail <= 1 : detail == 0;
     }
@@ -303,8 +303,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   UpdateHandledBlockers(a);
   a.m_Queue.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
-  if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == akHold && a.m_Queue.Actions->Deletable &&
-      a.m_Queue.Actions->next)
+  if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == ActionKind::akHold &&
+      a.m_Queue.Actions->Deletable && a.m_Queue.Actions->next)
     a.m_Queue.PopAction();
   a.m_Vitals.UpdateBreath();
   // The behaviour graph follows its commands at the head of the queue.
@@ -324,9 +324,9 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     }
     rem -= head->Time;
     float slice = head->Time;
-    if (head->WType == akHold && a.IsOnLocalSide() && head->Time <= 0.01f) slice = rem;
+    if (head->WType == ActionKind::akHold && a.IsOnLocalSide() && head->Time <= 0.01f) slice = rem;
     head->Time = 0;
-    const int kind = head->WType;
+    const ActionKind kind = head->WType;
     const bool ok = DispatchHeadAction(a, slice, false);
     // The node that ran keeps its own fate: given back or popped only while
     // it is still queued; a head a handler popped, inserted or replaced
@@ -388,7 +388,7 @@ void RehearseOrders(ZMonster& a) {
       break;
     }
     QueuedAction* head = a.m_Queue.Actions;
-    const int kind = head->WType;
+    const ActionKind kind = head->WType;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
     if (a.m_Queue.Actions == head && head->WType == kind) a.m_Queue.PopAction();

@@ -141,7 +141,7 @@ void ActorVitals::StunLocal(float seconds, bool clearAfter) {
   QueuedAction* prev = nullptr;
   QueuedAction* node = head;
   for (; node; prev = node, node = node->next) {
-    const bool burstShot = node->WType == akShot && prev && prev->WType == akAim;
+    const bool burstShot = node->WType == ActionKind::akShot && prev && prev->WType == ActionKind::akAim;
     if (!(node->Breakable || node->Time <= t || burstShot)) break;
     node->Breakable = node->Deletable = 0;
     t -= node->Time;
@@ -151,11 +151,11 @@ void ActorVitals::StunLocal(float seconds, bool clearAfter) {
     m_Actor.m_Queue.Actions = head;
     m_Actor.m_Queue.GetQueuedEndPosition(at);
     m_Actor.m_Queue.Actions = nullptr;
-    QueuedAction* p = NewQueuedAction(akHitReaction);
+    QueuedAction* p = NewQueuedAction(ActionKind::akHitReaction);
     if (!p) return p;
     p->Time = p->InitTime = time;
     p->Origin = p->Destination = at;
-    p->Breakable = DefaultBreakableOf(akHitReaction);
+    p->Breakable = DefaultBreakableOf(ActionKind::akHitReaction);
     p->Deletable = 0;
     p->Options = 0;
     return p;

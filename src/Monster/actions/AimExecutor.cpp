@@ -91,7 +91,7 @@ float ChanceAt(ZMonster& a, Item* weapon, int aimKind, ZMonster* u, float distan
 void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   Item* weapon = a.BodyInfo.GetItemInHands();
   QueuedAction* first = head.next;
-  if (!weapon || !first || first->WType != akShot) return;
+  if (!weapon || !first || first->WType != ActionKind::akShot) return;
   AddWeaponAdoptation(a, weapon, 1);
   Vec3 muzzle;
   if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
@@ -116,7 +116,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   BurstScatterMemory scatter;
   const bool lies = a.CurrentPose == 0;
   const float heading = a.m_Angles.y;
-  for (QueuedAction* S = first; S && S->WType == akShot; S = S->next) {
+  for (QueuedAction* S = first; S && S->WType == ActionKind::akShot; S = S->next) {
     Vec3 point;
     if (S->Destination.x == lastPoint.x && S->Destination.y == lastPoint.y && S->Destination.z == lastPoint.z) {
       point = basePoint;
@@ -223,9 +223,9 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     drift.Advance();
   }
   // Each round sweeps from its own point toward the next one's.
-  for (QueuedAction* S = first; S && S->WType == akShot; S = S->next) {
+  for (QueuedAction* S = first; S && S->WType == ActionKind::akShot; S = S->next) {
     S->Origin = S->Destination;
-    if (S->next && S->next->WType == akShot) S->Destination = S->next->Destination;
+    if (S->next && S->next->WType == ActionKind::akShot) S->Destination = S->next->Destination;
   }
   if (order) {
     order->Point = head.Destination;
@@ -343,7 +343,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
         order->Point = point;
         order->Target = ActionWord();
       }
-      for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) {
+      for (QueuedAction* n = head.next; n && n->WType == ActionKind::akShot; n = n->next) {
         n->Destination = point;
         n->Options = ActionWord();
       }
@@ -356,7 +356,8 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
-        for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
+        for (QueuedAction* n = head.next; n && n->WType == ActionKind::akShot; n = n->next)
+          n->Destination = point - T->m_Position;
       }
       FaceToward(a, T->m_Position);
     } else {
@@ -367,14 +368,15 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
-        for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
+        for (QueuedAction* n = head.next; n && n->WType == ActionKind::akShot; n = n->next)
+          n->Destination = point - T->m_Position;
       }
       FaceToward(a, point);
       if (finished || AngleAtVertex(point, a.m_Position, p0) > 0.17453294f) {
         // The target is lost: the order aims at the point it had.
         QueuedAction* n = head.next;
-        while (n && n->WType == akPrepareFire) n = n->next;
-        for (; n && n->WType == akShot && n->Options.AsActor() == T; n = n->next) {
+        while (n && n->WType == ActionKind::akPrepareFire) n = n->next;
+        for (; n && n->WType == ActionKind::akShot && n->Options.AsActor() == T; n = n->next) {
           n->Options = ActionWord();
           n->Destination = n->Destination - head.Destination + point;
           if (order) order->Point = n->Destination;

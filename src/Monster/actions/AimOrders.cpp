@@ -64,7 +64,7 @@ bool Already(const ZMonster& a, WeaponAim aimKind) {
 
 // The aim node (and the raise in front when the weapon is not up yet).
 QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, WeaponAim aimKind) {
-  QueuedAction* aim = NewQueuedAction(akAim);
+  QueuedAction* aim = NewQueuedAction(ActionKind::akAim);
   if (!aim) return nullptr;
   auto* order = NewPayload<AimOrder>();
   if (order) {
@@ -135,7 +135,7 @@ QueuedAction* QueueAim(ZMonster& a) {
   Vec3 end, heading;
   a.m_Queue.GetQueuedEndPosition(end);
   a.m_Queue.GetQueuedEndHeading(heading);
-  QueuedAction* hold = NewQueuedAction(akHold);
+  QueuedAction* hold = NewQueuedAction(ActionKind::akHold);
   if (!hold) return nullptr;
   hold->Time = hold->InitTime = 0;
   hold->Destination = end + HeadingDirection(heading.y) * kAhead;
@@ -230,7 +230,7 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   bool forward = true;
   int placed = 0;
   for (QueuedAction* s = a.m_Queue.Actions; s && placed < n; s = s->next) {
-    if (s->WType != akShot) continue;
+    if (s->WType != ActionKind::akShot) continue;
     const Vec3 p = T > 0 ? start + (to - start) * (D / T) : start;
     s->Destination = s->Origin = absolute ? p : p - target->m_Position;
     ++placed;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr float kCollapseTime = 2.0f;
 
-bool IsExhaustionNode(const QueuedAction* n) { return n && n->WType == akHitReaction && n->Options.Int() == 1; }
+bool IsExhaustionNode(const QueuedAction* n) {
+  return n && n->WType == ActionKind::akHitReaction && n->Options.Int() == 1;
+}
 
 }  // namespace
 
@@ -20,12 +22,12 @@ void ActorVitals::UpdateBreath() {
     if (IsExhaustionNode(m_Actor.m_Queue.Actions)) return;
     if (IsControlledHere(&m_Actor)) {
       m_Actor.m_Queue.ClearActions(false);
-      if (QueuedAction* down = NewQueuedAction(akHitReaction)) {
+      if (QueuedAction* down = NewQueuedAction(ActionKind::akHitReaction)) {
         down->Options = 1;
         down->Options1 = 0;
         down->Time = down->InitTime = kCollapseTime;
         down->Origin = down->Destination = m_Actor.m_Position;
-        down->Breakable = DefaultBreakableOf(akHitReaction);
+        down->Breakable = DefaultBreakableOf(ActionKind::akHitReaction);
         down->Deletable = 0;
         down->NetId = -1;
         down->next = m_Actor.m_Queue.Actions;

@@ -43,7 +43,7 @@ Vec3 FramingCentreOf(ZMonster& a) {
   return a.m_Position + Vec3(0, box ? (box->max.y - box->min.y) * 0.5f : 0.9f, 0);
 }
 
-bool Walks(const ZMonster& a) { return a.m_Queue.Actions && a.m_Queue.Actions->WType == akStep; }
+bool Walks(const ZMonster& a) { return a.m_Queue.Actions && a.m_Queue.Actions->WType == ActionKind::akStep; }
 
 }  // namespace
 

@@ -35,9 +35,10 @@ void Unlink(ZMonster& a, QueuedAction* node) {
 void PullUseOfTakenItem(ZMonster& a) {
   for (QueuedAction** link = &a.m_Queue.Actions; *link; link = &(*link)->next) {
     QueuedAction* n = *link;
-    const PocketTransfer* t = n->WType == akPocketTransfer ? n->Options.AsRecord<PocketTransfer>() : nullptr;
-    if (n->WType == akPickUp || (t && t->Take)) return;
-    if (n->WType != akPutDown && !t) continue;
+    const PocketTransfer* t =
+        n->WType == ActionKind::akPocketTransfer ? n->Options.AsRecord<PocketTransfer>() : nullptr;
+    if (n->WType == ActionKind::akPickUp || (t && t->Take)) return;
+    if (n->WType != ActionKind::akPutDown && !t) continue;
     if (link == &a.m_Queue.Actions) return;
     *link = n->next;
     n->next = a.m_Queue.Actions;
@@ -113,6 +114,6 @@ bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallDeferredActionHandlers() {
-  SetActionKindHandler(akPocketTransfer, PocketTransferHandler);
-  SetActionKindHandler(akDeferred, DeferredHandler);
+  SetActionKindHandler(ActionKind::akPocketTransfer, PocketTransferHandler);
+  SetActionKindHandler(ActionKind::akDeferred, DeferredHandler);
 }

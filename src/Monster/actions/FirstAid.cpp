@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int kTakeStates[3] = {113, 112, 109};
-constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
 
 // A wound's two amounts still to hurt: the pending hit and the bleeding.
@@ -116,11 +115,11 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
   ForEachActorControlledHere([&](ZMonster& other) {
     if (&other == &m_Actor) return;
     for (QueuedAction* n = other.m_Queue.Actions; n; n = n->next)
-      if (n->WType == akPickUp && n->Options.Int() == id) n->Options = -1;
+      if (n->WType == ActionKind::akPickUp && n->Options.Int() == id) n->Options = -1;
   });
   if (IsPlanningOrders()) {
     for (QueuedAction* n = Actions; n; n = n->next)
-      if (n->WType == akPickUp && n->Options.Int() == id) {
+      if (n->WType == ActionKind::akPickUp && n->Options.Int() == id) {
         n->Options = -1;
         n->Options1 = id;
       }
@@ -238,7 +237,7 @@ void ActorPerception::SetHearVisCam(int mode) {
 }
 
 void ActionQueueState::QueueLeaveSector(float seconds) {
-  QueuedAction* n = NewQueuedAction(akLeaveSector);
+  QueuedAction* n = NewQueuedAction(ActionKind::akLeaveSector);
   if (!n) return;
   n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
@@ -246,7 +245,7 @@ void ActionQueueState::QueueLeaveSector(float seconds) {
 }
 
 void ActionQueueState::QueueItemWork(float seconds) {
-  QueuedAction* n = NewQueuedAction(akUseKit);
+  QueuedAction* n = NewQueuedAction(ActionKind::akUseKit);
   if (!n) return;
   n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
@@ -280,7 +279,7 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
     head.Options = promised->m_Id;
   }
   const QueuedAction* next = head.next;
-  const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
+  const bool throwAway = next && next->WType == ActionKind::akGraphCommand && next->Options1.Int() == 2;
   a.m_Queue.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
   CancelAiming(a, true);
   return true;
@@ -323,7 +322,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
       QueuedAction* up = NewPoseChange(&a, 2, a.m_CurWalkType);
       QueuedAction* back = NewPoseChange(&a, a.CurrentPose, a.m_CurWalkType);
       QueuedAction* last = &head;
-      while (last->next && last->next->WType == akInventory) last = last->next;
+      while (last->next && last->next->WType == ActionKind::akInventory) last = last->next;
       if (back) {
         back->next = last->next;
         last->next = back;
@@ -357,7 +356,8 @@ void ClearRoomToRiseBesidePatient(ZMonster& a, const QueuedAction& head, ZMonste
   if (&patient == &a) return;
   const std::uint8_t saved = patient.m_Path.MoveFreely;
   patient.m_Path.MoveFreely = 1;
-  for (QueuedAction* rise = head.next; rise && rise->WType == akPose && rise->Options1.Int() == 1; rise = rise->next) {
+  for (QueuedAction* rise = head.next; rise && rise->WType == ActionKind::akPose && rise->Options1.Int() == 1;
+       rise = rise->next) {
     const auto* change = rise->Options.AsRecord<PoseChange>();
     if (!change || change->Pose < a.CurrentPose || !a.CanTakePose(change->Pose)) break;
     rise->Options1 = 0;
@@ -410,10 +410,10 @@ bool QuestEventHandler(ZMonster&, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallFirstAidHandlers() {
-  SetActionKindHandler(akPickUp, PickUpHandler);
-  SetActionKindHandler(akInventory, InventoryHandler);
-  SetActionKindHandler(akUseKit, UseKitHandler);
-  SetActionKindHandler(akFirstAid, FirstAidHandler);
-  SetActionKindHandler(akLeaveSector, LeaveSectorHandler);
-  SetActionKindHandler(akQuestEvent, QuestEventHandler);
+  SetActionKindHandler(ActionKind::akPickUp, PickUpHandler);
+  SetActionKindHandler(ActionKind::akInventory, InventoryHandler);
+  SetActionKindHandler(ActionKind::akUseKit, UseKitHandler);
+  SetActionKindHandler(ActionKind::akFirstAid, FirstAidHandler);
+  SetActionKindHandler(ActionKind::akLeaveSector, LeaveSectorHandler);
+  SetActionKindHandler(ActionKind::akQuestEvent, QuestEventHandler);
 }

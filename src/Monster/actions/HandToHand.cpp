@@ -83,7 +83,7 @@ float FacingAngle(const ZMonster& a, const Vec3& to) {
 }
 
 HandToHandRecord* RecordOf(QueuedAction* n) {
-  return n && n->WType == akHandToHand ? n->Options.AsRecord<HandToHandRecord>() : nullptr;
+  return n && n->WType == ActionKind::akHandToHand ? n->Options.AsRecord<HandToHandRecord>() : nullptr;
 }
 
 bool MustSend() { return IsMultiplayerGame() || IsRecordingGame(); }
@@ -135,7 +135,7 @@ int BlowsLanded() { return g_blows; }
 const HandToHandMove& HandToHandRow(int row) { return kTable[std::clamp(row, 0, kHandToHandRows - 1)]; }
 
 bool IsInStrikeReach(const ZMonster& a, const QueuedAction& node) {
-  const auto* r = node.WType == akHandToHand ? node.Options.AsRecord<HandToHandRecord>() : nullptr;
+  const auto* r = node.WType == ActionKind::akHandToHand ? node.Options.AsRecord<HandToHandRecord>() : nullptr;
   const ZMonster* t = r ? r->Opponent.AsActor() : nullptr;
   return t && !t->IsIncapacitated() && Distance(a, *t) <= kReach + kReachSlack;
 }
@@ -159,7 +159,7 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
   rec->BodyPart = bodyPart;
   rec->Opponent = ActionWord::Actor(target);
   rec->FirstStep = inTheWay ? 0 : 1;
-  QueuedAction* n = NewQueuedAction(akHandToHand);
+  QueuedAction* n = NewQueuedAction(ActionKind::akHandToHand);
   if (!n) {
     ActionWord w = OwnedWord(rec);
     w.Release();
@@ -217,7 +217,7 @@ int ChooseDefenceMove(const ZMonster& attacker, const ZMonster& target, int stri
 
 bool CanDefendHandToHand(ZMonster& attacker, ZMonster& target, bool* sees) {
   const bool can = !target.IsIncapacitated() && !target.IsDead() &&
-                   !(target.m_Queue.Actions && target.m_Queue.Actions->WType == akHitReaction);
+                   !(target.m_Queue.Actions && target.m_Queue.Actions->WType == ActionKind::akHitReaction);
   if (sees) *sees = target.m_Perception.CanSee(&attacker, false);
   return can;
 }
@@ -269,7 +269,7 @@ void StartDefenceMove(ZMonster& attacker, int row) {
   rec->BodyPart = 5;
   rec->Opponent = ActionWord::Actor(&attacker);
   rec->FirstStep = 0;
-  QueuedAction* n = NewQueuedAction(akHandToHand);
+  QueuedAction* n = NewQueuedAction(ActionKind::akHandToHand);
   if (!n) {
     ActionWord w = OwnedWord(rec);
     w.Release();
@@ -429,7 +429,7 @@ bool ApplyBlowCommand(const std::uint8_t* data, std::size_t size, const MessageS
 
 void InstallHandToHand() {
   LoadHandToHandTable();
-  SetActionKindHandler(akHandToHand, HandToHandHandler);
+  SetActionKindHandler(ActionKind::akHandToHand, HandToHandHandler);
 }
 
 void InstallHandToHandRoutes() {

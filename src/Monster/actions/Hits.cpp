@@ -335,7 +335,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
           if (IsControlledHere(&v)) {
-            if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
+            if (QueuedAction* n = NewQueuedAction(ActionKind::akHitReaction)) {
               n->Time = n->InitTime = t;
               n->Destination = n->Origin = v.m_Position;
               n->Options = 2;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Monster/actions/ActionKind.h"
 #include "MultiPlayer/GameMessage.h"
 #include "core/MathTypes.h"
 
@@ -74,7 +75,7 @@ float LauncherSpeed(const Item* item, Item** launcher);
 
 // Drops every queued node of the kind that has not started running (the
 // head runs on).
-void RemoveUnstartedKind(ZMonster& actor, int kind);
+void RemoveUnstartedKind(ZMonster& actor, ActionKind kind);
 
 // The handlers of the throw, launch, reload, weapon-check and put-down kinds
 // (and, through the two below, of picking up, first aid and mines).

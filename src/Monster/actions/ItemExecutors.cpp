@@ -595,7 +595,7 @@ void DropSpentLauncher(ZMonster& a, const QueuedAction& head) {
   const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
   if (!w || w->Class != wcLauncher || IsLauncherLoaded(a)) return;
   for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
-    if (n->WType == akPutDown) return;  // already on its way down
+    if (n->WType == ActionKind::akPutDown) return;  // already on its way down
   a.m_Queue.QueuePutItem(held, a.m_Position, false, false);
 }
 
@@ -625,10 +625,10 @@ bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallItemActionHandlers() {
-  SetActionKindHandler(akThrow, ThrowHandler);
-  SetActionKindHandler(akThrowToActor, ThrowToActorHandler);
-  SetActionKindHandler(akLaunch, LaunchHandler);
-  SetActionKindHandler(akPutDown, PutDownHandler);
+  SetActionKindHandler(ActionKind::akThrow, ThrowHandler);
+  SetActionKindHandler(ActionKind::akThrowToActor, ThrowToActorHandler);
+  SetActionKindHandler(ActionKind::akLaunch, LaunchHandler);
+  SetActionKindHandler(ActionKind::akPutDown, PutDownHandler);
   InstallFirstAidHandlers();
   InstallMineActionHandlers();
   InstallTalkActionHandlers();

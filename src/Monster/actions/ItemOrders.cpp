@@ -28,7 +28,7 @@
 #include "models/SceneModel.h"
 #include "objects/GroundItem.h"
 
-void RemoveUnstartedKind(ZMonster& a, int kind) {
+void RemoveUnstartedKind(ZMonster& a, ActionKind kind) {
   QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
     if (n->WType == kind && n != a.m_Queue.Actions) {
@@ -205,7 +205,7 @@ bool ActionQueueState::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3
 // ---- throws, launches and putting down ----
 
 void ActionQueueState::QueueThrowAt(const Vec3& point, bool now) {
-  RemoveUnstartedKind(m_Actor, akThrow);
+  RemoveUnstartedKind(m_Actor, ActionKind::akThrow);
   const ItemOrderStart st = StartOf(m_Actor, now);
   ThrowRange range;
   ThrowRange* record = RangeRecord(m_Actor, kThrowMode, range);
@@ -217,7 +217,7 @@ void ActionQueueState::QueueThrowAt(const Vec3& point, bool now) {
     return;
   }
   auto* payload = NewPayload<ThrowVector>();
-  QueuedAction* node = payload ? NewQueuedAction(akThrow) : nullptr;
+  QueuedAction* node = payload ? NewQueuedAction(ActionKind::akThrow) : nullptr;
   if (!node) {
     if (payload) ActionWord::PoolRecord(payload).Release();
     return;
@@ -238,9 +238,9 @@ void ActionQueueState::QueueThrowAt(const Vec3& point, bool now) {
 
 void ActionQueueState::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
   if (!target) return;
-  RemoveUnstartedKind(m_Actor, akThrowToActor);
+  RemoveUnstartedKind(m_Actor, ActionKind::akThrowToActor);
   const ItemOrderStart st = StartOf(m_Actor, now);
-  QueuedAction* node = NewQueuedAction(akThrowToActor);
+  QueuedAction* node = NewQueuedAction(ActionKind::akThrowToActor);
   if (!node) return;
   const Vec3 aim = target->m_Position + Vec3{x, y, z};
   Chain c;
@@ -257,7 +257,7 @@ void ActionQueueState::QueueThrowToMonster(ZMonster* target, float x, float y, f
 }
 
 void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
-  RemoveUnstartedKind(m_Actor, akLaunch);
+  RemoveUnstartedKind(m_Actor, ActionKind::akLaunch);
   const ItemOrderStart st = StartOf(m_Actor, now);
   ActorHooks& h = ActorNeighbours();
   if (h.HasController() && !h.ControllerEventsSuppressed()) m_Actor.SkillInfo.Exercise(skHeavyWeapons, 1);
@@ -278,7 +278,7 @@ void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
     return;
   }
   auto* order = NewPayload<LaunchOrder>();
-  QueuedAction* node = order ? NewQueuedAction(akLaunch) : nullptr;
+  QueuedAction* node = order ? NewQueuedAction(ActionKind::akLaunch) : nullptr;
   if (!node) {
     if (order) ActionWord::PoolRecord(order).Release();
     return;
@@ -292,7 +292,7 @@ void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
   node->Options = OwnedWord(order);
   node->Options1 = snap ? 0x10000 : 0;
 
-  QueuedAction* aim = NewQueuedAction(akAim);
+  QueuedAction* aim = NewQueuedAction(ActionKind::akAim);
   auto* aimOrder = aim ? NewPayload<AimOrder>() : nullptr;
   if (aim && aimOrder) {
     aimOrder->Absolute = 1;
@@ -330,7 +330,7 @@ void ActionQueueState::QueuePutItem(Item* item, const Vec3& point, bool now, boo
     return;
   }
   auto* order = NewPayload<PutDownOrder>();
-  QueuedAction* node = order ? NewQueuedAction(akPutDown) : nullptr;
+  QueuedAction* node = order ? NewQueuedAction(ActionKind::akPutDown) : nullptr;
   if (!node) {
     if (order) ActionWord::PoolRecord(order).Release();
     return;
@@ -395,7 +395,7 @@ void ActionQueueState::QueueInventoryAction(float seconds, PocketData* pocket, i
   const ScreenId screen = ActorNeighbours().HudState();
   if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
   CancelAiming(m_Actor, true);
-  QueuedAction* n = NewQueuedAction(akInventory);
+  QueuedAction* n = NewQueuedAction(ActionKind::akInventory);
   if (!n) return;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
   n->Origin = n->Destination = m_Actor.m_Position;
@@ -421,7 +421,7 @@ void ActionQueueState::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool 
 
 QueuedAction* ActionQueueState::QueueReload(bool now, bool launcher) {
   if (ActorNeighbours().HudState() == ScreenId::Trade) return nullptr;
-  QueuedAction* n = NewQueuedAction(akReload);
+  QueuedAction* n = NewQueuedAction(ActionKind::akReload);
   if (!n) return nullptr;
   n->Origin = n->Destination = m_Actor.m_Position;
   n->Options = launcher ? 1 : 0;
@@ -434,7 +434,7 @@ QueuedAction* ActionQueueState::QueueReload(bool now, bool launcher) {
 void ActionQueueState::QueueWeaponCheck(bool now) {
   Item* item = m_Actor.BodyInfo.GetItemInHands();
   if (!item) return;
-  QueuedAction* n = NewQueuedAction(akWeaponCheck);
+  QueuedAction* n = NewQueuedAction(ActionKind::akWeaponCheck);
   if (!n) return;
   n->Origin = n->Destination = m_Actor.m_Position;
   SetActionDuration(&m_Actor, n);
@@ -455,7 +455,7 @@ bool ActionQueueState::GoToAndUse(WorldObject* object, Vec3& point, int walkType
     if (!path) return false;
     c.Add(path);
   }
-  QueuedAction* pick = NewQueuedAction(akPickUp);
+  QueuedAction* pick = NewQueuedAction(ActionKind::akPickUp);
   if (!pick) {
     FreeActionList(&c.head);
     return false;

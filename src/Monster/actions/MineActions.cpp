@@ -47,7 +47,7 @@ WorldObject* PlacedMineById(int id) {
   return mines && id >= 0 ? FindObjectById(*mines, id) : nullptr;
 }
 
-QueuedAction* TrapNode(ZMonster& a, int kind, const Vec3& at, ActionWord options) {
+QueuedAction* TrapNode(ZMonster& a, ActionKind kind, const Vec3& at, ActionWord options) {
   QueuedAction* n = NewQueuedAction(kind);
   if (!n) return nullptr;
   n->Origin = n->Destination = at;
@@ -138,13 +138,13 @@ float ActionQueueState::GetMineLayingRisk() const {
 void ActionQueueState::QueuePlaceMine(const Vec3& first, const Vec3& second) {
   const MineInfo* mine = MineInfoOf(m_Actor.BodyInfo.GetItemInHands());
   if (!mine) return;
-  if (!IsPlanningOrders()) RemoveUnstartedKind(m_Actor, akSetTrap);
+  if (!IsPlanningOrders()) RemoveUnstartedKind(m_Actor, ActionKind::akSetTrap);
   bool failed = false;
   QueuedAction* list = WalkTo(m_Actor, first, &failed);
   if (failed) return;
   // The mine's own type says whether a second end follows.
   const bool string = mine->Type == mtString;
-  QueuedAction* firstEnd = TrapNode(m_Actor, akSetTrap, first, string ? 2 : 0);
+  QueuedAction* firstEnd = TrapNode(m_Actor, ActionKind::akSetTrap, first, string ? 2 : 0);
   if (!firstEnd) {
     FreeActionList(&list);
     return;
@@ -155,7 +155,7 @@ void ActionQueueState::QueuePlaceMine(const Vec3& first, const Vec3& second) {
     list = nullptr;
     QueuedAction* walk = WalkTo(m_Actor, second, &failed);
     for (QueuedAction* n = walk; n; n = n->next) n->Deletable = 0;
-    QueuedAction* secondEnd = TrapNode(m_Actor, akSetTrap, second, 1);
+    QueuedAction* secondEnd = TrapNode(m_Actor, ActionKind::akSetTrap, second, 1);
     if (secondEnd) secondEnd->Deletable = 0;
     list = AppendActionList(walk, secondEnd);
   }
@@ -200,7 +200,7 @@ void ActionQueueState::ExecutePlaceMine(const Vec3& point, int mode, QueuedActio
   if (mode == 2) {
     MineData* data = item->Mine();
     QueuedAction* second = node ? node->next : nullptr;
-    while (second && second->WType != akSetTrap) second = second->next;
+    while (second && second->WType != ActionKind::akSetTrap) second = second->next;
     if (data) {
       data->State = kFirstEndPlaced;
       data->Pos = point;
@@ -233,7 +233,7 @@ bool ActionQueueState::QueueDisarm(WorldObject* mine) {
   if (flat > kDisarmStop) walk = WalkTo(m_Actor, mine->m_Position - to * (kDisarmStop / flat), &failed);
   if (flat <= kDisarmStop || failed) walk = WalkTo(m_Actor, mine->m_Position, &failed);
   if (failed) return false;
-  QueuedAction* node = TrapNode(m_Actor, akDisarm, mine->m_Position, mine->m_Id);
+  QueuedAction* node = TrapNode(m_Actor, ActionKind::akDisarm, mine->m_Position, mine->m_Id);
   if (!node) {
     FreeActionList(&walk);
     return false;
@@ -307,6 +307,6 @@ bool DisarmHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallMineActionHandlers() {
-  SetActionKindHandler(akSetTrap, SetTrapHandler);
-  SetActionKindHandler(akDisarm, DisarmHandler);
+  SetActionKindHandler(ActionKind::akSetTrap, SetTrapHandler);
+  SetActionKindHandler(ActionKind::akDisarm, DisarmHandler);
 }

@@ -9,7 +9,7 @@
 #include "core/SafeList.h"
 
 QueuedAction* NewPoseChange(ZMonster* a, int pose, int walkType) {
-  QueuedAction* n = NewQueuedAction(akPose);
+  QueuedAction* n = NewQueuedAction(ActionKind::akPose);
   if (!n) return nullptr;
   auto* change = NewPayload<PoseChange>();
   if (!change) {
@@ -53,7 +53,7 @@ QueuedAction* ActionQueueState::MakeTurnAction(const Vec3& lookAt, int walkType,
   }
   QueuedAction* n = BuildTurnAction(heading, position, lookAt, walkType);
   if (!n) return nullptr;
-  n->Options = m_Actor.SelectMoveAnimState(akTurn, walkType, GetQueuedEndPose(), false);
+  n->Options = m_Actor.SelectMoveAnimState(ActionKind::akTurn, walkType, GetQueuedEndPose(), false);
   SetActionDuration(&m_Actor, n);
   return n;
 }
@@ -74,7 +74,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
     if (m_Actor.CurrentPose == pose && m_Actor.m_CurWalkType == walkType) {
       bool onlyUnstartedPoses = true;
       for (const QueuedAction* a = Actions; a; a = a->next)
-        if (a->WType != akPose || !Unstarted(a)) onlyUnstartedPoses = false;
+        if (a->WType != ActionKind::akPose || !Unstarted(a)) onlyUnstartedPoses = false;
       if (onlyUnstartedPoses) {
         FreeActionList(&Actions);
         return;
@@ -85,7 +85,8 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
   }
   // Before the next move step, turn or hold.
   QueuedAction** link = &Actions;
-  while (*link && (*link)->WType != akStep && (*link)->WType != akTurn && (*link)->WType != akHold)
+  while (*link && (*link)->WType != ActionKind::akStep && (*link)->WType != ActionKind::akTurn &&
+         (*link)->WType != ActionKind::akHold)
     link = &(*link)->next;
   QueuedAction* tail = *link;
   *link = nullptr;
@@ -105,7 +106,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
   int runPose = m_Actor.CurrentPose, runWalk = m_Actor.m_CurWalkType;
   link = &Actions;
   while (QueuedAction* a = *link) {
-    if (a->WType != akPose || !a->Options.AsRecord<PoseChange>()) {
+    if (a->WType != ActionKind::akPose || !a->Options.AsRecord<PoseChange>()) {
       link = &a->next;
       continue;
     }
@@ -116,7 +117,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
       continue;
     }
     QueuedAction* back = nullptr;
-    for (QueuedAction* m = a->next; m && m->WType == akPose; m = m->next) {
+    for (QueuedAction* m = a->next; m && m->WType == ActionKind::akPose; m = m->next) {
       const auto* c = m->Options.AsRecord<PoseChange>();
       if (c && c->Pose == runPose && c->WalkType == runWalk) {
         back = m;
@@ -136,7 +137,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
 
 void ActionQueueState::QueueVictoryPose(float seconds) {
   if (m_Actor.IsDead() || m_Actor.IsIncapacitated() || m_Actor.IsStunned()) return;
-  if (Actions && Actions->WType == akHitReaction) return;
+  if (Actions && Actions->WType == ActionKind::akHitReaction) return;
   if (m_Actor.CurrentPose != 2) return;
   const NetworkRole mode = CurrentNetworkRole();
   if (mode != NetworkRole::None && mode != NetworkRole::Local && !m_Actor.IsOnLocalSide() &&
@@ -152,7 +153,7 @@ void ActionQueueState::QueueVictoryPose(float seconds) {
     }
   }
   ClearActions(false);
-  QueuedAction* n = NewQueuedAction(akVictory);
+  QueuedAction* n = NewQueuedAction(ActionKind::akVictory);
   if (!n) return;
   n->Origin = n->Destination = m_Actor.m_Position;
   n->Time = n->InitTime = seconds;
@@ -163,7 +164,7 @@ void ActionQueueState::RemoveHoldActions() {
   if (IsBotSideActor(&m_Actor)) return;
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
-    if (a->WType == akHold) {
+    if (a->WType == ActionKind::akHold) {
       *link = a->next;
       DestroyQueuedAction(a, true);
     } else {
@@ -175,7 +176,7 @@ void ActionQueueState::RemoveHoldActions() {
 void ActionQueueState::CancelShotsAt(const ZMonster* target) {
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
-    if (a->WType == akShot && target && a->Options.AsActor() == target) {
+    if (a->WType == ActionKind::akShot && target && a->Options.AsActor() == target) {
       *link = a->next;
       DestroyQueuedAction(a, true);
     } else {

@@ -80,7 +80,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
 // where he stands.
 bool DropStepIntoBlow(ZMonster& a, QueuedAction& head) {
   QueuedAction* blow = head.next;
-  if (!blow || blow->WType != akHandToHand || a.m_Queue.Actions != &head) return false;
+  if (!blow || blow->WType != ActionKind::akHandToHand || a.m_Queue.Actions != &head) return false;
   auto* record = blow->Options.AsRecord<HandToHandRecord>();
   ZMonster* opponent = record ? record->Opponent.AsActor() : nullptr;
   if (!opponent) return false;
@@ -143,7 +143,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   if (ComplexityFlags[5] == 0) ChargePH(a, 1, 0, step);
   const bool noAnimation = head.Options1.Int() == -1 && head.Options1.IsValue();
   const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
-  const bool aimReady = a.m_Aim.m_KeepAiming != 0 && head.next && head.next->WType == akAim;
+  const bool aimReady = a.m_Aim.m_KeepAiming != 0 && head.next && head.next->WType == ActionKind::akAim;
   if (head.Time > 0) {
     if (creeping || aimReady) {
       a.PlayAnimState(KeptPose(a));
@@ -231,7 +231,7 @@ void CloseDoorBehind(ZMonster& a, int index) {
   Vec3 lo, hi;
   if (CurrentCollisionWorld()->SwitchObjectBox(index, lo, hi))
     a.m_Queue.TurnTo((lo + hi) * 0.5f, a.m_Queue.GetQueuedEndWalkType(), false);
-  if (QueuedAction* shut = NewQueuedAction(akDoor)) {
+  if (QueuedAction* shut = NewQueuedAction(ActionKind::akDoor)) {
     shut->Options = index;
     shut->Options1 = 1;
     a.m_Queue.GetQueuedEndPosition(shut->Origin);
@@ -451,7 +451,7 @@ bool ActionQueueState::ExecuteAnimatedMove() {
   if (Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
-    head->WType = akStep;
+    head->WType = ActionKind::akStep;
     return true;
   }
   if (head->InitTime == 0) {
@@ -464,17 +464,17 @@ bool ActionQueueState::ExecuteAnimatedMove() {
 }
 
 void InstallMovementHandlers() {
-  SetActionKindHandler(akStep, StepHandler);
-  SetActionKindHandler(akTurn, TurnHandler);
-  SetActionKindHandler(akStepTurn, StepTurnHandler);
-  SetActionKindHandler(akPose, PoseHandler);
-  SetActionKindHandler(akWait, WaitHandler);
-  SetActionKindHandler(akDoor, DoorHandler);
-  SetActionKindHandler(akLightSwitch, LightSwitchHandler);
-  SetActionKindHandler(akLadderClimb, ClimbHandler);
-  SetActionKindHandler(akLadderEnd, LadderEndHandler);
-  SetActionKindHandler(akPush, PushHandler);
-  SetActionKindHandler(akHitReaction, HitReactionHandler);
-  SetActionKindHandler(akWakeUp, WakeUpHandler);
-  SetActionKindHandler(akVictory, VictoryHandler);
+  SetActionKindHandler(ActionKind::akStep, StepHandler);
+  SetActionKindHandler(ActionKind::akTurn, TurnHandler);
+  SetActionKindHandler(ActionKind::akStepTurn, StepTurnHandler);
+  SetActionKindHandler(ActionKind::akPose, PoseHandler);
+  SetActionKindHandler(ActionKind::akWait, WaitHandler);
+  SetActionKindHandler(ActionKind::akDoor, DoorHandler);
+  SetActionKindHandler(ActionKind::akLightSwitch, LightSwitchHandler);
+  SetActionKindHandler(ActionKind::akLadderClimb, ClimbHandler);
+  SetActionKindHandler(ActionKind::akLadderEnd, LadderEndHandler);
+  SetActionKindHandler(ActionKind::akPush, PushHandler);
+  SetActionKindHandler(ActionKind::akHitReaction, HitReactionHandler);
+  SetActionKindHandler(ActionKind::akWakeUp, WakeUpHandler);
+  SetActionKindHandler(ActionKind::akVictory, VictoryHandler);
 }

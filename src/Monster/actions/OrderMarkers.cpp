@@ -43,7 +43,7 @@ const char* const kNames[kMarkerPictureCount] = {
 bool g_signs = false;
 bool g_markers = true;
 
-bool IsWalk(int kind) { return kind == akStep || kind == akStepTurn; }
+bool IsWalk(ActionKind kind) { return kind == ActionKind::akStep || kind == ActionKind::akStepTurn; }
 
 void Ground(std::vector<OrderMarker>& out, int picture, const Vec3& at, const Vec3& along) {
   OrderMarker m;
@@ -83,7 +83,7 @@ void GroundMarkers(const ZMonster& a, bool playback, std::vector<OrderMarker>& o
       running = n->Destination;
       continue;
     }
-    if (n->WType == akTurn && !playback) {
+    if (n->WType == ActionKind::akTurn && !playback) {
       const bool ownAnimation = !(n->Options1.IsValue() && n->Options1.Int() == -1);
       if (ownAnimation && HasNoMoveAfter(n->next) && HasNoShotAfter(n->next)) {
         OrderMarker m;
@@ -118,27 +118,27 @@ int HeadSign(const ZMonster& a, const MarkerView& view) {
   if (!a.m_Queue.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
   if (view.playback) return -1;
   for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
-    if (n->WType == akHitReaction) return mpShock;
+    if (n->WType == ActionKind::akHitReaction) return mpShock;
     if (!view.signs) continue;
     switch (n->WType) {
-      case akStep:
-      case akLadderClimb:
+      case ActionKind::akStep:
+      case ActionKind::akLadderClimb:
         return -1;
-      case akPose:
+      case ActionKind::akPose:
         if (const auto* change = n->Options.AsRecord<PoseChange>())
           return change->Pose > a.CurrentPose ? mpStand : mpSit;
         return -1;
-      case akHold:
+      case ActionKind::akHold:
         if (aim == 0) return mpWait;
         return aim >= 1 && aim <= 4 ? mpTarget : -1;
-      case akAim:
-      case akPrepareFire:
+      case ActionKind::akAim:
+      case ActionKind::akPrepareFire:
         return AimSign(aim);
-      case akShot:
+      case ActionKind::akShot:
         return mpFires;
-      case akReload:
+      case ActionKind::akReload:
         return mpReload;
-      case akPickUp:
+      case ActionKind::akPickUp:
         return mpPickup;
       default:
         break;
@@ -181,7 +181,7 @@ bool HasNoMoveAfter(const QueuedAction* node) {
 
 bool HasNoShotAfter(const QueuedAction* node) {
   for (; node; node = node->next)
-    if (node->WType == akShot) return false;
+    if (node->WType == ActionKind::akShot) return false;
   return true;
 }
 

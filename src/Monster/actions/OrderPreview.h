@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Monster/actions/ActionKind.h"
 #include "core/MathTypes.h"
 
 class ZMonster;
@@ -14,10 +15,10 @@ enum : int { kShotBlocked = -1, kShotOutOfRange = -2 };
 
 struct OrderPreview {
   int CursorX = -1, CursorY = -1;
-  int Mode = -1;      // -1: no preview
-  int Kind = 4;       // kind of the decisive queued action; 4: nothing queued
-  int MoveClass = 0;  // a walk's movement class
-  int Zone = 0;       // shots: body part hit, kShotBlocked or kShotOutOfRange
+  int Mode = -1;                         // -1: no preview
+  ActionKind Kind = ActionKind::akHold;  // kind of the decisive queued action; a hold: nothing queued
+  int MoveClass = 0;                     // a walk's movement class
+  int Zone = 0;                          // shots: body part hit, kShotBlocked or kShotOutOfRange
   std::uint32_t Colour = 0xFF00FF00u;
   int TextId = -1;     // local string describing the action; -1: none
   float Duration = 0;  // seconds the queued actions take

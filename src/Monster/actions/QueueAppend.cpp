@@ -98,7 +98,7 @@ class Fitter {
   Fitter(ZMonster& a, Sim& s) : a_(a), s_(s) {}
 
   QueuedAction* PoseNode(int pose, int walk, int timePose) {
-    QueuedAction* n = NewQueuedAction(akPose);
+    QueuedAction* n = NewQueuedAction(ActionKind::akPose);
     if (!n) return nullptr;
     auto* change = NewPayload<PoseChange>();
     if (!change) {
@@ -125,7 +125,7 @@ class Fitter {
   }
 
   QueuedAction* StepNode(const Vec3& from, const Vec3& to, int state) {
-    QueuedAction* n = NewQueuedAction(akStep);
+    QueuedAction* n = NewQueuedAction(ActionKind::akStep);
     if (!n) return nullptr;
     n->Options = state;
     n->Origin = from;
@@ -214,23 +214,24 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
   while (QueuedAction* n = *link) {
     if (n->Time == kTimeFromAnimation) m_Actor.ComputeActionAnimTime(n, s.pose);
     RebaseAction(n);
-    if (s.ladder >= 0 && n->WType != akHold && n->WType != akLadderClimb && n->WType != akLadderEnd) {
+    if (s.ladder >= 0 && n->WType != ActionKind::akHold && n->WType != ActionKind::akLadderClimb &&
+        n->WType != ActionKind::akLadderEnd) {
       DropNode(link);
       continue;
     }
     switch (n->WType) {
-      case akStep:
-      case akStepTurn: {
+      case ActionKind::akStep:
+      case ActionKind::akStepTurn: {
         int actionClass = 0, moveClass = 0, pose = 2;
         std::uint8_t side = 0;
         GetAnimStateTraits(n->Options.Int(), actionClass, moveClass, pose, side);
-        if (n->WType == akStepTurn && s.pose == 0) {
+        if (n->WType == ActionKind::akStepTurn && s.pose == 0) {
           Fitter::Insert(link, fit.PoseNode(1, 0, s.pose));
           s.pose = 1;
           s.walk = 0;
         }
         fit.Connect(link, n->Origin, moveClass, n->Options.Int());
-        if (n->WType == akStep && NeedsTurn(s.heading, n->Origin, n->Destination, moveClass)) {
+        if (n->WType == ActionKind::akStep && NeedsTurn(s.heading, n->Origin, n->Destination, moveClass)) {
           if (QueuedAction* t = fit.TurnNode(n->Origin, n->Destination, moveClass, n->Options.Int())) {
             t->Options1 = n->Options1.IsOwned() ? ActionWord() : n->Options1;
             Fitter::Insert(link, t);
@@ -238,11 +239,11 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
           }
         }
         s.position = n->Destination;
-        if (n->WType == akStepTurn)
+        if (n->WType == ActionKind::akStepTurn)
           if (const auto* angles = n->Options1.AsRecord<TurnAngles>()) s.heading = angles->DestinationAngle;
         break;
       }
-      case akTurn: {
+      case ActionKind::akTurn: {
         if (HeadingDiffers(n->Origin, s.heading)) n->Origin = s.heading;
         float start = std::fmod(n->Origin.y, kTwoPi);
         float end = std::fmod(n->Destination.y, kTwoPi);
@@ -256,7 +257,7 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         s.heading = n->Destination;
         break;
       }
-      case akPose: {
+      case ActionKind::akPose: {
         auto* change = n->Options.AsRecord<PoseChange>();
         if (!change) break;
         if (change->Pose == 0) change->WalkType = 0;
@@ -287,11 +288,11 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         s.walk = change->WalkType;
         break;
       }
-      case akAim: {
+      case ActionKind::akAim: {
         aimInList = true;
         auto* order = n->Options.AsRecord<AimOrder>();
         if (!order || order->Absolute) break;
-        ZMonster* target = n->next && n->next->WType == akShot ? n->next->Options.AsActor() : nullptr;
+        ZMonster* target = n->next && n->next->WType == ActionKind::akShot ? n->next->Options.AsActor() : nullptr;
         if (!target) target = order->Target.AsActor();
         if (!target) {
           order->Absolute = 1;
@@ -309,18 +310,18 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
           order->Point = centre;
           order->Absolute = 1;
           order->Target = ActionWord();
-          for (QueuedAction* q = n->next; q && q->WType == akShot; q = q->next) {
+          for (QueuedAction* q = n->next; q && q->WType == ActionKind::akShot; q = q->next) {
             q->Destination = centre;
             q->Options = ActionWord();
           }
         }
         break;
       }
-      case akShot: {
+      case ActionKind::akShot: {
         if (aimInList) break;
         bool inBurst = false;
         for (QueuedAction* q = Actions; q && q != n; q = q->next)
-          if (q->WType == akAim) inBurst = true;
+          if (q->WType == ActionKind::akAim) inBurst = true;
         if (inBurst) break;
         Vec3 point = n->Destination;
         if (ZMonster* target = n->Options.AsActor()) {
@@ -332,26 +333,26 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
           }
         }
         if (NeedsTurn(s.heading, s.position, point, 0)) {
-          if (QueuedAction* t =
-                  fit.TurnNode(s.position, point, 0, m_Actor.SelectMoveAnimState(akTurn, 0, s.pose, false))) {
+          if (QueuedAction* t = fit.TurnNode(s.position, point, 0,
+                                             m_Actor.SelectMoveAnimState(ActionKind::akTurn, 0, s.pose, false))) {
             Fitter::Insert(link, t);
             s.heading = t->Destination;
           }
         }
         break;
       }
-      case akSetTrap:
-      case akDisarm:
-      case akPickUp:
-      case akUseKit:
-      case akFirstAid:
+      case ActionKind::akSetTrap:
+      case ActionKind::akDisarm:
+      case ActionKind::akPickUp:
+      case ActionKind::akUseKit:
+      case ActionKind::akFirstAid:
         if (s.pose == 2) {
           Fitter::Insert(link, fit.PoseNode(1, 0, s.pose));
           s.pose = 1;
           s.walk = 0;
         }
         break;
-      case akPrepareFire: {
+      case ActionKind::akPrepareFire: {
         const WeaponAim aimKind = WeaponAimOr(n->Options.Int(), WeaponAim::None);
         int needed = -1;
         if (aimKind == WeaponAim::Launcher && s.pose == 0) needed = 1;
@@ -359,7 +360,8 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         if (needed < 0 || needed == s.pose) break;
         if (m_Actor.IsStunned()) {
           DropNode(link);
-          while (*link && ((*link)->WType == akAim || (*link)->WType == akShot || (*link)->WType == akPrepareFire))
+          while (*link && ((*link)->WType == ActionKind::akAim || (*link)->WType == ActionKind::akShot ||
+                           (*link)->WType == ActionKind::akPrepareFire))
             DropNode(link);
           continue;
         }
@@ -372,15 +374,15 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
         }
         break;
       }
-      case akLadderClimb:
-      case akLadderEnd: {
-        const bool climb = n->WType == akLadderClimb;
+      case ActionKind::akLadderClimb:
+      case ActionKind::akLadderEnd: {
+        const bool climb = n->WType == ActionKind::akLadderClimb;
         const bool leaving = !climb && n->Options.Int() != 0;
         const bool lastLeg = climb && n->Options.Int() == 0;
         if (s.ladder < 0 && !leaving) {
           s.poseBeforeLadder = s.pose;
           s.walkBeforeLadder = s.walk;
-          fit.Connect(link, n->Origin, 0, m_Actor.SelectMoveAnimState(akStep, 0, s.pose, false));
+          fit.Connect(link, n->Origin, 0, m_Actor.SelectMoveAnimState(ActionKind::akStep, 0, s.pose, false));
           if (climb && !lastLeg && s.pose != 2) {
             Fitter::Insert(link, fit.PoseNode(2, 0, s.pose));
             s.pose = 2;
@@ -395,8 +397,8 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
           if (LadderEnds(n->Options1.Int(), lower, upper)) {
             const Vec3 toward = Vec3Distance(lower, s.position) < Vec3Distance(upper, s.position) ? upper : lower;
             if (NeedsTurn(s.heading, s.position, toward, 0))
-              if (QueuedAction* t =
-                      fit.TurnNode(s.position, toward, 0, m_Actor.SelectMoveAnimState(akTurn, 0, s.pose, false))) {
+              if (QueuedAction* t = fit.TurnNode(s.position, toward, 0,
+                                                 m_Actor.SelectMoveAnimState(ActionKind::akTurn, 0, s.pose, false))) {
                 Fitter::Insert(link, t);
                 s.heading = t->Destination;
               }

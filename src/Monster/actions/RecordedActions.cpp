@@ -24,7 +24,7 @@ namespace {
 // ids of a game on one machine are all -1, so the node tells heads apart).
 struct RecordedHead {
   const QueuedAction* node = nullptr;
-  int kind = -1;
+  ActionKind kind = ActionKind::akStep;
 };
 std::unordered_map<int, RecordedHead>& Heads() {
   static std::unordered_map<int, RecordedHead> heads;
@@ -70,7 +70,7 @@ void RecordQueuedActions(ZMonster& a) {
   if (!IsMultiplayerGame()) AssignActionIds(a, *head);
   std::vector<std::uint8_t> data = ActorHeader(a.GUMID, 1);
   if (!WriteQueuedActionNet(*head, data)) {
-    LogMessage(4, "Recording: action of kind %d of actor %d cannot be written", head->WType, a.GUMID);
+    LogMessage(4, "Recording: action of kind %d of actor %d cannot be written", KindNumber(head->WType), a.GUMID);
     return;
   }
   Heads()[a.GUMID] = {head, head->WType};

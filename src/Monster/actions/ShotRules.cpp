@@ -71,13 +71,13 @@ ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
 
 bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point) {
   int rounds = 0;
-  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == akShot; n = n->next) ++rounds;
+  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == ActionKind::akShot; n = n->next) ++rounds;
   if (rounds <= kLongBurst || IsBotSide(shooter.SideIndex)) return false;
   const Vec3 at = shooter.m_Position;
   const float radius = Vec3Distance(point, at);
   Vec3 farthest = point;
   float most = 0;
-  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == akShot; n = n->next) {
+  for (const QueuedAction* n = shooter.m_Queue.Actions; n && n->WType == ActionKind::akShot; n = n->next) {
     const Vec3 d = n->Destination - at;
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     // A destination at the shooter has no direction to project along.

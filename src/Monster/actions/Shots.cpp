@@ -111,7 +111,8 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
     // The running head stays; queued aims, rounds and raises go.
     if (*link) link = &(*link)->next;
     while (QueuedAction* n = *link) {
-      if (n->WType == akAim || n->WType == akShot || n->WType == akPrepareFire || n->WType == 28) {
+      if (n->WType == ActionKind::akAim || n->WType == ActionKind::akShot || n->WType == ActionKind::akPrepareFire ||
+          KindNumber(n->WType) == 28) {
         *link = n->next;
         DestroyQueuedAction(n, true);
       } else {
@@ -144,7 +145,7 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   QueuedAction* first = nullptr;
   QueuedAction** tail = &first;
   for (int i = 0; i < n; ++i) {
-    QueuedAction* r = NewQueuedAction(akShot);
+    QueuedAction* r = NewQueuedAction(ActionKind::akShot);
     if (!r) break;
     r->Options = target ? ActionWord::Actor(target) : ActionWord();
     r->Options1 = fireMode | (m_Actor.m_Aim.CursorAimingType == WeaponAim::Snap ? 0x10000 : 0) |
@@ -155,13 +156,13 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
     tail = &r->next;
   }
   if (flipAt >= 0) {
-    if (QueuedAction* flip = NewQueuedAction(akReload)) {
+    if (QueuedAction* flip = NewQueuedAction(ActionKind::akReload)) {
       flip->Origin = flip->Destination = m_Actor.m_Position;
       SetActionDuration(&m_Actor, flip);
       *tail = flip;
     }
   }
-  QueuedAction* aim = NewQueuedAction(akAim);
+  QueuedAction* aim = NewQueuedAction(ActionKind::akAim);
   if (!aim) {
     FreeActionList(&first);
     m_Actor.m_Aim.CursorAimingType = savedAim;
@@ -451,7 +452,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
       // The rest of the burst goes.
       if (QueuedAction* head = a.m_Queue.Actions) {
         while (QueuedAction* n = head->next) {
-          if (n->WType != akShot && n->WType != akAim) break;
+          if (n->WType != ActionKind::akShot && n->WType != ActionKind::akAim) break;
           head->next = n->next;
           DestroyQueuedAction(n, true);
         }
@@ -525,7 +526,7 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   WarnOfLongBurst(a, point);
   ActorNeighbours().FireRound(&a, round, pellets);
   const QueuedAction* next = a.m_Queue.Actions ? a.m_Queue.Actions->next : nullptr;
-  ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
+  ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != ActionKind::akShot, grenade, target);
   ExpendRound(a, grenade);
   // Counted through the statistics: the shot may then count one hit.
   if (a.StatsInfo) {
@@ -700,7 +701,7 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   // The raise is over: the aim behind it turns the shooter at once.
   if (head.Time <= 0 && !IsMultiplayerGame()) {
     CancelAiming(a, false);
-    if (head.next && head.next->WType == akAim) ExecuteAim(a, *head.next, false, false);
+    if (head.next && head.next->WType == ActionKind::akAim) ExecuteAim(a, *head.next, false, false);
   }
   const int row = ClampedPoseRow(a);
   Item* held = a.BodyInfo.GetItemInHands();
@@ -754,16 +755,16 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallFireHandlers() {
-  SetActionKindHandler(akHold, HoldHandler);
-  SetActionKindHandler(akAim, AimHandler);
-  SetActionKindHandler(akShot, ShotHandler);
-  SetActionKindHandler(akPrepareFire, PrepareFireHandler);
+  SetActionKindHandler(ActionKind::akHold, HoldHandler);
+  SetActionKindHandler(ActionKind::akAim, AimHandler);
+  SetActionKindHandler(ActionKind::akShot, ShotHandler);
+  SetActionKindHandler(ActionKind::akPrepareFire, PrepareFireHandler);
 }
 
 bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
   for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
-    if (n->WType == akShot && n->Options.AsActor() == &target) return true;
-    if (n->WType != akAim) continue;
+    if (n->WType == ActionKind::akShot && n->Options.AsActor() == &target) return true;
+    if (n->WType != ActionKind::akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();
     if (order && order->Target.AsActor() == &target) return true;
   }
@@ -771,7 +772,7 @@ bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
 }
 
 std::optional<WeaponAim> AimKindOfPayload(const QueuedAction* n) {
-  const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
+  const auto* order = n && n->WType == ActionKind::akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
   if (!order) return std::nullopt;
   return order->AimKind;
 }

@@ -37,7 +37,7 @@ bool Faces(const ZMonster& a, const Vec3& to) {
 
 // A node of the kind at the actor's place, with its time, linked after
 // `after` (at the head when null).
-QueuedAction* LinkTimed(ZMonster& a, int kind, float seconds, QueuedAction* after) {
+QueuedAction* LinkTimed(ZMonster& a, ActionKind kind, float seconds, QueuedAction* after) {
   QueuedAction* n = NewQueuedAction(kind);
   if (!n) return nullptr;
   n->Origin = n->Destination = a.m_Position;
@@ -52,7 +52,7 @@ QueuedAction* LinkTimed(ZMonster& a, int kind, float seconds, QueuedAction* afte
   return n;
 }
 
-QueuedAction* LinkAtEnd(ZMonster& a, int kind, float seconds) {
+QueuedAction* LinkAtEnd(ZMonster& a, ActionKind kind, float seconds) {
   return LinkTimed(a, kind, seconds, a.m_Queue.GetLastAction());
 }
 
@@ -168,12 +168,12 @@ bool GraphCommandHandler(ZMonster& a, QueuedAction& head, float, bool) {
 void ActionQueueState::QueueApproachMonster(ZMonster* other, bool now, float seconds, int value) {
   if (!other || other == &m_Actor) return;
   for (const QueuedAction* n = Actions; n; n = n->next)
-    if (n->WType == akLeaveSector) return;
+    if (n->WType == ActionKind::akLeaveSector) return;
   if (now) {
     ClearActions(false);
     for (QueuedAction** link = &Actions; *link;) {
       QueuedAction* n = *link;
-      if (n->WType == akTalk) {
+      if (n->WType == ActionKind::akTalk) {
         *link = n->next;
         DestroyQueuedAction(n, true);
       } else {
@@ -188,7 +188,7 @@ void ActionQueueState::QueueApproachMonster(ZMonster* other, bool now, float sec
     }
   }
   const float t = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
-  if (QueuedAction* n = LinkAtEnd(m_Actor, akTalk, t)) {
+  if (QueuedAction* n = LinkAtEnd(m_Actor, ActionKind::akTalk, t)) {
     n->Options = ActionWord::Actor(other);
     n->Options1 = value;
   }
@@ -210,26 +210,26 @@ void ActionQueueState::StartNpcChat(QueuedAction* talk, ZMonster* other) {
   if (!talk || !other || other == &m_Actor) return;
   talk->Time += ChatTurn();
   other->m_Queue.ClearActions(false);
-  LinkAtEnd(*other, akHold, talk->Time);
+  LinkAtEnd(*other, ActionKind::akHold, talk->Time);
   QueuedAction* mine = talk;
   for (int n = 1 + RandomInt(3); n > 0; n -= 2) {
     const float t = ChatTurn();
-    if (QueuedAction* theirs = LinkAtEnd(*other, akTalk, t)) theirs->Options1 = 3;
-    mine = LinkTimed(m_Actor, akHold, t, mine);
+    if (QueuedAction* theirs = LinkAtEnd(*other, ActionKind::akTalk, t)) theirs->Options1 = 3;
+    mine = LinkTimed(m_Actor, ActionKind::akHold, t, mine);
     if (!mine) return;
     if (n >= 2) {
       const float t2 = ChatTurn();
-      mine = LinkTimed(m_Actor, akTalk, t2, mine);
+      mine = LinkTimed(m_Actor, ActionKind::akTalk, t2, mine);
       if (!mine) return;
       mine->Options1 = 3;
-      LinkAtEnd(*other, akHold, t2);
+      LinkAtEnd(*other, ActionKind::akHold, t2);
     }
   }
 }
 
 void ActionQueueState::QueueGraphMark() {
   if (GetItemUseHooks().ActionGraphState(&m_Actor) != 2) return;
-  if (QueuedAction* n = NewQueuedAction(akGraphResume)) {
+  if (QueuedAction* n = NewQueuedAction(ActionKind::akGraphResume)) {
     n->Time = n->InitTime = 0;
     if (QueuedAction* last = GetLastAction()) {
       last->next = n;
@@ -240,7 +240,7 @@ void ActionQueueState::QueueGraphMark() {
 }
 
 void InstallTalkActionHandlers() {
-  SetActionKindHandler(akTalk, TalkHandler);
-  SetActionKindHandler(akGraphResume, GraphResumeHandler);
-  SetActionKindHandler(akGraphCommand, GraphCommandHandler);
+  SetActionKindHandler(ActionKind::akTalk, TalkHandler);
+  SetActionKindHandler(ActionKind::akGraphResume, GraphResumeHandler);
+  SetActionKindHandler(ActionKind::akGraphCommand, GraphCommandHandler);
 }

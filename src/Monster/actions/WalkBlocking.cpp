@@ -35,7 +35,7 @@ bool IsHostile(const ZMonster* a, const ZMonster* b) {
 QueuedAction* LastStep(QueuedAction* list) {
   QueuedAction* last = nullptr;
   for (QueuedAction* n = list; n; n = n->next)
-    if (n->WType == akStep || n->WType == akStepTurn) last = n;
+    if (n->WType == ActionKind::akStep || n->WType == ActionKind::akStepTurn) last = n;
   return last;
 }
 
@@ -94,7 +94,7 @@ class EmptiedBlockers {
 };
 
 QueuedAction* NewPush(ZMonster* b, ZMonster* mover) {
-  QueuedAction* push = NewQueuedAction(akPush);
+  QueuedAction* push = NewQueuedAction(ActionKind::akPush);
   if (!push) return nullptr;
   push->Options = ActionWord::Actor(mover);
   push->Origin = push->Destination = b->m_Position;
@@ -113,7 +113,7 @@ float BuildStepAside(ZMonster* b, ZMonster* mover, const Vec3& point, int walkTy
 }
 
 int StepGait(const QueuedAction* n) {
-  if (!n || (n->WType != akStep && n->WType != akStepTurn)) return 0;
+  if (!n || (n->WType != ActionKind::akStep && n->WType != ActionKind::akStepTurn)) return 0;
   const int moveClass = GetAnimStateMoveClass(n->Options.Int());
   return moveClass == 0 || moveClass == 1 ? moveClass : 0;
 }
@@ -171,7 +171,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
       box.UpdateSize();
       EmptiedBlockers none(&a);
       for (QueuedAction* n = path; n; n = n->next) {
-        if (n->WType != akStep && n->WType != akStepTurn) continue;
+        if (n->WType != ActionKind::akStep && n->WType != ActionKind::akStepTurn) continue;
         a.m_Path.m_PathStamp = int(FreshStamp());
         if (TestLegAgainstActors(n->Origin, n->Destination, &a, box, nullptr) != 0) {
           FreeActionList(&path);
@@ -210,18 +210,18 @@ ZMonster* WalkTargetActor(const ZMonster& walker) {
   for (const QueuedAction* n = walker.m_Queue.Actions; n; n = n->next) {
     switch (n->WType) {
       // Still the walk.
-      case akStep:
-      case akTurn:
-      case akStepTurn:
-      case akPose:
-      case akWait:
-      case akDoor:
-      case akLadderClimb:
-      case akLadderEnd:
+      case ActionKind::akStep:
+      case ActionKind::akTurn:
+      case ActionKind::akStepTurn:
+      case ActionKind::akPose:
+      case ActionKind::akWait:
+      case ActionKind::akDoor:
+      case ActionKind::akLadderClimb:
+      case ActionKind::akLadderEnd:
         continue;
-      case akFirstAid:
-      case akTalk:
-      case akThrowToActor:
+      case ActionKind::akFirstAid:
+      case ActionKind::akTalk:
+      case ActionKind::akThrowToActor:
         return n->Options.AsActor();
       default:
         return nullptr;
@@ -265,8 +265,8 @@ ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous, const ZMonste
 
 ZMonster* FindBlockerAhead(ZMonster& a) {
   QueuedAction* n = a.m_Queue.Actions;
-  while (n && n->WType == akTurn) n = n->next;
-  if (!n || n->WType != akStep) return nullptr;
+  while (n && n->WType == ActionKind::akTurn) n = n->next;
+  if (!n || n->WType != ActionKind::akStep) return nullptr;
   const Vec3 saved = a.m_Position;
   const float time = n->Time;
   n->Time -= 0.01f;
@@ -297,11 +297,11 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   Vec3 end;
   a.m_Queue.GetQueuedEndPosition(end);
   const bool farToEnd = LengthSq(previous - end) >= r * r;
-  if (head->WType == akStepTurn) return Replan(a, b, previous, true);
+  if (head->WType == ActionKind::akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
   if (b->m_Queue.HasMoveQueued()) {
     const QueuedAction* bh = b->m_Queue.Actions;
-    if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
+    if (!bh || bh->WType != ActionKind::akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
       return false;
     }
@@ -407,7 +407,7 @@ void UpdateHandledBlockers(ZMonster& a) {
     ZMonster* other = l->actor;
     if (!other) continue;
     QueuedAction* s = other->m_Queue.Actions;
-    while (s && s->WType != akStep) s = s->next;
+    while (s && s->WType != ActionKind::akStep) s = s->next;
     bool release = other->IsIncapacitated() || !s;
     if (!release) {
       const float time = s->Time;

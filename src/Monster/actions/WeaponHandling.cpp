@@ -63,6 +63,6 @@ bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }  // namespace
 
 void InstallWeaponHandlingHandlers() {
-  SetActionKindHandler(akReload, ReloadHandler);
-  SetActionKindHandler(akWeaponCheck, WeaponCheckHandler);
+  SetActionKindHandler(ActionKind::akReload, ReloadHandler);
+  SetActionKindHandler(ActionKind::akWeaponCheck, WeaponCheckHandler);
 }

@@ -253,7 +253,7 @@ void CancelAiming(ZMonster& a, bool notify) {
     float ahead = 0;
     bool found = false;
     for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
-      if (n->WType == akPrepareFire) {
+      if (n->WType == ActionKind::akPrepareFire) {
         found = true;
         break;
       }
@@ -262,7 +262,7 @@ void CancelAiming(ZMonster& a, bool notify) {
     a.PlayAnimState(state);
     if (found && ahead > 0 && a.MotionData) a.MotionData->SetFadeTime(state | (a.GetHandsType() << 16), ahead);
     for (QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
-      if (n->WType == akHold) n->Options = -1;
+      if (n->WType == ActionKind::akHold) n->Options = -1;
   }
   a.m_Aim.m_AimKind = WeaponAim::None;
   a.m_Aim.m_AimingTime = 0;

@@ -143,8 +143,9 @@ void ZMonster::UpdateWeaponLightAndLaser() {
 
   // The laser: only while its bearer aims (or is about to fire).
   const bool laser = weapon->GetAddonState(apLaser) != 0;
-  const bool aiming = int(m_Aim.m_AimKind) >= 1 ||
-                      (m_Queue.Actions && (m_Queue.Actions->WType == akAim || m_Queue.Actions->WType == akPrepareFire));
+  const bool aiming =
+      int(m_Aim.m_AimKind) >= 1 || (m_Queue.Actions && (m_Queue.Actions->WType == ActionKind::akAim ||
+                                                        m_Queue.Actions->WType == ActionKind::akPrepareFire));
   if (!laser || !aiming || !InHandsModel || !(IsBotSideActor(this) || weapon->IsLaserOn())) return;
   const Item* addon = weapon->FindAddon(apLaser);
   const AddonInfo* info = addon ? addon->AddonInfoOf() : nullptr;

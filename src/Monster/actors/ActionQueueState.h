@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Monster/actions/ActionKind.h"
 #include "core/MathTypes.h"
 #include "game/WeaponAim.h"
 
@@ -145,7 +146,7 @@ class ActionQueueState {
   // ---- state ----
   QueuedAction* Actions = nullptr;
   ActionExecutor* ActionGraph = nullptr;
-  int LastPerformedAction = 4;
+  ActionKind LastPerformedAction = ActionKind::akHold;
   BehInfo* PendingBehInfo = nullptr;
   // The last order's kind.
   int m_OrderKind = 0;

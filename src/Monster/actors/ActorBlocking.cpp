@@ -91,7 +91,7 @@ void SetBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
   if (!walker || !blocker) return;
   ListAddUnique(walker->m_Path.HandlingBlocker, blocker);
   if (!IsControlledHere(blocker)) return;
-  QueuedAction* giveWay = NewQueuedAction(akWait);
+  QueuedAction* giveWay = NewQueuedAction(ActionKind::akWait);
   if (!giveWay) return;
   giveWay->Time = giveWay->InitTime = duration;
   giveWay->Destination = giveWay->Origin = blocker->m_Position;
@@ -116,7 +116,7 @@ bool ClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions, boo
     bool left = false;
     QueuedAction** link = &blocker->m_Queue.Actions;
     while (QueuedAction* a = *link) {
-      if (a->WType == akWait && a->Options1.AsActor() == walker) {
+      if (a->WType == ActionKind::akWait && a->Options1.AsActor() == walker) {
         if (blocker->m_Queue.Actions && blocker->m_Queue.Actions->Time > 0 && !force) {
           left = true;
         } else if (IsControlledHere(blocker)) {

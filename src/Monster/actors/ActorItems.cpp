@@ -423,8 +423,8 @@ WorldObject* ActorCarried::FindNearestGroundItem() {
   Vec3 at = best->m_Position;
   m_Actor.m_Queue.GoToAndUse(best, at, 2);
   for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
-    if (a->WType != akPickUp) continue;
-    if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {
+    if (a->WType != ActionKind::akPickUp) continue;
+    if (QueuedAction* marker = NewQueuedAction(ActionKind::akGraphCommand)) {
       marker->Time = marker->InitTime = 0;
       marker->Options1 = 2;  // the picked object is thrown away
       marker->Breakable = 1;

@@ -65,19 +65,20 @@ bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
   for (int i = 0; a && i < index; ++i) a = a->next;
   if (!a || index < 0) return false;
   out = QueuedActionView();
-  out.kind = a->WType;
+  out.kind = KindNumber(a->WType);
   out.walkType = m_CurWalkType;
-  if (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn) out.animState = a->Options.Int();
-  if (a->WType == akHold) out.targetValue = a->Options.Int();
+  if (a->WType == ActionKind::akStep || a->WType == ActionKind::akTurn || a->WType == ActionKind::akStepTurn)
+    out.animState = a->Options.Int();
+  if (a->WType == ActionKind::akHold) out.targetValue = a->Options.Int();
   out.point = a->Destination;
   // An aim and a raise name the point the weapon comes up to.
-  if (a->WType == akAim) {
+  if (a->WType == ActionKind::akAim) {
     const auto* order = a->Options.AsRecord<AimOrder>();
     const ZMonster* target = order ? order->Target.AsActor() : nullptr;
     out.hasTarget = true;
     out.targetValue = int(order ? order->AimKind : m_Aim.m_AimKind);
     if (order && !order->Absolute && target) out.point = a->Destination + target->m_Position;
-  } else if (a->WType == akPrepareFire) {
+  } else if (a->WType == ActionKind::akPrepareFire) {
     out.hasTarget = true;
     out.targetValue = a->Options.Int();
   }

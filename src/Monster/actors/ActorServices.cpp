@@ -60,7 +60,8 @@ bool ZMonster::CanTakePose(int pose) {
   CurrentPose = pose;
   const bool fits = CanStandAt(m_Position);
   CurrentPose = saved;
-  const int restore = playing >= 0 ? playing : SelectMoveAnimState(akHold, m_CurWalkType, CurrentPose, false);
+  const int restore =
+      playing >= 0 ? playing : SelectMoveAnimState(ActionKind::akHold, m_CurWalkType, CurrentPose, false);
   PlayAnimState(restore);
   AnimateActorModel(*this, 0.01f, 0.01f, true);
   UpdateBounds();
@@ -112,14 +113,14 @@ void ZMonster::LookAround(float waitTime, float angle) {
   };
   Vec3 facing = m_Angles;
   for (int i = 0; i < 3; ++i) {
-    if (QueuedAction* turn = NewQueuedAction(akTurn)) {
+    if (QueuedAction* turn = NewQueuedAction(ActionKind::akTurn)) {
       turn->Origin = facing;
       facing.y = headings[i];
       turn->Destination = facing;
       append(turn);
     }
     if (i == 2) break;
-    if (QueuedAction* wait = NewQueuedAction(akWait)) {
+    if (QueuedAction* wait = NewQueuedAction(ActionKind::akWait)) {
       wait->Time = wait->InitTime = waitTime * 0.5f;
       wait->Origin = wait->Destination = m_Position;
       append(wait);
@@ -142,7 +143,9 @@ bool ZMonster::CanUseHandsItem() const {
 bool ZMonster::HasOtherFireAction(const QueuedAction* except) const {
   for (const QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     if (a == except) continue;
-    if (a->WType == akAim || a->WType == akShot || a->WType == akLaunch || a->WType == akPrepareFire) return true;
+    if (a->WType == ActionKind::akAim || a->WType == ActionKind::akShot || a->WType == ActionKind::akLaunch ||
+        a->WType == ActionKind::akPrepareFire)
+      return true;
   }
   return false;
 }

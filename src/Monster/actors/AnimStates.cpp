@@ -93,14 +93,14 @@ void GetAnimStateTraits(int state, int& actionClass, int& moveClass, int& pose, 
 
 int GetAnimStateMoveClass(int state) { return TraitsOf(state).moveClass; }
 
-int SelectMoveAnimState(int kind, int walkType, int pose, bool right, bool wounded) {
-  if (kind == akTurn) return pose == 0 ? asTurnL15Lay : pose == 1 ? asTurnL15Sit : asTurnL15Stand;
-  if (kind == akHold) {
+int SelectMoveAnimState(ActionKind kind, int walkType, int pose, bool right, bool wounded) {
+  if (kind == ActionKind::akTurn) return pose == 0 ? asTurnL15Lay : pose == 1 ? asTurnL15Sit : asTurnL15Stand;
+  if (kind == ActionKind::akHold) {
     if (pose == 0) return asIdleLay;
     if (pose == 1) return asIdleSit;
     return wounded ? asIdleWoundedStand : asIdleStand;
   }
-  if (kind != akStep) return asIdleStand;
+  if (kind != ActionKind::akStep) return asIdleStand;
   switch (walkType) {
     case 0:
       if (pose == 0) return asWalkLay;
@@ -147,7 +147,7 @@ void ComputeTurn(Vec3& from, const Vec3& a, const Vec3& b, int walkType, Vec3& t
 QueuedAction* BuildTurnAction(Vec3 from, const Vec3& a, const Vec3& b, int walkType) {
   Vec3 to;
   ComputeTurn(from, a, b, walkType, to);
-  QueuedAction* action = NewQueuedAction(akTurn);
+  QueuedAction* action = NewQueuedAction(ActionKind::akTurn);
   if (!action) return nullptr;
   action->Destination = to;
   action->Origin = from;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Monster/actions/ActionKind.h"
 #include "core/MathTypes.h"
 
 struct QueuedAction;
@@ -83,7 +84,7 @@ int GetAnimStateMoveClass(int state);
 // The state a move plays: kind 1 turn, 4 stand still, 0 walk step (by walk
 // type and pose); anything else IDLE_STAND. `wounded` picks the wounded walk
 // and idle states.
-int SelectMoveAnimState(int kind, int walkType, int pose, bool right, bool wounded);
+int SelectMoveAnimState(ActionKind kind, int walkType, int pose, bool right, bool wounded);
 
 // Angles (pitch, yaw, roll) to face for a move from a to b with the walk
 // type; the turn never exceeds half a revolution. A side step may bring

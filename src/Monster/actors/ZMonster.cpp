@@ -424,7 +424,7 @@ bool ZMonster::IsTired() const { return BodyInfo.PH < 0.3f * BodyInfo.InitPH; }
 
 bool ZMonster::IsWounded() const { return BodyInfo.HP < 0.4f * BodyInfo.InitHP; }
 
-int ZMonster::SelectMoveAnimState(int kind, int walkType, int pose, bool right) const {
+int ZMonster::SelectMoveAnimState(ActionKind kind, int walkType, int pose, bool right) const {
   return ::SelectMoveAnimState(kind, walkType, pose, right, IsWounded());
 }
 

@@ -141,7 +141,7 @@ class ZMonster : public WorldObject, public ModelActor {
   bool IsStunned() const;
   bool IsTired() const;
   bool IsWounded() const;
-  int SelectMoveAnimState(int kind, int walkType, int pose, bool right) const;
+  int SelectMoveAnimState(ActionKind kind, int walkType, int pose, bool right) const;
   float GetCombatRating() const;
   // Head height: the head point, else the top of the collision box.
   float GetHeadHeight() const;

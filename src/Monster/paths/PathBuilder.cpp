@@ -81,7 +81,7 @@ void ForgetKeptStart(NavGraph* graph) {
   if (g_keptStart.graph == graph) g_keptStart = KeptStart();
 }
 
-QueuedAction* NewMove(ZMonster* actor, int kind, const Vec3& from, const Vec3& to, int walkType, int pose) {
+QueuedAction* NewMove(ZMonster* actor, ActionKind kind, const Vec3& from, const Vec3& to, int walkType, int pose) {
   QueuedAction* q = NewQueuedAction(kind);
   if (!q) return nullptr;
   q->Origin = from;
@@ -95,7 +95,7 @@ QueuedAction* NewMove(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
 QueuedAction* NewTurn(ZMonster* actor, const Vec3& heading, const Vec3& from, const Vec3& to, int walkType, int pose) {
   QueuedAction* t = BuildTurnAction(heading, from, to, walkType);
   if (!t) return nullptr;
-  t->Options = actor->SelectMoveAnimState(akTurn, walkType, pose, false);
+  t->Options = actor->SelectMoveAnimState(ActionKind::akTurn, walkType, pose, false);
   SetActionDuration(actor, t);
   return t;
 }
@@ -139,10 +139,11 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
   Vec3 heading = startAngles;
   for (QueuedAction** p = list; *p; p = &(*p)->next) {
     QueuedAction* a = *p;
-    if (a->WType != akStep && a->WType != akStepTurn) continue;
+    if (a->WType != ActionKind::akStep && a->WType != ActionKind::akStepTurn) continue;
     QueuedAction* turn = NewTurn(actor, heading, a->Origin, a->Destination, walkType, pose);
     if (!turn) return false;
-    if (a->WType == akStep && a->Options1.AsActor()) turn->Options1 = ActionWord::Actor(a->Options1.AsActor());
+    if (a->WType == ActionKind::akStep && a->Options1.AsActor())
+      turn->Options1 = ActionWord::Actor(a->Options1.AsActor());
     // The next turn starts from the heading wrapped into one turn, so that
     // yaws never pile up past a whole turn along a path.
     heading.y = WrappedYaw(turn->Destination.y);
@@ -152,14 +153,14 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
   }
   heading = startAngles;
   for (QueuedAction* a = *list; a; a = a->next) {
-    if (a->WType == akTurn) {
+    if (a->WType == ActionKind::akTurn) {
       heading = a->Destination;
       heading.y = WrappedYaw(heading.y);
       continue;
     }
-    if (a->WType != akStepTurn || !a->Options1.IsZero()) continue;
+    if (a->WType != ActionKind::akStepTurn || !a->Options1.IsZero()) continue;
     QueuedAction* turn = nullptr;
-    if (a->next && a->next->WType == akTurn) {
+    if (a->next && a->next->WType == ActionKind::akTurn) {
       turn = a->next;
       a->next = turn->next;
       turn->next = nullptr;
@@ -386,9 +387,9 @@ QueuedAction* PathBuild::Direct(DoorNode* doors, RoutePoint* route, DetourNode* 
         if (!list && Vec3Distance(p, gp) > 0.1f) return nullptr;  // no way to the child mark
         Vec3 heading = start_.angles;
         for (QueuedAction* x = list; x; x = x->next)
-          if (x->WType == akTurn) heading = x->Destination;
+          if (x->WType == ActionKind::akTurn) heading = x->Destination;
         QueuedAction* turn = BuildTurnAction(heading, gp, dest_, walk_);
-        QueuedAction* enter = NewMove(a_, akStepTurn, gp, dest_, walk_, start_.pose);
+        QueuedAction* enter = NewMove(a_, ActionKind::akStepTurn, gp, dest_, walk_, start_.pose);
         if (!turn || !enter || !GiveTurnRecord(enter, turn)) {
           DestroyQueuedAction(turn, true);
           DestroyQueuedAction(enter, true);
@@ -416,7 +417,7 @@ QueuedAction* PathBuild::Direct(DoorNode* doors, RoutePoint* route, DetourNode* 
     for (RoutePoint* c = route; c; c = c->next) points.push_back({c->x, c->y, c->z});
     points.push_back(dest_);
     for (std::size_t i = points.size() - 1; i > 0 && ok; --i) {
-      QueuedAction* step = NewMove(a_, akStep, points[i - 1], points[i], walk_, start_.pose);
+      QueuedAction* step = NewMove(a_, ActionKind::akStep, points[i - 1], points[i], walk_, start_.pose);
       if (!step) {
         ok = false;
         break;
@@ -544,7 +545,7 @@ QueuedAction* PathBuild::Graph() {
 
   // The step from where the actor stands into the child mark.
   if (entered) {
-    QueuedAction* step = NewMove(a_, akStepTurn, remembered, start, 1, start_.pose);
+    QueuedAction* step = NewMove(a_, ActionKind::akStepTurn, remembered, start, 1, start_.pose);
     QueuedAction* turn = BuildTurnAction(start_.angles, start, remembered, 0);
     if (step && turn && GiveTurnRecord(step, turn)) {
       PushFrontAction(&list, step);
@@ -575,7 +576,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
     if (previousMark && (approach_ == 1 || (approach_ == 2 && lastLeg))) {
       if (NavMark* child = FindBestChildMark(q, previousMark, box_)) {
         const Vec3 cp = MarkPoint(child, d);
-        QueuedAction* enter = NewMove(a_, akStepTurn, cp, x, walk_, start_.pose);
+        QueuedAction* enter = NewMove(a_, ActionKind::akStepTurn, cp, x, walk_, start_.pose);
         if (!enter) return false;
         PushFrontAction(list, enter);
         x = cp;
@@ -591,8 +592,8 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       if (ladder < 0 && e->target) ladder = world_->FindLadderAtMark(e->target->mark);
       const bool up = q.y < x.y;
       const Vec3 t = up ? Vec3{q.x, x.y - k, q.z} : Vec3{x.x, q.y - k, x.z};
-      QueuedAction* first = NewQueuedAction(up ? akLadderClimb : akLadderEnd);
-      QueuedAction* second = NewQueuedAction(up ? akLadderEnd : akLadderClimb);
+      QueuedAction* first = NewQueuedAction(up ? ActionKind::akLadderClimb : ActionKind::akLadderEnd);
+      QueuedAction* second = NewQueuedAction(up ? ActionKind::akLadderEnd : ActionKind::akLadderClimb);
       if (!first || !second) {
         DestroyQueuedAction(first, true);
         DestroyQueuedAction(second, true);
@@ -620,7 +621,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       }
       points.push_back(x);
       for (std::size_t i = points.size() - 1; i > 0; --i) {
-        QueuedAction* step = NewMove(a_, akStep, points[i - 1], points[i], walk_, start_.pose);
+        QueuedAction* step = NewMove(a_, ActionKind::akStep, points[i - 1], points[i], walk_, start_.pose);
         if (!step) return false;
         PushFrontAction(list, step);
       }

@@ -41,7 +41,7 @@ bool SweptFree(const Vec3& from, const Vec3& to, const BoundBox& box) {
   return !w->TestSweptBox(a, b, box.min, box.max, nullptr, nullptr);
 }
 
-QueuedAction* NewStep(ZMonster* actor, int kind, const Vec3& from, const Vec3& to, int walkType, int pose) {
+QueuedAction* NewStep(ZMonster* actor, ActionKind kind, const Vec3& from, const Vec3& to, int walkType, int pose) {
   QueuedAction* q = NewQueuedAction(kind);
   if (!q) return nullptr;
   q->Origin = from;
@@ -274,7 +274,7 @@ namespace {
 bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourNode* node, QueuedAction** list,
                 int walkType, int pose, const BoundBox& box) {
   if (!node || node->kind < 1 || node->kind > 4) {
-    QueuedAction* step = NewStep(actor, akStep, from, to, walkType, pose);
+    QueuedAction* step = NewStep(actor, ActionKind::akStep, from, to, walkType, pose);
     if (!step) return false;
     PushFrontAction(list, step);
     return true;
@@ -310,10 +310,10 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
       if (node->kind == 4 && LengthSq(to - node->b) > kJoinGap * kJoinGap) {
         // The walk ends at the waypoint inside the end mark; what follows starts
         // there instead of at the mark point the blocker stands on.
-        if (*list && ((*list)->WType == akStep || (*list)->WType == akStepTurn)) {
+        if (*list && ((*list)->WType == ActionKind::akStep || (*list)->WType == ActionKind::akStepTurn)) {
           (*list)->Origin = node->b;
         } else {
-          QueuedAction* step = NewStep(actor, akStep, node->b, to, walkType, pose);
+          QueuedAction* step = NewStep(actor, ActionKind::akStep, node->b, to, walkType, pose);
           if (!step) return false;
           PushFrontAction(list, step);
         }
@@ -323,7 +323,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
       if (ok && node->kind == 3 && LengthSq(node->a - from) > kJoinGap * kJoinGap) {
         // The leg starts at the waypoint inside the start mark: a step there
         // from where the walk before it ended.
-        QueuedAction* step = NewStep(actor, akStep, from, node->a, walkType, pose);
+        QueuedAction* step = NewStep(actor, ActionKind::akStep, from, node->a, walkType, pose);
         if (!step) return false;
         PushFrontAction(list, step);
         markBlocker();
@@ -359,7 +359,7 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     float nearestDist = kNavImpossible;
     Vec3 footOn, footNearest;
     for (QueuedAction* a = *list; a && !onStep; a = a->next) {
-      if (a->WType != akStep) continue;
+      if (a->WType != ActionKind::akStep) continue;
       const Vec3 o = a->Origin, e = a->Destination, d = e - o;
       const float len2 = LengthSq(d);
       const float t = len2 > 0 ? Dot(c - o, d) / len2 : 0.0f;
@@ -380,8 +380,8 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     Vec3 x = (o + e) * 0.5f;
     if (Vec3Distance(o, e) > 0.5f && a >= 0.5f && b >= 0.5f)
       x = o + (e - o) * std::clamp((a - 0.5f) / (a + b), 0.0f, 1.0f);
-    QueuedAction* doorAction = NewQueuedAction(akDoor);
-    QueuedAction* rest = NewQueuedAction(akStep);
+    QueuedAction* doorAction = NewQueuedAction(ActionKind::akDoor);
+    QueuedAction* rest = NewQueuedAction(ActionKind::akStep);
     if (!doorAction || !rest) {
       DestroyQueuedAction(doorAction, true);
       DestroyQueuedAction(rest, true);
@@ -427,7 +427,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   const NavMark* lower = firstIsUpper ? l.ends[1] : l.ends[0];
   QueuedAction* climb = nullptr;
   for (QueuedAction* a = *list; a; a = a->next)
-    if (a->WType == akLadderClimb && a->Options1.Int() == ladder) {
+    if (a->WType == ActionKind::akLadderClimb && a->Options1.Int() == ladder) {
       climb = a;
       break;
     }
@@ -436,7 +436,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
     QueuedAction* rest = climb->next;
     climb->next = nullptr;
     FreeActionList(list);
-    QueuedAction* down = NewQueuedAction(akLadderClimb);
+    QueuedAction* down = NewQueuedAction(ActionKind::akLadderClimb);
     if (!down) {
       FreeActionList(&rest);
       return;
@@ -452,8 +452,8 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   }
   const float k = actor ? LadderOffset(actor->m_Model) : 0.0f;
   const Vec3 turning{start.x, upper->position.y - k, start.z};
-  QueuedAction* up = NewQueuedAction(akLadderClimb);
-  QueuedAction* off = NewQueuedAction(akLadderEnd);
+  QueuedAction* up = NewQueuedAction(ActionKind::akLadderClimb);
+  QueuedAction* off = NewQueuedAction(ActionKind::akLadderEnd);
   if (!up || !off) {
     DestroyQueuedAction(up, true);
     DestroyQueuedAction(off, true);

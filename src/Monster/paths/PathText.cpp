@@ -8,21 +8,21 @@
 
 namespace {
 
-const char* KindName(int kind) {
+const char* KindName(ActionKind kind) {
   switch (kind) {
-    case akStep:
+    case ActionKind::akStep:
       return "step";
-    case akTurn:
+    case ActionKind::akTurn:
       return "turn";
-    case akStepTurn:
+    case ActionKind::akStepTurn:
       return "enter";
-    case akDoor:
+    case ActionKind::akDoor:
       return "door";
-    case akLadderClimb:
+    case ActionKind::akLadderClimb:
       return "climb";
-    case akLadderEnd:
+    case ActionKind::akLadderEnd:
       return "ladder-end";
-    case akDeferred:
+    case ActionKind::akDeferred:
       return "batch";
     default:
       return "action";
@@ -35,15 +35,17 @@ std::string DescribePathAction(const QueuedAction* a) {
   if (!a) return {};
   char line[256];
   const Vec3 o = a->Origin, d = a->Destination;
-  int n =
-      std::snprintf(line, sizeof line, "%-10s state %4d  (%.2f %.2f %.2f) -> (%.2f %.2f %.2f)", KindName(a->WType),
-                    a->WType == akDoor || a->WType == akLadderClimb || a->WType == akLadderEnd ? -1 : a->Options.Int(),
-                    double(o.x), double(o.y), double(o.z), double(d.x), double(d.y), double(d.z));
+  int n = std::snprintf(
+      line, sizeof line, "%-10s state %4d  (%.2f %.2f %.2f) -> (%.2f %.2f %.2f)", KindName(a->WType),
+      a->WType == ActionKind::akDoor || a->WType == ActionKind::akLadderClimb || a->WType == ActionKind::akLadderEnd
+          ? -1
+          : a->Options.Int(),
+      double(o.x), double(o.y), double(o.z), double(d.x), double(d.y), double(d.z));
   std::string s(line, std::size_t(n > 0 ? n : 0));
-  if (a->WType == akDoor) {
+  if (a->WType == ActionKind::akDoor) {
     std::snprintf(line, sizeof line, "  door %d", a->Options.Int());
     s += line;
-  } else if (a->WType == akLadderClimb || a->WType == akLadderEnd) {
+  } else if (a->WType == ActionKind::akLadderClimb || a->WType == ActionKind::akLadderEnd) {
     std::snprintf(line, sizeof line, "  ladder %d %s", a->Options1.Int(), a->Options.Int() ? "up" : "down");
     s += line;
   } else if (const ZMonster* b = a->Options1.AsActor()) {

@@ -156,7 +156,7 @@ void ActionQueueState::BeginOrderPlanning() {
     }
   }
   FreeActionList(&Actions);
-  if (QueuedAction* marker = NewQueuedAction(akDeferred)) {
+  if (QueuedAction* marker = NewQueuedAction(ActionKind::akDeferred)) {
     marker->Breakable = 1;
     Actions = marker;
   }
@@ -171,7 +171,7 @@ QueuedAction* ActionQueueState::TakePlannedActions(QueuedAction* list) {
   for (QueuedAction** p = &head; *p;) {
     QueuedAction* a = *p;
     a->NetId = -1;
-    if (a->WType == akReload || a->WType == akInventory) {
+    if (a->WType == ActionKind::akReload || a->WType == ActionKind::akInventory) {
       *p = a->next;
       DestroyQueuedAction(a, true);
     } else {
@@ -216,7 +216,7 @@ void ActionQueueState::RestorePlanningPose() {
 void ActionQueueState::AppendPlannedBatch(QueuedAction* copy) {
   ++m_PlannedOrderCount;
   RestorePlanningPose();
-  QueuedAction* marker = NewQueuedAction(akDeferred);
+  QueuedAction* marker = NewQueuedAction(ActionKind::akDeferred);
   if (marker) {
     QueuedAction** end = &copy;
     while (*end) end = &(*end)->next;
@@ -242,7 +242,7 @@ void ActionQueueState::SetPendingUse(Item* item, void* pocket) {
 
 bool ActionQueueState::HasPlanningAction() const {
   for (const QueuedAction* a = Actions; a; a = a->next)
-    if (a->WType == akDeferred) return true;
+    if (a->WType == ActionKind::akDeferred) return true;
   return false;
 }
 
@@ -262,7 +262,7 @@ bool ActionQueueState::CancelOrdersFrom(QueuedAction* from) {
   }
   QueuedAction** markerLink = nullptr;
   for (QueuedAction** p = &Actions; *p; p = &(*p)->next) {
-    if ((*p)->WType == akDeferred) markerLink = p;
+    if ((*p)->WType == ActionKind::akDeferred) markerLink = p;
     if (*p != from) continue;
     if (markerLink) FreeActionList(markerLink);
     return true;

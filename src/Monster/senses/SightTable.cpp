@@ -169,7 +169,9 @@ bool ActorSeesEnemy(ZMonster* actor) {
 
 WeaponAim ActorAim::GetPendingAimKind(bool searchQueue) const {
   auto aimOf = [&](const QueuedAction* a) { return AimKindOfPayload(a).value_or(m_AimKind); };
-  const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
+  const auto isAim = [](const QueuedAction* a) {
+    return a->WType == ActionKind::akHold || a->WType == ActionKind::akAim;
+  };
   if (m_Actor.m_Queue.Actions && isAim(m_Actor.m_Queue.Actions)) return aimOf(m_Actor.m_Queue.Actions);
   if (searchQueue)
     for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)

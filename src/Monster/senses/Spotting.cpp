@@ -395,8 +395,8 @@ float ActorPerception::GetStealth() const {
 float ActorPerception::ActionVisibilityFactor(float x) const {
   if (!m_Actor.m_Queue.Actions) return x;
   switch (m_Actor.m_Queue.Actions->WType) {
-    case akStep:
-    case akTurn: {
+    case ActionKind::akStep:
+    case ActionKind::akTurn: {
       int actionClass = 0, moveClass = 0, pose = 2;
       std::uint8_t side = 0;
       GetAnimStateTraits(m_Actor.m_Queue.Actions->Options.Int(), actionClass, moveClass, pose, side);
@@ -404,13 +404,13 @@ float ActorPerception::ActionVisibilityFactor(float x) const {
       if (moveClass < 0 || moveClass > 7) moveClass = 0;
       return x * kSpotMoveFactor[pose][moveClass] * 2;
     }
-    case akShot:
-    case akPrepareFire:
-    case akReload:
+    case ActionKind::akShot:
+    case ActionKind::akPrepareFire:
+    case ActionKind::akReload:
       return x * 1.1f;
-    case akThrow:
-    case akLaunch:
-    case akPickUp:
+    case ActionKind::akThrow:
+    case ActionKind::akLaunch:
+    case ActionKind::akPickUp:
       return x * 2;
     default:
       return x;

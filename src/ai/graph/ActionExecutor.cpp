@@ -389,7 +389,7 @@ std::unique_ptr<graph::AIEvent> NewEvent(int type) {
 
 // The moving time of the move step after a step command (-1: no move step).
 float MoveStepDuration(ZMonster& a, const QueuedAction* step) {
-  if (!step || step->WType != akStep) return -1;
+  if (!step || step->WType != ActionKind::akStep) return -1;
   int actionClass = 0, moveClass = 0, pose = 2;
   std::uint8_t side = 0;
   GetAnimStateTraits(step->Options.Int(), actionClass, moveClass, pose, side);
@@ -423,8 +423,8 @@ float MoveStepDuration(ZMonster& a, const QueuedAction* step) {
 // A step command before every move step of a recorded walk.
 void InsertStepCommands(QueuedAction*& list) {
   for (QueuedAction** at = &list; *at; at = &(*at)->next) {
-    if ((*at)->WType != akStep) continue;
-    QueuedAction* step = NewQueuedAction(akGraphCommand);
+    if ((*at)->WType != ActionKind::akStep) continue;
+    QueuedAction* step = NewQueuedAction(ActionKind::akGraphCommand);
     if (!step) return;
     step->Options = 0;
     step->Options1 = 1;
@@ -522,7 +522,7 @@ void ActionExecutor::Stop() {
     QueuedAction*& queue = owner_->m_Queue.Actions;
     QueuedAction* lastCommand = nullptr;
     for (QueuedAction* a = queue; a; a = a->next)
-      if (a->WType == akGraphCommand) lastCommand = a;
+      if (a->WType == ActionKind::akGraphCommand) lastCommand = a;
     if (lastCommand) {
       QueuedAction* rest = lastCommand->next;
       lastCommand->next = nullptr;
@@ -598,7 +598,7 @@ bool ActionExecutor::CanStart(StandartAction& body) {
   float total = 0;
   for (const QueuedAction* q = owner_->m_Queue.Actions; q; q = q->next) {
     const float t = std::isfinite(q->Time) && q->Time > 0 ? q->Time : 0;
-    total += q->WType == akPickUp ? t * 0.5f : t;
+    total += q->WType == ActionKind::akPickUp ? t * 0.5f : t;
   }
   const bool queued = owner_->m_Queue.Actions != nullptr;
   FreeActionList(&owner_->m_Queue.Actions);
@@ -687,7 +687,7 @@ void ActionExecutor::DispatchToHandler(graph::EventHandler& h, graph::EventHandl
       // The interrupted node's work goes, through its node-end command.
       QueuedAction* end = nullptr;
       for (QueuedAction* q = queue; q; q = q->next)
-        if (q->WType == akGraphCommand && q->Options1.Int() == 0) {
+        if (q->WType == ActionKind::akGraphCommand && q->Options1.Int() == 0) {
           end = q;
           break;
         }
@@ -822,7 +822,7 @@ void ActionExecutor::Tick(float dt) {
   TickSubActions(dt);
   for (int i = 0; i < kGraphCommandsPerTick; ++i) {
     QueuedAction* head = owner_->m_Queue.Actions;
-    if (!head || head->WType != akGraphCommand) break;
+    if (!head || head->WType != ActionKind::akGraphCommand) break;
     if (!ProcessGraphCommand(head, false)) break;
   }
 }
@@ -835,7 +835,7 @@ void ActionExecutor::TickSubActions(float dt) {
     link->time += dt;
     if (!std::isfinite(link->period) || !(link->period > kMinSubActionPeriod) || !std::isfinite(link->time)) continue;
     const QueuedAction* head = owner_->m_Queue.Actions;
-    if (link->time < link->period || !head || head->WType != link->masterActionType) continue;
+    if (link->time < link->period || !head || KindNumber(head->WType) != link->masterActionType) continue;
     // Time ends below zero: as many periods as it takes, by division.
     link->time -= (std::floor(link->time / link->period) + 1) * link->period;
     if (link->time >= 0) link->time = -link->period;
@@ -876,7 +876,7 @@ void ActionExecutor::FitSubActionPeriods(QueuedAction* cmd) {
 }
 
 bool ActionExecutor::RunGraphCommand(QueuedAction* head) {
-  if (!head || head->WType != akGraphCommand) return true;
+  if (!head || head->WType != ActionKind::akGraphCommand) return true;
   ++busy_;
   const bool done = ProcessGraphCommand(head, true);
   --busy_;
@@ -978,7 +978,7 @@ QueuedAction* ActionExecutor::TakeQueue() {
 }
 
 void ActionExecutor::EndNodeWork(StandartAction& node, QueuedAction* kept) {
-  if (QueuedAction* cmd = NewQueuedAction(akGraphCommand)) {
+  if (QueuedAction* cmd = NewQueuedAction(ActionKind::akGraphCommand)) {
     cmd->Options = node.auid;
     cmd->Options1 = 0;
     cmd->Time = cmd->InitTime = 0.1f;
@@ -1157,7 +1157,7 @@ void ActionExecutor::RunKind(StandartAction& node) {
     case graph::nkGo2Point:
       if (node.sa && node.sa->classCode == graph::sdGo) {
         QueuedAction* copy = CloneActionList(static_cast<graph::SAGoData&>(*node.sa).recorded.Head());
-        if (copy && copy->WType == akStep && PointDistance(copy->Origin, a.m_Position) > 0.1f)
+        if (copy && copy->WType == ActionKind::akStep && PointDistance(copy->Origin, a.m_Position) > 0.1f)
           a.m_Queue.MoveTo(copy->Origin, a.m_CurWalkType, 0);
         InsertStepCommands(copy);
         AppendToQueue(a.m_Queue.Actions, copy);
@@ -1193,10 +1193,10 @@ void ActionExecutor::RunFollow(StandartAction& node) {
   // Half the walk: the step that crosses half the length ends there.
   float total = 0;
   for (const QueuedAction* q = path; q; q = q->next)
-    if (q->WType == akStep) total += PointDistance(q->Destination, q->Origin);
+    if (q->WType == ActionKind::akStep) total += PointDistance(q->Destination, q->Origin);
   float left = total * 0.5f;
   for (QueuedAction* q = path; q; q = q->next) {
-    if (q->WType != akStep) continue;
+    if (q->WType != ActionKind::akStep) continue;
     const float len = PointDistance(q->Destination, q->Origin);
     if (len < left) {
       left -= len;

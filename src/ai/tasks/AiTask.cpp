@@ -307,8 +307,8 @@ bool RunWaitTask(ZMonster* actor, AiTask* task, int) {
   const float s = float(task->Data) * 0.001f;
   if (s > 0) {
     task->Data = int(s * -1000.0f);
-    QueuedAction* first = NewQueuedAction(akPickUp);
-    QueuedAction* second = NewQueuedAction(akPickUp);
+    QueuedAction* first = NewQueuedAction(ActionKind::akPickUp);
+    QueuedAction* second = NewQueuedAction(ActionKind::akPickUp);
     if (!first || !second) {
       FreeActionList(&first);
       FreeActionList(&second);
@@ -537,12 +537,12 @@ void CountTaskAttackers(AiUnit* units, AiUnit* enemies) {
 bool HasHitReaction(const ZMonster* actor) {
   if (!actor) return false;
   for (const QueuedAction* a = actor->m_Queue.Actions; a; a = a->next)
-    if (a->WType == akHitReaction) return true;
+    if (a->WType == ActionKind::akHitReaction) return true;
   return false;
 }
 
 void QueueIdleHold(ZMonster* actor, float seconds, int options) {
-  QueuedAction* hold = NewQueuedAction(akHold);
+  QueuedAction* hold = NewQueuedAction(ActionKind::akHold);
   if (!hold) return;
   hold->Time = hold->InitTime = seconds;
   hold->Destination = hold->Origin = actor->m_Position;

@@ -76,7 +76,7 @@ bool HasLineOfFireInSomePose(ZMonster* actor, ZMonster* enemy) {
 // The enemy has a blow queued against the actor.
 bool FightsHandToHand(const ZMonster* enemy, const ZMonster* actor) {
   for (const QueuedAction* a = enemy->m_Queue.Actions; a; a = a->next)
-    if (a->WType == akHandToHand)
+    if (a->WType == ActionKind::akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && r->Opponent.AsActor() == actor) return true;
   return false;
 }

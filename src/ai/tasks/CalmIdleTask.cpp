@@ -56,13 +56,13 @@ void ForEachSideMember(GameSide* side, Fn fn) {
 
 bool HasTalkQueued(const ZMonster* actor) {
   for (const QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
-    if (n->WType == akTalk) return true;
+    if (n->WType == ActionKind::akTalk) return true;
   return false;
 }
 
 bool HasTalkNaming(const ZMonster* actor, const ZMonster* named) {
   for (const QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
-    if (n->WType == akTalk && n->Options.ActorId() == named->GUMID) return true;
+    if (n->WType == ActionKind::akTalk && n->Options.ActorId() == named->GUMID) return true;
   return false;
 }
 
@@ -144,12 +144,12 @@ void StartCalmChat(ZMonster* actor, ZMonster* partner, CalmIdlePayload* p) {
   }
   partner->m_Queue.ClearActions(false);
   QueueIdleHold(partner, hold, 0);
-  if (QueuedAction* talk = NewQueuedAction(akTalk)) {
+  if (QueuedAction* talk = NewQueuedAction(ActionKind::akTalk)) {
     talk->Time = talk->InitTime = 0;
     talk->Destination = talk->Origin = actor->m_Position;
     talk->Options = ActionWord::Actor(partner);
     talk->Options1 = 3;
-    talk->Breakable = DefaultBreakableOf(akTalk);
+    talk->Breakable = DefaultBreakableOf(ActionKind::akTalk);
     talk->Deletable = 1;
     actor->m_Queue.QueueActions(talk);
   }

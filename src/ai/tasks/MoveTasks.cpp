@@ -211,7 +211,7 @@ bool RunGoToAvoidingTask(ZMonster* actor, AiTask* task, int) {
 
 bool RunStepToTask(ZMonster* actor, AiTask* task, int) {
   if (ReachedTaskPoint(actor, task, 0.6f)) return false;
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   if (!step) return true;
   step->Destination = task->Point;
   step->Origin = actor->m_Position;
@@ -228,7 +228,7 @@ bool RunApproachPointTask(ZMonster* actor, AiTask* task, int) {
   QueuedAction** link = &list;
   while (*link) {
     QueuedAction* n = *link;
-    if (n->WType == akStep && Vec3Distance(n->Destination, task->Point) < 0.5f) {
+    if (n->WType == ActionKind::akStep && Vec3Distance(n->Destination, task->Point) < 0.5f) {
       FreeActionList(link);
       break;
     }
@@ -237,7 +237,7 @@ bool RunApproachPointTask(ZMonster* actor, AiTask* task, int) {
   if (!list) return false;
   bool farStep = false;
   for (const QueuedAction* n = list; n; n = n->next)
-    if (n->WType == akStep && Vec3Distance(n->Destination, task->Point) >= 0.5f) farStep = true;
+    if (n->WType == ActionKind::akStep && Vec3Distance(n->Destination, task->Point) >= 0.5f) farStep = true;
   actor->m_Queue.QueueActions(list);
   return farStep;
 }
@@ -279,7 +279,7 @@ bool RunPickUpItemTask(ZMonster* actor, AiTask* task, int) {
     payload->position = item->m_Position;
     return true;
   }
-  QueuedAction* pick = NewQueuedAction(akPickUp);
+  QueuedAction* pick = NewQueuedAction(ActionKind::akPickUp);
   if (pick) {
     pick->Destination = pick->Origin = p;
     pick->Options = item->m_Id;

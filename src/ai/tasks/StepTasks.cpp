@@ -24,11 +24,11 @@ namespace {
 // Kind 2: a step to the goal that ends facing along the turn from `from`
 // toward `toward`.
 void QueueTurningStep(ZMonster* actor, const Vec3& goal, const Vec3& toward) {
-  QueuedAction* step = NewQueuedAction(akStepTurn);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStepTurn);
   if (!step) return;
   step->Destination = goal;
   step->Origin = actor->m_Position;
-  step->Options = actor->SelectMoveAnimState(akStepTurn, 0, actor->CurrentPose, false);
+  step->Options = actor->SelectMoveAnimState(ActionKind::akStepTurn, 0, actor->CurrentPose, false);
   QueuedAction* turn = BuildTurnAction(actor->m_Angles, goal, toward, 0);
   if (auto* angles = turn ? NewPayload<TurnAngles>() : nullptr) {
     angles->OriginAngle = turn->Origin;
@@ -76,7 +76,7 @@ bool FireAimedNear(const ZMonster* actor, const Vec3& point) {
     for (SafeListIter it(side->m_Members); it.Next();) {
       const ZMonster* m = AsActor(it.As<WorldObject>());
       const QueuedAction* head = m ? m->m_Queue.Actions : nullptr;
-      if (!head || head->WType != akShot) continue;
+      if (!head || head->WType != ActionKind::akShot) continue;
       if (Vec3Distance(m->m_Position, point) < 10.0f ||
           AngleAtVertex(head->Origin, m->m_Position, point) < 0.017453292f)
         return true;
@@ -208,19 +208,19 @@ bool RunSideStepTask(ZMonster* actor, AiTask* task, int) {
   const Vec3 n = Vec3Normalize(task->Point - actor->m_Position);
   const Vec3 c = Vec3Normalize(Cross(f, n));
   const bool right = c.y >= -0.5f;
-  QueuedAction* step = NewQueuedAction(akStep);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStep);
   if (!step) {
     FreeActionList(&turn);
     return true;
   }
   step->Destination = task->Point;
   step->Origin = actor->m_Position;
-  step->Options = actor->SelectMoveAnimState(akStep, p->walkType, p->pose, right);
+  step->Options = actor->SelectMoveAnimState(ActionKind::akStep, p->walkType, p->pose, right);
   SetActionDuration(actor, step);
   SetActionDuration(actor, turn);
   QueuedAction* list = turn;
   if (actor->m_Queue.GetQueuedEndPose() != p->pose) {
-    if (QueuedAction* pose = NewQueuedAction(akPose)) {
+    if (QueuedAction* pose = NewQueuedAction(ActionKind::akPose)) {
       if (auto* change = NewPayload<PoseChange>()) {
         change->Pose = p->pose;
         change->WalkType = p->walkType;
@@ -266,7 +266,7 @@ bool RunTakeCoverTask(ZMonster* actor, AiTask* task, int) {
   if (task->Data == 1) {
     if (actor->m_Queue.GetQueuedEndPose() != 1 && !legs && actor->CanTakePose(1)) actor->m_Queue.SetPose(1, 0, true);
     QueueAim(*actor);
-    if (QueuedAction* head = actor->m_Queue.Actions; head && head->WType == akHold) {
+    if (QueuedAction* head = actor->m_Queue.Actions; head && head->WType == ActionKind::akHold) {
       head->InitTime = 3 + 5 * RandomFloat();
       head->Time = head->InitTime;
     }

@@ -144,7 +144,7 @@ bool RunWatchPointTask(ZMonster* actor, AiTask* task, int) {
       path = actor->m_Path.BuildPath(task->Point, 0, true, 0, nullptr);
       actor->m_Path.MoveFreely = was;
       for (const QueuedAction* n = path; n; n = n->next)
-        if (n->WType == akStep) {
+        if (n->WType == ActionKind::akStep) {
           task->Point = n->Destination;
           break;
         }

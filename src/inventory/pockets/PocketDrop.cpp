@@ -247,7 +247,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
 void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken) {
   ZMonster* main = MainSelected();
   if (!IsMainSelectedPlanning(main)) return;
-  QueuedAction* n = NewQueuedAction(akPocketTransfer);
+  QueuedAction* n = NewQueuedAction(ActionKind::akPocketTransfer);
   if (!n) return;
   if (auto* t = NewPayload<PocketTransfer>()) {
     t->X = x;

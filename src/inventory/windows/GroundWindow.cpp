@@ -130,7 +130,7 @@ void AddChildAt(Control* panel, Control* child) {
 void RemoveTurns(ZMonster& a) {
   QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
-    if (n->WType == akTurn) {
+    if (n->WType == ActionKind::akTurn) {
       *link = n->next;
       n->next = nullptr;
       DestroyQueuedAction(n, true);

@@ -37,8 +37,9 @@ int ActionNameId(int kind) {
 }
 
 int ActionNameId(const QueuedAction& q) {
-  if (q.WType == akLadderClimb || q.WType == akLadderEnd) return q.Destination.y > q.Origin.y ? 918 : 919;
-  if (q.WType != akStep) return ActionNameId(q.WType);
+  if (q.WType == ActionKind::akLadderClimb || q.WType == ActionKind::akLadderEnd)
+    return q.Destination.y > q.Origin.y ? 918 : 919;
+  if (q.WType != ActionKind::akStep) return ActionNameId(KindNumber(q.WType));
   int actionClass = 0, moveClass = 0, pose = -1;
   std::uint8_t side = 0;
   GetAnimStateTraits(q.Options.Int(), actionClass, moveClass, pose, side);

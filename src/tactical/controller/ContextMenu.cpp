@@ -358,7 +358,7 @@ void Controller::ContextAction() {
   record.CellY = item->CellY;
   ShareHandsChange(a, item, RunMenuAction(a, action, item, menu.menuControl, false));
   if (a->m_Queue.IsPlanningOrders() && action != maInfo && action != maCompare && record.PocketType >= 0) {
-    QueuedAction* n = NewQueuedAction(akDeferred);
+    QueuedAction* n = NewQueuedAction(ActionKind::akDeferred);
     ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
     if (!r) {
       FreeActionList(&n);
@@ -529,7 +529,7 @@ bool Controller::UseItem(ZMonster* a, Item* item) {
     return true;
   }
   if (stuff->StuffKind != skCamoKit) return false;
-  QueuedAction* n = NewQueuedAction(akUseKit);
+  QueuedAction* n = NewQueuedAction(ActionKind::akUseKit);
   if (!n) return false;
   n->Options = 1;
   n->Origin = n->Destination = a->m_Position;

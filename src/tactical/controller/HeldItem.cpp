@@ -64,10 +64,10 @@ void ForgetGroundObject(Item* item) {
 // into a pocket.
 bool QueueUsesItem(const ZMonster& actor, const Item* item) {
   for (const QueuedAction* a = actor.m_Queue.Actions; a; a = a->next) {
-    if (a->WType == akPutDown) {
+    if (a->WType == ActionKind::akPutDown) {
       const auto* order = a->Options.AsRecord<PutDownOrder>();
       if (order && item && order->ItemId == item->m_Id) return true;
-    } else if (a->WType == akPocketTransfer) {
+    } else if (a->WType == ActionKind::akPocketTransfer) {
       const auto* move = a->Options.AsRecord<PocketTransfer>();
       if (move && !move->Take) return true;
     }

@@ -237,7 +237,7 @@ bool Controller::OrderTreat() {
   }
   // Standing when he gets there, he stands up again after kneeling.
   const bool standing = a->m_Queue.GetQueuedEndPose() == 2;
-  QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
+  QueuedAction* n = MakeQueuedAction(nullptr, ActionKind::akFirstAid, point, point, -1);
   if (!n) return false;
   n->Options = ActionWord::Actor(patient);
   n->Options1 = 1;
@@ -282,7 +282,7 @@ bool Controller::OrderTalk() {
   const QueuedAction* before = a->m_Queue.GetLastAction();
   a->m_Queue.QueueApproachMonster(partner, false, 0, kTalkTurns);
   const QueuedAction* last = a->m_Queue.GetLastAction();
-  if (!last || last == before || last->WType != akTalk) {
+  if (!last || last == before || last->WType != ActionKind::akTalk) {
     Refuse(1, a);
     return false;
   }

@@ -245,7 +245,7 @@ void Controller::UpdateModeMarkers() {
     case kModeMove: {
       const bool hit = PickWorldPoint(&p, kPathLift, false);
       // A preview that found nothing to queue shows the disabled sign.
-      const bool walks = hit && !(m_LastPreview.Mode == kModeMove && m_LastPreview.Kind == 4);
+      const bool walks = hit && !(m_LastPreview.Mode == kModeMove && m_LastPreview.Kind == ActionKind::akHold);
       m_Payload.secondMarker = !walks;
       Show(m[mkMain], walks, &p);
       Show(m[mkDisabled], hit && !walks, &p);

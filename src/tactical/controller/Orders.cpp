@@ -254,7 +254,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
     }
     // A path through this very door uses it on the way: it ends there.
     for (QueuedAction* n = path; n; n = n->next)
-      if (n->WType == akDoor && n->Options.Int() == index) {
+      if (n->WType == ActionKind::akDoor && n->Options.Int() == index) {
         FreeActionList(&n->next);
         n->Options1 = open ? 1 : 0;
         a->m_Queue.QueueActions(path);
@@ -264,7 +264,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
     a->m_Queue.QueueActions(path);
   }
   if (QueuedAction* turn = a->m_Queue.MakeTurnAction(centre, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
-  QueuedAction* door = NewQueuedAction(akDoor);
+  QueuedAction* door = NewQueuedAction(ActionKind::akDoor);
   if (!door) return false;
   a->m_Queue.GetQueuedEndPosition(end);
   door->Origin = end;
@@ -295,7 +295,7 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
     a->m_Queue.QueueActions(path);
   }
   if (QueuedAction* turn = a->m_Queue.MakeTurnAction(hitPoint, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
-  QueuedAction* use = NewQueuedAction(akLightSwitch);
+  QueuedAction* use = NewQueuedAction(ActionKind::akLightSwitch);
   if (!use) return false;
   use->Origin = use->Destination = hitPoint;
   use->Options = index;
@@ -381,7 +381,8 @@ bool Controller::OrderFire(ZMonster* target) {
         queued = true;
       } else if (!m_Host.HudPanelOpen()) {
         GetItemUseHooks().AutoReloadBestClip(a);
-        for (const QueuedAction* n = a->m_Queue.Actions; n && !queued; n = n->next) queued = n->WType == akReload;
+        for (const QueuedAction* n = a->m_Queue.Actions; n && !queued; n = n->next)
+          queued = n->WType == ActionKind::akReload;
       }
       if (!queued) Refuse(0, a);
       return false;

@@ -75,24 +75,24 @@ struct SavedActor {
 
 std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
   switch (n.WType) {
-    case akStep:
+    case ActionKind::akStep:
       if (moveClass == 1 || moveClass == 2 || moveClass == 7) return 0xFF0066FFu;
       if (moveClass == 6) return 0xFFAE00E0u;
       return 0xFF00FF00u;
-    case 1:
-    case 2:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
+    case ActionKind::akTurn:
+    case ActionKind::akStepTurn:
+    case ActionKind::akDoor:
+    case ActionKind::akLightSwitch:
+    case ActionKind::akLadderClimb:
+    case ActionKind::akLadderEnd:
       return 0xFFFFFF00u;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
+    case ActionKind::akAim:
+    case static_cast<ActionKind>(7):
+    case ActionKind::akShot:
+    case ActionKind::akThrow:
+    case ActionKind::akLaunch:
       return 0xFFFF0000u;
-    case 15:
+    case ActionKind::akPickUp:
       return n.Options.Int() == -1 ? 0xFFFFFFFFu : 0xFFFFFF00u;
     default:
       return 0xFF00FF00u;
@@ -103,7 +103,7 @@ std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
 // and the actor it is fired at (null: a point).
 bool ShotAim(const QueuedAction* q, Vec3* point, ZMonster** target) {
   for (const QueuedAction* n = q; n; n = n->next) {
-    if (n->WType != akAim) continue;
+    if (n->WType != ActionKind::akAim) continue;
     const AimOrder* o = n->Options.AsRecord<AimOrder>();
     if (!o) return false;
     *target = o->Target.AsActor();
@@ -159,7 +159,7 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
   if (!a || !record) return;
   if (cameraMoved || !m_Host.OnTacticalScreen()) {
     record->Mode = -1;
-    record->Kind = 4;
+    record->Kind = ActionKind::akHold;
     record->TextId = -1;
     return;
   }
@@ -238,21 +238,21 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
         decisive = n;
       }
       // A pose change at the end stands behind the action it closes.
-      if (decisive->WType == akPose)
+      if (decisive->WType == ActionKind::akPose)
         for (const QueuedAction* n = q; n; n = n->next)
-          if (n->WType == 15 || n->WType == 22) {
+          if (n->WType == ActionKind::akPickUp || n->WType == ActionKind::akLadderEnd) {
             bool onlyPoses = true;
-            for (const QueuedAction* m = n->next; m; m = m->next) onlyPoses &= m->WType == akPose;
+            for (const QueuedAction* m = n->next; m; m = m->next) onlyPoses &= m->WType == ActionKind::akPose;
             if (onlyPoses) decisive = n;
           }
-      record->Kind = decisive->WType == 22 ? 21 : decisive->WType;
+      record->Kind = decisive->WType == ActionKind::akLadderEnd ? ActionKind::akLadderClimb : decisive->WType;
       record->TextId = ActionNameId(*decisive);
-      if (decisive->WType == akStep) record->MoveClass = a->MoveClassOfState(decisive->Options.Int());
+      if (decisive->WType == ActionKind::akStep) record->MoveClass = a->MoveClassOfState(decisive->Options.Int());
       record->Colour = KindColour(*decisive, record->MoveClass);
-      if (decisive->WType == 8) duration -= decisive->Time;
-      if ((record->Kind == 4 && duration > 0) || duration < 0) duration = 0;
+      if (decisive->WType == ActionKind::akShot) duration -= decisive->Time;
+      if ((record->Kind == ActionKind::akHold && duration > 0) || duration < 0) duration = 0;
       record->Duration = duration;
-      if (record->Kind == akAim || record->Kind == akShot) PreviewShot(record, *a);
+      if (record->Kind == ActionKind::akAim || record->Kind == ActionKind::akShot) PreviewShot(record, *a);
     }
   }
   m_Preview = false;

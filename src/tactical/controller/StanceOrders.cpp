@@ -90,9 +90,9 @@ bool GiveHeadings(QueuedAction* step, const Vec3& heading, const Vec3& a, const 
 // ends; its animation state chosen as for a node of `stateKind`, its time
 // (measured with the actor at the end point) stretched by `slower`. Null
 // when the pool ran out.
-QueuedAction* NewStepTurn(ZMonster& a, const Vec3& from, const Vec3& to, int stateKind, const Vec3& lookAt,
+QueuedAction* NewStepTurn(ZMonster& a, const Vec3& from, const Vec3& to, ActionKind stateKind, const Vec3& lookAt,
                           float slower) {
-  QueuedAction* step = NewQueuedAction(akStepTurn);
+  QueuedAction* step = NewQueuedAction(ActionKind::akStepTurn);
   if (!step) return nullptr;
   step->Origin = from;
   step->Destination = to;
@@ -134,7 +134,7 @@ class RouteMarkSearcher : public NavSearcher {
 // The tutorial hears of a step when the actor has made it: a quest event
 // at the end of the queue.
 void QueueQuestNote(ZMonster& a, const char* text) {
-  QueuedAction* note = NewQueuedAction(akQuestEvent);
+  QueuedAction* note = NewQueuedAction(ActionKind::akQuestEvent);
   if (!note) return;
   const std::size_t n = std::strlen(text) + 1;
   char* copy = new char[n];
@@ -234,7 +234,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
         const Vec3 s = c->mark->ApproachPoint(diagonal);
         if (AngleAtVertex(p, from, s) > kMarkStepAngle) continue;
         if (SegmentCost(home + Vec3(0, 0.5f, 0), s + Vec3(0, 0.5f, 0)) >= kNavImpossible) continue;
-        QueuedAction* step = NewStepTurn(*a, from, s, akStep, home, 1.5f);
+        QueuedAction* step = NewStepTurn(*a, from, s, ActionKind::akStep, home, 1.5f);
         if (!step) return false;
         a->m_Queue.QueueActions(step);
         note("StepTurnOrSideOrBack");
@@ -268,7 +268,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
           SetActionDuration(a, turn);
           a->m_Queue.QueueActions(turn);
         }
-        QueuedAction* step = NewStepTurn(*a, near, corner, akStepTurn, p, 1.0f);
+        QueuedAction* step = NewStepTurn(*a, near, corner, ActionKind::akStepTurn, p, 1.0f);
         if (!step) return true;
         a->m_Queue.QueueActions(step);
         note("StepTurn");
@@ -291,7 +291,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
     // Lying, a pack on the third pin keeps the actor from rolling over it.
     if (pose == 0 && options.thirdPinHeld) return false;
     const int walk = pose == 0 ? 5 : 4;
-    const int state = a->SelectMoveAnimState(akStep, walk, pose, right);
+    const int state = a->SelectMoveAnimState(ActionKind::akStep, walk, pose, right);
     const float L = a->GetAnimStateDuration(state) * GetMoveSpeed(a, 0, walk, pose);
     if (!(L > 0.01f) || !std::isfinite(L)) {
       // A model without side-step motion would loop for ever.
@@ -320,7 +320,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
     float remaining = std::sqrt(Vec3LengthSq(target - from));
     QueuedAction* steps = nullptr;
     while (remaining > 0.2f * L) {
-      QueuedAction* s = NewQueuedAction(akStep);
+      QueuedAction* s = NewQueuedAction(ActionKind::akStep);
       if (!s) break;
       s->Destination = from + dir * remaining;
       s->Origin = from + dir * std::max(0.0f, remaining - L);
@@ -340,11 +340,11 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
   }
   if (std::fabs(rel - kPiF) < kPiF / 5) {
     if (!a->CanStandAt(p) || SweepHits(from, p, box)) return true;
-    QueuedAction* s = NewQueuedAction(akStep);
+    QueuedAction* s = NewQueuedAction(ActionKind::akStep);
     if (!s) return true;
     s->Origin = from;
     s->Destination = p;
-    s->Options = a->SelectMoveAnimState(akStep, 3, pose, false);
+    s->Options = a->SelectMoveAnimState(ActionKind::akStep, 3, pose, false);
     SetActionDuration(a, s);
     if (!append) a->m_Queue.ClearActions(false);
     a->m_Queue.QueueActions(s);

@@ -41,7 +41,7 @@ int FontChoice() { return UiScreenWidth() > 800 ? 6 : 0; }
 
 bool OnlyAiming(const QueuedAction* q) {
   for (; q; q = q->next)
-    if (q->WType != akAim) return false;
+    if (q->WType != ActionKind::akAim) return false;
   return true;
 }
 
@@ -132,7 +132,7 @@ void MainHud::DrawActionState(Control* c, float dt) {
   const QueuedAction* head = a->m_Queue.Actions;
   if (a->IsIncapacitated()) {
     centred(GetLocalString(167, "Unconscious"), 6, 6 * sy, kArgbRed);
-  } else if (a->IsDead() || (head && head->WType == akHitReaction && head->Options.Int() != 0)) {
+  } else if (a->IsDead() || (head && head->WType == ActionKind::akHitReaction && head->Options.Int() != 0)) {
     centred(GetLocalString(168, "Out of action"), 6, 0, kArgbRed);
   } else if (!head || OnlyAiming(head)) {
     centred(GetLocalString(170, "Ready"), FontChoice(), 0, kArgbWhite);
@@ -312,7 +312,9 @@ void MainHud::DrawEnemyMarker(Control* c, float) {
   const std::vector<LinkButton*> enemies = hud::HostilePortraits();
   for (ZMonster* a : hud::LocalMembers()) {
     if (a == main || a->IsIncapacitated()) continue;
-    if (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHold && a->m_Queue.Actions->WType != akAim) continue;
+    if (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akHold &&
+        a->m_Queue.Actions->WType != ActionKind::akAim)
+      continue;
     bool sees = false;
     for (LinkButton* b : enemies) {
       auto* e = static_cast<ZMonster*>(b->m_Actor);
@@ -345,8 +347,8 @@ void MainHud::CursorInfo() {
   ZMonster* a = MainSelected();
   if (!p || !a || p->Mode < 0) return;
   int id = p->TextId;
-  if (id < 0) id = hud::ActionNameId(p->Kind);
-  if (id < 0 || p->Kind == 4) return;
+  if (id < 0) id = hud::ActionNameId(KindNumber(p->Kind));
+  if (id < 0 || p->Kind == ActionKind::akHold) return;
   UiRenderer& r = UiRender();
   ControllerLink& ctl = UiController();
   const float sy = UiScaleY();
@@ -361,7 +363,7 @@ void MainHud::CursorInfo() {
     m_CursorLines.push_back(text);
     m += r.GetTextHeight(text.c_str(), 6);
   };
-  const bool shot = p->Kind == akAim || p->Kind == akShot;
+  const bool shot = p->Kind == ActionKind::akAim || p->Kind == ActionKind::akShot;
   if (shot && !CanFire(*a, false)) return;
   const int fireKind = a->m_Aim.CursorBurstType;
   if (shot && fireKind <= 6) {
@@ -401,7 +403,7 @@ void MainHud::CursorInfo() {
       r.DrawSpriteScaled(burst, float(x + M), float(y + m), k, k);
       M += int(2 * bw);
     }
-  } else if (!shot && p->Kind == akTalk && p->Mode == 21) {
+  } else if (!shot && p->Kind == ActionKind::akTalk && p->Mode == 21) {
     // Who the order walks up to, under what it does.
     line(GetLocalString(id, ""), p->Colour);
     if (p->Member && p->Member->Name) line(p->Member->Name, kArgbYellow);

@@ -46,7 +46,7 @@ bool hud::ShowLineOfFire(ZMonster& a) {
   if (!Finite(head)) return false;
   // Level along the heading; while aiming, tilted toward the aimed point.
   Vec3 angles(0, a.m_Angles.y, 0);
-  const bool aiming = a.m_Aim.IsAimingPoint || (a.m_Queue.Actions && a.m_Queue.Actions->WType == akAim);
+  const bool aiming = a.m_Aim.IsAimingPoint || (a.m_Queue.Actions && a.m_Queue.Actions->WType == ActionKind::akAim);
   if (aiming && Finite(a.m_Aim.m_AimPoint)) {
     const float dx = a.m_Aim.m_AimPoint.x - head.x, dz = a.m_Aim.m_AimPoint.z - head.z;
     const float horizontal = std::sqrt(dx * dx + dz * dz);
@@ -74,7 +74,7 @@ void hud::SetAimKindOrder(WeaponAim aimKind) {
         QueueAim(*a);
       else
         StartAiming(*a, kind);
-    } else if (a->m_Queue.Actions->WType == akHold) {
+    } else if (a->m_Queue.Actions->WType == ActionKind::akHold) {
       a->m_Queue.ClearActions(false);
       if (kind != WeaponAim::None) StartAiming(*a, kind);
     }
@@ -125,7 +125,7 @@ bool hud::ReloadFromPockets(ZMonster& a) {
   if (!item || item->Family() != ifWeapon) return false;
   GetItemUseHooks().AutoReloadBestClip(&a);
   for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
-    if (n->WType == akReload) return true;
+    if (n->WType == ActionKind::akReload) return true;
   return false;
 }
 

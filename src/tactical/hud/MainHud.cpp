@@ -478,7 +478,7 @@ int hud::PlannedOrderCount(const ZMonster& a) {
   int n = 0;
   bool real = false;
   for (const QueuedAction* q = a.m_Queue.m_PlannedList; q; q = q->next) {
-    if (q->WType != akDeferred) {
+    if (q->WType != ActionKind::akDeferred) {
       real = true;
     } else if (real) {
       ++n;

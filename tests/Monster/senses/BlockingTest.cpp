@@ -102,7 +102,8 @@ TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
   bool waited = false, stepped = false;
   for (int i = 0; i < 900 && !Arrived(a, {-10, 0, -4}); ++i) {
     Frames(1, {a, b});
-    if (a->m_Queue.Actions && a->m_Queue.Actions->WType == akWait && a->m_Queue.Actions->Options1.AsActor() == b)
+    if (a->m_Queue.Actions && a->m_Queue.Actions->WType == ActionKind::akWait &&
+        a->m_Queue.Actions->Options1.AsActor() == b)
       waited = true;
     if (std::fabs(b->m_Position.x + 10) > 0.3f) stepped = true;
   }
@@ -121,7 +122,8 @@ TEST_F(Blocking, ABlockedWalkReplansAroundTheBlocker) {
   for (int i = 0; i < 1200 && !Arrived(a, {-10, 0, 2}); ++i) {
     Frames(1, {a, b});
     if (std::fabs(a->m_Position.x + 10) > 0.3f) aside = true;
-    if (b->m_Queue.Actions && b->m_Queue.Actions->WType == akWait && b->m_Queue.Actions->Options1.AsActor() == a)
+    if (b->m_Queue.Actions && b->m_Queue.Actions->WType == ActionKind::akWait &&
+        b->m_Queue.Actions->Options1.AsActor() == a)
       bWaited = true;
   }
   EXPECT_TRUE(aside);
@@ -209,7 +211,7 @@ TEST_F(Blocking, AMedicWalksUpToAStandingPatientAndTreatsHim) {
       ASSERT_TRUE(medic->m_Queue.QueueMoveTo(point, 0, 0)) << c.what;
     }
     ZMonster* other = c.bystander ? w.Make("Bystander", 0, point + Vec3(0.05f, 0, 0)) : nullptr;
-    QueuedAction* treat = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
+    QueuedAction* treat = MakeQueuedAction(nullptr, ActionKind::akFirstAid, point, point, -1);
     ASSERT_NE(treat, nullptr);
     treat->Options = ActionWord::Actor(patient);
     treat->Options1 = 1;
@@ -266,7 +268,8 @@ TEST_F(Blocking, AMedicRisesAfterTreatingAStandingPatientUnlessAnotherManIsInThe
     patient->BodyInfo.AddWound(nullptr, 1, 2, 0, 2.0f);
     ASSERT_EQ(medic->CurrentPose, 2) << c.what;
     // As the order builds it: the treatment, then up again.
-    QueuedAction* treat = MakeQueuedAction(nullptr, akFirstAid, patient->m_Position, patient->m_Position, -1);
+    QueuedAction* treat =
+        MakeQueuedAction(nullptr, ActionKind::akFirstAid, patient->m_Position, patient->m_Position, -1);
     ASSERT_NE(treat, nullptr);
     treat->Options = ActionWord::Actor(patient);
     treat->Options1 = 1;

@@ -26,7 +26,7 @@ const QueuedAction* Last(const QueuedAction* list) {
   return list;
 }
 
-bool Has(const QueuedAction* list, int kind) {
+bool Has(const QueuedAction* list, ActionKind kind) {
   for (const QueuedAction* a = list; a; a = a->next)
     if (a->WType == kind) return true;
   return false;
@@ -70,8 +70,8 @@ TEST_F(Paths, ADirectRouteIsATurnAndSteps) {
   Built b;
   b.list = a->m_Path.BuildPath({-10, 0, 5}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
-  EXPECT_EQ(b.list->WType, akTurn);
-  EXPECT_EQ(Last(b.list)->WType, akStep);
+  EXPECT_EQ(b.list->WType, ActionKind::akTurn);
+  EXPECT_EQ(Last(b.list)->WType, ActionKind::akStep);
   EXPECT_EQ(Last(b.list)->Destination, Vec3(-10, 0, 5));
   // The action code times the steps from the walk's speed.
   const QueuedAction* step = b.list->next;
@@ -99,7 +99,7 @@ TEST_F(Paths, GroundIsProbedAlongLongRoutes) {
   EXPECT_EQ(GraphCount(), nodes);
   EXPECT_GT(CountActions(b.list), 2);  // not the one straight step
   for (const QueuedAction* s = b.list; s; s = s->next) {
-    if (s->WType != akStep) continue;
+    if (s->WType != ActionKind::akStep) continue;
     const Vec3 mid = (s->Origin + s->Destination) * 0.5f;
     EXPECT_FALSE(mid.x > 4.6f && mid.x < 5.4f && mid.z > -3.9f && mid.z < 3.9f) << mid.x << " " << mid.z;
   }
@@ -114,11 +114,11 @@ TEST_F(Paths, DoorsSplitTheirStep) {
   // The hut's door: 1 wide at 2..3 along its south wall (x -18..-17, z -20).
   ZMonster* a = w.Make("Hale", 0, {-17.5f, 0, -23});
   Built b;
-  b.list = NewQueuedAction(akStep);
+  b.list = NewQueuedAction(ActionKind::akStep);
   b.list->Origin = {-17.5f, 0, -23};
   b.list->Destination = {-17.5f, 0, -19};
   ASSERT_TRUE(InsertDoorActions(&b.list, a, {0}));
-  ASSERT_EQ(sensetest::ActionKinds(b.list), (std::vector<int>{akStep, akDoor, akStep}));
+  ASSERT_EQ(QueuedKinds(b.list), (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akDoor, ActionKind::akStep}));
   EXPECT_NEAR(b.list->Destination.z, -20.5f, 1e-4f);  // 2.5 of the 4
   EXPECT_EQ(b.list->next->Options.Int(), 0);
   EXPECT_EQ(Last(b.list)->Destination, Vec3(-17.5f, 0, -19));
@@ -126,15 +126,15 @@ TEST_F(Paths, DoorsSplitTheirStep) {
   // Locked: the split is made but reported.
   w.level->m_SwitchLocks[0] = 1;
   Built locked;
-  locked.list = NewQueuedAction(akStep);
+  locked.list = NewQueuedAction(ActionKind::akStep);
   locked.list->Origin = {-17.5f, 0, -23};
   locked.list->Destination = {-17.5f, 0, -19};
   EXPECT_FALSE(InsertDoorActions(&locked.list, a, {0}));
   // No walk step to split: the door is skipped, not counted as handled.
   Built turnOnly;
-  turnOnly.list = NewQueuedAction(akTurn);
+  turnOnly.list = NewQueuedAction(ActionKind::akTurn);
   EXPECT_TRUE(InsertDoorActions(&turnOnly.list, a, {0}));
-  EXPECT_EQ(sensetest::ActionKinds(turnOnly.list), std::vector<int>{akTurn});
+  EXPECT_EQ(QueuedKinds(turnOnly.list), std::vector<ActionKind>{ActionKind::akTurn});
 }
 
 TEST_F(Paths, ALockedDoorStopsOnlyThePlayersSide) {
@@ -144,14 +144,14 @@ TEST_F(Paths, ALockedDoorStopsOnlyThePlayersSide) {
   Built open;
   open.list = mine->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   ASSERT_NE(open.list, nullptr);
-  EXPECT_TRUE(Has(open.list, akDoor));
+  EXPECT_TRUE(Has(open.list, ActionKind::akDoor));
   w.level->m_SwitchLocks[0] = 1;
   Built refused, kept;
   refused.list = mine->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   EXPECT_EQ(refused.list, nullptr);
   kept.list = theirs->m_Path.BuildPath(inside, 0, true, 0, nullptr);
   ASSERT_NE(kept.list, nullptr);
-  EXPECT_TRUE(Has(kept.list, akDoor));
+  EXPECT_TRUE(Has(kept.list, ActionKind::akDoor));
 }
 
 TEST_F(Paths, StandingActorsAreWalkedAround) {
@@ -164,7 +164,7 @@ TEST_F(Paths, StandingActorsAreWalkedAround) {
   // Some step leaves the straight line to pass the standing actor.
   bool aside = false;
   for (const QueuedAction* s = b.list; s; s = s->next)
-    if (s->WType == akStep && std::fabs(s->Destination.x + 10) > 0.3f) aside = true;
+    if (s->WType == ActionKind::akStep && std::fabs(s->Destination.x + 10) > 0.3f) aside = true;
   EXPECT_TRUE(aside);
 }
 
@@ -175,9 +175,9 @@ TEST_F(Paths, AStartOnTheLadderClimbsUpAndStepsOff) {
   Built b;
   b.list = a->m_Path.BuildPath({-17, 3.2f, -17}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);
-  EXPECT_EQ(b.list->WType, akLadderClimb);
+  EXPECT_EQ(b.list->WType, ActionKind::akLadderClimb);
   ASSERT_NE(b.list->next, nullptr);
-  EXPECT_EQ(b.list->next->WType, akLadderEnd);
+  EXPECT_EQ(b.list->next->WType, ActionKind::akLadderEnd);
 }
 
 TEST_F(Paths, SearchLimits) {
@@ -257,13 +257,13 @@ TEST(DemoPaths, DetoursJoinEndToStartAndTurnsStayWithinOneTurn) {
     bool round = false;
     Vec3 at = c.from;
     for (const QueuedAction* a = b.list; a; a = a->next) {
-      if (a->WType == akTurn) {
+      if (a->WType == ActionKind::akTurn) {
         EXPECT_LE(std::fabs(Yaw(a->Origin)), kPi + 1e-4f) << "a turn starts past half a turn";
         EXPECT_LE(std::fabs(Yaw(a->Destination) - Yaw(a->Origin)), kPi + 1e-4f) << "a turn the long way round";
         continue;
       }
-      EXPECT_LT(Vec3Distance(a->Origin, at), 0.01f) << "kind " << a->WType << " starts at " << a->Origin.x << " "
-                                                    << a->Origin.z << ", the walk is at " << at.x << " " << at.z;
+      EXPECT_LT(Vec3Distance(a->Origin, at), 0.01f) << "kind " << KindNumber(a->WType) << " starts at " << a->Origin.x
+                                                    << " " << a->Origin.z << ", the walk is at " << at.x << " " << at.z;
       round = round || a->Options1.AsActor() != nullptr;
       at = a->Destination;
     }

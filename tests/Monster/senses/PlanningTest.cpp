@@ -16,10 +16,10 @@ namespace {
 
 using sensetest::SenseWorld;
 
-QueuedAction* ListOf(std::initializer_list<int> kinds) {
+QueuedAction* ListOf(std::initializer_list<ActionKind> kinds) {
   QueuedAction* head = nullptr;
   QueuedAction** tail = &head;
-  for (int k : kinds) {
+  for (ActionKind k : kinds) {
     *tail = NewQueuedAction(k);
     (*tail)->NetId = 40;
     tail = &(*tail)->next;
@@ -60,11 +60,13 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
   EXPECT_EQ(a->m_Queue.RequestOrderPlanning(), 1);
   a->m_Position = {9, 0, 9};  // orders carried out at once move the actor
-  a->m_Queue.AppendPlannedBatch(ListOf({akStep, akReload, akTurn}));
-  a->m_Queue.AppendPlannedBatch(ListOf({akInventory, akPickUp}));
+  a->m_Queue.AppendPlannedBatch(ListOf({ActionKind::akStep, ActionKind::akReload, ActionKind::akTurn}));
+  a->m_Queue.AppendPlannedBatch(ListOf({ActionKind::akInventory, ActionKind::akPickUp}));
   EXPECT_EQ(a->m_Queue.m_PlannedOrderCount, 2);
   QueuedAction* planned = a->m_Queue.EndOrderPlanning();
-  EXPECT_EQ(sensetest::ActionKinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
+  EXPECT_EQ(QueuedKinds(planned),
+            (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akTurn, ActionKind::akDeferred,
+                                     ActionKind::akPickUp, ActionKind::akDeferred}));
   for (QueuedAction* q = planned; q; q = q->next) EXPECT_EQ(q->NetId, -1);
   FreeActionList(&planned);
   EXPECT_EQ(a->m_Position, Vec3(1, 0, 1));
@@ -75,14 +77,15 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
 TEST(Planning, CancellingKeepsTheFirstBatch) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  a->m_Queue.Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
+  a->m_Queue.Actions = ListOf(
+      {ActionKind::akStep, ActionKind::akTurn, ActionKind::akDeferred, ActionKind::akStep, ActionKind::akDeferred});
   QueuedAction* second = a->m_Queue.Actions->next->next->next;
   EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(second));
-  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(QueuedKinds(a->m_Queue.Actions), (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akTurn}));
   // With an item on the cursor nothing is cancelled.
   w.senses.controllerMode = 10;
   EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(nullptr));
-  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(QueuedKinds(a->m_Queue.Actions), (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akTurn}));
   w.senses.controllerMode = 0;
   EXPECT_TRUE(a->m_Queue.CancelOrdersFrom(nullptr));
   EXPECT_EQ(a->m_Queue.Actions, nullptr);

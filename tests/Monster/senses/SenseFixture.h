@@ -20,16 +20,10 @@
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
+#include "support/QueuedKinds.h"
 #include "world/SkyManager.h"
 
 namespace sensetest {
-
-// The kinds of a list of queued actions, in order.
-inline std::vector<int> ActionKinds(const QueuedAction* list) {
-  std::vector<int> out;
-  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
-  return out;
-}
 
 // The other neighbours of the senses (still seams), recording and scriptable.
 struct FakeSenses : SenseHooks {

@@ -18,6 +18,7 @@
 #include "ai/graph/ActionNodes.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "support/QueuedKinds.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ bool FakeReload(ZMonster*) {
   return gReloadWorks;
 }
 
-std::vector<int> Kinds(const ZMonster* a) {
-  std::vector<int> out;
-  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) out.push_back(q->WType);
-  return out;
-}
-
-QueuedAction* Timed(int kind, float seconds) {
+QueuedAction* Timed(ActionKind kind, float seconds) {
   QueuedAction* q = NewQueuedAction(kind);
   q->Time = q->InitTime = seconds;
   return q;
@@ -74,7 +69,7 @@ class ExecutorEvents : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       exec->Tick(0.05f);
       QueuedAction*& q = soldier->m_Queue.Actions;
-      while (q && q->WType != akGraphCommand) {
+      while (q && q->WType != ActionKind::akGraphCommand) {
         QueuedAction* done = q;
         q = q->next;
         done->next = nullptr;
@@ -177,7 +172,7 @@ TEST_F(ExecutorEvents, AnEmptyWeaponIsMendedByTheReloadOrStopsTheGraph) {
     gReloadWorks = reloads;
     LinkList root;
     auto fire = MakeNode(NodeClass::kStandart, nkFire);
-    static_cast<SAGoData&>(*fire->sa).recorded.Append(Timed(akHold, 1));
+    static_cast<SAGoData&>(*fire->sa).recorded.Append(Timed(ActionKind::akHold, 1));
     AppendLink(fire->next, Handler(aeNoAmmo, MakeNode(NodeClass::kStandart, nkReloadAmmo), true));
     StandartAction* fireNode = fire.get();
     AppendLink(root, std::move(fire));
@@ -186,7 +181,7 @@ TEST_F(ExecutorEvents, AnEmptyWeaponIsMendedByTheReloadOrStopsTheGraph) {
     // The handler runs its body; the fire orders went with the node's work.
     ASSERT_NE(Top(), nullptr);
     EXPECT_EQ(Top()->kind, nkReloadAmmo);
-    EXPECT_EQ(Kinds(soldier), std::vector<int>{akGraphCommand});
+    EXPECT_EQ(QueuedKinds(soldier), std::vector<ActionKind>{ActionKind::akGraphCommand});
     EXPECT_EQ(gReloads, 1);
 
     Frames(1);
@@ -244,7 +239,7 @@ TEST_F(ExecutorEvents, ASavedRunComesBackWhereItStoodAndGoesOn) {
   // The set-aside work comes back on Resume; the handler ends and the
   // interrupted Sit runs again, then Look around.
   exec->Resume();
-  EXPECT_EQ(Kinds(soldier).back(), akGraphCommand);
+  EXPECT_EQ(QueuedKinds(soldier).back(), ActionKind::akGraphCommand);
   std::vector<int> ran;
   for (int i = 0; i < 6 && ran.size() < 3; ++i) {
     if (Top() && (ran.empty() || ran.back() != Top()->kind)) ran.push_back(Top()->kind);
@@ -310,8 +305,8 @@ TEST_F(ExecutorEvents, SkipInsideAnExceptionHandlerLetsTheInterruptedNodesSucces
     } else {
       // Sit sits again: its pose change waits ahead of its command.
       ASSERT_EQ(Top()->kind, nkSit);
-      ASSERT_FALSE(Kinds(soldier).empty());
-      EXPECT_NE(Kinds(soldier).front(), akGraphCommand);
+      ASSERT_FALSE(QueuedKinds(soldier).empty());
+      EXPECT_NE(QueuedKinds(soldier).front(), ActionKind::akGraphCommand);
       EXPECT_FALSE(exec->SkipRequested());
     }
     EXPECT_EQ(exec->EventsInHand(), 0);
@@ -335,16 +330,16 @@ TEST_F(ExecutorEvents, ASubActionStartsWhenItsPeriodIsUpAtAMatchingAction) {
     FreeActionList(&soldier->m_Queue.Actions);
     LinkList root;
     auto go = MakePaletteNode(nkGo2Point);
-    static_cast<SAGoData&>(*go->sa).recorded.Append(Timed(akHold, 10));
+    static_cast<SAGoData&>(*go->sa).recorded.Append(Timed(ActionKind::akHold, 10));
     auto& cont = static_cast<StandartActionContinuous&>(*go);
     ActionLink& sub = AppendLink(cont.subActions, MakeNode(NodeClass::kStandart, nkLookAround));
     sub.period = c.period;
-    sub.masterActionType = akHold;
+    sub.masterActionType = KindNumber(ActionKind::akHold);
     AppendLink(root, std::move(go));
     exec->SetRoot(std::move(root));
     exec->Start();
     ASSERT_EQ(Top()->kind, nkGo2Point);
-    ASSERT_EQ(Kinds(soldier).front(), akHold);
+    ASSERT_EQ(QueuedKinds(soldier).front(), ActionKind::akHold);
     exec->TickSubActions(2.1f);
     if (c.starts) {
       EXPECT_EQ(exec->RunningSubAction(), &sub);
@@ -385,7 +380,7 @@ TEST_F(ExecutorEvents, AStepCommandFitsSubActionPeriodsToWholeSteps) {
     FreeActionList(&soldier->m_Queue.Actions);
     LinkList root;
     auto go = MakePaletteNode(nkGo2Point);
-    QueuedAction* walk = Timed(akStep, 1);
+    QueuedAction* walk = Timed(ActionKind::akStep, 1);
     walk->Options = asWalkStand;
     walk->Origin = soldier->m_Position;
     walk->Destination = soldier->m_Position + Vec3(1, 0, 0);
@@ -399,9 +394,10 @@ TEST_F(ExecutorEvents, AStepCommandFitsSubActionPeriodsToWholeSteps) {
     AppendLink(root, std::move(go));
     exec->SetRoot(std::move(root));
     exec->Start();
-    ASSERT_EQ(Kinds(soldier), (std::vector<int>{akGraphCommand, akStep, akGraphCommand}));
+    ASSERT_EQ(QueuedKinds(soldier),
+              (std::vector<ActionKind>{ActionKind::akGraphCommand, ActionKind::akStep, ActionKind::akGraphCommand}));
     exec->Tick(0.01f);
-    EXPECT_EQ(Kinds(soldier), (std::vector<int>{akStep, akGraphCommand}));
+    EXPECT_EQ(QueuedKinds(soldier), (std::vector<ActionKind>{ActionKind::akStep, ActionKind::akGraphCommand}));
     EXPECT_NEAR(sub.period, c.steps * step, 1e-4f);
     EXPECT_EQ(static_cast<SAFireData&>(*sub.action->sa).actionType, 0);
   }
@@ -419,11 +415,11 @@ TEST_F(ExecutorEvents, AskingWhetherAGrenadeCanBeTakenLeavesTheRunningNodesWorkA
   AppendLink(exec->globalHandlers, Handler(aeGrenadeDown, MakeNode(NodeClass::kStandart, nkTakeDropGrenade), false));
   soldier->CurrentPose = 2;
   exec->Start();
-  const std::vector<int> work = Kinds(soldier);
-  ASSERT_EQ(work.back(), akGraphCommand);
+  const std::vector<ActionKind> work = QueuedKinds(soldier);
+  ASSERT_EQ(work.back(), ActionKind::akGraphCommand);
   const Vec3 at(2, 0, 2);
   EXPECT_EQ(exec->RaiseEvent(aeGrenadeDown, &at), ecNotHandled);
-  EXPECT_EQ(Kinds(soldier), work);
+  EXPECT_EQ(QueuedKinds(soldier), work);
   // The graph goes on: Sit's command still leads to Look around.
   Frames(2);
   ASSERT_NE(Top(), nullptr);
@@ -440,12 +436,12 @@ TEST_F(ExecutorEvents, AGraphCommandWhoseNodeIsGoneIsDropped) {
   StandartAction* look = Top();
   ASSERT_NE(look, nullptr);
   FreeActionList(&soldier->m_Queue.Actions);
-  QueuedAction* stale = Timed(akGraphCommand, 0);
+  QueuedAction* stale = Timed(ActionKind::akGraphCommand, 0);
   stale->Options = 999999;
   stale->Options1 = 0;
   soldier->m_Queue.Actions = stale;
   exec->Tick(0.05f);
-  EXPECT_TRUE(Kinds(soldier).empty());
+  EXPECT_TRUE(QueuedKinds(soldier).empty());
   EXPECT_EQ(exec->state, 1);
   EXPECT_EQ(Top(), look);
 }
@@ -457,15 +453,15 @@ TEST_F(ExecutorEvents, ElevenGraphCommandsAreCarriedOutInOneTick) {
   exec->Start();
   FreeActionList(&soldier->m_Queue.Actions);
   for (int i = 0; i < 12; ++i) {
-    QueuedAction* mark = Timed(akGraphCommand, 0);
+    QueuedAction* mark = Timed(ActionKind::akGraphCommand, 0);
     mark->Options1 = 2;
     mark->next = soldier->m_Queue.Actions;
     soldier->m_Queue.Actions = mark;
   }
   exec->Tick(0.05f);
-  EXPECT_EQ(Kinds(soldier), std::vector<int>{akGraphCommand});
+  EXPECT_EQ(QueuedKinds(soldier), std::vector<ActionKind>{ActionKind::akGraphCommand});
   exec->Tick(0.05f);
-  EXPECT_TRUE(Kinds(soldier).empty());
+  EXPECT_TRUE(QueuedKinds(soldier).empty());
 }
 
 TEST_F(ExecutorEvents, LightAtTheThresholdIsNotTooLight) {

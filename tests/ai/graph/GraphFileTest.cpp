@@ -53,7 +53,7 @@ std::set<int> AUIDs(const LinkList& list) {
 }
 
 QueuedAction* RecordedStep(float x) {
-  QueuedAction* a = NewQueuedAction(akStep);
+  QueuedAction* a = NewQueuedAction(ActionKind::akStep);
   a->Destination = {x, 0, 1};
   return a;
 }

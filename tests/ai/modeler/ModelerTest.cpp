@@ -577,7 +577,7 @@ TEST_F(Modeler, ANodeForetellsWhereAndHowItLeavesTheActor) {
   {
     auto& go = static_cast<SAGoData&>(*walked->sa);
     for (const Vec3& p : {Vec3(2, 0, 1), Vec3(5, 0, 4)}) {
-      QueuedAction* step = NewQueuedAction(akStep);
+      QueuedAction* step = NewQueuedAction(ActionKind::akStep);
       step->Destination = p;
       go.recorded.Append(step);
     }
@@ -596,7 +596,7 @@ TEST_F(Modeler, ANodeForetellsWhereAndHowItLeavesTheActor) {
       {"Stand", MakeNode(NodeClass::kStandart, nkStand), Vec3(7, 0, 7), 2},
       {"Look around", MakePaletteNode(nkLookAround), Vec3(7, 0, 7), 1},
   };
-  QueuedAction* own = NewQueuedAction(akStep);
+  QueuedAction* own = NewQueuedAction(ActionKind::akStep);
   own->Destination = Vec3(-9, 0, -9);
   soldier->m_Queue.Actions = own;
   for (Case& c : cases) {
