@@ -1,4 +1,5 @@
-// The sector view in the game as "./run --level DEMO" starts it: the HUD's
+// The sector view in the game as "./run --level DEMO" starts it: the level's
+// loading bar stands on the map's loading view of the base camp; the HUD's
 // map button opens the map on the base camp's view, with the squad's signs
 // where the camp's map parameters put each man on the level's picture, the
 // dock by its own sign and the exits; a raider squad come in as a patrol
@@ -62,7 +63,7 @@ void CloseTheMap(Game& g) {
 }
 
 // The living raiders (quest side 1007) in the level.
-std::vector<ZMonster*> Raiders() {
+std::vector<ZMonster*> RaidersInTheLevel() {
   std::vector<ZMonster*> found;
   for (int side = 0; side < gMultiPlayer->SideCount(); ++side)
     for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();)
@@ -72,6 +73,25 @@ std::vector<ZMonster*> Raiders() {
 }
 
 const Line kSectorViewLines[] = {
+    // The level's loading stood on the map's loading view: the base camp's
+    // sector view (its dock and exits) behind the bar, with no map opened
+    // and game time left running.
+    {"TheLoadingBarStoodOnTheSectorsView",
+     [](Game& g) {
+       const StratMapScreen* loading = StrategicLoadingBackground();
+       ASSERT_NE(loading, nullptr) << "the level's loading drew no background";
+       EXPECT_EQ(StratMapScreen::instance, nullptr);
+       EXPECT_NE(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       const std::vector<std::string> said = g.Say("dev_sectorview");
+       EXPECT_TRUE(Has(said, "the loading view drew")) << Joined(said);
+       EXPECT_TRUE(Has(said, "place: Dock")) << Joined(said);
+       EXPECT_TRUE(Has(said, "exit")) << Joined(said);
+       // Drawn again now: the base camp with its squad, the map's view untouched.
+       const int view = TheStratMapState().viewMode;
+       DrawStrategicLoadingBackground();
+       EXPECT_EQ(TheStratMapState().viewMode, view);
+       EXPECT_TRUE(Has(g.Say("dev_sectorview"), "OurSquadSign: "));
+     }},
     // Each of the squad where the camp's entry of the map parameters puts
     // him on the picture, the dock by its own sign, one sign per exit, and
     // the level's own picture under them.
@@ -124,12 +144,12 @@ const Line kSectorViewLines[] = {
     // under the cheat in the plain form.
     {"RaidersTheSquadSeesShowInTheirEnemyForm",
      [](Game& g) {
-       const std::vector<ZMonster*> before = Raiders();
+       const std::vector<ZMonster*> before = RaidersInTheLevel();
        const std::vector<std::string> said = g.Say("dev_patrol 1007 7");
        ASSERT_TRUE(Has(said, "came into Base with 7")) << Joined(said);
        QuestNeighbours().SquadMembersHostile(1007);
        std::vector<ZMonster*> patrol;
-       for (ZMonster* r : Raiders())
+       for (ZMonster* r : RaidersInTheLevel())
          if (std::find(before.begin(), before.end(), r) == before.end()) patrol.push_back(r);
        ASSERT_EQ(patrol.size(), 7u);
        // The squad looks around.

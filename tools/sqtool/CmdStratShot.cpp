@@ -34,12 +34,12 @@ constexpr int kWalkOutFrames = 3600;
 constexpr int kLeaveFrame = 1500;
 // The start-up scene settles (the raiders take their places) before the map
 // button is pressed.
-constexpr int kSettleFrames = 120;
+constexpr int kSectorSettleFrames = 120;
 
 // The sector view of the base camp, opened by the HUD's map button.
 int ShootSectorView(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
                     std::ostream& out, std::ostream& err) {
-  RunOffscreenFrames(app, kSettleFrames, kStratStep);
+  RunOffscreenFrames(app, kSectorSettleFrames, kStratStep);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   TheHudHost().OpenStrategicMap();
   RunOffscreenFrames(app, 30, kStratStep);
