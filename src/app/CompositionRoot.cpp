@@ -244,6 +244,8 @@ void DisconnectGame() {
   DisconnectPockets();
   SetGroundCarHooks(nullptr);
   SetStrategicHooks(nullptr);
+  TheLoadingProgress().SetBackground(nullptr);
+  FreeStrategicLoadingBackground();
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);

@@ -382,8 +382,10 @@ void DrawStrategicLoadingBackground() {
 
 const StratMapScreen* StrategicLoadingBackground() { return g_loadingBackground.get(); }
 
+void FreeStrategicLoadingBackground() { g_loadingBackground.reset(); }
+
 void ClearStrategicMapState() {
-  g_loadingBackground.reset();
+  FreeStrategicLoadingBackground();
   FreeStratSquads();
   g_mapState = StratMapState{};
   InfoLinesChanged();

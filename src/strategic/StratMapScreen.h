@@ -193,6 +193,9 @@ void ClearStrategicMapState();
 // drawn once in view mode 3, the sector being left or entered on its
 // sector view.
 void DrawStrategicLoadingBackground();
+// Frees the map kept for it (with the map's state, and when the game's
+// wiring goes: it holds the pictures of the running game).
+void FreeStrategicLoadingBackground();
 // The map kept for it, null before its first use (the developer's view of
 // what the loading bar stood on).
 const StratMapScreen* StrategicLoadingBackground();
