@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestHooks.h"
 #include "strategic/SectorMapData.h"
 #include "strategic/StratMapScreen.h"
@@ -123,8 +124,18 @@ const Line kSectorViewLines[] = {
        }
        EXPECT_GT(members, 0);
        EXPECT_EQ(int(ours.size()), members);
+       // The dock's own sign (placed by the key place pictures, in the
+       // picture's units) stands over the dock as the map parameters map it.
        const std::vector<Mark> places = MarksNamed("place");
-       EXPECT_TRUE(std::any_of(places.begin(), places.end(), [](const Mark& m) { return m.name == "Dock"; }));
+       const auto dock = std::find_if(places.begin(), places.end(), [](const Mark& m) { return m.name == "Dock"; });
+       ASSERT_NE(dock, places.end());
+       ASSERT_NE(KeyPlaceBitmaps::Find("Dock"), nullptr);
+       const KeyPlace* dockPlace = FindKeyPlace("Dock");
+       ASSERT_NE(dockPlace, nullptr);
+       const float du = (frame->sizeX / 2 - dockPlace->center.x + frame->centreX) / frame->sizeX;
+       const float dv = (frame->sizeY / 2 + dockPlace->center.z - frame->centreY) / frame->sizeY;
+       EXPECT_NEAR(dock->at.x, ax + aw * du, 3 * UiScaleX());
+       EXPECT_NEAR(dock->at.y, ay + ah * dv, 3 * UiScaleY());
        int exits = 0;
        for (const auto& z : SectorZonesOf(base->index)) exits += z != nullptr;
        EXPECT_GT(exits, 0);
