@@ -174,7 +174,7 @@ void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, fl
 
 void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
 
-void hud_shell::ResetLoadingScreen() { TheLoadingProgress().Init(); }
+void hud_shell::ResetLoadingScreen() { TheLoadingProgress().Init(gApp && !gApp->m_Windowed); }
 void hud_shell::DrawLoadingScreen(float progress) { TheLoadingProgress().Show(progress); }
 float hud_shell::LoadingScreenProgress() { return TheLoadingProgress().Last(); }
 

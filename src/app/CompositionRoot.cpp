@@ -76,6 +76,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/RecorderPanel.h"
 #include "ui/ItemGrid.h"
@@ -220,10 +221,11 @@ void ConnectGame() {
   ConnectQuests();
   LendQuestConfigKeys();
   // The strategic map (16): its calls into the shell and the saves' actor
-  // store, screen 3.
+  // store, screen 3, and its loading view behind the loading bar.
   SetStrategicHooks(&GameStrategicHooks());
   SetGroundCarHooks(&GameGroundCarHooks());
   ConnectStrategicMap();
+  TheLoadingProgress().SetBackground(&DrawStrategicLoadingBackground);
   // Pockets (12): the containment rules afresh, other machines' moves; what
   // they ask of trade (the doll's money).
   ConnectPockets();
@@ -245,6 +247,8 @@ void DisconnectGame() {
   DisconnectPockets();
   SetGroundCarHooks(nullptr);
   SetStrategicHooks(nullptr);
+  TheLoadingProgress().SetBackground(nullptr);
+  FreeStrategicLoadingBackground();
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);

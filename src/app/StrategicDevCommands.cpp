@@ -1,9 +1,11 @@
 #include "app/StrategicDevCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Monster/actors/ZMonster.h"
 #include "app/DevArgs.h"
@@ -223,9 +225,37 @@ void DevStratLoad(int argc, char** argv) {
   ConsolePrintf("%s: %zu squads read from %s.", argv[0], StratSquads().size(), path.c_str());
 }
 
+// dev_sectorview: what the sector view drew last, sign by sign: the open
+// map's, else the loading bar's background (the sector being left or
+// entered).
+void DevSectorView(int, char** argv) {
+  const StratMapScreen* view = StratMapScreen::instance;
+  const char* which = "the map";
+  if (!view || TheStratMapState().viewMode != 2) {
+    view = StrategicLoadingBackground();
+    which = "the loading view";
+  }
+  if (!view) return ConsolePrintf("%s: no sector view was drawn yet.", argv[0]);
+  ConsolePrintf("%s: %s drew %zu marks.", argv[0], which, view->m_SectorMarks.size());
+  std::vector<std::string> signs;
+  for (const auto& m : view->m_SectorMarks)
+    if (std::find(signs.begin(), signs.end(), m.sign) == signs.end()) signs.push_back(m.sign);
+  for (const std::string& sign : signs) {
+    std::string names;
+    int count = 0;
+    for (const auto& m : view->m_SectorMarks)
+      if (m.sign == sign) {
+        ++count;
+        if (!m.name.empty()) names += (names.empty() ? "" : ", ") + m.name;
+      }
+    ConsolePrintf("  %d %s%s%s", count, sign.c_str(), names.empty() ? "" : ": ", names.c_str());
+  }
+}
+
 }  // namespace
 
 void RegisterStrategicDevCommands(Console& console) {
+  console.RegisterCommand(DevSectorView, "dev_sectorview", true);
   console.RegisterCommand(DevStrat, "dev_strat", true);
   console.RegisterCommand(DevAiSquad, "dev_aisquad", true);
   console.RegisterCommand(DevPatrol, "dev_patrol", true);

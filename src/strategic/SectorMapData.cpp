@@ -136,9 +136,14 @@ bool Read(TextReader& r) {
     r.SkipToken();
     b.y = r.ReadFloat();
     if (r.Failed()) break;
-    if (b.picture.size() > kMaxKeyPlacePicture || !IsSafeDataName(b.picture.c_str(), "Key place picture") ||
-        !std::isfinite(b.x) || !std::isfinite(b.y) || std::abs(b.x) > kMaxSectorMapExtent ||
-        std::abs(b.y) > kMaxSectorMapExtent) {
+    // The name's field holds 99 characters: a longer one is cut there.
+    if (b.picture.size() > kMaxKeyPlacePicture) {
+      LogMessage(5, "%s: the picture name of key place \"%s\" is longer than %zu characters; cut", r.Path().c_str(),
+                 name.c_str(), kMaxKeyPlacePicture);
+      b.picture.resize(kMaxKeyPlacePicture);
+    }
+    if (!IsSafeDataName(b.picture.c_str(), "Key place picture") || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+        std::abs(b.x) > kMaxSectorMapExtent || std::abs(b.y) > kMaxSectorMapExtent) {
       LogMessage(5, "%s: the picture of key place \"%s\" is damaged; it takes the default sign", r.Path().c_str(),
                  name.c_str());
       continue;

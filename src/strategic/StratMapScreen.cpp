@@ -368,7 +368,24 @@ void AddMapNote(int status, const char* const* texts, const int* values) {
   AddQuestDesc(std::move(n));
 }
 
+namespace {
+std::unique_ptr<StratMapScreen> g_loadingBackground;
+}  // namespace
+
+void DrawStrategicLoadingBackground() {
+  if (!g_loadingBackground) {
+    g_loadingBackground = std::make_unique<StratMapScreen>(true);
+    g_loadingBackground->m_Hidden = 0;  // no screen switch shows it
+  }
+  g_loadingBackground->Draw(0);
+}
+
+const StratMapScreen* StrategicLoadingBackground() { return g_loadingBackground.get(); }
+
+void FreeStrategicLoadingBackground() { g_loadingBackground.reset(); }
+
 void ClearStrategicMapState() {
+  FreeStrategicLoadingBackground();
   FreeStratSquads();
   g_mapState = StratMapState{};
   InfoLinesChanged();
@@ -389,8 +406,8 @@ void StopMapTime() {
 
 // ---- the screen ----
 
-StratMapScreen::StratMapScreen() {
-  instance = this;
+StratMapScreen::StratMapScreen(bool loadingBackground) : m_LoadingBackground(loadingBackground) {
+  if (!loadingBackground) instance = this;
   m_ScreenNumber = ScreenId::StrategicMap;
   UiRenderer& r = UiRender();
   auto* back = new Control(0, 0, "NewStratMap\\Background.sqb", nullptr, nullptr);
@@ -478,6 +495,17 @@ StratMapScreen::StratMapScreen() {
   m_MercShadow = r.LoadBmpTexture("NewStratMap\\MercShadow.sqb", "HUD\\");
   m_NoteInfoPanel = r.LoadBmpTexture("NewStratMap\\QuestInfoPanel.sqb", "HUD\\");
 
+  // Behind the loading bar: the play button, the sector view switched on,
+  // no map, no squad panel; game time and the pauses stay as they are.
+  if (loadingBackground) {
+    m_Pause->Hide();
+    m_Play->SetVisible(true);
+    for (int i = 0; i < 4; ++i) SetOn(m_ModeButtons[i], i == 3);
+    m_ModeButtons[3]->SetVisible(true);
+    m_SquadScroller->Hide();
+    m_NotesArea->Hide();
+    return;
+  }
   // Opening the map always stops game time; closing gives back what was.
   UiHooks& h = GetUiHooks();
   m_SavedScale = StrategicNeighbours().GameTimeScale();
@@ -507,6 +535,7 @@ StratMapScreen::StratMapScreen() {
 
 StratMapScreen::~StratMapScreen() {
   if (instance == this) instance = nullptr;
+  if (m_LoadingBackground) return;  // it changed neither the clock nor the pauses
   StrategicNeighbours().SetGameTimeScale(std::min(m_SavedScale, 1.0f));
   UiHooks& h = GetUiHooks();
   h.SetPause((m_SavedPauseBits & kPauseSoft) != 0);
@@ -1157,8 +1186,33 @@ void StratMapScreen::UpdateSquadHints() {
   m_MapArea->SetHint(hint.c_str());
 }
 
+// Mode 3: the controls, the sector view of the current sector (when there
+// is one), the view's title and the date; nothing of the map's running.
+void StratMapScreen::DrawLoadingBackground(float dt) {
+  const int mode = g_mapState.viewMode;
+  g_mapState.viewMode = 3;
+  const bool sector = CurrentSectorInfo() != nullptr;
+  m_ModeButtons[3]->SetVisible(sector);
+  if (IsMultiplayerGame()) {
+    m_Pause->m_Greyed = m_Play->m_Greyed = 1;
+    m_TimeBar->Hide();
+    for (int i = 0; i < 3; ++i) m_ModeButtons[i]->Hide();
+  }
+  Window::Draw(dt);
+  if (sector) DrawSectorView(dt);
+  DrawTextCentred(int(SX(70)), int(SY(24)), int(SX(73)), GetLocalString(132, "Sector"), 0xff000000u,
+                  UiScreenWidth() > 800 ? 6 : 0);
+  if (sector)
+    DrawTextCentred(int(SX(404)), int(SY(521)), int(SX(100)), StrategicNeighbours().GameDateText(), 0xff9ab278u, 5);
+  g_mapState.viewMode = mode;
+}
+
 void StratMapScreen::Draw(float dt) {
   if (m_Hidden) return;
+  if (m_LoadingBackground) {
+    DrawLoadingBackground(dt);
+    return;
+  }
   SyncSquadButtons();
   // While time runs the clock goes at the flowing rate (a flag held leaves it).
   if (g_mapState.timeButtonState == 0 && !IsDraggingFlag()) {

@@ -50,7 +50,7 @@ struct StratMapState {
   int timeButtonState = 0;  // 0 game time runs, 1 stopped
   float timeFlowingRate = 1.0f;
   bool gridFilter = false, schemaFilter = false;
-  int viewMode = 0;                    // 0 map, 1 quest notes, 2 sector
+  int viewMode = 0;                    // 0 map, 1 quest notes, 2 sector, 3 loading background
   std::vector<std::string> infoLines;  // at most 80
   std::vector<MapNote> notes;
 };
@@ -69,7 +69,9 @@ void AddMapNote(int status, const char* const* texts, const int* values);
 
 class StratMapScreen : public Window {
  public:
-  StratMapScreen();
+  // A loading background is a private instance drawn behind the loading
+  // bar: it never becomes `instance` and leaves game time alone.
+  explicit StratMapScreen(bool loadingBackground = false);
   ~StratMapScreen() override;
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
@@ -84,7 +86,8 @@ class StratMapScreen : public Window {
   // when it lies off the map or on impassable ground (local 136).
   bool AddWayPointAt(float x, float z);
   void SelectSquad(StratSquad* squad);
-  // 0 map, 1 quest notes, 2 sector view.
+  // 0 map, 1 quest notes, 2 sector view (3, the loading background, is
+  // only a loading background's).
   void SetMode(int mode);
 
   // The squad panel's buttons of one squad.
@@ -150,6 +153,8 @@ class StratMapScreen : public Window {
   void DrawSquadPanel();
   void DrawNotes();
   void DrawSectorView(float dt);
+  void DrawLoadingBackground(float dt);
+  bool m_LoadingBackground = false;
   void UpdateSquadHints();
   void UpdateSquadScroller();
   void DrawInfoFrame(float dt);
@@ -181,7 +186,18 @@ class StratMapScreen : public Window {
 // The pause button's work, with or without the screen (the squads' tick
 // stops time when a route ends).
 void StopMapTime();
-// The strategic map's state for a new game: squads, info lines, notes, time.
+// The strategic map's state for a new game: squads, info lines, notes, time
+// (and the loading background, made again on its next use).
 void ClearStrategicMapState();
+// The loading bar's background: the map kept for it (made on first use)
+// drawn once in view mode 3, the sector being left or entered on its
+// sector view.
+void DrawStrategicLoadingBackground();
+// Frees the map kept for it (with the map's state, and when the game's
+// wiring goes: it holds the pictures of the running game).
+void FreeStrategicLoadingBackground();
+// The map kept for it, null before its first use (the developer's view of
+// what the loading bar stood on).
+const StratMapScreen* StrategicLoadingBackground();
 // Registers screen 3.
 void ConnectStrategicMap();

@@ -1,8 +1,10 @@
 // The strategic sides' readers: the first byte picks the order coefficients
 // ("WorldINI\OrderCoef.ini"), the manager's sides ("WorldINI\AIMan.ini"; the
 // side files it names are not there), a side's own file over a small world,
-// the actor names of a patrol file, a portrait set ("Ini\ActorsBase.ini")
-// or the squad links of a saved level; the rest is the file.
+// the actor names of a patrol file, a portrait set ("Ini\ActorsBase.ini"),
+// the squad links of a saved level, where levels lie on their pictures
+// ("INI\SectorMapParams") or the key places' pictures ("INI\KeyPlaceBitmaps");
+// the rest is the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "core/TextReader.h"
 #include "quest/KeyPlaces.h"
+#include "strategic/SectorMapData.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
@@ -20,8 +23,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The seeds start with a digit: '0' coefficients, '1' sides, '2' a side
-  // file, '3' patrol names, '4' portraits, '5' squad links.
-  const int which = data[0] % 6;
+  // file, '3' patrol names, '4' portraits, '5' squad links, '6' map
+  // parameters, '7' key place pictures.
+  const int which = data[0] % 8;
   TextReader r(data + 1, size - 1, false);
   if (which == 0) {
     ReadOrderCoefs(r);
@@ -55,6 +59,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& l : SquadLinks())
       if (l->SideID < 1 || l->SideID >= kSideSlots || l->SquadID < 0) __builtin_trap();
     FreeSquadLinks();
+  } else if (which == 7) {
+    KeyPlaceBitmaps::Read(r);
+    if (const KeyPlaceBitmap* b = KeyPlaceBitmaps::Find("Dock"))
+      if (b->picture.size() > 99 || !std::isfinite(b->x) || !std::isfinite(b->y)) __builtin_trap();
+    KeyPlaceBitmaps::Free();
+  } else if (which == 6) {
+    CreateStrategicWorld();
+    const std::string small =
+        "PointMapBMP \"\" PathWeightsGraph \"\" Town Sector Name \"Base\" Pack \"DEMO\" Visible 1 "
+        "Sector Name \"Ford\" Pack \"FIELD\" Visible 1 Sector Name \"Rocks\" Pack \"FIELD\" Visible 1";
+    TextReader w(small.data(), small.size(), false);
+    TheStrategicWorld()->ReadWorld(w);
+    SectorMapParams::Read(r);
+    // Every entry names a sector and has a size; its mapping stays finite.
+    for (const SectorMapEntry& e : SectorMapParams::Entries()) {
+      if (!TheStrategicWorld()->Sector(e.sector) || !(e.sizeX > 0) || !(e.sizeY > 0)) __builtin_trap();
+      SectorMapParams::SelectSector(e.sector);
+      const Point2 f = SectorMapParams::WorldToMap({1, 2, 3}, 30);
+      if (!std::isfinite(f.x) || !std::isfinite(f.y)) __builtin_trap();
+    }
+    SectorMapParams::Free();
+    FreeStrategicWorld();
   } else {
     CreateStrategicWorld();
     const std::string small =

@@ -1,7 +1,8 @@
 // The sector view's data: where a level lies on its picture (the newest
 // entry of a sector counts, entries of no sector or of no size are dropped,
 // x runs mirrored) and the key places' own signs (a later name shadows an
-// earlier one; an unsafe picture name leaves the default sign).
+// earlier one; an unsafe picture name leaves the default sign, a long one is
+// cut at 99 characters).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,7 +112,7 @@ TEST_F(SectorMapData, AParamsFileWithoutEndIsRefusedButKeepsWhatItRead) {
   EXPECT_TRUE(SectorMapParams::Entries().empty());
 }
 
-TEST_F(SectorMapData, KeyPlaceSignsLaterNamesShadowAndUnsafePicturesAreLeftOut) {
+TEST_F(SectorMapData, KeyPlaceSignsLaterNamesShadowUnsafePicturesAreLeftOutLongOnesCut) {
   ASSERT_TRUE(
       ReadBitmaps("\"Dock\" \"BMP\\HUD\\a.sqb\" x 1 y 2\n"
                   "\"Gate\" \"..\\..\\etc\\passwd\" x 3 y 4\n"
@@ -126,7 +127,11 @@ TEST_F(SectorMapData, KeyPlaceSignsLaterNamesShadowAndUnsafePicturesAreLeftOut) 
   EXPECT_EQ(dock->x, 5.0f);
   EXPECT_EQ(dock->y, 6.0f);
   EXPECT_EQ(KeyPlaceBitmaps::Find("Gate"), nullptr);
-  EXPECT_EQ(KeyPlaceBitmaps::Find("Hut"), nullptr);
+  // A picture name longer than its field is cut at 99 characters.
+  const KeyPlaceBitmap* hut = KeyPlaceBitmaps::Find("Hut");
+  ASSERT_NE(hut, nullptr);
+  EXPECT_EQ(hut->picture, std::string(99, 'a'));
+  EXPECT_EQ(hut->x, 7.0f);
   EXPECT_EQ(KeyPlaceBitmaps::Find("dock"), nullptr);  // names keep their case
   EXPECT_EQ(KeyPlaceBitmaps::Find(nullptr), nullptr);
   // An empty name ends the list.

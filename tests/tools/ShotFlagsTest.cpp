@@ -65,6 +65,7 @@ TEST(ShotFlags, EachShotCommandRefusesABadLineBeforeTheGameStarts) {
   } cases[] = {
       {sqtool::CmdStratShot, {"stratshot", "game", "out.png", "800"}, "usage"},
       {sqtool::CmdStratShot, {"stratshot", "game", "out.png", "--travel"}, "usage"},
+      {sqtool::CmdStratShot, {"stratshot", "game", "out.png", "--view", "quests"}, "usage"},
       {sqtool::CmdTradeShot, {"tradeshot", "game"}, "usage"},
       {sqtool::CmdTradeShot, {"tradeshot", "game", "out.png", "--exec", "x", "800"}, "usage"},
       {sqtool::CmdModelerShot, {"modelershot", "game", "out.png", "800", "600"}, "usage"},

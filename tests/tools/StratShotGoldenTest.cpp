@@ -2,7 +2,10 @@
 // a golden picture: the demo's squad out of Base by the gate (south of it),
 // with a flag at the Outpost and the route there, time stopped. The shot
 // starts the game in a process of its own (the built sqtool), as the HUD's
-// goldens do.
+// goldens do. The sector view of the base camp, opened by the HUD's map
+// button: the level's picture painted from above, the squad by the gate, the
+// named people of the camp by their sign, the dock by its own sign and the
+// exits.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +27,17 @@ TEST(StratShotGoldenTest, TheSquadSouthOfBaseWithAFlagAtTheOutpost) {
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
   EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "stratshot_travel_800", image, 8, 400), "");
+}
+
+TEST(StratShotGoldenTest, TheBaseCampsSectorView) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "strat_sector.png";
+  std::filesystem::remove(out);
+  ASSERT_EQ(tooltest::RunSqtoolProcess({"stratshot", folder.game.string(), out.string(), "--view", "sector"}), 0);
+  sqtest::RgbImage image;
+  ASSERT_TRUE(sqtest::ReadPng(out, &image));
+  EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "stratshot_sector_800", image, 8, 400), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "demo/GenLevels.h"
 #include "demo/GenQuests.h"
+#include "demo/LevelPictures.h"
 #include "demo/LevelTextures.h"
 #include "demo/SkyPictures.h"
 #include "demo/Soldier.h"
@@ -15,7 +16,7 @@ namespace {
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
     GenerateLevels,        AddSkyPictures, AddLevelTextures,   AddSoldierTargets,
-    AddStaticModelTargets, GenerateQuests, AddWorldMapTargets,
+    AddStaticModelTargets, GenerateQuests, AddWorldMapTargets, AddLevelPictureTargets,
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 // squad walks into the gate's zone and leaves by it as the leave button
 // does, and the map opens with time stopped; with
 // --travel the squad gets a flag at that sector and its route is drawn.
+// "--view sector": the squad stays in the base camp (the demo's start-up
+// scene) and the HUD's map button opens the map on the sector's view.
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -19,6 +21,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
@@ -29,25 +32,49 @@ constexpr float kStratStep = 1.0f / 60;
 // stand in the gate's zone after 25 s.
 constexpr int kWalkOutFrames = 3600;
 constexpr int kLeaveFrame = 1500;
+// The start-up scene settles (the raiders take their places) before the map
+// button is pressed.
+constexpr int kSectorSettleFrames = 120;
+
+// The sector view of the base camp, opened by the HUD's map button.
+int ShootSectorView(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
+                    std::ostream& out, std::ostream& err) {
+  RunOffscreenFrames(app, kSectorSettleFrames, kStratStep);
+  if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  TheHudHost().OpenStrategicMap();
+  RunOffscreenFrames(app, 30, kStratStep);
+  if (ScreenManager::OpenScreen() != ScreenId::StrategicMap || !StratMapScreen::instance ||
+      TheStratMapState().viewMode != 2) {
+    err << "stratshot: the map button did not open the sector view\n";
+    return 1;
+  }
+  return session.Capture("stratshot", width, height, outPath, out, err);
+}
 
 }  // namespace
 
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]\n"
+      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector]\n"
       "  the strategic map after the demo's squad walked out of Base (seed 1 unless given), time stopped;\n"
-      "  SECTOR (a Name of the world file) gets the squad's flag and its route\n";
+      "  SECTOR (a Name of the world file) gets the squad's flag and its route;\n"
+      "  --view sector: the base camp's sector view, opened by the HUD's map button\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
   }
   ShotFlags given;
-  if (!given.Parse(args, 3, {{"--travel", 1}, {"--seed", 1}}, 2) || given.Bare().size() == 1) {
+  if (!given.Parse(args, 3, {{"--travel", 1}, {"--seed", 1}, {"--view", 1}}, 2) || given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
-  const std::vector<std::string> options{
-      "--level", "DEMO", "--time", "12:00", "--seed", given.Value("--seed", "1"), "--exec", "Demo\\Travel"};
+  const std::string view = given.Value("--view", "map");
+  if (view != "map" && view != "sector") {
+    err << usage;
+    return 2;
+  }
+  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", given.Value("--seed", "1")};
+  if (view == "map") options.insert(options.end(), {"--exec", "Demo\\Travel"});
   const std::string travel = given.Value("--travel");
   Args sized = {args[0], args[1], args[2]};
   sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
@@ -58,6 +85,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   int rc = 0;
   GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
   if (!app) return rc;
+  if (view == "sector") return ShootSectorView(session, app, width, height, outPath, out, err);
   // The six walk into the gate's zone; then the leave button's work.
   for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30) {
     RunOffscreenFrames(app, 30, kStratStep);

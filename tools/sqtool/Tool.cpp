@@ -70,7 +70,8 @@ const Command kCommands[] = {
     {"tradeshot", CmdTradeShot,
      "tradeshot GAMEDIR OUT.png [W H] [--exec FILE]  the trade screen on the quartermaster's stores, off-screen"},
     {"stratshot", CmdStratShot,
-     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]  the strategic map after the demo's walk out"},
+     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector]  the strategic map after the "
+     "demo's walk out, or the base camp's sector view"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
      "T]  a front-end screen, off-screen"},

@@ -47,7 +47,8 @@ LoadingProgress& TheLoadingProgress() {
   return p;
 }
 
-void LoadingProgress::Init() {
+void LoadingProgress::Init(bool fullScreen) {
+  m_FullScreen = fullScreen;
   m_Last = 0;
   m_Frame = 0;
 }
@@ -56,6 +57,9 @@ void LoadingProgress::Show(float p) {
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
   m_Last = p;
+  // A window keeps what was drawn at 0 under the bar; a full screen draws
+  // the background again under every step.
+  if (m_Background && (p == 0 || (m_FullScreen && p > 0 && p <= 1))) m_Background();
   if (p > 1) {
     Show(1.0f);
     m_Last = p;

@@ -11,14 +11,20 @@ Texture* HudPicture(const char* name);
 void LoadHudPictures();
 
 // The level-loading bar: fills upwards with the progress; beyond 1 the
-// "entering" picture cycles through its four frames.
+// "entering" picture cycles through its four frames. Its background (the
+// strategic map's loading view, a layer above this one) is drawn at 0 and,
+// on a full screen, under every step of the bar.
 class LoadingProgress {
  public:
-  void Init();
+  // Filled at the composition root.
+  void SetBackground(void (*draw)()) { m_Background = draw; }
+  void Init(bool fullScreen = false);
   void Show(float p);
   float Last() const { return m_Last; }
 
  private:
+  void (*m_Background)() = nullptr;
+  bool m_FullScreen = false;
   float m_Last = 0;
   int m_Frame = 0;
 };
