@@ -4,12 +4,14 @@
 // toward the river crossing while the map's time runs (the demo's squad
 // out on the road south of Base), and stands still while it is paused. The lines run in
 // order on one game.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
@@ -119,5 +121,50 @@ const Line kStrategicAiLines[] = {
 };
 
 SQ_E2E_LINES(StrategicAiLines, kStrategicAiLines, "--level", "DEMO");
+
+// The sides in a save: a game of its own (the suite starts one per table).
+void DropSidesSave() {
+  for (const char* ext : {".sav", ".dsc", ".qst"})
+    std::filesystem::remove(plat::fs::Resolve(std::string("Saves\\e2e_sides") + ext));
+  plat::fs::InvalidateCache();
+}
+
+const Line kSidesSaveLines[] = {
+    // The raiders took the Outpost and sent a squad out; a save and a load
+    // later the Outpost is still theirs and the same squad walks on under
+    // its order (the side files only start a campaign).
+    {"ACapturedSectorAndTheSquadsOnTheRoadSurviveALoad",
+     [](Game& g) {
+       DropSidesSave();
+       QuestHooks& q = QuestNeighbours();
+       q.SetSectorOwner("Outpost", 1007);
+       ASSERT_EQ(q.SectorOwner("Outpost"), 1007);
+       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       const AISquad* raiders = RaiderSquad();
+       ASSERT_NE(raiders, nullptr);
+       const int code = raiders->Code();
+       const std::string before = Joined(g.Say("dev_strat"));
+       const std::vector<std::string> said = g.Say("DoSave e2e_sides");
+       ASSERT_TRUE(plat::fs::IsFile("Saves\\e2e_sides.sav")) << Joined(said);
+       // The game moves on: the Outpost back to the garrison, the squad gone.
+       q.SetSectorOwner("Outpost", 1005);
+       GetSideByCode(1007)->squads.front()->destroyed = true;
+       GetSideByCode(1007)->Cleanup();
+       ASSERT_EQ(FindAISquad(code), nullptr);
+       ASSERT_TRUE(Has(g.Say("LoadSave e2e_sides"), "loading"));
+       g.Frames(3);
+       EXPECT_EQ(q.SectorOwner("Outpost"), 1007);
+       raiders = FindAISquad(code);
+       ASSERT_NE(raiders, nullptr) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(raiders->strength, 7);
+       ASSERT_NE(raiders->order, nullptr);
+       EXPECT_TRUE(raiders->order->quest);
+       EXPECT_STREQ(raiders->order->GetName(), "Patrol");
+       EXPECT_EQ(Joined(g.Say("dev_strat")), before);
+       Unpause(g);
+       DropSidesSave();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(SidesSave, StrategicAiLines, ::testing::ValuesIn(kSidesSaveLines), ::e2e::LineName);
 
 }  // namespace

@@ -74,6 +74,8 @@ class PatrolOrder final : public AIOrder {
   float Priority(int n) const override { return BasePriority(n) * patrolProgress / 3.0f; }
   float Score(const AISquad& s) const override { return Distance(s) >= 60.0f ? AIOrder::Score(s) : 0; }
   void AddProgress(float dt) override { patrolProgress = std::min(3.0f, patrolProgress + dt); }
+  float KindState() const override { return patrolProgress; }
+  void SetKindState(float v) override { patrolProgress = std::clamp(v, 0.0f, 3.0f); }
   void OnArrived(AISquad& s) override {
     s.sector = targetSector;
     patrolProgress = 0;

@@ -38,6 +38,10 @@ class AIOrder {
   virtual Point2 GetTarget() const;
   virtual const char* GetName() const = 0;
   virtual float Distance(const AISquad& s) const;
+  // What a kind keeps beyond the common fields (a patrol's readiness), for
+  // the save.
+  virtual float KindState() const { return 0; }
+  virtual void SetKindState(float) {}
 
   // A mercenary of an assigned squad fell; a quest order runs out of
   // losses and is cancelled.
