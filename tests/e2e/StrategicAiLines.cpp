@@ -9,19 +9,24 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "inventory/pockets/PocketSet.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
+#include "quest/QuestState.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/TableList.h"
 #include "world/SectorZones.h"
 
 namespace {
@@ -166,5 +171,78 @@ const Line kSidesSaveLines[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(SidesSave, StrategicAiLines, ::testing::ValuesIn(kSidesSaveLines), ::e2e::LineName);
+
+}  // namespace
+
+namespace {
+
+// The personal info screen: a game of its own.
+const Line kPersInfoLines[] = {
+    // Screen 4 opens on the main character; another's panel selects him
+    // once (the scripts are asked for his contract once); the wheel over
+    // the model turns the zoom within its range; the inventory button
+    // switches the layout of a man in this sector; closing forgets the
+    // selection.
+    {"ThePersonalInfoScreenShowsTheSquadStartingWithHale",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(2);
+       PersInfoScreen* s = PersInfoScreen::instance;
+       ASSERT_NE(s, nullptr);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
+       const CharacterEntry* hale = FindCharacterByGUMID(s->ShownCharacter());
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(hale->actor, nullptr);
+       EXPECT_STREQ(hale->actor->Name, "Hale");
+       ASSERT_GE(s->m_Panels.size(), 2u);
+       EXPECT_EQ(s->m_Panels.front().gumid, hale->GUMID);
+       EXPECT_NE(s->m_Preview, nullptr) << "Hale turns in the model view";
+       EXPECT_EQ(s->m_ContractAsks, 1);
+       // The scripts supplied nothing: the main character's own line.
+       EXPECT_EQ(TheQuestFlags().contract[3], -1);
+       // Another's panel.
+       const PersInfoScreen::Panel other = s->m_Panels[1];
+       Control* area = other.area;
+       area->m_OnPress(area);
+       area->m_OnRelease(area);
+       g.Frames(1);
+       EXPECT_EQ(s->ShownCharacter(), other.gumid);
+       EXPECT_EQ(s->m_ContractAsks, 2);
+       area->m_OnPress(area);
+       area->m_OnRelease(area);
+       g.Frames(1);
+       EXPECT_EQ(s->m_ContractAsks, 2) << "the same one again changes nothing";
+       // The wheel over the model view.
+       MoveMouse(s->m_ModelView->m_X + s->m_ModelView->m_Width / 2, s->m_ModelView->m_Y + s->m_ModelView->m_Height / 2);
+       g.Frames(1);
+       s->OnWheel(-20);
+       EXPECT_FLOAT_EQ(s->m_Zoom, 0.5f);
+       s->OnWheel(30);
+       EXPECT_FLOAT_EQ(s->m_Zoom, 1.4f);
+       // The inventory button of a man in this sector switches his layout.
+       const CharacterEntry* e = FindCharacterByGUMID(other.gumid);
+       ASSERT_TRUE(e && e->actor && e->actor->Inventory);
+       const bool alt = e->actor->Inventory->m_AltLayout;
+       other.inventory->m_OnPress(other.inventory);
+       other.inventory->m_OnRelease(other.inventory);
+       g.Frames(1);
+       EXPECT_NE(e->actor->Inventory->m_AltLayout, alt);
+       // A table's cell speaks its hint.
+       const std::string hints = [&] {
+         std::string all;
+         for (const auto* t : {s->m_SkillsOne.get(), s->m_Stats.get()})
+           if (const char* h = s->TableHintAt(t->m_X + t->m_Width - 1, t->m_Y + 2)) all += std::string(h) + "|";
+         return all;
+       }();
+       EXPECT_NE(hints.find("Value: "), std::string::npos) << hints;
+       EXPECT_NE(hints.find("Hits: "), std::string::npos) << hints;
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_NE(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
+       EXPECT_EQ(PersInfoSelected(), -1);
+       EXPECT_EQ(PersInfoScreen::instance, nullptr);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(PersInfo, StrategicAiLines, ::testing::ValuesIn(kPersInfoLines), ::e2e::LineName);
 
 }  // namespace
