@@ -4,6 +4,8 @@
 // squad walks into the gate's zone and leaves by it as the leave button
 // does, and the map opens with time stopped; with
 // --travel the squad gets a flag at that sector and its route is drawn.
+// "--view persinfo": the squad stays in the base camp and screen 4 opens
+// on its main character, turned a little after a second.
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -19,6 +21,7 @@
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
@@ -29,25 +32,49 @@ constexpr float kStratStep = 1.0f / 60;
 // stand in the gate's zone after 25 s.
 constexpr int kWalkOutFrames = 3600;
 constexpr int kLeaveFrame = 1500;
+// The start-up scene settles before the screen opens; the model turns a
+// second before the shot.
+constexpr int kSettleFrames = 120;
+constexpr int kTurnFrames = 60;
+
+// Screen 4 on the main character, as "dev_screen 4" opens it.
+int ShootPersInfo(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
+                  std::ostream& out, std::ostream& err) {
+  RunOffscreenFrames(app, kSettleFrames, kStratStep);
+  if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  ScreenManager::Open(ScreenId::PersonalInfo);
+  RunOffscreenFrames(app, kTurnFrames, kStratStep);
+  if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo || !PersInfoScreen::instance) {
+    err << "stratshot: the personal info screen did not open\n";
+    return 1;
+  }
+  return session.Capture("stratshot", width, height, outPath, out, err);
+}
 
 }  // namespace
 
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]\n"
+      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|persinfo]\n"
       "  the strategic map after the demo's squad walked out of Base (seed 1 unless given), time stopped;\n"
-      "  SECTOR (a Name of the world file) gets the squad's flag and its route\n";
+      "  SECTOR (a Name of the world file) gets the squad's flag and its route;\n"
+      "  --view persinfo: the personal info screen of the squad's main character in Base\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
   }
   ShotFlags given;
-  if (!given.Parse(args, 3, {{"--travel", 1}, {"--seed", 1}}, 2) || given.Bare().size() == 1) {
+  if (!given.Parse(args, 3, {{"--travel", 1}, {"--seed", 1}, {"--view", 1}}, 2) || given.Bare().size() == 1) {
     err << usage;
     return 2;
   }
-  const std::vector<std::string> options{
-      "--level", "DEMO", "--time", "12:00", "--seed", given.Value("--seed", "1"), "--exec", "Demo\\Travel"};
+  const std::string view = given.Value("--view", "map");
+  if (view != "map" && view != "persinfo") {
+    err << usage;
+    return 2;
+  }
+  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", given.Value("--seed", "1")};
+  if (view == "map") options.insert(options.end(), {"--exec", "Demo\\Travel"});
   const std::string travel = given.Value("--travel");
   Args sized = {args[0], args[1], args[2]};
   sized.insert(sized.end(), given.Bare().begin(), given.Bare().end());
@@ -58,6 +85,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   int rc = 0;
   GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
   if (!app) return rc;
+  if (view == "persinfo") return ShootPersInfo(session, app, width, height, outPath, out, err);
   // The six walk into the gate's zone; then the leave button's work.
   for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30) {
     RunOffscreenFrames(app, 30, kStratStep);
