@@ -11,16 +11,19 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketSet.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
+#include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/SquadLinks.h"
 #include "strategic/screens/PersInfoScreen.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
@@ -244,5 +247,104 @@ const Line kPersInfoLines[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(PersInfo, StrategicAiLines, ::testing::ValuesIn(kPersInfoLines), ::e2e::LineName);
+
+}  // namespace
+
+namespace {
+
+// The level's living actors of the strategic squad of that code, in side order.
+std::vector<ZMonster*> SquadInTheLevel(int code) {
+  std::vector<ZMonster*> out;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    for (SafeListNode* n = gMultiPlayer->Side(s)->m_Members.Head(); n; n = n->next)
+      if (ZMonster* a = AsActor(static_cast<WorldObject*>(n->value)); a && !a->IsDead())
+        if (const SquadLink* l = FindSquadLinkByActor(a); l && l->SideID * 1000 + l->SquadID == code) out.push_back(a);
+  return out;
+}
+
+std::vector<std::string> g_chaseBoxes;
+int AnswerChase(const std::string& text, int) {
+  g_chaseBoxes.push_back(text);
+  return mbNo;  // "enter the sector?" no; an OK box takes any answer
+}
+
+// The chase: a game of its own.
+const Line kChaseLines[] = {
+    // The raiders' scene: the squad walks out of Base and north up the
+    // road; the raiders see it, give chase and catch it in the open. The
+    // fight is in FIELD with the seven, their commander first; each one
+    // killed costs their squad on the map one, the last ends it.
+    {"TheRaidersChaseTheSquadIntoTheFieldAndDieThere",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       const AISquad* raiders = RaiderSquad();
+       ASSERT_NE(raiders, nullptr);
+       const int code = raiders->Code();
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       const SectorZone* gate = FindSectorZone({0, 0, -30}, base->index);
+       ASSERT_NE(gate, nullptr);
+       int i = 0;
+       for (auto& s : StratSquads())
+         for (CharacterEntry* e : s->members)
+           if (e->actor) {
+             e->actor->m_Position = gate->Centre() + Vec3(float(i % 3) - 1.0f, 0, float(i / 3) - 0.5f);
+             ++i;
+           }
+       ASSERT_TRUE(Has(g.Say("dev_leave"), "dev_leave:"));
+       g.Seconds(9);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       g_chaseBoxes.clear();
+       SetStratQuestion(&AnswerChase);
+       // Time runs with the squad standing until the raiders are on the road.
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       ASSERT_TRUE(map->ClickPlay()) << Joined(g_chaseBoxes);
+       const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
+       for (int f = 0; f < 3000 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 25; ++f) g.Frames(1);
+       ASSERT_NE(raiders, nullptr);
+       // The level's sides went with it, and the quest sides' relations
+       // with them: hostile again, as a script on the map would have them.
+       EXPECT_EQ(GetQuestSideRelation(1007, 1001), 2);
+       g.Say("glb_relation 1007 1001");
+       ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
+       // North toward the Outpost, up the road the raiders come down.
+       ASSERT_TRUE(Has(g.Say("dev_travel Outpost"), "goes to"));
+       bool chased = false;
+       std::string trace;
+       for (int f = 0; f < 20000 && ScreenManager::OpenScreen() == ScreenId::StrategicMap; ++f) {
+         g.Frames(1);
+         const AISquad* q = FindAISquad(code);
+         if (q && q->order && q->order->type == otChase) chased = true;
+         // Where the raiders and the squad stood, north to south, for a failure.
+         if (f % 50 == 0 && q && !StratSquads().empty())
+           trace += std::to_string(int(q->pos.y)) + "/" + std::to_string(int(StratSquads().front()->Pos.y)) + " ";
+       }
+       trace += Joined(g.Say("dev_strat"));
+       SetStratQuestion(nullptr);
+       EXPECT_TRUE(chased) << trace;
+       EXPECT_TRUE(Has(g_chaseBoxes, "ambushed on the road")) << Joined(g_chaseBoxes);
+       g.Seconds(3);
+       const SectorInfo* field = CurrentSectorInfo();
+       ASSERT_NE(field, nullptr) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(field->Pack, "FIELD");
+       const std::vector<ZMonster*> patrol = SquadInTheLevel(code);
+       ASSERT_EQ(patrol.size(), 7u) << Joined(g.Say("dev_strat"));
+       EXPECT_STREQ(patrol.front()->Name, "Commander");
+       // Each death costs the squad one; the last ends it.
+       for (std::size_t k = 0; k < patrol.size(); ++k) {
+         patrol[k]->Kill();
+         g.Frames(2);
+         const AISquad* q = FindAISquad(code);
+         if (k + 1 < patrol.size()) {
+           ASSERT_NE(q, nullptr);
+           EXPECT_EQ(q->strength, int(patrol.size() - k - 1));
+         } else {
+           EXPECT_TRUE(!q || q->destroyed) << Joined(g.Say("dev_strat"));
+         }
+       }
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Chase, StrategicAiLines, ::testing::ValuesIn(kChaseLines), ::e2e::LineName);
 
 }  // namespace
