@@ -23,6 +23,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/FacePortraits.h"
 #include "strategic/ai/SquadLinks.h"
 #include "strategic/screens/PersInfoScreen.h"
 #include "tactical/hud/MainHud.h"
@@ -331,6 +332,11 @@ const Line kChaseLines[] = {
        const std::vector<ZMonster*> patrol = SquadInTheLevel(code);
        ASSERT_EQ(patrol.size(), 7u) << Joined(g.Say("dev_strat"));
        EXPECT_STREQ(patrol.front()->Name, "Commander");
+       // Their faces come from the six of the portrait set, pictures and all.
+       ASSERT_EQ(PatrolPortraits().Count(), 6);
+       for (const FacePortraitSet::Entry& e : PatrolPortraits().entries)
+         EXPECT_TRUE(e.face && e.disabled && e.large) << e.model;
+       for (const ZMonster* a : patrol) EXPECT_NE(a->m_Portraits.Face, nullptr) << a->Name;
        // Each death costs the squad one; the last ends it.
        for (std::size_t k = 0; k < patrol.size(); ++k) {
          patrol[k]->Kill();
