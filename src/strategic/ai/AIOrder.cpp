@@ -98,12 +98,14 @@ class RestOrder final : public AIOrder {
   }
 };
 
-// Chase and Retreat: progress runs while the target lives; an order nobody
-// follows or whose target is gone is over.
+// Chase and Retreat: progress runs while the target lives; an order whose
+// target is gone is over, and so is one nobody follows once no contact
+// renews it (else each contact would make it anew and re-plan the side).
 void SquadTargetProgress(AIOrder& o, float dt) {
   const AISquad* t = o.TargetSquad();
   if (t && !t->destroyed) o.progress += dt;
-  if (!t || t->destroyed || o.assigned <= 0) o.finished = true;
+  if (!t || t->destroyed || (o.assigned <= 0 && !o.renewed)) o.finished = true;
+  o.renewed = false;
 }
 
 class ChaseOrder final : public AIOrder {

@@ -61,6 +61,8 @@ class AIOrder {
   int assigned = 0;
   std::vector<int> joined;
   bool finished = false;
+  // A contact asked for this Chase or Retreat since its last progress.
+  bool renewed = false;
   AISide* side = nullptr;
   float progress = 0;
   float fatigueRate = 0, routeFactor = 0.7f;
