@@ -243,8 +243,14 @@ const Line kPersInfoLines[] = {
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);
        EXPECT_NE(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
-       EXPECT_EQ(PersInfoSelected(), -1);
        EXPECT_EQ(PersInfoScreen::instance, nullptr);
+       // Closing forgot the selection: the next opening starts with Hale.
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(1);
+       ASSERT_NE(PersInfoScreen::instance, nullptr);
+       EXPECT_EQ(PersInfoScreen::instance->ShownCharacter(), hale->GUMID);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
      }},
 };
 INSTANTIATE_TEST_SUITE_P(PersInfo, StrategicAiLines, ::testing::ValuesIn(kPersInfoLines), ::e2e::LineName);

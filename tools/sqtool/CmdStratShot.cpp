@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "console/Console.h"
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
 #include "sqtool/ShotFlags.h"
+#include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
@@ -34,20 +36,23 @@ constexpr int kWalkOutFrames = 3600;
 constexpr int kLeaveFrame = 1500;
 // The start-up scene settles before the screen opens; the model turns a
 // second before the shot.
-constexpr int kSettleFrames = 120;
-constexpr int kTurnFrames = 60;
+constexpr int kPersInfoSettleFrames = 120;
+constexpr int kPersInfoTurnFrames = 60;
 
 // Screen 4 on the main character, as "dev_screen 4" opens it.
 int ShootPersInfo(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
                   std::ostream& out, std::ostream& err) {
-  RunOffscreenFrames(app, kSettleFrames, kStratStep);
+  RunOffscreenFrames(app, kPersInfoSettleFrames, kStratStep);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   ScreenManager::Open(ScreenId::PersonalInfo);
-  RunOffscreenFrames(app, kTurnFrames, kStratStep);
-  if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo || !PersInfoScreen::instance) {
-    err << "stratshot: the personal info screen did not open\n";
+  RunOffscreenFrames(app, kPersInfoTurnFrames, kStratStep);
+  const PersInfoScreen* screen = PersInfoScreen::instance;
+  const CharacterEntry* shown = screen ? FindCharacterByGUMID(screen->ShownCharacter()) : nullptr;
+  if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo || !shown || !shown->actor) {
+    err << "stratshot: the personal info screen did not open on a character\n";
     return 1;
   }
+  out << "stratshot: personal info of " << (shown->actor->Name ? shown->actor->Name : "?") << "\n";
   return session.Capture("stratshot", width, height, outPath, out, err);
 }
 

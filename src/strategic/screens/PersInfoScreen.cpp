@@ -257,8 +257,6 @@ std::string ContractLine(const int contract[4], bool mainCharacter) {
   return FormatLocal(905, "%i a day. %i days: %i, %i days: %i, %i days: %i", daily, 7, p[0], 14, p[1], 21, p[2]);
 }
 
-int& PersInfoSelected() { return g_selected; }
-
 PersInfoScreen::PersInfoScreen() {
   instance = this;
   m_ScreenNumber = ScreenId::PersonalInfo;
@@ -316,6 +314,7 @@ PersInfoScreen::PersInfoScreen() {
 
   UiHooks& h = GetUiHooks();
   m_SavedPauseBits = h.PauseBits();
+  m_MainSelected = h.MainSelectedActor();
   if (!IsMultiplayerGame()) {
     h.SetPause(false);
     h.SetHardPause(false);
@@ -339,6 +338,12 @@ PersInfoScreen::~PersInfoScreen() {
       set->m_AltLayout = saved.alt;
     }
   g_selected = -1;
+  // The main selected actor the screen found, unless it left the level since.
+  if (m_MainSelected && GetUiHooks().MainSelectedActor() != m_MainSelected) {
+    bool stands = false;
+    for (const auto& e : GMList()) stands |= e->actor && static_cast<WorldObject*>(e->actor) == m_MainSelected;
+    if (stands) GetUiHooks().SetMainSelected(m_MainSelected);
+  }
   m_Preview.reset();
   if (instance == this) instance = nullptr;
 }

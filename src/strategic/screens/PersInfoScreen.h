@@ -18,6 +18,7 @@ class CharacterEntry;
 class Scroller;
 class TableList;
 class TextList;
+class WorldObject;
 
 // The local string of a skill's name (first) and its description (second).
 int SkillTitleString(int skill);
@@ -29,8 +30,6 @@ std::vector<CharacterEntry*> PersInfoRoster();
 // (ints 12, 9, 10, 11; -1 when not supplied), or the main character's or
 // another's line without them.
 std::string ContractLine(const int contract[4], bool mainCharacter);
-// The selected character's GUMID (-1: none, the roster's first is taken).
-int& PersInfoSelected();
 
 class PersInfoScreen : public Window {
  public:
@@ -77,6 +76,7 @@ class PersInfoScreen : public Window {
   int m_Shown = -2;
   std::uint32_t m_HintVersion = 0;
   int m_SavedPauseBits = 0;
+  WorldObject* m_MainSelected = nullptr;
   Texture* m_Back = nullptr;
   Texture* m_PanelPic = nullptr;
   Texture* m_PanelShadow = nullptr;
