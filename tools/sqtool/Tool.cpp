@@ -70,7 +70,8 @@ const Command kCommands[] = {
     {"tradeshot", CmdTradeShot,
      "tradeshot GAMEDIR OUT.png [W H] [--exec FILE]  the trade screen on the quartermaster's stores, off-screen"},
     {"stratshot", CmdStratShot,
-     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N]  the strategic map after the demo's walk out"},
+     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|persinfo]  the strategic map after the "
+     "demo's walk out, or the main character's personal info"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
      "T]  a front-end screen, off-screen"},
