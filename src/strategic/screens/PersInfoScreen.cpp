@@ -313,7 +313,8 @@ PersInfoScreen::PersInfoScreen() {
   m_Frame = r.LoadBmpTexture("NewPersInfo\\Frame.sqb", "HUD\\");
 
   UiHooks& h = GetUiHooks();
-  m_SavedPauseBits = h.PauseBits();
+  // From the map, the flags the map found (it gives them back only later).
+  m_SavedPauseBits = StratMapScreen::instance ? StratMapScreen::instance->SavedPauseBits() : h.PauseBits();
   m_MainSelected = h.MainSelectedActor();
   if (!IsMultiplayerGame()) {
     h.SetPause(false);
