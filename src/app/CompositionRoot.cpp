@@ -75,6 +75,7 @@
 #include "render/RenderContext.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StrategicHooks.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
@@ -221,10 +222,11 @@ void ConnectGame() {
   ConnectQuests();
   LendQuestConfigKeys();
   // The strategic map (16): its calls into the shell and the saves' actor
-  // store, screen 3, and its loading view behind the loading bar.
+  // store, screens 3 and 4, and its loading view behind the loading bar.
   SetStrategicHooks(&GameStrategicHooks());
   SetGroundCarHooks(&GameGroundCarHooks());
   ConnectStrategicMap();
+  ConnectPersInfoScreen();
   TheLoadingProgress().SetBackground(&DrawStrategicLoadingBackground);
   // Pockets (12): the containment rules afresh, other machines' moves; what
   // they ask of trade (the doll's money).

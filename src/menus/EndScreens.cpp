@@ -266,15 +266,6 @@ void OutroScreen::Draw(float dt) {
 
 // ---- hall of fame ----
 
-std::string FormatCount(int value) {
-  char text[24];
-  if (value <= 1000)
-    std::snprintf(text, sizeof text, "%i", value);
-  else
-    std::snprintf(text, sizeof text, "%iK", value / 1000);
-  return text;
-}
-
 namespace {
 
 void HofClosePress(Control* c) { Control::DefaultPress(c); }

@@ -73,9 +73,6 @@ class OutroScreen : public Window {
 
 // ---- hall of fame ----
 
-// "%i" up to 1000, above "%iK" of the thousands.
-std::string FormatCount(int value);
-
 class HallOfFameScreen : public Window {
  public:
   HallOfFameScreen();

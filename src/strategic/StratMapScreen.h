@@ -118,6 +118,8 @@ class StratMapScreen : public Window {
   void EndFlagDrag();
   void DeleteWayPoint(int squadId, int index);
   bool IsDraggingFlag() const { return m_DragSquad >= 0; }
+  // The pause flags found at opening (given back at closing).
+  int SavedPauseBits() const { return m_SavedPauseBits; }
 
   Control* m_Pause = nullptr;
   Control* m_Play = nullptr;

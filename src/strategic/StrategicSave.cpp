@@ -17,6 +17,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AISave.h"
 
 namespace {
 
@@ -320,6 +321,8 @@ void SaveStrategicMap(TextWriter& w) {
       w.WriteQuoted(EscapeStrategicSaveText(*t));
     for (int v : n.values) w.WriteInt(v);
   }
+  // The computer sides go on where they stood (the files only start them).
+  SaveAISides(w);
   w.WriteKey("EndOfStrategicMap");
   w.NewLine();
 }
@@ -419,12 +422,16 @@ bool LoadStrategicMap(TextReader& r) {
       map.notes.push_back(std::move(n));
     }
   }
+  // Older blocks and games without sides leave the sides as the files make them.
+  AISidesRead sides;
+  if (r.IsKeyword("AISides", true) && !(sides = ReadAISides(r))) return restore("computer sides");
   if (!r.IsKeyword("EndOfStrategicMap", true) || r.Failed()) return restore("EndOfStrategicMap");
   // Whole: it takes the place of what the game held.
   kept.clear();
   for (auto& squad : read) squad->TakeSlot();
   StratSquads().swap(read);
   ChosenSquadId() = chosen;
+  ApplyAISides(std::move(sides));
   if (!linesRead) map.infoLines = TheStratMapState().infoLines;
   TheStratMapState() = map;
   InfoLinesChanged();

@@ -1,6 +1,7 @@
 #include "ui/TableList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/LocalStrings.h"
@@ -165,6 +166,38 @@ const char* TableList::FindCellData(int row, int column) const {
   for (const CellData& d : m_CellData)
     if (d.row == row && d.column == column) return d.text.c_str();
   return nullptr;
+}
+
+std::string FormatCount(int value) {
+  char text[24];
+  if (value <= 1000)
+    std::snprintf(text, sizeof text, "%i", value);
+  else
+    std::snprintf(text, sizeof text, "%iK", value / 1000);
+  return text;
+}
+
+void TableList::SetCellColour(int row, int column, std::uint32_t colour) {
+  if (row < 0 || row >= m_Count || column < 0 || std::size_t(column) >= m_Columns.size()) return;
+  Row& r = m_Rows[row];
+  r.colours.resize(m_Columns.size(), 0);
+  r.colourSet.resize(m_Columns.size(), false);
+  r.colours[std::size_t(column)] = colour;
+  r.colourSet[std::size_t(column)] = true;
+}
+
+const char* TableList::EntryAt(int x, int y) const {
+  if (m_Count == 0 || x < m_X || x > m_X + m_Width || y < m_Y || y > m_Y + m_Height) return nullptr;
+  const float fy = float(y);
+  int row = 0;
+  for (int i = 1; i < m_Count; ++i)
+    if (float(m_Y) + m_Tops[i] + m_Offset < fy) row = i;
+  const std::vector<float>& xs = m_Rows[0].x;
+  const float fx = float(x - m_X);
+  int column = 0;
+  for (std::size_t c = 1; c < xs.size(); ++c)
+    if (xs[c] < fx) column = int(c);
+  return FindCellData(row, column);
 }
 
 void TableList::MarkRow(int index) {

@@ -65,6 +65,13 @@ class TableList {
   int HitColumn(int x, int y) const;
   void SetCellData(int row, int column, const char* text);
   const char* FindCellData(int row, int column) const;
+  // The text cell drawn in its own colour, whatever the row's state.
+  void SetCellColour(int row, int column, std::uint32_t colour);
+  // The cell data under a screen point (the rectangle's edges count as
+  // inside, an edge between two rows or columns as the upper or left one;
+  // the empty area below the last row gives that row), null outside the
+  // table or where no data was stored.
+  const char* EntryAt(int x, int y) const;
   void MarkRow(int index);
   // Up, Down and clicks (key 1); `current` is the owner's current index.
   bool OnKey(InputCode code, int* current);
@@ -122,6 +129,10 @@ class TableList {
   int m_Count = 0;
   std::vector<CellData> m_CellData;
 };
+
+// A count as the tables of figures show it: "%i" up to 1000, above "%iK"
+// of the thousands.
+std::string FormatCount(int value);
 
 // The "Shot" name of a save description is usable: a plain file name, no
 // folder part, no drive, no parent reference.

@@ -4,22 +4,33 @@
 // toward the river crossing while the map's time runs (the demo's squad
 // out on the road south of Base), and stands still while it is paused. The lines run in
 // order on one game.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "inventory/pockets/PocketSet.h"
+#include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
+#include "quest/QuestSides.h"
+#include "quest/QuestState.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/FacePortraits.h"
+#include "strategic/ai/SquadLinks.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/TableList.h"
 #include "world/SectorZones.h"
 
 namespace {
@@ -119,5 +130,233 @@ const Line kStrategicAiLines[] = {
 };
 
 SQ_E2E_LINES(StrategicAiLines, kStrategicAiLines, "--level", "DEMO");
+
+// The sides in a save: a game of its own (the suite starts one per table).
+void DropSidesSave() {
+  for (const char* ext : {".sav", ".dsc", ".qst"})
+    std::filesystem::remove(plat::fs::Resolve(std::string("Saves\\e2e_sides") + ext));
+  plat::fs::InvalidateCache();
+}
+
+const Line kSidesSaveLines[] = {
+    // The raiders took the Outpost and sent a squad out; a save and a load
+    // later the Outpost is still theirs and the same squad walks on under
+    // its order (the side files only start a campaign).
+    {"ACapturedSectorAndTheSquadsOnTheRoadSurviveALoad",
+     [](Game& g) {
+       DropSidesSave();
+       QuestHooks& q = QuestNeighbours();
+       q.SetSectorOwner("Outpost", 1007);
+       ASSERT_EQ(q.SectorOwner("Outpost"), 1007);
+       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       const AISquad* raiders = RaiderSquad();
+       ASSERT_NE(raiders, nullptr);
+       const int code = raiders->Code();
+       const std::string before = Joined(g.Say("dev_strat"));
+       const std::vector<std::string> said = g.Say("DoSave e2e_sides");
+       ASSERT_TRUE(plat::fs::IsFile("Saves\\e2e_sides.sav")) << Joined(said);
+       // The game moves on: the Outpost back to the garrison, the squad gone.
+       q.SetSectorOwner("Outpost", 1005);
+       GetSideByCode(1007)->squads.front()->destroyed = true;
+       GetSideByCode(1007)->Cleanup();
+       ASSERT_EQ(FindAISquad(code), nullptr);
+       ASSERT_TRUE(Has(g.Say("LoadSave e2e_sides"), "loading"));
+       g.Frames(3);
+       EXPECT_EQ(q.SectorOwner("Outpost"), 1007);
+       raiders = FindAISquad(code);
+       ASSERT_NE(raiders, nullptr) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(raiders->strength, 7);
+       ASSERT_NE(raiders->order, nullptr);
+       EXPECT_TRUE(raiders->order->quest);
+       EXPECT_STREQ(raiders->order->GetName(), "Patrol");
+       EXPECT_EQ(Joined(g.Say("dev_strat")), before);
+       Unpause(g);
+       DropSidesSave();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(SidesSave, StrategicAiLines, ::testing::ValuesIn(kSidesSaveLines), ::e2e::LineName);
+
+}  // namespace
+
+namespace {
+
+// The personal info screen: a game of its own.
+const Line kPersInfoLines[] = {
+    // Screen 4 opens on the main character; another's panel selects him
+    // once (the scripts are asked for his contract once); the wheel over
+    // the model turns the zoom within its range; the inventory button
+    // switches the layout of a man in this sector; closing forgets the
+    // selection.
+    {"ThePersonalInfoScreenShowsTheSquadStartingWithHale",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(2);
+       PersInfoScreen* s = PersInfoScreen::instance;
+       ASSERT_NE(s, nullptr);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
+       const CharacterEntry* hale = FindCharacterByGUMID(s->ShownCharacter());
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(hale->actor, nullptr);
+       EXPECT_STREQ(hale->actor->Name, "Hale");
+       ASSERT_GE(s->m_Panels.size(), 2u);
+       EXPECT_EQ(s->m_Panels.front().gumid, hale->GUMID);
+       EXPECT_NE(s->m_Preview, nullptr) << "Hale turns in the model view";
+       EXPECT_EQ(s->m_ContractAsks, 1);
+       // The scripts supplied nothing: the main character's own line.
+       EXPECT_EQ(TheQuestFlags().contract[3], -1);
+       // Another's panel.
+       const PersInfoScreen::Panel other = s->m_Panels[1];
+       Control* area = other.area;
+       area->m_OnPress(area);
+       area->m_OnRelease(area);
+       g.Frames(1);
+       EXPECT_EQ(s->ShownCharacter(), other.gumid);
+       EXPECT_EQ(s->m_ContractAsks, 2);
+       area->m_OnPress(area);
+       area->m_OnRelease(area);
+       g.Frames(1);
+       EXPECT_EQ(s->m_ContractAsks, 2) << "the same one again changes nothing";
+       // The wheel over the model view.
+       MoveMouse(s->m_ModelView->m_X + s->m_ModelView->m_Width / 2, s->m_ModelView->m_Y + s->m_ModelView->m_Height / 2);
+       g.Frames(1);
+       s->OnWheel(-20);
+       EXPECT_FLOAT_EQ(s->m_Zoom, 0.5f);
+       s->OnWheel(30);
+       EXPECT_FLOAT_EQ(s->m_Zoom, 1.4f);
+       // The inventory button of a man in this sector switches his layout.
+       const CharacterEntry* e = FindCharacterByGUMID(other.gumid);
+       ASSERT_TRUE(e && e->actor && e->actor->Inventory);
+       const bool alt = e->actor->Inventory->m_AltLayout;
+       other.inventory->m_OnPress(other.inventory);
+       other.inventory->m_OnRelease(other.inventory);
+       g.Frames(1);
+       EXPECT_NE(e->actor->Inventory->m_AltLayout, alt);
+       // A table's cell speaks its hint.
+       const std::string hints = [&] {
+         std::string all;
+         for (const auto* t : {s->m_SkillsOne.get(), s->m_Stats.get()})
+           if (const char* h = s->TableHintAt(t->m_X + t->m_Width - 1, t->m_Y + 2)) all += std::string(h) + "|";
+         return all;
+       }();
+       EXPECT_NE(hints.find("Value: "), std::string::npos) << hints;
+       EXPECT_NE(hints.find("Hits: "), std::string::npos) << hints;
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_NE(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
+       EXPECT_EQ(PersInfoScreen::instance, nullptr);
+       // Closing forgot the selection: the next opening starts with Hale.
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(1);
+       ASSERT_NE(PersInfoScreen::instance, nullptr);
+       EXPECT_EQ(PersInfoScreen::instance->ShownCharacter(), hale->GUMID);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(PersInfo, StrategicAiLines, ::testing::ValuesIn(kPersInfoLines), ::e2e::LineName);
+
+}  // namespace
+
+namespace {
+
+// The level's living actors of the strategic squad of that code, in side order.
+std::vector<ZMonster*> SquadInTheLevel(int code) {
+  std::vector<ZMonster*> out;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    for (SafeListNode* n = gMultiPlayer->Side(s)->m_Members.Head(); n; n = n->next)
+      if (ZMonster* a = AsActor(static_cast<WorldObject*>(n->value)); a && !a->IsDead())
+        if (const SquadLink* l = FindSquadLinkByActor(a); l && l->SideID * 1000 + l->SquadID == code) out.push_back(a);
+  return out;
+}
+
+std::vector<std::string> g_chaseBoxes;
+int AnswerChase(const std::string& text, int) {
+  g_chaseBoxes.push_back(text);
+  return mbNo;  // "enter the sector?" no; an OK box takes any answer
+}
+
+// The chase: a game of its own.
+const Line kChaseLines[] = {
+    // The raiders' scene: the squad walks out of Base and north up the
+    // road; the raiders see it, give chase and catch it in the open. The
+    // fight is in FIELD with the seven, their commander first; each one
+    // killed costs their squad on the map one, the last ends it.
+    {"TheRaidersChaseTheSquadIntoTheFieldAndDieThere",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       const AISquad* raiders = RaiderSquad();
+       ASSERT_NE(raiders, nullptr);
+       const int code = raiders->Code();
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       const SectorZone* gate = FindSectorZone({0, 0, -30}, base->index);
+       ASSERT_NE(gate, nullptr);
+       int i = 0;
+       for (auto& s : StratSquads())
+         for (CharacterEntry* e : s->members)
+           if (e->actor) {
+             e->actor->m_Position = gate->Centre() + Vec3(float(i % 3) - 1.0f, 0, float(i / 3) - 0.5f);
+             ++i;
+           }
+       ASSERT_TRUE(Has(g.Say("dev_leave"), "dev_leave:"));
+       g.Seconds(9);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+       g_chaseBoxes.clear();
+       SetStratQuestion(&AnswerChase);
+       // Time runs with the squad standing until the raiders are on the road.
+       StratMapScreen* map = StratMapScreen::instance;
+       ASSERT_NE(map, nullptr);
+       ASSERT_TRUE(map->ClickPlay()) << Joined(g_chaseBoxes);
+       const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
+       for (int f = 0; f < 3000 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 25; ++f) g.Frames(1);
+       ASSERT_NE(raiders, nullptr);
+       // The level's sides went with it, and the quest sides' relations
+       // with them: hostile again, as a script on the map would have them.
+       EXPECT_EQ(GetQuestSideRelation(1007, 1001), 2);
+       g.Say("glb_relation 1007 1001");
+       ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
+       // North toward the Outpost, up the road the raiders come down.
+       ASSERT_TRUE(Has(g.Say("dev_travel Outpost"), "goes to"));
+       bool chased = false;
+       std::string trace;
+       for (int f = 0; f < 20000 && ScreenManager::OpenScreen() == ScreenId::StrategicMap; ++f) {
+         g.Frames(1);
+         const AISquad* q = FindAISquad(code);
+         if (q && q->order && q->order->type == otChase) chased = true;
+         // Where the raiders and the squad stood, north to south, for a failure.
+         if (f % 50 == 0 && q && !StratSquads().empty())
+           trace += std::to_string(int(q->pos.y)) + "/" + std::to_string(int(StratSquads().front()->Pos.y)) + " ";
+       }
+       trace += Joined(g.Say("dev_strat"));
+       SetStratQuestion(nullptr);
+       EXPECT_TRUE(chased) << trace;
+       EXPECT_TRUE(Has(g_chaseBoxes, "ambushed on the road")) << Joined(g_chaseBoxes);
+       g.Seconds(3);
+       const SectorInfo* field = CurrentSectorInfo();
+       ASSERT_NE(field, nullptr) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(field->Pack, "FIELD");
+       const std::vector<ZMonster*> patrol = SquadInTheLevel(code);
+       ASSERT_EQ(patrol.size(), 7u) << Joined(g.Say("dev_strat"));
+       EXPECT_STREQ(patrol.front()->Name, "Commander");
+       // Their faces come from the six of the portrait set, pictures and all.
+       ASSERT_EQ(PatrolPortraits().Count(), 6);
+       for (const FacePortraitSet::Entry& e : PatrolPortraits().entries)
+         EXPECT_TRUE(e.face && e.disabled && e.large) << e.model;
+       for (const ZMonster* a : patrol) EXPECT_NE(a->m_Portraits.Face, nullptr) << a->Name;
+       // Each death costs the squad one; the last ends it.
+       for (std::size_t k = 0; k < patrol.size(); ++k) {
+         patrol[k]->Kill();
+         g.Frames(2);
+         const AISquad* q = FindAISquad(code);
+         if (k + 1 < patrol.size()) {
+           ASSERT_NE(q, nullptr);
+           EXPECT_EQ(q->strength, int(patrol.size() - k - 1));
+         } else {
+           EXPECT_TRUE(!q || q->destroyed) << Joined(g.Say("dev_strat"));
+         }
+       }
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Chase, StrategicAiLines, ::testing::ValuesIn(kChaseLines), ::e2e::LineName);
 
 }  // namespace

@@ -238,6 +238,49 @@ TEST_F(StrategicAi, ContactsMoveMoraleAndGiveChaseAndRetreat) {
   EXPECT_EQ(Side(1).orders.size(), orders);
 }
 
+// A contact that lasts keeps its Chase and Retreat standing, taken or not,
+// without re-planning the side each step; once nobody renews them, those
+// nobody follows are over.
+TEST_F(StrategicAi, ALastingContactRenewsItsOrdersWithoutReplanning) {
+  SetQuestSideRelation(1005, 1007, 1);
+  OrderCoefs()[otChase] = {4, 100, 1, 24, 2};
+  OrderCoefs()[otRetreat] = {1, 150, 1, 24, 2};
+  AISquad* viewer = Side(1).AddSquad(100, 100, 6);
+  AISquad* seen = Side(3).AddSquad(100, 130, 4);
+  const float dt = 0.01f;
+  auto step = [&](bool contact) {
+    if (contact) Side(1).OnContact(*seen, *viewer, 30);
+    Side(1).NotDistributedFor = 0;  // only the flags may hand out orders
+    Side(1).Step(dt);
+    Side(1).CheckOrders();
+    Side(1).Cleanup();
+  };
+  auto find = [&](int type) -> AIOrder* {
+    for (const auto& o : Side(1).orders)
+      if (o->type == type && o->Target() == seen->Code()) return o.get();
+    return nullptr;
+  };
+  step(true);
+  AIOrder* chase = find(otChase);
+  AIOrder* retreat = find(otRetreat);
+  ASSERT_NE(chase, nullptr);
+  ASSERT_NE(retreat, nullptr);
+  EXPECT_EQ(viewer->order, chase);
+  // The squad's own moves and sight bring the contact on each step anyway.
+  for (int i = 0; i < 20; ++i) {
+    step(true);
+    ASSERT_EQ(find(otChase), chase) << i;
+    ASSERT_EQ(find(otRetreat), retreat) << i;
+    EXPECT_GT(Side(1).NotDistributedFor, 0.0f) << "no hand-out at step " << i;
+  }
+  // Out of sight: the retreat nobody took ends; the chase goes on.
+  seen->pos = {900, 900};
+  step(false);
+  step(false);
+  EXPECT_EQ(find(otRetreat), nullptr);
+  EXPECT_EQ(find(otChase), chase);
+}
+
 TEST_F(StrategicAi, TheAttackCountdownGivesEverySideOneAttackOrder) {
   Sector("Fort")->CanBeAttacked = true;
   Sector("Fort")->OwnerSideId = 3;

@@ -95,7 +95,7 @@ TEST(StratTool, APatrolOfTheRaidersAndTheGarrison) {
   ASSERT_TRUE(folder.ok) << folder.error;
   const std::string game = folder.game.string();
   const std::string raiders = RunStrat({"strat", "patrol", game, "--side", "3", "--strength", "8", "--seed", "4"});
-  EXPECT_NE(raiders.find("patrol of 8 at level 2 for side 3 (quest side 1007, Contra), 2 portraits"), std::string::npos)
+  EXPECT_NE(raiders.find("patrol of 8 at level 2 for side 3 (quest side 1007, Contra), 6 portraits"), std::string::npos)
       << raiders;
   EXPECT_NE(raiders.find("  1 Commander soldier_b.act portrait "), std::string::npos) << raiders;
   EXPECT_NE(raiders.find("  2 Medic soldier_b.act portrait "), std::string::npos) << raiders;

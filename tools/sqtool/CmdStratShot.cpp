@@ -6,21 +6,26 @@
 // --travel the squad gets a flag at that sector and its route is drawn.
 // "--view sector": the squad stays in the base camp (the demo's start-up
 // scene) and the HUD's map button opens the map on the sector's view.
+// "--view persinfo": the squad stays in the base camp and screen 4 opens
+// on its main character, turned a little after a second.
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "console/Console.h"
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 #include "sqtool/OffscreenGame.h"
 #include "sqtool/ShotFlags.h"
+#include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 
@@ -51,14 +56,37 @@ int ShootSectorView(OffscreenSession& session, GameApplication* app, int width, 
   return session.Capture("stratshot", width, height, outPath, out, err);
 }
 
+// The start-up scene settles before the screen opens; the model turns a
+// second before the shot.
+constexpr int kPersInfoSettleFrames = 120;
+constexpr int kPersInfoTurnFrames = 60;
+
+// Screen 4 on the main character, as "dev_screen 4" opens it.
+int ShootPersInfo(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
+                  std::ostream& out, std::ostream& err) {
+  RunOffscreenFrames(app, kPersInfoSettleFrames, kStratStep);
+  if (gConsole && gConsole->IsOpen()) gConsole->Close();
+  ScreenManager::Open(ScreenId::PersonalInfo);
+  RunOffscreenFrames(app, kPersInfoTurnFrames, kStratStep);
+  const PersInfoScreen* screen = PersInfoScreen::instance;
+  const CharacterEntry* shown = screen ? FindCharacterByGUMID(screen->ShownCharacter()) : nullptr;
+  if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo || !shown || !shown->actor) {
+    err << "stratshot: the personal info screen did not open on a character\n";
+    return 1;
+  }
+  out << "stratshot: personal info of " << (shown->actor->Name ? shown->actor->Name : "?") << "\n";
+  return session.Capture("stratshot", width, height, outPath, out, err);
+}
+
 }  // namespace
 
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector]\n"
+      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector|persinfo]\n"
       "  the strategic map after the demo's squad walked out of Base (seed 1 unless given), time stopped;\n"
       "  SECTOR (a Name of the world file) gets the squad's flag and its route;\n"
-      "  --view sector: the base camp's sector view, opened by the HUD's map button\n";
+      "  --view sector: the base camp's sector view, opened by the HUD's map button\n"
+      "  --view persinfo: the personal info screen of the squad's main character in Base\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
@@ -69,7 +97,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::string view = given.Value("--view", "map");
-  if (view != "map" && view != "sector") {
+  if (view != "map" && view != "sector" && view != "persinfo") {
     err << usage;
     return 2;
   }
@@ -86,6 +114,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
   if (!app) return rc;
   if (view == "sector") return ShootSectorView(session, app, width, height, outPath, out, err);
+  if (view == "persinfo") return ShootPersInfo(session, app, width, height, outPath, out, err);
   // The six walk into the gate's zone; then the leave button's work.
   for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30) {
     RunOffscreenFrames(app, 30, kStratStep);

@@ -197,6 +197,8 @@ void AIManager::Tick(float dt) {
 
 void SeedSidesRandom(std::uint32_t seed) { g_sidesRandom = seed; }
 
+std::uint32_t SidesRandomState() { return g_sidesRandom; }
+
 int SidesRandomInt(int n) { return n == 0 ? 0 : SidesRandomNext() % std::abs(n); }
 
 float SidesRandomFloat() {

@@ -57,6 +57,8 @@ class AIManager {
 // their own): a level's draws do not depend on how many squads walk the
 // map. Each new manager restarts the stream at the same seed.
 void SeedSidesRandom(std::uint32_t seed);
+// Where the stream stands (a save keeps it; seeding with it goes on from there).
+std::uint32_t SidesRandomState();
 int SidesRandomInt(int n);
 float SidesRandomFloat();
 

@@ -74,6 +74,8 @@ class PatrolOrder final : public AIOrder {
   float Priority(int n) const override { return BasePriority(n) * patrolProgress / 3.0f; }
   float Score(const AISquad& s) const override { return Distance(s) >= 60.0f ? AIOrder::Score(s) : 0; }
   void AddProgress(float dt) override { patrolProgress = std::min(3.0f, patrolProgress + dt); }
+  float KindState() const override { return patrolProgress; }
+  void SetKindState(float v) override { patrolProgress = std::clamp(v, 0.0f, 3.0f); }
   void OnArrived(AISquad& s) override {
     s.sector = targetSector;
     patrolProgress = 0;
@@ -96,12 +98,14 @@ class RestOrder final : public AIOrder {
   }
 };
 
-// Chase and Retreat: progress runs while the target lives; an order nobody
-// follows or whose target is gone is over.
+// Chase and Retreat: progress runs while the target lives; an order whose
+// target is gone is over, and so is one nobody follows once no contact
+// renews it (else each contact would make it anew and re-plan the side).
 void SquadTargetProgress(AIOrder& o, float dt) {
   const AISquad* t = o.TargetSquad();
   if (t && !t->destroyed) o.progress += dt;
-  if (!t || t->destroyed || o.assigned <= 0) o.finished = true;
+  if (!t || t->destroyed || (o.assigned <= 0 && !o.renewed)) o.finished = true;
+  o.renewed = false;
 }
 
 class ChaseOrder final : public AIOrder {

@@ -38,6 +38,10 @@ class AIOrder {
   virtual Point2 GetTarget() const;
   virtual const char* GetName() const = 0;
   virtual float Distance(const AISquad& s) const;
+  // What a kind keeps beyond the common fields (a patrol's readiness), for
+  // the save.
+  virtual float KindState() const { return 0; }
+  virtual void SetKindState(float) {}
 
   // A mercenary of an assigned squad fell; a quest order runs out of
   // losses and is cancelled.
@@ -57,6 +61,8 @@ class AIOrder {
   int assigned = 0;
   std::vector<int> joined;
   bool finished = false;
+  // A contact asked for this Chase or Retreat since its last progress.
+  bool renewed = false;
   AISide* side = nullptr;
   float progress = 0;
   float fatigueRate = 0, routeFactor = 0.7f;

@@ -106,7 +106,11 @@ AISquad* AISide::FindSquadById(int id) const {
 AIOrder* AISide::CreateOrder(int type, int target, float outerPriority, float outerUrgency) {
   for (const auto& o : orders)
     if (o->type == type && o->Target() == target && !o->finished) {
-      ordersChanged = true;
+      // A contact renewing its standing Chase or Retreat changes no plan.
+      if (o->TargetsSquad())
+        o->renewed = true;
+      else
+        ordersChanged = true;
       return o.get();
     }
   if (!IsSectorOrderType(type) && type != otChase && type != otRetreat) return nullptr;
@@ -120,6 +124,7 @@ AIOrder* AISide::CreateOrder(int type, int target, float outerPriority, float ou
   }
   std::unique_ptr<AIOrder> made = MakeAIOrder(type, target, this, outerPriority, outerUrgency);
   AIOrder* o = made.get();
+  o->renewed = true;
   orders.insert(orders.begin(), std::move(made));
   ordersChanged = true;
   return o;
