@@ -164,6 +164,12 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   // The lightmap planes written again as the baker writes them are the member as shipped.
   ASSERT_EQ(Tool({"pack", "extract", game_ + "/Media.pack/DEMO", "LMPInfo", "shipped.lmp"}).code, 0);
   EXPECT_EQ(sqtest::ReadFile("check/LMPInfo"), sqtest::ReadFile("shipped.lmp"));
+  // ... and so are the triangles and their vectors (the doors' hidden states included).
+  for (const char* member : {"CollideTri", "VertexPool"}) {
+    const std::string shipped = std::string("shipped.") + member;
+    ASSERT_EQ(Tool({"pack", "extract", game_ + "/Media.pack/DEMO", member, shipped}).code, 0);
+    EXPECT_EQ(sqtest::ReadFile(fs::path("check") / member), sqtest::ReadFile(shipped)) << member;
+  }
   EXPECT_FALSE(Contains(report, "!=")) << report;
 
   // The blend files of hours the level never shows go, in any case; others stay.

@@ -9,8 +9,11 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
+#include "collision/CollideTri.h"
+#include "collision/CollisionWriter.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
@@ -28,8 +31,9 @@ void LevelCheckUsage(std::ostream& err) {
   err << "usage: sqtool levelcheck GAMEDIR PACK OUTDIR\n"
          "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
          "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
-         "  lightmap plane rectangles and ids against their limits, writes LMPInfo again with\n"
-         "  the baker's record writer (what it cannot keep is a failure), and writes a line\n"
+         "  lightmap plane rectangles and ids against their limits, writes LMPInfo, CollideTri\n"
+         "  and VertexPool again with the baker's writers (what they cannot keep is a failure;\n"
+         "  marks.CP is checked but not written again), and writes a line\n"
          "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
          "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
          "  and of them those with one, two and more links); deletes the daylight blend\n"
@@ -79,6 +83,56 @@ int DeleteUnneededBlends(const fs::path& dir) {
   for (const fs::path& p : doomed)
     if (fs::remove(p, ec)) ++removed;
   return removed;
+}
+
+// The triangle member's version from its first word (0 has no marker).
+int TriangleVersion(const std::vector<std::uint8_t>& member) {
+  if (member.size() < 4) return 0;
+  const std::uint32_t w = std::uint32_t(member[0] | member[1] << 8 | member[2] << 16 | std::uint32_t(member[3]) << 24);
+  return w == 0xFF7CFF7Du ? 1 : w == 0xFF7CFF7Eu ? 2 : 0;
+}
+
+// The loaded grid's triangles given again to the collision writer, list by
+// list in file order, each triangle once however many cells hold it.
+CollisionMemberWriter TrianglesOf(const HeadlessWorld& world) {
+  CollisionMemberWriter writer;
+  std::unordered_map<const CollideTri*, int> ids;
+  for (int x = 0; x < CollisionWorld::kGrid; ++x)
+    for (int z = 0; z < CollisionWorld::kGrid; ++z)
+      for (int t = 0; t < CollisionWorld::kListTypes; ++t) {
+        const CollisionWorld::TriList& list = world.m_Grid[x][z].lists[t];
+        for (int i = 0; i < list.count; ++i) {
+          const CollideTri* tri = list.slots[i];
+          if (!tri || !tri->c0 || !tri->c1 || !tri->c2) continue;
+          auto it = ids.find(tri);
+          if (it == ids.end()) {
+            CollisionTriangleSource src;
+            src.corners[0] = *tri->c0, src.corners[1] = *tri->c1, src.corners[2] = *tri->c2;
+            src.material = tri->material;
+            src.ownerKey = world.ObjectKeyFor(tri->owner);
+            src.uid = tri->uid;
+            src.face = tri->face;
+            it = ids.emplace(tri, writer.AddTriangle(src)).first;
+          }
+          writer.AddToList(x, z, t, it->second);
+        }
+      }
+  return writer;
+}
+
+// First byte where two members differ (their shorter length when one is a
+// start of the other); -1 when they are the same.
+long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return long(i);
+  return a.size() == b.size() ? -1 : long(n);
+}
+
+bool WriteMember(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
 }
 
 }  // namespace
@@ -168,6 +222,29 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (p->y > 511) report.Fail("y>511", p->y);
     if (p->width > 511) report.Fail("sx>511", p->width);
     if (p->height > 511) report.Fail("sy>511", p->height);
+  }
+
+  // Triangles and their vectors written again with the baker's writer, in
+  // the member's own version: what the stored form cannot keep is a failure.
+  std::vector<std::uint8_t> tris, pool;
+  if (world.HasCollision() && pack.ReadEntry("CollideTri", tris)) {
+    std::vector<std::uint8_t> triOut, poolOut, poolIn;
+    std::string why;
+    // The loader takes the triangles of each door's hidden state out of the
+    // grid; the member holds them, so they go back first.
+    for (StandInObject* o : world.Objects())
+      if (o->m_Twin) world.PutBackTriangles(&o->m_Twin->m_HiddenTriangles);
+    const CollisionMemberWriter writer = TrianglesOf(world);
+    if (!writer.Write(TriangleVersion(tris), poolOut, triOut, why)) {
+      report.Fail(("CollideTri: " + why).c_str(), writer.TriangleCount());
+    } else {
+      if (const long at = FirstDifference(tris, triOut); at >= 0) report.Fail("CollideTri!=CollideTri1", double(at));
+      if (pack.ReadEntry("VertexPool", poolIn))
+        if (const long at = FirstDifference(poolIn, poolOut); at >= 0)
+          report.Fail("VertexPool!=VertexPool1", double(at));
+      if (!WriteMember(outDir / "CollideTri", triOut) || !WriteMember(outDir / "VertexPool", poolOut))
+        err << "sqtool levelcheck: cannot write the triangles to " << outDir.string() << "\n";
+    }
   }
 
   // Lightmap planes written again as the baker writes them (compact where
