@@ -394,9 +394,10 @@ const Line kRecorderLines[] = {
      }},
 };
 
-// A seed under which the recorded firefight has gone quiet when the
-// recording stops: a wound or an action begun in the last frames before the
-// stop does not yet play back, so a fight still going ends elsewhere.
+// Under seeds 2 to 4 the firefight still goes on at the stop and a playback
+// ends a little elsewhere for reasons of their own: a soldier stands 5 cm up
+// on something the fight moved, a wound's first loss of health is never
+// sent, a step ends 20 cm off. Seeds 1 and 5 end where they were recorded.
 SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace
