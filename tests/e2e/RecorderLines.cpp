@@ -316,6 +316,33 @@ const Line kRecorderLines[] = {
        DropRecording("replay");
      }},
 
+    // "Rec render" writes every frame of the open playback as a numbered
+    // picture and ends with the playback.
+    {"RecRenderWritesThePlaybacksFrames",
+     [](Game& g) {
+       DropRecording("shots");
+       // The last playback left the clock slow: half a second recorded at full speed.
+       Unpause(g);
+       ASSERT_TRUE(gTimeManager);
+       gTimeManager->SetVelocity(1.0f);
+       ASSERT_TRUE(Has(g.Say("Rec start shots"), "Recording to"));
+       g.Seconds(0.5f);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       EXPECT_TRUE(Has(g.Say("Rec render shotframes 20"), "no recording is open"));
+       StartPlayback(g, "shots");
+       BoxAnswerer answer;
+       const std::vector<std::string> out = g.Say("Rec render shotframes 20");
+       answer.Release();
+       EXPECT_TRUE(Has(out, "frames of shots written to shotframes")) << Joined(out);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_TRUE(plat::fs::IsFile("shotframes\\000000.bmp"));
+       EXPECT_TRUE(plat::fs::IsFile("shotframes\\000005.bmp"));
+       EXPECT_FALSE(plat::fs::IsFile("shotframes\\000040.bmp"));
+       fs::remove_all(plat::fs::Resolve("shotframes"));
+       plat::fs::InvalidateCache();
+       DropRecording("shots");
+     }},
+
     // A match start records the match under the next number; the statistics'
     // closing keeps it under the typed name, or drops it.
     {"AMatchIsRecordedAndKeptUnderTheTypedName",
