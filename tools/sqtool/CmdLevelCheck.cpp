@@ -18,6 +18,8 @@
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "core/ByteCursor.h"
+#include "level/LevelBaker.h"
 #include "packages/PackArchive.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
@@ -32,8 +34,8 @@ void LevelCheckUsage(std::ostream& err) {
          "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
          "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
          "  lightmap plane rectangles and ids against their limits, writes LMPInfo, CollideTri\n"
-         "  and VertexPool again with the baker's writers (what they cannot keep is a failure;\n"
-         "  marks.CP is checked but not written again), and writes a line\n"
+         "  VertexPool and marks.CP again with the baker's writers (what they cannot keep is a\n"
+         "  failure), and writes a line\n"
          "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
          "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
          "  and of them those with one, two and more links); deletes the daylight blend\n"
@@ -127,6 +129,65 @@ long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return long(i);
   return a.size() == b.size() ? -1 : long(n);
+}
+
+// The "marks.CP" member read as stored, for the baker's writer: false when it
+// is cut or a count runs past it. The ids and counts the 16-bit form cannot
+// hold are failures of their own.
+bool ReadMarksMember(const std::vector<std::uint8_t>& bytes, bool withPoints, std::vector<level::BakedMark>& marks,
+                     std::vector<std::vector<level::BakedLink>>& links, Report& report) {
+  ByteCursor c(bytes);
+  const bool compact = c.F32() < 0;
+  const std::int32_t count = c.I32();
+  if (c.Failed() || count < 0 || std::size_t(count) > c.Left() / 40) return false;
+  marks.resize(std::size_t(count));
+  for (level::BakedMark& m : marks) {
+    const Vec3 corner = c.V3();
+    c.Skip(24);  // the sides, along x and z as the baker writes them
+    m.centre = {corner.x + 0.5f, corner.y, corner.z + 0.5f};
+    m.building = c.I32();
+    m.childA = c.U8() != 0, m.valueA = c.U8(), m.childB = c.U8() != 0, m.valueB = c.U8();
+  }
+  links.assign(marks.size(), {});
+  const std::int32_t groups = c.I32();
+  if (c.Failed() || groups < 0 || std::size_t(groups) > marks.size()) return false;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::int64_t mark = compact ? c.U16() : c.I32();
+    const std::int64_t n = compact ? c.U16() : c.I32();
+    if (c.Failed() || mark < 0 || mark >= count || n < 0 || std::size_t(n) > c.Left()) return false;
+    if (n > 65535) report.Fail("ThisLinkCount>65535", double(n));
+    for (std::int64_t k = 0; k < n; ++k) {
+      level::BakedLink l;
+      const std::int64_t target = compact ? c.U16() : c.I32();
+      if (target > 65535) report.Fail("LinkVert>65535", double(target));
+      l.target = int(target);
+      const std::int64_t doors = compact ? c.U8() : c.I32();
+      if (c.Failed() || doors < 0 || std::size_t(doors) > c.Left()) return false;
+      if (doors > 255) report.Fail("BlockCount>255", double(doors));
+      for (std::int64_t d = 0; d < doors; ++d) {
+        const std::int64_t id = compact ? c.I16() : c.I32();
+        if (id > 65535) report.Fail("BlockID>65535", double(id));
+        l.doors.push_back(std::int16_t(id));
+      }
+      if (withPoints) {
+        const std::int64_t points = compact ? c.U16() : c.I32();
+        if (c.Failed() || points < 0 || std::size_t(points) > c.Left()) return false;
+        if (points > 65535) report.Fail("NumOfMiddlePoints<0 || NumOfMiddlePoints>65535", double(points));
+        for (std::int64_t q = 0; q < points; ++q) {
+          if (compact) {
+            const std::uint32_t w = c.U32();
+            const std::uint8_t b = c.U8();
+            l.points.push_back(UnpackMarkPoint(w, b));
+          } else {
+            l.points.push_back(c.V3());
+          }
+        }
+      }
+      l.flag = c.U8() != 0;
+      links[std::size_t(mark)].push_back(std::move(l));
+    }
+  }
+  return !c.Failed() && c.AtEnd();
 }
 
 bool WriteMember(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -244,6 +305,23 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
           report.Fail("VertexPool!=VertexPool1", double(at));
       if (!WriteMember(outDir / "CollideTri", triOut) || !WriteMember(outDir / "VertexPool", poolOut))
         err << "sqtool levelcheck: cannot write the triangles to " << outDir.string() << "\n";
+    }
+  }
+
+  // Marks written again with the baker's writer from the member as stored.
+  std::vector<std::uint8_t> marksIn;
+  if (pack.ReadEntry("marks.CP", marksIn)) {
+    std::vector<level::BakedMark> baked;
+    std::vector<std::vector<level::BakedLink>> bakedLinks;
+    const bool withPoints = world.m_LightmapDim != 256;
+    if (!ReadMarksMember(marksIn, withPoints, baked, bakedLinks, report)) {
+      report.Fail("marks.CP cannot be read", double(marksIn.size()));
+    } else {
+      bool compact = false;
+      const std::vector<std::uint8_t> marksOut = level::WriteMarks(baked, bakedLinks, withPoints, compact);
+      if (const long at = FirstDifference(marksIn, marksOut); at >= 0) report.Fail("marks.CP!=marks.CP1", double(at));
+      if (!WriteMember(outDir / "marks.CP", marksOut))
+        err << "sqtool levelcheck: cannot write " << (outDir / "marks.CP").string() << "\n";
     }
   }
 
