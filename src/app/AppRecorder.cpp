@@ -18,6 +18,7 @@
 #include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
@@ -279,7 +280,10 @@ std::string AppConsoleHost::RenderRecording(const char* folder, float rate) {
   GamePlayRecorder& rec = TheRecorder();
   if (!rec.IsPlayingBack()) return "Rec: no recording is open; \"Rec play NAME\" opens one.";
   const std::string name = rec.Name();
+  // The cursor is parked while the frames are drawn: no hover changes them.
+  controller_shell::ControllerCapture(true);
   const int frames = rec.ExportFrames(folder ? folder : "", rate);
+  controller_shell::ControllerCapture(false);
   if (frames == 0) return "Rec: no frame of " + name + " was written (the log says why).";
   // The player is told as the export ends (a box cannot be answered without a window).
   if (plat::window::HasWindow()) MessageBoxWindow::Show(GetLocalString(951, "The frames are written."), mbOk);
