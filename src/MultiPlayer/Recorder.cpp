@@ -18,8 +18,15 @@ namespace {
 
 // Longest stretch a seek runs as one frame.
 constexpr float kSeekFrameSeconds = 5.0f;
+// The frames a seek to the end runs past the total, until the playback ends.
+constexpr float kSeekTailFrameSeconds = 1.0f / 30;
+// Sums of the same frame steps kept in two ways differ by rounding: a record
+// is due only once the play position is past its time by more than this.
+constexpr float kDueSlack = 1e-5f;
 // The longest recording a file may hold (seconds).
 constexpr float kLongestRecording = 24 * 3600.0f;
+// The highest frame rate of a frame export.
+constexpr float kMostExportRate = 240.0f;
 // The clock's time scale once a playback has ended.
 constexpr float kAfterPlaybackScale = 0.2f;
 
@@ -373,6 +380,25 @@ void GamePlayRecorder::Stop(bool writeFiles) {
   m_State = kIdle;
 }
 
+void GamePlayRecorder::StartMatchRecording() {
+  if (m_State != kIdle) return;
+  SetFileName(std::string());
+  if (!StartRecording()) LogMessage(4, "The match is not recorded");
+}
+
+bool GamePlayRecorder::KeepMatchRecording(const std::string& name) {
+  if (m_State != kRecording) return false;
+  if (!name.empty() && name != m_Name) SetFileName(name);
+  Stop(true);
+  return true;
+}
+
+void GamePlayRecorder::DiscardMatchRecording() {
+  if (m_State != kRecording) return;
+  LogInfo("Recording %s dropped", m_Name.c_str());
+  Stop(false);
+}
+
 bool GamePlayRecorder::OpenRecording(bool loadSave) {
   std::vector<std::uint8_t> bytes;
   if (m_Name.empty() || !plat::fs::ReadWhole(SavePath(), bytes)) {
@@ -497,7 +523,10 @@ void GamePlayRecorder::PlayRecord(const Record& r) {
 }
 
 void GamePlayRecorder::PlayDue() {
-  while (m_Delay < 0 && m_Next < m_Records.size()) {
+  // A record is due once the play position has passed its time by more than
+  // a rounding error: records made in one frame come due at the start of the
+  // next, every one of them one frame late, never some early.
+  while (m_Delay < -kDueSlack && m_Next < m_Records.size()) {
     const Record& r = m_Records[m_Next++];
     m_Delay += r.time;
     PlayRecord(r);
@@ -511,7 +540,19 @@ void GamePlayRecorder::PlayDue() {
       PlayRecord(r);
       if (m_State != kPlaying) return;
     }
-  if (m_Next >= m_Records.size() && (m_Delay < 0 || m_SkipPauses)) EndPlayback();
+}
+
+// Over once every record is played and the last stretch has passed. The
+// records of the recording's last frame come due at the start of the frame
+// after it, and that frame must run them as the recorded one did (an
+// action's first step, a wound's fall): the playback ends when that frame
+// is done (FinishFrame), or at the next tick where nothing tells it.
+bool GamePlayRecorder::PlaybackOver() const {
+  return m_Next >= m_Records.size() && (m_Delay < -kDueSlack || m_SkipPauses);
+}
+
+void GamePlayRecorder::FinishFrame() {
+  if (m_State == kPlaying && PlaybackOver()) EndPlayback();
 }
 
 void GamePlayRecorder::EndPlayback() {
@@ -531,6 +572,7 @@ void GamePlayRecorder::Tick(float real) {
     m_PlayPosition += d;
     m_SinceLast += d;
   } else if (m_State == kPlaying) {
+    if (PlaybackOver()) return EndPlayback();
     m_PlayPosition += d;
     m_Delay -= d;
     PlayDue();
@@ -549,24 +591,58 @@ void GamePlayRecorder::SeekTo(float seconds) {
   m_Velocity = 1.0f;
   m_Seeking = true;
   // Each frame moves the play position on; the end of the records ends the
-  // playback, and a frame that moved nothing ends the seek as well.
-  while (m_State == kPlaying && m_PlayPosition < target) {
+  // playback, and a frame that moved nothing ends the seek as well. A seek to
+  // the end runs short frames past the total until the playback ends, so the
+  // last records are played and run as a playback left alone runs them.
+  while (m_State == kPlaying && (m_PlayPosition < target || pastEnd)) {
     const float before = m_PlayPosition;
-    const bool ran = GetRecorderHooks().RunFrame(std::min(target - m_PlayPosition, kSeekFrameSeconds));
+    const float step =
+        m_PlayPosition < target ? std::min(target - m_PlayPosition, kSeekFrameSeconds) : kSeekTailFrameSeconds;
+    const bool ran = GetRecorderHooks().RunFrame(step);
+    if (m_State != kPlaying) break;
     if (!ran || !(m_PlayPosition > before)) break;
   }
   m_Seeking = false;
   if (m_State != kPlaying) return;
   m_Velocity = savedVelocity;
   if (pastEnd) {
-    // A seek to the end or past it ends the playback there, with every
-    // record played: the last ones, due exactly at the end, are still
-    // waiting for the delay to go below zero.
+    // No frame could run: every remaining record is played here.
     while (m_State == kPlaying && m_Next < m_Records.size()) PlayRecord(m_Records[m_Next++]);
     if (m_State == kPlaying) EndPlayback();
     return;
   }
   m_State = savedState;
+}
+
+int GamePlayRecorder::ExportFrames(const std::string& folder, float fps) {
+  if (!IsPlayingBack()) return 0;
+  if (!std::isfinite(fps) || fps <= 0 || fps > kMostExportRate) {
+    LogMessage(5, "Frame export: %g frames a second refused", double(fps));
+    return 0;
+  }
+  if (!plat::fs::MakeFolder(folder)) {
+    LogMessage(5, "Frame export: folder %s cannot be made", folder.c_str());
+    return 0;
+  }
+  m_Repeat = false;
+  m_State = kPlaying;
+  const float step = 1.0f / fps;
+  // The frames of what is left to play, and a few for the end: a playback
+  // that stopped moving cannot hold the export for ever.
+  const double most = double(std::max(0.0f, m_TotalTime - m_PlayPosition)) * fps + 10;
+  int written = 0;
+  char name[32];
+  while (m_State != kIdle && written <= most) {
+    if (!GetRecorderHooks().RunFrame(step)) break;
+    std::snprintf(name, sizeof name, "\\%06d.bmp", written);
+    if (!GetRecorderHooks().WriteFramePicture(folder + name)) {
+      LogMessage(5, "Frame export: %s%s could not be written", folder.c_str(), name);
+      break;
+    }
+    ++written;
+  }
+  LogInfo("Frame export of %s: %d frames in %s", m_Name.c_str(), written, folder.c_str());
+  return written;
 }
 
 bool OptimiseCameraPath(const std::string& name) {

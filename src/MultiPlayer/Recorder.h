@@ -103,6 +103,8 @@ class RecorderHooks : public HookTable {
   SQ_HOOK_R(Shell, bool, CameraPose, (Vec3*, Vec3*), false)
   // The tactical camera takes a pose of the recorded path.
   SQ_HOOK(Shell, ApplyCameraPose, (const Vec3&, const Vec3&))
+  // The frame just drawn, written as a BMP picture at that path.
+  SQ_HOOK_R(Shell, bool, WriteFramePicture, (const std::string&), false)
 };
 RecorderHooks& GetRecorderHooks();
 void SetRecorderHooks(RecorderHooks* hooks);
@@ -147,6 +149,14 @@ class GamePlayRecorder {
   // False when the game could not be saved (nothing changes).
   bool StartRecording();
   void Stop(bool writeFiles);
+  // A match starts: an idle recorder records it under the next number.
+  void StartMatchRecording();
+  // The match statistics' closing with its toggle on: the recording takes
+  // the typed name (a plain one, else it keeps its number) and is written.
+  // False when nothing was recorded.
+  bool KeepMatchRecording(const std::string& name);
+  // ... with the toggle off: the recording stops and nothing is written.
+  void DiscardMatchRecording();
   // Reads NAME.sav; with loadSave the saved game is loaded first (the game
   // calls OpenRecording(false) when it is ready). False when the file is
   // missing or refused: the recorder is left as it was.
@@ -158,7 +168,14 @@ class GamePlayRecorder {
   // Plays forward to `seconds` (clamped to the total), frame by frame.
   void SeekTo(float seconds);
   void Tick(float real);
+  // The game's frame has run: a playback whose records are all played and
+  // run ends here, before another frame runs without them.
+  void FinishFrame();
   void ClearQueue();
+  // Plays the open recording to its end in frames of 1/fps s, each drawn
+  // frame written as "FOLDER\NNNNNN.bmp" from 000000: the frames written,
+  // 0 when no recording is open or fps is not in (0, 240].
+  int ExportFrames(const std::string& folder, float fps);
 
   // Records.
   void RecordOutgoing(const GameMessage& m);
@@ -176,6 +193,7 @@ class GamePlayRecorder {
   bool WriteFiles();
   void PlayRecord(const Record& r);
   void PlayDue();
+  bool PlaybackOver() const;
   void EndPlayback();
   void ReadCameraPath();
   void FollowCamera(float d);

@@ -56,6 +56,7 @@ class AppConsoleHost : public ConsoleHost {
   bool SetHudLogLines(int lines) override;
   // The gameplay recorder (AppRecorder.cpp).
   std::string RecorderCommand(const char* command, const char* name) override;
+  std::string RenderRecording(const char* folder, float rate) override;
 };
 
 // The shell's developer commands, joined to every console made (ConnectGame

@@ -10,6 +10,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
+#include "app/AppRecorder.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/HookTable.h"
@@ -64,6 +65,7 @@ class AppMenuHooks : public MenuHooks {
   }
   int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
+  void PlayRecording(const char* name) override { PlayRecordingNamed(name ? name : ""); }
 };
 
 }  // namespace

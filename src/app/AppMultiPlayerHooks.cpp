@@ -154,8 +154,9 @@ bool RouteConnectResult(const GameMessage& m) {
   return true;
 }
 
-// The server is gone: the player is told, the half-played game is not
-// recorded, and the main menu takes over.
+// The server is gone: the player is told, the match's recording is kept
+// under a numbered name (nothing the player typed names a lost game), and
+// the main menu takes over.
 bool RouteSessionLost(const GameMessage&) {
   if (!gMultiPlayer || !IsNetworkSession()) return true;
   const char* text = GetLocalString(670, "The connection to the game was lost.");
@@ -163,8 +164,8 @@ bool RouteSessionLost(const GameMessage&) {
   gMultiPlayer->CloseSession();
   GamePlayRecorder& rec = TheRecorder();
   if (rec.IsRecording()) {
-    rec.SetFileName(std::string());  // a numbered name: nothing of the lost game keeps its own
-    rec.Stop(false);
+    rec.SetFileName(std::string());
+    rec.Stop(true);
   }
   // A box could never be answered without a window (a headless game).
   if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
@@ -173,9 +174,19 @@ bool RouteSessionLost(const GameMessage&) {
   return true;
 }
 
+// The match begins on every machine: it runs, and an idle recorder records
+// it from here under the next number.
+bool RouteStartMatch(const GameMessage&) {
+  if (!gMultiPlayer || !IsMultiplayerGame()) return true;
+  gMultiPlayer->m_MatchPhase = 2;
+  TheRecorder().StartMatchRecording();
+  return true;
+}
+
 }  // namespace
 
 void ConnectSessionRoutes(bool on) {
+  SetGameMessageRoute(GameMessageKind::kStartMatch, on ? &RouteStartMatch : nullptr);
   SetGameMessageRoute(GameMessageKind::kPlayerJoined, on ? &RoutePlayerJoined : nullptr);
   SetGameMessageRoute(GameMessageKind::kPlayerLeft, on ? &RoutePlayerLeft : nullptr);
   SetGameMessageRoute(GameMessageKind::kConnectResult, on ? &RouteConnectResult : nullptr);

@@ -18,6 +18,7 @@
 #include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
@@ -25,12 +26,15 @@
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "console/ConsoleVariables.h"
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "menus/MenuHooks.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
 #include "quest/RecordedScriptCalls.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -108,6 +112,11 @@ class AppRecorderHooks : public RecorderHooks {
     *angles = {cam.m_Angles.pitch, cam.m_Angles.yaw, cam.m_Angles.roll};
     return true;
   }
+  bool WriteFramePicture(const std::string& path) override {
+    if (!gApp) return false;
+    gApp->CaptureBackBuffer(false, false);
+    return gApp->SaveCaptureBmp(path.c_str());
+  }
   void ApplyCameraPose(const Vec3& position, const Vec3& angles) override {
     if (!HasTacticalCamera()) return;
     TacticalCamera& cam = TheTacticalCamera();
@@ -119,9 +128,10 @@ class AppRecorderHooks : public RecorderHooks {
 // ---- developer commands ----
 
 // One actor's line of the digest: its id, place (to the centimetre) and,
-// unless only places are asked for, health and the kinds of its queued
-// actions that every machine shares. Turns and holds are each machine's own
-// (the AI's aims, which a playback does not run), so they are left out.
+// unless only places are asked for, health and the kind of its head action
+// when every machine shares it. The actions queued behind the head are the
+// deciding machine's plan, never sent nor recorded; turns and holds are each
+// machine's own (the AI's aims, which a playback does not run).
 std::string DigestLine(const ZMonster& a, bool placesOnly) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "%d %.2f %.2f %.2f", a.GUMID, a.m_Position.x, a.m_Position.y, a.m_Position.z);
@@ -129,8 +139,8 @@ std::string DigestLine(const ZMonster& a, bool placesOnly) {
   if (placesOnly) return line;
   std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
   line += buf;
-  for (const QueuedAction* q = a.m_Queue.Actions; q; q = q->next)
-    if (IsReplicatedAction(*q)) line += std::to_string(KindNumber(q->WType)) + ",";
+  if (const QueuedAction* head = a.m_Queue.Actions; head && IsReplicatedAction(*head))
+    line += std::to_string(KindNumber(head->WType));
   return line;
 }
 
@@ -181,6 +191,15 @@ void DevRecorder(int argc, char**) {
 }
 
 }  // namespace
+
+bool PlayRecordingNamed(const std::string& name) {
+  GamePlayRecorder& rec = TheRecorder();
+  // A recording is written, a playback running ends: the save loads afresh.
+  if (rec.GetState() != GamePlayRecorder::kIdle) rec.Stop(true);
+  rec.SetFileName(name);
+  // The panel opens paused once the save has loaded: its Play starts the playback.
+  return rec.OpenRecording(true);
+}
 
 RecorderHooks& GameRecorderHooks() {
   static AppRecorderHooks hooks;
@@ -253,12 +272,24 @@ std::string AppConsoleHost::RecorderCommand(const char* command, const char* nam
     return buf;
   }
   if (sub == "play") {
-    // A recording is written, a playback running ends: the save loads afresh.
-    if (rec.GetState() != GamePlayRecorder::kIdle) rec.Stop(true);
-    rec.SetFileName(name);
-    // The panel opens paused once the save has loaded: its Play starts the playback.
-    if (!rec.OpenRecording(true)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
+    if (!PlayRecordingNamed(name)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
     return "Playing " + rec.SavePath() + ".";
   }
   return std::string();
+}
+
+std::string AppConsoleHost::RenderRecording(const char* folder, float rate) {
+  GamePlayRecorder& rec = TheRecorder();
+  if (!rec.IsPlayingBack()) return "Rec: no recording is open; \"Rec play NAME\" opens one.";
+  const std::string name = rec.Name();
+  // The cursor is parked while the frames are drawn: no hover changes them.
+  controller_shell::ControllerCapture(true);
+  const int frames = rec.ExportFrames(folder ? folder : "", rate);
+  controller_shell::ControllerCapture(false);
+  if (frames == 0) return "Rec: no frame of " + name + " was written (the log says why).";
+  // The player is told as the export ends (a box cannot be answered without a window).
+  if (plat::window::HasWindow()) MessageBoxWindow::Show(GetLocalString(951, "The frames are written."), mbOk);
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "Rec: %d frames of %s written to %s.", frames, name.c_str(), folder);
+  return buf;
 }

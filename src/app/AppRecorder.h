@@ -1,5 +1,6 @@
 // The gameplay recorder's table of the game (AppRecorder.cpp).
 #pragma once
+#include <string>
 
 class Console;
 class RecorderHooks;
@@ -7,3 +8,7 @@ class RecorderHooks;
 RecorderHooks& GameRecorderHooks();
 // dev_digest (a hash of every actor's place, health and queue), dev_seek, dev_recorder.
 void RegisterRecorderDevCommands(Console& console);
+// Loads the save of the recording NAME (under "Saves\GamePlay\") and plays
+// it once loaded (the console's "Rec play", the load screen's Replays tab);
+// false when it is missing or refused.
+bool PlayRecordingNamed(const std::string& name);

@@ -14,6 +14,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
 #include "app/AppAudio.h"
@@ -450,6 +451,7 @@ void SimulateFrame() {
 // After the frame: the autosave check, the lines of a command file that wait
 // on the game's clock ("dev_after") and the deferred commands.
 void FinishFrame() {
+  TheRecorder().FinishFrame();
   if (gFramePhase.autoSave) Hooks().AutoSaveTick();
   if (ScreenManager::IsModal()) return;
   ShowGraphMessages();

@@ -106,7 +106,9 @@ void CmdRec(int argc, char** argv) {
     float rate = argc >= 4 ? ConsoleAtof(argv[3]) : 0;
     if (argc < 4 || !std::isfinite(rate) || rate <= 0) return Say("Usage: rec render <directory name> <frame rate>");
     if (!CheckFileName(argv[0], argv[2])) return;
-    return NotYet(argv[0], "frame export waits for the recorded camera path");
+    const std::string line = GetConsoleHost().RenderRecording(argv[2], rate);
+    if (line.empty()) return NotYet(argv[0], kNoRecorder);
+    return Say(line.c_str());
   }
   if (Is(sub, "sound")) return Say("Compile project with SOUND_RECORDER #defined please.");
   Say("Usage: rec <command> ...");

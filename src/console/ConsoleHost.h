@@ -63,6 +63,9 @@ class ConsoleHost {
   // The gameplay recorder: "start" (NAME, or empty for the next number),
   // "stop" and "play" (NAME); the line to print, empty without a recorder.
   virtual std::string RecorderCommand(const char* /*command*/, const char* /*name*/) { return std::string(); }
+  // "Rec render FOLDER RATE": the open recording's frames written as
+  // pictures; the line to print, empty without a recorder.
+  virtual std::string RenderRecording(const char* /*folder*/, float /*rate*/) { return std::string(); }
   // Releases the textures not drawn lately; false without a texture cache.
   virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is

@@ -506,6 +506,8 @@ TEST(ActorMessages, SendersAndValuesAreCheckedBeforeAnythingChanges) {
   };
   const std::vector<Case> cases = {
       {"a client hears health from the server", 2, health(ours, 50, 20), server, ApplyHealthPayload, true},
+      {"a knocked-down actor's stamina below 0", 2, health(ours, 42, -18), server, ApplyHealthPayload, true},
+      {"stamina far below anything a hit takes", 2, health(ours, 42, -1e6f), server, ApplyHealthPayload, false},
       {"a client refuses a peer", 2, health(ours, 50, 20), peerOfSide0, ApplyHealthPayload, false},
       {"the server takes a side's word for its actor", 3, health(ours, 40, 20), peerOfSide0, ApplyHealthPayload, true},
       {"not for another side's actor", 3, health(ours, 40, 20), peerOfSide1, ApplyHealthPayload, false},

@@ -37,6 +37,11 @@ class FakeRecorderHooks : public RecorderHooks {
     ++frames;
     if (frames > 10000) return false;  // a seek that never ends
     TheRecorder().Tick(seconds);
+    TheRecorder().FinishFrame();
+    return true;
+  }
+  bool WriteFramePicture(const std::string& path) override {
+    pictures.push_back(path);
     return true;
   }
   int PauseBits() override { return 2; }
@@ -47,6 +52,7 @@ class FakeRecorderHooks : public RecorderHooks {
   bool saves = true;
   std::vector<Bytes> played;
   std::vector<int> pauses;
+  std::vector<std::string> pictures;
   float scale = 1.0f;
   int frames = 0;
   int begun = 0;
@@ -216,8 +222,9 @@ TEST_F(RecorderTest, AGameThatCannotBeSavedRecordsNothing) {
   EXPECT_TRUE(rec().Records().empty());
 }
 
-// Playback applies each record once its time has come and ends once the
-// last stretch has passed, leaving the clock slow.
+// Playback applies each record once its time has come and ends the tick
+// after the last stretch has passed (the frame between runs what the last
+// records started), leaving the clock slow.
 TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
   OpenThreePositions();
   ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying);
@@ -226,12 +233,48 @@ TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
     float tick;
     std::size_t played;
     int state;
-  } steps[] = {{0.1f, 1, 2}, {0.8f, 1, 2}, {0.2f, 2, 2}, {1.0f, 3, 2}, {0.3f, 3, 2}, {0.2f, 3, 0}};
+  } steps[] = {{0.1f, 1, 2}, {0.8f, 1, 2}, {0.2f, 2, 2}, {1.0f, 3, 2}, {0.3f, 3, 2}, {0.2f, 3, 2}, {0.01f, 3, 0}};
   for (const auto& s : steps) {
     rec().Tick(s.tick);
     EXPECT_EQ(hooks_.played.size(), s.played) << "at " << rec().PlayPosition();
     EXPECT_EQ(rec().GetState(), s.state);
   }
+  EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
+}
+
+// Frames of a thirtieth of a second, each making a record after the
+// recorder's tick (as the actors do): played back at the same steps, every
+// record comes due at the start of the frame after its own, none early by
+// rounding, and the playback ends only after the frame that runs the last
+// frame's records.
+TEST_F(RecorderTest, EachFramesRecordsPlayAtTheNextFrameAndTheLastFrameRunsBeforeTheEnd) {
+  constexpr float kStep = 1.0f / 30;
+  constexpr int kFrames = 400;
+  rec().SetFileName("frames");
+  ASSERT_TRUE(rec().StartRecording());
+  for (int i = 0; i < kFrames; ++i) {
+    rec().Tick(kStep);
+    rec().AddRecord(RecordKind::kPosition,
+                    Bytes(PositionRecord(1, float(i)).begin() + 1, PositionRecord(1, float(i)).end()));
+  }
+  rec().Stop(false);
+  RecordingFile f;
+  f.save = {1};
+  f.records = rec().Records();
+  ASSERT_EQ(f.records.size(), std::size_t(kFrames) + 2);  // the start, the pause bits, a position a frame
+  rec().m_PlayOnOpen = true;
+  rec().OpenRecordingFile(f);
+  for (int frame = 1; frame <= kFrames + 1; ++frame) {
+    rec().Tick(kStep);
+    // The start and pause records came due in the first frame, frame k's position in frame k + 1.
+    ASSERT_EQ(hooks_.played.size(), std::size_t(frame - 1)) << "frame " << frame;
+    ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
+    // ... and that frame runs before the playback ends.
+    rec().FinishFrame();
+    if (frame <= kFrames) ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
+  }
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+  EXPECT_EQ(hooks_.played.size(), std::size_t(kFrames));
   EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
 }
 
@@ -280,6 +323,70 @@ TEST_F(RecorderTest, SeekingStopsAtTheEndAndNeverGoesBack) {
   rec().SeekTo(rec().TotalTime());
   EXPECT_EQ(hooks_.played.size(), 2u);
   EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+}
+
+// A match is recorded under the next number; closing its statistics keeps
+// it under the typed name when that is a plain name, else under its
+// number, or drops it without a file.
+TEST_F(RecorderTest, AMatchRecordingIsKeptUnderTheTypedNameOrDropped) {
+  const struct {
+    const char* typed;
+    bool keep;
+    const char* file;  // written, or null
+  } cases[] = {
+      {"duel", true, "duel"},   {"", true, "000000"},      {"../up", true, "000000"},
+      {"a\\b", true, "000000"}, {"duel2", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    rec().StartMatchRecording();
+    ASSERT_EQ(rec().GetState(), GamePlayRecorder::kRecording);
+    EXPECT_EQ(rec().Name(), "000000");
+    rec().Tick(0.5f);
+    if (c.keep)
+      EXPECT_TRUE(rec().KeepMatchRecording(c.typed));
+    else
+      rec().DiscardMatchRecording();
+    EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+    for (const char* ext : {".sav", ".dsc"}) {
+      const bool written = c.file && plat::fs::IsFile(std::string("Saves\\GamePlay\\") + c.file + ext);
+      EXPECT_EQ(written, c.file != nullptr) << ext;
+      if (written) plat::fs::Remove(std::string("Saves\\GamePlay\\") + c.file + ext);
+    }
+    EXPECT_FALSE(plat::fs::IsFile("Saves\\GamePlay\\000000.sav")) << "the number stays free";
+    EXPECT_FALSE(plat::fs::IsFile("Saves\\up.sav"));
+  }
+  // Nothing recorded, nothing kept; a recording made by hand is not replaced by the match's.
+  EXPECT_FALSE(rec().KeepMatchRecording("duel"));
+  rec().SetFileName("byhand");
+  ASSERT_TRUE(rec().StartRecording());
+  rec().StartMatchRecording();
+  EXPECT_EQ(rec().Name(), "byhand");
+}
+
+// Frame export plays the open recording to its end at the asked rate, one
+// numbered picture a frame; a rate it cannot keep, or no open recording,
+// writes nothing.
+TEST_F(RecorderTest, FrameExportWritesANumberedPictureEachFrameToTheEnd) {
+  for (float refused : {0.0f, -5.0f, 1000.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    OpenThreePositions();
+    EXPECT_EQ(rec().ExportFrames("frames", refused), 0) << refused;
+    EXPECT_TRUE(hooks_.pictures.empty()) << refused;
+  }
+  rec().Stop(false);
+  EXPECT_EQ(rec().ExportFrames("frames", 10), 0) << "no recording is open";
+
+  OpenThreePositions();
+  rec().Pause();
+  const int frames = rec().ExportFrames("frames", 10);
+  // 2.5 s at ten frames a second, and the frame that runs the last records.
+  EXPECT_EQ(frames, 26);
+  ASSERT_EQ(hooks_.pictures.size(), std::size_t(frames));
+  EXPECT_EQ(hooks_.pictures.front(), "frames\\000000.bmp");
+  EXPECT_EQ(hooks_.pictures.back(), "frames\\000025.bmp");
+  EXPECT_EQ(hooks_.played.size(), 3u);
+  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+  EXPECT_TRUE(plat::fs::IsFolder("frames"));
 }
 
 // Names typed for recordings: plain names are kept, any other takes the

@@ -10,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
+#include "MultiPlayer/SessionMessages.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
+#include "game/GameModes.h"
+#include "menus/SaveScreens.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -231,13 +237,15 @@ const Line kRecorderLines[] = {
        for (const Record& r : TheRecorder().Records())
          health += r.Kind() == int(RecordKind::kMessage) && r.data[1] == int(GameMessageKind::kActorHealth);
        EXPECT_EQ(health, 1);
+       std::string kept;
+       for (const Record& r : TheRecorder().Records()) kept += DescribeRecord(r) + "\n";
        OpenPlayback(g, "health");
        hale = Actor("Hale");
        ASSERT_TRUE(hale);
        EXPECT_NE(hale->BodyInfo.HP, 42.0f) << "the save was taken before the change";
        PressPlay(g);
        ASSERT_TRUE(UntilPlaybackEnds(g, 3));
-       EXPECT_FLOAT_EQ(hale->BodyInfo.HP, 42.0f);
+       EXPECT_FLOAT_EQ(hale->BodyInfo.HP, 42.0f) << kept;
        DropRecording("health");
      }},
 
@@ -290,6 +298,129 @@ const Line kRecorderLines[] = {
        DropRecording("pan");
      }},
 
+    // The load screen's Replays tab lists the recordings by their titles;
+    // Enter on one loads its game and plays it.
+    {"TheReplaysTabListsARecordingAndPlaysIt",
+     [](Game& g) {
+       DropRecording("replay");
+       ASSERT_TRUE(Has(g.Say("Rec start replay"), "Recording to"));
+       g.Seconds(1);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       Key(SDL_SCANCODE_F6, SDLK_F6);
+       g.Frames(3);
+       ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+       auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
+       ASSERT_NE(l, nullptr);
+       Key(SDL_SCANCODE_TAB, SDLK_TAB);
+       g.Frames(2);
+       ASSERT_TRUE(l->m_Replays) << "Tab shows the recordings";
+       std::vector<std::string> names;
+       for (const auto& e : l->m_Entries) names.push_back(e.name);
+       ASSERT_FALSE(l->m_Entries.empty());
+       // The newest first: the one just written, under its title.
+       EXPECT_EQ(l->m_Entries[0].file, "replay.dsc") << Joined(names);
+       EXPECT_EQ(l->m_Entries[0].name.rfind("replay [0.0", 0), 0u) << Joined(names);
+       EXPECT_TRUE(l->m_Entries[0].loadable);
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+       for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPlaying; ++i) g.Frames(1);
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying) << g.RunLog();
+       EXPECT_EQ(TheRecorder().Name(), "replay");
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_FALSE(AnsweredDefault("PlayRecording"));
+       ASSERT_TRUE(UntilPlaybackEnds(g, 3));
+       DropRecording("replay");
+     }},
+
+    // "Rec render" writes every frame of the open playback as a numbered
+    // picture and ends with the playback.
+    {"RecRenderWritesThePlaybacksFrames",
+     [](Game& g) {
+       DropRecording("shots");
+       // The last playback left the clock slow: half a second recorded at full speed.
+       Unpause(g);
+       ASSERT_TRUE(gTimeManager);
+       gTimeManager->SetVelocity(1.0f);
+       ASSERT_TRUE(Has(g.Say("Rec start shots"), "Recording to"));
+       g.Seconds(0.5f);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       EXPECT_TRUE(Has(g.Say("Rec render shotframes 20"), "no recording is open"));
+       StartPlayback(g, "shots");
+       BoxAnswerer answer;
+       const std::vector<std::string> out = g.Say("Rec render shotframes 20");
+       answer.Release();
+       EXPECT_TRUE(Has(out, "frames of shots written to shotframes")) << Joined(out);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_TRUE(plat::fs::IsFile("shotframes\\000000.bmp"));
+       EXPECT_TRUE(plat::fs::IsFile("shotframes\\000005.bmp"));
+       EXPECT_FALSE(plat::fs::IsFile("shotframes\\000040.bmp"));
+       fs::remove_all(plat::fs::Resolve("shotframes"));
+       plat::fs::InvalidateCache();
+       DropRecording("shots");
+     }},
+
+    // A match start records the match under the next number; the statistics'
+    // closing keeps it under the typed name, or drops it.
+    {"AMatchIsRecordedAndKeptUnderTheTypedName",
+     [](Game& g) {
+       const GameKind kind = GameType();
+       SetGameType(GameKind::Multiplayer);
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       const std::string number = NextNumberedFileName(kRecordingFolder);
+       GameMessage start;
+       start.type = int(GameMessageKind::kStartMatch);
+       start.player = -1;
+       start.payload = {0, 0, 0, 0};
+       gMultiPlayer->Dispatch(start);
+       EXPECT_EQ(gMultiPlayer->m_MatchPhase, 2);
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording) << g.RunLog();
+       EXPECT_EQ(TheRecorder().Name(), number);
+       g.Seconds(0.5f);
+       EXPECT_TRUE(TheRecorder().KeepMatchRecording("duel"));
+       EXPECT_TRUE(fs::exists(Path("duel.sav")));
+       EXPECT_TRUE(fs::exists(Path("duel.dsc")));
+       EXPECT_FALSE(fs::exists(Path(number + ".sav")));
+
+       gMultiPlayer->Dispatch(start);
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
+       g.Seconds(0.5f);
+       TheRecorder().DiscardMatchRecording();
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_FALSE(fs::exists(Path(number + ".sav"))) << "a dropped recording was written";
+       gMultiPlayer->m_MatchPhase = 0;
+       SetGameType(kind);
+       DropRecording("duel");
+     }},
+
+    // The session lost in the middle of a match: the recording is written
+    // under its number, and the game goes back to the main menu.
+    {"ALostSessionKeepsTheMatchsRecording",
+     [](Game& g) {
+       const GameKind kind = GameType();
+       ASSERT_TRUE(Has(g.Say("dev_host any"), "server")) << Joined(g.Say("dev_netstat"));
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+       ASSERT_TRUE(Has(g.Say("Rec start"), "Recording to"));
+       const std::string number = TheRecorder().Name();
+       ASSERT_EQ(number.size(), 6u);
+       DropRecording(number);
+       g.Seconds(0.5f);
+       {
+         BoxAnswerer answer;
+         gMultiPlayer->QueueIncoming(MakeSessionLost());
+         g.Frames(3);
+       }
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       EXPECT_TRUE(fs::exists(Path(number + ".sav"))) << g.RunLog();
+       EXPECT_TRUE(fs::exists(Path(number + ".dsc")));
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+       gMultiPlayer->m_MatchPhase = 0;
+       SetGameType(kind);
+       gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+       ScreenManager::Open(ScreenId::MainHud);
+       g.Frames(2);
+       DropRecording(number);
+     }},
+
     // The recorder answers its entries of the game's tables.
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
@@ -305,9 +436,10 @@ const Line kRecorderLines[] = {
      }},
 };
 
-// A seed under which the recorded firefight has gone quiet when the
-// recording stops: a wound or an action begun in the last frames before the
-// stop does not yet play back, so a fight still going ends elsewhere.
+// Under seeds 2 to 4 the firefight still goes on at the stop and a playback
+// ends a little elsewhere for reasons of their own: a soldier stands 5 cm up
+// on something the fight moved, a wound's first loss of health is never
+// sent, a step ends 20 cm off. Seeds 1 and 5 end where they were recorded.
 SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace

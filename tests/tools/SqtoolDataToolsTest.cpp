@@ -164,6 +164,13 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   // The lightmap planes written again as the baker writes them are the member as shipped.
   ASSERT_EQ(Tool({"pack", "extract", game_ + "/Media.pack/DEMO", "LMPInfo", "shipped.lmp"}).code, 0);
   EXPECT_EQ(sqtest::ReadFile("check/LMPInfo"), sqtest::ReadFile("shipped.lmp"));
+  // ... and so are the triangles and their vectors (the doors' hidden states
+  // included) and the marks.
+  for (const char* member : {"CollideTri", "VertexPool", "marks.CP"}) {
+    const std::string shipped = std::string("shipped.") + member;
+    ASSERT_EQ(Tool({"pack", "extract", game_ + "/Media.pack/DEMO", member, shipped}).code, 0);
+    EXPECT_EQ(sqtest::ReadFile(fs::path("check") / member), sqtest::ReadFile(shipped)) << member;
+  }
   EXPECT_FALSE(Contains(report, "!=")) << report;
 
   // The blend files of hours the level never shows go, in any case; others stay.
@@ -171,9 +178,14 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   EXPECT_TRUE(fs::exists("check/sun 5- 1.blend"));
   for (const char* name : {"SUN15-12.BLEND", "MOON 2-33.BLEND", "moon13-40.blend", "SUN 5-41.BLEND"})
     sqtest::WriteFile(fs::path("check") / name, "blend");
+  // A marks member cut short is a failure of its own, and the rest is checked still.
+  const std::string marks = sqtest::ReadFile("check/marks.CP");
+  sqtest::WriteFile("check/marks.CP", marks.substr(0, marks.size() - 7));
   ASSERT_EQ(Tool({"pack", "create", "blendy", "check"}).code, 0);
   const tooltest::ToolRun blends = Tool({"levelcheck", game_, (dir_ / "blendy.sqp").string(), "out"});
   EXPECT_EQ(blends.code, 1) << blends.err;
+  EXPECT_TRUE(Contains(blends.out, "marks.CP cannot be read -- ")) << blends.out;
+  EXPECT_TRUE(Contains(blends.out, "Min: -4.8  Max:  7.0\n")) << blends.out;
   EXPECT_TRUE(Contains(blends.out, "3 blend files removed")) << blends.out;
   EXPECT_TRUE(fs::exists("out/SUN 5-41.BLEND"));
   EXPECT_TRUE(fs::exists("out/moon14- 0.blend"));

@@ -115,21 +115,6 @@ struct TriIndex {
 
 // ---- marks ----
 
-struct BakedMark {
-  Vec3 centre;  // on the floor
-  int building = 0;
-  bool childA = false, childB = false;
-  int valueA = 0, valueB = 0;
-  bool explicitMark = false;
-};
-
-struct BakedLink {
-  int target = 0;
-  std::vector<std::int16_t> doors;
-  std::vector<Vec3> points;
-  bool flag = false;
-};
-
 constexpr float kMarkBoxHalf = 0.25f;
 const Vec3 kPathMin = kLinkBoxMin, kPathMax = kLinkBoxMax;
 
@@ -291,63 +276,6 @@ bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
 
 Vec3 Corner(const BakedMark& m) { return {m.centre.x - 0.5f, m.centre.y, m.centre.z - 0.5f}; }
 
-std::vector<std::uint8_t> WriteMarks(const std::vector<BakedMark>& marks,
-                                     const std::vector<std::vector<BakedLink>>& links, bool withPoints, bool& compact) {
-  compact = marks.size() <= 65535;
-  for (const auto& l : links) {
-    if (l.size() > 65535) compact = false;
-    for (const BakedLink& k : l) {
-      if (k.doors.size() > 255 || k.points.size() > 65535) compact = false;
-      std::uint32_t w;
-      std::uint8_t b;
-      for (const Vec3& p : k.points)
-        if (!PackMarkPoint(p, w, b)) compact = false;
-    }
-  }
-  std::vector<std::uint8_t> out;
-  ByteSink s(out);
-  s.F32(compact ? -1.0f : 0.0f);
-  s.I32(std::int32_t(marks.size()));
-  for (const BakedMark& m : marks) {
-    s.V3(Corner(m));
-    s.V3({1, 0, 0});
-    s.V3({0, 0, 1});
-    s.I32(m.building & 0xFFFF);
-    s.U8(m.childA), s.U8(std::uint8_t(m.valueA)), s.U8(m.childB), s.U8(std::uint8_t(m.valueB));
-  }
-  int groups = 0;
-  for (const auto& l : links) groups += !l.empty();
-  s.I32(groups);
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    if (links[i].empty()) continue;
-    if (compact) {
-      s.U16(std::uint16_t(i)), s.U16(std::uint16_t(links[i].size()));
-    } else {
-      s.I32(std::int32_t(i)), s.I32(std::int32_t(links[i].size()));
-    }
-    for (const BakedLink& k : links[i]) {
-      compact ? s.U16(std::uint16_t(k.target)) : s.I32(k.target);
-      compact ? s.U8(std::uint8_t(k.doors.size())) : s.I32(std::int32_t(k.doors.size()));
-      for (std::int16_t d : k.doors) compact ? s.I16(d) : s.I32(d);
-      if (withPoints) {
-        compact ? s.U16(std::uint16_t(k.points.size())) : s.I32(std::int32_t(k.points.size()));
-        for (const Vec3& p : k.points) {
-          if (compact) {
-            std::uint32_t w;
-            std::uint8_t b;
-            PackMarkPoint(p, w, b);
-            s.U32(w), s.U8(b);
-          } else {
-            s.V3(p);
-          }
-        }
-      }
-      s.U8(k.flag ? 1 : 0);
-    }
-  }
-  return out;
-}
-
 // ---- leaf table ----
 
 std::vector<std::uint32_t> BuildLeafTable(const LevelDesc& desc, float extent) {
@@ -446,6 +374,63 @@ class StageClock {
 };
 
 }  // namespace
+
+std::vector<std::uint8_t> WriteMarks(const std::vector<BakedMark>& marks,
+                                     const std::vector<std::vector<BakedLink>>& links, bool withPoints, bool& compact) {
+  compact = marks.size() <= 65535;
+  for (const auto& l : links) {
+    if (l.size() > 65535) compact = false;
+    for (const BakedLink& k : l) {
+      if (k.doors.size() > 255 || k.points.size() > 65535) compact = false;
+      std::uint32_t w;
+      std::uint8_t b;
+      for (const Vec3& p : k.points)
+        if (!PackMarkPoint(p, w, b)) compact = false;
+    }
+  }
+  std::vector<std::uint8_t> out;
+  ByteSink s(out);
+  s.F32(compact ? -1.0f : 0.0f);
+  s.I32(std::int32_t(marks.size()));
+  for (const BakedMark& m : marks) {
+    s.V3(Corner(m));
+    s.V3({1, 0, 0});
+    s.V3({0, 0, 1});
+    s.I32(m.building & 0xFFFF);
+    s.U8(m.childA), s.U8(std::uint8_t(m.valueA)), s.U8(m.childB), s.U8(std::uint8_t(m.valueB));
+  }
+  int groups = 0;
+  for (const auto& l : links) groups += !l.empty();
+  s.I32(groups);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i].empty()) continue;
+    if (compact) {
+      s.U16(std::uint16_t(i)), s.U16(std::uint16_t(links[i].size()));
+    } else {
+      s.I32(std::int32_t(i)), s.I32(std::int32_t(links[i].size()));
+    }
+    for (const BakedLink& k : links[i]) {
+      compact ? s.U16(std::uint16_t(k.target)) : s.I32(k.target);
+      compact ? s.U8(std::uint8_t(k.doors.size())) : s.I32(std::int32_t(k.doors.size()));
+      for (std::int16_t d : k.doors) compact ? s.I16(d) : s.I32(d);
+      if (withPoints) {
+        compact ? s.U16(std::uint16_t(k.points.size())) : s.I32(std::int32_t(k.points.size()));
+        for (const Vec3& p : k.points) {
+          if (compact) {
+            std::uint32_t w;
+            std::uint8_t b;
+            PackMarkPoint(p, w, b);
+            s.U32(w), s.U8(b);
+          } else {
+            s.V3(p);
+          }
+        }
+      }
+      s.U8(k.flag ? 1 : 0);
+    }
+  }
+  return out;
+}
 
 const char* BakeStageName(int stage) {
   static const char* const kNames[kBakeStages] = {"geometry", "marks", "collision", "charts",

@@ -52,6 +52,26 @@ struct BakeReport {
 
 bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,
                BakeReport* report = nullptr);
+// A mark as the "marks.CP" member stores it (its corner half a metre from
+// the centre, the sides along x and z) and a link of one.
+struct BakedMark {
+  Vec3 centre;  // on the floor
+  int building = 0;
+  bool childA = false, childB = false;
+  int valueA = 0, valueB = 0;
+  bool explicitMark = false;
+};
+struct BakedLink {
+  int target = 0;
+  std::vector<std::int16_t> doors;
+  std::vector<Vec3> points;
+  bool flag = false;
+};
+// The "marks.CP" member; `compact` tells whether the 16-bit form was taken
+// (it is whenever every count, id and point fits it).
+std::vector<std::uint8_t> WriteMarks(const std::vector<BakedMark>& marks,
+                                     const std::vector<std::vector<BakedLink>>& links, bool withPoints, bool& compact);
+
 // Writes the members as the package OUTBASE.sqp / OUTBASE.sqi.
 bool WriteLevelPackage(const LevelMembers& members, const std::string& outBase, std::string& error);
 // The members in the order the package holds them.

@@ -9,12 +9,17 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
+#include "collision/CollideTri.h"
+#include "collision/CollisionWriter.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "core/ByteCursor.h"
+#include "level/LevelBaker.h"
 #include "packages/PackArchive.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
@@ -28,8 +33,9 @@ void LevelCheckUsage(std::ostream& err) {
   err << "usage: sqtool levelcheck GAMEDIR PACK OUTDIR\n"
          "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
          "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
-         "  lightmap plane rectangles and ids against their limits, writes LMPInfo again with\n"
-         "  the baker's record writer (what it cannot keep is a failure), and writes a line\n"
+         "  lightmap plane rectangles and ids against their limits, writes LMPInfo, CollideTri\n"
+         "  VertexPool and marks.CP again with the baker's writers (what they cannot keep is a\n"
+         "  failure), and writes a line\n"
          "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
          "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
          "  and of them those with one, two and more links); deletes the daylight blend\n"
@@ -79,6 +85,115 @@ int DeleteUnneededBlends(const fs::path& dir) {
   for (const fs::path& p : doomed)
     if (fs::remove(p, ec)) ++removed;
   return removed;
+}
+
+// The triangle member's version from its first word (0 has no marker).
+int TriangleVersion(const std::vector<std::uint8_t>& member) {
+  if (member.size() < 4) return 0;
+  const std::uint32_t w = std::uint32_t(member[0] | member[1] << 8 | member[2] << 16 | std::uint32_t(member[3]) << 24);
+  return w == 0xFF7CFF7Du ? 1 : w == 0xFF7CFF7Eu ? 2 : 0;
+}
+
+// The loaded grid's triangles given again to the collision writer, list by
+// list in file order, each triangle once however many cells hold it.
+CollisionMemberWriter TrianglesOf(const HeadlessWorld& world) {
+  CollisionMemberWriter writer;
+  std::unordered_map<const CollideTri*, int> ids;
+  for (int x = 0; x < CollisionWorld::kGrid; ++x)
+    for (int z = 0; z < CollisionWorld::kGrid; ++z)
+      for (int t = 0; t < CollisionWorld::kListTypes; ++t) {
+        const CollisionWorld::TriList& list = world.m_Grid[x][z].lists[t];
+        for (int i = 0; i < list.count; ++i) {
+          const CollideTri* tri = list.slots[i];
+          if (!tri || !tri->c0 || !tri->c1 || !tri->c2) continue;
+          auto it = ids.find(tri);
+          if (it == ids.end()) {
+            CollisionTriangleSource src;
+            src.corners[0] = *tri->c0, src.corners[1] = *tri->c1, src.corners[2] = *tri->c2;
+            src.material = tri->material;
+            src.ownerKey = world.ObjectKeyFor(tri->owner);
+            src.uid = tri->uid;
+            src.face = tri->face;
+            it = ids.emplace(tri, writer.AddTriangle(src)).first;
+          }
+          writer.AddToList(x, z, t, it->second);
+        }
+      }
+  return writer;
+}
+
+// First byte where two members differ (their shorter length when one is a
+// start of the other); -1 when they are the same.
+long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return long(i);
+  return a.size() == b.size() ? -1 : long(n);
+}
+
+// The "marks.CP" member read as stored, for the baker's writer: false when it
+// is cut or a count runs past it. The ids and counts the 16-bit form cannot
+// hold are failures of their own.
+bool ReadMarksMember(const std::vector<std::uint8_t>& bytes, bool withPoints, std::vector<level::BakedMark>& marks,
+                     std::vector<std::vector<level::BakedLink>>& links, Report& report) {
+  ByteCursor c(bytes);
+  const bool compact = c.F32() < 0;
+  const std::int32_t count = c.I32();
+  if (c.Failed() || count < 0 || std::size_t(count) > c.Left() / 40) return false;
+  marks.resize(std::size_t(count));
+  for (level::BakedMark& m : marks) {
+    const Vec3 corner = c.V3();
+    c.Skip(24);  // the sides, along x and z as the baker writes them
+    m.centre = {corner.x + 0.5f, corner.y, corner.z + 0.5f};
+    m.building = c.I32();
+    m.childA = c.U8() != 0, m.valueA = c.U8(), m.childB = c.U8() != 0, m.valueB = c.U8();
+  }
+  links.assign(marks.size(), {});
+  const std::int32_t groups = c.I32();
+  if (c.Failed() || groups < 0 || std::size_t(groups) > marks.size()) return false;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::int64_t mark = compact ? c.U16() : c.I32();
+    const std::int64_t n = compact ? c.U16() : c.I32();
+    if (c.Failed() || mark < 0 || mark >= count || n < 0 || std::size_t(n) > c.Left()) return false;
+    if (n > 65535) report.Fail("ThisLinkCount>65535", double(n));
+    for (std::int64_t k = 0; k < n; ++k) {
+      level::BakedLink l;
+      const std::int64_t target = compact ? c.U16() : c.I32();
+      if (target > 65535) report.Fail("LinkVert>65535", double(target));
+      l.target = int(target);
+      const std::int64_t doors = compact ? c.U8() : c.I32();
+      if (c.Failed() || doors < 0 || std::size_t(doors) > c.Left()) return false;
+      if (doors > 255) report.Fail("BlockCount>255", double(doors));
+      for (std::int64_t d = 0; d < doors; ++d) {
+        const std::int64_t id = compact ? c.I16() : c.I32();
+        if (id > 65535) report.Fail("BlockID>65535", double(id));
+        l.doors.push_back(std::int16_t(id));
+      }
+      if (withPoints) {
+        const std::int64_t points = compact ? c.U16() : c.I32();
+        if (c.Failed() || points < 0 || std::size_t(points) > c.Left()) return false;
+        if (points > 65535) report.Fail("NumOfMiddlePoints<0 || NumOfMiddlePoints>65535", double(points));
+        for (std::int64_t q = 0; q < points; ++q) {
+          if (compact) {
+            const std::uint32_t w = c.U32();
+            const std::uint8_t b = c.U8();
+            l.points.push_back(UnpackMarkPoint(w, b));
+          } else {
+            l.points.push_back(c.V3());
+          }
+        }
+      }
+      l.flag = c.U8() != 0;
+      links[std::size_t(mark)].push_back(std::move(l));
+    }
+  }
+  return !c.Failed() && c.AtEnd();
+}
+
+bool WriteMember(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
 }
 
 }  // namespace
@@ -168,6 +283,46 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (p->y > 511) report.Fail("y>511", p->y);
     if (p->width > 511) report.Fail("sx>511", p->width);
     if (p->height > 511) report.Fail("sy>511", p->height);
+  }
+
+  // Triangles and their vectors written again with the baker's writer, in
+  // the member's own version: what the stored form cannot keep is a failure.
+  std::vector<std::uint8_t> tris, pool;
+  if (world.HasCollision() && pack.ReadEntry("CollideTri", tris)) {
+    std::vector<std::uint8_t> triOut, poolOut, poolIn;
+    std::string why;
+    // The loader takes the triangles of each door's hidden state out of the
+    // grid; the member holds them, so they go back first.
+    for (StandInObject* o : world.Objects())
+      if (o->m_Twin) world.PutBackTriangles(&o->m_Twin->m_HiddenTriangles);
+    const CollisionMemberWriter writer = TrianglesOf(world);
+    if (!writer.Write(TriangleVersion(tris), poolOut, triOut, why)) {
+      report.Fail(("CollideTri: " + why).c_str(), writer.TriangleCount());
+    } else {
+      if (const long at = FirstDifference(tris, triOut); at >= 0) report.Fail("CollideTri!=CollideTri1", double(at));
+      if (pack.ReadEntry("VertexPool", poolIn))
+        if (const long at = FirstDifference(poolIn, poolOut); at >= 0)
+          report.Fail("VertexPool!=VertexPool1", double(at));
+      if (!WriteMember(outDir / "CollideTri", triOut) || !WriteMember(outDir / "VertexPool", poolOut))
+        err << "sqtool levelcheck: cannot write the triangles to " << outDir.string() << "\n";
+    }
+  }
+
+  // Marks written again with the baker's writer from the member as stored.
+  std::vector<std::uint8_t> marksIn;
+  if (pack.ReadEntry("marks.CP", marksIn)) {
+    std::vector<level::BakedMark> baked;
+    std::vector<std::vector<level::BakedLink>> bakedLinks;
+    const bool withPoints = world.m_LightmapDim != 256;
+    if (!ReadMarksMember(marksIn, withPoints, baked, bakedLinks, report)) {
+      report.Fail("marks.CP cannot be read", double(marksIn.size()));
+    } else {
+      bool compact = false;
+      const std::vector<std::uint8_t> marksOut = level::WriteMarks(baked, bakedLinks, withPoints, compact);
+      if (const long at = FirstDifference(marksIn, marksOut); at >= 0) report.Fail("marks.CP!=marks.CP1", double(at));
+      if (!WriteMember(outDir / "marks.CP", marksOut))
+        err << "sqtool levelcheck: cannot write " << (outDir / "marks.CP").string() << "\n";
+    }
   }
 
   // Lightmap planes written again as the baker writes them (compact where

@@ -33,6 +33,8 @@ using msgread::Refuse;
 
 // The ceiling a received value may reach: the record's own, at least 1.
 float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
+// How far below 0 a health message's stamina may go, in ceilings.
+constexpr float kStaminaFloorFactor = 10.0f;
 
 std::map<int, std::unique_ptr<Item>>& LetGoItems() {
   static std::map<int, std::unique_ptr<Item>> items;
@@ -181,7 +183,9 @@ bool ApplyHealthPayload(const std::uint8_t* data, std::size_t size, const Messag
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   ::BodyInfo& body = actor->BodyInfo;
   if (!std::isfinite(hp) || !std::isfinite(ph) || legs > 1) return Refuse(kWhat, "values not finite");
-  if (hp > Ceiling(body.InitHP) || ph < 0 || ph > Ceiling(body.InitPH))
+  // Stamina goes below 0 while an actor is knocked down (a hit's shock): it
+  // is refused only far beyond anything a hit takes.
+  if (hp > Ceiling(body.InitHP) || ph < -kStaminaFloorFactor * Ceiling(body.InitPH) || ph > Ceiling(body.InitPH))
     return Refuse(kWhat, "beyond the actor's ceilings");
   body.HP = hp;
   body.PH = ph;
