@@ -299,7 +299,7 @@ const Line kRecorderLines[] = {
      }},
 
     // The load screen's Replays tab lists the recordings by their titles;
-    // Enter on one loads its game and plays it.
+    // Enter on one loads its game and opens the playback panel on it.
     {"TheReplaysTabListsARecordingAndPlaysIt",
      [](Game& g) {
        DropRecording("replay");
@@ -322,10 +322,12 @@ const Line kRecorderLines[] = {
        EXPECT_EQ(l->m_Entries[0].name.rfind("replay [0.0", 0), 0u) << Joined(names);
        EXPECT_TRUE(l->m_Entries[0].loadable);
        Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
-       for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPlaying; ++i) g.Frames(1);
-       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying) << g.RunLog();
+       // The game loads and the panel opens paused over it; Space plays.
+       for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
        EXPECT_EQ(TheRecorder().Name(), "replay");
-       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_NE(ScreenManager::OpenScreen(), ScreenId::Load);
+       PressPlay(g);
        EXPECT_FALSE(AnsweredDefault("PlayRecording"));
        ASSERT_TRUE(UntilPlaybackEnds(g, 3));
        DropRecording("replay");
