@@ -243,15 +243,10 @@ bool FightPlan::Update(float dt) {
   m_ReplanTimer = RandomFloat() + 0.5f;
   if (m_AnalysisTimer <= 0) AnalyseMarks();
   AiUnit* freed = nullptr;
-  for (SubPlan** p = &m_SubPlans; *p;) {
-    SubPlan* s = *p;
-    if (s->Step(dt, &freed)) {
-      p = &s->m_Next;
-      continue;
-    }
-    *p = s->m_Next;
-    s->TakeUnits(&freed);
-    delete s;
+  for (SubPlan* s = m_SubPlans; s;) {
+    SubPlan* next = s->m_Next;
+    if (!s->Step(dt, &freed)) DropSubPlan(s, &freed);
+    s = next;
   }
   if (freed) {
     if (m_Type == 9)
@@ -645,15 +640,10 @@ void CombatPlan::AssignCover(AiUnit** candidates) {
   }
   if (!placed) return;
   AiUnit* freed = nullptr;
-  for (SubPlan** p = &m_SubPlans; *p;) {
-    SubPlan* s = *p;
-    if (s->m_Type != 1 || s->Step(0, &freed)) {
-      p = &s->m_Next;
-      continue;
-    }
-    *p = s->m_Next;
-    s->TakeUnits(&freed);
-    delete s;
+  for (SubPlan* s = m_SubPlans; s;) {
+    SubPlan* next = s->m_Next;
+    if (s->m_Type == 1 && !s->Step(0, &freed)) DropSubPlan(s, &freed);
+    s = next;
   }
   AiUnit** end = candidates;
   while (*end) end = &(*end)->m_Next;
@@ -682,6 +672,9 @@ QuickCombatPlan::QuickCombatPlan(AiGroup* group, AiUnit* batch) : FightPlan(14, 
 
 void QuickCombatPlan::OnUnitJoined(ZMonster* unit) {
   if (!unit) return;
+  // The group's channel, without the danger tests (this plan lays none).
+  if (ZMonster* first = m_Group && m_Group->m_Units ? m_Group->m_Units->Actor() : nullptr; first && first != unit)
+    unit->m_Perception.SetOccupiedZone(first->m_Path.m_NavSlot);
   AiUnit* one = NewAiUnit(0, unit, nullptr);
   AssignUnits(one);
   FreeUnitList(&one);
