@@ -21,6 +21,8 @@
 #include "BakedDemo.h"
 #include "BenchLevels.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "Paired.h"
@@ -566,6 +568,50 @@ void BM_AiMarkRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_AiMarkRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---- armed soldiers (the analysis and danger rows) ----
+
+// Every soldier of the sides holds a loaded rifle of the items' test tables,
+// so the analysis finds enemies that can fire and its clear-line queries
+// run. Each soldier's pocket set is a key of its own; only the hands hold
+// anything.
+class AiBenchArms {
+ public:
+  explicit AiBenchArms(const std::vector<ZMonster*>& actors) : actors_(actors) {
+    ok_ = itemtest::LoadGameItems().Total() == 0;
+    ItemDef* def = ok_ ? FindItemDef("Rifle") : nullptr;
+    ok_ = def && def->Weapon();
+    if (!ok_) return;
+    keys_.resize(actors_.size());
+    for (std::size_t i = 0; i < actors_.size(); ++i) {
+      Item* rifle = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+      rifle->SetRounds(30);
+      hooks_.held[reinterpret_cast<PocketSet*>(&keys_[i])] = rifle;
+      actors_[i]->Inventory = reinterpret_cast<PocketSet*>(&keys_[i]);
+    }
+    SetActorHooks(&hooks_);
+  }
+  ~AiBenchArms() {
+    for (ZMonster* a : actors_) a->Inventory = nullptr;
+    SetActorHooks(nullptr);
+    for (auto& [set, item] : hooks_.held) delete item;
+    if (ok_) FreeItemDefs();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct Hooks : ActorHooks {
+    std::map<PocketSet*, Item*> held;
+    Item* PocketItem(PocketSet* s, int pocket) override {
+      auto it = held.find(s);
+      return pocket == kHandsPocket && it != held.end() ? it->second : nullptr;
+    }
+  };
+  std::vector<ZMonster*> actors_;
+  std::vector<char> keys_;
+  Hooks hooks_;
+  bool ok_ = false;
+};
+
 // The combat plan's ground analysis beside its literal form: every mark
 // against every (unit, enemy) pair, the unit-to-enemy direction taken anew
 // for each mark, every clear-line query as written. The literal form reads
@@ -670,11 +716,13 @@ AnalysisOutput LiteralAnalyse(const std::vector<ZMonster*>& group, const std::ve
 
 // Range (level, units = enemies): one group of all the units of side A
 // against every soldier of side B, on DEMO (the generated level's graph has
-// no marks to read). The soldiers stand unarmed: no mark is under fire, so
-// the rows weigh the angle and distance scan, not the clear-line queries.
+// no marks to read). The soldiers hold rifles: the marks the enemies see are
+// under fire and the cover marks behind them are looked for.
 void BM_AiAnalyseMarks(benchmark::State& state) {
   const int n = int(state.range(1));
   AiBenchSides s(int(state.range(0)), 2 * n);
+  AiBenchArms arms(s.Actors());
+  if (!arms.ok()) return state.SkipWithError("no rifle in the items' tables");
   std::vector<ZMonster*> units, enemies;
   for (ZMonster* a : s.Actors()) {
     // Awake: with strength to stand, as the analysis counts only those.
@@ -717,6 +765,7 @@ void BM_AiAnalyseMarks(benchmark::State& state) {
   }
   paired.Report(state);
   state.counters["underFire"] = double(game.underFire.size());
+  state.counters["cover"] = double(game.cover.size());
   state.counters["closed"] = double(game.excluded.size());
   state.counters["units"] = double(CountUnits(g->m_Units));
   if (!agree) state.SkipWithError("the game's ground analysis and its literal form disagree");
@@ -725,9 +774,12 @@ BENCHMARK(BM_AiAnalyseMarks)->ArgsProduct({{0}, {8, 16, 32, 64}})->Unit(benchmar
 
 // One route over the marks from a unit of a combat group to an enemy's place
 // under the group's danger layer (the edge and route tests of the plan),
-// beside the same search with the tests taken off. 16 units against 16.
+// beside the same search with the tests taken off. 16 units against 16,
+// armed.
 void BM_AiDangerRoute(benchmark::State& state) {
   AiBenchSides s(0, 32);
+  AiBenchArms arms(s.Actors());
+  if (!arms.ok()) return state.SkipWithError("no rifle in the items' tables");
   std::vector<ZMonster*> units, enemies;
   for (ZMonster* a : s.Actors()) {
     a->BodyInfo.SetPHAll(100);

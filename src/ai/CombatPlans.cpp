@@ -1,5 +1,6 @@
 #include "ai/CombatPlans.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -36,6 +37,9 @@ namespace {
 
 constexpr float kFightFar = 1000000.0f;
 const Vec3 kFightEye(0, 1.4f, 0);
+// The square of the ground analysis's widest mark limit (45 k + 25 with the
+// cosine k at most 1, and a little over for its rounding).
+constexpr float kWidestLimitSq = 70.01f * 70.01f;
 
 bool Conscious(const ZMonster* a) { return a && !a->IsDead() && !a->IsIncapacitated(); }
 
@@ -243,15 +247,10 @@ bool FightPlan::Update(float dt) {
   m_ReplanTimer = RandomFloat() + 0.5f;
   if (m_AnalysisTimer <= 0) AnalyseMarks();
   AiUnit* freed = nullptr;
-  for (SubPlan** p = &m_SubPlans; *p;) {
-    SubPlan* s = *p;
-    if (s->Step(dt, &freed)) {
-      p = &s->m_Next;
-      continue;
-    }
-    *p = s->m_Next;
-    s->TakeUnits(&freed);
-    delete s;
+  for (SubPlan* s = m_SubPlans; s;) {
+    SubPlan* next = s->m_Next;
+    if (!s->Step(dt, &freed)) DropSubPlan(s, &freed);
+    s = next;
   }
   if (freed) {
     if (m_Type == 9)
@@ -417,6 +416,17 @@ void CombatPlan::AnalyseMarks() {
       enemyRange = std::max(enemyRange, WeaponReach(x));
     }
   const bool open = int(units.size()) >= 2 * inside;
+  // What the mark tests read of each listed enemy, once per analysis: able
+  // (conscious and able to fire), the eye, the box size for anchor points.
+  struct Listed {
+    bool able = false;
+    Vec3 eye;
+    float diag = 0;
+  };
+  std::vector<Listed> facts(listed.size());
+  for (std::size_t j = 0; j < listed.size(); ++j)
+    if (ZMonster* x = listed[j])
+      facts[j] = {Conscious(x) && CanFire(*x, false), x->m_Position + kFightEye, FightBoxSize(x)};
   // Unit to enemy directions, once per analysis.
   std::vector<Vec3> toEnemy;
   for (ZMonster* a : units)
@@ -426,6 +436,7 @@ void CombatPlan::AnalyseMarks() {
   std::vector<CoverMark> cover;
   DropLayer();
   std::vector<int> excluded;
+  std::size_t lastUnit = units.size(), lastEnemy = 0;
   for (int i = 0; i < g->m_Count - 2; ++i) {
     NavNode* node = g->Node(i);
     NavMark* m = node ? node->mark : nullptr;
@@ -433,16 +444,36 @@ void CombatPlan::AnalyseMarks() {
     float dNearSq = kFightFar * kFightFar;
     for (ZMonster* a : units) dNearSq = std::min(dNearSq, LengthSq(a->m_Position - m->position));
     for (ZMonster* x : enemies) dNearSq = std::min(dNearSq, LengthSq(x->m_Position - m->position));
-    float limit = 10;
-    if (open) {
-      float k = -1;
-      for (std::size_t u = 0; u < units.size(); ++u) {
+    bool far;
+    if (!open) {
+      far = dNearSq > 10.0f * 10.0f;
+    } else if (dNearSq <= 25.0f * 25.0f) {
+      far = false;  // within the least limit whatever the angles
+    } else if (dNearSq > kWidestLimitSq) {
+      far = true;  // beyond the widest limit whatever the angles
+    } else {
+      // The limit grows with the angle cosine k of a (unit, enemy) pair: the
+      // mark is near as soon as one pair's k puts it within (in any order:
+      // the widest k would too), else far. The pair that did so for the
+      // mark before is tried first: neighbouring marks share it mostly.
+      auto within = [&](std::size_t u, const Vec3& toMark, std::size_t x) {
+        const float k = Dot(toMark, toEnemy[u * enemies.size() + x]);
+        const float limit = 45 * k + 25;
+        return k > 0 && !(dNearSq > limit * limit);
+      };
+      far = !(lastUnit < units.size() &&
+              within(lastUnit, Vec3Normalize(m->position - units[lastUnit]->m_Position), lastEnemy));
+      for (std::size_t u = 0; u < units.size() && far; ++u) {
         const Vec3 toMark = Vec3Normalize(m->position - units[u]->m_Position);
-        for (std::size_t x = 0; x < enemies.size(); ++x) k = std::max(k, Dot(toMark, toEnemy[u * enemies.size() + x]));
+        for (std::size_t x = 0; x < enemies.size(); ++x)
+          if (within(u, toMark, x)) {
+            far = false;
+            lastUnit = u;
+            lastEnemy = x;
+            break;
+          }
       }
-      limit = k > 0 ? 45 * k + 25 : 25;
     }
-    const bool far = dNearSq > limit * limit;
     if (far) excluded.push_back(i);
     float deaths = 0;
     if (dead)
@@ -454,36 +485,36 @@ void CombatPlan::AnalyseMarks() {
     std::size_t firing = listed.size();
     for (std::size_t j = 0; j < listed.size(); ++j) {
       ZMonster* x = listed[j];
-      if (!Conscious(x) || !CanFire(*x, false) || !OnMarkFloor(m, x)) continue;
+      if (!facts[j].able || !OnMarkFloor(m, x)) continue;
       const Vec3 rel = x->m_Position - m->position;
       if (Dot(rel, m->side1) < 0 && Dot(rel, m->side2) < 0) continue;
-      if (!ClearWithin(x->m_Position + kFightEye, MarkAnchorPoint(m, FightBoxSize(x)) + kFightEye, enemyRange))
-        continue;
+      if (!ClearWithin(facts[j].eye, MarkAnchorPoint(m, facts[j].diag) + kFightEye, enemyRange)) continue;
       firing = j;
-      underFire.insert(underFire.begin(), UnderFire{m, x->GUMID});
+      underFire.push_back(UnderFire{m, x->GUMID});
       m->flag = 0;
       break;
     }
     if (firing == listed.size()) continue;
-    float nearestEnemy = kFightFar;
-    for (ZMonster* x : enemies) nearestEnemy = std::min(nearestEnemy, Vec3Distance(x->m_Position, m->position));
+    // The nearest distance is the root of the nearest square (one root).
+    float nearestSq = kFightFar * kFightFar;
+    for (ZMonster* x : enemies) nearestSq = std::min(nearestSq, LengthSq(x->m_Position - m->position));
+    const float nearestEnemy = enemies.empty() ? kFightFar : std::sqrt(nearestSq);
     if (nearestEnemy >= ownRange) continue;
     bool isCover = false;
     for (CPList* c = m->children; c; c = c->next) {
       NavMark* ch = c->mark;
       if (!ch || !ch->value) continue;
       bool seen = false;
-      for (std::size_t j = firing; j < listed.size() && !seen; ++j) {
-        ZMonster* x = listed[j];
-        if (Conscious(x) && CanFire(*x, false) &&
-            ClearWithin(x->m_Position + kFightEye, MarkAnchorPoint(ch, FightBoxSize(x)) + kFightEye, 63))
-          seen = true;
-      }
+      for (std::size_t j = firing; j < listed.size() && !seen; ++j)
+        seen = facts[j].able && ClearWithin(facts[j].eye, MarkAnchorPoint(ch, facts[j].diag) + kFightEye, 63);
       ch->flag = seen ? 0 : 1;
       if (!seen && BehindMark(listed[firing]->m_Position, ch)) isCover = true;
     }
-    if (isCover) cover.insert(cover.begin(), CoverMark{m, nearestEnemy});
+    if (isCover) cover.push_back(CoverMark{m, nearestEnemy});
   }
+  // Each found mark goes in front of the lists: the last found first.
+  std::reverse(underFire.begin(), underFire.end());
+  std::reverse(cover.begin(), cover.end());
   m_UnderFire = std::move(underFire);
   m_CoverMarks = std::move(cover);
   m_Layer = MarkDangerousEdges(m_Group->m_Units, CombatEdgeTest, CombatRouteTest, this);
@@ -645,15 +676,10 @@ void CombatPlan::AssignCover(AiUnit** candidates) {
   }
   if (!placed) return;
   AiUnit* freed = nullptr;
-  for (SubPlan** p = &m_SubPlans; *p;) {
-    SubPlan* s = *p;
-    if (s->m_Type != 1 || s->Step(0, &freed)) {
-      p = &s->m_Next;
-      continue;
-    }
-    *p = s->m_Next;
-    s->TakeUnits(&freed);
-    delete s;
+  for (SubPlan* s = m_SubPlans; s;) {
+    SubPlan* next = s->m_Next;
+    if (s->m_Type == 1 && !s->Step(0, &freed)) DropSubPlan(s, &freed);
+    s = next;
   }
   AiUnit** end = candidates;
   while (*end) end = &(*end)->m_Next;
@@ -682,6 +708,9 @@ QuickCombatPlan::QuickCombatPlan(AiGroup* group, AiUnit* batch) : FightPlan(14, 
 
 void QuickCombatPlan::OnUnitJoined(ZMonster* unit) {
   if (!unit) return;
+  // The group's channel, without the danger tests (this plan lays none).
+  if (ZMonster* first = m_Group && m_Group->m_Units ? m_Group->m_Units->Actor() : nullptr; first && first != unit)
+    unit->m_Perception.SetOccupiedZone(first->m_Path.m_NavSlot);
   AiUnit* one = NewAiUnit(0, unit, nullptr);
   AssignUnits(one);
   FreeUnitList(&one);

@@ -441,17 +441,21 @@ void FireMoveSubPlan::GiveMoverTasks(AiUnit* u, ZMonster* a, ZMonster* target) {
     }
     goal = MarkAnchorPoint(nearest[RandomInt(n)], a);
   }
-  // The route for the call only: no danger channel, free of the crowd.
+  // The route for the call only: no danger channel, free of the crowd, wide
+  // of where the unit's own side fell lately.
   const std::uint8_t targetFree = target->m_Path.MoveFreely, ownFree = a->m_Path.MoveFreely;
+  const std::uint8_t avoided = a->m_Path.AvoidFreshCorpses;
   const auto blockTest = a->m_Path.m_NavBlockTest;
   const auto routeTest = a->m_Path.m_NavRouteTest;
   target->m_Path.MoveFreely = 1;
   a->m_Path.MoveFreely = 1;
+  a->m_Path.AvoidFreshCorpses = 1;
   a->m_Path.m_NavBlockTest = nullptr;
   a->m_Path.m_NavRouteTest = nullptr;
   m_Plan->m_UseLevelGraph = true;
   a->m_Queue.MoveTo(goal, 1, 0);
   m_Plan->m_UseLevelGraph = false;
+  a->m_Path.AvoidFreshCorpses = avoided;
   a->m_Path.m_NavBlockTest = blockTest;
   a->m_Path.m_NavRouteTest = routeTest;
   a->m_Path.MoveFreely = ownFree;

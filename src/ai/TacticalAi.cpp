@@ -185,6 +185,27 @@ bool AnyEnemiesPresent() {
   return false;
 }
 
+bool AnyCalmActorAimedAt() {
+  if (!gMultiPlayer) return false;
+  GameSide* local = gMultiPlayer->Side(gMultiPlayer->LocalSideIndex());
+  if (!local) return false;
+  for (int side = 0; side < SideCountForAi(); ++side) {
+    GameSide* gs = IsBotSide(side) ? gMultiPlayer->Side(side) : nullptr;
+    if (!gs || gs->m_Kind != 2) continue;
+    for (SafeListIter it(gs->m_Members); it.Next();) {
+      ZMonster* calm = AsActor(it.As<WorldObject>());
+      if (!calm || calm->m_Identity.SideType != 2 || calm->IsDead()) continue;
+      for (SafeListIter p(local->m_Members); p.Next();)
+        if (ZMonster* m = AsActor(p.As<WorldObject>());
+            m && LengthSq(m->m_Position - calm->m_Position) < 100 && IsAimingAtMe(calm, m))
+          return true;
+    }
+  }
+  return false;
+}
+
+bool AiNeedsEveryFrame() { return AnyEnemiesPresent() || AnyCalmActorAimedAt(); }
+
 int ZoneShare(int side) {
   SideAi* s = AiSide(side);
   const ZoneNode* root = TheTacticalAi().m_ZoneRoot;

@@ -69,6 +69,12 @@ void RemoveFromAiGroup(ZMonster* actor);
 bool PlayerSideHasEnemies();
 bool SideHasEnemies(int side);
 bool AnyEnemiesPresent();
+// A calm actor of a scripted side that one of the player's men within 10 m
+// aims at: his warning and his turn come on the clock, not on the few ticks
+// a quiet level gets.
+bool AnyCalmActorAimedAt();
+// Whether the tactical AI runs every frame (else every 3 to 8 seconds).
+bool AiNeedsEveryFrame();
 
 // The step of every bot side (the caller skips it on the recorder screen and
 // while orders are rehearsed in hard pause; a network client skips it here).

@@ -139,17 +139,21 @@ void DevSquad(int argc, char** argv) {
 }
 
 void DevGroup(int argc, char** argv) {
-  if (argc < 2 || argc > 4) return ConsolePrint("Usage: dev_group <file under ActorsINI> [line|here] [hostile|allied]");
+  if (argc < 2 || argc > 5)
+    return ConsolePrint("Usage: dev_group <file under ActorsINI> [line|here] [hostile|allied|neutral] [calm]");
   if (!NeedsLevel(argv[0])) return;
   std::string where = "line", attitude = "hostile";
+  bool calm = false;
   for (int i = 2; i < argc; ++i) {
     const std::string w = argv[i];
     if (w == "line" || w == "here")
       where = w;
-    else if (w == "hostile" || w == "allied")
+    else if (w == "hostile" || w == "allied" || w == "neutral")
       attitude = w;
+    else if (w == "calm")
+      calm = true;
     else
-      return ConsolePrintf("%s: \"%s\" is neither a placement nor an attitude.", argv[0], argv[i]);
+      return ConsolePrintf("%s: \"%s\" is neither a placement, an attitude nor \"calm\".", argv[0], argv[i]);
   }
   if (!IsSafeDataName(argv[1], "Actor group")) return ConsolePrintf("%s: not a file under ActorsINI.", argv[0]);
   TextReader r;
@@ -158,15 +162,22 @@ void DevGroup(int argc, char** argv) {
   const int side = gMultiPlayer->AddSide(true);
   if (side < 0) return ConsolePrintf("%s: no side is free.", argv[0]);
   const int local = gMultiPlayer->LocalSideIndex();
-  const std::uint8_t att = attitude == "hostile" ? std::uint8_t(atHostile) : std::uint8_t(atAllied);
+  const std::uint8_t att = attitude == "hostile"  ? std::uint8_t(atHostile)
+                           : attitude == "allied" ? std::uint8_t(atAllied)
+                                                  : std::uint8_t(atNeutral);
   gMultiPlayer->SetAttitude(side, local, att);
   gMultiPlayer->SetAttitude(local, side, att);
+  // A calm side is a scripted one: its groups take the calm plan, and an
+  // actor stays calm until something alarms him.
+  if (calm) gMultiPlayer->Side(side)->m_Kind = 2;
   const std::vector<ZMonster*> group = LoadActorGroup(side, r, nullptr);
-  // Raiders ("Contra") hostile to the player, or NPCs on the player's side: a
-  // recompute of the relations keeps the side and its attitude.
+  // Raiders ("Contra") hostile to the player, NPCs on the player's side, or
+  // bystanders ("None"): a recompute of the relations keeps the side and its
+  // attitude.
   for (ZMonster* a : group) {
-    a->SetQuestSide(attitude == "hostile" ? 1007 : 1003);
+    a->SetQuestSide(attitude == "hostile" ? 1007 : attitude == "allied" ? 1003 : 1002);
     SetActorSideRelation(a, 1001, att);
+    if (calm) a->m_Identity.SideType = 2;
   }
   if (where == "line") {
     if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, FarFromLocalSide(), 1.5f, 9.0f);
@@ -180,8 +191,8 @@ void DevGroup(int argc, char** argv) {
     a->StandIdle();
   }
   BuildSightTable();
-  ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
-                where.c_str());
+  ConsolePrintf("%s: %d actors on side %d (%s%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
+                calm ? ", calm" : "", where.c_str());
 }
 
 void PrintActor(const ZMonster* a) {

@@ -17,6 +17,8 @@
 #include "ai/TacticalAi.h"
 #include "ai/ZoneTree.h"
 #include "ai/tasks/AiTask.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
@@ -45,6 +47,10 @@ constexpr std::uint32_t kLeaderColour = 0xFFFFFF40u;
 constexpr std::uint32_t kPeekerColour = 0xFFFF40FFu;
 constexpr std::uint32_t kZoneFireColour = 0xFFFF8080u;
 constexpr std::uint32_t kAttackColour = 0xFFC080FFu;
+// An edge a combat group's danger layer has closed (the answer its search
+// cached), low over the ground.
+constexpr std::uint32_t kDangerEdgeColour = 0xFFB04010u;
+constexpr float kDangerEdgeRaise = 0.25f;
 // A level's tree runs to thousands of small zones: the first levels show
 // how it splits, and each group's own zone is drawn whatever its depth.
 constexpr int kZoneDrawDepth = 3;
@@ -277,6 +283,27 @@ void DevAiLoad(int argc, char** argv) {
   ConsolePrintf("%s: %d groups read%s.", argv[0], groups, stored ? " (a stored sector: no plans)" : "");
 }
 
+// The edges closed to a danger layer: those the layer's test has answered
+// closed (the graph keeps the answer until the layer is reset). An edge
+// closed to every layer (no way along it at all) is the level's, not the
+// layer's, and is left out.
+void QueueDangerEdges(int slot) {
+  CollisionWorld* level = CurrentCollisionWorld();
+  NavGraph* g = level ? level->m_Graph.get() : nullptr;
+  if (!g || slot <= 0 || slot >= kNavSlots) return;
+  const std::uint32_t closed = 1u << slot;
+  const Vec3 up(0, kDangerEdgeRaise, 0);
+  for (int i = 0; i < g->m_Count - 2; ++i) {
+    const NavNode* n = g->Node(i);
+    if (!n || !n->mark) continue;
+    for (const NavEdge* e = n->edges; e; e = e->next) {
+      if (!(e->flags & closed) || (e->flags & neSlotMask) == neSlotMask) continue;
+      if (e->target && e->target->mark)
+        AiOverlayLine(n->mark->Centre() + up, e->target->mark->Centre() + up, kDangerEdgeColour);
+    }
+  }
+}
+
 void CollectAiDevOverlay() {
   g_aiOverlayLines.clear();
   if (g_aiZonesShown) {
@@ -284,13 +311,19 @@ void CollectAiDevOverlay() {
     QueueGroupZones();
   }
   if (!g_aiLinesShown) return;
+  std::uint32_t layers = 0;
   for (int side = 0; gMultiPlayer && side < gMultiPlayer->SideCount(); ++side) {
     if (!IsBotSide(side)) continue;
     for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();) {
       ZMonster* a = AsActor(it.As<WorldObject>());
-      if (a && (g_aiLinesOnly.empty() || (a->Name && g_aiLinesOnly == a->Name))) QueueAiActorLines(a);
+      if (!a || (!g_aiLinesOnly.empty() && !(a->Name && g_aiLinesOnly == a->Name))) continue;
+      QueueAiActorLines(a);
+      if (a->m_Path.m_NavBlockTest && a->m_Path.m_NavSlot > 0 && a->m_Path.m_NavSlot < kNavSlots)
+        layers |= 1u << a->m_Path.m_NavSlot;
     }
   }
+  for (int slot = 1; slot < kNavSlots; ++slot)
+    if (layers & (1u << slot)) QueueDangerEdges(slot);
   for (const GlobalWarning* w = GlobalWarnings(); w; w = w->m_Next) {
     AiOverlayCross(w->m_End, 0.5f, kWarningColour);
     if (w->m_Kind != wkDangerPoint) AiOverlayLine(w->m_Origin, w->m_End, kWarningColour);

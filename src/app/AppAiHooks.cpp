@@ -30,7 +30,7 @@ bool AppShellHooks::IsTacticalAiEnabled() {
   return !TheTacticalAi().m_Disabled && !(gMultiPlayer && gMultiPlayer->NetworkMode() == NetworkRole::Client);
 }
 
-bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AnyEnemiesPresent(); }
+bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AiNeedsEveryFrame(); }
 
 void AppShellHooks::TickTacticalAi(float game) {
   // A playback moves the computer's men through its records alone.

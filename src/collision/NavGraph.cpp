@@ -793,11 +793,18 @@ NavGraph* NavGraph::BlockEdgesForSlot(int n, NavEdge** edges, int slot) {
 
 void NavGraph::ResetSlot(const NavSearcher* searcher) {
   const int slot = SlotOf(searcher);
+  const std::uint32_t closed = 1u << slot, pending = 1u << (neCheckShift + slot);
   for (int i = 0; i < m_Count - 2; ++i) {
     NavNode* n = m_Nodes[i];
     if (!n) continue;
-    for (NavEdge* e = n->edges; e; e = e->next) e->flags |= 1u << (neCheckShift + slot);
-    n->closedSlots &= ~(1u << slot);
+    // The slot's new test answers afresh: an edge its old test closed opens
+    // again to be asked. A leg closed to every slot cannot be walked at all
+    // and stays closed.
+    for (NavEdge* e = n->edges; e; e = e->next) {
+      e->flags |= pending;
+      if ((e->flags & neSlotMask) != neSlotMask) e->flags &= ~closed;
+    }
+    n->closedSlots &= ~closed;
   }
 }
 

@@ -4,17 +4,20 @@
 // of an edge, and the enemy list's updates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/senses/SenseFixture.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
+#include "ai/PositionQueries.h"
 #include "ai/SubPlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
@@ -22,11 +25,13 @@
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/Routes.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 
 namespace {
 
@@ -179,6 +184,92 @@ TEST_F(CombatPlans, IndoorsTheAnalysisKeepsOnlyTheMarksWithinTen) {
     near += d <= 10;
   }
   EXPECT_GT(near, 0);
+}
+
+// The analysis skips the angle scan where the distance alone decides and
+// stops it at the first pair that brings a mark within its limit; it must
+// answer as the plain reading of the rule does: every (unit, enemy) pair's
+// cosine for every mark, the widest deciding; the first enemy in list order
+// with a clear line puts a mark under fire.
+TEST_F(CombatPlans, TheAnalysisAnswersAsThePlainReadingOfItsRule) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> units, enemies;
+    bool indoors;
+  };
+  const Case cases[] = {
+      {"one pair across the wall", {{5, 0, 20}}, {{0, 0, 0}}, false},
+      {"a pair in a corner: far marks", {{-26, 0, -26}}, {{-18, 0, -20}}, false},
+      {"two against three spread", {{-20, 0, 20}, {20, 0, 22}}, {{0, 0, -5}, {-25, 0, -25}, {25, 0, -20}}, false},
+      {"enemy behind the unit", {{0, 0, -20}}, {{0, 0, -26}}, false},
+      {"indoors: the fixed limit", {{5, 0, -8}, {6, 0, -9}}, {{0, 0, 0}}, true},
+  };
+  NavGraph* graph = Graph();
+  ASSERT_TRUE(graph);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ZMonster*> units, enemies;
+    for (const Vec3& p : c.units) {
+      units.push_back(Armed("Unit", bots, p));
+      units.back()->m_Perception.m_Building = c.indoors ? 1 : -1;
+    }
+    AiUnit* batch = nullptr;
+    AiUnit** tail = &batch;
+    for (const Vec3& p : c.enemies) {
+      enemies.push_back(Enemy(p));
+      *tail = NewAiUnit(0, enemies.back(), nullptr);
+      tail = &(*tail)->m_Next;
+    }
+    AiGroup* g = GroupOf(units);
+    auto* plan = static_cast<CombatPlan*>(NewReactionPlan(9, g, batch));
+    g->PushPlan(plan);
+    ASSERT_GT(plan->m_Layer, 0);
+    // The plain reading. The enemies reach as far as their weapons, 10 at
+    // least.
+    float enemyRange = 10;
+    for (ZMonster* x : enemies)
+      if (const WeaponInfo* wi = GetHeldWeaponInfo(*x))
+        enemyRange = std::max(enemyRange, std::sqrt(std::max(0.0f, wi->RangeCurvature)) * wi->EffectiveRange * 0.2f);
+    std::vector<int> excluded;
+    std::vector<std::pair<const NavMark*, int>> underFire;
+    for (int i = 0; i < graph->m_Count - 2; ++i) {
+      const NavMark* m = graph->GetNodeMark(i);
+      if (!m) continue;
+      float dNearSq = 1e12f;
+      for (ZMonster* a : units) dNearSq = std::min(dNearSq, LengthSq(a->m_Position - m->position));
+      for (ZMonster* x : enemies) dNearSq = std::min(dNearSq, LengthSq(x->m_Position - m->position));
+      float limit = 10;
+      if (!c.indoors) {
+        float k = -1;
+        for (ZMonster* a : units)
+          for (ZMonster* x : enemies)
+            k = std::max(k,
+                         Dot(Vec3Normalize(m->position - a->m_Position), Vec3Normalize(x->m_Position - a->m_Position)));
+        limit = k > 0 ? 45 * k + 25 : 25;
+      }
+      if (dNearSq > limit * limit) {
+        excluded.push_back(i);
+        continue;
+      }
+      for (ZMonster* x : enemies) {
+        const Vec3 rel = x->m_Position - m->position;
+        if (Dot(rel, m->side1) < 0 && Dot(rel, m->side2) < 0) continue;
+        const Vec3 eye(0, 1.4f, 0);
+        if (SegmentCostWithin(x->m_Position + eye, MarkAnchorPoint(m, x->GetCollisionBox()->diagonal) + eye,
+                              enemyRange) >= 1000000.0f)
+          continue;
+        underFire.insert(underFire.begin(), {m, x->GUMID});
+        break;
+      }
+    }
+    EXPECT_EQ(plan->m_Excluded, excluded);
+    std::vector<std::pair<const NavMark*, int>> game;
+    for (const CombatPlan::UnderFire& f : plan->m_UnderFire) game.push_back({f.mark, f.enemyId});
+    EXPECT_EQ(game, underFire);
+    EXPECT_FALSE(excluded.empty() && c.indoors) << "the case shows no closed mark";
+    g->PopPlan();
+    for (ZMonster* a : units) RemoveFromAiGroup(a);
+  }
 }
 
 TEST_F(CombatPlans, AnEdgeIsDangerousWhereAnEnemySeesItOrItsLineCrossesAMarkUnderFire) {

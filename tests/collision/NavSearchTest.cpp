@@ -160,7 +160,9 @@ struct Digest {
 
 // A change to the search that alters any answer, cost bit or way shows here.
 // The digest was taken from the first version of the search, which followed
-// the algorithm step by step with linked buckets and per-node records.
+// the algorithm step by step with linked buckets and per-node records, and
+// taken again when a reset slot began to reopen the edges its old block test
+// had closed (the searches after each reset).
 TEST(NavSearchTest, FourThousandEightHundredSearchesKeepTheirDigest) {
   RandomGraph r;
   NavGraph& g = *r.graph;
@@ -245,7 +247,7 @@ TEST(NavSearchTest, FourThousandEightHundredSearchesKeepTheirDigest) {
   EXPECT_GT(found, 2000);  // the digest covers ways found, not only failures
   EXPECT_GT(s[0].legChecks, 100);
   EXPECT_GT(s[2].blockTests, 100);
-  EXPECT_EQ(digest.h, 0x76c66a5c9959275full) << std::hex << "0x" << digest.h;
+  EXPECT_EQ(digest.h, 0x56180488926e2ea3ull) << std::hex << "0x" << digest.h;
 }
 
 namespace {
@@ -317,6 +319,35 @@ TEST(NavSearchTest, TheLegLimitRefusesLongLegsDoorsIncluded) {
   t.world.m_SwitchStates[0] = 1;
   ASSERT_TRUE(t.g.FindPathLegLimit(t.N(0), t.N(3), 10));
   EXPECT_EQ(t.Way(0, 3), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(NavSearchTest, AResetSlotAsksAgainOfWhatItsOldTestClosedButNotOfAnImpossibleLeg) {
+  // As above; the danger on 1 -> 3 moves away and the slot is reset.
+  SmallGraph t(4);
+  for (auto [a, b, c] : {std::tuple{0, 1, 10}, {1, 3, 10}, {0, 2, 12}, {2, 3, 12}})
+    t.E(a, b, float(c)), t.E(b, a, float(c));
+  Searcher group;
+  group.scale = 0;
+  group.m_NavSlot = 1;
+  group.UseBlockTest();
+  group.blocked = {{1, 3}};
+  t.g.m_Searcher = &group;
+  t.g.ResetSlot(&group);
+  ASSERT_TRUE(t.g.FindPath(t.N(0), t.N(3)));
+  ASSERT_EQ(t.Way(0, 3), (std::vector<int>{0, 2, 3}));
+  group.blocked.clear();
+  t.g.ResetSlot(&group);
+  float cost = kNavImpossible;
+  ASSERT_TRUE(t.g.FindPath(t.N(0), t.N(3), &cost));
+  EXPECT_FLOAT_EQ(cost, 20) << "the edge the old test closed stayed closed";
+  EXPECT_EQ(t.Way(0, 3), (std::vector<int>{0, 1, 3}));
+  // A leg no one can walk (closed to every slot) stays closed.
+  t.g.FindEdge(t.N(0), t.N(1))->flags |= neSlotMask;
+  t.g.ResetSlot(&group);
+  cost = kNavImpossible;
+  ASSERT_TRUE(t.g.FindPath(t.N(0), t.N(3), &cost));
+  EXPECT_EQ(t.Way(0, 3), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(t.g.FindEdge(t.N(0), t.N(1))->flags & neSlotMask, std::uint32_t(neSlotMask));
 }
 
 TEST(NavSearchTest, TheLegLimitSearchRunsNoWatchAndNoBlockTestAfterALegCheck) {

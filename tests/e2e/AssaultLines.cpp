@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
@@ -20,6 +22,8 @@
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
 #include "app/AiDevCommands.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "items/Item.h"
 #include "render/RenderBatch.h"
@@ -126,6 +130,56 @@ const Line kAssaultLines[] = {
          }
        }
        EXPECT_GT(checked, 0) << "no sub-plan line to check; sub-plans" << seen;
+       FreeRenderBatches();
+       g.Say("dev_ai 0");
+       QueueAiDevOverlay();
+       EXPECT_TRUE(AssaultOverlayVertices().empty());
+       FreeRenderBatches();
+     }},
+
+    // dev_ai 1 also draws the edges the combat group's danger layer has
+    // closed (a long edge Hale covers among them), low over the ground,
+    // and none other.
+    {"DevAiDrawsTheEdgesTheDangerLayerClosed",
+     [](Game& g) {
+       AssaultStepTo(g, 3);
+       ZMonster* hask = Actor("Raider Hask");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hask && hale);
+       auto* plan = dynamic_cast<CombatPlan*>(GroupOfNamed("Raider Hask")->m_Plans);
+       ASSERT_TRUE(plan && plan->m_Layer > 0);
+       ASSERT_EQ(hask->m_Path.m_NavSlot, plan->m_Layer);
+       NavGraph* graph = CurrentCollisionWorld()->m_Graph.get();
+       ASSERT_TRUE(graph);
+       // Short edges are safe whoever sees them: a long one Hale covers.
+       NavEdge* covered = nullptr;
+       for (int i = 0; i < graph->m_Count - 2 && !covered; ++i)
+         for (NavEdge* e = graph->Node(i)->edges; e && !covered; e = e->next)
+           if (e->cost >= 2 && plan->IsEdgeDangerous(graph->Node(i)->mark, e->target->mark, e->cost)) covered = e;
+       ASSERT_TRUE(covered) << "Hale covers no long edge";
+       // The layer's answer kept as a search keeps it (which edges the
+       // raiders' own searches have asked of by now depends on their routes).
+       const std::uint32_t closedBit = 1u << plan->m_Layer;
+       const std::uint32_t kept = covered->flags;
+       covered->flags |= closedBit;
+       std::vector<std::pair<Vec3, Vec3>> closed;
+       for (int i = 0; i < graph->m_Count - 2; ++i)
+         for (const NavEdge* e = graph->Node(i)->edges; e; e = e->next)
+           if ((e->flags & closedBit) && (e->flags & neSlotMask) != neSlotMask)
+             closed.emplace_back(graph->Node(i)->mark->Centre() + Vec3(0, 0.25f, 0),
+                                 e->target->mark->Centre() + Vec3(0, 0.25f, 0));
+       ASSERT_FALSE(closed.empty()) << "the layer closed no edge";
+       g.Say("dev_ai 1");
+       FreeRenderBatches();
+       QueueAiDevOverlay();
+       const std::vector<LineVertex3D> v = AssaultOverlayVertices();
+       int drawn = 0;
+       for (const auto& [a, b] : closed) drawn += AssaultHasLine(v, a, b, 0xFFB04010u) ? 1 : 0;
+       EXPECT_EQ(drawn, int(closed.size()));
+       int edgeLines = 0;
+       for (std::size_t i = 0; i + 1 < v.size(); i += 2) edgeLines += v[i].colour == 0xFFB04010u ? 1 : 0;
+       EXPECT_EQ(edgeLines, int(closed.size())) << "an edge drawn that the layer did not close";
+       covered->flags = kept;
        FreeRenderBatches();
        g.Say("dev_ai 0");
        QueueAiDevOverlay();

@@ -93,11 +93,11 @@ AiTask* NewStepFacingTask(const Vec3& point, ZMonster* face) {
 
 AiTask* NewStepBackTask(const Vec3& point) { return NewAiTask(utStepBack, &point, 0, nullptr); }
 
-AiTask* NewSideStepTask(const Vec3& point, ZMonster* face) {
+AiTask* NewSideStepTask(const Vec3& point, ZMonster* face, int walkType, int pose) {
   AiTask* t = NewAiTask(utSideStep, &point, 0, nullptr);
   auto p = std::make_unique<SideStepPayload>();
-  p->walkType = 5;
-  p->pose = 0;
+  p->walkType = walkType;
+  p->pose = pose;
   p->faceId = face ? face->GUMID : -1;
   t->Block = std::move(p);
   return t;
@@ -158,13 +158,7 @@ AiTask* BuildSideStepTask(ZMonster* actor, ZMonster* enemy) {
         SegmentHit hit;
         if (level->TraceSegmentGrid(a, b, 0x114BF, 2, hit) && hit.m_T < 1.0f) goal = hit.m_Point + Vec3(0, 0.05f, 0);
       }
-      AiTask* t = NewAiTask(utSideStep, &goal, 0, nullptr);
-      auto p = std::make_unique<SideStepPayload>();
-      p->walkType = walkType;
-      p->pose = pose;
-      p->faceId = enemy->GUMID;
-      t->Block = std::move(p);
-      return t;
+      return NewSideStepTask(goal, enemy, walkType, pose);
     }
   }
   return nullptr;

@@ -9,8 +9,9 @@ struct AiTask;
 
 AiTask* NewStepFacingTask(const Vec3& point, ZMonster* face);
 AiTask* NewStepBackTask(const Vec3& point);
-// Lying, with the lying side-step gait.
-AiTask* NewSideStepTask(const Vec3& point, ZMonster* face);
+// A side step to the point, facing the actor; lying with the lying gait
+// unless told otherwise.
+AiTask* NewSideStepTask(const Vec3& point, ZMonster* face, int walkType = 5, int pose = 0);
 AiTask* NewHoldUnderFireTask(float x, float y, float z, AiTask* next);
 // A side step that clears the actor's line of fire at the enemy; null when
 // the line is clear or no step within three lengths clears it.
