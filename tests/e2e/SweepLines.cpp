@@ -62,7 +62,7 @@ const Line kSweepLines[] = {
          ivo = Actor("Sweeper Ivo");
          ASSERT_TRUE(ivo) << "Ivo is gone";
          for (const QueuedAction* q = ivo->m_Queue.Actions; q && !queued; q = q->next)
-           if (q->WType == akLaunch) {
+           if (q->WType == ActionKind::akLaunch) {
              queued = true;
              aim = q->Destination;
            }
