@@ -187,7 +187,7 @@ bool FileReading::Soldier(ScenarioSoldier& s) {
     if (!codec_.ReadItemText(r_, true, it.item, why)) return Fail("item " + std::to_string(i) + ": " + why);
     if (!Key("Into")) return false;
     const std::string pocket = r_.ReadToken();
-    it.pocketType = FindPocketType(pocket);
+    it.pocketType = ScenarioPocketType(pocket);
     if (it.pocketType == 0) return Fail("no pocket type \"" + pocket + "\"");
     s.inventory.push_back(std::move(it));
   }
@@ -252,13 +252,18 @@ bool TakeText(ByteCursor& c, std::size_t max, std::string& out) {
 }  // namespace
 
 ScenarioCodec* GetScenarioCodec() { return g_codec; }
+
+Scenario& CurrentScenario() {
+  static Scenario scenario;
+  return scenario;
+}
 void SetScenarioCodec(ScenarioCodec* codec) { g_codec = codec; }
 
-const char* PocketTypeName(int type) {
+const char* ScenarioPocketName(int type) {
   return type >= kFirstPocketType && type <= kLastPocketType ? kPocketTypeNames[type - 1] : nullptr;
 }
 
-int FindPocketType(const std::string& name) {
+int ScenarioPocketType(const std::string& name) {
   for (int i = 0; i < kLastPocketType; ++i)
     if (name == kPocketTypeNames[i]) return i + 1;
   return 0;
@@ -266,7 +271,7 @@ int FindPocketType(const std::string& name) {
 
 std::string ScenarioSoldier::HandsItemDescription(ScenarioCodec& codec) const {
   for (const ScenarioInventoryItem& it : inventory)
-    if (it.pocketType == FindPocketType("Hands")) return codec.ItemDescription(it.item);
+    if (it.pocketType == ScenarioPocketType("Hands")) return codec.ItemDescription(it.item);
   return {};
 }
 
@@ -409,7 +414,7 @@ void Scenario::Save(TextWriter& w, ScenarioCodec& codec) const {
         w.WriteKey("Item");
         codec.WriteItemText(it.item, true, w);
         w.WriteKey("Into", false);
-        if (const char* name = PocketTypeName(it.pocketType)) w.WriteKey(name, false);
+        if (const char* name = ScenarioPocketName(it.pocketType)) w.WriteKey(name, false);
       }
     }
     w.WriteKey("Color");

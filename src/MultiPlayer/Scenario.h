@@ -40,9 +40,9 @@ inline constexpr std::size_t kGuidField = 32;
 enum ScenarioGameType : int { kGameNone = 0, kGameCheckPlace = 1, kGameOwnItem = 2 };
 
 // The name of pocket type 1..74 after "Into"; null for any other number.
-const char* PocketTypeName(int type);
+const char* ScenarioPocketName(int type);
 // The pocket type of a name, 0 for none.
-int FindPocketType(const std::string& name);
+int ScenarioPocketType(const std::string& name);
 
 // What the scenario asks of the item, skill and model libraries.
 class ScenarioCodec {
@@ -162,6 +162,9 @@ struct ScenarioSummary {
   bool Read(const std::uint8_t* data, std::size_t size);
   std::string Guid() const;
 };
+
+// The scenario of this game's session or match.
+Scenario& CurrentScenario();
 
 // One scenario file found under "Scenarios\".
 struct ScenarioEntry {

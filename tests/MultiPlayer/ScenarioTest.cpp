@@ -67,7 +67,7 @@ TEST(Scenario, AFileReadsItsValuesAndComesBackTheSameThroughSaveAndTheNetForm) {
   EXPECT_FLOAT_EQ(hale.target.z, 4);
   EXPECT_EQ(hale.skills[0], 100);
   ASSERT_EQ(hale.inventory.size(), 2u);
-  EXPECT_EQ(hale.inventory[1].pocketType, FindPocketType("BeltPocketL"));
+  EXPECT_EQ(hale.inventory[1].pocketType, ScenarioPocketType("BeltPocketL"));
   EXPECT_EQ(hale.HandsItemDescription(codec), "Falcon AR");
   EXPECT_EQ(s.roles[0].soldiers[1].HandsItemDescription(codec), "");
   EXPECT_EQ(s.roles[1].aiType, 2);
