@@ -896,7 +896,8 @@ void MultiPlayerManager::Tick(float realStep) {
   if (IsMultiplayerGame() && m_MatchPhase == 2) {
     Hooks().UpdatePauseRealTime(realStep);
     Hooks().MatchTimers(realStep);
-    if (m_NetworkMode == NetworkRole::Server) {
+    // The server decides; so does a match played on one machine.
+    if (m_NetworkMode != NetworkRole::Client) {
       int code = 0;
       if (Hooks().IsDecided(&code)) {
         GameMessagePtr over = MakeGameMessage(GameMessageKind::kSync);
