@@ -405,7 +405,7 @@ void WriteScenarioFilePayload(std::vector<std::uint8_t>& out) {
 void ApplySummary() {
   Scenario& s = CurrentScenario();
   if (s.valid && s.guid == g_summaryGuid && !g_summary.ApplyTo(s))
-    LogMessage(4, "Lobby: the server's summary holds values out of range; not taken");
+    LogMessage(5, "Lobby: the server's summary holds values out of range; not taken");
 }
 
 bool RouteScenarioRequest(const GameMessage& m) {
@@ -414,7 +414,7 @@ bool RouteScenarioRequest(const GameMessage& m) {
                          strnlen(reinterpret_cast<const char*>(m.payload.data()), m.payload.size()));
   const Scenario& s = CurrentScenario();
   if (!s.valid || s.guid != guid) {
-    LogMessage(4, "Scenario request for \"%s\" from player %d: not the scenario of this session", guid.c_str(),
+    LogMessage(5, "Scenario request for \"%s\" from player %d: not the scenario of this session", guid.c_str(),
                m.player);
     return true;
   }
@@ -430,11 +430,11 @@ bool RouteScenarioRequest(const GameMessage& m) {
 bool RouteScenarioFile(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkClient()) return true;
   if (gMultiPlayer->m_MatchPhase != 0) {
-    LogMessage(4, "Scenario file during a match: refused");
+    LogMessage(5, "Scenario file during a match: refused");
     return true;
   }
   if (g_requestedGuid.empty() || m.payload.empty()) {
-    LogMessage(4, "Scenario file that was not asked for: refused");
+    LogMessage(5, "Scenario file that was not asked for: refused");
     return true;
   }
   const std::size_t n = m.payload[0];
@@ -445,11 +445,11 @@ bool RouteScenarioFile(const GameMessage& m) {
   const std::size_t used =
       received.ReadNet(m.payload.data() + 1 + n, m.payload.size() - 1 - n, GameScenarioCodec(), &why);
   if (used == 0 || 1 + n + used != m.payload.size()) {
-    LogMessage(4, "Scenario file %s refused: %s", name.c_str(), used ? "bytes after the scenario" : why.c_str());
+    LogMessage(5, "Scenario file %s refused: %s", name.c_str(), used ? "bytes after the scenario" : why.c_str());
     return true;
   }
   if (received.guid != g_requestedGuid) {
-    LogMessage(4, "Scenario file %s holds \"%s\", not the scenario asked for; refused", name.c_str(),
+    LogMessage(5, "Scenario file %s holds \"%s\", not the scenario asked for; refused", name.c_str(),
                received.guid.c_str());
     return true;
   }
@@ -457,7 +457,7 @@ bool RouteScenarioFile(const GameMessage& m) {
   plat::fs::MakeFolder("Scenarios\\!Received!");
   TextWriter w(path, true);
   received.Save(w, GameScenarioCodec());
-  if (!w.Close()) LogMessage(4, "Scenario %s could not be written to %s", received.guid.c_str(), path.c_str());
+  if (!w.Close()) LogMessage(5, "Scenario %s could not be written to %s", received.guid.c_str(), path.c_str());
   LogMessage(3, "Scenario %s received and kept as %s", received.guid.c_str(), path.c_str());
   CurrentScenario() = std::move(received);
   g_chosenPath = path;
@@ -472,7 +472,7 @@ bool RouteStartMatch(const GameMessage& m) {
   const int startId = c.I32();
   if (c.Failed() || startId < 0) return true;
   if (IsNetworkClient() && CurrentScenario().guid != g_summaryGuid) {
-    LogMessage(4, "Match start before the scenario %s is here: not taken", g_summaryGuid.c_str());
+    LogMessage(5, "Match start before the scenario %s is here: not taken", g_summaryGuid.c_str());
     return true;
   }
   BeginMatchHere(startId);
@@ -482,7 +482,7 @@ bool RouteStartMatch(const GameMessage& m) {
 bool RouteTimerSync(const GameMessage& m) {
   if (!IsNetworkClient()) return true;
   if (!MatchTimers::ApplySync(CurrentScenario(), m.payload.data(), m.payload.size()))
-    LogMessage(4, "Timer sync refused: a time not finite or below zero");
+    LogMessage(5, "Timer sync refused: a time not finite or below zero");
   return true;
 }
 
@@ -600,7 +600,7 @@ bool ChooseScenario(const std::string& guidOrName) {
   std::string why;
   Scenario s;
   if (!s.LoadFile(e->path, GameScenarioCodec(), &why)) {
-    LogMessage(4, "Scenario %s cannot be played: %s", e->path.c_str(), why.c_str());
+    LogMessage(5, "Scenario %s cannot be played: %s", e->path.c_str(), why.c_str());
     return false;
   }
   CurrentScenario() = std::move(s);

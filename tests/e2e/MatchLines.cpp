@@ -25,6 +25,7 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "platform/fs/FileSystem.h"
 #include "tactical/hud/ConsoleInfo.h"
 
 namespace {
@@ -261,6 +262,102 @@ const Line kMatchLines[] = {
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos);
+     }},
+    {"AClientTakesOnlyTheScenarioItAskedForAndPlaysTheServersMatch",
+     [](Game& g) {
+       BackToLocal after;
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 0;
+       Peer host;
+       std::string why;
+       NetEndpoint e{"127.0.0.1", 0, true};
+       host.link = CreateEnetTransport(host.mp, NetworkRole::Server, e, &why);
+       ASSERT_NE(host.link, nullptr) << why;
+       const std::uint16_t port = EnetStateOf(host.link.get())->port;
+       ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [] {
+         const EnetTransportState* s = EnetStateOf(gMultiPlayer->Transport());
+         return IsNetworkClient() && s && s->connected;
+       }));
+       // The server's welcome gives this machine its number.
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return gMultiPlayer->LocalSide()->m_Player.playerNumber == 1; }));
+       const int me = gMultiPlayer->LocalSide()->m_Player.playerNumber;
+       auto fromServer = [&](GameMessageKind kind, const std::vector<std::uint8_t>& payload) {
+         GameMessage m;
+         m.type = WireType(kind);
+         m.side = 0;
+         m.payload = payload;
+         host.link->SendToAll(m);
+       };
+       // A scenario of the server's that this game's list lacks.
+       Scenario remix;
+       ASSERT_TRUE(remix.LoadFile("Scenarios\\Duel.sqs", GameScenarioCodec(), &why)) << why;
+       remix.guid = "duel-remix";
+       auto fileOf = [](const std::string& name, const Scenario& s) {
+         std::vector<std::uint8_t> p{std::uint8_t(name.size())};
+         p.insert(p.end(), name.begin(), name.end());
+         s.WriteNet(p);
+         return p;
+       };
+
+       // A file nobody asked for is refused and written nowhere.
+       fromServer(GameMessageKind::kScenarioFile, fileOf("Stray.sqs", remix));
+       FramesUntil(g, &host, 0.5f, [] { return false; });
+       EXPECT_NE(g.RunLog().find("Scenario file that was not asked for: refused"), std::string::npos) << LogTail(g);
+       EXPECT_FALSE(plat::fs::Exists("Scenarios\\!Received!\\Stray.sqs"));
+
+       // The lobby's list names it: the client asks the server.
+       host.mp.LocalSide()->m_Player.playerNumber = 0;
+       const int clientSide = host.mp.AddSide(false);
+       ASSERT_GT(clientSide, 0);
+       host.mp.Side(clientSide)->m_Player.playerNumber = me;
+       host.mp.Side(0)->m_Player.assignedToRole = 0;
+       host.mp.Side(clientSide)->m_Player.assignedToRole = 1;
+       std::vector<std::uint8_t> list;
+       host.mp.WritePlayerList(list);
+       const ScenarioSummary sum = ScenarioSummary::FromScenario(remix);
+       std::copy(sum.bytes.begin(), sum.bytes.end(), list.end() - std::ptrdiff_t(kSummaryBytes));
+       fromServer(GameMessageKind::kSidesChanged, list);
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [&] { return host.Heard(GameMessageKind::kScenarioRequest) > 0; }));
+       EXPECT_STREQ(reinterpret_cast<const char*>(host.Last(GameMessageKind::kScenarioRequest)->payload.data()),
+                    "duel-remix");
+
+       // Another scenario under the asked-for name is refused; the one asked
+       // for is kept under its own safe name.
+       Scenario other = remix;
+       other.guid = "other";
+       fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", other));
+       FramesUntil(g, &host, 0.5f, [] { return false; });
+       EXPECT_NE(g.RunLog().find("holds \"other\", not the scenario asked for"), std::string::npos);
+       fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", remix));
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return CurrentScenario().guid == "duel-remix"; }));
+       EXPECT_TRUE(plat::fs::Exists("Scenarios\\!Received!\\Remix.sqs"));
+       Scenario kept;
+       EXPECT_TRUE(kept.LoadFile("Scenarios\\!Received!\\Remix.sqs", GameScenarioCodec(), &why)) << why;
+       EXPECT_EQ(kept.guid, "duel-remix");
+
+       // The server's start: this machine plays role 1, the server role 0.
+       std::vector<std::uint8_t> start;
+       ByteSink(start).I32(61000);
+       fromServer(GameMessageKind::kStartMatch, start);
+       ASSERT_TRUE(FramesUntil(g, &host, 5, [] { return gMultiPlayer->m_MatchPhase == 2; })) << LogTail(g);
+       EXPECT_EQ(MemberNames(gMultiPlayer->LocalSideIndex()), (std::vector<std::string>{"Red Flint", "Red Slate"}));
+       const int serverSide = gMultiPlayer->FindSideByPlayer(0);
+       ASSERT_NE(serverSide, kNoSide);
+       EXPECT_EQ(MemberNames(serverSide), (std::vector<std::string>{"Blue Ash", "Blue Birch"}));
+
+       // The server's timers; then its word that the red colour won.
+       std::vector<std::uint8_t> timers;
+       ByteSink(timers).F32(123.0f), ByteSink(timers).F32(0), ByteSink(timers).F32(0);
+       fromServer(GameMessageKind::kTimerSync, timers);
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return CurrentScenario().rules.timeLimit < 123.5f; }));
+       EXPECT_GT(CurrentScenario().rules.timeLimit, 122.0f);
+       BoxAnswerer boxes;
+       fromServer(GameMessageKind::kSync, {1});
+       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
+       g.Frames(2);
+       boxes.Release();
+       EXPECT_NE(g.RunLog().find("Match over: result code 1; here won"), std::string::npos);
      }},
 };
 
