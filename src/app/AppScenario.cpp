@@ -15,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
 #include "MultiPlayer/MessageRoutes.h"
+#include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
@@ -32,6 +33,8 @@
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/ItemNet.h"
+#include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
@@ -705,6 +708,44 @@ void ConnectMatchRoutes(bool on) {
 }
 
 // ---- hooks ----
+
+// A death in a match: an out player watches; the dead actor's kit falls
+// where the machine that owns him throws it; a side with no enemy left
+// celebrates.
+void AppActorHooks::OnActorDeath(ZMonster* a) {
+  if (!a || !gMultiPlayer || !gApp || !IsMultiplayerGame()) return;
+  MultiPlayerManager& mp = *gMultiPlayer;
+  const int local = mp.LocalSideIndex();
+  if (a->SideIndex == local && mp.IsLocalSideOut()) {
+    gApp->m_Pauser.RequestPause(false);
+    gApp->m_Pauser.RequestHardPause(false);
+    gApp->m_Pauser.RequestSystemPause(false);
+    ScreenManager::Open(ScreenId::TimedMessage);
+  }
+  // Armour worn and the first two pinned containers stay on the body; the
+  // rest is thrown out by the server (a client's copies follow its throws).
+  if (!IsNetworkClient() && a->Inventory) {
+    PocketSet& set = *a->Inventory;
+    std::vector<const Item*> kept;
+    for (int p : {1, 7})
+      if (PocketData* pocket = set.Pocket(p)) kept.push_back(pocket->m_Items);
+    for (int p = 0; p < 2 && p < set.PinCount(); ++p) kept.push_back(set.Pin(p)->m_Items);
+    for (Item* item : set.CollectItems(false, false)) {
+      if (std::find(kept.begin(), kept.end(), item) != kept.end()) continue;
+      if (item == a->BodyInfo.GetItemInHands()) a->BodyInfo.ClearHandsModel();
+      if (!set.RemoveItem(item)) continue;
+      if (!a->m_Carried.ThrowItemOut(item, nullptr, nullptr)) delete item;
+    }
+  }
+  for (int side = 0; side < mp.SideCount(); ++side) {
+    if (IsNetworkClient() && side != local) continue;
+    GameSide* g = mp.Side(side);
+    if (g->MemberCount() == 0 || mp.CountHostileActors(side) > 0) continue;
+    for (SafeListIter it(g->m_Members); it.Next();)
+      if (ZMonster* m = AsActor(static_cast<WorldObject*>(it.Value())); m && !m->IsDead())
+        m->m_Queue.QueueVictoryPose(20.0f);
+  }
+}
 
 void AppMultiPlayerHooks::MatchTimers(float real) {
   if (!gMultiPlayer || !CurrentScenario().valid) return;

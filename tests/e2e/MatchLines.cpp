@@ -161,7 +161,12 @@ const Line kMatchLines[] = {
        // The raiders fall: the squad wins, the box says so, the computer's
        // side goes and the game is back in the lobby.
        BoxAnswerer boxes;
+       const std::size_t riflesBefore = GroundItemsOf("Falcon AR").size();
+       const std::size_t pistolsBefore = GroundItemsOf("Kestrel P9").size();
        KillSide(raiders);
+       // Each raider's weapon is thrown out to the ground.
+       EXPECT_EQ(GroundItemsOf("Falcon AR").size(), riflesBefore + 2);
+       EXPECT_EQ(GroundItemsOf("Kestrel P9").size(), pistolsBefore + 1);
        ASSERT_TRUE(FramesUntil(g, nullptr, 5, [] { return gMultiPlayer->m_MatchPhase == 0; })) << LogTail(g);
        g.Frames(3);
        boxes.Release();
@@ -170,7 +175,8 @@ const Line kMatchLines[] = {
        for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
        EXPECT_EQ(gMultiPlayer->Side(local)->MemberCount(), 0) << "the soldiers stay as objects of no side";
        EXPECT_NE(g.RunLog().find("Match ended: back in the lobby"), std::string::npos);
-       for (const char* hook : {"MatchTimers", "IsDecided", "ScenarioTimeOutPenalty", "IsSidePlayerPresent"})
+       for (const char* hook :
+            {"MatchTimers", "IsDecided", "ScenarioTimeOutPenalty", "IsSidePlayerPresent", "OnActorDeath"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook;
      }},
     {"ADuelHostedForAPeerTravelsStartsTalksAndEndsOnBothMachines",
