@@ -12,8 +12,6 @@
 
 namespace {
 
-ScenarioCodec* g_codec = nullptr;
-
 constexpr const char* kPocketTypeNames[kLastPocketType] = {
     "NameFrame",
     "BodyPic",
@@ -251,13 +249,10 @@ bool TakeText(ByteCursor& c, std::size_t max, std::string& out) {
 
 }  // namespace
 
-ScenarioCodec* GetScenarioCodec() { return g_codec; }
-
 Scenario& CurrentScenario() {
   static Scenario scenario;
   return scenario;
 }
-void SetScenarioCodec(ScenarioCodec* codec) { g_codec = codec; }
 
 const char* ScenarioPocketName(int type) {
   return type >= kFirstPocketType && type <= kLastPocketType ? kPocketTypeNames[type - 1] : nullptr;

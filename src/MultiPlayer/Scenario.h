@@ -65,9 +65,6 @@ class ScenarioCodec {
   virtual std::string ModelName(int index) = 0;
   virtual int ModelCount() = 0;
 };
-// The game's codec (null until installed: no scenario can then be read).
-ScenarioCodec* GetScenarioCodec();
-void SetScenarioCodec(ScenarioCodec* codec);
 
 struct ScenarioInventoryItem {
   std::vector<std::uint8_t> item;  // network form

@@ -129,6 +129,7 @@ bool RoutePlayerLeft(const GameMessage& m) {
   const int side = gMultiPlayer->RemovePlayerSide(number);
   if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
   SendPlayerList();
+  DecideAfterLeaveWhileLoading();
   return true;
 }
 

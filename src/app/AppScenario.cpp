@@ -42,12 +42,15 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
 #include "platform/window/Window.h"
+#include "render/RenderBatch.h"
+#include "render/ScreenScale.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/FacePortraits.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/LastPhrase.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 
 namespace {
 
@@ -653,6 +656,21 @@ void TakeLobbySummary(const std::uint8_t* data, std::size_t size) {
   LogMessage(3, "Lobby: scenario %s asked of the server", guid.c_str());
 }
 
+void DecideAfterLeaveWhileLoading() {
+  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 1 || !CurrentScenario().valid) return;
+  // No soldier stands yet: the match is decided when no player with a role
+  // is left to play it (the roles of those gone fall to the computer).
+  for (int side = 0; side < gMultiPlayer->SideCount(); ++side)
+    if (!gMultiPlayer->Side(side)->m_Player.ai && SideRole(*gMultiPlayer, side, CurrentScenario()) >= 0) return;
+  const int code = kDrawResult;
+  const char* text = GetLocalString(673, "The game cannot go on: a player left while it was loading.");
+  LogMessage(5, "Network: %s (result code %d)", text, code);
+  gMultiPlayer->m_MatchPhase = 0;
+  gMultiPlayer->CloseSession();
+  if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
+  ScreenManager::Open(ScreenId::MainMenu);
+}
+
 bool HostStartMatch() {
   if (!gMultiPlayer || IsNetworkClient()) return false;
   if (!CurrentScenario().valid) {
@@ -704,7 +722,49 @@ void ConnectMatchRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kMatchResult, on ? &RouteMatchResult : nullptr);
   SetGameMessageRoute(GameMessageKind::kChat, on ? &RouteChat : nullptr);
   SetActorCommandRoute(3, on ? &RoutePauseShare : nullptr);
-  SetScenarioCodec(on ? &GameScenarioCodec() : nullptr);
+}
+
+// ---- drawing ----
+
+void DrawMatchTimers() {
+  if (!gMultiPlayer || !IsMultiplayerGame() || gMultiPlayer->m_MatchPhase != 2) return;
+  if (HUDState != ScreenId::MainHud && HUDState != ScreenId::TimedMessage) return;
+  const Scenario& s = CurrentScenario();
+  if (!s.valid) return;
+  UiRenderer& r = UiRender();
+  const float sx = UiScaleX(), sy = UiScaleY();
+  if (s.rules.timeLimit != 0)
+    r.DrawText2D(int(132 * sx), int(2 * sy), FormatTimeLeft(s.rules.timeLimit).c_str(), 0xffffff00u, 9);
+  if (s.rules.gameType != kGameOwnItem || s.rules.holder == kNoHolder) return;
+  const GameSide* holder = gMultiPlayer->Side(s.rules.holder);
+  if (!holder) return;
+  const ItemDef* def = ItemDefs().ByIndex(s.rules.itemDefinition);
+  Texture* picture = def ? r.LoadBmpTexture(def->PictureName.c_str(), "Items\\") : nullptr;
+  const float width = picture ? PictureWidth(picture) : 0.0f;
+  if (picture) r.DrawSprite(picture, 100 * sx, 20 * sy);
+  const std::uint32_t colour = gMultiPlayer->IsHostileToLocal(s.rules.holder) ? 0xffff0000u : 0xff00ff00u;
+  const int x = int((10 + 100 + width) * sx);
+  r.DrawText2D(x, int(28 * sy), holder->m_Player.name.c_str(), colour, 2);
+  r.DrawText2D(x, int(40 * sy), FormatOwnTime(s.rules.ownTimeLeft).c_str(), colour, 2);
+}
+
+void QueueCheckPlaceRing(float real) {
+  static float rotation = 0;
+  const Scenario& s = CurrentScenario();
+  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || !s.valid || s.rules.gameType != kGameCheckPlace) return;
+  if (std::isfinite(real) && real > 0) rotation = std::fmod(rotation + 0.4f * real, 6.2831853f);
+  // The ring turns red while an attacker holds the place.
+  UiRenderer& r = UiRender();
+  Texture* marker = r.LoadBmpTexture(s.rules.timeSpent > 0 ? "Spot_Red.sqb" : "Spot_Green.sqb", "NewController\\");
+  if (!marker) return;
+  const MatchRules& m = s.rules;
+  const int n = CheckPlaceMarkerCount(m.checkPlaceRadius);
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * float(i) / float(n) + rotation;
+    const Vec3 at(m.checkPlaceCenter.x + m.checkPlaceRadius * std::cos(a), m.checkPlaceCenter.y + 0.05f,
+                  m.checkPlaceCenter.z + m.checkPlaceRadius * std::sin(a));
+    WorldQuadQueue::AddScaled(marker, at, 0.003f, false);
+  }
 }
 
 // ---- hooks ----

@@ -42,10 +42,19 @@ bool ChooseScenario(const std::string& guidOrName);
 // scenario it names is read from the list, or asked of the server.
 void TakeLobbySummary(const std::uint8_t* data, std::size_t size);
 
+// A player left while the match loads: when no player with a role is
+// left, the match is decided and the session ends (string 673).
+void DecideAfterLeaveWhileLoading();
+
 // The chat: the text goes to everybody (or the sender's team).
 void SendChat(const std::string& text, bool teamOnly);
 // The match's end on this machine: back in the lobby, computer sides gone.
 void EndMatch();
+
+// The match's clocks on the HUD (time left; the item's holder and own-time).
+void DrawMatchTimers();
+// The check place's turning ring of markers, queued with the level's quads.
+void QueueCheckPlaceRing(float real);
 
 // The receivers of the match's messages (on) or nowhere (off).
 void ConnectMatchRoutes(bool on);

@@ -18,6 +18,7 @@
 #include "app/AiDevCommands.h"
 #include "app/AppAudio.h"
 #include "app/AppHudHooks.h"
+#include "app/AppScenario.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
 #include "app/GameApplication.h"
@@ -486,6 +487,7 @@ void DrawLevelScene(float real, float game) {
   QueueSenseDevOverlay(real);
   QueueKeyPlaceDevOverlay();
   QueueAiDevOverlay();
+  QueueCheckPlaceRing(real);
   World* w = CurrentWorld();
   // Coronas and beams follow the camera of this frame; after the scene they
   // would be freed with the frame's batches before anyone drew them.
@@ -526,6 +528,7 @@ void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real, float
   }
   if (HUDState == ScreenId::MainHud) controller_shell::DrawSelectionOverlays();
   DrawPauseSign(app);
+  DrawMatchTimers();
   DrawAllSmoke(app.m_Pauser.IsPaused());
   DrawConsoleAndOverlay(real);
   hud_shell::DrawHudOverlayWindow();

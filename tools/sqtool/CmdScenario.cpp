@@ -71,7 +71,6 @@ bool LoadEither(const std::vector<std::uint8_t>& bytes, const std::string& name,
 
 bool OpenScenarioGame(const std::string& folder, std::ostream& err) {
   if (!OpenItemGame(folder, err)) return false;
-  SetScenarioCodec(&GameScenarioCodec());
   PatrolPortraits().Load("Ini\\ActorsBase.ini");
   if (PatrolPortraits().Count() == 0) err << "Ini\\ActorsBase.ini names no actor model\n";
   return true;
