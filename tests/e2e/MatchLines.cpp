@@ -4,6 +4,7 @@
 // 127.0.0.1 through the game's own connection code.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/hud/ConsoleInfo.h"
 
@@ -109,6 +112,25 @@ std::string LogTail(const Game& g) {
   return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
 }
 
+// The hands hold nothing (what they held is destroyed).
+void DropHands(ZMonster* a) {
+  if (Item* held = a->BodyInfo.GetItemInHands()) {
+    a->BodyInfo.ClearHandsModel();
+    a->BodyInfo.RemoveItem(held);
+    delete held;
+  }
+}
+
+// A new turtle straight into the hands; the name of what they hold then.
+std::string HoldTurtle(ZMonster* a) {
+  DropHands(a);
+  ItemDef* def = FindItemDef("Golden Turtle");
+  std::unique_ptr<Item> made = def ? MakeItem(def) : nullptr;
+  if (made && a->BodyInfo.TakeInHands(made.get(), true, 0, true)) made.release();
+  const Item* held = a->BodyInfo.GetItemInHands();
+  return held && held->This ? held->This->Name : "";
+}
+
 const Line kMatchLines[] = {
     {"TwoSquadsOnBaseCampPlayTheCheckPlaceUntilTheMatchEnds",
      [](Game& g) {
@@ -178,6 +200,45 @@ const Line kMatchLines[] = {
        for (const char* hook :
             {"MatchTimers", "IsDecided", "ScenarioTimeOutPenalty", "IsSidePlayerPresent", "OnActorDeath"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+     }},
+    {"TheGoldenTurtleLiesAtItsStartPlaceAndItsOwnTimeRunsInTheHands",
+     [](Game& g) {
+       BackToLocal after;
+       ASSERT_TRUE(Has(g.Say("dev_scenario golden-turtle"), "scenario golden-turtle: type 2"));
+       ASSERT_TRUE(Has(g.Say("dev_start"), "match of golden-turtle starting"));
+       g.Frames(2);
+       ASSERT_EQ(gMultiPlayer->m_MatchPhase, 2);
+       RestComputerSides(g);
+       // Every machine drops it with the start's id, at place id mod 3.
+       const std::vector<WorldObject*> turtles = GroundItemsOf("Golden Turtle");
+       ASSERT_EQ(turtles.size(), 1u);
+       const int id = turtles[0]->m_Id;
+       EXPECT_GE(id, 60000);
+       const Vec3 places[] = {{8.6f, 0.8f, -5.4f}, {0, 0, -10}, {-8, 0, 0}};
+       const Vec3 expected = places[id % 3];
+       EXPECT_LT(std::hypot(turtles[0]->m_Position.x - expected.x, turtles[0]->m_Position.z - expected.z), 0.5f)
+           << "at " << PointWords(turtles[0]->m_Position);
+       const MatchRules& rules = CurrentScenario().rules;
+       g.Seconds(1);
+       EXPECT_EQ(rules.holder, kNoHolder);
+
+       // In a soldier's hands the own-time runs for his side; it starts
+       // again when the turtle changes hands.
+       const int local = gMultiPlayer->LocalSideIndex();
+       ZMonster* ash = Actor("Blue Ash");
+       ASSERT_NE(ash, nullptr);
+       ASSERT_EQ(HoldTurtle(ash), "Golden Turtle");
+       g.Seconds(3);
+       EXPECT_EQ(rules.holder, local);
+       EXPECT_NEAR(rules.ownTimeLeft, 87.0f, 0.3f);
+       ZMonster* flint = Actor("Red Flint");
+       ASSERT_NE(flint, nullptr);
+       DropHands(ash);
+       ASSERT_EQ(HoldTurtle(flint), "Golden Turtle");
+       g.Seconds(1);
+       EXPECT_EQ(rules.holder, flint->SideIndex);
+       EXPECT_NEAR(rules.ownTimeLeft, 89.0f, 0.3f);
+       EXPECT_TRUE(Has(g.Say("dev_match"), "holder " + std::to_string(flint->SideIndex)));
      }},
     {"ADuelHostedForAPeerTravelsStartsTalksAndEndsOnBothMachines",
      [](Game& g) {
