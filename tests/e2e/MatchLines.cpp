@@ -36,7 +36,7 @@ namespace {
 using namespace e2e;
 
 // The joining player's machine: a side table of its own and its connection.
-struct Peer {
+struct MatchPeer {
   MultiPlayerManager mp;
   std::unique_ptr<NetTransport> link;
   std::vector<GameMessagePtr> heard;
@@ -66,7 +66,7 @@ struct Peer {
 
 // Frames of the game (and the peer's service) until `done`, for at most
 // `seconds` of game time.
-bool FramesUntil(Game& g, Peer* peer, float seconds, const std::function<bool()>& done) {
+bool MatchFramesUntil(Game& g, MatchPeer* peer, float seconds, const std::function<bool()>& done) {
   for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
     g.Frames(1);
     if (peer) peer->Service();
@@ -77,8 +77,8 @@ bool FramesUntil(Game& g, Peer* peer, float seconds, const std::function<bool()>
 }
 
 // A local game again when the line ends, also half-way.
-struct BackToLocal {
-  ~BackToLocal() {
+struct LocalGameAfter {
+  ~LocalGameAfter() {
     gMultiPlayer->m_MatchPhase = 0;
     gMultiPlayer->SetNetworkMode(NetworkRole::Local);
   }
@@ -107,7 +107,7 @@ std::string SummaryGuid(const GameMessage& list) {
   return sum.Guid();
 }
 
-std::string LogTail(const Game& g) {
+std::string MatchLogTail(const Game& g) {
   const std::string log = g.RunLog();
   return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
 }
@@ -134,7 +134,7 @@ std::string HoldTurtle(ZMonster* a) {
 const Line kMatchLines[] = {
     {"TwoSquadsOnBaseCampPlayTheCheckPlaceUntilTheMatchEnds",
      [](Game& g) {
-       BackToLocal after;
+       LocalGameAfter after;
        const std::vector<std::string> chosen = g.Say("dev_scenario base-camp");
        ASSERT_TRUE(Has(chosen, "scenario base-camp: type 1, 2 roles")) << Joined(chosen);
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of base-camp starting"));
@@ -189,10 +189,10 @@ const Line kMatchLines[] = {
        // Each raider's weapon is thrown out to the ground.
        EXPECT_EQ(GroundItemsOf("Falcon AR").size(), riflesBefore + 2);
        EXPECT_EQ(GroundItemsOf("Kestrel P9").size(), pistolsBefore + 1);
-       ASSERT_TRUE(FramesUntil(g, nullptr, 5, [] { return gMultiPlayer->m_MatchPhase == 0; })) << LogTail(g);
+       ASSERT_TRUE(MatchFramesUntil(g, nullptr, 5, [] { return gMultiPlayer->m_MatchPhase == 0; })) << MatchLogTail(g);
        g.Frames(3);
        boxes.Release();
-       EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos) << LogTail(g);
+       EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos) << MatchLogTail(g);
        EXPECT_NE(Joined(boxes.lines).find(GetLocalString(583, "You won.")), std::string::npos) << Joined(boxes.lines);
        for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
        EXPECT_EQ(gMultiPlayer->Side(local)->MemberCount(), 0) << "the soldiers stay as objects of no side";
@@ -203,7 +203,7 @@ const Line kMatchLines[] = {
      }},
     {"TheGoldenTurtleLiesAtItsStartPlaceAndItsOwnTimeRunsInTheHands",
      [](Game& g) {
-       BackToLocal after;
+       LocalGameAfter after;
        ASSERT_TRUE(Has(g.Say("dev_scenario golden-turtle"), "scenario golden-turtle: type 2"));
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of golden-turtle starting"));
        g.Frames(2);
@@ -242,17 +242,17 @@ const Line kMatchLines[] = {
      }},
     {"ADuelHostedForAPeerTravelsStartsTalksAndEndsOnBothMachines",
      [](Game& g) {
-       BackToLocal after;
+       LocalGameAfter after;
        SetGameType(GameKind::Multiplayer);
        ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
        const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
        ASSERT_NE(server, nullptr);
-       Peer peer;
+       MatchPeer peer;
        std::string why;
        NetEndpoint e{"127.0.0.1", server->port, false};
        peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, e, &why);
        ASSERT_NE(peer.link, nullptr) << why;
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
        const int local = gMultiPlayer->LocalSideIndex();
        const int peerSide = gMultiPlayer->FindSideByPlayer(1);
 
@@ -260,7 +260,7 @@ const Line kMatchLines[] = {
        ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
        ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(local) + " 0"), "plays role 0"));
        ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(peerSide) + " 1"), "plays role 1"));
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [&] {
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] {
          const GameMessage* list = peer.Last(GameMessageKind::kSidesChanged);
          return list && SummaryGuid(*list) == "duel";
        }));
@@ -274,7 +274,7 @@ const Line kMatchLines[] = {
        std::vector<std::uint8_t> field(kGuidField, 0);
        std::memcpy(field.data(), "duel", 4);
        peer.Send(GameMessageKind::kScenarioRequest, field);
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kScenarioFile) > 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kScenarioFile) > 0; }));
        const GameMessage* file = peer.Last(GameMessageKind::kScenarioFile);
        const std::size_t n = file->payload[0];
        EXPECT_EQ(std::string(file->payload.begin() + 1, file->payload.begin() + 1 + std::ptrdiff_t(n)), "Duel.sqs");
@@ -287,8 +287,8 @@ const Line kMatchLines[] = {
 
        // Start: every side's soldiers, no computer side (both roles played).
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
-       ASSERT_TRUE(FramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kStartMatch) > 0; }));
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 2; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kStartMatch) > 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 2; }));
        ByteCursor start(peer.Last(GameMessageKind::kStartMatch)->payload);
        EXPECT_GE(start.I32(), 60000);
        EXPECT_EQ(MemberNames(local), (std::vector<std::string>{"Blue Ash", "Blue Birch"}));
@@ -301,7 +301,8 @@ const Line kMatchLines[] = {
        std::vector<std::uint8_t> text;
        WriteChatPayload("hold the yard", false, text);
        peer.Send(GameMessageKind::kChat, text);
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kChat) > 0; })) << LogTail(g);
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kChat) > 0; }))
+           << MatchLogTail(g);
        // In the HUD's message log, red: the peer is the enemy.
        bool shown = false;
        for (int i = 0; i < TheConsoleInfo().Count(); ++i)
@@ -309,7 +310,7 @@ const Line kMatchLines[] = {
            shown = TheConsoleInfo().Colour(i) == 0xffff0000u;
        EXPECT_TRUE(shown);
        EXPECT_TRUE(Has(g.Say("Say well met"), "well met"));
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kChat) > 1; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kChat) > 1; }));
        std::string said;
        bool team = true;
        const GameMessage* chat = peer.Last(GameMessageKind::kChat);
@@ -318,36 +319,36 @@ const Line kMatchLines[] = {
        EXPECT_FALSE(team);
 
        // The server keeps the timers in step every 8 s.
-       ASSERT_TRUE(FramesUntil(g, &peer, 10, [&] { return peer.Heard(GameMessageKind::kTimerSync) > 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 10, [&] { return peer.Heard(GameMessageKind::kTimerSync) > 0; }));
 
        // The peer's soldiers fall: the match is over for the blue colour.
        BoxAnswerer boxes;
        KillSide(peerSide);
-       ASSERT_TRUE(FramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kSync) > 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kSync) > 0; }));
        EXPECT_EQ(peer.Last(GameMessageKind::kSync)->payload.at(0), 0) << "blue's colour wins";
-       ASSERT_TRUE(FramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos);
      }},
     {"AClientTakesOnlyTheScenarioItAskedForAndPlaysTheServersMatch",
      [](Game& g) {
-       BackToLocal after;
+       LocalGameAfter after;
        SetGameType(GameKind::Multiplayer);
        gMultiPlayer->m_MatchPhase = 0;
-       Peer host;
+       MatchPeer host;
        std::string why;
        NetEndpoint e{"127.0.0.1", 0, true};
        host.link = CreateEnetTransport(host.mp, NetworkRole::Server, e, &why);
        ASSERT_NE(host.link, nullptr) << why;
        const std::uint16_t port = EnetStateOf(host.link.get())->port;
        ASSERT_TRUE(Has(g.Say("dev_join 127.0.0.1:" + std::to_string(port)), "dev_join: on the way"));
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [] {
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] {
          const EnetTransportState* s = EnetStateOf(gMultiPlayer->Transport());
          return IsNetworkClient() && s && s->connected;
        }));
        // The server's welcome gives this machine its number.
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return gMultiPlayer->LocalSide()->m_Player.playerNumber == 1; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return gMultiPlayer->LocalSide()->m_Player.playerNumber == 1; }));
        const int me = gMultiPlayer->LocalSide()->m_Player.playerNumber;
        auto fromServer = [&](GameMessageKind kind, const std::vector<std::uint8_t>& payload) {
          GameMessage m;
@@ -369,8 +370,9 @@ const Line kMatchLines[] = {
 
        // A file nobody asked for is refused and written nowhere.
        fromServer(GameMessageKind::kScenarioFile, fileOf("Stray.sqs", remix));
-       FramesUntil(g, &host, 0.5f, [] { return false; });
-       EXPECT_NE(g.RunLog().find("Scenario file that was not asked for: refused"), std::string::npos) << LogTail(g);
+       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
+       EXPECT_NE(g.RunLog().find("Scenario file that was not asked for: refused"), std::string::npos)
+           << MatchLogTail(g);
        EXPECT_FALSE(plat::fs::Exists("Scenarios\\!Received!\\Stray.sqs"));
 
        // The lobby's list names it: the client asks the server.
@@ -385,7 +387,7 @@ const Line kMatchLines[] = {
        const ScenarioSummary sum = ScenarioSummary::FromScenario(remix);
        std::copy(sum.bytes.begin(), sum.bytes.end(), list.end() - std::ptrdiff_t(kSummaryBytes));
        fromServer(GameMessageKind::kSidesChanged, list);
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [&] { return host.Heard(GameMessageKind::kScenarioRequest) > 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [&] { return host.Heard(GameMessageKind::kScenarioRequest) > 0; }));
        EXPECT_STREQ(reinterpret_cast<const char*>(host.Last(GameMessageKind::kScenarioRequest)->payload.data()),
                     "duel-remix");
 
@@ -394,10 +396,10 @@ const Line kMatchLines[] = {
        Scenario other = remix;
        other.guid = "other";
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", other));
-       FramesUntil(g, &host, 0.5f, [] { return false; });
+       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
        EXPECT_NE(g.RunLog().find("holds \"other\", not the scenario asked for"), std::string::npos);
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", remix));
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return CurrentScenario().guid == "duel-remix"; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return CurrentScenario().guid == "duel-remix"; }));
        EXPECT_TRUE(plat::fs::Exists("Scenarios\\!Received!\\Remix.sqs"));
        Scenario kept;
        EXPECT_TRUE(kept.LoadFile("Scenarios\\!Received!\\Remix.sqs", GameScenarioCodec(), &why)) << why;
@@ -407,7 +409,7 @@ const Line kMatchLines[] = {
        std::vector<std::uint8_t> start;
        ByteSink(start).I32(61000);
        fromServer(GameMessageKind::kStartMatch, start);
-       ASSERT_TRUE(FramesUntil(g, &host, 5, [] { return gMultiPlayer->m_MatchPhase == 2; })) << LogTail(g);
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 5, [] { return gMultiPlayer->m_MatchPhase == 2; })) << MatchLogTail(g);
        EXPECT_EQ(MemberNames(gMultiPlayer->LocalSideIndex()), (std::vector<std::string>{"Red Flint", "Red Slate"}));
        const int serverSide = gMultiPlayer->FindSideByPlayer(0);
        ASSERT_NE(serverSide, kNoSide);
@@ -417,11 +419,11 @@ const Line kMatchLines[] = {
        std::vector<std::uint8_t> timers;
        ByteSink(timers).F32(123.0f), ByteSink(timers).F32(0), ByteSink(timers).F32(0);
        fromServer(GameMessageKind::kTimerSync, timers);
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return CurrentScenario().rules.timeLimit < 123.5f; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return CurrentScenario().rules.timeLimit < 123.5f; }));
        EXPECT_GT(CurrentScenario().rules.timeLimit, 122.0f);
        BoxAnswerer boxes;
        fromServer(GameMessageKind::kSync, {1});
-       ASSERT_TRUE(FramesUntil(g, &host, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 1; here won"), std::string::npos);
