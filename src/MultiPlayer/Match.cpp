@@ -175,6 +175,11 @@ MatchTimers& TheMatchTimers() {
   return timers;
 }
 
+std::vector<MatchParticipant>& MatchParticipants() {
+  static std::vector<MatchParticipant> list;
+  return list;
+}
+
 int LocalMatchResult(int code, int localColour) {
   if (code == kDrawResult) return 2;
   return code == localColour ? 1 : 0;

@@ -71,6 +71,15 @@ class MatchTimers {
 };
 MatchTimers& TheMatchTimers();
 
+// A side that played the match: its player and the GUMIDs of its first and
+// last soldier (the statistics read them).
+struct MatchParticipant {
+  int playerNumber = 64;
+  std::string name;
+  int firstSoldier = -1, lastSoldier = -1;
+};
+std::vector<MatchParticipant>& MatchParticipants();
+
 // The result this machine shows for a match-over code: 2 draw, 1 won, 0 lost.
 int LocalMatchResult(int code, int localColour);
 

@@ -222,6 +222,9 @@ namespace {
 // Makes the enabled soldiers of a role for a side and joins them to it.
 void MakeRoleSoldiers(MultiPlayerManager& mp, int side, const ScenarioRole& role, int localColour, int skillLevel) {
   GameSide* g = mp.Side(side);
+  MatchParticipant entry;
+  entry.playerNumber = g->m_Player.playerNumber;
+  entry.name = g->m_Player.name;
   for (int k = 0; k < role.NumSoldiers(); ++k) {
     if (k >= kScenarioRoleSoldiers || !role.slots[std::size_t(k)]) continue;
     ZMonster* a = CreateScenarioSoldier(role.soldiers[std::size_t(k)], side);
@@ -234,6 +237,8 @@ void MakeRoleSoldiers(MultiPlayerManager& mp, int side, const ScenarioRole& role
       for (int i = 0; i < kSkillCount; ++i)
         a->SkillInfo.values[i] = ComputerSkillValue(a->SkillInfo.values[i], skillLevel);
     mp.AddMember(side, a);
+    if (entry.firstSoldier < 0) entry.firstSoldier = a->GUMID;
+    entry.lastSoldier = a->GUMID;
     a->SetVisible(localColour < 0 || role.colour == localColour);
     if (side != mp.LocalSideIndex()) {
       const std::uint32_t colour = localColour < 0              ? kColourTable[role.colour & 7]
@@ -242,6 +247,7 @@ void MakeRoleSoldiers(MultiPlayerManager& mp, int side, const ScenarioRole& role
       a->m_Portraits.MakeNameLabel(g->m_Player.name.c_str(), colour);
     }
   }
+  MatchParticipants().push_back(std::move(entry));
 }
 
 }  // namespace
@@ -249,13 +255,17 @@ void MakeRoleSoldiers(MultiPlayerManager& mp, int side, const ScenarioRole& role
 void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
   Scenario& s = CurrentScenario();
   const int sides = mp.SideCount();
-  // Attitudes by colour; a side without a role is allied with itself only.
-  for (int a = 0; a < sides; ++a) {
-    for (int b = 0; b < sides; ++b) {
-      const int ca = SideColour(mp, a, s), cb = SideColour(mp, b, s);
-      mp.SetAttitude(a, b, a == b || (ca >= 0 && ca == cb) ? atAllied : atHostile);
+  MatchParticipants().clear();
+  // Teams by colour: a side without a role is a team of its own.
+  auto teamsByColour = [&] {
+    for (int side = 0; side < mp.SideCount(); ++side) {
+      const int colour = SideColour(mp, side, s);
+      mp.Side(side)->m_Team = colour >= 0 ? colour : kScenarioColours + side;
+      mp.SetAttitude(side, side, atAllied);
     }
-  }
+    mp.SetAttitudesByTeam();
+  };
+  teamsByColour();
   const int localColour = SideColour(mp, mp.LocalSideIndex(), s);
   std::vector<bool> taken(std::size_t(s.NumRoles()), false);
   for (int side = 0; side < sides; ++side) {
@@ -277,12 +287,7 @@ void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
       g->m_Player.assignedToRole = role;
       g->m_Player.type = 1;
       g->m_Player.SetName(s.roles[std::size_t(role)].name);
-      for (int o = 0; o < mp.SideCount(); ++o) {
-        const int co = SideColour(mp, o, s);
-        const std::uint8_t att = o == side || co == s.roles[std::size_t(role)].colour ? atAllied : atHostile;
-        mp.SetAttitude(side, o, att);
-        mp.SetAttitude(o, side, att);
-      }
+      teamsByColour();
       MakeRoleSoldiers(mp, side, s.roles[std::size_t(role)], localColour, 1);
     }
   }

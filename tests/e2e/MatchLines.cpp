@@ -205,9 +205,19 @@ const Line kMatchLines[] = {
      [](Game& g) {
        LocalGameAfter after;
        ASSERT_TRUE(Has(g.Say("dev_scenario golden-turtle"), "scenario golden-turtle: type 2"));
+       // The lobby left Blue's second place empty: that soldier is not made.
+       CurrentScenario().roles[0].slots[1] = false;
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of golden-turtle starting"));
        g.Frames(2);
        ASSERT_EQ(gMultiPlayer->m_MatchPhase, 2);
+       EXPECT_EQ(MemberNames(gMultiPlayer->LocalSideIndex()), std::vector<std::string>{"Blue Ash"});
+       EXPECT_EQ(Actor("Blue Birch"), nullptr);
+       // The participants: each side with its first and last soldier.
+       ASSERT_EQ(MatchParticipants().size(), 2u);
+       EXPECT_EQ(MatchParticipants()[0].firstSoldier, Actor("Blue Ash")->GUMID);
+       EXPECT_EQ(MatchParticipants()[0].lastSoldier, Actor("Blue Ash")->GUMID);
+       EXPECT_EQ(MatchParticipants()[1].name, "Red");
+       EXPECT_EQ(MatchParticipants()[1].lastSoldier, Actor("Red Slate")->GUMID);
        RestComputerSides(g);
        // Every machine drops it with the start's id, at place id mod 3.
        const std::vector<WorldObject*> turtles = GroundItemsOf("Golden Turtle");
