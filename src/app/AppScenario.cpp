@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -313,7 +314,13 @@ void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
     controller_shell::ControllerSetMode(2);
     SafeListIter it(local->m_Members);
     if (it.Next())
-      if (ZMonster* first = AsActor(static_cast<WorldObject*>(it.Value()))) SelectOnly(first);
+      if (ZMonster* first = AsActor(static_cast<WorldObject*>(it.Value()))) {
+        SelectOnly(first);
+        // The main actor starts the match looking about, with no order left.
+        first->m_Perception.UpdateLookAtMe();
+        first->m_Queue.ClearActions(false);
+        CancelAiming(*first, false);
+      }
   }
   FreeSightTable();
   BuildSightTable();
