@@ -81,7 +81,8 @@ class GameSide {
   int m_Index;
   PlayerRecord m_Player;
   bool m_Counted = false;
-  int m_Kind = 1;  // kComputerSideKind, 2 scripted, 3 idle
+  int m_Kind = 1;     // kComputerSideKind, 2 scripted, 3 idle
+  int m_AiLevel = 1;  // a computer side's skill: 0 weaker, 1 as written, 2 stronger
   int m_Team = 0;
   int m_NameSlot = -1;  // entry of the side-name table this side holds
   std::array<PortraitChoice, 6> m_Portraits;

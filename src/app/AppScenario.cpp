@@ -276,7 +276,7 @@ void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
     GameSide* g = mp.Side(side);
     if (g->m_Player.ai) g->m_Player.SetName(s.roles[std::size_t(role)].name);
     g->m_Player.type = 1;
-    MakeRoleSoldiers(mp, side, s.roles[std::size_t(role)], localColour, 1);
+    MakeRoleSoldiers(mp, side, s.roles[std::size_t(role)], localColour, g->m_AiLevel);
   }
   if (addComputerRoles) {
     for (int role = 0; role < s.NumRoles(); ++role) {
@@ -289,7 +289,7 @@ void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
       g->m_Player.type = 1;
       g->m_Player.SetName(s.roles[std::size_t(role)].name);
       teamsByColour();
-      MakeRoleSoldiers(mp, side, s.roles[std::size_t(role)], localColour, 1);
+      MakeRoleSoldiers(mp, side, s.roles[std::size_t(role)], localColour, g->m_AiLevel);
     }
   }
   // The computer's sides run as the scenario says: search, defend, or

@@ -137,6 +137,11 @@ const Line kMatchLines[] = {
        LocalGameAfter after;
        const std::vector<std::string> chosen = g.Say("dev_scenario base-camp");
        ASSERT_TRUE(Has(chosen, "scenario base-camp: type 1, 2 roles")) << Joined(chosen);
+       // The raiders are a weaker computer side the lobby added.
+       const int bot = gMultiPlayer->AddSide(true);
+       ASSERT_GT(bot, 0);
+       gMultiPlayer->Side(bot)->m_Player.assignedToRole = 1;
+       gMultiPlayer->Side(bot)->m_AiLevel = 0;
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of base-camp starting"));
        g.Frames(2);
        ASSERT_TRUE(IsMultiplayerGame());
@@ -148,7 +153,15 @@ const Line kMatchLines[] = {
          if (gMultiPlayer->Side(s)->m_Player.ai) raiders = s;
        ASSERT_NE(raiders, kNoSide) << "the role nobody plays is the computer's";
        EXPECT_EQ(gMultiPlayer->Side(raiders)->m_Player.name, "Raiders");
+       EXPECT_EQ(raiders, bot);
        EXPECT_EQ(MemberNames(raiders), (std::vector<std::string>{"Raider Hask", "Raider Pike", "Raider Vos"}));
+       // Skills x0.9, truncated: 100 HP, 55 shooting, 45 gunfighting.
+       ZMonster* hask = Actor("Raider Hask");
+       ASSERT_NE(hask, nullptr);
+       EXPECT_EQ(hask->SkillInfo.values[skHP], 90);
+       EXPECT_EQ(hask->SkillInfo.values[skShooting], 49);
+       EXPECT_EQ(hask->SkillInfo.values[skGunfighting], 40);
+       EXPECT_EQ(Actor("Hale")->SkillInfo.values[skShooting], 50) << "a player's soldier keeps his skills";
        EXPECT_EQ(gMultiPlayer->Attitude(local, raiders), atHostile);
        EXPECT_EQ(gMultiPlayer->Attitude(raiders, local), atHostile);
        EXPECT_FALSE(gMultiPlayer->IsLocalSideOut());
