@@ -81,7 +81,8 @@ class GameSide {
   int m_Index;
   PlayerRecord m_Player;
   bool m_Counted = false;
-  int m_Kind = 1;  // kComputerSideKind, 2 scripted, 3 idle
+  int m_Kind = 1;     // kComputerSideKind, 2 scripted, 3 idle
+  int m_AiLevel = 1;  // a computer side's skill: 0 weaker, 1 as written, 2 stronger
   int m_Team = 0;
   int m_NameSlot = -1;  // entry of the side-name table this side holds
   std::array<PortraitChoice, 6> m_Portraits;
@@ -132,7 +133,8 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK_R(Shell, std::string, DefaultPlayerName, (), std::string("Player"))
   // Network code and recorder.
   SQ_HOOK(Network, MatchTimers, (float /*real*/))
-  SQ_HOOK_R(Network, GameMessagePtr, MakeSyncMessageIfDue, (float /*real*/), nullptr)
+  // The match is over: the winning colour or the draw code in `result` (may be null).
+  SQ_HOOK_R(Network, bool, IsDecided, (int* /*result*/), false)
   SQ_HOOK_R(Recorder, bool, IsRecording, (), false)
   SQ_HOOK(Recorder, RecordOutgoing, (const GameMessage&))
   SQ_HOOK(Recorder, RecorderTick, (float /*real*/))

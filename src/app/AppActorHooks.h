@@ -177,6 +177,8 @@ class AppActorHooks : public ActorHooks {
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
   // Items thrown out, dropped from a client's hands, a knife hit (AppNetworkItems.cpp).
   void SendThrow(ZMonster* actor, WorldObject* object) override;
+  // A death in a match (AppScenario.cpp).
+  void OnActorDeath(ZMonster* actor) override;
   void SendDropFromHands(ZMonster* actor, Item* item) override;
   void SendKnifeHit(ZMonster* actor, const void* record) override;
   // The actor store.

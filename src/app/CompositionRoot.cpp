@@ -31,6 +31,7 @@
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppRecorder.h"
+#include "app/AppScenario.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
@@ -193,6 +194,7 @@ void ConnectGame() {
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
   ConnectItemNetRoutes(true);
+  ConnectMatchRoutes(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -270,6 +272,7 @@ void DisconnectGame() {
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
   ConnectItemNetRoutes(false);
+  ConnectMatchRoutes(false);
   RemoveActionMessageRoutes();
   InstallHealthAndDeathRoutes(false);
   SetItemUseHooks(nullptr);

@@ -19,6 +19,7 @@
 #include "app/AiDevCommands.h"
 #include "app/AppAudio.h"
 #include "app/AppHudHooks.h"
+#include "app/AppScenario.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
 #include "app/GameApplication.h"
@@ -488,6 +489,7 @@ void DrawLevelScene(float real, float game) {
   QueueSenseDevOverlay(real);
   QueueKeyPlaceDevOverlay();
   QueueAiDevOverlay();
+  QueueCheckPlaceRing(real);
   World* w = CurrentWorld();
   // Coronas and beams follow the camera of this frame; after the scene they
   // would be freed with the frame's batches before anyone drew them.
@@ -528,6 +530,7 @@ void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real, float
   }
   if (HUDState == ScreenId::MainHud) controller_shell::DrawSelectionOverlays();
   DrawPauseSign(app);
+  DrawMatchTimers();
   DrawAllSmoke(app.m_Pauser.IsPaused());
   DrawConsoleAndOverlay(real);
   hud_shell::DrawHudOverlayWindow();

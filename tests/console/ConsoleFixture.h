@@ -46,6 +46,19 @@ class RecordingHost : public ConsoleHost {
     pauseAdded += seconds;
     return true;
   }
+  bool SendChat(const std::string& text, bool teamOnly) override {
+    chats.emplace_back(text, teamOnly);
+    return true;
+  }
+  int SideOfPlayerName(const char* name) override {
+    auto it = players.find(name);
+    return it == players.end() ? -1 : it->second;
+  }
+  float OwnPauseTime() override { return ownPause; }
+  bool SharePauseTime(int side, float seconds) override {
+    shares.emplace_back(side, seconds);
+    return true;
+  }
   bool SetMouseSensitivity(float value) override {
     sensitivity = value;
     return true;
@@ -101,6 +114,10 @@ class RecordingHost : public ConsoleHost {
   GameTypeScope gameType{GameKind::Campaign};
   NetworkRole networkMode = NetworkRole::None;
   float pauseAdded = 0;
+  std::vector<std::pair<std::string, bool>> chats;
+  std::map<std::string, int> players;
+  float ownPause = 0;
+  std::vector<std::pair<int, float>> shares;
   float sensitivity = -1;
   std::vector<std::string> sounds;
   std::vector<ScreenId> screens;
@@ -126,7 +143,8 @@ class ConsoleTest : public sqtest::TempFolderTest {
     ResetLogFile();
     std::string local =
         "English\n937 \"Unknown name. Commands: \"\n259 \"Only in a multiplayer game.\"\n"
-        "260 \"Only the server adds pause time.\"\n";
+        "260 \"Only the server adds pause time.\"\n261 \"No player '%s'.\"\n262 \"Only %d s to share.\"\n"
+        "263 \"No pause time to share.\"\n";
     ScrambleBytes(local.data(), local.size(), kDataFileScrambleState);
     sqtest::WriteFile("local.txt", local);
     ASSERT_TRUE(LoadLocalStrings());

@@ -147,6 +147,35 @@ TEST_F(ConsoleTest, CheaterActiveIsTheOpenFlag) {
   EXPECT_EQ(host_.cheatMarks, 0);
 }
 
+TEST_F(ConsoleTest, SayAndSpSpeakAndShareInTheMatch) {
+  SetGameType(GameKind::Multiplayer);
+  const std::vector<ConsoleLine> said = Run({"say team hold the gate", "Say well met"});
+  EXPECT_EQ(host_.chats, (std::vector<std::pair<std::string, bool>>{{" hold the gate", true}, {"well met", false}}));
+  EXPECT_EQ(said.back().text, "well met") << "the text is printed as it is sent";
+  host_.players = {{"Ann", 2}};
+  host_.ownPause = 30;
+  const struct {
+    const char* line;
+    const char* printed;  // null: nothing printed, the time shared
+  } cases[] = {
+      {"Sp Ann 10", nullptr},
+      {"Sp ann 10", "No player 'ann'."},  // names match exactly
+      {"Sp Ann 40", "Only 30 s to share."},
+      {"Sp Ann 0", "Only 30 s to share."},
+      {"Sp Ann", "Usage: sp player_name time_to_share"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ConsoleLine> out = Run({c.line});
+    if (c.printed)
+      EXPECT_EQ(out.back().text, c.printed) << c.line;
+    else
+      EXPECT_EQ(out.size(), 1u) << c.line;
+  }
+  EXPECT_EQ(host_.shares, (std::vector<std::pair<int, float>>{{2, 10.0f}}));
+  host_.ownPause = 0.5f;
+  EXPECT_EQ(Run({"Sp Ann 10"}).back().text, "No pause time to share.");
+}
+
 TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   SetGameType(GameKind::Multiplayer);
   host_.networkMode = NetworkRole::Server;

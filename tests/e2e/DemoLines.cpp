@@ -944,7 +944,9 @@ const Line kDemoLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
        ASSERT_FALSE(out.empty());
-       EXPECT_TRUE(Has(out, "; 0 of a built subsystem.")) << Joined(out);
+       // (Or none waits at all: every hook the run asked has its filler.)
+       EXPECT_TRUE(Has(out, "; 0 of a built subsystem.") || Has(out, "every hook asked this run was connected."))
+           << Joined(out);
        std::vector<std::string> later;
        for (int s = int(Subsystem::Shell); s <= int(kLastSubsystem); ++s)
          if (!IsBuiltSubsystem(Subsystem(s))) later.emplace_back(SubsystemName(Subsystem(s)));
