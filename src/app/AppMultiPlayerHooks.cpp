@@ -179,19 +179,9 @@ bool RouteSessionLost(const GameMessage&) {
   return true;
 }
 
-// The match begins on every machine: it runs, and an idle recorder records
-// it from here under the next number.
-bool RouteStartMatch(const GameMessage&) {
-  if (!gMultiPlayer || !IsMultiplayerGame()) return true;
-  gMultiPlayer->m_MatchPhase = 2;
-  TheRecorder().StartMatchRecording();
-  return true;
-}
-
 }  // namespace
 
 void ConnectSessionRoutes(bool on) {
-  SetGameMessageRoute(GameMessageKind::kStartMatch, on ? &RouteStartMatch : nullptr);
   SetGameMessageRoute(GameMessageKind::kPlayerJoined, on ? &RoutePlayerJoined : nullptr);
   SetGameMessageRoute(GameMessageKind::kPlayerLeft, on ? &RoutePlayerLeft : nullptr);
   SetGameMessageRoute(GameMessageKind::kConnectResult, on ? &RouteConnectResult : nullptr);

@@ -16,6 +16,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -398,6 +399,8 @@ bool BeginMatchHere(int startId) {
   gApp->m_Pauser.InitMatchPauseTime(s.rules.pauseTime, s.rules.sharedPause, s.rules.slomo, s.rules.slomoSpeed);
   gMultiPlayer->m_Loaded.fill(false);
   gMultiPlayer->m_MatchPhase = 2;
+  // A network match is recorded from its start under the next number.
+  if (IsMultiplayerGame()) TheRecorder().StartMatchRecording();
   LogMessage(5, "Match of %s started: %d sides, %d ground objects from id %d", s.guid.c_str(),
              gMultiPlayer->SideCount(), objects, startId);
   return true;

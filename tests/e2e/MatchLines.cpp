@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
+#include "MultiPlayer/Recorder.h"
 #include "MultiPlayer/Scenario.h"
 #include "app/AppScenario.h"
 #include "app/GameApplication.h"
@@ -312,6 +314,9 @@ const Line kMatchLines[] = {
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kStartMatch) > 0; }));
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 2; }));
+       // The match is recorded from its start under the next number.
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
+       const std::string recording = TheRecorder().Name();
        ByteCursor start(peer.Last(GameMessageKind::kStartMatch)->payload);
        EXPECT_GE(start.I32(), 60000);
        EXPECT_EQ(MemberNames(local), (std::vector<std::string>{"Blue Ash", "Blue Birch"}));
@@ -353,6 +358,16 @@ const Line kMatchLines[] = {
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos);
+       // Kept under a typed name, the numbered files go.
+       if (TheRecorder().IsRecording()) {
+         EXPECT_TRUE(TheRecorder().KeepMatchRecording("duelmatch"));
+         const std::filesystem::path folder = plat::fs::Resolve(kRecordingFolder);
+         EXPECT_TRUE(std::filesystem::exists(folder / "duelmatch.sav"));
+         for (const char* ext : {".sav", ".dsc", ".rcm"}) {
+           EXPECT_FALSE(std::filesystem::exists(folder / (recording + ext))) << ext;
+           std::filesystem::remove(folder / (std::string("duelmatch") + ext));
+         }
+       }
      }},
     {"AClientTakesOnlyTheScenarioItAskedForAndPlaysTheServersMatch",
      [](Game& g) {

@@ -368,12 +368,8 @@ const Line kRecorderLines[] = {
        SetGameType(GameKind::Multiplayer);
        ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
        const std::string number = NextNumberedFileName(kRecordingFolder);
-       GameMessage start;
-       start.type = int(GameMessageKind::kStartMatch);
-       start.player = -1;
-       start.payload = {0, 0, 0, 0};
-       gMultiPlayer->Dispatch(start);
-       EXPECT_EQ(gMultiPlayer->m_MatchPhase, 2);
+       // As a match's start does (MatchLines plays a whole match).
+       TheRecorder().StartMatchRecording();
        ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording) << g.RunLog();
        EXPECT_EQ(TheRecorder().Name(), number);
        g.Seconds(0.5f);
@@ -382,13 +378,12 @@ const Line kRecorderLines[] = {
        EXPECT_TRUE(fs::exists(Path("duel.dsc")));
        EXPECT_FALSE(fs::exists(Path(number + ".sav")));
 
-       gMultiPlayer->Dispatch(start);
+       TheRecorder().StartMatchRecording();
        ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
        g.Seconds(0.5f);
        TheRecorder().DiscardMatchRecording();
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
        EXPECT_FALSE(fs::exists(Path(number + ".sav"))) << "a dropped recording was written";
-       gMultiPlayer->m_MatchPhase = 0;
        SetGameType(kind);
        DropRecording("duel");
      }},
