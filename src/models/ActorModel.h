@@ -151,8 +151,6 @@ class ActorModel {
   // DEFAULT SNAP frame 0 (bind frames), loaded on first use; the identity
   // for every bone when the model has none (logged once).
   const Matrix4* ReferenceKeys() const;
-  // How many times the reference keys were made; 0 while they wait to be made.
-  unsigned ReferenceBuilds() const { return referenceReady_ ? referenceBuilds_ : 0; }
   // The reference key of every bone (its upper 3 x 3 transposed first with
   // `transposeFirst`) turned and scaled by the attach, as the points and
   // hung models take them; worked out once for the keys and attach in use.

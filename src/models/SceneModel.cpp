@@ -327,19 +327,16 @@ bool SceneModel::GetPointWorldPosition(int bone, Vec3* out) const {
 }
 
 bool SceneModel::GetHeadWorldPosition(Vec3* out) const {
-  const int bone = points[kPointHead];
-  if (!skinned) return GetPointWorldPosition(bone, out);
-  if (!out || !ValidBone(bone)) return false;
-  // The attach frames come from the model's reference pose, made again when
-  // the model is loaded again.
-  const unsigned builds = skinned->Model().ReferenceBuilds();
-  if (headStamp_ != poseStamp_ || headBuilds_ != builds || builds == 0) {
-    GetPointWorldPosition(bone, &head_);
+  if (!skinned) return GetPointWorldPosition(points[kPointHead], out);
+  if (!out) return false;
+  // The attach frames under the pose are made once per loaded model, before
+  // any body shows it: the pose stamp alone says whether the point moved.
+  if (headStamp_ != poseStamp_) {
+    headFound_ = GetPointWorldPosition(points[kPointHead], &head_);
     headStamp_ = poseStamp_;
-    headBuilds_ = skinned->Model().ReferenceBuilds();
   }
-  *out = head_;
-  return true;
+  if (headFound_) *out = head_;
+  return headFound_;
 }
 
 int SceneModel::FindAddonPoint(int place) const {

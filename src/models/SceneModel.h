@@ -180,6 +180,6 @@ class SceneModel : public MeshObject {
   std::uint64_t poseStamp_ = 0;
   // The cached head point and what it was worked out from.
   mutable std::uint64_t headStamp_ = 0;
-  mutable unsigned headBuilds_ = 0;
+  mutable bool headFound_ = false;
   mutable Vec3 head_;
 };
