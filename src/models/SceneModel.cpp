@@ -326,15 +326,13 @@ bool SceneModel::GetPointWorldPosition(int bone, Vec3* out) const {
   return true;
 }
 
-bool SceneModel::GetHeadWorldPosition(Vec3* out) const {
+bool SceneModel::PoseHeadPoint(Vec3* out) const {
   if (!skinned) return GetPointWorldPosition(points[kPointHead], out);
   if (!out) return false;
   // The attach frames under the pose are made once per loaded model, before
   // any body shows it: the pose stamp alone says whether the point moved.
-  if (headStamp_ != poseStamp_) {
-    headFound_ = GetPointWorldPosition(points[kPointHead], &head_);
-    headStamp_ = poseStamp_;
-  }
+  headFound_ = GetPointWorldPosition(points[kPointHead], &head_);
+  headStamp_ = poseStamp_;
   if (headFound_) *out = head_;
   return headFound_;
 }

@@ -108,7 +108,11 @@ class SceneModel : public MeshObject {
   bool GetPointWorldPosition(int bone, Vec3* out) const;
   // GetPointWorldPosition of the head point, kept until the pose stamp moves:
   // the senses ask for every actor's head many times a frame.
-  bool GetHeadWorldPosition(Vec3* out) const;
+  bool GetHeadWorldPosition(Vec3* out) const {
+    if (headStamp_ != poseStamp_ || !out) return PoseHeadPoint(out);
+    if (headFound_) *out = head_;
+    return headFound_;
+  }
   // A new pose stamp: UpdateBoneMatrices (which every writer of boneMatrices
   // calls after it) and every change of the world matrix take one. Drawn
   // from one count shared by every model, so a model made again at the same
@@ -174,6 +178,9 @@ class SceneModel : public MeshObject {
   // DEFAULT SNAP frame 0 of a bone with the model's Attach rotations and scale.
   Matrix4 AttachFrame(int bone, bool transposeFirst) const;
   bool Inverts() const;
+  // GetHeadWorldPosition when the kept point is stale (or no model keeps one:
+  // static models answer from their scene bones every time).
+  bool PoseHeadPoint(Vec3* out) const;
 
   std::string path_;
   std::vector<SceneModel*> children_;
