@@ -1,6 +1,7 @@
 #include "models/SceneModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/Log.h"
@@ -126,6 +127,7 @@ SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneI
   scene = sceneIn;
   FindPoints();
   reskinPending = 1;
+  NotePoseChange();
 }
 
 SceneModel::~SceneModel() {
@@ -157,7 +159,14 @@ void SceneModel::ComputeMeshBounds(Vec3& min, Vec3& max) const {
 // ---- placement ----
 
 void SceneModel::SetWorldMatrix(const Matrix4* matrix) {
-  if (matrix) *worldMatrix = *matrix;
+  if (!matrix) return;
+  *worldMatrix = *matrix;
+  NotePoseChange();
+}
+
+void SceneModel::NotePoseChange() {
+  static std::atomic<std::uint64_t> stamps{0};
+  poseStamp_ = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void SceneModel::SetBounds(const float box[6]) {
@@ -317,6 +326,17 @@ bool SceneModel::GetPointWorldPosition(int bone, Vec3* out) const {
   return true;
 }
 
+bool SceneModel::PoseHeadPoint(Vec3* out) const {
+  if (!skinned) return GetPointWorldPosition(points[kPointHead], out);
+  if (!out) return false;
+  // The attach frames under the pose are made once per loaded model, before
+  // any body shows it: the pose stamp alone says whether the point moved.
+  headFound_ = GetPointWorldPosition(points[kPointHead], &head_);
+  headStamp_ = poseStamp_;
+  if (headFound_) *out = head_;
+  return headFound_;
+}
+
 int SceneModel::FindAddonPoint(int place) const {
   if (place < 0 || place > 7) return -1;
   int bone = FindBone(kAddonPlaces[place].first);
@@ -333,6 +353,7 @@ const char* SceneModel::GetAddonPointName(int place) const {
 
 void SceneModel::UpdateBoneMatrices() {
   if (!skinned) return;
+  NotePoseChange();
   combined.resize(boneMatrices.size());
   for (std::size_t i = 0; i < boneMatrices.size(); ++i) MatrixProduct(combined[i], boneMatrices[i], *worldMatrix);
 }
@@ -394,6 +415,7 @@ int SceneModel::UpdateAttachment(bool refreshBounds) {
     } else {
       parent->GetBoneWorldMatrix(parentBone, worldMatrix.get());
     }
+    NotePoseChange();
   }
   if (skinned) return 1;
   if (refreshBounds) UpdateWorldBounds(true);
@@ -406,6 +428,7 @@ void SceneModel::Detach() {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent = nullptr;
   *worldMatrix = gRender.identity;
+  NotePoseChange();
   attachmentOffset.reset();
 }
 
@@ -421,6 +444,7 @@ void SceneModel::ResetForCache() {
   attachmentOffset.reset();
   parentBone = -1;
   *worldMatrix = gRender.identity;
+  NotePoseChange();
   if (skinned) skinned->SetOwner(nullptr);
   owner = nullptr;
   reservedPointer = nullptr;

@@ -106,6 +106,18 @@ class SceneModel : public MeshObject {
   // The translation of GetPointWorldMatrix(bone, world = true): only its
   // last row is worked out, with the same products in the same order.
   bool GetPointWorldPosition(int bone, Vec3* out) const;
+  // GetPointWorldPosition of the head point, kept until the pose stamp moves:
+  // the senses ask for every actor's head many times a frame.
+  bool GetHeadWorldPosition(Vec3* out) const {
+    if (headStamp_ != poseStamp_ || !out) return PoseHeadPoint(out);
+    if (headFound_) *out = head_;
+    return headFound_;
+  }
+  // A new pose stamp: UpdateBoneMatrices (which every writer of boneMatrices
+  // calls after it) and every change of the world matrix take one. Drawn
+  // from one count shared by every model, so a model made again at the same
+  // address never meets an old stamp.
+  void NotePoseChange();
   int FindAddonPoint(int place) const;
   const char* GetAddonPointName(int place) const;
   void UpdateBoneMatrices();
@@ -166,7 +178,15 @@ class SceneModel : public MeshObject {
   // DEFAULT SNAP frame 0 of a bone with the model's Attach rotations and scale.
   Matrix4 AttachFrame(int bone, bool transposeFirst) const;
   bool Inverts() const;
+  // GetHeadWorldPosition when the kept point is stale (or no model keeps one:
+  // static models answer from their scene bones every time).
+  bool PoseHeadPoint(Vec3* out) const;
 
   std::string path_;
   std::vector<SceneModel*> children_;
+  std::uint64_t poseStamp_ = 0;
+  // The cached head point and what it was worked out from.
+  mutable std::uint64_t headStamp_ = 0;
+  mutable bool headFound_ = false;
+  mutable Vec3 head_;
 };

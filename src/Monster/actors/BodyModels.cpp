@@ -97,6 +97,11 @@ bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out) {
   return out && s && s->GetPointWorldPosition(PointBone(s, point), out);
 }
 
+bool ModelHeadPosition(const ModelRef* model, Vec3* out) {
+  SceneModel* s = SceneOf(model);
+  return out && s && s->GetHeadWorldPosition(out);
+}
+
 bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out) {
   SceneModel* s = SceneOf(model);
   if (!s || !out) return false;

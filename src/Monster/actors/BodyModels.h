@@ -30,6 +30,8 @@ int MotionStageState(const MotionData* motion);
 // "LEFTHAND", "LEFTSIDE", "IRONSIGHT") in world space, and as a matrix in the
 // model's own frame; false when the model has no such point.
 bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out);
+// ModelPointPosition(model, "HEAD", out), kept by the model until its pose moves.
+bool ModelHeadPosition(const ModelRef* model, Vec3* out);
 bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out);
 // The same point as a world matrix.
 bool ModelPointWorldMatrix(const ModelRef* model, const char* point, Matrix4* out);

@@ -406,7 +406,7 @@ void OverheadMarkerScale(float d, float& scale, float& lift) {
 
 float ZMonster::GetHeadHeight() const {
   Vec3 head;
-  if (m_Model && ModelPointPosition(m_Model, "HEAD", &head)) return head.y;
+  if (m_Model && ModelHeadPosition(m_Model, &head)) return head.y;
   return m_Position.y + ActorPoseBoxes[CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2].max.y;
 }
 

@@ -133,7 +133,7 @@ int AddonMuzzle(ZMonster& a, bool launcher, Vec3& out) {
 // top, the centre in the middle, the hands at 0.6 of the height.
 
 void ZMonster::GetHeadPosition(Vec3& out) const {
-  if (ModelPoint(*this, "HEAD", out)) return;
+  if (m_Model && ModelHeadPosition(m_Model, &out)) return;
   out = {m_Position.x, m_Position.y + PoseBox(CurrentPose).max.y, m_Position.z};
 }
 

@@ -13,19 +13,21 @@ class ZMonster;
 inline constexpr int kSightIdBase = 1000000;
 inline constexpr float kSightStale = 1000000.0f;
 
+// The fields every question reads come first, in the record's first 40
+// bytes: a frame walks all n * n records and waits on their cache lines.
 struct SightRecord {
   Vec3 eye{kSightStale, kSightStale, kSightStale};
   float yaw = kSightStale;  // observer yaw at the last view-cone test
+  Vec3 target{kSightStale, kSightStale, kSightStale};
+  std::uint8_t eyeBlocked = 0;
+  std::uint8_t inCone = 0;
+  std::uint8_t weaponBlocked[3] = {};
+  int smokeEffect = -1;
+  int smokePuff = -1;
+  Vec3 weaponTarget{kSightStale, kSightStale, kSightStale};
   Vec3 weaponEye[3] = {{kSightStale, kSightStale, kSightStale},
                        {kSightStale, kSightStale, kSightStale},
                        {kSightStale, kSightStale, kSightStale}};
-  Vec3 target{kSightStale, kSightStale, kSightStale};
-  Vec3 weaponTarget{kSightStale, kSightStale, kSightStale};
-  std::uint8_t eyeBlocked = 0;
-  std::uint8_t weaponBlocked[3] = {};
-  std::uint8_t inCone = 0;
-  int smokeEffect = -1;
-  int smokePuff = -1;
 };
 
 class SightTable {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/LookAtViews.h"
@@ -33,6 +35,47 @@ TEST(ShotPoints, EveryTryMissingAimsAtTheHead) {
   Vec3 head;
   target->GetHeadPosition(head);
   EXPECT_EQ(aim, head);
+}
+
+// The head point is kept by the body between questions: every way the game
+// moves or poses a body shows at the next one, to the bit.
+TEST(ShotPoints, TheHeadPointFollowsEveryMoveAndPose) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Raider", 0, {3, 0, 2});
+  SceneModel* body = a->BodyModel();
+  ASSERT_NE(body, nullptr);
+  const int bone = body->Point(kPointHead);
+  ASSERT_GE(bone, 0);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"moved",
+       [&] {
+         SenseWorld::Place(a, {5, 0, -1});
+       }},
+      {"lying", [&] { a->CurrentPose = 0, a->StandIdle(); }},
+      {"sitting", [&] { a->CurrentPose = 1, a->StandIdle(); }},
+      {"bone written", [&] { body->boneMatrices[std::size_t(bone)].m[3][1] += 0.25f, body->UpdateBoneMatrices(); }},
+      {"placed alone",
+       [&] {
+         Matrix4 m = body->WorldMatrix();
+         m.m[3][0] += 1;
+         body->SetWorldMatrix(&m);
+       }},
+  };
+  Vec3 before;
+  a->GetHeadPosition(before);
+  for (const auto& s : steps) {
+    s.change();
+    Vec3 head, fresh;
+    a->GetHeadPosition(head);
+    ASSERT_TRUE(ModelPointPosition(a->m_Model, "HEAD", &fresh));
+    EXPECT_NE(head, before) << s.what;
+    EXPECT_EQ(head, fresh) << s.what;
+    EXPECT_EQ(a->GetHeadHeight(), fresh.y) << s.what;
+    before = head;
+  }
 }
 
 TEST(ShotPoints, TriesLieAcrossTheShotAndReachTheBody) {
