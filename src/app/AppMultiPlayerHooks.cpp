@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -119,6 +120,7 @@ bool RoutePlayerJoined(const GameMessage& m) {
   }
   LogMessage(3, "Network: player %d (%s) takes side %d", number, name.c_str(), side);
   SendPlayerList();
+  LobbyRefresh();
   return true;
 }
 
@@ -128,6 +130,7 @@ bool RoutePlayerLeft(const GameMessage& m) {
   const int side = gMultiPlayer->RemovePlayerSide(number);
   if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
   SendPlayerList();
+  LobbyRefresh();
   return true;
 }
 
@@ -136,6 +139,7 @@ bool RoutePlayerList(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkClient()) return true;
   if (!gMultiPlayer->ApplyPlayerList(m.payload.data(), m.payload.size()))
     LogMessage(4, "Network: the server's player list was not taken");
+  LobbyRefresh();
   return true;
 }
 
@@ -147,10 +151,12 @@ bool RouteConnectResult(const GameMessage& m) {
   if (result == kNetOk) {
     if (GameSide* local = gMultiPlayer->LocalSide()) local->m_Player.playerNumber = number;
     LogMessage(3, "Network: joined as player %d", number);
+    FindGameConnectResult(result);
     return true;
   }
   LogMessage(5, "Network: could not join: %s", GetNetworkErrorText(result));
   gMultiPlayer->CloseSession();
+  FindGameConnectResult(result);
   return true;
 }
 
@@ -200,11 +206,6 @@ bool AppActorHooks::SyncActionQueue(ZMonster* a, QueuedAction* head) { return !a
 
 void AppActorHooks::ClearReplicatedActions(ZMonster* a) {
   if (a) ForgetActionReplica(*a);
-}
-
-NetEndpoint& SessionEndpoint() {
-  static NetEndpoint endpoint;
-  return endpoint;
 }
 
 std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole mode) {

@@ -59,6 +59,7 @@
 #include "items/ItemHooks.h"
 #include "menus/MenuHooks.h"
 #include "menus/Menus.h"
+#include "menus/MultiplayerScreens.h"
 #include "models/ModelHooks.h"
 #include "objects/LevelGlass.h"
 #include "objects/LevelPhysics.h"
@@ -189,6 +190,7 @@ void ConnectGame() {
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
+  ConnectFindGameRoutes(true);
   ConnectItemNetRoutes(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
@@ -260,6 +262,7 @@ void DisconnectGame() {
   DisconnectCombatMessages();
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
+  ConnectFindGameRoutes(false);
   ConnectItemNetRoutes(false);
   RemoveActionMessageRoutes();
   InstallHealthAndDeathRoutes(false);

@@ -53,6 +53,8 @@ class MenuHooks : public HookTable {
   // ---- Multiplayer ----
   // The local player is out of the running match.
   SQ_HOOK_R(Network, bool, IsLocalPlayerOutOfMatch, (), false)
+  // The statistics of the network match in their modal box.
+  SQ_HOOK(Network, ShowMatchStats, ())
 };
 
 // The hooks in use (never null: the defaults unless replaced).

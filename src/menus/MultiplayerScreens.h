@@ -1,0 +1,250 @@
+// The network game's screens: the multiplayer menu (16), hosting (21),
+// finding a game (22), the lobby (23), the out-of-match screen (24), the
+// wait screen (20) and the match statistics box. The rules they follow
+// without drawing anything are free functions, so tests can hold them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/NetProviders.h"
+#include "menus/MenuScreenBase.h"
+#include "ui/MessageBox.h"
+
+class EditBox;
+class HostSearch;
+class TableList;
+class TextList;
+
+// ---- rules ----
+
+// The device cursor of the host screen: the chosen provider (0 TCP/IP,
+// 1 modem, -1 none) and the device index within it.
+struct DeviceCursor {
+  int provider = -1;
+  int index = -1;  // -1: no provider list
+  int tcpCount = 0, modemCount = 0;
+  bool tcpDisabled = false, modemDisabled = false;
+};
+// Up (38) and Down (40) move through the TCP/IP devices and on into the
+// modem's (and back), skipping a disabled provider; nothing while the index
+// is -1.
+DeviceCursor MoveDevice(DeviceCursor c, int key);
+
+// One row of the find screen's session table.
+struct SessionRow {
+  int id = 0;
+  std::string cells[4];  // host player, round trip, state, session name
+};
+// A host's answer into the table of at most 8 rows: its row is updated in
+// place; a new host is added (and becomes the selection when none is
+// selected); with 8 rows it overwrites the first. Returns the row index.
+int PutSessionRow(std::vector<SessionRow>& rows, const SessionRow& row, int* selectedRow);
+// The row of a found host: name, round trip (at most 999) + " ms", the state
+// text, the session name.
+SessionRow MakeSessionRow(int id, const std::string& name, int roundTripMs, int matchState,
+                          const std::string& sessionName);
+// The dots after the status text: 0..3 after `seconds` of the same status.
+int StatusDots(float seconds);
+
+// The wait screen's second line: string 580 and the names, joined with ", "
+// and string 581 before the last; empty when nobody is loading.
+std::string LoadingNamesLine(const std::vector<std::string>& names);
+
+// A soldier's figures on the statistics card (and a side's totals).
+struct FighterFigures {
+  int shots = 0, hits = 0, hostileKills = 0, kills = 0, grenades = 0;
+  float luck = 0;
+};
+struct StatsLine {
+  std::string label, value;
+  std::uint32_t labelColour = 0, valueColour = 0;
+};
+inline constexpr std::uint32_t kStatsBlack = 0xff000000u;
+inline constexpr std::uint32_t kStatsGrey = 0xff73776au;
+inline constexpr std::uint32_t kStatsRed = 0xffff0000u;
+// The four lines of a card (`card`: a soldier's, where a luck of exactly 0
+// reads a grey "0" and lines without figures are grey) or of the totals.
+std::vector<StatsLine> FigureLines(const FighterFigures& f, bool card);
+// "mm:ss" of whole seconds.
+std::string MatchClock(float seconds);
+// "%3.1f%%" of the unpaused share (100.0 when nothing ran unpaused).
+std::string UnpausedShare(float unpaused, float elapsed);
+// The participant entry a GUMID belongs to (first <= id <= last), or -1.
+struct MatchEntrant {
+  int manId = kNoPlayer;
+  std::string name;
+  int firstGumid = 0, lastGumid = -1;
+};
+int EntrantOf(const std::vector<MatchEntrant>& entrants, int gumid);
+// Tab: the next tab below the count after `current`, wrapping.
+int NextStatsTab(int current, int count);
+
+// ---- screens ----
+
+class MultiplayerMenu : public MenuScreenBase {
+ public:
+  enum Button { kHostServer, kFindGame, kBack, kReplayIntro, kHallOfFame, kCredits, kOptions, kButtons };
+  MultiplayerMenu();
+  bool OnKey(InputCode code) override;
+  Control* m_Buttons[kButtons] = {};
+};
+
+// The base of the host and find screens: edit lines, toggles and the
+// message boxes of network failures.
+class NetScreenBase : public MenuScreenBase {
+ public:
+  explicit NetScreenBase(ScreenId id);
+  EditBox* AddEdit(float x, float y, float w, float h, int maxLength, std::uint32_t colour);
+  Control* AddButton(float x, float y, const char* folder, const char* name, bool pressed, bool disabled,
+                     void (*release)(Control*));
+  Control* AddPicture(float x, float y, const char* path);
+  // The screen's panel under every control added so far, on the map table.
+  void AddPanel(const char* path);
+  // The first edit line that has the focus takes the key.
+  bool OfferToEdits(InputCode code);
+  void FocusEdit(EditBox* box);
+  // The provider toggles: pressing the one that is off switches it on and
+  // the other off; pressing the one that is on does nothing.
+  void ChooseToggle(int provider);
+  int ChosenProvider() const;
+
+  std::vector<EditBox*> m_Edits;
+  Control* m_Tcpip = nullptr;
+  Control* m_Modem = nullptr;
+  std::unique_ptr<TextList> m_Help;
+  Control* m_HelpArea = nullptr;
+  ProviderInfo m_Providers;
+  bool m_HaveProviders = false;
+};
+
+// A modal OK box: the error sign and string `id` in font 3, then `detail` in font 2.
+void ShowNetFailure(int id, const char* detail);
+
+class NetSetupScreen : public NetScreenBase {
+ public:
+  NetSetupScreen();
+  void Init();
+  void FillInfo();
+  void Host();
+  bool OnKey(InputCode code) override;
+  void Draw(float dt) override;
+  void SelectDevice(int key);
+
+  Control* m_Host = nullptr;
+  Control* m_Close = nullptr;
+  EditBox* m_PlayerName = nullptr;
+  EditBox* m_Password = nullptr;
+  EditBox* m_Port = nullptr;
+  EditBox* m_SessionName = nullptr;
+  Control* m_InfoArea = nullptr;
+  std::unique_ptr<TextList> m_Info;
+  int m_Device = -1;
+};
+
+class FindGameScreen : public NetScreenBase {
+ public:
+  FindGameScreen();
+  ~FindGameScreen() override;
+  void Init();
+  void Search();
+  void Cancel();
+  void Refresh();
+  void Connect();
+  void AddHost(int hostId);
+  void OnConnectResult(HRESULT r);
+  void OnEnumEnded(HRESULT r);
+  bool OnKey(InputCode code) override;
+  void Draw(float dt) override;
+  bool Connecting() const;
+  bool Enumerating() const { return m_Search != nullptr; }
+  void SelectRow(int row);
+
+  Control* m_Connect = nullptr;
+  Control* m_Close = nullptr;
+  Control* m_Search_ = nullptr;
+  Control* m_Stop = nullptr;
+  Control* m_Refresh = nullptr;
+  EditBox* m_PlayerName = nullptr;
+  EditBox* m_Password = nullptr;
+  EditBox* m_Address = nullptr;
+  Control* m_StatusArea = nullptr;
+  Control* m_ListArea = nullptr;
+  std::unique_ptr<TableList> m_Table;
+  std::vector<SessionRow> m_Rows;
+  int m_SelectedRow = -1;
+  int m_SelectedHost = -1;
+  std::unique_ptr<HostSearch> m_Search;
+  bool m_ConnectStarted = false;
+  float m_StatusTime = 0;
+  int m_LastStatus = -1;
+  Texture* m_RowPictures[8] = {};
+  Texture* m_Selection = nullptr;
+};
+
+class LobbyScreen : public MenuScreenBase {
+ public:
+  LobbyScreen();
+  ~LobbyScreen() override;
+  void Refresh();
+  void Start();
+  void AddBot();
+  void Kick(int side);
+  void Leave();
+  // The host's start notice on a client: Start comes free, a countdown of 5 s.
+  void OnHostStarted();
+  void AddChatLine(const std::string& line, std::uint32_t colour);
+  bool OnKey(InputCode code) override;
+  void Draw(float dt) override;
+
+  Control* m_Start = nullptr;
+  Control* m_Leave = nullptr;
+  Control* m_AddBot = nullptr;
+  Control* m_Kick = nullptr;
+  Control* m_BotLevels[3] = {};
+  EditBox* m_Chat = nullptr;
+  Control* m_SideArea = nullptr;
+  std::unique_ptr<TextList> m_Sides;
+  std::unique_ptr<TextList> m_ChatList;
+  std::unique_ptr<TextList> m_Messages;
+  int m_SelectedSide = kNoSide;
+  float m_Blink = 0;
+  float m_Countdown = -1;
+  int m_SidesSeen = -1;
+  std::string m_SidesDigest;
+};
+
+class OutOfMatchScreen : public Window {
+ public:
+  OutOfMatchScreen();
+  bool OnKey(InputCode code) override;
+  void Draw(float dt) override;
+  float m_Countdown = 0;
+};
+
+class WaitScreen : public Window {
+ public:
+  WaitScreen();
+  void Draw(float dt) override;
+  Texture* m_Picture = nullptr;
+};
+
+// The statistics of the match in a modal box (deleted when it closes).
+void ShowMatchStats();
+
+// Registers screens 16, 20, 21, 22, 23 and 24.
+void RegisterMultiplayerScreens();
+
+// The dispatcher's calls while the find screen or the lobby is open
+// (nothing happens while they are not).
+void FindGameHostFound(int hostId);
+void FindGameConnectResult(HRESULT r);
+void FindGameEnumEnded(HRESULT r);
+void LobbyRefresh();
+void LobbyChatLine(const std::string& line);
+void LobbyHostStarted();
+// The messages of the searching machine (host found, search ended) reach
+// the find screen (on) or nowhere (off).
+void ConnectFindGameRoutes(bool on);
