@@ -35,17 +35,14 @@ const MpButtonSpec kMenuButtons[MultiplayerMenu::kButtons] = {
 
 MenuScreenBase* MpScreenOf(Control* c) { return static_cast<MenuScreenBase*>(c->m_Owner); }
 bool MpUsable(const Control* c) { return !c->m_Greyed && !c->m_Disabled; }
-bool MpReleasedOver(Control* c) {
-  ControllerLink& ctl = UiController();
-  return c->HitPicture(ctl.CursorX(), ctl.CursorY(), false, true) != nullptr;
-}
 
-// Every release shoots; the screen changes only over the button.
+// Every release shoots and changes the screen (the controller hands a
+// release only to the button it was pressed and let go over).
 void ShootAndOpen(Control* c, ScreenId screen) {
   Control::DefaultRelease(c);
   MenuScreenBase* s = MpScreenOf(c);
   MenuButtonHit(c, s ? s->m_Targets[0] : nullptr, 0);
-  if (MpUsable(c) && MpReleasedOver(c)) ScreenManager::Open(screen);
+  if (MpUsable(c)) ScreenManager::Open(screen);
 }
 
 void HostServerRelease(Control* c) { ShootAndOpen(c, ScreenId::NetSetup); }

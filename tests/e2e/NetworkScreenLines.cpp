@@ -1,0 +1,216 @@
+// The network game's screens in the running game ("./run --level DEMO"):
+// the new-game menu's Network button, the multiplayer menu, hosting with a
+// password into the lobby where a peer joins and bots come and go, and the
+// find screen that lists a peer's hosted session and joins it. The peer is
+// a second connection in this process, made by the same connection code a
+// second game uses.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "E2eBoxes.h"
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "MultiPlayer/EnetTransport.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SessionMessages.h"
+#include "core/LocalStrings.h"
+#include "game/GameModes.h"
+#include "menus/MainMenu.h"
+#include "menus/MultiplayerScreens.h"
+#include "ui/EditBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/TextList.h"
+
+namespace {
+
+using namespace e2e;
+
+// The peer's side table and connection.
+struct ScreenPeer {
+  MultiPlayerManager mp;
+  std::unique_ptr<NetTransport> link;
+  HRESULT joined = 1;  // 1: no answer yet
+  int playerLists = 0;
+  void Service() {
+    if (link) link->Service();
+    while (GameMessagePtr m = mp.TakeIncoming()) {
+      int number = 0;
+      ReadConnectResult(*m, &joined, &number);
+      playerLists += IsKind(*m, GameMessageKind::kSidesChanged);
+    }
+  }
+};
+
+// Frames of the game and the peer until `done`, for at most `seconds`.
+template <class F>
+bool Until(Game& g, ScreenPeer& peer, float seconds, F done) {
+  for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
+    g.Frames(1);
+    peer.Service();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+template <class T>
+T* Open() {
+  return dynamic_cast<T*>(ScreenManager::Current());
+}
+
+// The lines of a text list, joined.
+std::string ListText(const TextList& l) {
+  std::string all;
+  for (int i = 0; i < l.Count(); ++i) all += l.EntryText(i) + "\n";
+  return all;
+}
+
+// A port no other line uses: the host screen takes a number.
+std::uint16_t SparePort() { return std::uint16_t(40000 + (::getpid() % 20000)); }
+
+// Back to the local game the other lines expect.
+struct LocalAgain {
+  GameKind kind = GameType();
+  ~LocalAgain() {
+    gMultiPlayer->m_MatchPhase = 0;
+    SetGameType(kind);
+    gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+    ScreenManager::Open(ScreenId::MainHud);
+  }
+};
+
+const Line kScreenLines[] = {
+    {"TheNewGameMenuLeadsToHostingAndAPasswordedLobby",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       ScreenManager::Open(ScreenId::NewGame);
+       g.Frames(2);
+       auto* newGame = Open<NewGameMenu>();
+       ASSERT_NE(newGame, nullptr);
+       Key(SDL_SCANCODE_N, SDLK_n);  // the Network button's key
+       g.Frames(3);
+       ASSERT_NE(Open<MultiplayerMenu>(), nullptr) << "N opens the multiplayer menu";
+       Key(SDL_SCANCODE_H, SDLK_h);
+       g.Frames(3);
+       auto* host = Open<NetSetupScreen>();
+       ASSERT_NE(host, nullptr) << "H opens the host screen";
+       EXPECT_EQ(host->m_Info->EntryText(0), GetLocalString(527, ""));
+       EXPECT_TRUE(host->m_Tcpip->m_On) << "TCP/IP is chosen";
+       EXPECT_NE(ListText(*host->m_Info).find(GetLocalString(950, "")), std::string::npos) << ListText(*host->m_Info);
+
+       host->m_PlayerName->SetText("Hale");
+       host->m_Password->SetText("sesame");
+       host->m_SessionName->SetText("");  // hosted under the default name
+       const std::uint16_t port = SparePort();
+       host->m_Port->SetText(std::to_string(port).c_str());
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);  // Enter hosts as the Host button does
+       g.Frames(3);
+       auto* lobby = Open<LobbyScreen>();
+       ASSERT_NE(lobby, nullptr) << "hosting opens the lobby";
+       ASSERT_TRUE(IsNetworkServer());
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.name, "Hale");
+       EXPECT_EQ(gConfig.LastPort, int(port));
+       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+       ASSERT_NE(server, nullptr);
+       EXPECT_EQ(server->port, port);
+       EXPECT_EQ(g.RunLog().find("sesame"), std::string::npos) << "the password never reaches the log";
+
+       // A player who knows the password joins and shows in the lobby.
+       ScreenPeer bob;
+       bob.mp.LocalSide()->m_Player.SetName("Bob");
+       NetEndpoint e{"127.0.0.1", port};
+       e.password = "sesame";
+       std::string why;
+       bob.link = CreateEnetTransport(bob.mp, NetworkRole::Client, e, &why);
+       ASSERT_NE(bob.link, nullptr) << why;
+       ASSERT_TRUE(Until(g, bob, 4, [&] { return bob.joined == kNetOk && lobby->m_Sides->Count() == 2; }))
+           << ListText(*lobby->m_Sides);
+       EXPECT_NE(ListText(*lobby->m_Sides).find("Bob"), std::string::npos);
+
+       // A bot of the chosen level comes, and is kicked without a question.
+       UiController().ClickWidget(lobby->m_BotLevels[2]);
+       UiController().ClickWidget(lobby->m_AddBot);
+       g.Frames(2);
+       ASSERT_EQ(gMultiPlayer->SideCount(), 3);
+       const GameSide* bot = gMultiPlayer->Side(2);
+       EXPECT_TRUE(bot->m_Player.ai);
+       EXPECT_EQ(bot->m_Player.type, 2);
+       EXPECT_EQ(bot->m_Player.name, std::string(GetLocalString(697, "")) + GetLocalString(964, ""));
+       EXPECT_FALSE(lobby->m_BotLevels[2]->m_On) << "the level toggles are cleared";
+       const int listsBefore = bob.playerLists;
+       EXPECT_TRUE(Until(g, bob, 2, [&] { return bob.playerLists > listsBefore; })) << "the peer hears of the bot";
+       lobby->m_SelectedSide = 2;
+       g.Frames(1);  // Kick comes free for the selected side
+       UiController().ClickWidget(lobby->m_Kick);
+       g.Frames(2);
+       EXPECT_EQ(gMultiPlayer->SideCount(), 2);
+
+       // Kicking the player asks first; Yes sends him away.
+       {
+         BoxAnswerer yes(mbYes);
+         lobby->m_SelectedSide = gMultiPlayer->FindSideByPlayer(1);
+         ASSERT_NE(lobby->m_SelectedSide, kNoSide);
+         g.Frames(1);
+         UiController().ClickWidget(lobby->m_Kick);
+         EXPECT_NE(yes.Text().find("Bob?"), std::string::npos) << yes.Text();
+         ASSERT_TRUE(Until(g, bob, 4, [&] { return gMultiPlayer->SideCount() == 1; })) << "the side goes with him";
+       }
+
+       // Leave with nobody connected asks nothing and goes to the new-game menu.
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(3);
+       EXPECT_NE(Open<NewGameMenu>(), nullptr);
+       EXPECT_FALSE(IsNetworkSession());
+     }},
+    {"TheFindScreenListsAHostedSessionAndJoinsIt",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       // The peer hosts "Camp" on a port of its own.
+       ScreenPeer ann;
+       ann.mp.LocalSide()->m_Player.SetName("Ann");
+       NetEndpoint e{"127.0.0.1", 0, true};
+       e.sessionName = "Camp";
+       std::string why;
+       ann.link = CreateEnetTransport(ann.mp, NetworkRole::Server, e, &why);
+       ASSERT_NE(ann.link, nullptr) << why;
+       const std::uint16_t port = EnetStateOf(ann.link.get())->port;
+
+       std::snprintf(gConfig.LastAddress, sizeof gConfig.LastAddress, "127.0.0.1:%u", unsigned(port));
+       gConfig.LastProvider = 0;
+       ScreenManager::Open(ScreenId::MultiplayerMenu);
+       g.Frames(2);
+       Key(SDL_SCANCODE_F, SDLK_f);
+       g.Frames(2);
+       auto* find = Open<FindGameScreen>();
+       ASSERT_NE(find, nullptr) << "F opens the find screen";
+       EXPECT_TRUE(find->Enumerating()) << "TCP/IP searches at once";
+       EXPECT_EQ(std::string(find->m_Address->Text()), gConfig.LastAddress);
+       ASSERT_TRUE(Until(g, ann, 4, [&] { return find->m_Rows.size() == 1; })) << "the host answers the search";
+       EXPECT_EQ(find->m_Rows[0].cells[0], "Ann");
+       EXPECT_EQ(find->m_Rows[0].cells[2], GetLocalString(576, ""));
+       EXPECT_EQ(find->m_Rows[0].cells[3], "Camp");
+       EXPECT_EQ(find->m_SelectedRow, 0) << "the first host found is selected";
+       EXPECT_FALSE(find->m_Connect->m_Disabled);
+
+       // Enter connects to the selected host; the lobby opens once admitted.
+       find->m_PlayerName->SetText("Quist");
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+       ASSERT_TRUE(Until(g, ann, 5, [&] { return Open<LobbyScreen>() != nullptr; }));
+       EXPECT_TRUE(IsNetworkClient());
+       EXPECT_STREQ(gConfig.LastPlayerName, "Quist");
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.name, "Quist");
+       EXPECT_EQ(EnetStateOf(ann.link.get())->players, 1) << "the host admitted the player";
+       ann.link->Close();
+     }},
+};
+
+SQ_E2E_LINES(NetworkScreenLines, kScreenLines, "--level", "DEMO");
+
+}  // namespace
