@@ -123,7 +123,7 @@ void FindGameScreen::Init() {
   SetGameType(GameKind::Multiplayer);
   // A client is made when a game is joined; the search needs none.
   if (gMultiPlayer) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
-  m_Providers = ListProviders(GetLocalString(950, "All interfaces"));
+  m_Providers = ListProviders(GetLocalString(674, "All interfaces"));
   m_HaveProviders = m_Providers.tcpip || m_Providers.modem;
   if (!m_HaveProviders) {
     MessageBoxWindow::Show(GetLocalString(530, ""), mbOk);

@@ -87,7 +87,7 @@ void NetSetupScreen::Init() {
   // The server itself is made when Host is pressed (the port and password
   // are only known then); here the side table starts afresh.
   if (gMultiPlayer) gMultiPlayer->SetNetworkMode(NetworkRole::Local);
-  m_Providers = ListProviders(GetLocalString(950, "All interfaces"));
+  m_Providers = ListProviders(GetLocalString(674, "All interfaces"));
   m_HaveProviders = m_Providers.tcpip || m_Providers.modem;
   m_Device = -1;
   if (m_HaveProviders) {

@@ -102,7 +102,7 @@ const Line kScreenLines[] = {
        ASSERT_NE(host, nullptr) << "H opens the host screen";
        EXPECT_EQ(host->m_Info->EntryText(0), GetLocalString(527, ""));
        EXPECT_TRUE(host->m_Tcpip->m_On) << "TCP/IP is chosen";
-       EXPECT_NE(ListText(*host->m_Info).find(GetLocalString(950, "")), std::string::npos) << ListText(*host->m_Info);
+       EXPECT_NE(ListText(*host->m_Info).find(GetLocalString(674, "")), std::string::npos) << ListText(*host->m_Info);
 
        host->m_PlayerName->SetText("Hale");
        host->m_Password->SetText("sesame");
