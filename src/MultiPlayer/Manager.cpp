@@ -1,5 +1,7 @@
 #include "MultiPlayer/Manager.h"
 
+#include "MultiPlayer/Scenario.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -457,8 +459,11 @@ void MultiPlayerManager::WritePlayerList(std::vector<std::uint8_t>& out) const {
     out.insert(out.end(), p.name.begin(), p.name.begin() + std::ptrdiff_t(n));
     out.push_back(0);
   }
-  // No scenario is chosen yet: an empty summary.
-  out.insert(out.end(), kScenarioSummaryBytes, 0);
+  // The chosen scenario's summary (all zeros while none is chosen).
+  if (CurrentScenario().valid)
+    ScenarioSummary::FromScenario(CurrentScenario()).Write(out);
+  else
+    out.insert(out.end(), kScenarioSummaryBytes, 0);
 }
 
 void MultiPlayerManager::SwapSides(int a, int b) {
@@ -552,7 +557,13 @@ bool MultiPlayerManager::IsHostileToLocal(int side) const {
 bool MultiPlayerManager::IsLocalSideOut() const {
   if (!IsMultiplayerGame() || m_MatchPhase != 2) return false;
   if (!m_LocalSide) return true;
-  return m_LocalSide->m_Player.playerId == -1 || m_LocalSide->m_Members.Empty();
+  const Scenario& s = CurrentScenario();
+  // A match of no scenario (a level played over a session): out without a player or members.
+  if (!s.valid) return m_LocalSide->m_Player.playerId == -1 || m_LocalSide->m_Members.Empty();
+  // Out: no role, or no members left while the match goes on.
+  const int role = m_LocalSide->m_Player.assignedToRole;
+  if (role < 0 || role >= s.NumRoles()) return true;
+  return m_LocalSide->m_Members.Empty() && !Hooks().IsDecided(nullptr);
 }
 
 void MultiPlayerManager::ClearSides() {
@@ -886,7 +897,12 @@ void MultiPlayerManager::Tick(float realStep) {
     Hooks().UpdatePauseRealTime(realStep);
     Hooks().MatchTimers(realStep);
     if (m_NetworkMode == NetworkRole::Server) {
-      if (GameMessagePtr sync = Hooks().MakeSyncMessageIfDue(realStep)) Send(*sync, true);
+      int code = 0;
+      if (Hooks().IsDecided(&code)) {
+        GameMessagePtr over = MakeGameMessage(GameMessageKind::kSync);
+        over->payload.push_back(std::uint8_t(code));
+        Send(*over, true);
+      }
     }
   }
   ProcessQueue();

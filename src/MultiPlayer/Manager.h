@@ -132,7 +132,8 @@ class MultiPlayerHooks : public HookTable {
   SQ_HOOK_R(Shell, std::string, DefaultPlayerName, (), std::string("Player"))
   // Network code and recorder.
   SQ_HOOK(Network, MatchTimers, (float /*real*/))
-  SQ_HOOK_R(Network, GameMessagePtr, MakeSyncMessageIfDue, (float /*real*/), nullptr)
+  // The match is over: the winning colour or the draw code in `result` (may be null).
+  SQ_HOOK_R(Network, bool, IsDecided, (int* /*result*/), false)
   SQ_HOOK_R(Recorder, bool, IsRecording, (), false)
   SQ_HOOK(Recorder, RecordOutgoing, (const GameMessage&))
   SQ_HOOK(Recorder, RecorderTick, (float /*real*/))

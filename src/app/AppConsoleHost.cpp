@@ -3,7 +3,9 @@
 #include "app/AppPocketHooks.h"
 #include "app/AppRecorder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -15,10 +17,12 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
 #include "app/AppGroundHooks.h"
+#include "app/AppScenario.h"
 #include "app/AppTrade.h"
 #include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
@@ -71,6 +75,7 @@ void RegisterShellCommands(Console& console) {
   RegisterPlanDevCommands(console);
   RegisterGraphDevCommands(console);
   RegisterNetDevCommands(console);
+  RegisterScenarioDevCommands(console);
   RegisterRecorderDevCommands(console);
 }
 
@@ -248,6 +253,36 @@ bool AppConsoleHost::AddPauseTime(float seconds) {
   if (!gApp || !IsMultiplayerGame() || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return false;
   if (!std::isfinite(seconds)) return false;
   gApp->m_Pauser.AddPauseTime(seconds);
+  return true;
+}
+
+bool AppConsoleHost::SendChat(const std::string& text, bool teamOnly) {
+  if (!gMultiPlayer) return false;
+  ::SendChat(text, teamOnly);
+  return true;
+}
+
+int AppConsoleHost::SideOfPlayerName(const char* name) {
+  if (!gMultiPlayer || !name) return -1;
+  for (int i = 0; i < gMultiPlayer->SideCount(); ++i)
+    if (gMultiPlayer->Side(i)->m_Player.name == name) return i;
+  return -1;
+}
+
+float AppConsoleHost::OwnPauseTime() {
+  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  if (!gApp || local < 0 || local >= kMaxSides) return 0;
+  return std::max(0.0f, gApp->m_Pauser.m_Sides[local].remaining);
+}
+
+// The server moves the time itself; a client asks the server (actor command 3).
+bool AppConsoleHost::SharePauseTime(int side, float seconds) {
+  if (!gApp || !gMultiPlayer) return false;
+  const int local = gMultiPlayer->LocalSideIndex();
+  if (!IsNetworkClient()) return gApp->m_Pauser.TransferPauseTime(local, side, seconds);
+  std::uint8_t payload[6] = {std::uint8_t(local), std::uint8_t(side)};
+  std::memcpy(payload + 2, &seconds, 4);
+  SendActorCommand(0, 3, payload, 6);
   return true;
 }
 

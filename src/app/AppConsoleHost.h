@@ -13,6 +13,10 @@ class AppConsoleHost : public ConsoleHost {
   void SetShowFps(bool on) override;
   NetworkRole NetworkMode() override;
   bool AddPauseTime(float seconds) override;
+  bool SendChat(const std::string& text, bool teamOnly) override;
+  int SideOfPlayerName(const char* name) override;
+  float OwnPauseTime() override;
+  bool SharePauseTime(int side, float seconds) override;
   bool SetMouseSensitivity(float value) override;
   bool SaveGameAs(const char* name) override;
   bool LoadGameNamed(const char* name) override;

@@ -11,6 +11,7 @@
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
+#include "app/AppScenario.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -137,8 +138,11 @@ bool RoutePlayerLeft(const GameMessage& m) {
 // A client's table follows the server's.
 bool RoutePlayerList(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkClient()) return true;
-  if (!gMultiPlayer->ApplyPlayerList(m.payload.data(), m.payload.size()))
+  if (!gMultiPlayer->ApplyPlayerList(m.payload.data(), m.payload.size())) {
     LogMessage(4, "Network: the server's player list was not taken");
+    return true;
+  }
+  TakeLobbySummary(m.payload.data(), m.payload.size());
   LobbyRefresh();
   return true;
 }

@@ -26,6 +26,9 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void MoveSideAi(int from, int to) override;
   // The UDP client or server, at the session's address.
   std::unique_ptr<NetTransport> CreateTransport(NetworkRole mode) override;
+  // The match (AppScenario.cpp).
+  void MatchTimers(float real) override;
+  bool IsDecided(int* result) override;
   // The gameplay recorder (AppRecorder.cpp).
   bool IsRecording() override;
   void RecordOutgoing(const GameMessage& m) override;

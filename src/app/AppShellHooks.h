@@ -45,6 +45,10 @@ class AppShellHooks : public ShellHooks {
   void UnloadSectorState(int sector) override;
   // The server tells every player the pause state (AppMultiPlayerHooks.cpp).
   void BroadcastPauseState() override;
+  // The scenario and its match (AppScenario.cpp).
+  void FreeScenario() override;
+  bool ScenarioTimeOutPenalty() override;
+  bool IsSidePlayerPresent(int side) override;
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
   int RecorderState() override;

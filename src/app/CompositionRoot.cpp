@@ -31,6 +31,7 @@
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppRecorder.h"
+#include "app/AppScenario.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
@@ -192,6 +193,7 @@ void ConnectGame() {
   ConnectSessionRoutes(true);
   ConnectFindGameRoutes(true);
   ConnectItemNetRoutes(true);
+  ConnectMatchRoutes(true);
   // World objects and actors (7), their senses.
   SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
@@ -264,6 +266,7 @@ void DisconnectGame() {
   ConnectSessionRoutes(false);
   ConnectFindGameRoutes(false);
   ConnectItemNetRoutes(false);
+  ConnectMatchRoutes(false);
   RemoveActionMessageRoutes();
   InstallHealthAndDeathRoutes(false);
   SetItemUseHooks(nullptr);

@@ -28,6 +28,14 @@ namespace {
 
 void Say(const char* text) { ConsolePrint(text, kConsoleText); }
 
+// A localised text with its one placeholder filled.
+std::string Filled(const char* format, const char* placeholder, const std::string& value) {
+  std::string text = format ? format : "";
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, std::strlen(placeholder), value);
+  return text;
+}
+
 bool Is(const char* word, const char* name) { return word && strcasecmp(word, name) == 0; }
 
 // The command exists but the part of the game it acts on does not yet.
@@ -116,7 +124,11 @@ void CmdRec(int argc, char** argv) {
 void CmdSay(int argc, char** argv) {
   bool team = argc >= 2 && Is(argv[1], "team");
   if (argc < 2 || (team && argc < 3)) return Say("Usage: say [team] <text>");
-  NotYet(argv[0], kNoChat);
+  // A team text starts with a blank: every further word follows one.
+  std::string text = team ? std::string() : std::string(argv[1]);
+  for (int i = 2; i < argc; ++i) text += std::string(" ") + argv[i];
+  Say(text.c_str());
+  if (!GetConsoleHost().SendChat(text, team)) NotYet(argv[0], kNoChat);
 }
 
 void CmdAp(int argc, char** argv) {
@@ -133,7 +145,18 @@ void CmdAp(int argc, char** argv) {
 void CmdSp(int argc, char** argv) {
   if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 3) return Say("Usage: sp player_name time_to_share");
-  NotYet(argv[0], kNoNetMessages);
+  ConsoleHost& host = GetConsoleHost();
+  const int side = host.SideOfPlayerName(argv[1]);
+  if (side < 0) return Say(Filled(GetLocalString(261), "%s", argv[1]).c_str());
+  const float seconds = ConsoleAtof(argv[2]);
+  const float own = host.OwnPauseTime();
+  if (std::isfinite(seconds) && seconds > 0 && own > seconds) {
+    if (!host.SharePauseTime(side, seconds)) NotYet(argv[0], kNoNetMessages);
+    return;
+  }
+  const int whole = own >= 1 ? int(own) : 0;
+  if (whole >= 1) return Say(Filled(GetLocalString(262), "%d", std::to_string(whole)).c_str());
+  Say(GetLocalString(263));
 }
 
 void CmdProb(int, char**) {

@@ -23,6 +23,14 @@ class ConsoleHost {
   virtual NetworkRole NetworkMode() { return NetworkRole::None; }
   // Adds pause time to every side of a multiplayer match; false when there is no match.
   virtual bool AddPauseTime(float /*seconds*/) { return false; }
+  // The chat's text to everybody or the own team; false without a game to send it in.
+  virtual bool SendChat(const std::string& /*text*/, bool /*teamOnly*/) { return false; }
+  // The side whose player has exactly that name, -1 for none.
+  virtual int SideOfPlayerName(const char* /*name*/) { return -1; }
+  // The local side's own pause time left (seconds).
+  virtual float OwnPauseTime() { return 0; }
+  // Seconds of the local side's pause time go to the side; false when they cannot be sent.
+  virtual bool SharePauseTime(int /*side*/, float /*seconds*/) { return false; }
   // The console's save command: a named save (ssNamed, no question), or
   // without a name the autosave rotation titled "ConsoleSave". False when
   // nothing was saved (no game, a refused name, a failed write).

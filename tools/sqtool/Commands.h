@@ -16,10 +16,12 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 // lines ("" when none was logged).
 std::string LoggedReason();
 
-int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);       // msg decode
-int CmdNetProbe(const Args& args, std::ostream& out, std::ostream& err);  // netprobe
-int CmdRec(const Args& args, std::ostream& out, std::ostream& err);       // rec info
-int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
+int CmdMsg(const Args& args, std::ostream& out, std::ostream& err);        // msg decode
+int CmdNetProbe(const Args& args, std::ostream& out, std::ostream& err);   // netprobe
+int CmdScenario(const Args& args, std::ostream& out, std::ostream& err);   // scenario
+int CmdScenarios(const Args& args, std::ostream& out, std::ostream& err);  // scenarios
+int CmdRec(const Args& args, std::ostream& out, std::ostream& err);        // rec info
+int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);   // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);

@@ -93,6 +93,8 @@ const Command kCommands[] = {
      "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
     {"msg", CmdMsg, "msg decode [--server|--client] BATCH  each game message of a packet and its verdict"},
     {"netprobe", CmdNetProbe, "netprobe [HOST[:PORT]] [--seconds S]  the sessions that answer a search"},
+    {"scenario", CmdScenario, "scenario FILE [--game DIR]  a scenario file as the game reads it"},
+    {"scenarios", CmdScenarios, "scenarios GAMEDIR  the game folder's scenarios and their verdicts"},
     {"rec", CmdRec,
      "rec info FILE [--records] | thin FILE.rcm [--dry-run]  a gameplay recording: its save, records by kind, "
      "total time, camera path; a camera path thinned"},
