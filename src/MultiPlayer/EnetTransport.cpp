@@ -115,12 +115,14 @@ class EnetTransport final : public NetTransport {
     // Too large to share a packet: alone.
     std::vector<std::uint8_t> lone;
     WriteLoneMessage(m, lone);
-    host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true);
+    if (host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true)) state_.bytesSent += lone.size();
   }
   void SendBatch(int peer, std::vector<std::uint8_t>& batch) {
     if (batch.empty()) return;
     if (!host_->Send(peer, kGuaranteedChannel, batch.data(), batch.size(), true))
       LogMessage(5, "Network: a batch of %zu bytes for peer %d was not sent", batch.size(), peer);
+    else
+      state_.bytesSent += batch.size();
     batch.clear();
   }
   void FlushBatches() {
@@ -154,6 +156,7 @@ class EnetTransport final : public NetTransport {
         Gone(e);
         return;
       case Kind::kReceive:
+        state_.bytesReceived += e.bytes.size();
         if (e.channel == kSessionControlChannel)
           SessionControl(e);
         else

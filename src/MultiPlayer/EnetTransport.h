@@ -61,5 +61,8 @@ struct EnetTransportState {
   int waiting = 0;         // connections that have not answered the greeting
   std::uint16_t port = 0;  // the bound port
   int refusedPackets = 0;  // dropped or refused on the way in
+  // Game bytes through the connection since it was made (the match
+  // statistics count from the match's start).
+  long long bytesSent = 0, bytesReceived = 0;
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);

@@ -16,6 +16,7 @@
 #include "MultiPlayer/Match.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "app/AppControllerHooks.h"
+#include "app/AppMatchStats.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
@@ -34,6 +35,7 @@
 #include "inventory/pockets/ItemNet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "menus/MultiplayerScreens.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
@@ -380,6 +382,7 @@ bool BeginMatchHere(int startId) {
   gApp->m_Pauser.InitMatchPauseTime(s.rules.pauseTime, s.rules.sharedPause, s.rules.slomo, s.rules.slomoSpeed);
   gMultiPlayer->m_Loaded.fill(false);
   gMultiPlayer->m_MatchPhase = 2;
+  NoteMatchStarted();
   LogMessage(5, "Match of %s started: %d sides, %d ground objects from id %d", s.guid.c_str(),
              gMultiPlayer->SideCount(), objects, startId);
   return true;
@@ -532,6 +535,7 @@ void ShowChat(int senderSide, const std::string& text) {
   LogMessage(3, "Chat %s: %s", name.c_str(), text.c_str());
   if (HUDState == ScreenId::Lobby) {
     ConsolePrintf("%s: %s", name.c_str(), text.c_str());
+    LobbyChatLine(name + ": " + text);
     return;
   }
   if (HUDState == ScreenId::MainHud) {

@@ -192,6 +192,7 @@ void ConnectGame() {
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
   ConnectFindGameRoutes(true);
+  ConnectLobbyRoutes(true);
   ConnectItemNetRoutes(true);
   ConnectMatchRoutes(true);
   // World objects and actors (7), their senses.
@@ -265,6 +266,7 @@ void DisconnectGame() {
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
   ConnectFindGameRoutes(false);
+  ConnectLobbyRoutes(false);
   ConnectItemNetRoutes(false);
   ConnectMatchRoutes(false);
   RemoveActionMessageRoutes();

@@ -1,8 +1,12 @@
 #include <string>
 
 #include "MultiPlayer/EnetTransport.h"
+#include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/Scenario.h"
+#include "core/ByteCursor.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "game/GameModes.h"
 #include "menus/MenuHooks.h"
 #include "menus/MultiplayerScreens.h"
@@ -63,10 +67,44 @@ void LobbySendPlayerList() {
   SendGameMessage(GameMessageKind::kSidesChanged, payload);
 }
 
-// A chat line to everybody, and into this lobby's own list.
+// A chat line to everybody. The server hears its own line through its
+// queue; a client (or a game without a session) writes it here.
 void SendLobbyChat(const std::string& line) {
+  MenuNeighbours().SendChat(line);
+  if (IsNetworkServer()) return;
   const std::string name = gMultiPlayer && gMultiPlayer->LocalSide() ? gMultiPlayer->LocalSide()->m_Player.name : "";
   LobbyChatLine(name + ": " + line);
+}
+
+constexpr int kScenarioLink = 1000;  // role lines link their role, scenario lines this + index
+
+void RolesPress(Control* c) {
+  LobbyScreen* s = LobbyOwner(c);
+  if (!s || !s->m_Roles) return;
+  ControllerLink& ctl = UiController();
+  const int line = s->m_Roles->LineAt(ctl.CursorX(), ctl.CursorY());
+  if (line < 0) return;
+  const int link = s->m_Roles->EntryLink(line);
+  if (link >= kScenarioLink)
+    s->ChooseScenarioLine(link - kScenarioLink);
+  else if (link >= 0)
+    s->ChooseRole(link);
+}
+
+// The server takes a role request: sub-type 0, the side and its role.
+bool RouteRoleRequest(const GameMessage& m) {
+  if (!gMultiPlayer || !IsNetworkServer()) return true;
+  ByteCursor c(m.payload);
+  const int sub = c.U8();
+  if (sub != 0) return true;  // the soldier switches wait for the soldiers' strip
+  const int side = c.U8();
+  const int role = c.I32();
+  GameSide* g = gMultiPlayer->Side(side);
+  if (c.Failed() || !g || role < -1 || role >= CurrentScenario().NumRoles()) return true;
+  g->m_Player.assignedToRole = role;
+  LobbySendPlayerList();
+  LobbyRefresh();
+  return true;
 }
 
 bool LobbyAsk(const std::string& text) { return MessageBoxWindow::Show(text.c_str(), mbYes | mbNo) == mbYes; }
@@ -77,8 +115,10 @@ std::string SidesDigest() {
   if (!gMultiPlayer) return d;
   for (int i = 0; i < gMultiPlayer->SideCount(); ++i)
     if (const GameSide* s = gMultiPlayer->Side(i))
-      d += s->m_Player.name + (s->m_Player.ai ? "|b" : "|h") + std::to_string(s->m_Player.playerNumber) + ";";
-  return d;
+      d += s->m_Player.name + (s->m_Player.ai ? "|b" : "|h") + std::to_string(s->m_Player.playerNumber) + "|" +
+           std::to_string(s->m_Player.assignedToRole) + ";";
+  const Scenario& sc = CurrentScenario();
+  return d + (sc.valid ? sc.guid : std::string("-"));
 }
 
 }  // namespace
@@ -127,6 +167,12 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_SideArea->m_OnPress = SidesPress;
   m_SideArea->m_Owner = this;
   AppendControl(m_Controls, m_SideArea, true);
+  m_RoleArea = new Control();
+  m_RoleArea->m_X = int(410 * xs), m_RoleArea->m_Y = int(86 * ys);
+  m_RoleArea->m_Width = int(330 * xs), m_RoleArea->m_Height = int(190 * ys);
+  m_RoleArea->m_OnPress = RolesPress;
+  m_RoleArea->m_Owner = this;
+  AppendControl(m_Controls, m_RoleArea, true);
   Control* panel = MakeControl(40, 30, (std::string(kLobbyFolder) + "Background.sqb").c_str(), nullptr, nullptr);
   panel->m_OnPress = panel->m_OnRelease = Control::NoAction;
   AddBelow(panel);
@@ -134,7 +180,11 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_Background->m_OnPress = m_Background->m_OnRelease = Control::NoAction;
   m_Default = m_Background;
   m_Sides = std::make_unique<TextList>(int(320 * xs), int(180 * ys), int(65 * xs), int(91 * ys), 2);
-  m_Messages = std::make_unique<TextList>(int(320 * xs), int(180 * ys), int(415 * xs), int(91 * ys), 2);
+  m_Roles = std::make_unique<TextList>(int(320 * xs), int(180 * ys), int(415 * xs), int(91 * ys), 2);
+  m_Messages = std::make_unique<TextList>(int(670 * xs), int(86 * ys), int(65 * xs), int(293 * ys), 2);
+  // The host plays the last scenario chosen, else the first of the list.
+  if (!IsNetworkClient() && !CurrentScenario().valid && !MenuNeighbours().ChooseScenario(gConfig.LastScenario))
+    MenuNeighbours().ChooseScenario("");
   m_ChatList = std::make_unique<TextList>(int(430 * xs), int(110 * ys), int(65 * xs), int(401 * ys), 2);
   Refresh();
 }
@@ -154,12 +204,75 @@ void LobbyScreen::Refresh() {
     std::string line = s->m_Player.name;
     if (bot) line = std::string(GetLocalString(701, "Computer")) + ": " + line;
     if (i == gMultiPlayer->LocalSideIndex()) line = "> " + line;
+    const Scenario& sc = CurrentScenario();
+    const int role = s->m_Player.assignedToRole;
+    if (sc.valid && role >= 0 && role < sc.NumRoles()) line += "  [" + sc.roles[std::size_t(role)].name + "]";
     m_Sides->AddLine(line.c_str(), bot ? kBotColour : kHumanColour, 3, i, true);
+  }
+  // The scenario, its roles and who plays them; the host also sees the list
+  // of scenarios to choose from.
+  m_Roles->Clear();
+  const Scenario& sc = CurrentScenario();
+  if (!sc.valid) {
+    m_Roles->AddLine(GetLocalString(695, ""), kLobbyBlack, 2, -1);
+  } else {
+    m_Roles->AddLine(sc.desc.c_str(), kLobbyBlack, 3, -1);
+    m_Roles->AddLine((GetLocalString(556, "") + std::string(": ") + std::to_string(sc.hours) + ":" +
+                      (sc.minutes < 10 ? "0" : "") + std::to_string(sc.minutes))
+                         .c_str(),
+                     kLobbyBlack, 2, -1);
+    std::vector<std::string> names;
+    for (const ScenarioRole& r : sc.roles) names.push_back(r.name);
+    for (const LobbyRoleLine& l : LobbyRoleLines(*gMultiPlayer, names))
+      m_Roles->AddLine(l.text.c_str(), l.taken ? 0xff004000u : kLobbyBlack, 2, l.role);
+  }
+  if (!IsNetworkClient()) {
+    const std::vector<ScenarioEntry>& list = GameScenarioList().Entries();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const bool current = sc.valid && list[i].guid == sc.guid;
+      m_Roles->AddLine(((current ? "* " : "  ") + list[i].desc).c_str(), current ? 0xff00ff00u : 0xffe0e0e0u, 1,
+                       kScenarioLink + int(i));
+    }
   }
 }
 
+void LobbyScreen::ChooseRole(int role) {
+  if (!gMultiPlayer || gMultiPlayer->LocalSideIndex() == kNoSide) return;
+  const int side = gMultiPlayer->LocalSideIndex();
+  if (IsNetworkClient()) {
+    SendGameMessage(GameMessageKind::kRoleRequest, RoleRequestPayload(side, role));
+    return;
+  }
+  gMultiPlayer->LocalSide()->m_Player.assignedToRole = role;
+  LobbySendPlayerList();
+  Refresh();
+}
+
+void LobbyScreen::ChooseScenarioLine(int index) {
+  if (IsNetworkClient()) return;
+  const std::vector<ScenarioEntry>& list = GameScenarioList().Entries();
+  if (index < 0 || index >= int(list.size())) return;
+  const std::string guid = list[std::size_t(index)].guid;
+  if (CurrentScenario().valid && CurrentScenario().guid == guid) return;
+  // Roles of the old scenario mean nothing in the new one.
+  for (int i = 0; i < gMultiPlayer->SideCount(); ++i) gMultiPlayer->Side(i)->m_Player.assignedToRole = -1;
+  if (MenuNeighbours().ChooseScenario(guid)) {
+    std::snprintf(gConfig.LastScenario, sizeof gConfig.LastScenario, "%s", guid.c_str());
+    if (!gConfig.Save("Config.sqc")) LogMessage(5, "Config.sqc could not be written");
+  }
+  Refresh();
+}
+
 void LobbyScreen::Start() {
-  if (!gMultiPlayer) return;
+  if (!gMultiPlayer || IsNetworkClient()) return;
+  const Scenario& sc = CurrentScenario();
+  std::vector<int> colours;
+  for (const ScenarioRole& r : sc.roles) colours.push_back(r.colour);
+  if (OneColourOnly(*gMultiPlayer, colours)) {
+    MessageBoxWindow::Show(GetLocalString(554, ""), mbOk);
+    return;
+  }
+  if (gMultiPlayer->LocalSide()->m_Player.assignedToRole < 0 && !LobbyAsk(GetLocalString(555, ""))) return;
   if (IsNetworkServer()) {
     // Bots without a role leave before the match (they would have nothing to play).
     bool removed = false;
@@ -173,8 +286,7 @@ void LobbyScreen::Start() {
     SendGameMessage(GameMessageKind::kGameComplexity, complexity);
   }
   LogMessage(5, "Lobby: the match starts with %d sides", gMultiPlayer->SideCount());
-  gMultiPlayer->m_MatchPhase = 1;
-  MenuNeighbours().StartNewGame();
+  if (!MenuNeighbours().StartMatch()) LogMessage(4, "Lobby: no scenario to start");
 }
 
 void LobbyScreen::AddBot() {
@@ -264,16 +376,9 @@ void LobbyScreen::Draw(float dt) {
   m_AddBot->m_Disabled = !server;
   const GameSide* selected = gMultiPlayer ? gMultiPlayer->Side(m_SelectedSide) : nullptr;
   m_Kick->m_Disabled = !server || !selected || m_SelectedSide == gMultiPlayer->LocalSideIndex();
-  // A client starts when the host did (or its countdown runs out).
-  m_Start->m_Disabled = !server && m_Countdown < 0;
-  if (m_Countdown >= 0) {
-    m_Countdown -= dt;
-    if (m_Countdown < 0) {
-      m_Countdown = -1;
-      Start();
-      return;
-    }
-  }
+  // The host starts the match; a client's game follows its start.
+  m_Start->m_Disabled = !server;
+  if (m_Countdown >= 0) m_Countdown -= dt;
   MenuScreenBase::Draw(dt);
   m_Blink += dt;
   UiRenderer& r = UiRender();
@@ -284,6 +389,7 @@ void LobbyScreen::Draw(float dt) {
       if (m_Sides->EntryLink(i) == m_SelectedSide)
         r.DrawText2D(m_Sides->m_X - int(12 * UiScaleX()), m_Sides->m_Y + m_Sides->EntryTop(i), ">", kLobbyBlack, 3);
   m_Sides->Draw(dt);
+  m_Roles->Draw(dt);
   m_Messages->Draw(dt);
   m_ChatList->Draw(dt);
   if (m_Countdown >= 0) {
@@ -302,4 +408,45 @@ void LobbyRefresh() {
 
 void LobbyHostStarted() {
   if (LobbyScreen* s = OpenLobby()) s->OnHostStarted();
+}
+
+std::vector<LobbyRoleLine> LobbyRoleLines(const MultiPlayerManager& mp, const std::vector<std::string>& roleNames) {
+  std::vector<LobbyRoleLine> out;
+  for (std::size_t r = 0; r < roleNames.size(); ++r) {
+    LobbyRoleLine l;
+    l.role = int(r);
+    l.text = roleNames[r];
+    std::string players;
+    for (int i = 0; i < mp.SideCount(); ++i)
+      if (const GameSide* s = mp.Side(i); s && s->m_Player.assignedToRole == int(r))
+        players += (players.empty() ? "" : ", ") + s->m_Player.name;
+    l.taken = !players.empty();
+    if (l.taken) l.text += ": " + players;
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> RoleRequestPayload(int side, int role) {
+  std::vector<std::uint8_t> p{0, std::uint8_t(side)};
+  const auto bits = std::uint32_t(role);
+  for (int b = 0; b < 4; ++b) p.push_back(std::uint8_t(bits >> (8 * b)));
+  return p;
+}
+
+bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleColours) {
+  int colour = -1;
+  for (int i = 0; i < mp.SideCount(); ++i) {
+    const GameSide* s = mp.Side(i);
+    const int role = s ? s->m_Player.assignedToRole : -1;
+    if (role < 0 || role >= int(roleColours.size())) continue;
+    const int c = roleColours[std::size_t(role)];
+    if (colour >= 0 && c != colour) return false;
+    colour = c;
+  }
+  return true;
+}
+
+void ConnectLobbyRoutes(bool on) {
+  SetGameMessageRoute(GameMessageKind::kRoleRequest, on ? &RouteRoleRequest : nullptr);
 }

@@ -196,10 +196,18 @@ class LobbyScreen : public MenuScreenBase {
   // The host's start notice on a client: Start comes free, a countdown of 5 s.
   void OnHostStarted();
   void AddChatLine(const std::string& line, std::uint32_t colour);
+  // The local side plays that role (-1: none): the server takes it at once,
+  // a client asks the server.
+  void ChooseRole(int role);
+  // The server's choice of scenario from the list (its index).
+  void ChooseScenarioLine(int index);
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   Control* m_Start = nullptr;
+  Control* m_RoleArea = nullptr;
+  std::unique_ptr<TextList> m_Roles;
+  std::string m_ScenarioSeen;  // the GUID the roles list shows
   Control* m_Leave = nullptr;
   Control* m_AddBot = nullptr;
   Control* m_Kick = nullptr;
@@ -231,11 +239,52 @@ class WaitScreen : public Window {
   Texture* m_Picture = nullptr;
 };
 
-// The statistics of the match in a modal box (deleted when it closes).
-void ShowMatchStats();
+// What the statistics box shows: per participant (at most 8) its soldiers'
+// cards; the match's times and traffic; the recording offered for keeping
+// after a finished match.
+struct StatsCard {
+  std::string name;
+  Texture* face = nullptr;  // the living face and the dead one (either may be null)
+  Texture* faceDisabled = nullptr;
+  bool dead = false;
+  FighterFigures figures;
+};
+struct MatchStatsData {
+  std::vector<MatchEntrant> entrants;
+  std::vector<std::vector<StatsCard>> cards;  // one list per entrant
+  int chosenTab = 64;                         // 64: none
+  float elapsed = 0, unpaused = 0;
+  long long received = 0, sent = 0;
+  bool offerRecording = false;
+  std::string recordingName;
+};
+struct MatchStatsAnswer {
+  bool offered = false;        // the recording's line was there
+  bool keepRecording = false;  // its toggle was on at the close
+  std::string name;            // the name typed
+};
+inline constexpr int kStatsTabs = 8;
+// The modal statistics box (deleted when it closes).
+MatchStatsAnswer RunMatchStats(const MatchStatsData& data);
 
 // Registers screens 16, 20, 21, 22, 23 and 24.
 void RegisterMultiplayerScreens();
+
+// The lobby's role list: the scenario's roles, each with who plays it
+// ("" for nobody) in side order; a role may be taken by several sides.
+struct LobbyRoleLine {
+  int role = -1;
+  std::string text;
+  bool taken = false;
+};
+std::vector<LobbyRoleLine> LobbyRoleLines(const MultiPlayerManager& mp, const std::vector<std::string>& roleNames);
+// The message a client sends for a role (sub-type 0: side, role).
+std::vector<std::uint8_t> RoleRequestPayload(int side, int role);
+// Every side that has a role uses the same colour (or none has one).
+bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleColours);
+// The server takes a player's role request (sub-type 0) and tells everybody
+// (on), or nowhere (off).
+void ConnectLobbyRoutes(bool on);
 
 // The dispatcher's calls while the find screen or the lobby is open
 // (nothing happens while they are not).
