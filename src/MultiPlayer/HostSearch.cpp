@@ -74,11 +74,11 @@ const FoundHost* HostSearch::Find(int id) const {
 
 namespace {
 
-void PutI32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void PutHostMessageU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int b = 0; b < 4; ++b) out.push_back(std::uint8_t(v >> (8 * b)));
 }
 
-bool GetI32(const GameMessage& m, std::uint32_t* v) {
+bool HostMessageU32(const GameMessage& m, std::uint32_t* v) {
   if (m.payload.size() != 4) return false;
   *v = 0;
   for (int b = 0; b < 4; ++b) *v |= std::uint32_t(m.payload[std::size_t(b)]) << (8 * b);
@@ -89,26 +89,26 @@ bool GetI32(const GameMessage& m, std::uint32_t* v) {
 
 GameMessagePtr MakeHostFound(int hostId) {
   GameMessagePtr m = MakeGameMessage(GameMessageKind::kHostFound);
-  PutI32(m->payload, std::uint32_t(hostId));
+  PutHostMessageU32(m->payload, std::uint32_t(hostId));
   return m;
 }
 
 GameMessagePtr MakeAsyncOpDone(HRESULT result) {
   GameMessagePtr m = MakeGameMessage(GameMessageKind::kAsyncOpDone);
-  PutI32(m->payload, std::uint32_t(result));
+  PutHostMessageU32(m->payload, std::uint32_t(result));
   return m;
 }
 
 bool ReadHostFound(const GameMessage& m, int* hostId) {
   std::uint32_t v = 0;
-  if (!IsKind(m, GameMessageKind::kHostFound) || !GetI32(m, &v)) return false;
+  if (!IsKind(m, GameMessageKind::kHostFound) || !HostMessageU32(m, &v)) return false;
   *hostId = int(v);
   return true;
 }
 
 bool ReadAsyncOpDone(const GameMessage& m, HRESULT* result) {
   std::uint32_t v = 0;
-  if (!IsKind(m, GameMessageKind::kAsyncOpDone) || !GetI32(m, &v)) return false;
+  if (!IsKind(m, GameMessageKind::kAsyncOpDone) || !HostMessageU32(m, &v)) return false;
   *result = HRESULT(v);
   return true;
 }

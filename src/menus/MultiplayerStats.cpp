@@ -51,7 +51,7 @@ class MatchStatsDialog : public MessageBoxWindow {
 
 MatchStatsDialog* g_statsDialog = nullptr;
 
-void TabRelease(Control* c) {
+void StatsTabRelease(Control* c) {
   Control::DefaultRelease(c);
   c->m_On = c->m_PressedLook = 0;
   MatchStatsDialog* d = g_statsDialog;
@@ -73,7 +73,7 @@ MatchStatsDialog::MatchStatsDialog(const MatchStatsData& data) : MessageBoxWindo
     tab->m_OffsetX = int(kTabX[i % 4] * xs);
     tab->m_OffsetY = int(kTabY[i / 4] * ys);
     tab->m_OnPress = Control::DefaultPress;
-    tab->m_OnRelease = TabRelease;
+    tab->m_OnRelease = StatsTabRelease;
     tab->m_Disabled = i >= count;
     m_Panel->AddChild(tab, false);
     m_Tabs[i] = tab;

@@ -48,7 +48,7 @@ struct ScreenPeer {
 
 // Frames of the game and the peer until `done`, for at most `seconds`.
 template <class F>
-bool Until(Game& g, ScreenPeer& peer, float seconds, F done) {
+bool ScreenFramesUntil(Game& g, ScreenPeer& peer, float seconds, F done) {
   for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
     g.Frames(1);
     peer.Service();
@@ -129,7 +129,7 @@ const Line kScreenLines[] = {
        std::string why;
        bob.link = CreateEnetTransport(bob.mp, NetworkRole::Client, e, &why);
        ASSERT_NE(bob.link, nullptr) << why;
-       ASSERT_TRUE(Until(g, bob, 4, [&] { return bob.joined == kNetOk && lobby->m_Sides->Count() == 2; }))
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 4, [&] { return bob.joined == kNetOk && lobby->m_Sides->Count() == 2; }))
            << ListText(*lobby->m_Sides);
        EXPECT_NE(ListText(*lobby->m_Sides).find("Bob"), std::string::npos);
 
@@ -144,7 +144,8 @@ const Line kScreenLines[] = {
        EXPECT_EQ(bot->m_Player.name, std::string(GetLocalString(697, "")) + GetLocalString(964, ""));
        EXPECT_FALSE(lobby->m_BotLevels[2]->m_On) << "the level toggles are cleared";
        const int listsBefore = bob.playerLists;
-       EXPECT_TRUE(Until(g, bob, 2, [&] { return bob.playerLists > listsBefore; })) << "the peer hears of the bot";
+       EXPECT_TRUE(ScreenFramesUntil(g, bob, 2, [&] { return bob.playerLists > listsBefore; }))
+           << "the peer hears of the bot";
        lobby->m_SelectedSide = 2;
        g.Frames(1);  // Kick comes free for the selected side
        UiController().ClickWidget(lobby->m_Kick);
@@ -159,7 +160,8 @@ const Line kScreenLines[] = {
          g.Frames(1);
          UiController().ClickWidget(lobby->m_Kick);
          EXPECT_NE(yes.Text().find("Bob?"), std::string::npos) << yes.Text();
-         ASSERT_TRUE(Until(g, bob, 4, [&] { return gMultiPlayer->SideCount() == 1; })) << "the side goes with him";
+         ASSERT_TRUE(ScreenFramesUntil(g, bob, 4, [&] { return gMultiPlayer->SideCount() == 1; }))
+             << "the side goes with him";
        }
 
        // Leave with nobody connected asks nothing and goes to the new-game menu.
@@ -192,7 +194,8 @@ const Line kScreenLines[] = {
        ASSERT_NE(find, nullptr) << "F opens the find screen";
        EXPECT_TRUE(find->Enumerating()) << "TCP/IP searches at once";
        EXPECT_EQ(std::string(find->m_Address->Text()), gConfig.LastAddress);
-       ASSERT_TRUE(Until(g, ann, 4, [&] { return find->m_Rows.size() == 1; })) << "the host answers the search";
+       ASSERT_TRUE(ScreenFramesUntil(g, ann, 4, [&] { return find->m_Rows.size() == 1; }))
+           << "the host answers the search";
        EXPECT_EQ(find->m_Rows[0].cells[0], "Ann");
        EXPECT_EQ(find->m_Rows[0].cells[2], GetLocalString(576, ""));
        EXPECT_EQ(find->m_Rows[0].cells[3], "Camp");
@@ -202,7 +205,7 @@ const Line kScreenLines[] = {
        // Enter connects to the selected host; the lobby opens once admitted.
        find->m_PlayerName->SetText("Quist");
        Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
-       ASSERT_TRUE(Until(g, ann, 5, [&] { return Open<LobbyScreen>() != nullptr; }));
+       ASSERT_TRUE(ScreenFramesUntil(g, ann, 5, [&] { return Open<LobbyScreen>() != nullptr; }));
        EXPECT_TRUE(IsNetworkClient());
        EXPECT_STREQ(gConfig.LastPlayerName, "Quist");
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.name, "Quist");
