@@ -236,6 +236,38 @@ void FindGameScreen::Connect() {
   LogMessage(5, "Network: joining %s at %s", h->sessionName.c_str(), h->address.c_str());
 }
 
+void FindGameScreen::ConnectTo(const std::string& address) {
+  if (!gMultiPlayer) return;
+  m_Search.reset();
+  const std::string name = m_PlayerName->Text();
+  NetEndpoint& e = SessionEndpoint();
+  e = NetEndpoint{};
+  HRESULT r = kNetInvalidHostAddress;
+  if (SplitAddress(address, &e.host, &e.port) && !e.host.empty()) {
+    e.password = m_Password->Text();
+    r = gMultiPlayer->SetNetworkMode(NetworkRole::Client);
+    WipeEndpointPassword(e);
+  }
+  if (r != kNetOk) {
+    LogMessage(5, "Network: could not join %s: %s", address.c_str(), GetNetworkErrorText(r));
+    ShowNetFailure(574, GetNetworkErrorText(r));
+    return;
+  }
+  if (gMultiPlayer->LocalSide()) gMultiPlayer->LocalSide()->m_Player.SetName(name);
+  m_ConnectStarted = true;
+  LogMessage(5, "Network: joining %s", address.c_str());
+}
+
+void JoinFromCommandLine(const std::string& address, const std::string& playerName, const std::string& password) {
+  ScreenManager::Open(ScreenId::FindGame);
+  FindGameScreen* s = OpenFindScreen();
+  if (!s) return;
+  if (!playerName.empty()) s->m_PlayerName->SetText(playerName.c_str());
+  s->m_Password->SetText(password.c_str());
+  s->m_Address->SetText(address.c_str());
+  s->ConnectTo(address);
+}
+
 void FindGameScreen::AddHost(int hostId) {
   const FoundHost* h = m_Search ? m_Search->Find(hostId) : nullptr;
   if (!h) return;

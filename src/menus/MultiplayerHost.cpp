@@ -223,3 +223,12 @@ void NetSetupScreen::Draw(float dt) {
   m_Info->Draw(dt);
   m_Help->Draw(dt);
 }
+
+void HostFromCommandLine(const std::string& playerName, const std::string& password) {
+  ScreenManager::Open(ScreenId::NetSetup);
+  auto* s = dynamic_cast<NetSetupScreen*>(ScreenManager::Current());
+  if (!s) return;
+  if (!playerName.empty()) s->m_PlayerName->SetText(playerName.c_str());
+  s->m_Password->SetText(password.c_str());
+  s->Host();
+}

@@ -159,6 +159,8 @@ class FindGameScreen : public NetScreenBase {
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   bool Connecting() const;
+  // Joins the game at "host[:port]" without a search.
+  void ConnectTo(const std::string& address);
   bool Enumerating() const { return m_Search != nullptr; }
   void SelectRow(int row);
 
@@ -266,6 +268,12 @@ struct MatchStatsAnswer {
 inline constexpr int kStatsTabs = 8;
 // The modal statistics box (deleted when it closes).
 MatchStatsAnswer RunMatchStats(const MatchStatsData& data);
+
+// A session from the command line: hosting under the player's name (the
+// host screen's defaults otherwise) into the lobby, or joining the game at
+// "host[:port]" (the lobby opens once the host admits the player).
+void HostFromCommandLine(const std::string& playerName, const std::string& password);
+void JoinFromCommandLine(const std::string& address, const std::string& playerName, const std::string& password);
 
 // Registers screens 16, 20, 21, 22, 23 and 24.
 void RegisterMultiplayerScreens();
