@@ -11,7 +11,6 @@
 #include "menus/MenuHooks.h"
 #include "menus/MultiplayerScreens.h"
 #include "render/ScreenScale.h"
-#include "rules/GameComplexity.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
@@ -68,10 +67,11 @@ void LobbySendPlayerList() {
 }
 
 // A chat line to everybody. The server hears its own line through its
-// queue; a client (or a game without a session) writes it here.
+// queue, a client's comes back from the server; a game without a session
+// writes it here.
 void SendLobbyChat(const std::string& line) {
   MenuNeighbours().SendChat(line);
-  if (IsNetworkServer()) return;
+  if (IsNetworkSession()) return;
   const std::string name = gMultiPlayer && gMultiPlayer->LocalSide() ? gMultiPlayer->LocalSide()->m_Player.name : "";
   LobbyChatLine(name + ": " + line);
 }
@@ -282,8 +282,6 @@ void LobbyScreen::Start() {
         removed = true;
       }
     if (removed) LobbySendPlayerList();
-    std::vector<std::uint8_t> complexity{std::uint8_t(GameComplexity)};
-    SendGameMessage(GameMessageKind::kGameComplexity, complexity);
   }
   LogMessage(5, "Lobby: the match starts with %d sides", gMultiPlayer->SideCount());
   if (!MenuNeighbours().StartMatch()) LogMessage(4, "Lobby: no scenario to start");

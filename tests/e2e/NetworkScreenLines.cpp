@@ -4,24 +4,32 @@
 // find screen that lists a peer's hosted session and joins it. The peer is
 // a second connection in this process, made by the same connection code a
 // second game uses.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Match.h"
+#include "MultiPlayer/Scenario.h"
 #include "MultiPlayer/SessionMessages.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
 #include "menus/MainMenu.h"
 #include "menus/MultiplayerScreens.h"
+#include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
@@ -36,13 +44,30 @@ struct ScreenPeer {
   std::unique_ptr<NetTransport> link;
   HRESULT joined = 1;  // 1: no answer yet
   int playerLists = 0;
+  int starts = 0;
+  std::vector<std::string> chat;
   void Service() {
     if (link) link->Service();
     while (GameMessagePtr m = mp.TakeIncoming()) {
       int number = 0;
       ReadConnectResult(*m, &joined, &number);
-      playerLists += IsKind(*m, GameMessageKind::kSidesChanged);
+      if (IsKind(*m, GameMessageKind::kSidesChanged)) {
+        ++playerLists;
+        mp.ApplyPlayerList(m->payload.data(), m->payload.size());  // as a client's route does
+      }
+      starts += IsKind(*m, GameMessageKind::kStartMatch);
+      std::string text;
+      bool team = false;
+      if (IsKind(*m, GameMessageKind::kChat) && ReadChatPayload(m->payload.data(), m->payload.size(), text, team))
+        chat.push_back(text);
     }
+  }
+  void Send(GameMessageKind kind, std::vector<std::uint8_t> payload) {
+    GameMessage m;
+    m.type = WireType(kind);
+    m.side = mp.LocalSideIndex();
+    m.payload = std::move(payload);
+    link->SendToServer(m);
   }
 };
 
@@ -83,6 +108,41 @@ struct LocalAgain {
     ScreenManager::Open(ScreenId::MainHud);
   }
 };
+
+// The run log's network lines, for a failure's message.
+std::string NetworkLog(const Game& g) {
+  std::string out, line;
+  const std::string log = g.RunLog();
+  for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+    end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    line = log.substr(at, end - at);
+    if (line.find("Network") != std::string::npos || line.find("Chat") != std::string::npos ||
+        line.find("atch") != std::string::npos || line.find("cenario") != std::string::npos ||
+        line.find("Lobby") != std::string::npos)
+      out += line + "\n";
+  }
+  return out.size() > 3000 ? out.substr(out.size() - 3000) : out;
+}
+
+// The side of the player of that name in this game's table, or kNoSide.
+int SideNamed(const std::string& name) {
+  for (int i = 0; i < gMultiPlayer->SideCount(); ++i)
+    if (gMultiPlayer->Side(i) && gMultiPlayer->Side(i)->m_Player.name == name) return i;
+  return kNoSide;
+}
+
+// Frames of the game alone until `done`, for at most `seconds` of the clock.
+template <class F>
+bool WallClockFrames(Game& g, float seconds, F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    g.Frames(1);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 const Line kScreenLines[] = {
     {"TheNewGameMenuLeadsToHostingAndAPasswordedLobby",
@@ -211,6 +271,116 @@ const Line kScreenLines[] = {
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.name, "Quist");
        EXPECT_EQ(EnetStateOf(ann.link.get())->players, 1) << "the host admitted the player";
        ann.link->Close();
+     }},
+    {"AGameStartedWithJoinIsInTheHostsLobbyUntilItIsKilled",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       gConfig.LastPort = SparePort() + 1;
+       HostFromCommandLine("Ann", "");
+       ASSERT_NE(Open<LobbyScreen>(), nullptr) << "hosting from the command line opens the lobby";
+       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+       ASSERT_NE(server, nullptr);
+       // A second game, as "./run --join 127.0.0.1:PORT --name Bob" starts it.
+       const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+       const std::string program = (self.parent_path() / "sqproject").string();
+       // The second game's own folder: the same files, a log and options of its own.
+       const std::filesystem::path game = std::filesystem::current_path();
+       const std::filesystem::path own =
+           std::filesystem::temp_directory_path() / ("sq_join_" + std::to_string(getpid()));
+       std::filesystem::remove_all(own);
+       std::filesystem::create_directories(own / "Log");
+       for (const auto& entry : std::filesystem::directory_iterator(game)) {
+         const std::string name = entry.path().filename().string();
+         if (name != "Log" && name != "Config.sqc") std::filesystem::create_symlink(entry.path(), own / name);
+       }
+       const std::string data = own.string();
+       const std::string where = "127.0.0.1:" + std::to_string(server->port);
+       std::vector<std::string> words = {program, "--data", data, "--headless", "--join", where, "--name", "Bob"};
+       std::vector<char*> argv;
+       for (std::string& w : words) argv.push_back(w.data());
+       argv.push_back(nullptr);
+       pid_t child = 0;
+       ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0) << program;
+       const bool joined = WallClockFrames(g, 40, [] { return SideNamed("Bob") != kNoSide; });
+       const bool inLobby =
+           Open<LobbyScreen>() != nullptr && ListText(*Open<LobbyScreen>()->m_Sides).find("Bob") != std::string::npos;
+       // The joined game dies without a word: the host hears of it by itself.
+       kill(child, SIGKILL);
+       int status = 0;
+       waitpid(child, &status, 0);
+       ASSERT_TRUE(joined) << "the second game joined as Bob";
+       EXPECT_TRUE(inLobby);
+       // The connection's time-out: 3 to 8 s without an answer (longer while
+       // the round trips were short), then the frames that hear of it.
+       const auto killed = std::chrono::steady_clock::now();
+       EXPECT_TRUE(WallClockFrames(g, 20, [] { return SideNamed("Bob") == kNoSide; }))
+           << "the host drops the dead player's side\n"
+           << NetworkLog(g);
+       std::printf("the host dropped the killed game after %.1f s\n",
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count());
+       EXPECT_NE(g.RunLog().find("player 1 left; side"), std::string::npos);
+       EXPECT_TRUE(IsNetworkServer()) << "the host goes on";
+       std::filesystem::remove_all(own);
+     }},
+    {"TheLobbyChatsTakesARoleAndStartsTheMatch",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       gConfig.LastPort = SparePort() + 2;
+       HostFromCommandLine("Hale", "");
+       auto* lobby = Open<LobbyScreen>();
+       ASSERT_NE(lobby, nullptr);
+       const Scenario& sc = CurrentScenario();
+       ASSERT_TRUE(sc.valid) << "the host plays a scenario of the list";
+       ASSERT_GE(sc.NumRoles(), 2);
+
+       ScreenPeer bob;
+       bob.mp.LocalSide()->m_Player.SetName("Bob");
+       NetEndpoint e{"127.0.0.1", std::uint16_t(gConfig.LastPort)};
+       std::string why;
+       bob.link = CreateEnetTransport(bob.mp, NetworkRole::Client, e, &why);
+       ASSERT_NE(bob.link, nullptr) << why;
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 4, [] { return SideNamed("Bob") != kNoSide; }));
+       const int bobSide = SideNamed("Bob");
+
+       // Chat both ways: the peer's line shows in the lobby, the lobby's
+       // line typed into its chat goes to the peer.
+       std::vector<std::uint8_t> chat;
+       WriteChatPayload("hi there", false, chat);
+       bob.Send(GameMessageKind::kChat, chat);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] {
+         return ListText(*lobby->m_ChatList).find("Bob: hi there") != std::string::npos;
+       })) << ListText(*lobby->m_ChatList);
+       lobby->m_Chat->SetFocus(true);
+       lobby->m_Chat->SetText("ready");
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return !bob.chat.empty(); })) << NetworkLog(g);
+       EXPECT_EQ(bob.chat.back(), "ready");
+       EXPECT_STREQ(lobby->m_Chat->Text(), "") << "the chat line empties";
+
+       // The peer asks for the second role; the lobby shows who plays it.
+       bob.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(bob.mp.LocalSideIndex(), 1));
+       // The peer's own table may not know its side yet: the server's number for it.
+       if (bob.mp.LocalSideIndex() != bobSide) bob.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(bobSide, 1));
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] {
+         return gMultiPlayer->Side(bobSide)->m_Player.assignedToRole == 1;
+       })) << "the server takes the peer's role";
+       EXPECT_NE(ListText(*lobby->m_Roles).find(sc.roles[1].name + ": Bob"), std::string::npos)
+           << ListText(*lobby->m_Roles);
+
+       // The host takes the first role by a click on its line and starts.
+       lobby->ChooseRole(0);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
+       g.Frames(1);
+       ASSERT_FALSE(lobby->m_Start->m_Disabled);
+       UiController().ClickWidget(lobby->m_Start);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 10, [&] { return gMultiPlayer->m_MatchPhase == 2 && bob.starts > 0; }))
+           << "the match runs here and the peer was told: phase " << gMultiPlayer->m_MatchPhase << ", starts "
+           << bob.starts << "\n"
+           << NetworkLog(g);
+       EXPECT_GT(gMultiPlayer->LocalSide()->MemberCount(), 0) << "the host's role has its soldiers";
+       bob.link->Close();
      }},
 };
 
