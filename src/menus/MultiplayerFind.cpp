@@ -274,12 +274,16 @@ void FindGameScreen::AddHost(int hostId) {
   const SessionRow row = MakeSessionRow(h->id, h->name, h->roundTripMs, h->matchState, h->sessionName);
   int selected = m_SelectedRow;
   PutSessionRow(m_Rows, row, &selected);
+  RebuildTable();
+  SelectRow(selected);
+}
+
+void FindGameScreen::RebuildTable() {
   m_Table->Clear();
   for (const SessionRow& r : m_Rows) {
     const TableCell cells[4] = {r.cells[0], r.cells[1], r.cells[2], r.cells[3]};
     m_Table->AddRow(cells, tcNormal, r.id);
   }
-  SelectRow(selected);
 }
 
 void FindGameScreen::OnConnectResult(HRESULT r) {

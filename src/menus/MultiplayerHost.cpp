@@ -90,6 +90,7 @@ void NetSetupScreen::Init() {
   m_Providers = ListProviders(GetLocalString(674, "All interfaces"));
   m_HaveProviders = m_Providers.tcpip || m_Providers.modem;
   m_Device = -1;
+  m_HaveVersion = GetWindowsVersionText(m_Version);
   if (m_HaveProviders) {
     const ProviderChoice choice = ChooseProvider(gConfig.LastProvider, m_Providers.tcpip, m_Providers.modem);
     if (choice.provider >= 0) ChooseToggle(choice.provider);
@@ -111,9 +112,8 @@ void NetSetupScreen::Init() {
 void NetSetupScreen::FillInfo() {
   m_Info->Clear();
   m_Info->AddLine(GetLocalString(527, ""), kHostGreen, 2, 0);
-  std::string version;
-  if (GetWindowsVersionText(version))
-    m_Info->AddLine((std::string(GetLocalString(528, "")) + version).c_str(), kHostYellow, 2, 0);
+  if (m_HaveVersion)
+    m_Info->AddLine((std::string(GetLocalString(528, "")) + m_Version).c_str(), kHostYellow, 2, 0);
   else
     m_Info->AddLine(GetLocalString(949, ""), kHostRed, 2, 0);
   m_Info->AddLine(GetLocalString(529, ""), kHostGreen, 2, 0);

@@ -296,6 +296,7 @@ void LobbyScreen::AddBot() {
   if (side < 0) return;
   GameSide* s = gMultiPlayer->Side(side);
   s->m_Player.type = level;
+  s->m_Player.assignedToRole = -1;  // a role is chosen for it, or it leaves at the start
   std::string name = GetLocalString(697, "Bot ");
   if (level <= 2) name += GetLocalString(962 + level, "");
   s->m_Player.SetName(name);

@@ -142,6 +142,8 @@ class NetSetupScreen : public NetScreenBase {
   Control* m_InfoArea = nullptr;
   std::unique_ptr<TextList> m_Info;
   int m_Device = -1;
+  bool m_HaveVersion = false;  // the system's version text, read at Init
+  std::string m_Version;
 };
 
 class FindGameScreen : public NetScreenBase {
@@ -154,6 +156,8 @@ class FindGameScreen : public NetScreenBase {
   void Refresh();
   void Connect();
   void AddHost(int hostId);
+  // The table shows m_Rows again.
+  void RebuildTable();
   void OnConnectResult(HRESULT r);
   void OnEnumEnded(HRESULT r);
   bool OnKey(InputCode code) override;

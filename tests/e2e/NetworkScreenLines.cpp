@@ -272,7 +272,7 @@ const Line kScreenLines[] = {
        EXPECT_EQ(EnetStateOf(ann.link.get())->players, 1) << "the host admitted the player";
        ann.link->Close();
      }},
-    {"AGameStartedWithJoinIsInTheHostsLobbyUntilItIsKilled",
+    {"AGameStartedWithJoinIsInTheHostsLobbyUntilItQuits",
      [](Game& g) {
        g.Frames(2);
        LocalAgain after;
@@ -305,19 +305,19 @@ const Line kScreenLines[] = {
        const bool joined = WallClockFrames(g, 40, [] { return SideNamed("Bob") != kNoSide; });
        const bool inLobby =
            Open<LobbyScreen>() != nullptr && ListText(*Open<LobbyScreen>()->m_Sides).find("Bob") != std::string::npos;
-       // The joined game dies without a word: the host hears of it by itself.
-       kill(child, SIGKILL);
+       // The joined game is ended as closing its window ends it: its goodbye
+       // reaches the host.
+       kill(child, SIGTERM);
        int status = 0;
        waitpid(child, &status, 0);
+       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second game ends in order: " << status;
        ASSERT_TRUE(joined) << "the second game joined as Bob";
        EXPECT_TRUE(inLobby);
-       // The connection's time-out: 3 to 8 s without an answer (longer while
-       // the round trips were short), then the frames that hear of it.
        const auto killed = std::chrono::steady_clock::now();
-       EXPECT_TRUE(WallClockFrames(g, 20, [] { return SideNamed("Bob") == kNoSide; }))
+       EXPECT_TRUE(WallClockFrames(g, 10, [] { return SideNamed("Bob") == kNoSide; }))
            << "the host drops the dead player's side\n"
            << NetworkLog(g);
-       std::printf("the host dropped the killed game after %.1f s\n",
+       std::printf("the host dropped the ended game after %.1f s\n",
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count());
        EXPECT_NE(g.RunLog().find("player 1 left; side"), std::string::npos);
        EXPECT_TRUE(IsNetworkServer()) << "the host goes on";
