@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kLobbyFolder = "Menu\\Multiplayer\\Lobby\\";
 constexpr std::uint32_t kHumanColour = 0xc800ff00u, kBotColour = 0xffff0000u, kLobbyBlack = 0xff000000u;
-constexpr float kStartCountdown = 5;
 
 LobbyScreen* LobbyOwner(Control* c) { return static_cast<LobbyScreen*>(c->m_Owner); }
 LobbyScreen* OpenLobby() { return dynamic_cast<LobbyScreen*>(ScreenManager::Current()); }
@@ -331,12 +330,6 @@ void LobbyScreen::Leave() {
   ScreenManager::Open(ScreenId::NewGame);
 }
 
-void LobbyScreen::OnHostStarted() {
-  if (!IsNetworkClient()) return;
-  m_Messages->AddLine(GetLocalString(702, ""), kLobbyBlack, 6, 0);
-  m_Countdown = kStartCountdown;
-}
-
 void LobbyScreen::AddChatLine(const std::string& line, std::uint32_t colour) {
   m_ChatList->AddLine(line.c_str(), colour, 2, 0, true);
   // The newest line stays in sight.
@@ -377,7 +370,6 @@ void LobbyScreen::Draw(float dt) {
   m_Kick->m_Disabled = !server || !selected || m_SelectedSide == gMultiPlayer->LocalSideIndex();
   // The host starts the match; a client's game follows its start.
   m_Start->m_Disabled = !server;
-  if (m_Countdown >= 0) m_Countdown -= dt;
   MenuScreenBase::Draw(dt);
   m_Blink += dt;
   UiRenderer& r = UiRender();
@@ -391,10 +383,6 @@ void LobbyScreen::Draw(float dt) {
   m_Roles->Draw(dt);
   m_Messages->Draw(dt);
   m_ChatList->Draw(dt);
-  if (m_Countdown >= 0) {
-    const std::string text = GetLocalString(696, "") + std::to_string(int(m_Countdown) + 1);
-    r.DrawText2D((UiScreenWidth() - r.GetTextWidth(text.c_str(), 5)) / 2, int(280 * ys), text.c_str(), kLobbyBlack, 5);
-  }
 }
 
 void LobbyChatLine(const std::string& line) {
@@ -403,10 +391,6 @@ void LobbyChatLine(const std::string& line) {
 
 void LobbyRefresh() {
   if (LobbyScreen* s = OpenLobby()) s->Refresh();
-}
-
-void LobbyHostStarted() {
-  if (LobbyScreen* s = OpenLobby()) s->OnHostStarted();
 }
 
 std::vector<LobbyRoleLine> LobbyRoleLines(const MultiPlayerManager& mp, const std::vector<std::string>& roleNames) {

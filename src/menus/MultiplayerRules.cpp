@@ -112,12 +112,6 @@ std::string UnpausedShare(float unpaused, float elapsed) {
   return b;
 }
 
-int EntrantOf(const std::vector<MatchEntrant>& entrants, int gumid) {
-  for (std::size_t i = 0; i < entrants.size(); ++i)
-    if (entrants[i].firstGumid <= gumid && gumid <= entrants[i].lastGumid) return int(i);
-  return -1;
-}
-
 int NextStatsTab(int current, int count) {
   if (count <= 0) return current;
   if (current < 0 || current >= count) return 0;

@@ -72,13 +72,13 @@ std::vector<StatsLine> FigureLines(const FighterFigures& f, bool card);
 std::string MatchClock(float seconds);
 // "%3.1f%%" of the unpaused share (100.0 when nothing ran unpaused).
 std::string UnpausedShare(float unpaused, float elapsed);
-// The participant entry a GUMID belongs to (first <= id <= last), or -1.
+// A participant of the match: its side's player number and name, and the
+// GUMIDs of its first and last soldier.
 struct MatchEntrant {
   int manId = kNoPlayer;
   std::string name;
   int firstGumid = 0, lastGumid = -1;
 };
-int EntrantOf(const std::vector<MatchEntrant>& entrants, int gumid);
 // Tab: the next tab below the count after `current`, wrapping.
 int NextStatsTab(int current, int count);
 
@@ -199,8 +199,6 @@ class LobbyScreen : public MenuScreenBase {
   void AddBot();
   void Kick(int side);
   void Leave();
-  // The host's start notice on a client: Start comes free, a countdown of 5 s.
-  void OnHostStarted();
   void AddChatLine(const std::string& line, std::uint32_t colour);
   // The local side plays that role (-1: none): the server takes it at once,
   // a client asks the server.
@@ -225,7 +223,6 @@ class LobbyScreen : public MenuScreenBase {
   std::unique_ptr<TextList> m_Messages;
   int m_SelectedSide = kNoSide;
   float m_Blink = 0;
-  float m_Countdown = -1;
   int m_SidesSeen = -1;
   std::string m_SidesDigest;
 };
@@ -305,7 +302,6 @@ void FindGameConnectResult(HRESULT r);
 void FindGameEnumEnded(HRESULT r);
 void LobbyRefresh();
 void LobbyChatLine(const std::string& line);
-void LobbyHostStarted();
 // The messages of the searching machine (host found, search ended) reach
 // the find screen (on) or nowhere (off).
 void ConnectFindGameRoutes(bool on);

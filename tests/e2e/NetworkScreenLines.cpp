@@ -144,7 +144,47 @@ bool WallClockFrames(Game& g, float seconds, F done) {
   return false;
 }
 
+// Answers every box the game waits on (the statistics box has no text) and
+// counts them.
+class AnyBoxAnswerer : public AppUiHooks {
+ public:
+  AnyBoxAnswerer() : before_(&GetUiHooks()) { SetUiHooks(this); }
+  ~AnyBoxAnswerer() { SetUiHooks(before_); }
+  void FrameStep() override {
+    if (MessageBoxWindow::Running()) {
+      ++boxes;
+      MessageBoxWindow::AnswerRunning(mbOk);
+    }
+    AppUiHooks::FrameStep();
+  }
+  int boxes = 0;
+
+ private:
+  UiHooks* before_;
+};
+
 const Line kScreenLines[] = {
+    {"AnOutOfMatchPlayerSeesTheStatisticsAndGoesToTheMenu",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       SetGameType(GameKind::Multiplayer);
+       gMultiPlayer->m_MatchPhase = 2;
+       ScreenManager::Open(ScreenId::TimedMessage);
+       g.Frames(2);
+       ASSERT_NE(Open<OutOfMatchScreen>(), nullptr);
+       g.Seconds(2.5f);  // the notice comes back every two seconds
+       {
+         AnyBoxAnswerer answer;
+         Key(SDL_SCANCODE_Q, SDLK_q);
+         g.Frames(3);
+         EXPECT_GE(answer.boxes, 1) << "Q shows the statistics box";
+       }
+       EXPECT_NE(Open<OutOfMatchScreen>(), nullptr) << "the screen stays after the box";
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+     }},
     {"TheNewGameMenuLeadsToHostingAndAPasswordedLobby",
      [](Game& g) {
        g.Frames(2);

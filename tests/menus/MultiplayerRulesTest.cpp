@@ -142,7 +142,7 @@ TEST(StatsFigures, CardsGreyWhatNeverHappenedTotalsPrintEverything) {
   EXPECT_EQ(busy[3].valueColour, kStatsRed);
 }
 
-TEST(StatsFigures, ClockShareEntrantsAndTabs) {
+TEST(StatsFigures, ClockShareAndTabs) {
   EXPECT_EQ(MatchClock(0), "00:00");
   EXPECT_EQ(MatchClock(61.9f), "01:01");
   EXPECT_EQ(MatchClock(3725), "62:05");
@@ -150,13 +150,6 @@ TEST(StatsFigures, ClockShareEntrantsAndTabs) {
   EXPECT_EQ(UnpausedShare(0, 50), "100.0%") << "nothing ran unpaused yet";
   EXPECT_EQ(UnpausedShare(30, 40), "75.0%");
   EXPECT_EQ(UnpausedShare(5, 0), "100.0%");
-
-  const std::vector<MatchEntrant> entrants = {{1, "Ann", 10, 12}, {2, "Bob", 13, 15}, {3, "Cy", 16, 16}};
-  EXPECT_EQ(EntrantOf(entrants, 10), 0);
-  EXPECT_EQ(EntrantOf(entrants, 15), 1);
-  EXPECT_EQ(EntrantOf(entrants, 16), 2);
-  EXPECT_EQ(EntrantOf(entrants, 9), -1);
-  EXPECT_EQ(EntrantOf(entrants, 17), -1);
 
   // Three participants: Tab cycles over the first three only.
   EXPECT_EQ(NextStatsTab(0, 3), 1);
