@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "MultiPlayer/EnetTransport.h"
@@ -7,6 +11,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "core/Utility.h"
 #include "game/GameModes.h"
 #include "menus/MenuHooks.h"
 #include "menus/MultiplayerScreens.h"
@@ -19,6 +24,7 @@
 namespace {
 
 constexpr const char* kLobbyFolder = "Menu\\Multiplayer\\Lobby\\";
+constexpr int kLobbyShiftKey = 0x10;
 constexpr std::uint32_t kHumanColour = 0xc800ff00u, kBotColour = 0xffff0000u, kLobbyBlack = 0xff000000u;
 
 LobbyScreen* LobbyOwner(Control* c) { return static_cast<LobbyScreen*>(c->m_Owner); }
@@ -48,7 +54,15 @@ void BotLevelRelease(Control* c) {
   for (Control* t : s->m_BotLevels)
     if (t != c) t->m_On = t->m_PressedLook = 0;
 }
-void ChatPress(Control* c) { EditBox::OnPress(c); }
+// One edit line of the lobby has the keys.
+void ChatPress(Control* c) {
+  if (auto* lobby = static_cast<LobbyScreen*>(c->m_Owner)) {
+    lobby->TakeSettings();
+    lobby->m_Chat->SetFocus(false);
+    for (EditBox* e : lobby->m_Settings) e->SetFocus(false);
+  }
+  EditBox::OnPress(c);
+}
 void SidesPress(Control* c) {
   LobbyScreen* s = LobbyOwner(c);
   if (!s || !s->m_Sides) return;
@@ -88,6 +102,15 @@ void RolesPress(Control* c) {
     s->ChooseScenarioLine(link - kScenarioLink);
   else if (link >= 0)
     s->ChooseRole(link);
+}
+
+// A client takes the server's setting (the form is checked on the way in).
+bool RouteLobbySetting(const GameMessage& m) {
+  if (!IsNetworkClient()) return true;
+  if (!ApplyLobbySetting(m.payload.data(), m.payload.size()))
+    LogMessage(4, "Lobby: a setting of the server was not taken");
+  LobbyRefresh();
+  return true;
 }
 
 // The server takes a role request: sub-type 0, the side and its role.
@@ -158,8 +181,22 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_Chat->m_Height = int(20 * ys);
   m_Chat->m_MaxLength = 200;
   m_Chat->m_OnPress = ChatPress;
+  m_Chat->m_Owner = this;
   m_Chat->SetFocus(true);
   AppendControl(m_Controls, m_Chat, true);
+  const float settingX[kSettings] = {150, 190, 380, 600};
+  for (int i = 0; i < kSettings; ++i) {
+    auto* e = new EditBox(int(settingX[i] * xs), int(300 * ys), int(3 * xs), int(2 * ys), int(50 * xs), nullptr,
+                          "BlinkCursor.ifl", 1, kLobbyBlack);
+    e->m_Width = int((i < 2 ? 34 : 60) * xs);
+    e->m_Height = int(20 * ys);
+    e->m_MaxLength = i < 2 ? 2 : 5;
+    e->m_DigitsOnly = 1;
+    e->m_OnPress = ChatPress;
+    e->m_Owner = this;
+    m_Settings[i] = e;
+    AppendControl(m_Controls, e, true);
+  }
   m_SideArea = new Control();
   m_SideArea->m_X = int(60 * xs), m_SideArea->m_Y = int(86 * ys);
   m_SideArea->m_Width = int(330 * xs), m_SideArea->m_Height = int(190 * ys);
@@ -233,6 +270,44 @@ void LobbyScreen::Refresh() {
                        kScenarioLink + int(i));
     }
   }
+}
+
+void LobbyScreen::TakeSettings() {
+  Scenario& sc = CurrentScenario();
+  if (!sc.valid || IsNetworkClient() || !gMultiPlayer) return;
+  const auto number = [&](Setting s) { return std::atoi(m_Settings[s]->Text()); };
+  const int hours = number(kHours) % 24, minutes = number(kMinutes) % 60;
+  if (hours != sc.hours || minutes != sc.minutes) {
+    sc.hours = hours;
+    sc.minutes = minutes;
+    SendGameMessage(GameMessageKind::kLobbySetting, LobbySettingPayload(1, float(hours) + float(minutes) / 60));
+  }
+  const struct {
+    Setting line;
+    int sub;
+    float& value;
+  } kTimes[] = {{kPauseTime, 2, sc.rules.pauseTime}, {kTimeLimit, 3, sc.rules.timeLimit}};
+  for (const auto& t : kTimes) {
+    const float v = float(number(t.line));
+    if (v == std::floor(t.value)) continue;
+    t.value = v;
+    SendGameMessage(GameMessageKind::kLobbySetting, LobbySettingPayload(t.sub, v));
+  }
+}
+
+void LobbyScreen::ShowSettings() {
+  const Scenario& sc = CurrentScenario();
+  const int values[kSettings] = {sc.hours, sc.minutes, int(sc.rules.timeLimit), int(sc.rules.pauseTime)};
+  for (int i = 0; i < kSettings; ++i) {
+    EditBox* e = m_Settings[i];
+    if (e->m_Focus && !IsNetworkClient()) continue;  // being edited
+    char text[16];
+    std::snprintf(text, sizeof text, i < 2 ? "%02d" : "%d", sc.valid ? values[i] : 0);
+    if (std::strcmp(text, e->Text()) != 0) e->SetText(text);
+  }
+  // Pause time red while 0, time limit grey while 0 (no limit).
+  m_Settings[kPauseTime]->m_Colour = sc.rules.pauseTime <= 0 ? 0xffff0000u : kLobbyBlack;
+  m_Settings[kTimeLimit]->m_Colour = sc.rules.timeLimit <= 0 ? 0xff8c8c8cu : kLobbyBlack;
 }
 
 void LobbyScreen::ChooseRole(int role) {
@@ -339,6 +414,7 @@ void LobbyScreen::AddChatLine(const std::string& line, std::uint32_t colour) {
 bool LobbyScreen::OnKey(InputCode code) {
   const int key = VirtualKey(code);
   if (key == 13) {
+    TakeSettings();
     if (m_Chat->m_Focus && *m_Chat->Text()) {
       const std::string line = m_Chat->Text();
       m_Chat->SetText("");
@@ -353,6 +429,20 @@ bool LobbyScreen::OnKey(InputCode code) {
     return true;
   }
   if (m_Chat->OnChar(int(code))) return true;
+  for (EditBox* e : m_Settings)
+    if (e->m_Focus && !e->m_Disabled && e->OnChar(int(code))) return true;
+  if (key == 9) {
+    // Tab: hours, minutes, time limit, pause time and round (Shift: back).
+    int at = -1;
+    for (int i = 0; i < kSettings; ++i)
+      if (m_Settings[i]->m_Focus) at = i;
+    TakeSettings();
+    const int step = IsKeyDown(kLobbyShiftKey) ? kSettings - 1 : 1;
+    const int next = at < 0 ? 0 : (at + step) % kSettings;
+    m_Chat->SetFocus(false);
+    for (int i = 0; i < kSettings; ++i) m_Settings[i]->SetFocus(i == next);
+    return true;
+  }
   if ((key == 38 || key == 40) && m_SelectedSide != kNoSide && gMultiPlayer) {
     const int next = m_SelectedSide + (key == 38 ? -1 : 1);
     if (next >= 0 && next < gMultiPlayer->SideCount()) m_SelectedSide = next;
@@ -379,6 +469,16 @@ void LobbyScreen::Draw(float dt) {
     for (int i = 0; i < m_Sides->Count(); ++i)
       if (m_Sides->EntryLink(i) == m_SelectedSide)
         r.DrawText2D(m_Sides->m_X - int(12 * UiScaleX()), m_Sides->m_Y + m_Sides->EntryTop(i), ">", kLobbyBlack, 3);
+  ShowSettings();
+  for (EditBox* e : m_Settings) e->m_Disabled = !server || !CurrentScenario().valid;
+  const float xs = UiScaleX();
+  const auto label = [&](float x, const char* text) { r.DrawText2D(int(x * xs), int(302 * ys), text, kLobbyBlack, 1); };
+  label(65, GetLocalString(556, ""));
+  label(176, ":");
+  label(250, GetLocalString(549, ""));
+  label(444, GetLocalString(699, "s"));
+  label(480, GetLocalString(550, ""));
+  label(664, GetLocalString(699, "s"));
   m_Sides->Draw(dt);
   m_Roles->Draw(dt);
   m_Messages->Draw(dt);
@@ -430,6 +530,40 @@ bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleCol
   return true;
 }
 
+std::vector<std::uint8_t> LobbySettingPayload(int subType, float value) {
+  std::vector<std::uint8_t> out;
+  ByteSink b(out);
+  b.U8(std::uint8_t(subType));
+  b.F32(value);
+  return out;
+}
+
+bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size) {
+  ByteCursor c(data, size);
+  const int sub = c.U8();
+  const float v = c.F32();
+  if (c.Failed() || !std::isfinite(v) || v < 0) return false;
+  Scenario& sc = CurrentScenario();
+  switch (sub) {
+    case 1: {
+      if (v > 24) return false;
+      const int minutes = int(std::lround(v * 60)) % (24 * 60);
+      sc.hours = minutes / 60;
+      sc.minutes = minutes % 60;
+      return true;
+    }
+    case 2:
+      sc.rules.pauseTime = v;
+      return true;
+    case 3:
+      sc.rules.timeLimit = v;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ConnectLobbyRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kRoleRequest, on ? &RouteRoleRequest : nullptr);
+  SetGameMessageRoute(GameMessageKind::kLobbySetting, on ? &RouteLobbySetting : nullptr);
 }

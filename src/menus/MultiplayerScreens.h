@@ -212,6 +212,14 @@ class LobbyScreen : public MenuScreenBase {
   Control* m_RoleArea = nullptr;
   std::unique_ptr<TextList> m_Roles;
   std::string m_ScenarioSeen;  // the GUID the roles list shows
+  // The settings: start hours, start minutes, time limit, pause time (Tab
+  // order). The host edits them; a client shows the host's values.
+  enum Setting { kHours, kMinutes, kTimeLimit, kPauseTime, kSettings };
+  EditBox* m_Settings[kSettings] = {};
+  // Takes the edited values into the scenario and tells the players.
+  void TakeSettings();
+  // Shows the scenario's values in the edit lines that are not being edited.
+  void ShowSettings();
   Control* m_Leave = nullptr;
   Control* m_AddBot = nullptr;
   Control* m_Kick = nullptr;
@@ -291,8 +299,14 @@ std::vector<LobbyRoleLine> LobbyRoleLines(const MultiPlayerManager& mp, const st
 std::vector<std::uint8_t> RoleRequestPayload(int side, int role);
 // Every side that has a role uses the same colour (or none has one).
 bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleColours);
-// The server takes a player's role request (sub-type 0) and tells everybody
-// (on), or nowhere (off).
+// A lobby setting (sub-type 1 start time in hours, 2 pause time, 3 time
+// limit) as the server sends it.
+std::vector<std::uint8_t> LobbySettingPayload(int subType, float value);
+// Applies one to the scenario's record; false for another sub-type or a
+// value out of range.
+bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size);
+// The server takes a player's role request (sub-type 0) and tells everybody,
+// a client takes the server's settings (on), or nowhere (off).
 void ConnectLobbyRoutes(bool on);
 
 // The dispatcher's calls while the find screen or the lobby is open

@@ -46,6 +46,7 @@ struct ScreenPeer {
   int playerLists = 0;
   int starts = 0;
   std::vector<std::string> chat;
+  std::vector<std::vector<std::uint8_t>> settings;
   void Service() {
     if (link) link->Service();
     while (GameMessagePtr m = mp.TakeIncoming()) {
@@ -56,6 +57,7 @@ struct ScreenPeer {
         mp.ApplyPlayerList(m->payload.data(), m->payload.size());  // as a client's route does
       }
       starts += IsKind(*m, GameMessageKind::kStartMatch);
+      if (IsKind(*m, GameMessageKind::kLobbySetting)) settings.push_back(m->payload);
       std::string text;
       bool team = false;
       if (IsKind(*m, GameMessageKind::kChat) && ReadChatPayload(m->payload.data(), m->payload.size(), text, team))
@@ -408,6 +410,15 @@ const Line kScreenLines[] = {
        })) << "the server takes the peer's role";
        EXPECT_NE(ListText(*lobby->m_Roles).find(sc.roles[1].name + ": Bob"), std::string::npos)
            << ListText(*lobby->m_Roles);
+
+       // The host gives the match a time limit: typed, then Tab; the peer is told.
+       lobby->m_Settings[LobbyScreen::kTimeLimit]->SetFocus(true);
+       lobby->m_Settings[LobbyScreen::kTimeLimit]->SetText("600");
+       Key(SDL_SCANCODE_TAB, SDLK_TAB);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return !bob.settings.empty(); }));
+       EXPECT_EQ(bob.settings.back(), LobbySettingPayload(3, 600));
+       EXPECT_EQ(CurrentScenario().rules.timeLimit, 600);
+       EXPECT_TRUE(lobby->m_Settings[LobbyScreen::kPauseTime]->m_Focus) << "Tab moves on to the pause time";
 
        // The host takes the first role by a click on its line and starts.
        lobby->ChooseRole(0);

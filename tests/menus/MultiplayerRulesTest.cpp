@@ -3,10 +3,12 @@
 // dots, the loading line and the statistics card's figures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "MultiPlayer/NetProviders.h"
+#include "MultiPlayer/Scenario.h"
 #include "menus/MultiplayerScreens.h"
 
 namespace {
@@ -156,6 +158,39 @@ TEST(StatsFigures, ClockShareAndTabs) {
   EXPECT_EQ(NextStatsTab(2, 3), 0);
   EXPECT_EQ(NextStatsTab(64, 3), 0);
   EXPECT_EQ(NextStatsTab(64, 0), 64);
+}
+
+TEST(LobbySettings, ReadBackIntoTheScenarioAndRefuseTheRest) {
+  Scenario& sc = CurrentScenario();
+  const Scenario before = sc;
+  const struct {
+    int sub;
+    float value;
+    bool taken;
+    int hours, minutes;
+    float pause, limit;
+  } kCases[] = {
+      {1, 7.5f, true, 7, 30, 0, 0},    // the start time as hours
+      {1, 24.0f, true, 0, 0, 0, 0},    // midnight again
+      {1, 24.5f, false, 0, 0, 0, 0},   // past the day
+      {2, 90, true, 0, 0, 90, 0},      // pause time
+      {3, 600, true, 0, 0, 90, 600},   // time limit
+      {3, -1, false, 0, 0, 90, 600},   // no negative time
+      {2, NAN, false, 0, 0, 90, 600},  // nor one that is no number
+      {9, 5, false, 0, 0, 90, 600},    // no such setting
+  };
+  for (const auto& c : kCases) {
+    const std::vector<std::uint8_t> p = LobbySettingPayload(c.sub, c.value);
+    EXPECT_EQ(ApplyLobbySetting(p.data(), p.size()), c.taken) << c.sub << " " << c.value;
+    EXPECT_EQ(sc.hours, c.hours) << c.sub << " " << c.value;
+    EXPECT_EQ(sc.minutes, c.minutes) << c.sub << " " << c.value;
+    EXPECT_EQ(sc.rules.pauseTime, c.pause) << c.sub << " " << c.value;
+    EXPECT_EQ(sc.rules.timeLimit, c.limit) << c.sub << " " << c.value;
+    if (c.sub == 1 && c.taken) sc.hours = sc.minutes = 0;
+  }
+  const std::vector<std::uint8_t> cut = {3, 0, 0};
+  EXPECT_FALSE(ApplyLobbySetting(cut.data(), cut.size())) << "a payload cut short";
+  sc = before;
 }
 
 }  // namespace
