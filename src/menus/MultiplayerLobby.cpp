@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,13 @@ void SendLobbyChat(const std::string& line) {
 
 constexpr int kScenarioLink = 1000;  // role lines link their role, scenario lines this + index
 
+void SoldiersPress(Control* c) {
+  LobbyScreen* s = LobbyOwner(c);
+  if (!s) return;
+  const int slot = (UiController().CursorX() - c->m_X) * kScenarioRoleSoldiers / std::max(1, c->m_Width);
+  s->SwitchSoldier(slot);
+}
+
 void RolesPress(Control* c) {
   LobbyScreen* s = LobbyOwner(c);
   if (!s || !s->m_Roles) return;
@@ -118,7 +127,19 @@ bool RouteRoleRequest(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer()) return true;
   ByteCursor c(m.payload);
   const int sub = c.U8();
-  if (sub != 0) return true;  // the soldier switches wait for the soldiers' strip
+  if (sub == 4) {
+    // A soldier of the sender's own role (the dispatcher checked the role).
+    const int role = c.U8(), slot = c.U8(), on = c.U8();
+    Scenario& sc = CurrentScenario();
+    if (c.Failed() || role >= sc.NumRoles()) return true;
+    ScenarioRole& r = sc.roles[std::size_t(role)];
+    if (SwitchSoldierSlot(r.slots, int(r.soldiers.size()), slot, on != 0)) {
+      LobbySendPlayerList();  // its summary carries the slots
+      LobbyRefresh();
+    }
+    return true;
+  }
+  if (sub != 0) return true;
   const int side = c.U8();
   const int role = c.I32();
   GameSide* g = gMultiPlayer->Side(side);
@@ -203,6 +224,12 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_SideArea->m_OnPress = SidesPress;
   m_SideArea->m_Owner = this;
   AppendControl(m_Controls, m_SideArea, true);
+  m_SoldierArea = new Control();
+  m_SoldierArea->m_X = int(60 * xs), m_SoldierArea->m_Y = int(326 * ys);
+  m_SoldierArea->m_Width = int(680 * xs), m_SoldierArea->m_Height = int(52 * ys);
+  m_SoldierArea->m_OnPress = SoldiersPress;
+  m_SoldierArea->m_Owner = this;
+  AppendControl(m_Controls, m_SoldierArea, true);
   m_RoleArea = new Control();
   m_RoleArea->m_X = int(410 * xs), m_RoleArea->m_Y = int(86 * ys);
   m_RoleArea->m_Width = int(330 * xs), m_RoleArea->m_Height = int(190 * ys);
@@ -308,6 +335,23 @@ void LobbyScreen::ShowSettings() {
   // Pause time red while 0, time limit grey while 0 (no limit).
   m_Settings[kPauseTime]->m_Colour = sc.rules.pauseTime <= 0 ? 0xffff0000u : kLobbyBlack;
   m_Settings[kTimeLimit]->m_Colour = sc.rules.timeLimit <= 0 ? 0xff8c8c8cu : kLobbyBlack;
+}
+
+void LobbyScreen::SwitchSoldier(int slot) {
+  Scenario& sc = CurrentScenario();
+  GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
+  const int role = local ? local->m_Player.assignedToRole : -1;
+  if (!sc.valid || role < 0 || role >= sc.NumRoles() || slot < 0 || slot >= kScenarioRoleSoldiers) return;
+  ScenarioRole& r = sc.roles[std::size_t(role)];
+  const bool on = !r.slots[std::size_t(slot)];
+  if (IsNetworkClient()) {
+    // Refused here already when it would leave the role empty.
+    std::array<bool, 6> trial = r.slots;
+    if (SwitchSoldierSlot(trial, int(r.soldiers.size()), slot, on))
+      SendGameMessage(GameMessageKind::kRoleRequest, SoldierRequestPayload(role, slot, on));
+    return;
+  }
+  if (SwitchSoldierSlot(r.slots, int(r.soldiers.size()), slot, on)) LobbySendPlayerList();
 }
 
 void LobbyScreen::ChooseRole(int role) {
@@ -479,6 +523,21 @@ void LobbyScreen::Draw(float dt) {
   label(444, GetLocalString(699, "s"));
   label(480, GetLocalString(550, ""));
   label(664, GetLocalString(699, "s"));
+  // The soldiers of the local side's role, in slots of equal width.
+  const Scenario& sc = CurrentScenario();
+  const GameSide* localSide = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
+  const int myRole = localSide ? localSide->m_Player.assignedToRole : -1;
+  if (sc.valid && myRole >= 0 && myRole < sc.NumRoles()) {
+    const ScenarioRole& role = sc.roles[std::size_t(myRole)];
+    const int w = m_SoldierArea->m_Width / kScenarioRoleSoldiers;
+    for (std::size_t k = 0; k < role.soldiers.size() && k < std::size_t(kScenarioRoleSoldiers); ++k) {
+      const bool on = role.slots[k];
+      const int font = on ? 7 : 1;
+      const std::string name = r.EllipsizeText(role.soldiers[k].name.c_str(), font, w - int(4 * xs));
+      const int x = m_SoldierArea->m_X + int(k) * w + (w - r.GetTextWidth(name.c_str(), font)) / 2;
+      r.DrawText2D(x, m_SoldierArea->m_Y + int(16 * ys), name.c_str(), on ? 0xffffffffu : 0xffa0a0a0u, font);
+    }
+  }
   m_Sides->Draw(dt);
   m_Roles->Draw(dt);
   m_Messages->Draw(dt);
@@ -566,4 +625,19 @@ bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size) {
 void ConnectLobbyRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kRoleRequest, on ? &RouteRoleRequest : nullptr);
   SetGameMessageRoute(GameMessageKind::kLobbySetting, on ? &RouteLobbySetting : nullptr);
+}
+
+std::vector<std::uint8_t> SoldierRequestPayload(int role, int slot, bool on) {
+  return {4, std::uint8_t(role), std::uint8_t(slot), std::uint8_t(on ? 1 : 0)};
+}
+
+bool SwitchSoldierSlot(std::array<bool, 6>& slots, int soldiers, int slot, bool on) {
+  if (slot < 0 || slot >= 6 || slot >= soldiers || slots[std::size_t(slot)] == on) return false;
+  if (!on) {
+    int left = 0;
+    for (int k = 0; k < soldiers && k < 6; ++k) left += slots[std::size_t(k)] && k != slot;
+    if (left == 0) return false;
+  }
+  slots[std::size_t(slot)] = on;
+  return true;
 }

@@ -3,6 +3,7 @@
 // wait screen (20) and the match statistics box. The rules they follow
 // without drawing anything are free functions, so tests can hold them.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -205,11 +206,14 @@ class LobbyScreen : public MenuScreenBase {
   void ChooseRole(int role);
   // The server's choice of scenario from the list (its index).
   void ChooseScenarioLine(int index);
+  // Soldier slot k of the local side's role on or off (a client asks).
+  void SwitchSoldier(int slot);
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
 
   Control* m_Start = nullptr;
   Control* m_RoleArea = nullptr;
+  Control* m_SoldierArea = nullptr;
   std::unique_ptr<TextList> m_Roles;
   std::string m_ScenarioSeen;  // the GUID the roles list shows
   // The settings: start hours, start minutes, time limit, pause time (Tab
@@ -295,8 +299,13 @@ struct LobbyRoleLine {
   bool taken = false;
 };
 std::vector<LobbyRoleLine> LobbyRoleLines(const MultiPlayerManager& mp, const std::vector<std::string>& roleNames);
-// The message a client sends for a role (sub-type 0: side, role).
+// The message a client sends for a role (sub-type 0: side, role), and for
+// a soldier of its role switched (sub-type 4: role, slot, on).
 std::vector<std::uint8_t> RoleRequestPayload(int side, int role);
+std::vector<std::uint8_t> SoldierRequestPayload(int role, int slot, bool on);
+// Switches a role's soldier slot; false (nothing changed) when it would
+// leave the role without any soldier, or for a slot without a soldier.
+bool SwitchSoldierSlot(std::array<bool, 6>& slots, int soldiers, int slot, bool on);
 // Every side that has a role uses the same colour (or none has one).
 bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleColours);
 // A lobby setting (sub-type 1 start time in hours, 2 pause time, 3 time

@@ -423,6 +423,12 @@ const Line kScreenLines[] = {
        // The host takes the first role by a click on its line and starts.
        lobby->ChooseRole(0);
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
+       // The peer leaves the second soldier of its role at home; the peer's
+       // slot of another role is refused.
+       bob.Send(GameMessageKind::kRoleRequest, SoldierRequestPayload(0, 0, false));
+       bob.Send(GameMessageKind::kRoleRequest, SoldierRequestPayload(1, 1, false));
+       EXPECT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return !CurrentScenario().roles[1].slots[1]; })) << NetworkLog(g);
+       EXPECT_TRUE(CurrentScenario().roles[0].slots[0]) << "not the sender's role";
        g.Frames(1);
        ASSERT_FALSE(lobby->m_Start->m_Disabled);
        UiController().ClickWidget(lobby->m_Start);

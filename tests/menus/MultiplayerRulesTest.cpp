@@ -3,6 +3,7 @@
 // dots, the loading line and the statistics card's figures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -158,6 +159,29 @@ TEST(StatsFigures, ClockShareAndTabs) {
   EXPECT_EQ(NextStatsTab(2, 3), 0);
   EXPECT_EQ(NextStatsTab(64, 3), 0);
   EXPECT_EQ(NextStatsTab(64, 0), 64);
+}
+
+TEST(SoldierSlots, ARoleKeepsOneSoldierAtLeast) {
+  using Slots = std::array<bool, 6>;
+  const struct {
+    const char* what;
+    Slots before;
+    int soldiers, slot;
+    bool on, taken;
+    Slots after;
+  } kCases[] = {
+      {"off", {1, 1, 1, 1, 1, 1}, 3, 1, false, true, {1, 0, 1, 1, 1, 1}},
+      {"on again", {1, 0, 1, 1, 1, 1}, 3, 1, true, true, {1, 1, 1, 1, 1, 1}},
+      {"the last one stays", {0, 1, 0, 1, 1, 1}, 3, 1, false, false, {0, 1, 0, 1, 1, 1}},
+      {"a slot without a soldier", {1, 1, 1, 1, 1, 1}, 3, 4, false, false, {1, 1, 1, 1, 1, 1}},
+      {"no change", {1, 1, 1, 1, 1, 1}, 3, 0, true, false, {1, 1, 1, 1, 1, 1}},
+      {"outside 0..5", {1, 1, 1, 1, 1, 1}, 6, 6, false, false, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : kCases) {
+    Slots slots = c.before;
+    EXPECT_EQ(SwitchSoldierSlot(slots, c.soldiers, c.slot, c.on), c.taken) << c.what;
+    EXPECT_EQ(slots, c.after) << c.what;
+  }
 }
 
 TEST(LobbySettings, ReadBackIntoTheScenarioAndRefuseTheRest) {
