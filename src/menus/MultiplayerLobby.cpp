@@ -100,6 +100,16 @@ void SoldiersPress(Control* c) {
   s->SwitchSoldier(slot);
 }
 
+// A right click on a role's line steps its colour (the host's).
+void RolesRightPress(Control* c) {
+  LobbyScreen* s = LobbyOwner(c);
+  if (!s || !s->m_Roles) return;
+  ControllerLink& ctl = UiController();
+  const int line = s->m_Roles->LineAt(ctl.CursorX(), ctl.CursorY());
+  if (line >= 0 && s->m_Roles->EntryLink(line) >= 0 && s->m_Roles->EntryLink(line) < kScenarioLink)
+    s->StepColour(s->m_Roles->EntryLink(line), +1);
+}
+
 void RolesPress(Control* c) {
   LobbyScreen* s = LobbyOwner(c);
   if (!s || !s->m_Roles) return;
@@ -116,7 +126,7 @@ void RolesPress(Control* c) {
 // A client takes the server's setting (the form is checked on the way in).
 bool RouteLobbySetting(const GameMessage& m) {
   if (!IsNetworkClient()) return true;
-  if (!ApplyLobbySetting(m.payload.data(), m.payload.size()))
+  if (!ApplyLobbyChange(m.payload.data(), m.payload.size()))
     LogMessage(4, "Lobby: a setting of the server was not taken");
   LobbyRefresh();
   return true;
@@ -234,6 +244,7 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_RoleArea->m_X = int(410 * xs), m_RoleArea->m_Y = int(86 * ys);
   m_RoleArea->m_Width = int(330 * xs), m_RoleArea->m_Height = int(190 * ys);
   m_RoleArea->m_OnPress = RolesPress;
+  m_RoleArea->m_OnRightPress = RolesRightPress;
   m_RoleArea->m_Owner = this;
   AppendControl(m_Controls, m_RoleArea, true);
   Control* panel = MakeControl(40, 30, (std::string(kLobbyFolder) + "Background.sqb").c_str(), nullptr, nullptr);
@@ -285,7 +296,8 @@ void LobbyScreen::Refresh() {
                          .c_str(),
                      kLobbyBlack, 2, -1);
     std::vector<std::string> names;
-    for (const ScenarioRole& r : sc.roles) names.push_back(r.name);
+    // Each role with its colour (sides of one colour are allies).
+    for (const ScenarioRole& r : sc.roles) names.push_back(r.name + " (" + std::to_string(r.colour + 1) + ")");
     for (const LobbyRoleLine& l : LobbyRoleLines(*gMultiPlayer, names))
       m_Roles->AddLine(l.text.c_str(), l.taken ? 0xff004000u : kLobbyBlack, 2, l.role);
   }
@@ -335,6 +347,18 @@ void LobbyScreen::ShowSettings() {
   // Pause time red while 0, time limit grey while 0 (no limit).
   m_Settings[kPauseTime]->m_Colour = sc.rules.pauseTime <= 0 ? 0xffff0000u : kLobbyBlack;
   m_Settings[kTimeLimit]->m_Colour = sc.rules.timeLimit <= 0 ? 0xff8c8c8cu : kLobbyBlack;
+}
+
+void LobbyScreen::StepColour(int role, int dir) {
+  Scenario& sc = CurrentScenario();
+  if (IsNetworkClient() || !sc.valid || role < 0 || role >= sc.NumRoles() || !gMultiPlayer) return;
+  std::vector<int> colours;
+  for (const ScenarioRole& r : sc.roles) colours.push_back(r.colour);
+  const int colour = StepRoleColour(colours, role, dir, gMultiPlayer->SideCount());
+  if (colour < 0 || colour == sc.roles[std::size_t(role)].colour) return;
+  sc.roles[std::size_t(role)].colour = colour;
+  SendGameMessage(GameMessageKind::kLobbySetting, {5, std::uint8_t(role), std::uint8_t(colour)});
+  Refresh();
 }
 
 void LobbyScreen::SwitchSoldier(int slot) {
@@ -622,6 +646,20 @@ bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+bool ApplyLobbyColour(const std::uint8_t* data, std::size_t size) {
+  ByteCursor c(data, size);
+  const int sub = c.U8(), role = c.U8(), colour = c.U8();
+  Scenario& sc = CurrentScenario();
+  if (c.Failed() || sub != 5 || role >= sc.NumRoles() || colour >= 8) return false;
+  sc.roles[std::size_t(role)].colour = colour;
+  return true;
+}
+
+bool ApplyLobbyChange(const std::uint8_t* data, std::size_t size) {
+  if (size > 0 && data[0] == 5) return ApplyLobbyColour(data, size);
+  return ApplyLobbySetting(data, size);
+}
+
 void ConnectLobbyRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kRoleRequest, on ? &RouteRoleRequest : nullptr);
   SetGameMessageRoute(GameMessageKind::kLobbySetting, on ? &RouteLobbySetting : nullptr);
@@ -640,4 +678,18 @@ bool SwitchSoldierSlot(std::array<bool, 6>& slots, int soldiers, int slot, bool 
   }
   slots[std::size_t(slot)] = on;
   return true;
+}
+
+int StepRoleColour(const std::vector<int>& colours, int role, int dir, int sideCount) {
+  if (role < 0 || role >= int(colours.size())) return -1;
+  const int n = std::clamp(sideCount, 1, 8);
+  int c = colours[std::size_t(role)];
+  for (int tries = 0; tries < 2; ++tries) {
+    c = ((c + dir) % n + n) % n;
+    bool alone = colours.size() > 1;
+    for (std::size_t r = 0; r < colours.size() && alone; ++r)
+      if (int(r) != role && colours[r] != c) alone = false;
+    if (!alone) break;
+  }
+  return c;
 }

@@ -206,6 +206,8 @@ class LobbyScreen : public MenuScreenBase {
   void ChooseRole(int role);
   // The server's choice of scenario from the list (its index).
   void ChooseScenarioLine(int index);
+  // The host steps a role's colour (+1 or -1) and tells the players.
+  void StepColour(int role, int dir);
   // Soldier slot k of the local side's role on or off (a client asks).
   void SwitchSoldier(int slot);
   bool OnKey(InputCode code) override;
@@ -306,6 +308,10 @@ std::vector<std::uint8_t> SoldierRequestPayload(int role, int slot, bool on);
 // Switches a role's soldier slot; false (nothing changed) when it would
 // leave the role without any soldier, or for a slot without a soldier.
 bool SwitchSoldierSlot(std::array<bool, 6>& slots, int soldiers, int slot, bool on);
+// The colour a role steps to (dir +1 or -1), cycling through the side count
+// (at most 8 colours); a step that would give every role one colour goes
+// one further.
+int StepRoleColour(const std::vector<int>& colours, int role, int dir, int sideCount);
 // Every side that has a role uses the same colour (or none has one).
 bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleColours);
 // A lobby setting (sub-type 1 start time in hours, 2 pause time, 3 time
@@ -314,6 +320,9 @@ std::vector<std::uint8_t> LobbySettingPayload(int subType, float value);
 // Applies one to the scenario's record; false for another sub-type or a
 // value out of range.
 bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size);
+// A setting, or a role's colour (sub-type 5: role, colour 0..7), as a client
+// takes the server's lobby change; false when it is not taken.
+bool ApplyLobbyChange(const std::uint8_t* data, std::size_t size);
 // The server takes a player's role request (sub-type 0) and tells everybody,
 // a client takes the server's settings (on), or nowhere (off).
 void ConnectLobbyRoutes(bool on);

@@ -408,7 +408,9 @@ const Line kScreenLines[] = {
        ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] {
          return gMultiPlayer->Side(bobSide)->m_Player.assignedToRole == 1;
        })) << "the server takes the peer's role";
-       EXPECT_NE(ListText(*lobby->m_Roles).find(sc.roles[1].name + ": Bob"), std::string::npos)
+       EXPECT_NE(
+           ListText(*lobby->m_Roles).find(sc.roles[1].name + " (" + std::to_string(sc.roles[1].colour + 1) + "): Bob"),
+           std::string::npos)
            << ListText(*lobby->m_Roles);
 
        // The host gives the match a time limit: typed, then Tab; the peer is told.

@@ -1,4 +1,5 @@
-// A lobby setting from the server (start time, pause time, time limit) on
+// A lobby change from the server (start time, pause time, time limit, a
+// role's colour) on
 // any bytes: the scenario's record must keep a time of day and finite,
 // non-negative times whatever arrives.
 #include <cmath>
@@ -11,7 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Scenario& s = CurrentScenario();
   s = Scenario();
-  ApplyLobbySetting(data, size);
+  if (ApplyLobbyChange(data, size) && size > 0 && data[0] == 5) {
+    // A colour only for a role the scenario has, within 0..7 (the blank scenario has none).
+    __builtin_trap();
+  }
   if (s.hours < 0 || s.hours > 23 || s.minutes < 0 || s.minutes > 59) __builtin_trap();
   for (float t : {s.rules.pauseTime, s.rules.timeLimit})
     if (!std::isfinite(t) || t < 0) __builtin_trap();

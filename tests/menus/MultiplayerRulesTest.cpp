@@ -184,6 +184,23 @@ TEST(SoldierSlots, ARoleKeepsOneSoldierAtLeast) {
   }
 }
 
+TEST(RoleColours, StepThroughTheSideCountAndAvoidOneColourForAll) {
+  const struct {
+    const char* what;
+    std::vector<int> colours;
+    int role, dir, sides, want;
+  } kCases[] = {
+      {"forward", {0, 1, 2}, 0, 1, 4, 1},
+      {"wraps at the side count", {3, 1, 2}, 0, 1, 4, 0},
+      {"backward wraps too", {0, 1}, 0, -1, 3, 2},
+      {"would match the only other role: one further", {0, 1}, 0, 1, 3, 2},
+      {"two sides, two roles: back to itself", {0, 1}, 0, 1, 2, 0},
+      {"at most eight colours", {7, 0}, 0, 1, 12, 1},
+      {"no such role", {0, 1}, 5, 1, 4, -1},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(StepRoleColour(c.colours, c.role, c.dir, c.sides), c.want) << c.what;
+}
+
 TEST(LobbySettings, ReadBackIntoTheScenarioAndRefuseTheRest) {
   Scenario& sc = CurrentScenario();
   const Scenario before = sc;
