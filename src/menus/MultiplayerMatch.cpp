@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/LocalStrings.h"
+#include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "menus/MenuHooks.h"
 #include "menus/MultiplayerScreens.h"
@@ -26,6 +27,10 @@ OutOfMatchScreen::OutOfMatchScreen() {
   cover->m_OnPress = Control::DefaultPress;
   cover->m_OnRelease = Control::DefaultRelease;
   AppendControl(m_Controls, cover, true);
+}
+
+OutOfMatchScreen::~OutOfMatchScreen() {
+  if (m_Notice && gEffectManager && gEffectManager->Contains(m_Notice)) DestroyEffItem(&m_Notice);
 }
 
 bool OutOfMatchScreen::OnKey(InputCode code) {
@@ -55,7 +60,8 @@ void OutOfMatchScreen::Draw(float dt) {
     m_Countdown = kNoticeEvery;
     const char* text = GetLocalString(561, "");
     const int x = (UiScreenWidth() - UiRender().GetTextWidth(text, 2)) / 2;
-    ShowFloatingText(x, int(6 * UiScaleY()), text, 0xffffff00u, 9, 2.4f, false);
+    if (m_Notice && gEffectManager && gEffectManager->Contains(m_Notice)) DestroyEffItem(&m_Notice);
+    m_Notice = ShowFloatingText(x, int(6 * UiScaleY()), text, 0xffffff00u, 9, 2.4f, false);
   }
 }
 

@@ -241,12 +241,17 @@ class LobbyScreen : public MenuScreenBase {
   std::string m_SidesDigest;
 };
 
+struct EffItem;
+
 class OutOfMatchScreen : public Window {
  public:
   OutOfMatchScreen();
+  // The notice goes with the screen.
+  ~OutOfMatchScreen() override;
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   float m_Countdown = 0;
+  EffItem* m_Notice = nullptr;
 };
 
 class WaitScreen : public Window {
