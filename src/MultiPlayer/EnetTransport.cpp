@@ -34,8 +34,12 @@ struct PeerRecord {
 class EnetTransport final : public NetTransport {
  public:
   EnetTransport(MultiPlayerManager& manager, NetworkRole role, std::unique_ptr<plat::net::Host> host,
-                std::string password)
-      : manager_(manager), role_(role), host_(std::move(host)), password_(std::move(password)) {
+                std::string password, std::string sessionName)
+      : manager_(manager),
+        role_(role),
+        host_(std::move(host)),
+        password_(std::move(password)),
+        sessionName_(std::move(sessionName)) {
     state_.port = host_->Port();
     if (role_ == NetworkRole::Server) {
       plat::net::FillRandom(instance_.data(), instance_.size());
@@ -111,12 +115,14 @@ class EnetTransport final : public NetTransport {
     // Too large to share a packet: alone.
     std::vector<std::uint8_t> lone;
     WriteLoneMessage(m, lone);
-    host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true);
+    if (host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true)) state_.bytesSent += lone.size();
   }
   void SendBatch(int peer, std::vector<std::uint8_t>& batch) {
     if (batch.empty()) return;
     if (!host_->Send(peer, kGuaranteedChannel, batch.data(), batch.size(), true))
       LogMessage(5, "Network: a batch of %zu bytes for peer %d was not sent", batch.size(), peer);
+    else
+      state_.bytesSent += batch.size();
     batch.clear();
   }
   void FlushBatches() {
@@ -150,6 +156,7 @@ class EnetTransport final : public NetTransport {
         Gone(e);
         return;
       case Kind::kReceive:
+        state_.bytesReceived += e.bytes.size();
         if (e.channel == kSessionControlChannel)
           SessionControl(e);
         else
@@ -281,8 +288,10 @@ class EnetTransport final : public NetTransport {
     a.matchState = std::uint8_t(std::clamp(manager_.m_MatchPhase, 0, 2));
     a.players = std::uint8_t(state_.players);
     if (const GameSide* local = manager_.LocalSide()) a.name = local->m_Player.name;
-    for (char& ch : a.name)
-      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    a.sessionName = sessionName_;
+    for (std::string* text : {&a.name, &a.sessionName})
+      for (char& ch : *text)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
     plat::net::WriteSearchAnswer(a, out);
     return out;
   }
@@ -372,6 +381,7 @@ class EnetTransport final : public NetTransport {
   std::map<int, PeerRecord> peers_;
   std::map<int, std::vector<std::uint8_t>> batches_;
   std::string password_;
+  std::string sessionName_;           // a server's, for searches
   plat::net::InstanceId instance_{};  // a server's session
   bool greeted_ = false;              // a client had its greeting
   bool ended_ = false;                // a client's connection ended
@@ -386,7 +396,7 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
   const std::uint16_t port = endpoint.port ? endpoint.port : plat::net::kDefaultPort;
   std::unique_ptr<plat::net::Host> host;
   if (role == NetworkRole::Server) {
-    host = plat::net::Host::Listen(endpoint.anyFreePort ? 0 : port, kMaxRemotePlayers + 1, why);
+    host = plat::net::Host::Listen(endpoint.anyFreePort ? 0 : port, kMaxRemotePlayers + 1, why, endpoint.bindAddress);
   } else if (role == NetworkRole::Client) {
     host =
         plat::net::Host::Connect(endpoint.host.empty() ? "127.0.0.1" : endpoint.host, port, kNetProtocolVersion, why);
@@ -394,7 +404,12 @@ std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, N
     *why = "neither client nor server";
   }
   if (!host) return nullptr;
-  return std::make_unique<EnetTransport>(manager, role, std::move(host), endpoint.password);
+  return std::make_unique<EnetTransport>(manager, role, std::move(host), endpoint.password, endpoint.sessionName);
+}
+
+NetEndpoint& SessionEndpoint() {
+  static NetEndpoint endpoint;
+  return endpoint;
 }
 
 void WipeEndpointPassword(NetEndpoint& endpoint) { plat::net::WipeSecret(endpoint.password); }

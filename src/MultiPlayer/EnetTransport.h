@@ -38,7 +38,13 @@ struct NetEndpoint {
   // The session password (empty: none). The transport keeps its own copy
   // and wipes it when it closes; it never travels or reaches the log.
   std::string password;
+  std::string sessionName;  // a server's, told to searchers
+  std::string bindAddress;  // a server's interface ("a.b.c.d"; empty: all)
 };
+
+// Where the next session is hosted or joined (set by the host and join
+// commands and screens before the network mode changes).
+NetEndpoint& SessionEndpoint();
 
 // Overwrites the endpoint's password once a transport has taken its copy.
 void WipeEndpointPassword(NetEndpoint& endpoint);
@@ -55,5 +61,8 @@ struct EnetTransportState {
   int waiting = 0;         // connections that have not answered the greeting
   std::uint16_t port = 0;  // the bound port
   int refusedPackets = 0;  // dropped or refused on the way in
+  // Game bytes through the connection since it was made (the match
+  // statistics count from the match's start).
+  long long bytesSent = 0, bytesReceived = 0;
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);

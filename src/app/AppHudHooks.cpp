@@ -9,6 +9,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
+#include "app/AppMatchStats.h"
 #include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -38,6 +39,7 @@ namespace {
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
  public:
+  void ShowMatchStats() override { ShowMatchStatsNow(); }
   int Money() override { return GetEconomy()->GetMoney(); }
   bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
   bool GamePaused() override {

@@ -6,11 +6,14 @@
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/SideView.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppRecorder.h"
+#include "app/AppMatchStats.h"
+#include "app/AppScenario.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "core/HookTable.h"
@@ -66,6 +69,11 @@ class AppMenuHooks : public MenuHooks {
   int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
   void PlayRecording(const char* name) override { PlayRecordingNamed(name ? name : ""); }
+  bool IsLocalPlayerOutOfMatch() override { return gMultiPlayer && gMultiPlayer->IsLocalSideOut(); }
+  bool StartMatch() override { return HostStartMatch(); }
+  bool ChooseScenario(const std::string& guidOrName) override { return ::ChooseScenario(guidOrName); }
+  void SendChat(const std::string& text) override { ::SendChat(text, false); }
+  void ShowMatchStats() override { ShowMatchStatsNow(); }
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -120,6 +121,7 @@ bool RoutePlayerJoined(const GameMessage& m) {
   }
   LogMessage(3, "Network: player %d (%s) takes side %d", number, name.c_str(), side);
   SendPlayerList();
+  LobbyRefresh();
   return true;
 }
 
@@ -130,6 +132,7 @@ bool RoutePlayerLeft(const GameMessage& m) {
   if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
   SendPlayerList();
   DecideAfterLeaveWhileLoading();
+  LobbyRefresh();
   return true;
 }
 
@@ -141,6 +144,7 @@ bool RoutePlayerList(const GameMessage& m) {
     return true;
   }
   TakeLobbySummary(m.payload.data(), m.payload.size());
+  LobbyRefresh();
   return true;
 }
 
@@ -152,10 +156,12 @@ bool RouteConnectResult(const GameMessage& m) {
   if (result == kNetOk) {
     if (GameSide* local = gMultiPlayer->LocalSide()) local->m_Player.playerNumber = number;
     LogMessage(3, "Network: joined as player %d", number);
+    FindGameConnectResult(result);
     return true;
   }
   LogMessage(5, "Network: could not join: %s", GetNetworkErrorText(result));
   gMultiPlayer->CloseSession();
+  FindGameConnectResult(result);
   return true;
 }
 
@@ -206,11 +212,6 @@ bool AppActorHooks::SyncActionQueue(ZMonster* a, QueuedAction* head) { return !a
 
 void AppActorHooks::ClearReplicatedActions(ZMonster* a) {
   if (a) ForgetActionReplica(*a);
-}
-
-NetEndpoint& SessionEndpoint() {
-  static NetEndpoint endpoint;
-  return endpoint;
 }
 
 std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole mode) {

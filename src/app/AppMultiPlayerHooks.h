@@ -35,10 +35,6 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void RecorderTick(float real) override;
 };
 
-// Where the next session is hosted or joined (set by the host and join
-// commands before the network mode changes).
-NetEndpoint& SessionEndpoint();
-
 // Pause requests and the server's pause state go to the pause record (on)
 // or nowhere (off).
 void ConnectPauseRequestRoute(bool on);

@@ -19,6 +19,7 @@
 #include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
+#include "app/AppMatchStats.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
@@ -39,6 +40,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "menus/MultiplayerScreens.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
 #include "platform/fs/FileSystem.h"
@@ -401,6 +403,7 @@ bool BeginMatchHere(int startId) {
   gMultiPlayer->m_MatchPhase = 2;
   // A network match is recorded from its start under the next number.
   if (IsMultiplayerGame()) TheRecorder().StartMatchRecording();
+  NoteMatchStarted();
   LogMessage(5, "Match of %s started: %d sides, %d ground objects from id %d", s.guid.c_str(),
              gMultiPlayer->SideCount(), objects, startId);
   return true;
@@ -553,6 +556,7 @@ void ShowChat(int senderSide, const std::string& text) {
   LogMessage(3, "Chat %s: %s", name.c_str(), text.c_str());
   if (HUDState == ScreenId::Lobby) {
     ConsolePrintf("%s: %s", name.c_str(), text.c_str());
+    LobbyChatLine(name + ": " + text);
     return;
   }
   if (HUDState == ScreenId::MainHud) {

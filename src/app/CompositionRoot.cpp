@@ -60,6 +60,7 @@
 #include "items/ItemHooks.h"
 #include "menus/MenuHooks.h"
 #include "menus/Menus.h"
+#include "menus/MultiplayerScreens.h"
 #include "models/ModelHooks.h"
 #include "objects/LevelGlass.h"
 #include "objects/LevelPhysics.h"
@@ -193,6 +194,8 @@ void ConnectGame() {
   ConnectCombatMessages();
   ConnectPauseRequestRoute(true);
   ConnectSessionRoutes(true);
+  ConnectFindGameRoutes(true);
+  ConnectLobbyRoutes(true);
   ConnectItemNetRoutes(true);
   ConnectMatchRoutes(true);
   // World objects and actors (7), their senses.
@@ -271,6 +274,8 @@ void DisconnectGame() {
   DisconnectCombatMessages();
   ConnectPauseRequestRoute(false);
   ConnectSessionRoutes(false);
+  ConnectFindGameRoutes(false);
+  ConnectLobbyRoutes(false);
   ConnectItemNetRoutes(false);
   ConnectMatchRoutes(false);
   RemoveActionMessageRoutes();

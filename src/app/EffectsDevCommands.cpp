@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/DevArgs.h"

@@ -16,6 +16,7 @@
 #include "app/Hooks.h"
 #include "app/Installation.h"
 #include "app/LevelEntry.h"
+#include "app/SessionOptions.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -80,7 +81,8 @@ const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTE
 int g_startExit = 0;
 
 constexpr const char* kProgramUsage =
-    "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE] [IU | O "
+    "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE]\n"
+    "                 [--host | --join HOST[:PORT]] [--name NAME] [--password WORD] [IU | O "
     "RECORDING]\n"
     "  --data DIR   the game folder (default: the current folder)\n"
     "  --headless   answer system message boxes with their safe answer instead of showing them\n"
@@ -90,6 +92,8 @@ constexpr const char* kProgramUsage =
     "  --seed N     start the level from random seed N (a repeatable run)\n"
     "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level and its\n"
     "               start file Demo\\Start\\NAME if any\n"
+    "  --host       host a network game and open its lobby (--name NAME, --password WORD)\n"
+    "  --join HOST[:PORT]  join the network game there (--name NAME, --password WORD)\n"
     "  IU           end at once\n"
     "  O RECORDING  thin the camera path of a recording, write it back and end\n"
     "The window size and full-screen switch are in the game folder's Config.sqc.\n"
@@ -196,6 +200,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   app->InitGame();
   LogOpenedPacks();
   EnterRequestedLevel(*app);
+  StartRequestedSession();
   return app;
 }
 
@@ -244,7 +249,7 @@ int RunGame(int argc, char** argv) {
       continue;
     }
     std::string error;
-    if (TakeLevelOption(argc, argv, i, error)) {
+    if (TakeLevelOption(argc, argv, i, error) || TakeSessionOption(argc, argv, i, error)) {
       if (!error.empty()) {
         std::fprintf(stderr, "sqproject: %s\n", error.c_str());
         return 1;

@@ -30,9 +30,11 @@ const ButtonSpec kMainButtons[kMainMenuButtons] = {
 };
 
 const ButtonSpec kNewGameButtonSpecs[kNewGameButtons] = {
-    {"TutorialBtn", 118, 104, true, 'T'}, {"DemoBtn", 110, 189, true, 'C'},      {"SkirmishBtn", 90, 275, true, 'M'},
-    {"BackBtn", 152, 360, false, 'B'},    {"ReplayIntroBtn", 548, 221, true, 0}, {"HallOfFameBtn", 546, 277, true, 0},
-    {"CreditsBtn", 557, 333, true, 0},    {"OptionsBtn", 557, 385, false, 0},
+    {"TutorialBtn", 118, 104, true, 'T'},    {"DemoBtn", 110, 189, true, 'C'},
+    {"SkirmishBtn", 90, 275, true, 'M'},     {"BackBtn", 152, 360, false, 'B'},
+    {"ReplayIntroBtn", 548, 221, true, 0},   {"HallOfFameBtn", 546, 277, true, 0},
+    {"CreditsBtn", 557, 333, true, 0},       {"OptionsBtn", 557, 385, false, 0},
+    {"MultiplayerBtn", 100, 432, true, 'N'},
 };
 
 bool g_customFromNewGame = false;
@@ -160,6 +162,12 @@ void BackRelease(Control* c) {
   if (Usable(c)) ScreenManager::Open(ScreenId::MainMenu);
 }
 
+// Network games: the multiplayer menu.
+void MultiplayerRelease(Control* c) {
+  ShootLeftRelease(c);
+  if (Usable(c)) ScreenManager::Open(ScreenId::MultiplayerMenu);
+}
+
 bool ClickKey(Control* const* buttons, const ButtonSpec* specs, int count, int key) {
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   for (int i = 0; i < count; ++i)
@@ -237,12 +245,14 @@ NewGameMenu::NewGameMenu() : MenuScreenBase(ScreenId::NewGame) {
   static const ControlCallback kRelease[kNewGameButtons] = {TutorialRelease,         DemoRelease,
                                                             ShootLeftRelease,        BackRelease,
                                                             ReplayIntroRelease,      Control::DefaultRelease,
-                                                            Control::DefaultRelease, Control::DefaultRelease};
+                                                            Control::DefaultRelease, Control::DefaultRelease,
+                                                            MultiplayerRelease};
   static const ControlCallback kPress[kNewGameButtons] = {
-      Control::DefaultPress, Control::DefaultPress, Control::DefaultPress, Control::DefaultPress,
-      Control::DefaultPress, HallOfFamePress,       CreditsPress,          OptionsPress};
+      Control::DefaultPress, Control::DefaultPress, Control::DefaultPress, Control::DefaultPress, Control::DefaultPress,
+      HallOfFamePress,       CreditsPress,          OptionsPress,          Control::DefaultPress};
   for (int i = 0; i < kNewGameButtons; ++i) {
-    Control* b = MakeButton(this, kNewGameButtonSpecs[i], i < 4 ? "Menu\\NewGame\\" : "Menu\\NewMainMenu\\");
+    const bool own = i < 4 || i == ngMultiplayer;
+    Control* b = MakeButton(this, kNewGameButtonSpecs[i], own ? "Menu\\NewGame\\" : "Menu\\NewMainMenu\\");
     b->m_OnPress = kPress[i];
     b->m_OnRelease = kRelease[i];
     m_Buttons[i] = b;

@@ -51,6 +51,7 @@ enum NewGameButton : int {
   ngHallOfFame,
   ngCredits,
   ngOptions,
+  ngMultiplayer,
   kNewGameButtons
 };
 

@@ -4,6 +4,8 @@
 // install recording ones. Defaults answer as a program with no game running
 // would, logged by their names.
 #pragma once
+#include <string>
+
 #include "core/HookTable.h"
 
 class MenuHooks : public HookTable {
@@ -53,6 +55,16 @@ class MenuHooks : public HookTable {
   // ---- Multiplayer ----
   // The local player is out of the running match.
   SQ_HOOK_R(Network, bool, IsLocalPlayerOutOfMatch, (), false)
+  // The statistics of the network match in their modal box.
+  SQ_HOOK(Network, ShowMatchStats, ())
+  // The server starts the chosen scenario's match everywhere; false when no
+  // scenario is chosen (or on a client).
+  SQ_HOOK_R(Network, bool, StartMatch, (), false)
+  // The server's scenario by GUID or file name (the first of the list when
+  // empty); the players learn it. False when it cannot be played.
+  SQ_HOOK_R(Network, bool, ChooseScenario, (const std::string& /*guidOrName*/), false)
+  // A chat line to every player.
+  SQ_HOOK(Network, SendChat, (const std::string& /*text*/))
 };
 
 // The hooks in use (never null: the defaults unless replaced).

@@ -6,6 +6,7 @@
 #include "menus/EndScreens.h"
 #include "menus/HireScreen.h"
 #include "menus/MainMenu.h"
+#include "menus/MultiplayerScreens.h"
 #include "menus/OptionsPages.h"
 #include "menus/SaveScreens.h"
 #include "ui/ScreenManager.h"
@@ -25,4 +26,5 @@ void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::CharSelect, &CreateCharSelectScreen);
   ScreenManager::RegisterScreen(ScreenId::CharCreate, &CreateCharCreateScreen);
   ScreenManager::RegisterScreen(ScreenId::Hire, &CreateHireScreen);
+  RegisterMultiplayerScreens();
 }

@@ -32,17 +32,20 @@ TEST(SearchForms, ReadBackAsWrittenAndRefuseTheRest) {
   a.matchState = 2;
   a.players = 3;
   a.name = std::string(200, 'h');  // cut to the longest name
+  a.sessionName = std::string(130, 's');
   std::vector<std::uint8_t> b;
   WriteSearchAnswer(a, b);
   EXPECT_LE(b.size(), kSearchAnswerMaxBytes);
   SearchAnswer a2;
   ASSERT_TRUE(ReadSearchAnswer(b.data(), b.size(), a2, &why)) << why;
   EXPECT_EQ(a2.name, std::string(kSearchNameBytes, 'h'));
+  EXPECT_EQ(a2.sessionName, std::string(kSearchNameBytes, 's'));
   EXPECT_EQ(a2.matchState, 2);
   EXPECT_EQ(a2.players, 3);
   EXPECT_EQ(a2.time, 99u);
 
   a.name = "Host";
+  a.sessionName = "Camp";
   std::vector<std::uint8_t> good;
   WriteSearchAnswer(a, good);
   auto edit = [](std::vector<std::uint8_t> v, std::size_t at, std::uint8_t x) {
@@ -65,7 +68,10 @@ TEST(SearchForms, ReadBackAsWrittenAndRefuseTheRest) {
       {"answer magic", edit(good, 0, 'X'), false},
       {"match state 3", edit(good, 12, 3), false},
       {"name too long", edit(good, 14, 121), false},
-      {"control byte in the name", edit(good, good.size() - 1, 7), false},
+      {"control byte in the name", edit(good, 18, 7), false},
+      {"session name too long", edit(good, 19, 121), false},
+      {"session name longer than the bytes", edit(good, 19, 5), false},
+      {"control byte in the session name", edit(good, good.size() - 1, 7), false},
       {"a query as an answer", q, false},
   };
   for (const auto& c : kRefused) {

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.time = 1500;
     a.players = 2;
     a.name = "Host";
+    a.sessionName = "Camp";
     WriteSearchAnswer(a, b);
     seeds.emplace_back("answer", std::string(b.begin(), b.end()));
   });

@@ -63,10 +63,14 @@ struct Host::Impl {
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
 
-std::unique_ptr<Host> Host::Listen(std::uint16_t port, int maxPeers, std::string* why) {
+std::unique_ptr<Host> Host::Listen(std::uint16_t port, int maxPeers, std::string* why, const std::string& bindAddress) {
   if (!StartEnet(why)) return nullptr;
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
+  if (!bindAddress.empty() && enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
+    if (why) *why = "\"" + bindAddress + "\" is no interface address";
+    return nullptr;
+  }
   address.port = port;
   auto impl = std::make_unique<Impl>();
   impl->host = enet_host_create(&address, std::size_t(maxPeers), kChannels, 0, 0);

@@ -27,8 +27,10 @@ struct HostEvent {
 
 class Host {
  public:
-  // A server on all interfaces at the port (0: any free one); null with `why`.
-  static std::unique_ptr<Host> Listen(std::uint16_t port, int maxPeers, std::string* why);
+  // A server at the port (0: any free one) on every interface, or on the one
+  // whose IPv4 address `bindAddress` names; null with `why`.
+  static std::unique_ptr<Host> Listen(std::uint16_t port, int maxPeers, std::string* why,
+                                      const std::string& bindAddress = std::string());
   // A client on its way to host:port; null with `why`.
   static std::unique_ptr<Host> Connect(const std::string& host, std::uint16_t port, std::uint32_t connectData,
                                        std::string* why);

@@ -44,6 +44,9 @@ void WriteSearchAnswer(const SearchAnswer& a, std::vector<std::uint8_t>& out) {
   const std::size_t n = std::min(a.name.size(), kSearchNameBytes);
   out.push_back(std::uint8_t(n));
   out.insert(out.end(), a.name.begin(), a.name.begin() + std::ptrdiff_t(n));
+  const std::size_t m = std::min(a.sessionName.size(), kSearchNameBytes);
+  out.push_back(std::uint8_t(m));
+  out.insert(out.end(), a.sessionName.begin(), a.sessionName.begin() + std::ptrdiff_t(m));
 }
 
 bool ReadSearchQuery(const std::uint8_t* data, std::size_t size, SearchQuery& out, std::string* why) {
@@ -55,20 +58,27 @@ bool ReadSearchQuery(const std::uint8_t* data, std::size_t size, SearchQuery& ou
 }
 
 bool ReadSearchAnswer(const std::uint8_t* data, std::size_t size, SearchAnswer& out, std::string* why) {
-  if (size < kAnswerHead) return RefuseSearch(why, "an answer cut short");
+  if (size < kAnswerHead + 1) return RefuseSearch(why, "an answer cut short");
   if (std::memcmp(data, kAnswerMagic, 4) != 0) return RefuseSearch(why, "not an answer");
   const std::size_t n = data[14];
   if (n > kSearchNameBytes) return RefuseSearch(why, "a name longer than 120 bytes");
-  if (size != kAnswerHead + n) return RefuseSearch(why, "an answer of the wrong size");
+  if (size < kAnswerHead + n + 1) return RefuseSearch(why, "an answer cut short");
+  const std::size_t m = data[kAnswerHead + n];
+  if (m > kSearchNameBytes) return RefuseSearch(why, "a session name longer than 120 bytes");
+  if (size != kAnswerHead + n + 1 + m) return RefuseSearch(why, "an answer of the wrong size");
+  const std::uint8_t* session = data + kAnswerHead + n + 1;
   for (std::size_t i = 0; i < n; ++i)
     if (data[kAnswerHead + i] < 32 || data[kAnswerHead + i] == 127)
       return RefuseSearch(why, "a name with control bytes");
+  for (std::size_t i = 0; i < m; ++i)
+    if (session[i] < 32 || session[i] == 127) return RefuseSearch(why, "a session name with control bytes");
   if (data[12] > 2) return RefuseSearch(why, "a match state outside 0..2");
   out.version = GetU32(data + 4);
   out.time = GetU32(data + 8);
   out.matchState = data[12];
   out.players = data[13];
   out.name.assign(reinterpret_cast<const char*>(data + kAnswerHead), n);
+  out.sessionName.assign(reinterpret_cast<const char*>(session), m);
   return true;
 }
 

@@ -25,7 +25,8 @@ struct SearchAnswer {
   std::uint32_t time = 0;  // the query's, echoed
   std::uint8_t matchState = 0;
   std::uint8_t players = 0;
-  std::string name;  // the hosting player's
+  std::string name;         // the hosting player's
+  std::string sessionName;  // what the host called the session
 };
 
 void WriteSearchQuery(const SearchQuery& q, std::vector<std::uint8_t>& out);

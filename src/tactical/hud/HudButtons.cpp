@@ -548,6 +548,10 @@ bool MainHud::OnKey(InputCode code) {
     CloseFireTrigger(false);
     return true;
   }
+  if (key == 'Q' && !ctrl && IsMultiplayerGame()) {
+    host.ShowMatchStats();
+    return true;
+  }
   ZMonster* main = MainSelected();
   if ((key == 'Z' || (key == 'R' && plat::window::IsKeyDown(kVkShift))) && main &&
       UiController().Mode() != cmItemOnCursor) {

@@ -38,6 +38,8 @@ class HudHost {
   virtual float TimeScale() { return 1.0f; }
   virtual void SetTimeScale(float) {}
   virtual void TutorialEvent(const char*) {}
+  // Q in a network match: the match statistics.
+  virtual void ShowMatchStats() {}
   // The inventory of the actor's doll: open (main layout) or the quick-slot bar.
   virtual bool IsInventoryOpen(ZMonster*) { return false; }
   virtual void SetInventoryOpen(ZMonster*, bool) {}

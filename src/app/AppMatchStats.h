@@ -1,0 +1,14 @@
+// The match statistics box with the running game's figures: a participant
+// per side that plays a role (or has soldiers), its living soldiers and its
+// dead, the match's times and traffic since the start, and, after a finished
+// match, the recording offered for keeping under a typed name.
+#pragma once
+
+#include "menus/MultiplayerScreens.h"
+
+// The figures now (times and bytes since NoteMatchStarted).
+MatchStatsData GatherMatchStats();
+// The box, then the recording kept (with its description file) or not.
+void ShowMatchStatsNow();
+// The times and the traffic count from now.
+void NoteMatchStarted();
