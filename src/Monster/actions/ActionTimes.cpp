@@ -106,6 +106,8 @@ float GetMoveTimeFactor(ZMonster* a, float x) {
 
 float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
   if (!n) return 0;
+  // Kind 30 has no name and no builder; a peer may still send it.
+  if (KindNumber(n->WType) == 30) return 0.0f;
   switch (n->WType) {
     case ActionKind::akStep:
     case ActionKind::akTurn:
@@ -175,8 +177,6 @@ float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
     case ActionKind::akThrowToActor:
     case ActionKind::akFirstAid:
       return kTimeFromAnimation;
-    case static_cast<ActionKind>(30):  // no builder makes it
-      return 0.0f;
     case ActionKind::akWeaponCheck:
       return 0.5f;
     default:

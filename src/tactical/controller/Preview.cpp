@@ -74,6 +74,8 @@ struct SavedActor {
 };
 
 std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
+  // Kind 7 has no name and no builder; a peer may still send it.
+  if (KindNumber(n.WType) == 7) return 0xFFFF0000u;
   switch (n.WType) {
     case ActionKind::akStep:
       if (moveClass == 1 || moveClass == 2 || moveClass == 7) return 0xFF0066FFu;
@@ -87,7 +89,6 @@ std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
     case ActionKind::akLadderEnd:
       return 0xFFFFFF00u;
     case ActionKind::akAim:
-    case static_cast<ActionKind>(7):
     case ActionKind::akShot:
     case ActionKind::akThrow:
     case ActionKind::akLaunch:
