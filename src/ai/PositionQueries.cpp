@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -459,41 +458,6 @@ NoCoverPlaces& NoCoverPlacesKept() {
   return kept;
 }
 
-// The walls the last search's routes ran into, handed to the next one while
-// the level stays as it was: soldiers warned together stand near each
-// other, and their routes meet the same walls. A wall only spares a sweep
-// that would meet it (RouteSegmentCostPast), so whose walls they were
-// changes no answer; the stamp keeps every triangle named here alive.
-class WallsKept {
- public:
-  WallsKept(const CollisionWorld* level, RouteWalls& walls) : level_(level), walls_(walls) {
-    Kept& k = Last();
-    if (k.level != level || k.stamp != level->ChangeStamp()) return;
-    std::copy(std::begin(k.walls.tri), std::end(k.walls.tri), std::begin(walls.tri));
-    walls.next = k.walls.next;
-  }
-  ~WallsKept() {
-    Kept& k = Last();
-    k.level = level_;
-    k.stamp = level_->ChangeStamp();
-    k.walls = walls_;
-  }
-  WallsKept(const WallsKept&) = delete;
-  WallsKept& operator=(const WallsKept&) = delete;
-
- private:
-  struct Kept {
-    const CollisionWorld* level = nullptr;
-    std::uint64_t stamp = 0;
-    RouteWalls walls;
-  };
-  static Kept& Last() {
-    static Kept kept;
-    return kept;
-  }
-  const CollisionWorld* level_;
-  RouteWalls& walls_;
-};
 }  // namespace
 
 void SetCoverMarkSearch(CoverMarkSearch search) { gCoverMarkSearch = search; }
@@ -571,7 +535,6 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   std::size_t first = 0;
   // Most routes tried from one place run into the same few walls.
   RouteWalls walls;
-  const WallsKept wallsKept(level, walls);
   if (firstBeatsNone) {
     while (first < m && RouteSegmentCostPast(from, MarkAnchorPoint(marks[first], s), box, walls, level) >= kFar)
       ++first;

@@ -1,8 +1,8 @@
 // A run of legs from one place, as the cover search makes them: the walls
 // that stopped the last sweeps spare sweeps and change no answer, on DEMO
 // and OUTPOST, with every door switched partway through some runs, and with
-// every other run starting from the walls the run before it (from another
-// place) ended with, as one search hands its walls to the next.
+// every other run starting from the walls (and their balls) the run before
+// it ended with at another place: a wall spares only sweeps it stops.
 #include <gtest/gtest.h>
 
 #include <cstring>
