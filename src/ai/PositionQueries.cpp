@@ -240,8 +240,9 @@ struct CoverThreats {
 // direction u, length squared dd): each threat's cosine with the way and
 // its squared distance from it, every lane made with the operations of the
 // one-threat code in its order (Dot, PointSegmentDistSq), so to the bit.
-void FourThreatsAlongWay(const CoverThreats& t, std::size_t i, const Vec3& from, const Vec3& way, float dd,
-                         const Vec3& u, float c[4], float dist[4]) {
+[[gnu::always_inline]] inline void FourThreatsAlongWay(const CoverThreats& t, std::size_t i, const Vec3& from,
+                                                       const Vec3& way, float dd, const Vec3& u, float c[4],
+                                                       float dist[4]) {
 #if defined(__SSE2__)
   const __m128 cx = _mm_mul_ps(_mm_loadu_ps(&t.dirX[i]), _mm_set1_ps(u.x));
   const __m128 cy = _mm_mul_ps(_mm_loadu_ps(&t.dirY[i]), _mm_set1_ps(u.y));
@@ -268,6 +269,32 @@ void FourThreatsAlongWay(const CoverThreats& t, std::size_t i, const Vec3& from,
     c[j] = t.dirX[i + j] * u.x + t.dirY[i + j] * u.y + t.dirZ[i + j] * u.z;
     dist[j] = PointSegmentDistSq(t.at[i + j], from, way, nullptr);
   }
+#endif
+}
+
+// What threats i..i+3 add to the threat score of the way (0 for a threat
+// not ahead), each lane with the one-threat code's operations; false when
+// some lane's share is no number, which the caller then adds as that code
+// does, one at a time.
+bool FourThreatShares(const CoverThreats& t, std::size_t i, const Vec3& from, const Vec3& way, float dd, const Vec3& u,
+                      float share[4]) {
+  float c[4], dist[4];
+  FourThreatsAlongWay(t, i, from, way, dd, u, c, dist);
+#if defined(__SSE2__)
+  const __m128 vc = _mm_loadu_ps(c), vd = _mm_loadu_ps(dist), hundred = _mm_set1_ps(100);
+  const __m128 ahead = _mm_cmpgt_ps(vc, _mm_setzero_ps());
+  const __m128 near = _mm_cmpnge_ps(vd, hundred);
+  const __m128 nearShare = _mm_add_ps(_mm_sqrt_ps(_mm_sub_ps(hundred, vd)), _mm_set1_ps(5));
+  const __m128 v = _mm_and_ps(ahead, _mm_or_ps(_mm_and_ps(near, nearShare), _mm_andnot_ps(near, _mm_mul_ps(vc, vc))));
+  _mm_storeu_ps(share, v);
+  return _mm_movemask_ps(_mm_cmpunord_ps(v, v)) == 0;
+#else
+  bool numbers = true;
+  for (int j = 0; j < 4; ++j) {
+    share[j] = c[j] > 0 ? (dist[j] >= 100 ? c[j] * c[j] : std::sqrt(100 - dist[j]) + 5) : 0.0f;
+    numbers = numbers && share[j] == share[j];
+  }
+  return numbers;
 #endif
 }
 
@@ -324,40 +351,58 @@ namespace {
 
 // Every mark's away score and threat floor from mark `first` on, threat by
 // threat in threat order (each sum is added up as the one-mark-at-a-time
-// loop adds it, so the scores are the same to the bit). Marks go in blocks
-// that stay in the first-level cache while all the threats pass over them,
-// four at a time where the processor has the lanes.
+// loop adds it, so the scores are the same to the bit). Sixteen marks at a
+// time keep their sums in registers while every threat passes over them
+// (four chains side by side, so no add waits on the one before it).
 void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
                          const std::vector<float>& uz, std::size_t first, std::vector<float>& away,
                          std::vector<float>& threatFloor) {
-  constexpr std::size_t kBlock = 512;
   const std::size_t n = threats.at.size(), m = ux.size();
-  for (std::size_t begin = first; begin < m; begin += kBlock) {
-    const std::size_t end = std::min(m, begin + kBlock);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float dx = threats.dirX[i], dy = threats.dirY[i], dz = threats.dirZ[i], w = threats.weight[i];
-      std::size_t k = begin;
+  std::size_t k = first;
 #if defined(__SSE2__)
-      const __m128 vx = _mm_set1_ps(dx), vy = _mm_set1_ps(dy), vz = _mm_set1_ps(dz), vw = _mm_set1_ps(w);
-      const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
-      for (; k + 4 <= end; k += 4) {
-        const __m128 c =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm_loadu_ps(&ux[k])), _mm_mul_ps(vy, _mm_loadu_ps(&uy[k]))),
-                       _mm_mul_ps(vz, _mm_loadu_ps(&uz[k])));
-        const __m128 ahead = _mm_cmpgt_ps(c, zero);
-        const __m128 floorAdd = _mm_and_ps(ahead, _mm_mul_ps(c, c));
-        const __m128 awayAdd = _mm_andnot_ps(ahead, _mm_mul_ps(_mm_xor_ps(c, sign), vw));
-        _mm_storeu_ps(&threatFloor[k], _mm_add_ps(_mm_loadu_ps(&threatFloor[k]), floorAdd));
-        _mm_storeu_ps(&away[k], _mm_add_ps(_mm_loadu_ps(&away[k]), awayAdd));
-      }
-#endif
-      for (; k < end; ++k) {
-        const float c = dx * ux[k] + dy * uy[k] + dz * uz[k];
-        threatFloor[k] += c > 0 ? c * c : 0.0f;
-        away[k] += c > 0 ? 0.0f : -c * w;
-      }
+  const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+  auto lane = [&](__m128 vx, __m128 vy, __m128 vz, __m128 vw, const float* x, const float* y, const float* z,
+                  __m128& fl, __m128& aw) {
+    const __m128 c = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm_loadu_ps(x)), _mm_mul_ps(vy, _mm_loadu_ps(y))),
+                                _mm_mul_ps(vz, _mm_loadu_ps(z)));
+    const __m128 ahead = _mm_cmpgt_ps(c, zero);
+    fl = _mm_add_ps(fl, _mm_and_ps(ahead, _mm_mul_ps(c, c)));
+    aw = _mm_add_ps(aw, _mm_andnot_ps(ahead, _mm_mul_ps(_mm_xor_ps(c, sign), vw)));
+  };
+  for (; k + 16 <= m; k += 16) {
+    __m128 f0 = _mm_loadu_ps(&threatFloor[k]), f1 = _mm_loadu_ps(&threatFloor[k + 4]);
+    __m128 f2 = _mm_loadu_ps(&threatFloor[k + 8]), f3 = _mm_loadu_ps(&threatFloor[k + 12]);
+    __m128 a0 = _mm_loadu_ps(&away[k]), a1 = _mm_loadu_ps(&away[k + 4]);
+    __m128 a2 = _mm_loadu_ps(&away[k + 8]), a3 = _mm_loadu_ps(&away[k + 12]);
+    const float *x = &ux[k], *y = &uy[k], *z = &uz[k];
+    for (std::size_t i = 0; i < n; ++i) {
+      const __m128 vx = _mm_set1_ps(threats.dirX[i]), vy = _mm_set1_ps(threats.dirY[i]);
+      const __m128 vz = _mm_set1_ps(threats.dirZ[i]), vw = _mm_set1_ps(threats.weight[i]);
+      lane(vx, vy, vz, vw, x, y, z, f0, a0);
+      lane(vx, vy, vz, vw, x + 4, y + 4, z + 4, f1, a1);
+      lane(vx, vy, vz, vw, x + 8, y + 8, z + 8, f2, a2);
+      lane(vx, vy, vz, vw, x + 12, y + 12, z + 12, f3, a3);
     }
+    _mm_storeu_ps(&threatFloor[k], f0), _mm_storeu_ps(&threatFloor[k + 4], f1);
+    _mm_storeu_ps(&threatFloor[k + 8], f2), _mm_storeu_ps(&threatFloor[k + 12], f3);
+    _mm_storeu_ps(&away[k], a0), _mm_storeu_ps(&away[k + 4], a1);
+    _mm_storeu_ps(&away[k + 8], a2), _mm_storeu_ps(&away[k + 12], a3);
   }
+  for (; k + 4 <= m; k += 4) {
+    __m128 fl = _mm_loadu_ps(&threatFloor[k]), aw = _mm_loadu_ps(&away[k]);
+    for (std::size_t i = 0; i < n; ++i)
+      lane(_mm_set1_ps(threats.dirX[i]), _mm_set1_ps(threats.dirY[i]), _mm_set1_ps(threats.dirZ[i]),
+           _mm_set1_ps(threats.weight[i]), &ux[k], &uy[k], &uz[k], fl, aw);
+    _mm_storeu_ps(&threatFloor[k], fl);
+    _mm_storeu_ps(&away[k], aw);
+  }
+#endif
+  for (; k < m; ++k)
+    for (std::size_t i = 0; i < n; ++i) {
+      const float c = threats.dirX[i] * ux[k] + threats.dirY[i] * uy[k] + threats.dirZ[i] * uz[k];
+      threatFloor[k] += c > 0 ? c * c : 0.0f;
+      away[k] += c > 0 ? 0.0f : -c * threats.weight[i];
+    }
 }
 
 }  // namespace
@@ -412,6 +457,7 @@ NoCoverPlaces& NoCoverPlacesKept() {
   static NoCoverPlaces kept;
   return kept;
 }
+
 }  // namespace
 
 void SetCoverMarkSearch(CoverMarkSearch search) { gCoverMarkSearch = search; }
@@ -454,8 +500,34 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   if (MarksNearAreTheWholeList(level, from, 100.0f, 0.0f)) {
     const LevelMarkTable& t = MarkTableOf(level);
     const std::size_t all = t.marks.size();
-    marks.reserve(all), ux.reserve(all), uy.reserve(all), uz.reserve(all);
-    for (std::size_t i = 0; i < all; ++i) take(t.marks[i], Vec3(t.x[i], t.y[i], t.z[i]));
+    marks.resize(all), ux.resize(all), uy.resize(all), uz.resize(all);
+    std::size_t kept = 0, i = 0;
+#if defined(__SSE2__)
+    // Four marks at a time, each lane with take's operations in its order
+    // (a length that is no number is kept, as take keeps it).
+    const __m128 fx = _mm_set1_ps(from.x), fy = _mm_set1_ps(from.y), fz = _mm_set1_ps(from.z);
+    const __m128 lo = _mm_set1_ps(100), hi = _mm_set1_ps(10000), one = _mm_set1_ps(1);
+    for (; i + 4 <= all; i += 4) {
+      const __m128 vx = _mm_sub_ps(_mm_loadu_ps(&t.x[i]), fx), vy = _mm_sub_ps(_mm_loadu_ps(&t.y[i]), fy),
+                   vz = _mm_sub_ps(_mm_loadu_ps(&t.z[i]), fz);
+      const __m128 lenSq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+      const int in = _mm_movemask_ps(_mm_and_ps(_mm_cmpnlt_ps(lenSq, lo), _mm_cmpngt_ps(lenSq, hi)));
+      if (!in) continue;
+      const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(lenSq));
+      alignas(16) float x[4], y[4], z[4];
+      _mm_store_ps(x, _mm_mul_ps(vx, inv)), _mm_store_ps(y, _mm_mul_ps(vy, inv)), _mm_store_ps(z, _mm_mul_ps(vz, inv));
+      for (int j = 0; j < 4; ++j)
+        if (in & (1 << j)) marks[kept] = t.marks[i + j], ux[kept] = x[j], uy[kept] = y[j], uz[kept] = z[j], ++kept;
+    }
+#endif
+    for (; i < all; ++i) {
+      const Vec3 v = Vec3(t.x[i], t.y[i], t.z[i]) - from;
+      const float lenSq = LengthSq(v);
+      if (lenSq < 100 || lenSq > 10000) continue;
+      const Vec3 u = v * (1.0f / std::sqrt(lenSq));
+      marks[kept] = t.marks[i], ux[kept] = u.x, uy[kept] = u.y, uz[kept] = u.z, ++kept;
+    }
+    marks.resize(kept), ux.resize(kept), uy.resize(kept), uz.resize(kept);
   } else {
     for (NavMark* q : LevelMarksNear(level, from, 100.0f, 0.0f)) take(q, q->position);
   }
@@ -495,9 +567,18 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
       threat += dist >= 100 ? c * c : std::sqrt(100 - dist) + 5;
       lost = !routeFirst && threat > bestThreat;
     };
-    // Four threats' cosines and distances at a time; the sum in threat order.
+    // Four threats' shares at a time; the sum in threat order. A threat not
+    // ahead adds 0, which leaves a sum of shares that are numbers as it
+    // was, and such a sum only grows: one that passes the best after any
+    // of four shares still does after all four.
     std::size_t i = 0;
     for (; i + 4 <= n && !lost; i += 4) {
+      float share[4];
+      if (FourThreatShares(threats, i, from, v, dd, u, share)) {
+        threat += share[0], threat += share[1], threat += share[2], threat += share[3];
+        lost = !routeFirst && threat > bestThreat;
+        continue;
+      }
       float c[4], dist[4];
       FourThreatsAlongWay(threats, i, from, v, dd, u, c, dist);
       for (int j = 0; j < 4 && !lost; ++j) add(c[j], dist[j]);

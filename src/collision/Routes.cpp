@@ -29,6 +29,26 @@ bool SweptBlocked(CollisionWorld& w, const Vec3& from, const Vec3& to, const Vec
   return w.TestSweptBox(a, b, boxMin, boxMax, blocker, doors);
 }
 
+// A ball around a wall: its corners' mean and the farthest corner from it.
+void BallOf(const CollideTri& tri, float ball[4]) {
+  const Vec3 a = *tri.c0, b = *tri.c1, c = *tri.c2;
+  const Vec3 m = (a + b + c) * (1.0f / 3.0f);
+  const float r = std::sqrt(std::fmax(LengthSq(a - m), std::fmax(LengthSq(b - m), LengthSq(c - m))));
+  ball[0] = m.x, ball[1] = m.y, ball[2] = m.z, ball[3] = r;
+}
+
+// Whether the leg's swept box may touch a wall: false only when a ball
+// around the box's whole sweep and the wall's ball lie apart by more than a
+// rounding. (A wall left out only sends the leg to the full test.)
+bool MayTouch(const Vec3& from, const Vec3& to, const Vec3& mn, const Vec3& mx, const float ball[4]) {
+  const Vec3 half = (to - from) * 0.5f, size = (mx - mn) * 0.5f;
+  const Vec3 centre = from + half + (mn + mx) * 0.5f;
+  const float reach = std::sqrt(LengthSq(half)) + std::sqrt(LengthSq(size)) + ball[3];
+  const Vec3 d = centre - Vec3(ball[0], ball[1], ball[2]);
+  const float margin = 0.01f + reach * 1e-4f;
+  return LengthSq(d) <= (reach + margin) * (reach + margin);
+}
+
 // The middle of the leg must stand over ground.
 bool GroundUnderMiddle(CollisionWorld& w, const Vec3& from, const Vec3& to) {
   const Vec3 mid = (from + to) * 0.5f;
@@ -52,11 +72,16 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
     // one place mostly run into the walls that stopped the last ones, which
     // answers sooner than the ground test; neither changes anything, and the
     // walls change only with a full sweep, which both must let pass first.
-    if (w->SweepMeets(from, to, mn, box.max, walls->tri, RouteWalls::kCount)) return kNavImpossible;
+    const CollideTri* near[RouteWalls::kCount];
+    int nearCount = 0;
+    for (int k = 0; k < RouteWalls::kCount; ++k)
+      if (walls->tri[k] && MayTouch(from, to, mn, box.max, walls->ball[k])) near[nearCount++] = walls->tri[k];
+    if (w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
     if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
     CollideTri* wall = nullptr;
     if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
       if (wall) {
+        BallOf(*wall, walls->ball[walls->next]);
         walls->tri[walls->next] = wall;
         walls->next = (walls->next + 1) % RouteWalls::kCount;
       } else if (!w->SweepMeets(from, to, mn, box.max, nullptr, 0)) {

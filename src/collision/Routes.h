@@ -26,6 +26,9 @@ float RouteSegmentCost(const Vec3& from, const Vec3& to, const BoundBox& box, Co
 struct RouteWalls {
   static constexpr int kCount = 4;
   const CollideTri* tri[kCount] = {};
+  // Each wall's centre and radius (x, y, z, r): a leg whose box stays
+  // clear of a wall's ball is not asked about that wall.
+  float ball[kCount][4] = {};
   int next = 0;
   // Some sweep was stopped by an object's box rather than by the level's
   // triangles: objects move without changing the world's change stamp.

@@ -1,6 +1,8 @@
 // A run of legs from one place, as the cover search makes them: the walls
 // that stopped the last sweeps spare sweeps and change no answer, on DEMO
-// and OUTPOST, with every door switched partway through some runs.
+// and OUTPOST, with every door switched partway through some runs, and with
+// every other run starting from the walls (and their balls) the run before
+// it ended with at another place: a wall spares only sweeps it stops.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,9 +46,11 @@ void CompareRuns(const LevelMembers& members, const char* name) {
   std::mt19937 rng(9);
   std::uniform_int_distribution<std::size_t> pick(0, marks.size() - 1);
   int legs = 0, spared = 0, clear = 0;
+  RouteWalls handed;
   for (int run = 0; run < 40; ++run) {
     const Vec3 from = marks[pick(rng)]->ApproachPoint(diagonal);
     RouteWalls walls;
+    if (run % 2 == 1) walls = handed;
     std::size_t k = 0;
     for (NavMark* q : marks) {
       const Vec3 v = q->position - from;
@@ -68,6 +72,7 @@ void CompareRuns(const LevelMembers& members, const char* name) {
       spared += met ? 1 : 0;
       clear += plain < 1000000.0f ? 1 : 0;
     }
+    handed = walls;
   }
   std::printf("%s: %d legs, %d clear, %d sweeps spared\n", name, legs, clear, spared);
   EXPECT_GT(clear, 0) << name;
