@@ -310,10 +310,7 @@ const Line kChaseLines[] = {
        const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
        for (int f = 0; f < 3000 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 25; ++f) g.Frames(1);
        ASSERT_NE(raiders, nullptr);
-       // The level's sides went with it, and the quest sides' relations
-       // with them: hostile again, as a script on the map would have them.
-       EXPECT_EQ(GetQuestSideRelation(1007, 1001), 2);
-       g.Say("glb_relation 1007 1001");
+       // The scene's hostility outlived the level: it is the campaign's.
        ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
        // North toward the Outpost, up the road the raiders come down.
        ASSERT_TRUE(Has(g.Say("dev_travel Outpost"), "goes to"));
