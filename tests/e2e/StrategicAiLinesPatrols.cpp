@@ -388,6 +388,21 @@ const Line kPatrolLines[] = {
     {"NoStrategicHookWasLeftToItsDefault",
      [](Game& g) {
        ASSERT_TRUE(IsBuiltSubsystem(Subsystem::Strategic));
+       // The cheat's listing of one side, by quest side or slot.
+       struct SideCase {
+         const char* arg;
+         const char* shown;
+         const char* hidden;
+       };
+       const SideCase sides[] = {
+           {"1007", "side 3 ", "side 1 "}, {"1005", "side 1 ", "side 3 "}, {"3", "side 3 ", "side 1 "}};
+       for (const SideCase& c : sides) {
+         const std::vector<std::string> said = g.Say(std::string("dev_strat ") + c.arg);
+         EXPECT_TRUE(Has(said, c.shown)) << c.arg << ": " << Joined(said);
+         EXPECT_FALSE(Has(said, c.hidden)) << c.arg << ": " << Joined(said);
+       }
+       for (const char* bad : {"dev_strat 1003", "dev_strat x", "dev_strat 9"})
+         EXPECT_TRUE(Has(g.Say(bad), "no side")) << bad;
        const std::string waits = std::string(": waits for ") + SubsystemName(Subsystem::Strategic) + ";";
        const std::vector<std::string> out = g.Say("dev_hooks");
        ASSERT_FALSE(out.empty());
