@@ -139,8 +139,7 @@ class AppQuestHooks : public QuestHooks {
   void RegisterPendingTeamMonster(int slot, const char* name) override {
     ThePendingRefs().Add(slot, nullptr, "TeamMonster", nullptr, name ? name : "");
   }
-  // Until the strategic map's computer sides are built, their manager counts
-  // as made with the game outside multiplayer.
+  // The computer sides play outside multiplayer only.
   bool StrategicAIManagerExists() override { return TheAIManager() && !IsMultiplayerGame(); }
   void GiveQuestOrder(int questSide, const char* sector, int type, int priority, int urgency, int minMercs,
                       int maxMercs, int losses, const char* text) override {
@@ -156,6 +155,7 @@ class AppQuestHooks : public QuestHooks {
   const char* SquadSector(int questSide, int squad) override { return SquadSectorName(questSide, squad); }
   int IsSectorDefended(const char* sector, int questSide) override { return ::IsSectorDefended(sector, questSide); }
   void BringInSidePatrols(int questSide) override { ::BringInSidePatrols(questSide); }
+  int SquadQuestGroup(int squad) override { return ::SquadQuestGroup(squad); }
   // Travel orders work on the characters' entries; an actor of the level
   // without one walks or dies at once.
   void GoToCharacter(ZMonster* who, ZMonster* to, bool run) override {

@@ -22,6 +22,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
+#include "strategic/screens/PersInfoScreen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
@@ -340,6 +341,9 @@ void AppItemHooks::RefreshInfoWindow(const Item* item) { RefreshItemInfo(item); 
 void AppItemHooks::OpenInfoWindow(Item* item) {
   // On the trade screen the window comes beside the cursor, owned by the current mercenary.
   if (TradeScreen* s = TheTradeScreen(); s && item && ScreenManager::Current() == s) s->ShowMercPockets(true);
+  // On the personal information screen, beside the cursor for the selected character.
+  if (PersInfoScreen* s = PersInfoScreen::instance; s && item && ScreenManager::Current() == s)
+    s->ShowInventoryWindow();
   OpenItemInfo(item);
 }
 const Item* AppItemHooks::InfoWindowItem() { return ShownInfoItem(); }

@@ -311,7 +311,6 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Strategic:
     case Subsystem::Network:
       return false;
     default:

@@ -31,6 +31,7 @@
 #include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestRelations.h"
+#include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "render/Texture.h"
 #include "rules/GameComplexity.h"
@@ -290,6 +291,8 @@ void GameApplication::RunEnterSector(int sector, bool enemiesSeen) {
 
 void GameApplication::RunNewGame() {
   m_SetupState = 2;
+  // What an earlier game's scripts set between the quest sides goes with it.
+  ResetQuestSides();
   SetGameInProgress();
   TacticalAiState& ai = TheTacticalAi();
   // The new game's first frame is logged in full.

@@ -244,9 +244,12 @@ int GameApplication::UnloadLevel() {
   FreeSightTable();
   h.FreeTacticalAi();
   if (!IsMultiplayerGame() && gMultiPlayer) {
+    // The quest sides' relations are the campaign's (saved with it): a
+    // level change keeps what the scripts set. Only a network session
+    // ending here takes them with it.
+    const bool network = IsNetworkSession();
     gMultiPlayer->CloseSession();
-    // The sides are gone: the quest sides' relations start afresh with them.
-    ResetQuestSides();
+    if (network) ResetQuestSides();
   }
   SetMainSelected(nullptr);
   FreeLevelLists();

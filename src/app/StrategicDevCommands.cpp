@@ -33,9 +33,22 @@ StratSquad* ChosenOrFirstSquad() {
   return StratSquads().empty() ? nullptr : StratSquads().front().get();
 }
 
-void DevStrat(int, char** argv) {
+void DevStrat(int argc, char** argv) {
   const StrategicWorld* w = TheStrategicWorld();
   if (!w) return ConsolePrintf("%s: no strategic world.", argv[0]);
+  // One side only: by its quest side (1001, 1005, 1007) or its slot.
+  int only = -1;
+  if (argc == 2) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[1], &end, 10);
+    const AISide* side = end && *end == 0 && n >= 0 && n < kSideSlots ? SideInSlot(int(n))
+                         : end && *end == 0 && n > 1000 && n < 1100   ? GetSideByCode(int(n))
+                                                                      : nullptr;
+    if (!side) return ConsolePrintf("%s: no side \"%s\" (a quest side such as 1007, or a slot 0..3)", argv[0], argv[1]);
+    only = side->ID;
+  } else if (argc > 2) {
+    return ConsolePrintf("Usage: %s [SIDE]", argv[0]);
+  }
   const auto& squads = StratSquads();
   const StrategicSettings& set = TheStrategicSettings();
   ConsolePrintf("%zu squads; map time %s at rate %.2f; encounters every %g to %g game hours, speed x %g.",
@@ -44,7 +57,7 @@ void DevStrat(int, char** argv) {
                 double(set.TIME_RND_FIGHT), double(set.MOVING_COEF));
   for (int slot = 0; slot < kSideSlots; ++slot) {
     const AISide* side = SideInSlot(slot);
-    if (!side) continue;
+    if (!side || (only >= 0 && side->ID != only)) continue;
     const SectorInfo* centre = w->Sector(side->ProductionCenterID);
     const SectorInfo* base = w->Sector(side->BaseID);
     ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
@@ -72,9 +85,11 @@ void DevStrat(int, char** argv) {
     }
   }
   for (const auto& l : SquadLinks())
-    ConsolePrintf("link: squad %d in the level, %zu actors%s.", l->SideID * 1000 + l->SquadID, l->members.size(),
-                  l->CombatMode ? ", fighting" : "");
+    if (only < 0 || l->SideID == only)
+      ConsolePrintf("link: squad %d in the level, %zu actors%s.", l->SideID * 1000 + l->SquadID, l->members.size(),
+                    l->CombatMode ? ", fighting" : "");
   for (const auto& s : squads) {
+    if (only > 0) break;  // the player's squads are side 0's
     const SectorInfo* in = w->Sector(s->sector);
     std::string members;
     for (const CharacterEntry* e : s->members) {

@@ -27,7 +27,7 @@ std::uint8_t GetQuestSideRelation(int a, int b);
 // Sets both directions (0 on the diagonal). False (nothing changes) for an id
 // outside 1001..1007 or a relation outside 0..2.
 bool SetQuestSideRelation(int a, int b, int relation);
-// 0 on the diagonal, 2 elsewhere (start-up, and whenever the sides are cleared).
+// 0 on the diagonal, 2 elsewhere (start-up, a new game, a network session ending).
 void ResetQuestSides();
 
 // Pair relations between two actors, by GUMID.

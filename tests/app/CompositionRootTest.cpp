@@ -98,13 +98,12 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
 // The subsystems not built yet are the ones whose hooks may answer their
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
-  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Strategic, Subsystem::Network})
-    EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Network}) EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
   for (Subsystem s :
-       {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
-        Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
-        Subsystem::Inventory, Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console,
-        Subsystem::Saves, Subsystem::Menus, Subsystem::Trade, Subsystem::Recorder})
+       {Subsystem::Strategic,  Subsystem::Shell,     Subsystem::Rendering, Subsystem::Models,  Subsystem::WorldScene,
+        Subsystem::Collision,  Subsystem::Items,     Subsystem::Actors,    Subsystem::Actions, Subsystem::Interface,
+        Subsystem::Controller, Subsystem::Inventory, Subsystem::Effects,   Subsystem::Audio,   Subsystem::Quests,
+        Subsystem::Console,    Subsystem::Saves,     Subsystem::Menus,     Subsystem::Trade,   Subsystem::Recorder})
     EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
 }
 

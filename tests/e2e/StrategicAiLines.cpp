@@ -13,11 +13,16 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/TradeHooks.h"
+#include "inventory/windows/ItemInfoScreen.h"
+#include "items/ItemHooks.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "render/ScreenScale.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StratMapScreen.h"
 #include "strategic/StratSquad.h"
@@ -252,6 +257,51 @@ const Line kPersInfoLines[] = {
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);
      }},
+    // The context menu's Information on this screen: the item window opens
+    // beside the cursor for the selected man, and an item the cursor then
+    // rests on in his inventory takes its place.
+    {"TheItemWindowOpensBesideTheCursorAndFollowsTheHover",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(1);
+       PersInfoScreen* s = PersInfoScreen::instance;
+       ASSERT_NE(s, nullptr);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale && hale->Inventory);
+       const std::vector<Item*> items = hale->Inventory->CollectItems(true, false);
+       ASSERT_GE(items.size(), 2u);
+       EXPECT_EQ(ShownInfoScreen(), nullptr);
+       MoveMouse(120, 90);
+       g.Frames(1);
+       GetItemHooks().OpenInfoWindow(items[0]);
+       ItemInfoScreen* info = ShownInfoScreen();
+       ASSERT_NE(info, nullptr);
+       EXPECT_EQ(info->m_Item, items[0]);
+       EXPECT_EQ(info->m_Actor, hale);
+       const Control* panel = info->m_MainPanel;
+       // Right of the cursor; below it as far as the screen lets a tall window go.
+       EXPECT_GT(panel->m_X, 120);
+       EXPECT_EQ(panel->m_Y, std::max(0, std::min(90 + int(20 * UiScaleY()), UiScreenHeight() - panel->m_Height)));
+       EXPECT_LE(panel->m_X + panel->m_Width, UiScreenWidth());
+       EXPECT_LE(panel->m_Y + panel->m_Height, UiScreenHeight());
+       // A second Information leaves the window where it stands.
+       const int x = panel->m_X;
+       MoveMouse(300, 300);
+       g.Frames(1);
+       GetItemHooks().OpenInfoWindow(items[0]);
+       EXPECT_EQ(panel->m_X, x);
+       // The cursor rests on another of his items: after a moment it is shown.
+       PocketData* pocket = hale->Inventory->FindPocketOf(items[1]);
+       ASSERT_NE(pocket, nullptr);
+       GetTradeHooks().ShowItemInfo(items[1], pocket, false);
+       EXPECT_EQ(info->m_Item, items[0]);
+       g.Seconds(1);
+       EXPECT_EQ(info->m_Item, items[1]);
+       EXPECT_FALSE(AnsweredDefault("OpenInfoWindow"));
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_EQ(PersInfoScreen::instance, nullptr);
+     }},
 };
 INSTANTIATE_TEST_SUITE_P(PersInfo, StrategicAiLines, ::testing::ValuesIn(kPersInfoLines), ::e2e::LineName);
 
@@ -310,10 +360,7 @@ const Line kChaseLines[] = {
        const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
        for (int f = 0; f < 3000 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 25; ++f) g.Frames(1);
        ASSERT_NE(raiders, nullptr);
-       // The level's sides went with it, and the quest sides' relations
-       // with them: hostile again, as a script on the map would have them.
-       EXPECT_EQ(GetQuestSideRelation(1007, 1001), 2);
-       g.Say("glb_relation 1007 1001");
+       // The scene's hostility outlived the level: it is the campaign's.
        ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
        // North toward the Outpost, up the road the raiders come down.
        ASSERT_TRUE(Has(g.Say("dev_travel Outpost"), "goes to"));

@@ -11,12 +11,18 @@
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/CompositionRoot.h"
+#include "core/HookTable.h"
 #include "core/Maths.h"
+#include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/AIManager.h"
+#include "strategic/ai/AIOrder.h"
+#include "strategic/ai/AISide.h"
+#include "strategic/ai/AISquad.h"
 #include "strategic/ai/SquadLinks.h"
 
 namespace {
@@ -240,6 +246,170 @@ const Line kPatrolLines[] = {
        EXPECT_NE(brandt->SideIndex, gMultiPlayer->LocalSideIndex());
        EXPECT_FALSE(AnsweredDefault("Dismiss"));
        EXPECT_FALSE(AnsweredDefault("SetDismissedQuestSide"));
+     }},
+    // Squads reaching the player's sector on their orders come in as a
+    // patrol: an ambush, a defence (which then captures nothing) and a
+    // chase of another computer squad standing there. The same orders ending
+    // in another sector bring nobody in.
+    {"OrdersEndingInThePlayersSectorBringTheirSquadsIn",
+     [](Game& g) {
+       AISide* raiders = GetSideByCode(1007);
+       AISide* garrison = GetSideByCode(1005);
+       const SectorInfo* base = CurrentSectorInfo();
+       const SectorInfo* outpost = TheStrategicWorld()->FindSectorByName("Outpost");
+       ASSERT_TRUE(raiders && garrison && base && outpost);
+       // A side hostile to the squad would stay out before the war.
+       ASSERT_NE(GetQuestSideRelation(1007, 1001), 1);
+       const int baseOwner = base->OwnerSideId;
+       struct Case {
+         int type;
+         bool here;
+       };
+       const Case cases[] = {{otAmbush, true},  {otDefend, true},  {otChase, true},
+                             {otAmbush, false}, {otDefend, false}, {otChase, false}};
+       for (const Case& c : cases) {
+         SCOPED_TRACE(std::to_string(c.type) + (c.here ? " here" : " away"));
+         const SectorInfo* at = c.here ? base : outpost;
+         AISquad* squad = raiders->AddSquad(at->x, at->z, 3);
+         int target = at->index;
+         AISquad* quarry = nullptr;
+         if (c.type == otChase) {
+           quarry = garrison->AddSquad(at->x, at->z, 2);
+           quarry->sector = at->index;
+           target = quarry->Code();
+         }
+         AIOrder* order = raiders->CreateOrder(c.type, target, 0, 0);
+         ASSERT_NE(order, nullptr);
+         squad->SetOrder(order);
+         order->OnArrived(*squad);
+         EXPECT_EQ(FindSquadLink(3, squad->ID) != nullptr, c.here) << Joined(g.Say("dev_strat"));
+         if (c.here) {
+           EXPECT_EQ(FindSquadLink(3, squad->ID)->members.size(), 3u);
+           EXPECT_EQ(squad->sector, base->index);
+         }
+         if (quarry) {
+           EXPECT_EQ(squad->state, sqCombat);
+           EXPECT_EQ(quarry->state, sqCombat);
+         }
+         g.Frames(2);
+       }
+       // Coming in took the place of capturing it.
+       EXPECT_EQ(base->OwnerSideId, baseOwner);
+     }},
+    // What the quest scripts ask of the computer sides, through the hooks
+    // the scripts call: orders by quest side (attack, defend, finish), a
+    // squad made on an order, sent on and found where it stands, a defended
+    // sector, a man sent to another, a squad's quest group.
+    {"ScriptsOrderTheSidesAndAskAfterTheirSquads",
+     [](Game& g) {
+       QuestHooks& quests = QuestNeighbours();
+       AISide* garrison = GetSideByCode(1005);
+       const SectorInfo* base = CurrentSectorInfo();
+       const SectorInfo* crossing = TheStrategicWorld()->FindSectorByName("Crossing");
+       ASSERT_TRUE(garrison && base && crossing);
+       const auto questOrder = [&](const char* text) -> AIOrder* {
+         for (const auto& o : garrison->orders)
+           if (o->quest && o->questText == text && !o->finished) return o.get();
+         return nullptr;
+       };
+       struct OrderCase {
+         int type;
+         const char* sector;
+         const char* text;
+       };
+       const OrderCase orders[] = {{otAttack, "RaiderCamp", "take the camp"}, {otDefend, "Crossing", "hold the ford"}};
+       for (const OrderCase& c : orders) {
+         SCOPED_TRACE(c.text);
+         quests.GiveQuestOrder(1005, c.sector, c.type, 5, 200, 2, 6, 3, c.text);
+         AIOrder* o = questOrder(c.text);
+         ASSERT_NE(o, nullptr);
+         EXPECT_EQ(o->type, c.type);
+         EXPECT_EQ(o->targetSector, TheStrategicWorld()->FindSectorByName(c.sector)->index);
+         EXPECT_EQ(o->MaxMercs, 6);
+         EXPECT_EQ(o->questLosses, 3);
+       }
+       // A squad of the garrison holding the ford, where it stands.
+       AISquad* holder = garrison->AddSquad(crossing->x, crossing->z, 4);
+       holder->SetOrder(questOrder("hold the ford"));
+       holder->pos = {crossing->x, crossing->z};
+       EXPECT_EQ(quests.IsSectorDefended("Crossing", 1005), 1);
+       EXPECT_EQ(quests.IsSectorDefended("Crossing", 1007), 0);
+       EXPECT_EQ(quests.IsSectorDefended("RaiderCamp", 1005), 0);
+       holder->SetOrder(nullptr);
+       // Finishing one by its text leaves the other standing.
+       quests.FinishQuestOrder(1005, "take the camp");
+       EXPECT_EQ(questOrder("take the camp"), nullptr);
+       EXPECT_NE(questOrder("hold the ford"), nullptr);
+       quests.FinishQuestOrder(1005, "hold the ford");
+
+       // A squad made on a patrol, on the road in no sector, then sent on.
+       const int id = quests.CreateSquadWithOrder(1005, "Outpost", "Crossing", 3, "scouts");
+       ASSERT_GE(id, 0);
+       AISquad* scouts = garrison->FindSquadById(id);
+       ASSERT_NE(scouts, nullptr);
+       ASSERT_NE(scouts->order, nullptr);
+       EXPECT_EQ(scouts->order->questText, "scouts");
+       EXPECT_EQ(scouts->strength, 3);
+       EXPECT_STREQ(quests.SquadSector(1005, id), "");
+       quests.GiveSquadOrder(1005, id, "Crossing", "on to the ford");
+       ASSERT_NE(scouts->order, nullptr);
+       EXPECT_EQ(scouts->order->questText, "on to the ford");
+       scouts->order->OnArrived(*scouts);
+       EXPECT_STREQ(quests.SquadSector(1005, id), "Crossing");
+       EXPECT_STREQ(quests.SquadSector(1007, id), "") << "another side's squad of that id";
+
+       // The newest squad in the level: its quest group holds its soldiers.
+       ASSERT_FALSE(SquadLinks().empty());
+       const SquadLink& link = *SquadLinks().front();
+       const int group = quests.SquadQuestGroup(link.SquadID);
+       EXPECT_EQ(group, link.QuestGroupID);
+       ASSERT_NE(FindQuestGroup(group), nullptr);
+       EXPECT_TRUE(FindQuestGroup(group)->HasMember(link.members.front()));
+       EXPECT_EQ(quests.SquadQuestGroup(999), -1);
+
+       // A man of the squad sent to another, walking and running.
+       ZMonster* quist = Actor("Quist");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(quist && hale);
+       for (const bool run : {false, true}) {
+         SCOPED_TRACE(run ? "run" : "walk");
+         quests.GoToCharacter(quist, hale, run);
+         Vec3 end;
+         quist->m_Queue.GetQueuedEndPosition(end);
+         EXPECT_LT(std::hypot(end.x - hale->m_Position.x, end.z - hale->m_Position.z), 4.0f) << end.x << " " << end.z;
+       }
+       g.Frames(2);
+       for (const char* hook : {"GiveQuestOrder", "FinishQuestOrder", "IsSectorDefended", "CreateSquadWithOrder",
+                                "GiveSquadOrder", "SquadSector", "SquadQuestGroup", "GoToCharacter"})
+         EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+     }},
+    // After all of the above, no hook of the strategic map answered with
+    // its default.
+    {"NoStrategicHookWasLeftToItsDefault",
+     [](Game& g) {
+       ASSERT_TRUE(IsBuiltSubsystem(Subsystem::Strategic));
+       // The cheat's listing of one side, by quest side or slot.
+       struct SideCase {
+         const char* arg;
+         const char* shown;
+         const char* hidden;
+       };
+       const SideCase sides[] = {
+           {"1007", "side 3 ", "side 1 "}, {"1005", "side 1 ", "side 3 "}, {"3", "side 3 ", "side 1 "}};
+       for (const SideCase& c : sides) {
+         const std::vector<std::string> said = g.Say(std::string("dev_strat ") + c.arg);
+         EXPECT_TRUE(Has(said, c.shown)) << c.arg << ": " << Joined(said);
+         EXPECT_FALSE(Has(said, c.hidden)) << c.arg << ": " << Joined(said);
+       }
+       for (const char* bad : {"dev_strat 1003", "dev_strat x", "dev_strat 9"})
+         EXPECT_TRUE(Has(g.Say(bad), "no side")) << bad;
+       const std::string waits = std::string(": waits for ") + SubsystemName(Subsystem::Strategic) + ";";
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       ASSERT_FALSE(out.empty());
+       for (const std::string& l : out) {
+         EXPECT_EQ(l.find(waits), std::string::npos) << l;
+         EXPECT_EQ(l.find("NOT CONNECTED"), std::string::npos) << l;
+       }
      }},
 };
 

@@ -217,6 +217,25 @@ TEST_F(Patrols, ASquadsDeathsReachItsStrategicSquad) {
   EXPECT_TRUE(SquadLinks().empty());
 }
 
+TEST_F(Patrols, AScriptFindsASquadsQuestGroupByItsId) {
+  // Another side's squad gets a group of its own; the id alone finds it.
+  SquadLink::Register(3, 4, Actor(931));
+  SquadLink::Register(1, 5, Actor(932));
+  const int group4 = FindSquadLink(3, 4)->QuestGroupID;
+  const int group5 = FindSquadLink(1, 5)->QuestGroupID;
+  ASSERT_GE(group4, 0);
+  ASSERT_NE(group4, group5);
+  struct Case {
+    int squad;
+    int group;
+  };
+  const Case cases[] = {{4, group4}, {5, group5}, {6, -1}, {-1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(SquadQuestGroup(c.squad), c.group) << c.squad;
+  // The link gone (its last actor fell), the group is no longer found.
+  RemoveSquadLink(FindSquadLink(1, 5));
+  EXPECT_EQ(SquadQuestGroup(5), -1);
+}
+
 TEST_F(Patrols, AFightWithALinkMarksItsSquadOnce) {
   AISquad* squad = Raiders().AddSquad(0, 0, 4);
   AISquad* shadow = SideInSlot(0)->AddSquad(0, 0, 2);

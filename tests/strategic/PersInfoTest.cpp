@@ -3,6 +3,7 @@
 // roster's order and the table cell a hint comes from.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "Monster/ActorFakes.h"
@@ -121,6 +122,38 @@ TEST(PersInfo, ATablesHintComesFromTheCellUnderThePoint) {
   // Scrolled by a row: the point that showed row 0 shows row 1.
   t.m_Offset = -(top1 - 50);
   EXPECT_STREQ(t.EntryAt(110, 52), "r1c0");
+}
+
+}  // namespace
+
+namespace {
+
+// The hovered item is due once the same item in the same pocket has been
+// held for the delay; another item or pocket starts the wait again.
+TEST(PersInfo, AHoveredItemIsShownOnlyAfterItRestsUnderTheCursor) {
+  int a = 0, b = 0, pocket1 = 0, pocket2 = 0;
+  struct Step {
+    const void* item;
+    const void* pocket;
+    float dt;
+    bool now;
+    bool due;
+  };
+  const Step steps[] = {
+      {&a, &pocket1, 0.05f, false, false},  // first seen: the wait starts
+      {&a, &pocket1, 0.05f, false, false},
+      {&a, &pocket1, 0.06f, false, true},  // 0.11 s on the same item
+      {&b, &pocket1, 0.5f, false, false},  // another item waits again
+      {&b, &pocket2, 0.5f, false, false},  // so does the same item elsewhere
+      {&b, &pocket2, 0.1f, false, true},
+      {&a, &pocket1, 0.0f, true, true},       // at once when asked
+      {nullptr, nullptr, 1.0f, true, false},  // nothing under the cursor
+      {&a, &pocket1, std::numeric_limits<float>::quiet_NaN(), false, false},
+      {&a, &pocket1, -1.0f, false, false},  // a bad step adds nothing
+  };
+  HoverDelay h;
+  int n = 0;
+  for (const Step& s : steps) EXPECT_EQ(h.Step(s.item, s.pocket, s.dt, s.now), s.due) << "step " << n++;
 }
 
 }  // namespace

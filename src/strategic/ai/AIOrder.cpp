@@ -21,6 +21,15 @@ namespace {
 
 float OrderDist(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// A squad arriving in the loaded level walks into it as a patrol (once: a
+// squad already in the level stays as it is). True when the level is its
+// sector, whether or not it was let in.
+bool EnterIfPlayerIsThere(AISquad& s) {
+  if (s.sector < 0 || s.sector != CurrentSector()) return false;
+  if (!FindSquadLink(s.SideId(), s.ID)) s.EnterPlayerSector(true, false, false);
+  return true;
+}
+
 class AmbushOrder final : public AIOrder {
  public:
   using AIOrder::AIOrder;
@@ -28,8 +37,7 @@ class AmbushOrder final : public AIOrder {
   // An ambush laid where the player is springs at once.
   void OnArrived(AISquad& s) override {
     s.sector = targetSector;
-    if (targetSector == CurrentSector() && targetSector >= 0 && !FindSquadLink(s.SideId(), s.ID))
-      s.EnterPlayerSector(true, false, false);
+    EnterIfPlayerIsThere(s);
   }
   void OnJoined(AISquad& s) override {
     AIOrder::OnJoined(s);
@@ -151,6 +159,8 @@ class RetreatOrder final : public AIOrder {
 
 void DefendOrder::OnArrived(AISquad& s) {
   s.sector = targetSector;
+  // Where the player stands the fight is his to see, not settled off-screen.
+  if (EnterIfPlayerIsThere(s)) return;
   SectorInfo* sec = TargetSector();
   if (!sec || side->OwnsSector(targetSector)) return;
   if (AISide* owner = sec->OwnerSideId ? SideInSlot(sec->OwnerSideId) : nullptr) {
@@ -198,6 +208,12 @@ void ChaseOrder::OnArrived(AISquad& s) {
       player->ClearWayPoints(true);
       s.sector = player->StartEncounter(at ? at->index : -1, 1);
     }
+  } else {
+    // Taking the order left the chaser's sector; it stands now where its
+    // quarry does. Two computer squads meeting in the player's level fight
+    // in it.
+    if (s.sector < 0) s.sector = t->sector;
+    EnterIfPlayerIsThere(s);
   }
   s.state = sqCombat;
   t->state = sqCombat;

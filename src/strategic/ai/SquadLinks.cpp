@@ -34,6 +34,12 @@ SquadLink* FindSquadLink(int sideId, int squadId) {
   return nullptr;
 }
 
+int SquadQuestGroup(int squadId) {
+  for (const auto& l : g_links)
+    if (l->SquadID == squadId) return l->QuestGroupID;
+  return -1;
+}
+
 SquadLink* FindSquadLinkByActor(const ZMonster* actor) {
   if (!actor) return nullptr;
   for (auto& l : g_links)

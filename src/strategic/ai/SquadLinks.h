@@ -47,5 +47,8 @@ bool LoadSquadLinks(TextReader& r);
 std::vector<std::unique_ptr<SquadLink>>& SquadLinks();
 SquadLink* FindSquadLink(int sideId, int squadId);
 SquadLink* FindSquadLinkByActor(const ZMonster* actor);
+// The quest group of the first link of that squad id, whatever its side
+// (scripts know a squad by the id they were given); -1 when none.
+int SquadQuestGroup(int squadId);
 void RemoveSquadLink(SquadLink* link);
 void FreeSquadLinks();

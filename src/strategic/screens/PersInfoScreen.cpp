@@ -14,7 +14,9 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/windows/ItemInfoScreen.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestState.h"
 #include "quest/Talk.h"
@@ -511,6 +513,43 @@ void PersInfoScreen::DrawPanels() {
   }
 }
 
+bool HoverDelay::Step(const void* i, const void* p, float dt, bool now) {
+  if (i != item || p != pocket) {
+    item = i;
+    pocket = p;
+    held = 0;
+  } else if (std::isfinite(dt) && dt > 0) {
+    held += dt;
+  }
+  return item && (now || held >= kDelay);
+}
+
+void PersInfoScreen::ShowInventoryWindow() {
+  ItemInfoScreen* info = InfoScreenOf(this);
+  if (!info || info->IsShown()) return;
+  const CharacterEntry* e = FindCharacterByGUMID(g_selected);
+  ControllerLink& ctl = UiController();
+  const Control* panel = info->m_MainPanel;
+  const int w = panel ? panel->m_Width : 0, h = panel ? panel->m_Height : 0;
+  const int x = std::min(ctl.CursorX() + int(SX(20)), UiScreenWidth() - w);
+  const int y = std::min(ctl.CursorY() + int(SY(20)), UiScreenHeight() - h);
+  info->MoveTo(std::max(0, x), std::max(0, y));
+  info->SetOwner(e ? e->actor : nullptr);
+  info->Open();
+}
+
+bool PersInfoScreen::HoverItem(Item* item, PocketData* pocket, float dt, bool now) {
+  const bool due = m_Hover.Step(item, pocket, dt, now);
+  ItemInfoScreen* info = InfoScreenOf(this);
+  // The window's own places show parts of its item; they never replace it.
+  if (!info || !info->IsShown() || !item || (pocket && pocket->m_Owner == info)) return false;
+  if (info->m_Item == item) return true;
+  if (!due) return false;
+  info->m_Source = pocket;
+  info->ShowItem(item, true);
+  return true;
+}
+
 void PersInfoScreen::Draw(float dt) {
   CharacterEntry* selected = FindCharacterByGUMID(g_selected);
   if (selected && (!selected->actor || selected->actor->m_Identity.QuestSide != kPlayerQuestSide)) selected = nullptr;
@@ -539,6 +578,8 @@ void PersInfoScreen::Draw(float dt) {
     r.DrawText2D(int(SX(55)), int(SY(552)), ContractLine(TheQuestFlags().contract, selected->GUMID == 0).c_str(),
                  kTableColour, 6);
   DrawPanels();
+  // The inventory windows leave what the cursor rests on with the window.
+  if (ItemInfoScreen* info = InfoScreenOf(this)) HoverItem(info->m_HoverItem, info->m_HoverPocket, dt, false);
   for (TableList* t : {m_SkillsOne.get(), m_SkillsTwo.get(), m_Stats.get(), m_Note.get()}) t->Draw(dt);
   m_Bio->Draw(dt);
   m_BioScroller->SetVisible(m_Bio->ContentHeight() > m_Bio->m_Height);

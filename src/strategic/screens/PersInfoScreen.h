@@ -14,6 +14,8 @@
 #include "ui/Window.h"
 
 class ActorPreview;
+class Item;
+class PocketData;
 class CharacterEntry;
 class Scroller;
 class TableList;
@@ -31,6 +33,18 @@ std::vector<CharacterEntry*> PersInfoRoster();
 // another's line without them.
 std::string ContractLine(const int contract[4], bool mainCharacter);
 
+// What the cursor rests on becomes the shown item only once the same item
+// in the same pocket has stayed under it a while, so a sweep across a
+// pocket does not lay the window out for each item it passes.
+struct HoverDelay {
+  static constexpr float kDelay = 0.1f;
+  const void* item = nullptr;
+  const void* pocket = nullptr;
+  float held = 0;
+  // True when the item is due to be shown (at once with `now`).
+  bool Step(const void* item, const void* pocket, float dt, bool now);
+};
+
 class PersInfoScreen : public Window {
  public:
   PersInfoScreen();
@@ -47,6 +61,14 @@ class PersInfoScreen : public Window {
   int ShownCharacter() const { return m_Shown; }
   // The tables' hint under a screen point, null when none.
   const char* TableHintAt(int x, int y) const;
+  // The item information window (the context menu's Information): beside
+  // the cursor, kept on the screen, owned by the selected character. A
+  // window already shown stays where it is.
+  void ShowInventoryWindow();
+  // The item under the cursor in an inventory window reaches the shown
+  // information window after the hover delay (at once with `now`); true when
+  // the window shows it.
+  bool HoverItem(Item* item, PocketData* pocket, float dt, bool now);
 
   struct Panel {
     int gumid = -1;
@@ -66,6 +88,7 @@ class PersInfoScreen : public Window {
   std::unique_ptr<ActorPreview> m_Preview;
   float m_Zoom = 1.0f, m_Angle = 3.14f, m_Speed = 1.0f;
   int m_Animation = 0;
+  HoverDelay m_Hover;
   // How many times a selection raised the contract event (tests, tools).
   int m_ContractAsks = 0;
 
