@@ -107,7 +107,7 @@ void DevFire(int argc, char** argv) {
     Vec3 at = point;
     if (target) target->GetCentrePosition(at);
     a->m_Queue.FireAt(target, at, true, false, false);
-    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->m_Aim.CursorAimingType,
+    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", int(a->m_Aim.CursorAimingType),
                   a->m_Aim.CursorBurstType);
   }
 }

@@ -418,7 +418,8 @@ void WriteActionSyncPayload(std::vector<std::uint8_t>& out, int gumid, const Que
   if (action) {
     const ZMonster* a = FindActorByGUMID(gumid);
     if (!WriteQueuedActionNet(*action, form, a ? PutDownItem(*a, *action) : nullptr)) {
-      LogMessage(4, "Action %d of kind %d: its item cannot be sent; its id goes alone", action->NetId, action->WType);
+      LogMessage(4, "Action %d of kind %d: its item cannot be sent; its id goes alone", action->NetId,
+                 KindNumber(action->WType));
       actionId = action->NetId;
       action = nullptr;
     }

@@ -52,7 +52,6 @@ void ZMonster::Select(bool updateHud) {
 }
 
 void ZMonster::Deselect() {
-  ActorHooks& h = ActorNeighbours();
   if (!Selected) return;
   // The highlight goes whatever the time of day now is.
   if (m_NightHighlight) {
