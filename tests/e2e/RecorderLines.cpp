@@ -438,10 +438,10 @@ const Line kRecorderLines[] = {
      }},
 };
 
-// Under seeds 2 to 4 the firefight still goes on at the stop and a playback
-// ends a little elsewhere for reasons of their own: a soldier stands 5 cm up
-// on something the fight moved, a wound's first loss of health is never
-// sent, a step ends 20 cm off. Seeds 1 and 5 end where they were recorded.
+// Under seeds 2 and 3 the firefight still goes on at the stop and a
+// playback ends a little elsewhere: a soldier stands 5 cm up on something
+// the fight moved, a step ends 20 cm off. Seeds 1, 4 and 5 end where they
+// were recorded (SQ_E2E_SEED=N runs the suite under seed N).
 SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace
