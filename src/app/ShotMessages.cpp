@@ -109,7 +109,9 @@ bool ReadShotMessage(const std::uint8_t* data, std::size_t size, ShotMessage& ou
   const CollisionWorld* world = CurrentCollisionWorld();
   const float limit = (world && world->m_Extent > 0 ? world->m_Extent : 1e5f) + 100.0f;
   for (const ShotPayload::Bullet& b : m.shot.bullets) {
-    if (!Inside(b.start, limit) || !Inside(b.end, limit)) return Refuse("a point outside the level");
+    // A bullet starts in the level; a miss flies on past its edge, as far as
+    // the distance allows (refusing it there lost the whole shot, its hits too).
+    if (!Inside(b.start, limit) || !Inside(b.end, 3 * limit)) return Refuse("a point outside the level");
     if (!(b.distance >= 0 && b.distance <= 2 * limit)) return Refuse("distance out of range");
     if (b.actorGumid != -1 && !FindMonsterByGUMID(b.actorGumid, true)) return Refuse("unknown actor hit");
   }

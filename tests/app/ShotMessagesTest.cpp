@@ -9,6 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ShotMessages.h"
+#include "collision/CollisionWorld.h"
 #include "items/ItemFixtures.h"
 #include "support/SoldiersOnSides.h"
 
@@ -69,6 +70,33 @@ TEST_F(ShotMessages, AShotRoundTripsWhole) {
   ASSERT_EQ(back.shot.bullets.size(), 1u);
   EXPECT_EQ(back.shot.bullets[0].bodyPart, 1);
   EXPECT_FLOAT_EQ(back.shot.bullets[0].end.z, 10);
+}
+
+// A shot from the level's edge whose miss flies on past it is read whole:
+// refused, it took the hits of its other pellets with it.
+TEST_F(ShotMessages, AMissPastTheLevelsEdgeIsKept) {
+  CollisionWorld world;
+  world.m_Extent = 64;
+  CollisionWorld* const before = CurrentCollisionWorld();
+  SetCurrentCollisionWorld(&world);
+  struct Case {
+    const char* what;
+    Vec3 start, end;
+    bool kept;
+  } cases[] = {
+      {"a miss 150 past the edge", {60, 1.5f, 0}, {210, 1.5f, 0}, true},
+      {"a miss out of a corner", {-60, 1, -60}, {-170, 1, -170}, true},
+      {"a start beyond the margin", {200, 1.5f, 0}, {210, 1.5f, 0}, false},
+      {"an end farther than any distance", {60, 1.5f, 0}, {1e6f, 1.5f, 0}, false},
+  };
+  for (const Case& c : cases) {
+    ShotMessage m = Good();
+    m.shot.bullets[0].start = c.start;
+    m.shot.bullets[0].end = c.end;
+    m.shot.bullets[0].distance = Vec3Distance(c.start, c.end);
+    EXPECT_EQ(Reads(m), c.kept) << c.what;
+  }
+  SetCurrentCollisionWorld(before);
 }
 
 TEST_F(ShotMessages, HostileShotsAreRefusedWhole) {

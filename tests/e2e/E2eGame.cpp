@@ -251,8 +251,14 @@ void GameTest::StartGame(const std::vector<std::string>& args) {
   startError_.clear();
   // The demo's start files place people at random: one seed makes every run
   // of a suite the same (1 unless the suite names its own).
+  // SQ_E2E_SEED=N runs a suite under another seed, to look at a run that differs.
   std::vector<std::string> seeded = args;
-  if (std::find(args.begin(), args.end(), "--seed") == args.end()) seeded.insert(seeded.end(), {"--seed", "1"});
+  const auto seed = std::find(seeded.begin(), seeded.end(), "--seed");
+  const char* chosen = std::getenv("SQ_E2E_SEED");
+  if (seed != seeded.end() && seed + 1 != seeded.end() && chosen && *chosen)
+    seed[1] = chosen;
+  else if (seed == seeded.end())
+    seeded.insert(seeded.end(), {"--seed", chosen && *chosen ? chosen : "1"});
   game_ = Game::Start(seeded, startError_);
   startFaults_ = game_ ? WiringFaults() : std::vector<UnconnectedHook>{};
 }

@@ -225,8 +225,15 @@ const Line kRecorderLines[] = {
     // message and played back onto the actor.
     {"AHealthChangeIsRecordedAndPlayedBack",
      [](Game& g) {
-       ZMonster* hale = Actor("Hale");
-       ASSERT_TRUE(hale);
+       // A soldier the firefight left alive (which one depends on the seed).
+       const char* name = nullptr;
+       for (const char* n : {"Hale", "Quist", "Rey", "Venn", "Brandt"})
+         if (ZMonster* a = Actor(n); a && !a->IsDead() && !a->IsIncapacitated()) {
+           name = n;
+           break;
+         }
+       ASSERT_TRUE(name) << "the firefight left nobody standing";
+       ZMonster* hale = Actor(name);
        ASSERT_TRUE(Has(g.Say("Rec start health"), "Recording to"));
        g.Frames(2);
        const float ph = hale->BodyInfo.PH;
@@ -240,7 +247,7 @@ const Line kRecorderLines[] = {
        std::string kept;
        for (const Record& r : TheRecorder().Records()) kept += DescribeRecord(r) + "\n";
        OpenPlayback(g, "health");
-       hale = Actor("Hale");
+       hale = Actor(name);
        ASSERT_TRUE(hale);
        EXPECT_NE(hale->BodyInfo.HP, 42.0f) << "the save was taken before the change";
        PressPlay(g);
@@ -433,10 +440,12 @@ const Line kRecorderLines[] = {
      }},
 };
 
-// Under seeds 2 to 4 the firefight still goes on at the stop and a playback
-// ends a little elsewhere for reasons of their own: a soldier stands 5 cm up
-// on something the fight moved, a wound's first loss of health is never
-// sent, a step ends 20 cm off. Seeds 1 and 5 end where they were recorded.
+// Under seeds 2 and 3 the firefight still goes on at the stop and a
+// playback ends a little elsewhere: a soldier stands 5 cm up on something
+// the fight moved; under seed 3 the clock ran at half speed for a bullet in
+// the recording's last frames, and the playback's last frame runs a whole
+// step of its own (a runner ends 12 cm on). Seeds 1, 4 and 5 end where they
+// were recorded (SQ_E2E_SEED=N runs the suite under seed N).
 SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace
