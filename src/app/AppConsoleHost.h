@@ -55,7 +55,7 @@ class AppConsoleHost : public ConsoleHost {
   // The HUD (defined in AppHudHooks.cpp).
   bool SetHudLogLines(int lines) override;
   // The gameplay recorder (AppRecorder.cpp).
-  std::string RecorderCommand(const char* command, const char* name) override;
+  std::optional<std::string> RecorderCommand(const char* command, const char* name) override;
   std::string RenderRecording(const char* folder, float rate) override;
 };
 

@@ -81,13 +81,13 @@ void Toggle(bool& flag) { flag = !flag; }
 
 // Prints the recorder's answer, or that there is none.
 void RecorderSays(const char* command, const char* sub, const std::string& name) {
-  const std::string line = GetConsoleHost().RecorderCommand(sub, name.c_str());
-  if (line.empty()) return NotYet(command, kNoRecorder);
-  Say(line.c_str());
+  const std::optional<std::string> line = GetConsoleHost().RecorderCommand(sub, name.c_str());
+  if (!line) return NotYet(command, kNoRecorder);
+  if (!line->empty()) Say(line->c_str());
 }
 
 void CmdRec(int argc, char** argv) {
-  if (argc < 2) return NotYet(argv[0], kNoRecorder);
+  if (argc < 2) return RecorderSays(argv[0], "status", "");
   const char* sub = argv[1];
   if (Is(sub, "start")) {
     std::string name = Join(argc - 2, argv + 2, "");

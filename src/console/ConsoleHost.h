@@ -5,6 +5,7 @@
 // recording one.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include "game/GameModes.h"
 
@@ -60,9 +61,12 @@ class ConsoleHost {
   // game's hire screen only the screen itself opens: false when names were
   // given.
   virtual bool OpenHireScreen(const char* const* names, int count);
-  // The gameplay recorder: "start" (NAME, or empty for the next number),
-  // "stop" and "play" (NAME); the line to print, empty without a recorder.
-  virtual std::string RecorderCommand(const char* /*command*/, const char* /*name*/) { return std::string(); }
+  // The gameplay recorder: "status", "start" (NAME, or empty for the next
+  // number), "stop" and "play" (NAME); the line to print (empty: nothing to
+  // print), none without a recorder.
+  virtual std::optional<std::string> RecorderCommand(const char* /*command*/, const char* /*name*/) {
+    return std::nullopt;
+  }
   // "Rec render FOLDER RATE": the open recording's frames written as
   // pictures; the line to print, empty without a recorder.
   virtual std::string RenderRecording(const char* /*folder*/, float /*rate*/) { return std::string(); }
