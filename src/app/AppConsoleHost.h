@@ -41,6 +41,7 @@ class AppConsoleHost : public ConsoleHost {
   bool ReattachMainHandModel(bool dropAttachment) override;
   bool WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) override;
   int KillAllHostiles() override;
+  std::optional<std::string> WalkToMainCharacter() override;
   int LoadActorGroupFile(const char* file, int* placed) override;
   int RemoveSide(int side) override;
   // Quests (defined in AppQuestHooks.cpp).

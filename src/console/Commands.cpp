@@ -50,7 +50,6 @@ constexpr const char* kNoOutro = "the outro screen is not built";
 constexpr const char* kNoSoundCache = "the sound cache is not built";
 constexpr const char* kNoMusic = "music streams are not built";
 constexpr const char* kNoController = "the tactical controller is not built";
-constexpr const char* kNoCharacterList = "the strategic map's list of characters is not built";
 
 // Names typed for files of the game's own folders (saves, recordings).
 bool CheckFileName(const char* command, const std::string& name) {
@@ -426,9 +425,11 @@ void CmdWin(int argc, char** argv) {
   if (!GetConsoleHost().ShowGameOver(argv[1])) NotYet(argv[0], kNoOutro);
 }
 
-// The main character stands in the strategic map's list of the characters
-// outside the sector; without that list there is nobody to walk to.
-void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoCharacterList); }
+void CmdSetNear(int, char** argv) {
+  const std::optional<std::string> why = GetConsoleHost().WalkToMainCharacter();
+  if (!why) return NotYet(argv[0], kNoActors);
+  if (!why->empty()) ConsolePrintf("%s: %s.", argv[0], why->c_str());
+}
 
 void CmdDisplayMercPhrase(int argc, char** argv) {
   if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");

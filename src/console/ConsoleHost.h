@@ -117,6 +117,10 @@ class ConsoleHost {
   // Every member of the sides hostile to the player's takes a fatal hit:
   // how many were struck, -1 without actors.
   virtual int KillAllHostiles() { return -1; }
+  // The main selected actor walks to within 2 units of the main character
+  // (GUMID 0 of the list of characters): "" when ordered, else why not;
+  // none without actors.
+  virtual std::optional<std::string> WalkToMainCharacter() { return std::nullopt; }
   // "ActorsINI" + file as a group on a new counted side allied with the
   // player, in a row; the side, -1 when the file cannot be read.
   // The side the group went to (-1 when the file cannot be read) and how many
