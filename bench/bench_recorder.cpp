@@ -9,8 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchGame.h"
 #include "MultiPlayer/Recorder.h"
 #include "Percentiles.h"
+#include "app/AppRecorder.h"
+#include "app/GameApplication.h"
 #include "core/ByteCursor.h"
 
 namespace {
@@ -245,5 +248,82 @@ void BM_Yardstick_CopyCameraKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t(keys.size()));
 }
 BENCHMARK(BM_Yardstick_CopyCameraKeys)->Unit(benchmark::kMicrosecond);
+
+// ---- the demo's firefight ----
+
+// The DEMO level's firefight as Demo\Recording plays it (the recorder
+// starts, the yard's fight runs), 30 s of fixed frames, with the game's own
+// recorder hooks; then one full save of the level, what the naive replay
+// (a save every second) would write.
+struct FirefightGame : bench::BenchGame {
+  RecordingFile file;
+  std::size_t saveBytes = 0;
+  FirefightGame() : BenchGame("recorder", {"--level", "DEMO", "--seed", "5", "--exec", "Demo\\Recording"}, kFrame) {
+    if (!error.empty()) return;
+    SetRecorderHooks(&GameRecorderHooks());
+    Frames(10);
+    GamePlayRecorder& rec = TheRecorder();
+    if (!rec.IsRecording()) {
+      error = "Demo\\Recording did not start the recorder";
+      return;
+    }
+    app->m_NoEnemyTimer = 0;
+    app->m_Pauser.SetHardPause(false);
+    app->m_Pauser.SetPause(false);
+    Frames(int(30 / kFrame));
+    std::vector<std::uint8_t> save;
+    if (!GameRecorderHooks().SaveStartingGame(save)) {
+      error = "the level could not be saved";
+      return;
+    }
+    saveBytes = save.size();
+    rec.Stop(false);
+    file.records = rec.Records();
+    file.save = std::move(save);
+    rec.ClearQueue();
+    if (file.Total() < 10) error = "the firefight ran less than 10 s";
+  }
+};
+
+FirefightGame& Firefight() {
+  static FirefightGame game;
+  SetRecorderHooks(&GameRecorderHooks());
+  return game;
+}
+
+// The firefight's records written as a file; the counters give the bytes a
+// recorded minute takes beside a full save every second.
+void BM_DemoFirefightRecording(benchmark::State& state) {
+  FirefightGame& g = Firefight();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out;
+    WriteRecording(g.file, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double perMinute = double(bytes - g.file.save.size()) * 60 / g.file.Total();
+  state.counters["recorded_s"] = g.file.Total();
+  state.counters["records"] = double(g.file.records.size());
+  state.counters["record_bytes_per_min"] = perMinute;
+  state.counters["saves_bytes_per_min"] = double(g.saveBytes) * 60;
+  state.counters["ratio_to_saves"] = perMinute / (double(g.saveBytes) * 60);
+}
+BENCHMARK(BM_DemoFirefightRecording)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// Yardstick: one full save of the same level, what the naive replay pays
+// every second.
+void BM_Yardstick_DemoFullSave(benchmark::State& state) {
+  FirefightGame& g = Firefight();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  for (auto _ : state) {
+    std::vector<std::uint8_t> save;
+    if (!GameRecorderHooks().SaveStartingGame(save)) return state.SkipWithError("the level could not be saved");
+    benchmark::DoNotOptimize(save.data());
+  }
+  state.counters["save_bytes"] = double(g.saveBytes);
+}
+BENCHMARK(BM_Yardstick_DemoFullSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
