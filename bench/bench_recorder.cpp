@@ -5,13 +5,18 @@
 // or records, the least any of them could cost.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "BenchGame.h"
 #include "MultiPlayer/Recorder.h"
 #include "Percentiles.h"
+#include "app/AppRecorder.h"
+#include "app/GameApplication.h"
 #include "core/ByteCursor.h"
+#include "platform/d3d/RecordingDevice.h"
 
 namespace {
 
@@ -245,5 +250,117 @@ void BM_Yardstick_CopyCameraKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t(keys.size()));
 }
 BENCHMARK(BM_Yardstick_CopyCameraKeys)->Unit(benchmark::kMicrosecond);
+
+// ---- the demo's firefight ----
+
+// The DEMO level's firefight as Demo\Recording plays it (the recorder
+// starts, the yard's fight runs, then the quiet yard): 5 minutes of fixed
+// frames with the game's own recorder hooks, written as Rec stop writes
+// them; then one full save of the level, what the naive replay (a save every
+// second) would write.
+struct FirefightGame : bench::BenchGame {
+  RecordingFile file;
+  std::size_t saveBytes = 0;
+  FirefightGame() : BenchGame("recorder", {"--level", "DEMO", "--seed", "5", "--exec", "Demo\\Recording"}, kFrame) {
+    if (!error.empty()) return;
+    // The recording device keeps no calls: five minutes of them would not fit.
+    if (auto* device = dynamic_cast<plat::d3d::RecordingDevice*>(app->GetDevice()))
+      device->keepCalls = device->keepDraws = device->tracing = false;
+    SetRecorderHooks(&GameRecorderHooks());
+    Frames(10);
+    GamePlayRecorder& rec = TheRecorder();
+    if (!rec.IsRecording()) {
+      error = "Demo\\Recording did not start the recorder";
+      return;
+    }
+    app->m_NoEnemyTimer = 0;
+    app->m_Pauser.SetHardPause(false);
+    app->m_Pauser.SetPause(false);
+    Frames(int(300 / kFrame));
+    std::vector<std::uint8_t> save;
+    if (!GameRecorderHooks().SaveStartingGame(save)) {
+      error = "the level could not be saved";
+      return;
+    }
+    saveBytes = save.size();
+    rec.Stop(true);
+    file.records = rec.Records();
+    file.save = std::move(save);
+    rec.ClearQueue();
+    if (file.Total() < 10) error = "the firefight ran less than 10 s";
+  }
+  // The recording opened again, paused at its start; false when it did not open.
+  bool Open() {
+    SetRecorderHooks(&GameRecorderHooks());
+    if (!PlayRecordingNamed("firefight")) return false;
+    for (int i = 0; i < 120 && TheRecorder().GetState() != GamePlayRecorder::kPaused; ++i) Frames(1);
+    return TheRecorder().GetState() == GamePlayRecorder::kPaused;
+  }
+};
+
+FirefightGame& Firefight() {
+  static FirefightGame game;
+  SetRecorderHooks(&GameRecorderHooks());
+  return game;
+}
+
+// The firefight's records written as a file; the counters give the bytes a
+// recorded minute takes beside a full save every second.
+void BM_DemoFirefightRecording(benchmark::State& state) {
+  FirefightGame& g = Firefight();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out;
+    WriteRecording(g.file, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double perMinute = double(bytes - g.file.save.size()) * 60 / g.file.Total();
+  state.counters["recorded_s"] = g.file.Total();
+  state.counters["records"] = double(g.file.records.size());
+  state.counters["record_bytes_per_min"] = perMinute;
+  state.counters["saves_bytes_per_min"] = double(g.saveBytes) * 60;
+  state.counters["ratio_to_saves"] = perMinute / (double(g.saveBytes) * 60);
+}
+BENCHMARK(BM_DemoFirefightRecording)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// The five recorded minutes sought through to their end: whole game frames
+// of up to 5 s, every record played. The yardstick is the recording itself,
+// played in real time: times_real_time is how many times faster the seek is.
+void BM_DemoSeekFiveMinutes(benchmark::State& state) {
+  FirefightGame& g = Firefight();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  const double recorded = g.file.Total();
+  if (recorded < 240) return state.SkipWithError("less than 4 minutes were recorded");
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool opened = g.Open();
+    state.ResumeTiming();
+    if (!opened) return state.SkipWithError("the recording did not open");
+    const auto start = std::chrono::steady_clock::now();
+    TheRecorder().SeekTo(TheRecorder().TotalTime());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (TheRecorder().GetState() != GamePlayRecorder::kIdle) return state.SkipWithError("the seek did not end");
+  }
+  state.counters["recorded_s"] = recorded;
+  state.counters["times_real_time"] = recorded * double(state.iterations()) / seconds;
+}
+BENCHMARK(BM_DemoSeekFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Yardstick: one full save of the same level, what the naive replay pays
+// every second.
+void BM_Yardstick_DemoFullSave(benchmark::State& state) {
+  FirefightGame& g = Firefight();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  for (auto _ : state) {
+    std::vector<std::uint8_t> save;
+    if (!GameRecorderHooks().SaveStartingGame(save)) return state.SkipWithError("the level could not be saved");
+    benchmark::DoNotOptimize(save.data());
+  }
+  state.counters["save_bytes"] = double(g.saveBytes);
+}
+BENCHMARK(BM_Yardstick_DemoFullSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

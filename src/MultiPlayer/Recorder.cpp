@@ -587,8 +587,12 @@ void GamePlayRecorder::SeekTo(float seconds) {
   if (target <= m_PlayPosition) return;
   const int savedState = m_State;
   const float savedVelocity = m_Velocity;
+  // The camera stands still while the frames run: re-recording it would put
+  // the frozen camera over every key the seek passes.
+  const bool savedRecordCamera = m_RecordCamera;
   m_State = kPlaying;
   m_Velocity = 1.0f;
+  m_RecordCamera = false;
   m_Seeking = true;
   // Each frame moves the play position on; the end of the records ends the
   // playback, and a frame that moved nothing ends the seek as well. A seek to
@@ -603,6 +607,7 @@ void GamePlayRecorder::SeekTo(float seconds) {
     if (!ran || !(m_PlayPosition > before)) break;
   }
   m_Seeking = false;
+  m_RecordCamera = savedRecordCamera;
   if (m_State != kPlaying) return;
   m_Velocity = savedVelocity;
   if (pastEnd) {

@@ -19,6 +19,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "ai/tasks/MoveTasks.h"
 #include "app/ActorDevCommands.h"
 #include "app/AiDevCommands.h"
 #include "app/AppGroundHooks.h"
@@ -50,6 +51,7 @@
 #include "models/ModelRef.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "strategic/CharacterList.h"
 #include "tactical/hud/LastPhrase.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
@@ -190,6 +192,18 @@ bool AppConsoleHost::WriteHandAttachFile(const float rotation[3], const float of
   }
   if (file) *file = path;
   return true;
+}
+
+std::optional<std::string> AppConsoleHost::WalkToMainCharacter() {
+  ZMonster* walker = MainSelected();
+  if (!walker) return std::string("nobody is selected");
+  const CharacterEntry* main = FindCharacterByGUMID(0);
+  ZMonster* target = main ? main->actor : nullptr;
+  if (!target || target->IsDead() || FindMonsterByGUMID(0, false) != target)
+    return std::string("the main character is not in the sector");
+  if (target == walker) return std::string("the main character is the one selected");
+  if (!ApproachActor(walker, target, 2.0f, false, false)) return std::string("no way leads there");
+  return std::string();
 }
 
 int AppConsoleHost::KillAllHostiles() {

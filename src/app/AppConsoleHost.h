@@ -45,6 +45,7 @@ class AppConsoleHost : public ConsoleHost {
   bool ReattachMainHandModel(bool dropAttachment) override;
   bool WriteHandAttachFile(const float rotation[3], const float offset[3], std::string* file) override;
   int KillAllHostiles() override;
+  std::optional<std::string> WalkToMainCharacter() override;
   int LoadActorGroupFile(const char* file, int* placed) override;
   int RemoveSide(int side) override;
   // Quests (defined in AppQuestHooks.cpp).
@@ -59,7 +60,7 @@ class AppConsoleHost : public ConsoleHost {
   // The HUD (defined in AppHudHooks.cpp).
   bool SetHudLogLines(int lines) override;
   // The gameplay recorder (AppRecorder.cpp).
-  std::string RecorderCommand(const char* command, const char* name) override;
+  std::optional<std::string> RecorderCommand(const char* command, const char* name) override;
   std::string RenderRecording(const char* folder, float rate) override;
 };
 

@@ -33,8 +33,9 @@
 #include "platform/window/Window.h"
 #include "quest/RecordedScriptCalls.h"
 #include "tactical/camera/TacticalCamera.h"
-#include "ui/ScreenManager.h"
+#include "tactical/hud/RecorderPanel.h"
 #include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -49,6 +50,23 @@ void RemoveTempSave() {
 const char* CheckGameRecord(int kind, const std::uint8_t* data, std::size_t size) {
   if (RecordKind(kind) == RecordKind::kScriptCall) return CheckScriptCallRecord(data, size);
   return CheckActorRecord(kind, data, size);
+}
+
+constexpr std::uint32_t kHostileLabel = 0xFFFF0000u;
+constexpr std::uint32_t kOtherSideLabel = 0xFF00FF00u;
+
+// The watcher tells the sides apart: every actor of another side wears its
+// side's name, red when that side is hostile to the watcher's.
+void LabelOtherSides() {
+  if (!gMultiPlayer) return;
+  const int local = gMultiPlayer->LocalSideIndex();
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
+    if (a->SideIndex == local) continue;
+    const GameSide* side = gMultiPlayer->Side(a->SideIndex);
+    if (!side || side->m_Player.name.empty()) continue;
+    const bool hostile = gMultiPlayer->Attitude(local, a->SideIndex) == atHostile;
+    a->m_Portraits.MakeNameLabel(side->m_Player.name.c_str(), hostile ? kHostileLabel : kOtherSideLabel);
+  }
 }
 
 class AppRecorderHooks : public RecorderHooks {
@@ -71,6 +89,7 @@ class AppRecorderHooks : public RecorderHooks {
   void BeginPlayback() override {
     RemoveTempSave();
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Queue.ClearActions(true);
+    LabelOtherSides();
     // The playback panel drives the recording from here (paused until Play).
     ScreenManager::Open(ScreenId::RecorderPanel);
   }
@@ -247,44 +266,52 @@ bool AppMultiPlayerHooks::IsRecording() { return TheRecorder().IsRecording(); }
 void AppMultiPlayerHooks::RecordOutgoing(const GameMessage& m) { TheRecorder().RecordOutgoing(m); }
 void AppMultiPlayerHooks::RecorderTick(float real) { TheRecorder().Tick(real); }
 
-std::string AppConsoleHost::RecorderCommand(const char* command, const char* nameArg) {
+std::optional<std::string> AppConsoleHost::RecorderCommand(const char* command, const char* nameArg) {
   GamePlayRecorder& rec = TheRecorder();
   const std::string sub = command ? command : "";
   const std::string name = nameArg ? nameArg : "";
+  const std::string kInUse = "Gameplay recorder is already in use.";
+  if (sub == "status") {
+    static const char* const kStates[] = {"None/Stopped", "Recording", "Playing", "Paused"};
+    const int state = rec.GetState();
+    return std::string("Current recorder status - ") + (state >= 0 && state < 4 ? kStates[state] : "None/Stopped");
+  }
   if (sub == "start") {
-    if (rec.GetState() != GamePlayRecorder::kIdle) return "Rec: the recorder is busy; \"Rec stop\" first.";
+    if (rec.GetState() != GamePlayRecorder::kIdle) return kInUse;
     rec.SetFileName(name);
     if (!rec.StartRecording()) return "Rec: the game could not be saved; nothing is recorded.";
-    return "Recording to " + rec.SavePath() + ".";
+    return "Recording started - " + rec.SavePath();
   }
   if (sub == "stop") {
-    const int state = rec.GetState();
-    if (state == GamePlayRecorder::kIdle) return "Rec: nothing is recorded or played.";
-    char buf[200];
-    if (state == GamePlayRecorder::kRecording) {
-      rec.Stop(true);
-      std::snprintf(buf, sizeof buf, "Recording %s written: %zu records, %.1f s.", rec.SavePath().c_str(),
-                    rec.Records().size(), rec.TotalTime());
-    } else {
-      rec.Stop(true);
-      std::snprintf(buf, sizeof buf, "Playback of %s stopped.", rec.Name().c_str());
-    }
-    return buf;
+    // A playback is closed on its panel; Rec stop ends recordings only.
+    if (rec.GetState() != GamePlayRecorder::kRecording) return "Recording was not started.";
+    rec.Stop(true);
+    return "Recording stopped.";
   }
   if (sub == "play") {
+    // A recording running is never cut short by a playback.
+    if (rec.IsRecording()) return kInUse;
+    rec.SetFileName(name);
+    if (!plat::fs::IsFile(rec.SavePath())) return "File '" + name + "' does not exist.";
+    // Opened, the recording answers on its panel; a refused file is told.
     if (!PlayRecordingNamed(name)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
-    return "Playing " + rec.SavePath() + ".";
+    return std::string();
   }
-  return std::string();
+  return std::nullopt;
 }
 
 std::string AppConsoleHost::RenderRecording(const char* folder, float rate) {
   GamePlayRecorder& rec = TheRecorder();
   if (!rec.IsPlayingBack()) return "Rec: no recording is open; \"Rec play NAME\" opens one.";
   const std::string name = rec.Name();
-  // The cursor is parked while the frames are drawn: no hover changes them.
+  // The cursor is parked and the panel put away while the frames are drawn:
+  // the pictures show the game alone.
   controller_shell::ControllerCapture(true);
+  RecorderPanel* panel = RecorderPanel::Instance();
+  const bool panelHidden = panel && panel->PanelHidden();
+  if (panel) panel->HidePanel(true);
   const int frames = rec.ExportFrames(folder ? folder : "", rate);
+  if ((panel = RecorderPanel::Instance())) panel->HidePanel(panelHidden);
   controller_shell::ControllerCapture(false);
   if (frames == 0) return "Rec: no frame of " + name + " was written (the log says why).";
   // The player is told as the export ends (a box cannot be answered without a window).

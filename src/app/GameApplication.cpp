@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppHudHooks.h"
 #include "app/AppMenus.h"
 #include "app/DebugLineList.h"
@@ -809,6 +810,8 @@ bool GameApplication::RunPass() {
 
 void GameApplication::Cleanup() {
   ShellHooks& h = Hooks();
+  // A recording running is written before the game it records goes.
+  TheRecorder().Stop(true);
   plat::fs::Remove("Saves\\Temp.sav");
   plat::fs::Remove("Saves\\Actors.sav");
   ScreenManager::CloseAll();

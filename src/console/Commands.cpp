@@ -58,7 +58,6 @@ constexpr const char* kNoOutro = "the outro screen is not built";
 constexpr const char* kNoSoundCache = "the sound cache is not built";
 constexpr const char* kNoMusic = "music streams are not built";
 constexpr const char* kNoController = "the tactical controller is not built";
-constexpr const char* kNoCharacterList = "the strategic map's list of characters is not built";
 
 // Names typed for files of the game's own folders (saves, recordings).
 bool CheckFileName(const char* command, const std::string& name) {
@@ -89,13 +88,13 @@ void Toggle(bool& flag) { flag = !flag; }
 
 // Prints the recorder's answer, or that there is none.
 void RecorderSays(const char* command, const char* sub, const std::string& name) {
-  const std::string line = GetConsoleHost().RecorderCommand(sub, name.c_str());
-  if (line.empty()) return NotYet(command, kNoRecorder);
-  Say(line.c_str());
+  const std::optional<std::string> line = GetConsoleHost().RecorderCommand(sub, name.c_str());
+  if (!line) return NotYet(command, kNoRecorder);
+  if (!line->empty()) Say(line->c_str());
 }
 
 void CmdRec(int argc, char** argv) {
-  if (argc < 2) return NotYet(argv[0], kNoRecorder);
+  if (argc < 2) return RecorderSays(argv[0], "status", "");
   const char* sub = argv[1];
   if (Is(sub, "start")) {
     std::string name = Join(argc - 2, argv + 2, "");
@@ -449,9 +448,11 @@ void CmdWin(int argc, char** argv) {
   if (!GetConsoleHost().ShowGameOver(argv[1])) NotYet(argv[0], kNoOutro);
 }
 
-// The main character stands in the strategic map's list of the characters
-// outside the sector; without that list there is nobody to walk to.
-void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoCharacterList); }
+void CmdSetNear(int, char** argv) {
+  const std::optional<std::string> why = GetConsoleHost().WalkToMainCharacter();
+  if (!why) return NotYet(argv[0], kNoActors);
+  if (!why->empty()) ConsolePrintf("%s: %s.", argv[0], why->c_str());
+}
 
 void CmdDisplayMercPhrase(int argc, char** argv) {
   if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");

@@ -5,6 +5,7 @@
 // recording one.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include "game/GameModes.h"
 
@@ -68,9 +69,12 @@ class ConsoleHost {
   // game's hire screen only the screen itself opens: false when names were
   // given.
   virtual bool OpenHireScreen(const char* const* names, int count);
-  // The gameplay recorder: "start" (NAME, or empty for the next number),
-  // "stop" and "play" (NAME); the line to print, empty without a recorder.
-  virtual std::string RecorderCommand(const char* /*command*/, const char* /*name*/) { return std::string(); }
+  // The gameplay recorder: "status", "start" (NAME, or empty for the next
+  // number), "stop" and "play" (NAME); the line to print (empty: nothing to
+  // print), none without a recorder.
+  virtual std::optional<std::string> RecorderCommand(const char* /*command*/, const char* /*name*/) {
+    return std::nullopt;
+  }
   // "Rec render FOLDER RATE": the open recording's frames written as
   // pictures; the line to print, empty without a recorder.
   virtual std::string RenderRecording(const char* /*folder*/, float /*rate*/) { return std::string(); }
@@ -121,6 +125,10 @@ class ConsoleHost {
   // Every member of the sides hostile to the player's takes a fatal hit:
   // how many were struck, -1 without actors.
   virtual int KillAllHostiles() { return -1; }
+  // The main selected actor walks to within 2 units of the main character
+  // (GUMID 0 of the list of characters): "" when ordered, else why not;
+  // none without actors.
+  virtual std::optional<std::string> WalkToMainCharacter() { return std::nullopt; }
   // "ActorsINI" + file as a group on a new counted side allied with the
   // player, in a row; the side, -1 when the file cannot be read.
   // The side the group went to (-1 when the file cannot be read) and how many

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "core/ByteCursor.h"
 #include "platform/fs/FileSystem.h"
@@ -45,6 +48,12 @@ class FakeRecorderHooks : public RecorderHooks {
     return true;
   }
   int PauseBits() override { return 2; }
+  bool CameraPose(Vec3* position, Vec3* angles) override {
+    if (!camera) return false;
+    *position = pose;
+    *angles = {};
+    return true;
+  }
   void ForgetRecordedActions() override {}
   void BeginPlayback() override { ++begun; }
   RecordDataCheck DataCheck() override { return check; }
@@ -57,6 +66,8 @@ class FakeRecorderHooks : public RecorderHooks {
   int frames = 0;
   int begun = 0;
   RecordDataCheck check = nullptr;
+  bool camera = false;  // the game has a camera, standing at `pose`
+  Vec3 pose;
 };
 
 // Accepts every actor record and script call.
@@ -254,8 +265,8 @@ TEST_F(RecorderTest, EachFramesRecordsPlayAtTheNextFrameAndTheLastFrameRunsBefor
   ASSERT_TRUE(rec().StartRecording());
   for (int i = 0; i < kFrames; ++i) {
     rec().Tick(kStep);
-    rec().AddRecord(RecordKind::kPosition,
-                    Bytes(PositionRecord(1, float(i)).begin() + 1, PositionRecord(1, float(i)).end()));
+    const Bytes record = PositionRecord(1, float(i));
+    rec().AddRecord(RecordKind::kPosition, Bytes(record.begin() + 1, record.end()));
   }
   rec().Stop(false);
   RecordingFile f;
@@ -323,6 +334,84 @@ TEST_F(RecorderTest, SeekingStopsAtTheEndAndNeverGoesBack) {
   rec().SeekTo(rec().TotalTime());
   EXPECT_EQ(hooks_.played.size(), 2u);
   EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+}
+
+// A seek runs its frames with the camera standing still: re-recording over
+// them would put that still camera in place of every key the seek passes.
+TEST_F(RecorderTest, SeekingLeavesTheCameraPathAsRecorded) {
+  hooks_.check = &AcceptAll;
+  hooks_.camera = true;
+  rec().SetFileName("flight");
+  ASSERT_TRUE(rec().StartRecording());
+  for (int i = 0; i < 40; ++i) {  // 4 s, the camera flying along x
+    hooks_.pose = {float(i), 9, 0};
+    rec().Tick(0.1f);
+  }
+  rec().Stop(true);
+  rec().SetFileName("flight");
+  rec().m_PlayOnOpen = true;
+  ASSERT_TRUE(rec().OpenRecording(false));
+  const std::vector<CameraKey> flown = rec().CameraKeys();
+  ASSERT_GT(flown.size(), 3u);
+
+  hooks_.pose = {100, 50, 0};
+  rec().m_RecordCamera = true;
+  rec().SeekTo(3.0f);
+  rec().m_RecordCamera = false;  // the switch outlives the playback
+  EXPECT_FLOAT_EQ(rec().PlayPosition(), 3.0f);
+  ASSERT_EQ(rec().CameraKeys().size(), flown.size());
+  for (std::size_t i = 0; i < flown.size(); ++i)
+    EXPECT_FLOAT_EQ(rec().CameraKeys()[i].position.x, flown[i].position.x) << "key " << i << " was re-recorded";
+}
+
+// Each machine records what only it knows, and a client knows nothing of its
+// own: the server's messages alone make its recording (a client's own sends
+// come back from the server, and are kept then).
+TEST_F(RecorderTest, AClientRecordsOnlyTheServersMessages) {
+  enum Way { kSent, kReceived };
+  const struct {
+    NetworkRole role;
+    Way way;
+    int side;  // the side the message speaks for
+    GameMessageKind kind;
+    bool kept;
+  } cases[] = {
+      {NetworkRole::Client, kSent, 1, GameMessageKind::kCreepState, false},
+      {NetworkRole::Client, kReceived, 0, GameMessageKind::kCreepState, true},
+      {NetworkRole::Client, kReceived, 1, GameMessageKind::kCreepState, true},  // its own, as the server passed it on
+      {NetworkRole::Client, kReceived, 0, GameMessageKind::kChat, false},
+      {NetworkRole::Server, kSent, 0, GameMessageKind::kCreepState, true},
+      {NetworkRole::Server, kReceived, 1, GameMessageKind::kCreepState, true},
+      {NetworkRole::Server, kReceived, 0, GameMessageKind::kCreepState, false},  // its own side's, sent already
+      {NetworkRole::Server, kReceived, 2, GameMessageKind::kCreepState, false},  // its bot's, sent already
+      {NetworkRole::Server, kReceived, 1, GameMessageKind::kChat, false},
+  };
+  MultiPlayerManager* const saved = gMultiPlayer;
+  for (const auto& c : cases) {
+    MultiPlayerManager mp;
+    mp.AttachTransport(std::make_unique<LoopbackTransport>(c.role == NetworkRole::Server ? 0 : 1), c.role);
+    mp.AddSide(true);  // a player
+    mp.Side(1)->m_Player.ai = false;
+    mp.AddSide(true);  // a bot the server plays
+    gMultiPlayer = &mp;
+    ASSERT_TRUE(rec().StartRecording());
+    const std::size_t before = rec().Records().size();
+    GameMessage m;
+    m.type = int(c.kind);
+    m.side = c.side;
+    m.player = c.side;
+    m.payload = {5, 0, 0, 0, 1, 0, 0, 0};
+    if (c.way == kSent)
+      rec().RecordOutgoing(m);
+    else
+      rec().RecordIncoming(m);
+    EXPECT_EQ(rec().Records().size() - before, c.kept ? 1u : 0u)
+        << (c.role == NetworkRole::Client ? "client" : "server") << (c.way == kSent ? " sent " : " received ")
+        << int(c.kind) << " of side " << c.side;
+    rec().Stop(false);
+    rec().ClearQueue();
+    gMultiPlayer = saved;
+  }
 }
 
 // A match is recorded under the next number; closing its statistics keeps

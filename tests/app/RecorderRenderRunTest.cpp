@@ -84,14 +84,14 @@ TEST_F(RecorderRenderRun, TheExportWritesEachFrameOfThePlaybackAndFrameThirtySho
   const Vec3 start{-12, 9, -22};
   cam.SetPosition(start, true);
   cam.SetAngles({-0.5f, 0.3f, 0});
-  ASSERT_TRUE(sqtest::Has(sqtest::Say("Rec start flight"), "Recording to"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("Rec start flight"), "Recording started - "));
   // Two seconds along x, turning as it goes.
   for (int i = 0; i < 60; ++i) {
     cam.SetPosition({start.x + 0.2f * i, start.y, start.z}, true);
     cam.SetAngles({-0.5f, 0.3f + 0.01f * i, 0});
     FixedFrames(app, 1);
   }
-  ASSERT_TRUE(sqtest::Has(sqtest::Say("Rec stop"), "written"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("Rec stop"), "Recording stopped."));
   cam.SetPosition({30, 20, 30}, true);
 
   // Nothing is open yet: nothing is written.

@@ -13,6 +13,7 @@
 #include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
@@ -66,7 +67,9 @@ bool UntilPlaybackEnds(Game& g, float seconds) {
 // opens paused.
 void OpenPlayback(Game& g, const std::string& name) {
   const std::vector<std::string> out = g.Say("Rec play " + name);
-  ASSERT_TRUE(Has(out, "Playing")) << Joined(out);
+  // An opened recording answers on its panel, not in the console.
+  for (const char* refusal : {"does not exist", "already in use", "cannot be played"})
+    ASSERT_FALSE(Has(out, refusal)) << Joined(out);
   for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
   ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
 }
@@ -101,7 +104,7 @@ const Line kRecorderLines[] = {
        DropRecording("fight");
        Unpause(g);
        std::vector<std::string> out = g.Say("Rec start fight");
-       ASSERT_TRUE(Has(out, "Recording to")) << Joined(out);
+       ASSERT_TRUE(Has(out, "Recording started - ")) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
        g.Exec("Demo\\Firefight");
        g.Seconds(kRecordSeconds);
@@ -109,7 +112,7 @@ const Line kRecorderLines[] = {
        g_places = Digest(g, true);
        g_digestLines = Joined(g.Say("dev_digest lines"));
        out = g.Say("Rec stop");
-       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       ASSERT_TRUE(Has(out, "Recording stopped.")) << Joined(out);
        EXPECT_TRUE(fs::exists(Path("fight.sav")));
        EXPECT_TRUE(fs::exists(Path("fight.dsc")));
        // Actions, positions and messages were kept, and the whole stretch.
@@ -191,6 +194,48 @@ const Line kRecorderLines[] = {
        DropRecording("fightcut");
      }},
 
+    // The console tells what the recorder does and refuses what would cut a
+    // recording short; a playback never answers "Rec stop". Opened, the
+    // playback names every other side over its actors' heads.
+    {"TheConsoleTellsTheRecordersStateAndRefusesToCutARecording",
+     [](Game& g) {
+       EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - None/Stopped"));
+       EXPECT_TRUE(Has(g.Say("Rec stop"), "Recording was not started."));
+       EXPECT_TRUE(Has(g.Say("Rec play nosuch"), "File 'nosuch' does not exist."));
+       g.Frames(2);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+
+       DropRecording("busy");
+       ASSERT_TRUE(Has(g.Say("Rec start busy"), "Recording started - "));
+       EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Recording"));
+       for (const char* cut : {"Rec start other", "Rec play fight"})
+         EXPECT_TRUE(Has(g.Say(cut), "Gameplay recorder is already in use.")) << cut;
+       g.Frames(3);
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
+       EXPECT_EQ(TheRecorder().Name(), "busy");
+       EXPECT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
+       EXPECT_TRUE(fs::exists(Path("busy.sav")));
+       DropRecording("busy");
+
+       OpenPlayback(g, "fight");
+       EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Paused"));
+       EXPECT_TRUE(Has(g.Say("Rec start other"), "Gameplay recorder is already in use."));
+       EXPECT_TRUE(Has(g.Say("Rec stop"), "Recording was not started."));
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused);
+       const int local = gMultiPlayer->LocalSideIndex();
+       int hostile = 0;
+       for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
+         const GameSide* side = gMultiPlayer->Side(a->SideIndex);
+         if (a->SideIndex == local || !side || side->m_Player.name.empty()) continue;
+         EXPECT_NE(a->m_Portraits.NameLabelEffect, nullptr) << a->Name << " wears no side name";
+         hostile += gMultiPlayer->Attitude(local, a->SideIndex) == atHostile;
+       }
+       EXPECT_GT(hostile, 0) << "no hostile actor wears his side's name";
+       PressPlay(g);
+       EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Playing"));
+       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+     }},
+
     // A name that is no plain file name records under the next number.
     {"AnUnsafeNameRecordsUnderTheNextNumber",
      [](Game& g) {
@@ -213,10 +258,10 @@ const Line kRecorderLines[] = {
      [](Game& g) {
        DropRecording("firefight");
        const std::vector<std::string> out = g.Exec("Demo\\Recording");
-       EXPECT_TRUE(Has(out, "Recording to")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Recording started - ")) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording) << Joined(out);
        g.Seconds(2);
-       EXPECT_TRUE(Has(g.Say("Rec stop"), "written"));
+       EXPECT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
        EXPECT_TRUE(fs::exists(Path("firefight.sav")));
        DropRecording("firefight");
      }},
@@ -234,12 +279,12 @@ const Line kRecorderLines[] = {
          }
        ASSERT_TRUE(name) << "the firefight left nobody standing";
        ZMonster* hale = Actor(name);
-       ASSERT_TRUE(Has(g.Say("Rec start health"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start health"), "Recording started - "));
        g.Frames(2);
        const float ph = hale->BodyInfo.PH;
        hale->BodyInfo.SetHealth(42, ph);
        g.Frames(2);
-       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
        int health = 0;
        for (const Record& r : TheRecorder().Records())
          health += r.Kind() == int(RecordKind::kMessage) && r.data[1] == int(GameMessageKind::kActorHealth);
@@ -270,7 +315,7 @@ const Line kRecorderLines[] = {
        const Vec3 start{-10, 12, -20};
        cam.SetPosition(start, true);
        cam.SetAngles({-0.6f, 0.2f, 0});
-       ASSERT_TRUE(Has(g.Say("Rec start pan"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start pan"), "Recording started - "));
        // A flight along x at 3 m/s for 4 s, turning as it goes.
        std::vector<Vec3> flown;
        for (int i = 0; i < 120; ++i) {
@@ -280,7 +325,7 @@ const Line kRecorderLines[] = {
          g.Frames(1);
        }
        const std::vector<std::string> out = g.Say("Rec stop");
-       ASSERT_TRUE(Has(out, "written")) << Joined(out);
+       ASSERT_TRUE(Has(out, "Recording stopped.")) << Joined(out);
        ASSERT_TRUE(fs::exists(Path("pan.rcm")));
        EXPECT_NE(g.RunLog().find("camera keys"), std::string::npos);
 
@@ -310,9 +355,9 @@ const Line kRecorderLines[] = {
     {"TheReplaysTabListsARecordingAndPlaysIt",
      [](Game& g) {
        DropRecording("replay");
-       ASSERT_TRUE(Has(g.Say("Rec start replay"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start replay"), "Recording started - "));
        g.Seconds(1);
-       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
        Key(SDL_SCANCODE_F6, SDLK_F6);
        g.Frames(3);
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
@@ -349,9 +394,9 @@ const Line kRecorderLines[] = {
        Unpause(g);
        ASSERT_TRUE(gTimeManager);
        gTimeManager->SetVelocity(1.0f);
-       ASSERT_TRUE(Has(g.Say("Rec start shots"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start shots"), "Recording started - "));
        g.Seconds(0.5f);
-       ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
        EXPECT_TRUE(Has(g.Say("Rec render shotframes 20"), "no recording is open"));
        StartPlayback(g, "shots");
        BoxAnswerer answer;
@@ -403,7 +448,7 @@ const Line kRecorderLines[] = {
        ASSERT_TRUE(Has(g.Say("dev_host any"), "server")) << Joined(g.Say("dev_netstat"));
        SetGameType(GameKind::Multiplayer);
        gMultiPlayer->m_MatchPhase = 2;
-       ASSERT_TRUE(Has(g.Say("Rec start"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start"), "Recording started - "));
        const std::string number = TheRecorder().Name();
        ASSERT_EQ(number.size(), 6u);
        DropRecording(number);

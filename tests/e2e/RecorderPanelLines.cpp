@@ -43,7 +43,8 @@ GamePlayRecorder& PanelRec() { return TheRecorder(); }
 // "Rec play NAME": the save loads, and the panel opens paused.
 RecorderPanel* OpenPanel(Game& g, const std::string& name) {
   const std::vector<std::string> out = g.Say("Rec play " + name);
-  EXPECT_TRUE(Has(out, "Playing")) << Joined(out);
+  for (const char* refusal : {"does not exist", "already in use", "cannot be played"})
+    EXPECT_FALSE(Has(out, refusal)) << Joined(out);
   for (int i = 0; i < 60 && PanelRec().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
   EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::RecorderPanel);
@@ -64,14 +65,14 @@ void RecordPanelFight(Game& g, const std::string& name, float seconds) {
   TacticalCamera& cam = TheTacticalCamera();
   cam.SetPosition({-10, 12, -20}, true);
   cam.SetAngles({-0.6f, 0.2f, 0});
-  ASSERT_TRUE(Has(g.Say("Rec start " + name), "Recording to"));
+  ASSERT_TRUE(Has(g.Say("Rec start " + name), "Recording started - "));
   g.Exec("Demo\\Firefight");
   const int frames = int(seconds / kFrameSeconds);
   for (int i = 0; i < frames; ++i) {
     cam.SetPosition({-10 + 8.0f * float(i) / float(frames), 12, -20}, true);
     g.Frames(1);
   }
-  ASSERT_TRUE(Has(g.Say("Rec stop"), "written"));
+  ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
 }
 
 const Line kPanelLines[] = {
@@ -85,7 +86,7 @@ const Line kPanelLines[] = {
        g.Frames(2);
        ASSERT_TRUE(MainHud::Instance());
        EXPECT_FALSE(MainHud::Instance()->RecordingMarkShown());
-       ASSERT_TRUE(Has(g.Say("Rec start mark"), "Recording to"));
+       ASSERT_TRUE(Has(g.Say("Rec start mark"), "Recording started - "));
        g.Frames(2);
        EXPECT_TRUE(MainHud::Instance()->RecordingMarkShown());
        g.Say("Rec stop");

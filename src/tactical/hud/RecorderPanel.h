@@ -46,6 +46,10 @@ class RecorderPanel : public Window {
   ~RecorderPanel() override;
 
   static RecorderPanel* Instance();
+  // Put away (true) or shown again, as its key does: a frame export draws
+  // the game without it.
+  void HidePanel(bool hidden) { m_PanelHidden = hidden; }
+  bool PanelHidden() const { return m_PanelHidden; }
 
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
