@@ -10,6 +10,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppTrade.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -90,7 +91,7 @@ class AppHudHost : public HudHost {
   }
   void LeaveSector() override { Hooks().LeaveSectorSquads(); }
   void OpenTestTrade(ZMonster* main) override {
-    if (main && !IsMultiplayerGame()) Hooks().OpenTestTrade(main);
+    if (main && !IsMultiplayerGame()) ::OpenTestTrade(main);
   }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();

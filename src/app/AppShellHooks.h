@@ -20,11 +20,6 @@ class AppShellHooks : public ShellHooks {
   void AutoSaveTick() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
-  // The economy (AppTrade.cpp): its clock each frame of a game; freed with the world.
-  void EconomyUpdate(float game) override;
-  // The skirmish's trade test (AppTrade.cpp).
-  void OpenTestTrade(WorldObject* mainSelected) override;
-  void FreeEconomy() override;
   void RunNewGame() override;
   // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave
   // button, the map's clock, entering a sector's level afresh.

@@ -25,13 +25,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, FreeTacticalAi, ())
   SQ_HOOK(TacticalAi, PauseActionExecutor, (bool /*paused*/))
 
-  // ---- Trade and the economy ----
-  SQ_HOOK(Trade, EconomyUpdate, (float /*game*/))
-  SQ_HOOK(Trade, FreeEconomy, ())
-  // The skirmish's trade test (Q): the trade screen for a fixed trader, the
-  // main man's place kept as the trade's, the system pause on.
-  SQ_HOOK(Trade, OpenTestTrade, (WorldObject * /*mainSelected*/))
-
   // ---- Strategic map ----
   SQ_HOOK(Strategic, LoadSectorMapParams, ())
   SQ_HOOK(Strategic, FreeSectorMapParams, ())

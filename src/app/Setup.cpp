@@ -45,6 +45,7 @@
 #include "effects/Particles.h"
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -292,7 +293,7 @@ void GameApplication::ResetWorld() {
   Cheats() = GameCheats{};
   if (m_SetupState != 2) return;
   m_SetupState = 1;
-  h.FreeEconomy();
+  ::FreeEconomy();
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
@@ -374,7 +375,7 @@ void GameApplication::FinalCleanup() {
   FreeLightManager();
   ClearStrategicState();
   ::FreeAIManager();
-  h.FreeEconomy();
+  ::FreeEconomy();
   FreeSoundTables();
   FreeStatisticsTables();
   FreePhrases();
