@@ -43,9 +43,4 @@ class AppShellHooks : public ShellHooks {
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
   int RecorderState() override;
-  float RecordedVelocity() override;
-  void SetRecorderVelocity(float v) override;
-  void StopRecorder() override;
-  void ClearRecorderQueue() override;
-  void RecordPauseChange(int bits) override;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppHudHooks.h"
 #include "app/AppMenus.h"
 #include "app/DebugLineList.h"
@@ -821,7 +822,7 @@ void GameApplication::Cleanup() {
   h.FreeMultiplayerNodes();
   TextureFont::InvalidateShared();
   DeleteDeviceObjects();
-  h.ClearRecorderQueue();
+  TheRecorder().ClearQueue();
   ClearCommands();
 }
 

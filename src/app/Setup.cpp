@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
@@ -239,7 +240,7 @@ void GameApplication::FindLoadedLevel(int sectorIndex) {
 int GameApplication::UnloadLevel() {
   ShellHooks& h = Hooks();
   if (!CurrentWorld()) return 0;
-  h.StopRecorder();
+  TheRecorder().Stop(true);
   // A preview's model belongs to the level's scene.
   FreeDevPreview();
   FreeSightTable();
@@ -288,7 +289,6 @@ void GameApplication::ShutdownGame() {
 }
 
 void GameApplication::ResetWorld() {
-  ShellHooks& h = Hooks();
   ClearGameInProgress();
   Cheats() = GameCheats{};
   if (m_SetupState != 2) return;

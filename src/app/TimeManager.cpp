@@ -108,9 +108,9 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   int recorder = h.RecorderState();
   if (recorder == 2 || recorder == 3)
-    SetVelocity(h.RecordedVelocity());
+    SetVelocity(TheRecorder().Velocity());
   else if (recorder == 1)
-    h.SetRecorderVelocity(m_Velocity);
+    TheRecorder().SetVelocity(m_Velocity);
 
   if (gMultiPlayer) gMultiPlayer->Tick(real);
 
