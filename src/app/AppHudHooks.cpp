@@ -11,6 +11,7 @@
 #include "app/AppItemHooks.h"
 #include "app/AppMatchStats.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppTrade.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -92,7 +93,7 @@ class AppHudHost : public HudHost {
   }
   void LeaveSector() override { Hooks().LeaveSectorSquads(); }
   void OpenTestTrade(ZMonster* main) override {
-    if (main && !IsMultiplayerGame()) Hooks().OpenTestTrade(main);
+    if (main && !IsMultiplayerGame()) ::OpenTestTrade(main);
   }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();

@@ -36,12 +36,12 @@ void ConnectPockets() {
   ContainmentRules::Game().Reset();
   // Other machines' pocket changes arrive as game messages.
   InstallItemMovedRoute();
-  SetActionNetItemForm({&WriteItemNet, &ReadPutDownItemNet});
 }
+
+ActionNetItemForm PocketsActionNetItemForm() { return {&WriteItemNet, &ReadPutDownItemNet}; }
 
 void DisconnectPockets() {
   RemoveItemMovedRoute();
-  SetActionNetItemForm({});
   ContainmentRules::Game().Reset();
 }
 

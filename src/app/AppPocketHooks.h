@@ -7,6 +7,10 @@ class ZMonster;
 
 void ConnectPockets();
 void DisconnectPockets();
+struct ActionNetItemForm;
+// How a put-down's item travels: the pockets' item form (the composition
+// root hands it to the actions).
+ActionNetItemForm PocketsActionNetItemForm();
 // A member whose side let the pause run out holds a live grenade in its hands
 // (what it held there is gone).
 void GiveTimeOutPenalty(ZMonster* member);

@@ -234,11 +234,6 @@ void RegisterRecorderDevCommands(Console& console) {
 // ---- the recorder's entries of the other tables ----
 
 int AppShellHooks::RecorderState() { return TheRecorder().GetState(); }
-float AppShellHooks::RecordedVelocity() { return TheRecorder().Velocity(); }
-void AppShellHooks::SetRecorderVelocity(float v) { TheRecorder().SetVelocity(v); }
-void AppShellHooks::StopRecorder() { TheRecorder().Stop(true); }
-void AppShellHooks::ClearRecorderQueue() { TheRecorder().ClearQueue(); }
-void AppShellHooks::RecordPauseChange(int bits) { TheRecorder().RecordPauseChange(bits); }
 
 int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {

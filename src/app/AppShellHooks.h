@@ -20,11 +20,6 @@ class AppShellHooks : public ShellHooks {
   void AutoSaveTick() override;
   bool SaveGame(const char* name, int slotKind) override;
   void LoadGame(const char* path) override;
-  // The economy (AppTrade.cpp): its clock each frame of a game; freed with the world.
-  void EconomyUpdate(float game) override;
-  // The skirmish's trade test (AppTrade.cpp).
-  void OpenTestTrade(WorldObject* mainSelected) override;
-  void FreeEconomy() override;
   void RunNewGame() override;
   // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave
   // button, the map's clock, entering a sector's level afresh.
@@ -52,9 +47,4 @@ class AppShellHooks : public ShellHooks {
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
   int RecorderState() override;
-  float RecordedVelocity() override;
-  void SetRecorderVelocity(float v) override;
-  void StopRecorder() override;
-  void ClearRecorderQueue() override;
-  void RecordPauseChange(int bits) override;
 };

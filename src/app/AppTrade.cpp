@@ -295,7 +295,7 @@ void SetShopTradeMode(int kind, float buyFactor, float sellFactor) {
   SetTradePriceFactors(buyFactor, sellFactor);
 }
 
-void AppShellHooks::OpenTestTrade(WorldObject* mainSelected) {
+void OpenTestTrade(WorldObject* mainSelected) {
   const Economy* e = GetEconomy();
   const Market* first = e->m_Markets;
   if (!mainSelected || !first) return;
@@ -348,9 +348,6 @@ void AppItemHooks::OpenInfoWindow(Item* item) {
 }
 const Item* AppItemHooks::InfoWindowItem() { return ShownInfoItem(); }
 void AppItemHooks::CompareInInfoWindow(Item* item) { CompareInItemInfo(item); }
-
-void AppShellHooks::EconomyUpdate(float game) { GetEconomy()->Update(game); }
-void AppShellHooks::FreeEconomy() { ::FreeEconomy(); }
 
 bool AppConsoleHost::PlayerMoney(int* money) {
   *money = GetEconomy()->GetMoney();

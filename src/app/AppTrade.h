@@ -15,3 +15,7 @@ class ZMonster;
 void OpenShopTrade(const char* shop, const char* trader, ZMonster* customer);
 // The mode and the price factors of the next trade.
 void SetShopTradeMode(int kind, float buyFactor, float sellFactor);
+class WorldObject;
+// The skirmish's trade test (Q): the trade screen for the first market's
+// trader, the main man's place kept as the trade's, the system pause on.
+void OpenTestTrade(WorldObject* mainSelected);

@@ -4,6 +4,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
+#include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/ActorHooks.h"
@@ -13,6 +14,7 @@
 #include "MultiPlayer/Recorder.h"
 #include "ai/TacticalAi.h"
 #include "ai/modeler/ActionModelerScreen.h"
+#include "ai/tasks/AiTask.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAiTasks.h"
@@ -236,6 +238,7 @@ void ConnectGame() {
   // Pockets (12): the containment rules afresh, other machines' moves; what
   // they ask of trade (the doll's money).
   ConnectPockets();
+  SetActionNetItemForm(PocketsActionNetItemForm());
   SetTradeHooks(&GameTradeHooks());
   RegisterTradeScreen();
   // The action modeler (9): screen 15.
@@ -251,6 +254,7 @@ void DisconnectGame() {
   SetAiTaskUpcalls(AiTaskUpcalls{});
   SetMenuHooks(nullptr);
   SetTradeHooks(nullptr);
+  SetActionNetItemForm({});
   DisconnectPockets();
   SetGroundCarHooks(nullptr);
   SetStrategicHooks(nullptr);
@@ -363,6 +367,18 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
       {"HudHitTest", [] { return HudHitTestInUse() == &hud_shell::PointUnderHud; }},
+      {"AiTaskUpcalls",
+       [] {
+         const AiTaskUpcalls& u = AiTaskUpcallsInUse();
+         return u.rethink && u.getEnemyValue && u.setEnemyValue && u.findCover && u.removeFromLevel &&
+                u.findActorMark && u.matchExitZone;
+       }},
+      {"ActionNetItemForm",
+       [] {
+         const ActionNetItemForm& f = ActionNetItemFormInUse();
+         return f.write && f.write == PocketsActionNetItemForm().write && f.read == PocketsActionNetItemForm().read;
+       }},
+      {"LoadingBackground", [] { return TheLoadingProgress().Background() == &DrawStrategicLoadingBackground; }},
   };
   for (const Check& c : kChecks)
     if (c.name == name) return c.filled();

@@ -7,49 +7,52 @@
 // tool command that runs game code connect here.
 //
 // The seams that remain, each with the upward call it serves and the
-// subsystems still to come that some of its entries wait for ("trade" is
-// what is not built of the inventory: the item information and
-// clip-exchange windows, markets and the trade screen). kSeams below lists
-// them for the composition root's test, which walks every seam and every
-// entry of every table.
+// subsystems still to come that some of its entries wait for (those
+// IsBuiltSubsystem counts as not built: the tactical AI's plans, the
+// strategic map's campaign and the network game). Entries tagged with a
+// built subsystem (trade, saves, menus, the recorder) are upward calls the
+// game answers. kSeams below lists them for the composition root's test,
+// which walks every seam and every entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        app -> tactical AI, saves                trade, strategic map, multiplayer
-//   StrategicHooks    strategic -> commands, clock, menu, saves
-//   TradeHooks        pockets -> trade screen, economy          trade
-//   GroundCarHooks    ground window -> the squads' cars
+//   ShellHooks        app -> tactical AI, strategic map, network, saves,
+//                     recorder (a test's recording table)      tactical AI, strategic map, multiplayer
+//   StrategicHooks    strategic -> commands, clock, menu, saves tactical AI
+//   TradeHooks        pockets -> trade screen, economy
+//   GroundCarHooks    ground window -> the squads' cars        strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
 //   PortraitHooks     ui -> actors, action queues, HUD         strategic map
-//   ItemGridHooks     ui -> item pictures and cells            trade
+//   ItemGridHooks     ui -> item pictures and cells
 //   MultiPlayerHooks  MultiPlayer -> actors, pause record       tactical AI, multiplayer
-//   QuestHooks        quest -> level, HUD, camera              strategic map, tactical AI, trade,
-//                                                              saves, multiplayer
+//   RecorderHooks     MultiPlayer -> saves, actors, quests
+//   QuestHooks        quest -> level, HUD, camera, trade, saves strategic map, tactical AI
 //   ScriptHost        quest/script -> the quests' game functions
 //   SceneHooks        world -> actors, sound markers           multiplayer
 //   WorldEnv          world -> clock, pause, screen, loading, sound, actors
-//   EffectsHooks      effects -> clock, screen, controller, sound, key places
+//   EffectsHooks      effects -> clock, screen, controller, sound, key places, recorder
 //                                                              tactical AI, multiplayer
 //   RenderHooks       render -> frame counter, camera, message box
 //   ConfigHooks       core -> automatic camera, music, device
 //   ModelHooks        models -> level scene, lights, shadows, effects, highlight
-//   ItemHooks         items -> actors, pockets, models, sound   trade, saves, tactical AI
+//   ItemHooks         items -> actors, pockets, models, sound, trade, saves
+//                                                              tactical AI
 //   GlassHooks        objects -> the effects' hit marks
-//   ObjectServices    objects -> actors, clock, sound, effects  saves, multiplayer
-//   ActorHooks        actors -> controller, HUD, effects, sound, quests, pockets
-//                                                              tactical AI, trade, strategic map,
-//                                                              saves, multiplayer
+//   ObjectServices    objects -> actors, clock, sound, effects, saves
+//                                                              multiplayer
+//   ActorHooks        actors -> controller, HUD, effects, sound, quests, pockets, saves, menus, recorder
+//                                                              tactical AI, strategic map, multiplayer
 //   ActionHooks       actions -> explosives, HUD, camera, sound, worn items
-//                                                              tactical AI, trade
+//                                                              tactical AI
 //   ItemUseHooks      actions -> controller, camera, explosives, talk
 //                                                              tactical AI, strategic map
-//   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets
-//                                                              trade
+//   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets, trade
 //   MenuHooks         menus -> the shell, saving and loading   multiplayer
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller
 //   AutoCameraHost    tactical/camera -> selection, camera moves, HUD pictures
 //   AudioServices     audio -> shell state and clock, camera, actors, quests
+//   AiTaskUpcalls     ai/tasks -> the unit and group plans, cover, exit zones, level removal
 // Setters
 //   msgbox, d3d, font, xfile log hooks   platform -> the game's log
 //   key-state reader  core -> the window's keyboard
@@ -58,6 +61,8 @@
 //   switch listener   collision -> the senses' sight table
 //   game physics      objects -> the current level (its panes burst into splinters)
 //   HUD hit test      world -> the HUD's controls (the view test's points under it)
+//   action item form  actions -> the pockets' item form (a put-down's item over the network)
+//   loading background  tactical/hud -> the strategic map's loading view behind the bar
 //
 // Not filled here, with their reasons: the controller's host goes to the
 // controller when the set-up makes it, and the controller registers itself
@@ -95,16 +100,17 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", true},      {"UiHooks", true},        {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},     {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},    {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},   {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},      {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", true},      {"GroundCarHooks", true}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},         {"AutoCameraHost", true}, {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},      {"FontLogHook", true},    {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true}, {"GamePhysics", true},
-    {"HudHitTest", true},      {"StrategicHooks", true}, {"RecorderHooks", true},
+    {"ShellHooks", true},        {"UiHooks", true},           {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},        {"ScriptHost", true},        {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},          {"RenderHooks", true},       {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},       {"ItemUseHooks", true},      {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},        {"ItemHooks", true},         {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", true},        {"GroundCarHooks", true},    {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},           {"AutoCameraHost", true},    {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},        {"FontLogHook", true},       {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true},   {"LogConsoleHook", true},    {"SwitchListener", true}, {"GamePhysics", true},
+    {"HudHitTest", true},        {"StrategicHooks", true},    {"RecorderHooks", true},  {"AiTaskUpcalls", true},
+    {"ActionNetItemForm", true}, {"LoadingBackground", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

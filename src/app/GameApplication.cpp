@@ -824,7 +824,7 @@ void GameApplication::Cleanup() {
   h.FreeMultiplayerNodes();
   TextureFont::InvalidateShared();
   DeleteDeviceObjects();
-  h.ClearRecorderQueue();
+  TheRecorder().ClearQueue();
   ClearCommands();
 }
 

@@ -1,13 +1,12 @@
-// The shell's calls into the subsystems that are not built yet (tactical AI,
-// the economy, the strategic map, saves, menus, multiplayer and the
-// recorder): each one is a named hook tagged with the subsystem it waits
-// for. The defaults answer "nothing", "no" or 0 and log that they did (see
-// core/HookTable.h), so the shell runs on its own. The game has no table of
-// its own yet: when a subsystem lands, its entries become direct calls (or,
-// while one waits on another, a table installed by ConnectGame). Built
-// subsystems are called directly, never through here. Tests install a
-// recording subclass: every default reports its name through Called(), in
-// call order.
+// The shell's table: its calls into the tactical AI, the strategic map and
+// the network game, each a named hook tagged with the subsystem it waits
+// for. Defaults answer "nothing", "no" or 0 and log that they did (see
+// core/HookTable.h), so the shell runs without them; AppShellHooks, which
+// the composition root installs, answers what the game has. The saves'
+// entries and the recorder's state stay here for the tests that run the
+// frame and the command queue: their recording subclass sees each call, in
+// order, and sets what the saves and the recorder answer. The trade, the
+// economy and the rest of the recorder are called directly.
 #pragma once
 #include "core/HookTable.h"
 
@@ -24,13 +23,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, TickTacticalAi, (float /*game*/))
   SQ_HOOK(TacticalAi, FreeTacticalAi, ())
   SQ_HOOK(TacticalAi, PauseActionExecutor, (bool /*paused*/))
-
-  // ---- Trade and the economy ----
-  SQ_HOOK(Trade, EconomyUpdate, (float /*game*/))
-  SQ_HOOK(Trade, FreeEconomy, ())
-  // The skirmish's trade test (Q): the trade screen for a fixed trader, the
-  // main man's place kept as the trade's, the system pause on.
-  SQ_HOOK(Trade, OpenTestTrade, (WorldObject * /*mainSelected*/))
 
   // ---- Strategic map ----
   SQ_HOOK(Strategic, LoadSectorMapParams, ())
@@ -59,13 +51,8 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Saves, RunNewGame, ())
   SQ_HOOK(Saves, UnloadSectorState, (int /*sector*/))
 
-  // ---- Multiplayer and recorder ----
+  // ---- Recorder and multiplayer ----
   SQ_HOOK_R(Recorder, int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
-  SQ_HOOK_R(Recorder, float, RecordedVelocity, (), 1.0f)
-  SQ_HOOK(Recorder, SetRecorderVelocity, (float))
-  SQ_HOOK(Recorder, StopRecorder, ())
-  SQ_HOOK(Recorder, ClearRecorderQueue, ())
-  SQ_HOOK(Recorder, RecordPauseChange, (int /*state*/))
   SQ_HOOK(Network, FreeScenario, ())
   SQ_HOOK(Network, FreeMultiplayerNodes, ())
   SQ_HOOK(Network, BroadcastPauseState, ())

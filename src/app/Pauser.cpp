@@ -1,14 +1,17 @@
 #include "app/Pauser.h"
 
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppMenus.h"
 #include "core/Colour.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionKind.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 
@@ -51,10 +54,11 @@ void FollowHardPause(bool on) {
   }
 }
 
-// The kind of the actor's first queued action, -1 for an empty queue.
-int FirstActionKind(WorldObject* o) {
+// The kind of the actor's first queued action, nothing for an empty queue.
+std::optional<ActionKind> FirstActionKind(WorldObject* o) {
   const ZMonster* a = AsActor(o);
-  return a && a->m_Queue.Actions ? KindNumber(a->m_Queue.Actions->WType) : -1;
+  if (!a || !a->m_Queue.Actions) return std::nullopt;
+  return a->m_Queue.Actions->WType;
 }
 
 }  // namespace
@@ -98,7 +102,7 @@ void Pauser::SetFlag(int kind, bool on) {
     if (!hud_shell::HasOpenHudPanel()) h.PauseActionExecutor(on);
   }
   RecomputeDrainRates();
-  if (!m_Slomo && h.RecorderState() == 1) h.RecordPauseChange(StateBits());
+  if (!m_Slomo && h.RecorderState() == 1) TheRecorder().RecordPauseChange(StateBits());
 }
 
 void Pauser::SetPause(bool on) { SetFlag(prPause, on); }
@@ -107,7 +111,7 @@ void Pauser::SetHardPause(bool on) { SetFlag(prHardPause, on); }
 void Pauser::SetSystemPause(bool on) {
   if (IsMultiplayerGame() || m_Frozen) return;
   m_SystemPause = on;
-  if (!m_Slomo && Hooks().RecorderState() == 1) Hooks().RecordPauseChange(StateBits());
+  if (!m_Slomo && Hooks().RecorderState() == 1) TheRecorder().RecordPauseChange(StateBits());
 }
 
 void Pauser::Request(int kind, bool on) {
@@ -308,10 +312,10 @@ void Pauser::RecomputeDrainRates() {
     GameSide* side = gMultiPlayer->Side(s);
     int n = side->MemberCount();
     for (SafeListNode* node = side->m_Members.Head(); node; node = node->next) {
-      int kind = FirstActionKind(static_cast<WorldObject*>(node->value));
-      if (kind < 0)
+      const std::optional<ActionKind> kind = FirstActionKind(static_cast<WorldObject*>(node->value));
+      if (!kind)
         slot.drainRate += 0.1f / float(n);
-      else if (kind == 4)
+      else if (*kind == ActionKind::akHold)
         slot.drainRate += 0.018f / float(n);
     }
   }

@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
@@ -45,6 +46,7 @@
 #include "effects/Particles.h"
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -238,7 +240,7 @@ void GameApplication::FindLoadedLevel(int sectorIndex) {
 int GameApplication::UnloadLevel() {
   ShellHooks& h = Hooks();
   if (!CurrentWorld()) return 0;
-  h.StopRecorder();
+  TheRecorder().Stop(true);
   // A preview's model belongs to the level's scene.
   FreeDevPreview();
   FreeSightTable();
@@ -290,12 +292,11 @@ void GameApplication::ShutdownGame() {
 }
 
 void GameApplication::ResetWorld() {
-  ShellHooks& h = Hooks();
   ClearGameInProgress();
   Cheats() = GameCheats{};
   if (m_SetupState != 2) return;
   m_SetupState = 1;
-  h.FreeEconomy();
+  ::FreeEconomy();
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
@@ -377,7 +378,7 @@ void GameApplication::FinalCleanup() {
   FreeLightManager();
   ClearStrategicState();
   ::FreeAIManager();
-  h.FreeEconomy();
+  ::FreeEconomy();
   FreeSoundTables();
   FreeStatisticsTables();
   FreePhrases();

@@ -20,6 +20,7 @@
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "platform/time/Time.h"
 #include "quest/QuestEvents.h"
 #include "quest/script/Interpreter.h"
@@ -107,9 +108,9 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   int recorder = h.RecorderState();
   if (recorder == 2 || recorder == 3)
-    SetVelocity(h.RecordedVelocity());
+    SetVelocity(TheRecorder().Velocity());
   else if (recorder == 1)
-    h.SetRecorderVelocity(m_Velocity);
+    TheRecorder().SetVelocity(m_Velocity);
 
   if (gMultiPlayer) gMultiPlayer->Tick(real);
 
@@ -147,7 +148,7 @@ void TimeManager::Update(bool allowScriptTimers) {
       runs = p.m_Slomo || !anyPause || (gMultiPlayer && gMultiPlayer->m_MatchPhase == 1);
     }
     game = runs ? m_Velocity * real : 0.0f;
-    if (GameState != FrameMode::Menus) h.EconomyUpdate(game);
+    if (GameState != FrameMode::Menus) GetEconomy()->Update(game);
     if (gApp && gApp->IsGameInProgress()) Advance(game);
   }
 

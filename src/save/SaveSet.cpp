@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ bool SyncExistingSaveFile(const std::string& path) {
   return std::fclose(f) == 0 && ok;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Case-insensitive, either slash.
@@ -40,7 +40,7 @@ bool SamePathPrefix(std::string_view path, std::string_view prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     const char a = path[i], b = prefix[i];
     if (IsSlash(a) && IsSlash(b)) continue;
-    if (LowerAscii(a) != LowerAscii(b)) return false;
+    if (plat::text::AsciiLower(a) != plat::text::AsciiLower(b)) return false;
   }
   return true;
 }

@@ -66,13 +66,13 @@ bool ReadStrictInt(TextReader& r, int& out) {
 }
 
 bool SaneZoneVector(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) <= kFarthestZoneCorner &&
-         std::fabs(v.y) <= kFarthestZoneCorner && std::fabs(v.z) <= kFarthestZoneCorner;
+  return Finite(v) && std::fabs(v.x) <= kFarthestZoneCorner && std::fabs(v.y) <= kFarthestZoneCorner &&
+         std::fabs(v.z) <= kFarthestZoneCorner;
 }
 
 bool SanePlaceVector(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) <= kFarthestPlace &&
-         std::fabs(v.y) <= kFarthestPlace && std::fabs(v.z) <= kFarthestPlace;
+  return Finite(v) && std::fabs(v.x) <= kFarthestPlace && std::fabs(v.y) <= kFarthestPlace &&
+         std::fabs(v.z) <= kFarthestPlace;
 }
 
 // Puts the corners in order around the zone: P0 toward the lowest x and z,

@@ -7,6 +7,7 @@
 #include "effects/EffectTimer.h"
 #include "effects/MuzzleFlash.h"
 #include "game/GameModes.h"
+#include "inventory/trade/Economy.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "strategic/CharacterList.h"
@@ -43,17 +44,11 @@ struct OrderHooks : apptest::RecordingHooks {
     fireFxAtNames = gWeaponFireFx != nullptr;
     aiAtNames = TheAIManager() != nullptr;
   }
-  // The economy goes right after the strategic AI, which follows the
-  // strategic state's clearing.
-  void FreeEconomy() override {
-    Called("FreeEconomy");
-    // The muzzle flashes, controller sprites, sky and lights went first.
-    skyAtClear = gSkyManager != nullptr || gLightManager != nullptr || gWeaponFireFx != nullptr;
-    charactersAtAi = !GMList().empty();
-    aiAtEconomy = TheAIManager() != nullptr;
-  }
   void FreeStrategicNameTable() override {
     Called("FreeStrategicNameTable");
+    // The muzzle flashes, controller sprites, sky, lights and characters went first.
+    skyAtClear = gSkyManager != nullptr || gLightManager != nullptr || gWeaponFireFx != nullptr;
+    charactersAtAi = !GMList().empty();
     phrasesAtNames = gPhraseManager != nullptr;
     effectItemsAtNames = gEffectManager ? gEffectManager->Count(-1) : -1;
   }
@@ -65,7 +60,7 @@ struct OrderHooks : apptest::RecordingHooks {
   }
   bool sideTableFirst = false, worldAtMapParams = false, clockAtMapParams = true, charactersAtAi = true;
   bool clockAtNames = false, managersAtNames = false, fireFxAtNames = true;
-  bool aiAtNames = true, aiAtEconomy = true;
+  bool aiAtNames = true;
   bool skyAtClear = true, phrasesAtNames = true;
   bool managersAtMapParams = true;
   int effectItemsAtNames = -1;
@@ -144,7 +139,6 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   // phrases before the strategic names.
   EXPECT_FALSE(order.skyAtClear);
   EXPECT_FALSE(order.charactersAtAi);
-  EXPECT_FALSE(order.aiAtEconomy);
   EXPECT_EQ(TheAIManager(), nullptr);
   EXPECT_FALSE(order.phrasesAtNames);
   // The effects' items end after the strategic names and before the sides,
@@ -177,9 +171,10 @@ TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {
   app->m_SetupState = 2;
   ASSERT_NE(SideInSlot(0), nullptr);
   SideInSlot(0)->Money = 77;
+  ASSERT_NE(GetEconomy(), nullptr);
   app->ResetWorld();
   EXPECT_EQ(app->m_SetupState, 1);
-  EXPECT_TRUE(order.Has("FreeEconomy"));
+  EXPECT_EQ(EconomyIfMade(), nullptr) << "the markets go with the world";
   // The sides are made again from their files.
   ASSERT_NE(SideInSlot(0), nullptr);
   EXPECT_EQ(SideInSlot(0)->Money, 0);

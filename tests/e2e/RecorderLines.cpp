@@ -474,13 +474,12 @@ const Line kRecorderLines[] = {
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"RecorderState",      "RecordedVelocity",    "SetRecorderVelocity",  "StopRecorder",
-                                "ClearRecorderQueue", "RecordPauseChange",   "FreeRecordedAction",   "RecorderShowsAll",
-                                "RecorderPlaying",    "IsRecording",         "RecordOutgoing",       "RecorderTick",
-                                "RecordScriptCall",   "RecordQueuedActions", "RecordFinishedAction", "SendHealth",
-                                "SendDeath",          "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",
-                                "ApplyPauseBits",     "DataCheck",           "SetTimeScale",         "RunFrame",
-                                "PauseBits",          "CameraPose",          "ApplyCameraPose"})
+       for (const char* hook : {"RecorderState",       "FreeRecordedAction",   "RecorderShowsAll", "RecorderPlaying",
+                                "IsRecording",         "RecordOutgoing",       "RecorderTick",     "RecordScriptCall",
+                                "RecordQueuedActions", "RecordFinishedAction", "SendHealth",       "SendDeath",
+                                "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",
+                                "DataCheck",           "SetTimeScale",         "RunFrame",         "PauseBits",
+                                "CameraPose",          "ApplyCameraPose"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };

@@ -63,9 +63,7 @@ bool SaidLine(const std::vector<std::string>& out, const std::string& text) {
 }
 
 // The trade entries this step fills: none may answer its default.
-const char* const kFilledTradeHooks[] = {"EconomyUpdate",
-                                         "FreeEconomy",
-                                         "GetMoney",
+const char* const kFilledTradeHooks[] = {"GetMoney",
                                          "SetMoney",
                                          "AddEconomyCoefficient",
                                          "SetRarityLimit",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MultiPlayer/RecorderCamera.h"
+#include "core/Maths.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
@@ -38,8 +39,6 @@ void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   seeds.emplace_back("cut_last_key", SeedOf(flight).substr(0, 2 * CameraKey::kFileSize + 9));
 }
 
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float step = float(std::max(0.01, before / 200));
   for (int i = 0; i < 210; ++i) {
     Vec3 p, a;
-    if (track.Follow(step, &p, &a) && (!FiniteVec(p) || !FiniteVec(a))) __builtin_trap();
+    if (track.Follow(step, &p, &a) && (!Finite(p) || !Finite(a))) __builtin_trap();
   }
   return 0;
 }

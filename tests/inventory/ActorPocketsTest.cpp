@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/GameTypeScope.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 #include "ui/BasicController.h"
 
 namespace {
@@ -51,23 +52,16 @@ class ActorPockets : public ::testing::Test {
     InitActorStatics();
     SetItemHooks(&items_);
     SetActorHooks(&actors_);
-    gMultiPlayer = &mp_;
     auto loop = std::make_unique<LoopbackTransport>(0);
     wire_ = loop.get();
-    mp_.AttachTransport(std::move(loop), NetworkRole::Server);
-    mp_.m_MatchPhase = 2;
-    const int local = mp_.CreateLocalSide();
     // The demo folder (the current one) holds the soldier's model.
-    actor_ = new ZMonster(0, {}, "soldier.act", false);
-    actor_->BodyInfo.SetHP(100);  // alive
-    actor_->GUMID = 7;
-    mp_.AddMember(local, actor_);
+    soldier_.emplace(7, std::move(loop), NetworkRole::Server);
+    soldier_->manager.m_MatchPhase = 2;
+    actor_ = soldier_->actor;
     ASSERT_NE(actor_->Inventory, nullptr);
   }
   void TearDown() override {
-    mp_.RemoveMember(actor_->SideIndex, actor_);
-    delete actor_;
-    gMultiPlayer = nullptr;
+    soldier_.reset();
     SetActorHooks(nullptr);
     SetItemHooks(nullptr);
   }
@@ -80,8 +74,7 @@ class ActorPockets : public ::testing::Test {
 
   pockettest::ContainerItemHooks items_;
   MatchHooks actors_;
-  sqtest::SideByteHooks sides_;
-  MultiPlayerManager mp_{&sides_};
+  std::optional<sqtest::SoldierOnLocalSide> soldier_;
   LoopbackTransport* wire_ = nullptr;
   ZMonster* actor_ = nullptr;
 };
@@ -107,7 +100,7 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   EXPECT_EQ(Sent(), 3);
   delete rifle;
   // Outside a running match nothing goes.
-  mp_.m_MatchPhase = 1;
+  soldier_->manager.m_MatchPhase = 1;
   Item* second = NewItem("Falcon AR");
   ASSERT_EQ(Hands()->PlaceItem(second, 0, 0, false), second);
   EXPECT_EQ(Sent(), 3);

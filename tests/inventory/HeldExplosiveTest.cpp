@@ -4,6 +4,8 @@
 // and the cursor (the actor's own teardown would free it twice otherwise).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -19,7 +21,7 @@
 #include "objects/ExplosionWave.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
-#include "support/SideByteHooks.h"
+#include "support/SoldiersOnSides.h"
 #include "ui/BasicController.h"
 
 namespace {
@@ -38,13 +40,9 @@ class HeldExplosive : public ::testing::Test {
     InitActorStatics();
     SetItemHooks(&items_);
     SetActorHooks(&actors_);
-    gMultiPlayer = &mp_;
-    const int local = mp_.CreateLocalSide();
-    actor_ = new ZMonster(0, {}, "soldier.act", false);
-    actor_->BodyInfo.SetHP(100);
-    actor_->GUMID = 7;
+    soldier_.emplace(7);
+    actor_ = soldier_->actor;
     actor_->m_Position = Vec3(2, 0, 3);
-    mp_.AddMember(local, actor_);
     ASSERT_NE(actor_->Inventory, nullptr);
     SetMainSelected(actor_);
     ASSERT_EQ(MainSelected(), actor_);
@@ -59,9 +57,7 @@ class HeldExplosive : public ::testing::Test {
     }
     SetLevelObjectLists(nullptr, nullptr, nullptr);
     ForgetMainSelected(actor_);
-    mp_.RemoveMember(actor_->SideIndex, actor_);
-    delete actor_;
-    gMultiPlayer = nullptr;
+    soldier_.reset();
     SetActorHooks(nullptr);
     SetItemHooks(nullptr);
     GetBasicController().SetMode(-1, nullptr, false);
@@ -74,8 +70,7 @@ class HeldExplosive : public ::testing::Test {
 
   pockettest::ContainerItemHooks items_;
   ControlledHooks actors_;
-  sqtest::SideByteHooks sides_;
-  MultiPlayerManager mp_{&sides_};
+  std::optional<sqtest::SoldierOnLocalSide> soldier_;
   ZMonster* actor_ = nullptr;
   SafeList objects_, ground_, mines_;
   objtest::BoxLevel level_{50, -10, 50};

@@ -3,6 +3,7 @@
 // exists, at 50 HP and 50 PH on every part, `apart` from the one before. The
 // side table is the current one while the fixture lives; it takes the
 // soldiers off their sides and frees them and their queued actions.
+// SoldierOnLocalSide: one soldier on the local side.
 #pragma once
 #include <memory>
 
@@ -47,6 +48,36 @@ struct SoldiersOnSides {
   SideByteHooks hooks;
   MultiPlayerManager manager{&hooks};
   ZMonster* actors[2] = {};
+};
+
+// One soldier (GUMID `gumid`, 100 HP, no AI) on the local side of a side
+// table that is the current one while the fixture lives, for tests of what
+// the player's own soldier carries and does. A transport, when given, is
+// attached before the side is made. Make it after the hooks the soldier's
+// creation asks (the actor and item tables); it takes the soldier off its
+// side and frees it.
+struct SoldierOnLocalSide {
+  explicit SoldierOnLocalSide(int gumid, std::unique_ptr<NetTransport> transport = nullptr,
+                              NetworkRole mode = NetworkRole::None) {
+    gMultiPlayer = &manager;
+    if (transport) manager.AttachTransport(std::move(transport), mode);
+    const int local = manager.CreateLocalSide();
+    actor = new ZMonster(0, {}, "soldier.act", false);
+    actor->BodyInfo.SetHP(100);
+    actor->GUMID = gumid;
+    manager.AddMember(local, actor);
+  }
+  ~SoldierOnLocalSide() {
+    manager.RemoveMember(actor->SideIndex, actor);
+    delete actor;
+    if (gMultiPlayer == &manager) gMultiPlayer = nullptr;
+  }
+  SoldierOnLocalSide(const SoldierOnLocalSide&) = delete;
+  SoldierOnLocalSide& operator=(const SoldierOnLocalSide&) = delete;
+
+  SideByteHooks hooks;
+  MultiPlayerManager manager{&hooks};
+  ZMonster* actor = nullptr;
 };
 
 }  // namespace sqtest

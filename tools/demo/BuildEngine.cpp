@@ -201,8 +201,9 @@ bool Build::CollectTargets() {
   for (const std::string& rel : files) sources.emplace_back(rel, Backslashed(rel));
   for (const auto& copy : layout_.copies) {
     const std::string& from = copy.first;
-    auto it = std::find_if(files.begin(), files.end(),
-                           [&from](const std::string& rel) { return Lower(Backslashed(rel)) == Lower(from); });
+    auto it = std::find_if(files.begin(), files.end(), [&from](const std::string& rel) {
+      return plat::text::AsciiLower(Backslashed(rel)) == plat::text::AsciiLower(from);
+    });
     if (it == files.end()) return Fail("layout.txt: Copy of " + from + ", which data/game does not hold");
     sources.emplace_back(*it, copy.second);
   }
@@ -214,7 +215,7 @@ bool Build::CollectTargets() {
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
     bool binary = IsBinaryFile(rel);
     bool scrambled = !binary && layout_.IsScrambled(gamePath);
-    bool local = Lower(gamePath) == "local.txt";
+    bool local = plat::text::AsciiLower(gamePath) == "local.txt";
     Hasher h;
     h.Add(kBuilderVersion);
     h.Add(gamePath);
@@ -253,7 +254,7 @@ bool Build::CollectTargets() {
   std::vector<std::uint8_t> paletteBytes;
   ReadHost(picDir / "Palette.txt", paletteBytes);
   for (const std::string& rel : ListFiles(picDir)) {
-    if (Lower(fs::path(rel).extension().string()) != ".pic") continue;
+    if (plat::text::AsciiLower(fs::path(rel).extension().string()) != ".pic") continue;
     fs::path src = picDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
@@ -274,7 +275,7 @@ bool Build::CollectTargets() {
 
   fs::path sndDir = data_ / "sounds";
   for (const std::string& rel : ListFiles(sndDir)) {
-    if (Lower(fs::path(rel).extension().string()) != ".snd") continue;
+    if (plat::text::AsciiLower(fs::path(rel).extension().string()) != ".snd") continue;
     fs::path src = sndDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
@@ -288,7 +289,7 @@ bool Build::CollectTargets() {
 
   fs::path musDir = data_ / "music";
   for (const std::string& rel : ListFiles(musDir)) {
-    if (Lower(fs::path(rel).extension().string()) != ".mus") continue;
+    if (plat::text::AsciiLower(fs::path(rel).extension().string()) != ".mus") continue;
     fs::path src = musDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
@@ -302,7 +303,7 @@ bool Build::CollectTargets() {
 
   fs::path vidDir = data_ / "video";
   for (const std::string& rel : ListFiles(vidDir)) {
-    if (Lower(fs::path(rel).extension().string()) != ".vid") continue;
+    if (plat::text::AsciiLower(fs::path(rel).extension().string()) != ".vid") continue;
     fs::path src = vidDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
@@ -329,7 +330,7 @@ bool Build::CollectTargets() {
     std::set<std::string> names;
     for (const FontMakerBlock& block : blocks) {
       const std::string member = block.MemberName();
-      if (!names.insert(Lower(member)).second)
+      if (!names.insert(plat::text::AsciiLower(member)).second)
         return Fail(std::string(kFontMakerSource) + ": the set " + block.name + " is listed twice");
       Hasher h;
       h.Add(kBuilderVersion);
@@ -379,7 +380,7 @@ bool Build::MakePacks() {
     for (const fs::path& root : {data_ / "packs" / pack, stage_ / pack})
       for (const std::string& rel : ListFiles(root)) {
         std::string name = Backslashed(rel);
-        std::string key = Lower(name);
+        std::string key = plat::text::AsciiLower(name);
         if (members.count(key)) return Fail("pack " + pack + ": member " + name + " is made twice");
         members[key] = root / rel;
         spelled[key] = name;
@@ -454,7 +455,8 @@ bool Build::Run() {
     std::set<std::string> seen;
     for (const BuiltFile& f : files) {
       OutputRef ref{f.pack, f.gamePath};
-      if (!seen.insert(Lower(ref.Key())).second) return Fail(t.id + ": makes " + f.gamePath + " twice");
+      if (!seen.insert(plat::text::AsciiLower(ref.Key())).second)
+        return Fail(t.id + ": makes " + f.gamePath + " twice");
       if (!WriteOutput(f)) return false;
       e.outputs.push_back(ref.Key());
       ++report_.built;
@@ -463,7 +465,7 @@ bool Build::Run() {
     // What this source made before and no longer makes goes away below.
     if (it != old_.end())
       for (const std::string& k : it->second.outputs)
-        if (!seen.count(Lower(k))) stale.push_back({k, false});
+        if (!seen.count(plat::text::AsciiLower(k))) stale.push_back({k, false});
     new_[t.id] = e;
   }
   // Outputs of sources that are gone.
@@ -474,9 +476,9 @@ bool Build::Run() {
   // source to another (a data file replaced by a generator) must stay.
   std::set<std::string> made;
   for (const auto& [id, e] : new_)
-    for (const std::string& k : e.outputs) made.insert(Lower(k));
+    for (const std::string& k : e.outputs) made.insert(plat::text::AsciiLower(k));
   for (const auto& [k, tell] : stale) {
-    if (made.count(Lower(k))) continue;
+    if (made.count(plat::text::AsciiLower(k))) continue;
     RemoveOutput(k);
     ++report_.removed;
     if (tell) report_.lines.push_back("removed " + k);
@@ -486,7 +488,7 @@ bool Build::Run() {
   std::map<std::string, std::string> owner;
   for (const auto& [id, e] : new_)
     for (const std::string& k : e.outputs) {
-      auto [pos, inserted] = owner.emplace(Lower(k), id);
+      auto [pos, inserted] = owner.emplace(plat::text::AsciiLower(k), id);
       if (!inserted) return Fail(k + " is made by both " + pos->second + " and " + id);
     }
 

@@ -22,19 +22,6 @@ bool ParseFontMakerSource(const std::vector<std::uint8_t>& bytes, std::vector<Fo
   reader.DefineInt("FRAMED", kFontFramed);
   return ParseFontMaker(reader, blocks, error);
 }
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Backslashed(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '/', '\\');

@@ -20,9 +20,6 @@ extern const char* const kBuilderVersion;
 // The font maker's table of sets, under the data folder.
 extern const char* const kFontMakerSource;
 
-std::string Lower(std::string_view s);
-// ASCII letters in upper case.
-std::string Upper(std::string_view s);
 // Slashes turned into the backslashes of game paths.
 std::string Backslashed(std::string_view s);
 bool ReadHost(const std::filesystem::path& p, std::vector<std::uint8_t>& out);

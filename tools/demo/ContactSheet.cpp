@@ -188,7 +188,7 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
   if (fs::exists(picDir / "Palette.txt") && !LoadPalette((picDir / "Palette.txt").string(), pal, error)) return false;
   std::vector<Sprite> sprites;
   for (const std::string& rel : ListFiles(picDir)) {
-    if (Lower(fs::path(rel).extension().string()) != ".pic") continue;
+    if (plat::text::AsciiLower(fs::path(rel).extension().string()) != ".pic") continue;
     std::vector<BuiltFile> files;
     if (!RunPictureRecipe((picDir / rel).string(), pal, files, &sprites, error)) return false;
   }
@@ -201,8 +201,10 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
   // picture alone; each above its name, on a checkered ground so that
   // transparent parts show.
   std::map<std::string, const Image*> byName;
-  for (const Sprite& s : sprites) byName[Lower(s.gamePath)] = &s.image;
-  auto find = [&](const char* path) { return byName.count(Lower(path)) ? byName[Lower(path)] : nullptr; };
+  for (const Sprite& s : sprites) byName[plat::text::AsciiLower(s.gamePath)] = &s.image;
+  auto find = [&](const char* path) {
+    return byName.count(plat::text::AsciiLower(path)) ? byName[plat::text::AsciiLower(path)] : nullptr;
+  };
   auto put = [](Image& dst, const Image* src, int x, int y) {
     if (!src) return;
     for (int j = 0; j < src->height; ++j)
@@ -289,7 +291,7 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
   for (const Sprite& s : shown) {
     bool composed = s.gamePath.find('\\') == std::string::npos;
     // The interface pictures live under bmp\; others (terrain maps) are data.
-    if (!composed && Lower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
+    if (!composed && plat::text::AsciiLower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
     // Small pictures are shown twice their size so that their pixels can be judged.
     // Composed views are shown at the size the game shows them.
     Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2)

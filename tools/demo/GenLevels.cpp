@@ -8,6 +8,7 @@
 
 #include "demo/BuildSupport.h"
 #include "level/LevelBaker.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 namespace {
@@ -25,7 +26,7 @@ bool GenerateLevels(GeneratorContext& ctx, std::string& error) {
     if (e.is_directory() && fs::is_regular_file(e.path() / "level.txt")) dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
-    const std::string name = Upper(dir.filename().string());
+    const std::string name = plat::text::AsciiUpper(dir.filename().string());
     const fs::path source = dir / "level.txt";
     std::vector<std::uint8_t> text;
     if (!ReadHost(source, text)) {

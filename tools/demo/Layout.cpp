@@ -5,6 +5,7 @@
 #include "core/TextReader.h"
 #include "demo/BuildSupport.h"
 #include "demo/Builder.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 
@@ -14,15 +15,15 @@ bool IsBinaryFile(std::string_view gamePath) {
   std::size_t dot = gamePath.find_last_of('.');
   std::size_t slash = gamePath.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return kBinary.count(Lower(gamePath.substr(dot + 1))) != 0;
+  return kBinary.count(plat::text::AsciiLower(gamePath.substr(dot + 1))) != 0;
 }
 
 bool GameLayout::IsScrambled(std::string_view gamePath) const {
-  std::string p = Lower(Backslashed(gamePath));
+  std::string p = plat::text::AsciiLower(Backslashed(gamePath));
   for (const std::string& x : plain)
-    if (p == Lower(x)) return false;
+    if (p == plat::text::AsciiLower(x)) return false;
   for (const std::string& s : scrambled) {
-    std::string l = Lower(s);
+    std::string l = plat::text::AsciiLower(s);
     if (!l.empty() && l.back() == '\\' ? p.rfind(l, 0) == 0 : p == l) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "demo/BuildSupport.h"
 #include "demo/Recipes.h"
 #include "level/LevelDesc.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 
@@ -214,7 +215,7 @@ bool ParseLevelPictureFrames(const std::vector<std::uint8_t>& text, std::vector<
     r.SkipToken();
     f.sizeY = r.ReadFloat();
     const std::size_t cut = path.find_last_of("\\/");
-    f.level = Upper(cut == std::string::npos ? path : path.substr(cut + 1));
+    f.level = plat::text::AsciiUpper(cut == std::string::npos ? path : path.substr(cut + 1));
     const auto sane = [](float v) { return std::isfinite(v) && std::abs(v) <= kMaxFrameExtent; };
     if (r.Failed() || f.level.empty() || !sane(f.centreX) || !sane(f.centreY) || !sane(f.sizeX) || !sane(f.sizeY) ||
         !(f.sizeX > 0) || !(f.sizeY > 0)) {
@@ -268,7 +269,7 @@ bool AddLevelPictureTargets(GeneratorContext& ctx, std::string& error) {
   std::vector<std::pair<std::string, fs::path>> levels;
   for (const auto& e : fs::directory_iterator(ctx.dataDir / "levels", ec))
     if (e.is_directory() && fs::is_regular_file(e.path() / "level.txt"))
-      levels.emplace_back(Upper(e.path().filename().string()), e.path() / "level.txt");
+      levels.emplace_back(plat::text::AsciiUpper(e.path().filename().string()), e.path() / "level.txt");
   std::vector<std::string> done;
   for (const LevelPictureFrame& frame : frames) {
     if (std::find(done.begin(), done.end(), frame.level) != done.end()) continue;

@@ -14,6 +14,7 @@
 #include "demo/Image.h"
 #include "level/LevelDesc.h"
 #include "level/LevelScene.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 namespace {
@@ -415,12 +416,12 @@ bool AddLevelTextures(GeneratorContext& ctx, std::string& error) {
                                         if (!level::ParseLevelDesc(text, name, desc, err)) return false;
                                         for (auto& p : level::TextureMaterials(desc)) {
                                           // One line a texture: a later level naming it again wins, as in the game.
-                                          auto it = at.find(Upper(p.first));
+                                          auto it = at.find(plat::text::AsciiUpper(p.first));
                                           if (it != at.end()) {
                                             pairs[it->second].second = p.second;
                                             continue;
                                           }
-                                          at[Upper(p.first)] = pairs.size();
+                                          at[plat::text::AsciiUpper(p.first)] = pairs.size();
                                           pairs.push_back(p);
                                         }
                                       }

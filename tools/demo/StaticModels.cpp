@@ -19,6 +19,7 @@
 #include "demo/Recipes.h"
 #include "models/SceneModel.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 
@@ -63,7 +64,9 @@ std::vector<Token> Tokens(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-bool EndsWithAct(const std::string& s) { return s.size() > 4 && Lower(s.substr(s.size() - 4)) == ".act"; }
+bool EndsWithAct(const std::string& s) {
+  return s.size() > 4 && plat::text::AsciiLower(s.substr(s.size() - 4)) == ".act";
+}
 
 std::string ModelName(const std::string& token) {
   return token.find('\\') == std::string::npos ? "Items\\" + token : token;

@@ -40,6 +40,7 @@
 #include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -101,7 +102,7 @@ int AiUsage(std::ostream& err) {
 
 bool AiPoint(const Args& args, std::size_t at, Vec3& p) {
   return at + 2 < args.size() && Float(args[at], p.x) && Float(args[at + 1], p.y) && Float(args[at + 2], p.z) &&
-         std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+         Finite(p);
 }
 
 std::string AiVec(const Vec3& v) {

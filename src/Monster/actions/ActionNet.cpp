@@ -400,6 +400,7 @@ ActionNetRow ActionNetRowOf(ActionKind kind) {
 }  // namespace
 
 void SetActionNetItemForm(const ActionNetItemForm& form) { g_actionNetItemForm = form; }
+const ActionNetItemForm& ActionNetItemFormInUse() { return g_actionNetItemForm; }
 
 bool IsReplicatedAction(const QueuedAction& a) {
   // Kinds 7 and 28 have no builder; a peer may still name them.

@@ -25,6 +25,7 @@ struct ActionNetItemForm {
   Item* (*read)(const std::uint8_t* data, std::size_t size, std::size_t* used, std::string* why) = nullptr;
 };
 void SetActionNetItemForm(const ActionNetItemForm& form);
+const ActionNetItemForm& ActionNetItemFormInUse();
 
 // Kinds that wait for the server before they run; a turn only when it
 // turns by more than 10 degrees.

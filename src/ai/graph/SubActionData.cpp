@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionSave.h"
 #include "ai/graph/ActionNodes.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 
@@ -45,8 +46,6 @@ bool ReadQueuedRecords(TextReader& r, GraphReadContext& ctx, OwnedActionList& ou
   }
   return true;
 }
-
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -173,7 +172,7 @@ bool SAFireData::Load(TextReader& r, GraphReadContext& ctx) {
   if (!ExpectSADataKey(r, ctx, "BodyPart")) return false;
   bodyPart = r.ReadInt();
   if (r.IsKeyword("Target", true)) target = r.ReadInt();
-  if (!FiniteVec(start) || !FiniteVec(end)) start = end = {};
+  if (!Finite(start) || !Finite(end)) start = end = {};
   // Points of another level mean nothing here; a target still does.
   if (target == -1 && (ctx.levelName.empty() || level != ctx.levelName)) Reset();
   return true;

@@ -403,6 +403,7 @@ void ReleaseAiTask(AiTask* task) {
 }
 
 void SetAiTaskUpcalls(const AiTaskUpcalls& upcalls) { TaskUpcalls() = upcalls; }
+const AiTaskUpcalls& AiTaskUpcallsInUse() { return TaskUpcalls(); }
 
 void RethinkUnit(ZMonster* actor, AiTask** queue) {
   if (TaskUpcalls().rethink) {

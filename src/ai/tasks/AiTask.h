@@ -190,6 +190,7 @@ struct AiTaskUpcalls {
   bool (*matchExitZone)(Vec3 (&corners)[4]) = nullptr;
 };
 void SetAiTaskUpcalls(const AiTaskUpcalls& upcalls);
+const AiTaskUpcalls& AiTaskUpcallsInUse();
 void RethinkUnit(ZMonster* actor, AiTask** queue);
 float TaskEnemyValue(ZMonster* unit, ZMonster* enemy);
 void SetTaskEnemyValue(ZMonster* unit, ZMonster* enemy, float value);

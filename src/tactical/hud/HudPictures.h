@@ -18,6 +18,7 @@ class LoadingProgress {
  public:
   // Filled at the composition root.
   void SetBackground(void (*draw)()) { m_Background = draw; }
+  auto Background() const { return m_Background; }
   void Init(bool fullScreen = false);
   void Show(float p);
   float Last() const { return m_Last; }

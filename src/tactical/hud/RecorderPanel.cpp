@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "core/LocalStrings.h"
@@ -303,15 +304,15 @@ void RecorderPanel::UpdatePortraits() {
 
 void RecorderPanel::HideUnseenActors() {
   if (!gMultiPlayer) return;
+  // Without a local side nothing is hidden.
   const int local = gMultiPlayer->LocalSideIndex();
+  if (local < 0) return;
   for (int side = 0; side < gMultiPlayer->SideCount(); ++side) {
     GameSide* s = gMultiPlayer->Side(side);
     if (!s || side == local) continue;
     for (SafeListIter it(s->m_Members); it.Next();) {
       auto* a = dynamic_cast<ZMonster*>(it.As<WorldObject>());
-      if (!a || local < 0 || std::size_t(local) >= a->m_Perception.SeenBySide.size() ||
-          a->m_Perception.SeenBySide[std::size_t(local)])
-        continue;
+      if (!a || senses::IsSeenByLocalSide(*a)) continue;
       if (a->m_Model) SetModelVisible(a->m_Model, false);
       if (a->InHandsModel) SetModelVisible(a->InHandsModel, false);
     }

@@ -103,17 +103,34 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::fprintf(stderr, "%s: the empty input\n", target->name);
   ReplayOne(*target, std::string());
+  std::vector<std::string> corpus;
+  corpus.reserve(inputs.size());
   for (const stdfs::path& p : inputs) {
     std::ifstream f(p, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (!f.good() && !f.eof()) {
       std::fprintf(stderr, "tests_fuzz_replay: cannot read '%s'\n", p.c_str());
       return 2;
     }
     std::fprintf(stderr, "%s: %s (%zu bytes)\n", target->name, p.c_str(), bytes.size());
     ReplayOne(*target, bytes);
+    corpus.push_back(std::move(bytes));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %zu seeds and the empty input replayed in %.2f s\n", target->name, inputs.size(), seconds);
+  if (corpus.empty()) return 0;
+  // The fuzzer's pace once set up: the seeds again, in whole rounds, for
+  // about a quarter of a second. Printed, not checked: a loaded machine
+  // would fail a bound at random.
+  constexpr double kRateSeconds = 0.25;
+  std::size_t runs = 0;
+  const auto rateStart = std::chrono::steady_clock::now();
+  double spent = 0;
+  do {
+    for (const std::string& bytes : corpus) ReplayOne(*target, bytes);
+    runs += corpus.size();
+    spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - rateStart).count();
+  } while (spent < kRateSeconds);
+  std::printf("%s: %.0f inputs/s on its seeds (%zu runs)\n", target->name, double(runs) / spent, runs);
   return 0;
 }
