@@ -8,86 +8,10 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/PocketPlaces.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
-
-constexpr const char* kPocketTypeNames[kLastPocketType] = {
-    "NameFrame",
-    "BodyPic",
-    "Head",
-    "Face",
-    "Hands",
-    "Neck",
-    "ShoulderLeft",
-    "ShoulderRight",
-    "Back",
-    "LegLeft",
-    "LegRight",
-    "Waist",
-    "BagPin",
-    "VestPin",
-    "BeltPinL",
-    "BeltPinR",
-    "Belt2PinR",
-    "VestPocketMain",
-    "VestPocketLU1x1",
-    "VestPocketLD1x1",
-    "VestPocketRU1x1",
-    "VestPocketRD1x1",
-    "VestPocket2x1_1",
-    "VestPocket2x1_2",
-    "VestPocket2x1_3",
-    "VestPocket2x1_4",
-    "Vest2PocketMain",
-    "Vest2PocketLU1x1",
-    "Vest2PocketLD1x1",
-    "Vest2PocketMU1x1",
-    "Vest2PocketMD1x1",
-    "Vest2PocketRU1x1",
-    "Vest2PocketRD1x1",
-    "Vest2Pocket2x1_U",
-    "Vest2Pocket2x1_D",
-    "BeltPocketL",
-    "BeltPocketM",
-    "BeltPocketR",
-    "Holster",
-    "ClipPocket",
-    "CartridgeLeft",
-    "CartridgeRight",
-    "CartridgeVertLeft1",
-    "CartridgeVertLeft2",
-    "CartridgeVertLeft3",
-    "CartridgeVertRight1",
-    "CartridgeVertRight2",
-    "CartridgeVertRight3",
-    "CartridgeSmallLeftLU",
-    "CartridgeSmallLeftLD",
-    "CartridgeSmallLeftMU",
-    "CartridgeSmallLeftMD",
-    "CartridgeSmallLeftRU",
-    "CartridgeSmallLeftRD",
-    "CartridgeSmallRightLU",
-    "CartridgeSmallRightLD",
-    "CartridgeSmallRightMU",
-    "CartridgeSmallRightMD",
-    "CartridgeSmallRightRU",
-    "CartridgeSmallRightRD",
-    "Bag2PocketMain",
-    "BagPocketMain",
-    "BagPocketLT",
-    "BagPocketLM",
-    "BagPocketLB",
-    "BagPocketRT",
-    "BagPocketRM",
-    "BagPocketRB",
-    "BagPocketM1",
-    "BagPocketM2",
-    "BagPocketM3",
-    "BagPocketM4",
-    "PlugPlace",
-    "AmmoPlace",
-};
 
 constexpr std::size_t kGuidMax = 31;
 constexpr std::size_t kDescMax = 255;
@@ -255,13 +179,12 @@ Scenario& CurrentScenario() {
 }
 
 const char* ScenarioPocketName(int type) {
-  return type >= kFirstPocketType && type <= kLastPocketType ? kPocketTypeNames[type - 1] : nullptr;
+  return type >= kFirstPocketType && type <= kLastPocketType ? PocketPlaceName(type) : nullptr;
 }
 
 int ScenarioPocketType(const std::string& name) {
-  for (int i = 0; i < kLastPocketType; ++i)
-    if (name == kPocketTypeNames[i]) return i + 1;
-  return 0;
+  const int type = PocketPlaceByName(name);
+  return type >= kFirstPocketType && type <= kLastPocketType ? type : 0;
 }
 
 std::string ScenarioSoldier::HandsItemDescription(ScenarioCodec& codec) const {

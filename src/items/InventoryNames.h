@@ -3,6 +3,7 @@
 // 12), pocket-set kinds ("None" 0 ... "InfoScreen" 14) and pocket places
 // ("None" 0 ... "AmmoPlace" 74).
 #pragma once
+#include "game/PocketPlaces.h"
 
 class TextReader;
 
@@ -13,7 +14,3 @@ void DefinePocketPlaces(TextReader& reader);
 // The pocket-set kinds by number: the name, or null outside 0..kPocketSetKindNameCount-1.
 inline constexpr int kPocketSetKindNameCount = 15;
 const char* PocketSetKindName(int kind);
-
-// The pocket places by number: the name, or null outside 0..kPocketPlaceCount-1.
-inline constexpr int kPocketPlaceCount = 75;
-const char* PocketPlaceName(int place);
