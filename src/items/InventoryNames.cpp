@@ -42,6 +42,5 @@ void DefineItemKinds(TextReader& reader) {
 }
 
 void DefinePocketPlaces(TextReader& reader) {
-  int value = 0;
-  for (const char* name : kPocketPlaceNames) reader.DefineInt(name, value++);
+  for (int place = 0; place < kPocketPlaceCount; ++place) reader.DefineInt(PocketPlaceName(place), place);
 }
