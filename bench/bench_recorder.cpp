@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BenchGame.h"
@@ -298,10 +299,18 @@ struct FirefightGame : bench::BenchGame {
   }
 };
 
-FirefightGame& Firefight() {
-  static FirefightGame game;
-  SetRecorderHooks(&GameRecorderHooks());
+// Made on first use and shut down by main, before the statics the game's
+// shutdown still uses are destroyed.
+std::unique_ptr<FirefightGame>& FirefightSlot() {
+  static std::unique_ptr<FirefightGame> game;
   return game;
+}
+
+FirefightGame& Firefight() {
+  std::unique_ptr<FirefightGame>& game = FirefightSlot();
+  if (!game) game = std::make_unique<FirefightGame>();
+  SetRecorderHooks(&GameRecorderHooks());
+  return *game;
 }
 
 // The firefight's records written as a file; the counters give the bytes a
@@ -364,3 +373,12 @@ void BM_Yardstick_DemoFullSave(benchmark::State& state) {
 BENCHMARK(BM_Yardstick_DemoFullSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  FirefightSlot().reset();
+  benchmark::Shutdown();
+  return 0;
+}
