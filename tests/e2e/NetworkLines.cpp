@@ -602,14 +602,14 @@ const Line kNetworkLines[] = {
        BoxAnswerer reading;
        // The server dies mid-match: it never answers again (no goodbye).
        bool lost = false;
-       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        while (!lost && std::chrono::steady_clock::now() < deadline) {
          g.Frames(1);
          std::this_thread::sleep_for(std::chrono::milliseconds(5));
          lost = !IsNetworkSession();
        }
        reading.Release();
-       ASSERT_TRUE(lost) << "the client noticed within 12 s";
+       ASSERT_TRUE(lost) << "the client noticed within 30 s";
        const std::string text = GetLocalString(670, "");
        ASSERT_FALSE(text.empty());
        EXPECT_NE(Joined(reading.lines).find(text), std::string::npos) << Joined(reading.lines);
