@@ -4,6 +4,7 @@
 // toward the river crossing while the map's time runs (the demo's squad
 // out on the road south of Base), and stands still while it is paused. The lines run in
 // order on one game.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/windows/ItemInfoScreen.h"
 #include "items/ItemHooks.h"
+#include "models/SceneModel.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestSides.h"
@@ -31,7 +33,9 @@
 #include "strategic/ai/FacePortraits.h"
 #include "strategic/ai/SquadLinks.h"
 #include "strategic/screens/PersInfoScreen.h"
+#include "strategic/screens/PreviewBody.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/ModelPreview.h"
 #include "ui/Control.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -298,6 +302,84 @@ const Line kPersInfoLines[] = {
        g.Seconds(1);
        EXPECT_EQ(info->m_Item, items[1]);
        EXPECT_FALSE(AnsweredDefault("OpenInfoWindow"));
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_EQ(PersInfoScreen::instance, nullptr);
+     }},
+    // Escape closes screen 4 with one press, however often it was opened
+    // (a HUD built as it closed once remembered it to come back to).
+    {"ScreenFourClosesAtOnceEveryTime",
+     [](Game& g) {
+       for (int round = 0; round < 3; ++round) {
+         ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open")) << "round " << round;
+         g.Frames(2);
+         ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo) << "round " << round;
+         Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+         g.Frames(2);
+         EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud) << "round " << round;
+         EXPECT_EQ(PersInfoScreen::instance, nullptr) << "round " << round;
+       }
+     }},
+    // The model view shows a body of the screen's own, not the man's in the
+    // level: it plays the idle stance and moves with the frames, the right
+    // button steps to the next demonstration (a walk), the left stops the
+    // turning.
+    {"TheModelViewPlaysTheDemonstrationsOnABodyOfItsOwn",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(2);
+       PersInfoScreen* s = PersInfoScreen::instance;
+       ASSERT_NE(s, nullptr);
+       ASSERT_NE(s->m_Body, nullptr);
+       ASSERT_NE(s->m_Preview, nullptr);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       SceneModel* body = s->m_Body->Model();
+       ASSERT_NE(body, nullptr);
+       EXPECT_NE(body, hale->BodyModel());
+       EXPECT_EQ(s->m_Preview->Model(), body);
+       EXPECT_EQ(s->m_Body->State(), 69);
+       MoveMouse(s->m_ModelView->m_X + 10, s->m_ModelView->m_Y + 10);
+       g.Frames(1);
+       RightClick(s->m_ModelView->m_X + 10, s->m_ModelView->m_Y + 10);
+       g.Frames(1);
+       EXPECT_EQ(s->m_Animation, 1);
+       EXPECT_EQ(s->m_Body->State(), 135);
+       const std::vector<Matrix4> before = body->boneMatrices;
+       g.Frames(10);
+       EXPECT_NE(std::memcmp(before.data(), body->boneMatrices.data(), before.size() * sizeof(Matrix4)), 0)
+           << "the walk moves his bones";
+       // Seven presses bring the walk back round.
+       for (int i = 0; i < 7; ++i) s->m_ModelView->m_OnRightRelease(s->m_ModelView);
+       EXPECT_EQ(s->m_Body->State(), 135);
+       const float speed = s->m_Speed;
+       PressAndRelease(s->m_ModelView);
+       EXPECT_NE(s->m_Speed, speed);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_EQ(PersInfoScreen::instance, nullptr);
+     }},
+    // The level goes away under the open screen: the roster, the preview
+    // and the closing find the men again by their GUMIDs, so nothing names
+    // an actor that is gone.
+    {"ALevelUnloadUnderScreenFourLeavesNothingDangling",
+     [](Game& g) {
+       ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+       g.Frames(2);
+       ASSERT_NE(PersInfoScreen::instance, nullptr);
+       const std::vector<std::string> entered = g.Say("dev_level FIELD");
+       ASSERT_TRUE(Has(entered, "entered")) << Joined(entered);
+       g.Frames(3);
+       if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo) {
+         ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
+         g.Frames(3);
+       }
+       PersInfoScreen* s = PersInfoScreen::instance;
+       ASSERT_NE(s, nullptr);
+       for (const PersInfoScreen::Panel& p : s->m_Panels) {
+         const CharacterEntry* e = FindCharacterByGUMID(p.gumid);
+         if (!e || !e->actor) EXPECT_TRUE(p.area->IsHidden()) << p.gumid;
+       }
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);
        EXPECT_EQ(PersInfoScreen::instance, nullptr);

@@ -26,6 +26,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/screens/PreviewBody.h"
 #include "tactical/hud/ModelPreview.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
@@ -52,8 +53,6 @@ constexpr float kPreviewDx = 5, kPreviewDy = 35, kPreviewShrink = 10;
 constexpr float kZoomMin = 0.5f, kZoomMax = 1.4f, kZoomStep = 0.1f;
 constexpr float kListScrollStep = 40.0f;
 constexpr float kListX = 590, kListY = 13, kListW = 184, kListH = 573;
-// The demonstration animations the right button steps through.
-constexpr int kDemoAnimations = 7;
 // How long a skill's rise shows as its bonus (game seconds).
 constexpr float kSkillRisePeriod = 12.0f;
 const char* const kDisabledScreen = "This screen is disabled in Demo";
@@ -90,8 +89,20 @@ CharacterEntry* EntryOfPanelControl(const Control* c) {
   return nullptr;
 }
 
+// Back to the screen it was opened from, in one press every time: a screen
+// the stack cannot reopen, or this one remembered by a screen built while
+// it was still open, is passed over.
 void CloseScreen() {
-  if (gScreenStack.Count() > 0 && gScreenStack.Back() != ScreenId::None) return;
+  while (gScreenStack.Count() > 0 && ScreenManager::OpenScreen() == ScreenId::PersonalInfo) {
+    if (gScreenStack.m_Numbers[gScreenStack.Count() - 1] == ScreenId::PersonalInfo) {
+      gScreenStack.Pop();
+      continue;
+    }
+    gScreenStack.Back();
+  }
+  if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo) return;
+  // The screen built next must not remember this one to come back to.
+  gScreenStack.m_Remembered = ScreenId::PersonalInfo;
   if (CurrentSector() >= 0)
     ScreenManager::Open(ScreenId::MainHud);
   else
@@ -183,8 +194,12 @@ void ModelViewPress(Control* c) {
   if (PersInfoScreen* s = PersInfoScreen::instance) s->m_Speed = s->m_Speed != 0 ? 0.0f : 1.0f;
 }
 
+// The next of the demonstration animations.
 void ModelViewRightRelease(Control*) {
-  if (PersInfoScreen* s = PersInfoScreen::instance) s->m_Animation = (s->m_Animation + 1) % kDemoAnimations;
+  PersInfoScreen* s = PersInfoScreen::instance;
+  if (!s) return;
+  s->m_Animation = (s->m_Animation + 1) % PreviewBody::kDemoCount;
+  if (s->m_Body) s->m_Body->Play(s->m_Animation);
 }
 
 void DrawPreviewCallback(std::intptr_t a, std::intptr_t) {
@@ -317,7 +332,7 @@ PersInfoScreen::PersInfoScreen() {
   UiHooks& h = GetUiHooks();
   // From the map, the flags the map found (it gives them back only later).
   m_SavedPauseBits = StratMapScreen::instance ? StratMapScreen::instance->SavedPauseBits() : h.PauseBits();
-  m_MainSelected = h.MainSelectedActor();
+  if (const ZMonster* chosen = AsActor(h.MainSelectedActor())) m_MainSelected = chosen->GUMID;
   if (!IsMultiplayerGame()) {
     h.SetPause(false);
     h.SetHardPause(false);
@@ -341,13 +356,13 @@ PersInfoScreen::~PersInfoScreen() {
       set->m_AltLayout = saved.alt;
     }
   g_selected = -1;
-  // The main selected actor the screen found, unless it left the level since.
-  if (m_MainSelected && GetUiHooks().MainSelectedActor() != m_MainSelected) {
-    bool stands = false;
-    for (const auto& e : GMList()) stands |= e->actor && static_cast<WorldObject*>(e->actor) == m_MainSelected;
-    if (stands) GetUiHooks().SetMainSelected(m_MainSelected);
-  }
+  // The main selected man the screen found, found again by his GUMID: the
+  // level may have been unloaded under the screen.
+  if (const CharacterEntry* e = m_MainSelected >= 0 ? FindCharacterByGUMID(m_MainSelected) : nullptr;
+      e && e->actor && GetUiHooks().MainSelectedActor() != e->actor)
+    GetUiHooks().SetMainSelected(e->actor);
   m_Preview.reset();
+  m_Body.reset();
   if (instance == this) instance = nullptr;
 }
 
@@ -398,18 +413,22 @@ void PersInfoScreen::Select(int gumid) {
 void PersInfoScreen::RebuildSelection(CharacterEntry* e) {
   m_Shown = e ? e->GUMID : -1;
   m_Preview.reset();
+  m_Body.reset();
   m_Bio->Clear();
   for (TableList* t : {m_SkillsOne.get(), m_SkillsTwo.get(), m_Stats.get(), m_Note.get()}) t->Clear();
   if (!e || !e->actor) return;
   ZMonster* a = e->actor;
-  // The preview: the character's body turning in the view, zoom, angle
-  // and speed kept from the one before.
-  if (SceneModel* body = a->BodyModel()) {
+  // The preview: a body of the screen's own, playing the first
+  // demonstration animation and turning in the view; zoom, angle and speed
+  // are kept from the one before.
+  m_Animation = 0;
+  auto body = std::make_unique<PreviewBody>();
+  if (body->Build(*a)) {
     const PreviewRect rect{SX(kViewX + kPreviewDx), SX(kViewX + kPreviewDx + kViewW - kPreviewShrink),
                            SY(kViewY + kPreviewDy), SY(kViewY + kPreviewDy + kViewH - kPreviewShrink)};
-    m_Preview = std::make_unique<ActorPreview>(rect, body);
+    m_Body = std::move(body);
+    m_Preview = std::make_unique<ActorPreview>(rect, m_Body->Model());
   }
-  m_Animation = 0;
   // The scripts answer the contract event by setting the four ints.
   for (int& v : TheQuestFlags().contract) v = -1;
   RaiseQuestEventWithSuffix("Get Merc Contract ", a->Name ? a->Name : "");
@@ -559,6 +578,7 @@ void PersInfoScreen::Draw(float dt) {
   UiRenderer& r = UiRender();
   if (m_Back) r.DrawSprite(m_Back, 0, 0);
   if (m_Preview) {
+    m_Body->Step(std::isfinite(dt) ? dt : 0.0f);
     m_Preview->zoom = m_Zoom;
     m_Preview->turnRate = m_Speed;
     m_Preview->heading = m_Angle;

@@ -16,11 +16,11 @@
 class ActorPreview;
 class Item;
 class PocketData;
+class PreviewBody;
 class CharacterEntry;
 class Scroller;
 class TableList;
 class TextList;
-class WorldObject;
 
 // The local string of a skill's name (first) and its description (second).
 int SkillTitleString(int skill);
@@ -85,6 +85,8 @@ class PersInfoScreen : public Window {
   Scroller* m_BioScroller = nullptr;
   std::unique_ptr<TableList> m_SkillsOne, m_SkillsTwo, m_Stats, m_Note;
   std::unique_ptr<TextList> m_Bio;
+  // The selected man's own body and the camera going round it.
+  std::unique_ptr<PreviewBody> m_Body;
   std::unique_ptr<ActorPreview> m_Preview;
   float m_Zoom = 1.0f, m_Angle = 3.14f, m_Speed = 1.0f;
   int m_Animation = 0;
@@ -99,7 +101,7 @@ class PersInfoScreen : public Window {
   int m_Shown = -2;
   std::uint32_t m_HintVersion = 0;
   int m_SavedPauseBits = 0;
-  WorldObject* m_MainSelected = nullptr;
+  int m_MainSelected = -1;  // his GUMID
   Texture* m_Back = nullptr;
   Texture* m_PanelPic = nullptr;
   Texture* m_PanelShadow = nullptr;
