@@ -5,7 +5,9 @@
 // goldens do. The sector view of the base camp, opened by the HUD's map
 // button: the level's picture painted from above, the squad by the gate, the
 // named people of the camp by their sign, the dock by its own sign and the
-// exits.
+// exits. The crossing's sector view (FIELD) after the squad met seven
+// raiders there, everyone shown (VisibleSectorCheat 1). Each shot is a game
+// of its own; CTest runs them apart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +40,17 @@ TEST(StratShotGoldenTest, TheBaseCampsSectorView) {
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
   EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "stratshot_sector_800", image, 8, 400), "");
+}
+
+TEST(StratShotGoldenTest, TheCrossingWithSevenRaiders) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "strat_field.png";
+  std::filesystem::remove(out);
+  ASSERT_EQ(tooltest::RunSqtoolProcess({"stratshot", folder.game.string(), out.string(), "--view", "field"}), 0);
+  sqtest::RgbImage image;
+  ASSERT_TRUE(sqtest::ReadPng(out, &image));
+  EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "stratshot_field_800", image, 8, 400), "");
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 // scene) and the HUD's map button opens the map on the sector's view.
 // "--view persinfo": the squad stays in the base camp and screen 4 opens
 // on its main character, turned a little after a second.
+// "--view field": the squad meets the raiders at the river crossing (the
+// FIELD level): the squad enters it as an encounter does, a raider squad of
+// seven comes in by the nearest exit, and the sector view shows both under
+// VisibleSectorCheat 1.
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -56,6 +60,43 @@ int ShootSectorView(OffscreenSession& session, GameApplication* app, int width, 
   return session.Capture("stratshot", width, height, outPath, out, err);
 }
 
+// The level change to the crossing takes some frames; a few seconds at most.
+constexpr int kFieldEnterFrames = 600;
+constexpr int kFieldSettleFrames = 30;
+
+// The sector view of the crossing with the squad and seven raiders in it.
+int ShootFieldView(OffscreenSession& session, GameApplication* app, int width, int height, const std::string& outPath,
+                   std::ostream& out, std::ostream& err) {
+  RunOffscreenFrames(app, kSectorSettleFrames, kStratStep);
+  if (!gConsole) {
+    err << "stratshot: no console\n";
+    return 1;
+  }
+  gConsole->Execute("dev_encounter Crossing");
+  auto inField = [] {
+    const SectorInfo* s = CurrentSectorInfo();
+    return s && s->Name == "Crossing" && ScreenManager::OpenScreen() == ScreenId::MainHud;
+  };
+  for (int i = 0; i < kFieldEnterFrames && !inField(); i += 10) RunOffscreenFrames(app, 10, kStratStep);
+  if (!inField()) {
+    err << "stratshot: the squad did not reach the crossing\n";
+    return 1;
+  }
+  gConsole->Execute("dev_patrol 1007 7");
+  gConsole->Execute("VisibleSectorCheat 1");
+  RunOffscreenFrames(app, kFieldSettleFrames, kStratStep);
+  if (gConsole->IsOpen()) gConsole->Close();
+  TheHudHost().OpenStrategicMap();
+  RunOffscreenFrames(app, 30, kStratStep);
+  if (ScreenManager::OpenScreen() != ScreenId::StrategicMap || !StratMapScreen::instance ||
+      TheStratMapState().viewMode != 2) {
+    err << "stratshot: the map button did not open the sector view\n";
+    return 1;
+  }
+  out << "stratshot: the crossing with " << StratMapScreen::instance->m_SectorMarks.size() << " marks\n";
+  return session.Capture("stratshot", width, height, outPath, out, err);
+}
+
 // The start-up scene settles before the screen opens; the model turns a
 // second before the shot.
 constexpr int kPersInfoSettleFrames = 120;
@@ -82,11 +123,12 @@ int ShootPersInfo(OffscreenSession& session, GameApplication* app, int width, in
 
 int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector|persinfo]\n"
+      "usage: sqtool stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector|persinfo|field]\n"
       "  the strategic map after the demo's squad walked out of Base (seed 1 unless given), time stopped;\n"
       "  SECTOR (a Name of the world file) gets the squad's flag and its route;\n"
       "  --view sector: the base camp's sector view, opened by the HUD's map button\n"
-      "  --view persinfo: the personal info screen of the squad's main character in Base\n";
+      "  --view persinfo: the personal info screen of the squad's main character in Base\n"
+      "  --view field: the sector view of the river crossing (FIELD) with the squad and seven raiders\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
@@ -97,7 +139,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::string view = given.Value("--view", "map");
-  if (view != "map" && view != "sector" && view != "persinfo") {
+  if (view != "map" && view != "sector" && view != "persinfo" && view != "field") {
     err << usage;
     return 2;
   }
@@ -114,6 +156,7 @@ int CmdStratShot(const Args& args, std::ostream& out, std::ostream& err) {
   GameApplication* app = session.Start("stratshot", width, height, options, rc, err);
   if (!app) return rc;
   if (view == "sector") return ShootSectorView(session, app, width, height, outPath, out, err);
+  if (view == "field") return ShootFieldView(session, app, width, height, outPath, out, err);
   if (view == "persinfo") return ShootPersInfo(session, app, width, height, outPath, out, err);
   // The six walk into the gate's zone; then the leave button's work.
   for (int i = 0; i < kWalkOutFrames && ScreenManager::OpenScreen() != ScreenId::StrategicMap; i += 30) {

@@ -70,8 +70,9 @@ const Command kCommands[] = {
     {"tradeshot", CmdTradeShot,
      "tradeshot GAMEDIR OUT.png [W H] [--exec FILE]  the trade screen on the quartermaster's stores, off-screen"},
     {"stratshot", CmdStratShot,
-     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector|persinfo]  the strategic map "
-     "after the demo's walk out, the base camp's sector view, or the main character's personal info"},
+     "stratshot GAMEDIR OUT.png [W H] [--travel SECTOR] [--seed N] [--view map|sector|persinfo|field]  the strategic "
+     "map after the demo's walk out, the base camp's sector view, the main character's personal info, or the "
+     "crossing's sector view with raiders"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S] [--click X Y]... [--clock "
      "T]  a front-end screen, off-screen"},
