@@ -1,6 +1,6 @@
 // The computer sides in the game as "./run --level DEMO" starts it: the
 // garrison holds the Outpost and the raiders their camp, as the scripts
-// read; a raider squad sent out by the raiders' scene walks from the camp
+// read; a raider squad sent out as the raiders' scene sends it walks from the camp
 // toward the river crossing while the map's time runs (the demo's squad
 // out on the road south of Base), and stands still while it is paused. The lines run in
 // order on one game.
@@ -87,11 +87,12 @@ const Line kStrategicAiLines[] = {
        EXPECT_FALSE(AnsweredDefault("SetSectorOwner"));
      }},
 
-    // The raiders' scene sends seven from the camp to the crossing; with
-    // the map's time running they leave the camp on the road south.
+    // Seven sent from the camp to the crossing (as the raiders' scene sends
+    // them); with the map's time running they leave the camp on the road
+    // south.
     {"ARaiderSquadSentOutLeavesTheCamp",
      [](Game& g) {
-       const std::vector<std::string> sent = g.Say("dev_exec Demo\\Raiders");
+       const std::vector<std::string> sent = g.Say("dev_aisquad 1007 RaiderCamp Crossing 7");
        ASSERT_TRUE(Has(sent, "leaves RaiderCamp for Crossing with 7")) << Joined(sent);
        const AISquad* raiders = RaiderSquad();
        ASSERT_NE(raiders, nullptr);
@@ -157,7 +158,7 @@ const Line kSidesSaveLines[] = {
        QuestHooks& q = QuestNeighbours();
        q.SetSectorOwner("Outpost", 1007);
        ASSERT_EQ(q.SectorOwner("Outpost"), 1007);
-       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       ASSERT_TRUE(Has(g.Say("dev_aisquad 1007 RaiderCamp Crossing 7"), "leaves RaiderCamp for Crossing with 7"));
        const AISquad* raiders = RaiderSquad();
        ASSERT_NE(raiders, nullptr);
        const int code = raiders->Code();
@@ -409,43 +410,31 @@ int AnswerChase(const std::string& text, int) {
 
 // The chase: a game of its own.
 const Line kChaseLines[] = {
-    // The raiders' scene: the squad walks out of Base and north up the
-    // road; the raiders see it, give chase and catch it in the open. The
-    // fight is in FIELD with the seven, their commander first; each one
-    // killed costs their squad on the map one, the last ends it.
+    // The raiders' scene takes the squad out of Base with its flag on the
+    // road south of the crossing; one press of play and the rest follows
+    // with no further cheat: the raiders see the squad, give chase and
+    // catch it in the open. The fight is in FIELD with the seven, their
+    // commander first; each one killed costs their squad on the map one,
+    // the last ends it.
     {"TheRaidersChaseTheSquadIntoTheFieldAndDieThere",
      [](Game& g) {
-       ASSERT_TRUE(Has(g.Say("dev_exec Demo\\Raiders"), "leaves RaiderCamp for Crossing with 7"));
+       const std::vector<std::string> scene = g.Say("dev_exec Demo\\Raiders");
+       ASSERT_TRUE(Has(scene, "leaves RaiderCamp for Crossing with 7")) << Joined(scene);
+       ASSERT_TRUE(Has(scene, "goes to")) << Joined(scene);
        const AISquad* raiders = RaiderSquad();
        ASSERT_NE(raiders, nullptr);
        const int code = raiders->Code();
-       const SectorInfo* base = CurrentSectorInfo();
-       ASSERT_NE(base, nullptr);
-       const SectorZone* gate = FindSectorZone({0, 0, -30}, base->index);
-       ASSERT_NE(gate, nullptr);
-       int i = 0;
-       for (auto& s : StratSquads())
-         for (CharacterEntry* e : s->members)
-           if (e->actor) {
-             e->actor->m_Position = gate->Centre() + Vec3(float(i % 3) - 1.0f, 0, float(i / 3) - 0.5f);
-             ++i;
-           }
-       ASSERT_TRUE(Has(g.Say("dev_leave"), "dev_leave:"));
        g.Seconds(9);
        ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
        g_chaseBoxes.clear();
        SetStratQuestion(&AnswerChase);
-       // Time runs with the squad standing until the raiders are on the road.
        StratMapScreen* map = StratMapScreen::instance;
        ASSERT_NE(map, nullptr);
-       ASSERT_TRUE(map->ClickPlay()) << Joined(g_chaseBoxes);
-       const SectorInfo* camp = TheStrategicWorld()->FindSectorByName("RaiderCamp");
-       for (int f = 0; f < 3000 && (raiders = FindAISquad(code)) && raiders->pos.y < camp->z + 25; ++f) g.Frames(1);
-       ASSERT_NE(raiders, nullptr);
-       // The scene's hostility outlived the level: it is the campaign's.
+       ASSERT_FALSE(StratSquads().empty());
+       ASSERT_FALSE(StratSquads().front()->wayPoints.empty()) << "the scene gave the squad its flag";
+       // The scene's hostility: the campaign's from now on.
        ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
-       // North toward the Outpost, up the road the raiders come down.
-       ASSERT_TRUE(Has(g.Say("dev_travel Outpost"), "goes to"));
+       ASSERT_TRUE(map->ClickPlay()) << Joined(g_chaseBoxes);
        bool chased = false;
        std::string trace;
        for (int f = 0; f < 20000 && ScreenManager::OpenScreen() == ScreenId::StrategicMap; ++f) {
@@ -464,6 +453,9 @@ const Line kChaseLines[] = {
        const SectorInfo* field = CurrentSectorInfo();
        ASSERT_NE(field, nullptr) << Joined(g.Say("dev_strat"));
        EXPECT_EQ(field->Pack, "FIELD");
+       // The level's loading kept the ambushed squad on the map's list.
+       ASSERT_EQ(StratSquads().size(), 1u);
+       EXPECT_EQ(StratSquads().front()->sector, field->index);
        const std::vector<ZMonster*> patrol = SquadInTheLevel(code);
        ASSERT_EQ(patrol.size(), 7u) << Joined(g.Say("dev_strat"));
        EXPECT_STREQ(patrol.front()->Name, "Commander");

@@ -430,6 +430,8 @@ const Line kTravelLines[] = {
        EXPECT_EQ(s->Pack, "FIELD");
        ASSERT_NE(CurrentWorld(), nullptr);
        EXPECT_EQ(CurrentWorld()->m_Sector, s->index);
+       // The level's loading kept the squad on the map's list.
+       ASSERT_EQ(StratSquads().size(), 1u);
        const StratSquad& q = *StratSquads().front();
        EXPECT_EQ(q.state, ssInSector);
        EXPECT_EQ(q.sector, s->index);
