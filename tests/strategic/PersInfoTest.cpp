@@ -1,6 +1,7 @@
 // The personal info screen's pieces that need no screen: counts in the
 // statistics table, the skill texts' strings, the contract line, the
-// roster's order and the table cell a hint comes from.
+// roster's order, the table cell a hint comes from and the preview body's
+// refusals.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -10,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "strategic/CharacterList.h"
 #include "strategic/screens/PersInfoScreen.h"
+#include "strategic/screens/PreviewBody.h"
 #include "ui/TableList.h"
 
 namespace {
@@ -154,6 +156,37 @@ TEST(PersInfo, AHoveredItemIsShownOnlyAfterItRestsUnderTheCursor) {
   HoverDelay h;
   int n = 0;
   for (const Step& s : steps) EXPECT_EQ(h.Step(s.item, s.pocket, s.dt, s.now), s.due) << "step " << n++;
+}
+
+}  // namespace
+
+namespace {
+
+// The preview body is the man's model loaded anew, not his own body; it
+// starts on the idle stance and each demonstration index, wrapping either
+// way round, plays its state.
+TEST(PersInfo, APreviewBodyIsItsOwnAndPlaysTheDemonstrations) {
+  actortest::ActorWorld actors;
+  ZMonster* a = actors.Make("Hale", ZMonster::kNoSideIndex);
+  PreviewBody body;
+  ASSERT_TRUE(body.Build(*a));
+  ASSERT_NE(body.Model(), nullptr);
+  EXPECT_NE(body.Model(), a->BodyModel());
+  EXPECT_EQ(body.State(), 69);
+  struct Case {
+    int index, demo, state;
+  };
+  const Case cases[] = {{1, 1, 135}, {6, 6, 59}, {7, 0, 69}, {8, 1, 135}, {-1, 6, 59}, {-8, 6, 59}, {3, 3, 102}};
+  for (const Case& c : cases) {
+    body.Play(c.index);
+    body.Step(0.05f);
+    EXPECT_EQ(body.Demo(), c.demo) << c.index;
+    EXPECT_EQ(body.State(), c.state) << c.index;
+  }
+  // A bad step leaves it as it was.
+  body.Step(std::numeric_limits<float>::quiet_NaN());
+  body.Step(-1);
+  EXPECT_EQ(body.State(), 102);
 }
 
 }  // namespace
