@@ -360,17 +360,30 @@ const Line kPersInfoLines[] = {
        g.Frames(2);
        EXPECT_EQ(PersInfoScreen::instance, nullptr);
      }},
-    // The level goes away under the open screen: the roster, the preview
-    // and the closing find the men again by their GUMIDs, so nothing names
-    // an actor that is gone.
+    // A level change with screen 4 open, its item window showing: the level's
+    // men are freed while the screen left behind still waits to be deleted,
+    // and its closing (the layouts, the main selected man) finds them again
+    // by their GUMIDs; the screen opened on the new level shows the men as
+    // they are now. Nothing names an actor that is gone (the sanitizer
+    // build checks).
     {"ALevelUnloadUnderScreenFourLeavesNothingDangling",
      [](Game& g) {
        ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
        g.Frames(2);
        ASSERT_NE(PersInfoScreen::instance, nullptr);
+       // Hale's item in the information window, owned by him.
+       ZMonster* hale = Actor("Hale");
+       ASSERT_TRUE(hale && hale->Inventory);
+       const std::vector<Item*> items = hale->Inventory->CollectItems(true, false);
+       ASSERT_FALSE(items.empty());
+       GetItemHooks().OpenInfoWindow(items[0]);
+       g.Frames(1);
+       ASSERT_NE(ShownInfoScreen(), nullptr);
        const std::vector<std::string> entered = g.Say("dev_level FIELD");
        ASSERT_TRUE(Has(entered, "entered")) << Joined(entered);
+       EXPECT_NE(Actor("Hale"), hale) << "the level's men were made anew";
        g.Frames(3);
+       EXPECT_EQ(ShownInfoScreen(), nullptr);
        if (ScreenManager::OpenScreen() != ScreenId::PersonalInfo) {
          ASSERT_TRUE(Has(g.Say("dev_screen 4"), "is open"));
          g.Frames(3);
