@@ -16,8 +16,6 @@
 
 namespace {
 
-// Longest stretch a seek runs as one frame.
-constexpr float kSeekFrameSeconds = 5.0f;
 // The frames a seek to the end runs past the total, until the playback ends.
 constexpr float kSeekTailFrameSeconds = 1.0f / 30;
 // Sums of the same frame steps kept in two ways differ by rounding: a record
@@ -29,6 +27,9 @@ constexpr float kLongestRecording = 24 * 3600.0f;
 constexpr float kMostExportRate = 240.0f;
 // The clock's time scale once a playback has ended.
 constexpr float kAfterPlaybackScale = 0.2f;
+// The clock's time scales a recording may hold (the strategic map runs at up to 10000).
+constexpr float kLeastTimeScale = 0.001f;
+constexpr float kMostTimeScale = 10000.0f;
 
 bool IsSafeRecordingName(const std::string& name) {
   if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
@@ -55,9 +56,9 @@ const char* CheckMessageRecord(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 const char* RecordKindName(int kind) {
-  static const char* const kNames[] = {"raw",   "message", "cursor", "action",      "replaced",
-                                       "ended", "pause",   "start",  "script call", "position"};
-  return kind >= 0 && kind <= 9 ? kNames[kind] : "unknown";
+  static const char* const kNames[] = {"raw",   "message", "cursor",      "action",   "replaced",  "ended",
+                                       "pause", "start",   "script call", "position", "time scale"};
+  return kind >= 0 && kind <= 10 ? kNames[kind] : "unknown";
 }
 
 const char* CheckRecord(const std::uint8_t* data, std::size_t size, RecordDataCheck check) {
@@ -90,6 +91,13 @@ const char* CheckRecord(const std::uint8_t* data, std::size_t size, RecordDataCh
       const Vec3 p = c.V3();
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "position not finite";
       break;
+    }
+    case RecordKind::kTimeScale: {
+      if (size != 5) return "time scale record of the wrong size";
+      ByteCursor c(data + 1, 4);
+      const float scale = c.F32();
+      if (!(scale >= kLeastTimeScale && scale <= kMostTimeScale)) return "time scale out of range";
+      return nullptr;
     }
     default:
       return "unknown record kind";
@@ -194,6 +202,10 @@ std::string DescribeRecord(const Record& r) {
       text += buf;
       break;
     }
+    case RecordKind::kTimeScale:
+      std::snprintf(buf, sizeof buf, " %.3f", double(c.F32()));
+      text += buf;
+      break;
     default:
       break;
   }
@@ -266,7 +278,7 @@ bool GamePlayRecorder::StartRecording() {
   if (m_Name.empty()) SetFileName("");
   m_Save = std::move(save);
   m_PlayPosition = m_TotalTime = m_SinceLast = 0;
-  m_Velocity = 1.0f;
+  m_Velocity = m_Scale = 1.0f;
   m_State = kRecording;
   GetRecorderHooks().ForgetRecordedActions();
   AddRecord(RecordKind::kStart, {});
@@ -375,7 +387,9 @@ void GamePlayRecorder::Stop(bool writeFiles) {
     if (writeFiles) WriteFiles();
   } else if (IsPlayingBack()) {
     GetRecorderHooks().SetTimeScale(0);
+    GetRecorderHooks().ClosePlayback();
     m_PlayPosition = 0;
+    m_Scale = 1.0f;
   }
   m_State = kIdle;
 }
@@ -466,9 +480,9 @@ void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
   m_Records = std::move(file.records);
   m_TotalTime = RecordingFile{{}, m_Records}.Total();
   GetRecorderHooks().BeginPlayback();
-  m_PlayPosition = m_Delay = 0;
+  m_PlayPosition = m_Delay = m_FrameStep = m_FrameLeft = 0;
   m_Next = 0;
-  m_Velocity = 1.0f;
+  m_Velocity = m_Scale = 1.0f;
   // The camera switches are the player's: they outlive each playback.
   m_State = m_Repeat || m_PlayOnOpen ? kPlaying : kPaused;
   m_PlayOnOpen = false;
@@ -517,34 +531,39 @@ void GamePlayRecorder::PlayRecord(const Record& r) {
     case RecordKind::kPosition:
       h.PlayActorRecord(d, n);
       return;
+    case RecordKind::kTimeScale: {
+      ByteCursor c(d + 1, n - 1);
+      const float scale = c.F32();
+      if (!c.Failed() && scale >= kLeastTimeScale && scale <= kMostTimeScale) m_Scale = scale;
+      return;
+    }
     default:
       return;
   }
 }
 
 void GamePlayRecorder::PlayDue() {
-  // A record is due once the play position has passed its time by more than
-  // a rounding error: records made in one frame come due at the start of the
-  // next, every one of them one frame late, never some early.
-  while (m_Delay < -kDueSlack && m_Next < m_Records.size()) {
-    const Record& r = m_Records[m_Next++];
-    m_Delay += r.time;
-    PlayRecord(r);
-    if (m_State != kPlaying) return;
-  }
-  if (m_SkipPauses)
-    while (m_Next < m_Records.size() && GetRecorderHooks().IsGameFrozen()) {
+  // A record is due once the play position has reached its time (within a
+  // rounding error): a frame never runs past a record, so each is played
+  // with the game where the recording had it.
+  for (;;) {
+    while (m_Delay <= kDueSlack && m_Next < m_Records.size()) {
       const Record& r = m_Records[m_Next++];
-      m_PlayPosition += r.time;
-      m_Camera.m_Time += r.time;
+      m_Delay += r.time;
       PlayRecord(r);
       if (m_State != kPlaying) return;
     }
+    // Skipping pauses, a frozen game jumps to its next record.
+    if (!m_SkipPauses || m_Next >= m_Records.size() || !GetRecorderHooks().IsGameFrozen()) return;
+    m_PlayPosition += m_Delay;
+    m_Camera.m_Time += m_Delay;
+    m_Delay = 0;
+  }
 }
 
 // Over once every record is played and the last stretch has passed. The
-// records of the recording's last frame come due at the start of the frame
-// after it, and that frame must run them as the recorded one did (an
+// records of the recording's last frame are played at the start of the
+// frame after it, and that frame must run them as the recorded one did (an
 // action's first step, a wound's fall): the playback ends when that frame
 // is done (FinishFrame), or at the next tick where nothing tells it.
 bool GamePlayRecorder::PlaybackOver() const {
@@ -563,20 +582,39 @@ void GamePlayRecorder::EndPlayback() {
 }
 
 void GamePlayRecorder::Tick(float real) {
+  m_FrameStep = m_FrameLeft = 0;
   if (!std::isfinite(real) || real < 0) return;
-  const float d = real * m_Velocity;
   if (m_State == kRecording) {
+    // The clock's scale (slow motion, dev_timescale) sizes the game's frames:
+    // a playback runs them at the same sizes.
+    if (m_Velocity != m_Scale) {
+      m_Scale = m_Velocity;
+      std::vector<std::uint8_t> data;
+      ByteSink(data).F32(m_Scale);
+      AddRecord(RecordKind::kTimeScale, data);
+    }
+    const float d = real * m_Velocity;
     Vec3 position, angles;
     if (GetRecorderHooks().CameraPose(&position, &angles)) m_Camera.Sample(d, m_TotalTime == 0, position, angles);
     m_TotalTime += d;
     m_PlayPosition += d;
     m_SinceLast += d;
+    m_FrameStep = d;
   } else if (m_State == kPlaying) {
     if (PlaybackOver()) return EndPlayback();
+    // The records at the play position first: their scale sizes this frame.
+    PlayDue();
+    if (m_State != kPlaying) return;
+    const float full = real * PlaybackScale();
+    float d = full;
+    // The frame ends on the next record's time, never past it: the record
+    // is played before the game runs on (the rest of the frame runs after it).
+    if (m_Next < m_Records.size() && d > m_Delay) d = std::max(m_Delay, 0.0f);
     m_PlayPosition += d;
     m_Delay -= d;
-    PlayDue();
-    if (m_State == kPlaying) FollowCamera(d);
+    m_FrameStep = d;
+    if (d < full) m_FrameLeft = real * (1.0f - d / full);
+    FollowCamera(d);
   }
 }
 
@@ -594,17 +632,28 @@ void GamePlayRecorder::SeekTo(float seconds) {
   m_Velocity = 1.0f;
   m_RecordCamera = false;
   m_Seeking = true;
-  // Each frame moves the play position on; the end of the records ends the
-  // playback, and a frame that moved nothing ends the seek as well. A seek to
-  // the end runs short frames past the total until the playback ends, so the
-  // last records are played and run as a playback left alone runs them.
-  while (m_State == kPlaying && (m_PlayPosition < target || pastEnd)) {
+  // Frames of game time as the clock runs them (a longer one would play the
+  // records of seconds at once), each ending on the next record; the end of
+  // the records ends the playback, and frames that move nothing end the seek.
+  // A seek to the end runs short frames past the total until the playback
+  // ends, so the last records are played and run as a playback left alone
+  // runs them.
+  int still = 0;
+  while (m_State == kPlaying && (m_PlayPosition < target - kDueSlack || pastEnd)) {
     const float before = m_PlayPosition;
-    const float step =
-        m_PlayPosition < target ? std::min(target - m_PlayPosition, kSeekFrameSeconds) : kSeekTailFrameSeconds;
-    const bool ran = GetRecorderHooks().RunFrame(step);
+    const float game = m_PlayPosition < target - kDueSlack ? std::min(target - m_PlayPosition, kSeekFrameSeconds)
+                                                           : kSeekTailFrameSeconds;
+    // The clock runs real time at the recorded scale: the frame's real time
+    // is the game time over it.
+    const bool ran = GetRecorderHooks().RunFrame(game / m_Scale);
     if (m_State != kPlaying) break;
-    if (!ran || !(m_PlayPosition > before)) break;
+    if (!ran) break;
+    // A frame may end where it began (records at the position, a frozen
+    // game): only a few in a row.
+    if (m_PlayPosition > before)
+      still = 0;
+    else if (++still > 3)
+      break;
   }
   m_Seeking = false;
   m_RecordCamera = savedRecordCamera;

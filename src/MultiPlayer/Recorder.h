@@ -28,6 +28,7 @@ enum class RecordKind : std::uint8_t {
   kStart = 7,           // nothing
   kScriptCall = 8,      // seed, IDCode, 16-bit count, 2 bytes, the arguments
   kPosition = 9,        // id actor, 3 floats
+  kTimeScale = 10,      // float: the clock's time scale (slow motion) from here on
 };
 const char* RecordKindName(int kind);
 
@@ -83,6 +84,8 @@ class RecorderHooks : public HookTable {
   SQ_HOOK(Recorder, ForgetRecordedActions, ())
   // Playback begins: actors' actions cleared, the playback screen open.
   SQ_HOOK(Recorder, BeginPlayback, ())
+  // Playback is over: what it put up over the actors (the sides' names) comes down.
+  SQ_HOOK(Recorder, ClosePlayback, ())
   // Kinds 3, 4, 5 and 9 (the kind byte first); false when the actor is gone.
   SQ_HOOK_R(Recorder, bool, PlayActorRecord, (const std::uint8_t*, std::size_t), false)
   SQ_HOOK(Recorder, ApplyPauseBits, (int))
@@ -118,8 +121,18 @@ class GamePlayRecorder {
   bool IsPlayingBack() const { return m_State == kPlaying || m_State == kPaused; }
   float PlayPosition() const { return m_PlayPosition; }
   float TotalTime() const { return m_TotalTime; }
+  // The playback's speed (the panel's knob); while recording, the clock's time scale.
   float Velocity() const { return m_Velocity; }
   void SetVelocity(float v);
+  // The time scale the recording ran at here (slow motion), kept by its records.
+  float RecordedScale() const { return m_Scale; }
+  // The clock's time scale during a playback: the speed times the recorded scale.
+  float PlaybackScale() const { return m_Velocity * m_Scale; }
+  // The game time this frame runs: a playback frame ends on the next record's time.
+  float FrameStep() const { return m_FrameStep; }
+  // The real time of this frame left after a playback frame ended on a
+  // record: the game runs it (undrawn) once the record is played.
+  float FrameLeft() const { return m_FrameLeft; }
   const std::string& Name() const { return m_Name; }
   const std::vector<Record>& Records() const { return m_Records; }
   std::size_t NextRecordIndex() const { return m_Next; }
@@ -165,8 +178,10 @@ class GamePlayRecorder {
   void OpenRecordingFile(RecordingFile file);
   void Pause();
   void Resume();
-  // Plays forward to `seconds` (clamped to the total), frame by frame.
+  // Plays forward to `seconds` (clamped to the total) in frames of at most
+  // kSeekFrameSeconds of game time, each ending on the next record's time.
   void SeekTo(float seconds);
+  static constexpr float kSeekFrameSeconds = 0.1f;
   void Tick(float real);
   // The game's frame has run: a playback whose records are all played and
   // run ends here, before another frame runs without them.
@@ -209,6 +224,9 @@ class GamePlayRecorder {
   std::string m_Name;
   bool m_Numbered = false;
   float m_Velocity = 1.0f;
+  float m_Scale = 1.0f;
+  float m_FrameStep = 0;
+  float m_FrameLeft = 0;
   bool m_Seeking = false;
   CameraTrack m_Camera;
 };

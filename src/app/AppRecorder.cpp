@@ -93,6 +93,13 @@ class AppRecorderHooks : public RecorderHooks {
     // The playback panel drives the recording from here (paused until Play).
     ScreenManager::Open(ScreenId::RecorderPanel);
   }
+  // The sides' names go; an actor keeps the label he wears outside a playback.
+  void ClosePlayback() override {
+    if (!gMultiPlayer) return;
+    const int local = gMultiPlayer->LocalSideIndex();
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+      if (a->SideIndex != local) a->m_Portraits.RebuildNameLabel();
+  }
   bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override { return ::PlayActorRecord(data, size); }
   void ApplyPauseBits(int bits) override {
     if (!gApp) return;
@@ -111,7 +118,11 @@ class AppRecorderHooks : public RecorderHooks {
   bool RunFrame(float seconds) override {
     if (!gApp || !gTimeManager || !gApp->m_Running) return false;
     gTimeManager->ForceNextStep(seconds);
-    FrameStep();
+    // A seek's frames are not drawn: only where it ends is shown.
+    if (TheRecorder().IsSeeking())
+      StepFrame();
+    else
+      FrameStep();
     return true;
   }
   bool IsGameFrozen() override { return gApp && gApp->m_Pauser.IsPaused(); }
@@ -259,7 +270,9 @@ int AppEffectsHooks::RecorderState() { return TheRecorder().GetState(); }
 
 bool AppMultiPlayerHooks::IsRecording() { return TheRecorder().IsRecording(); }
 void AppMultiPlayerHooks::RecordOutgoing(const GameMessage& m) { TheRecorder().RecordOutgoing(m); }
-void AppMultiPlayerHooks::RecorderTick(float real) { TheRecorder().Tick(real); }
+// The recorder counts the time the game runs: a long frame (a hitch) runs
+// only the clock's longest step.
+void AppMultiPlayerHooks::RecorderTick(float real) { TheRecorder().Tick(std::min(real, TimeManager::kMaxRealStep)); }
 
 std::optional<std::string> AppConsoleHost::RecorderCommand(const char* command, const char* nameArg) {
   GamePlayRecorder& rec = TheRecorder();

@@ -336,7 +336,10 @@ struct FramePhase {
   bool draw = true;          // false: a level change ended the frame
   bool autoSave = false;     // a tactical frame ends with the autosave check
   float gameSinceDrawn = 0;  // game time the sky and fog have not seen drawn yet
+  float gameInFrame = 0;     // game time of the frame's passes
 };
+// The passes of one playback frame: the frame ends on each record's time.
+constexpr int kMostPlaybackPasses = 16;
 FramePhase gFramePhase;
 
 // The tactical frame's simulation: the clock's upkeep, the level, the camera
@@ -449,6 +452,25 @@ void SimulateFrame() {
   BodyUpkeep(game);
 }
 
+// The frame's simulation. A playback frame that ended on a record's time
+// runs the rest of its time after the record is played, in passes that are
+// not drawn: records are played where the recording made them at any frame
+// rate.
+void SimulateWholeFrame() {
+  SimulateFrame();
+  gFramePhase.gameInFrame = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
+  for (int pass = 1; pass < kMostPlaybackPasses; ++pass) {
+    const GamePlayRecorder& rec = TheRecorder();
+    const float left = rec.GetState() == GamePlayRecorder::kPlaying ? rec.FrameLeft() : 0.0f;
+    if (!(left > 0) || !gTimeManager || !gFramePhase.draw || ScreenManager::IsModal()) break;
+    const FrameMode mode = gFramePhase.modeAtStart;
+    gTimeManager->ForceNextStep(left);
+    SimulateFrame();
+    gFramePhase.modeAtStart = mode;
+    gFramePhase.gameInFrame += gTimeManager->m_GameStep;
+  }
+}
+
 // After the frame: the autosave check, the lines of a command file that wait
 // on the game's clock ("dev_after") and the deferred commands.
 void FinishFrame() {
@@ -456,8 +478,7 @@ void FinishFrame() {
   if (gFramePhase.autoSave) Hooks().AutoSaveTick();
   if (ScreenManager::IsModal()) return;
   ShowGraphMessages();
-  const float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
-  if (CurrentWorld()) TickLaterCommands(game);
+  if (CurrentWorld()) TickLaterCommands(gFramePhase.gameInFrame);
   gApp->ProcessCommands();
 }
 
@@ -540,13 +561,13 @@ void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real, float
 }  // namespace
 
 void FrameStep() {
-  SimulateFrame();
+  SimulateWholeFrame();
   if (gFramePhase.draw) DrawFrame();
   FinishFrame();
 }
 
 void StepFrame() {
-  SimulateFrame();
+  SimulateWholeFrame();
   FinishFrame();
 }
 

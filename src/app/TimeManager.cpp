@@ -1,5 +1,6 @@
 #include "app/TimeManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,13 +109,19 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   int recorder = h.RecorderState();
   if (recorder == 2 || recorder == 3)
-    SetVelocity(TheRecorder().Velocity());
+    SetVelocity(TheRecorder().PlaybackScale());
   else if (recorder == 1)
     TheRecorder().SetVelocity(m_Velocity);
 
   if (gMultiPlayer) gMultiPlayer->Tick(real);
 
   if (real > kMaxRealStep) real = kMaxRealStep;
+  // A playback frame ends on a record's time: the game runs the recorder's
+  // step, and the rest of the frame's real time runs after the record.
+  const bool played = recorder == 2 && gMultiPlayer && TheRecorder().GetState() == GamePlayRecorder::kPlaying;
+  if (played && TheRecorder().FrameLeft() > 0) real = std::max(real - TheRecorder().FrameLeft(), 0.0f);
+  // A time scale record played now sizes this frame already.
+  if (played) SetVelocity(TheRecorder().PlaybackScale());
   m_RealStep = real;
   if (gEffectManager) gEffectManager->ClearFrameFlag();
 
@@ -147,7 +154,7 @@ void TimeManager::Update(bool allowScriptTimers) {
       bool anyPause = p.m_Pause || p.m_HardPause || p.m_SystemPause;
       runs = p.m_Slomo || !anyPause || (gMultiPlayer && gMultiPlayer->m_MatchPhase == 1);
     }
-    game = runs ? m_Velocity * real : 0.0f;
+    game = runs ? (played ? TheRecorder().FrameStep() : m_Velocity * real) : 0.0f;
     if (GameState != FrameMode::Menus) GetEconomy()->Update(game);
     if (gApp && gApp->IsGameInProgress()) Advance(game);
   }

@@ -3,6 +3,7 @@
 // seek, and the names recordings are written under.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +33,7 @@ class FakeRecorderHooks : public RecorderHooks {
   }
   bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override {
     played.emplace_back(data, data + size);
+    playedAt.push_back(game);
     return true;
   }
   void ApplyPauseBits(int bits) override { pauses.push_back(bits); }
@@ -39,10 +41,24 @@ class FakeRecorderHooks : public RecorderHooks {
   bool RunFrame(float seconds) override {
     ++frames;
     if (frames > 10000) return false;  // a seek that never ends
-    TheRecorder().Tick(seconds);
-    TheRecorder().FinishFrame();
+    longestFrame = std::max(longestFrame, seconds);
+    Frame(seconds);
     return true;
   }
+  // One frame as the game runs it: the recorder's tick, the game's step of
+  // the time it gives, and the passes of the rest when a playback frame
+  // ended on a record.
+  void Frame(float real) {
+    GamePlayRecorder& rec = TheRecorder();
+    rec.Tick(real);
+    game += rec.FrameStep();
+    for (int pass = 1; pass < 16 && rec.GetState() == GamePlayRecorder::kPlaying && rec.FrameLeft() > 0; ++pass) {
+      rec.Tick(rec.FrameLeft());
+      game += rec.FrameStep();
+    }
+    rec.FinishFrame();
+  }
+  void ClosePlayback() override { ++closed; }
   bool WriteFramePicture(const std::string& path) override {
     pictures.push_back(path);
     return true;
@@ -60,11 +76,15 @@ class FakeRecorderHooks : public RecorderHooks {
 
   bool saves = true;
   std::vector<Bytes> played;
+  std::vector<float> playedAt;  // the game's time when each was played
   std::vector<int> pauses;
   std::vector<std::string> pictures;
   float scale = 1.0f;
   int frames = 0;
+  float longestFrame = 0;
+  double game = 0;  // the game time the frames ran
   int begun = 0;
+  int closed = 0;
   RecordDataCheck check = nullptr;
   bool camera = false;  // the game has a camera, standing at `pose`
   Vec3 pose;
@@ -185,6 +205,10 @@ TEST_F(RecorderTest, ADamagedRecordingIsRefusedWhole) {
       {"place not finite", file(4, 4, 0, std::uint16_t(nanPlace.size()), nanPlace), "finite"},
       {"a message recordings never keep", file(4, 4, 0, std::uint16_t(chat.size()), chat), "does not keep"},
       {"an action nothing can check", file(4, 4, 0, 7, {3, 1, 0, 0, 0, 1, 0}), "cannot check"},
+      {"time scale cut", file(4, 4, 0, 3, {10, 0, 0}), "wrong size"},
+      {"time scale 0", file(4, 4, 0, 5, {10, 0, 0, 0, 0}), "out of range"},
+      {"time scale not a number", file(4, 4, 0, 5, {10, 0, 0, 0xC0, 0x7F}), "out of range"},
+      {"time scale past the clock's", file(4, 4, 0, 5, {10, 0, 0, 0x80, 0x7F}), "out of range"},
   };
   for (const auto& c : cases) {
     RecordingFile out;
@@ -233,9 +257,10 @@ TEST_F(RecorderTest, AGameThatCannotBeSavedRecordsNothing) {
   EXPECT_TRUE(rec().Records().empty());
 }
 
-// Playback applies each record once its time has come and ends the tick
-// after the last stretch has passed (the frame between runs what the last
-// records started), leaving the clock slow.
+// Playback applies each record when the play position reaches its time,
+// before the game runs past it: a frame that would cross a record ends on
+// it (the rest of the frame is left to run after it). The playback ends with
+// the frame after the last stretch has passed, leaving the clock slow.
 TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
   OpenThreePositions();
   ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying);
@@ -243,14 +268,86 @@ TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
   const struct {
     float tick;
     std::size_t played;
+    float position;  // after the tick
+    float left;      // of the tick, after a record
     int state;
-  } steps[] = {{0.1f, 1, 2}, {0.8f, 1, 2}, {0.2f, 2, 2}, {1.0f, 3, 2}, {0.3f, 3, 2}, {0.2f, 3, 2}, {0.01f, 3, 0}};
+  } steps[] = {{0.1f, 1, 0.1f, 0, 2}, {0.8f, 1, 0.9f, 0, 2}, {0.2f, 1, 1.0f, 0.1f, 2}, {1.0f, 2, 2.0f, 0, 2},
+               {0.3f, 3, 2.3f, 0, 2}, {0.2f, 3, 2.5f, 0, 2}, {0.01f, 3, 2.51f, 0, 0}};
   for (const auto& s : steps) {
     rec().Tick(s.tick);
     EXPECT_EQ(hooks_.played.size(), s.played) << "at " << rec().PlayPosition();
-    EXPECT_EQ(rec().GetState(), s.state);
+    if (s.state) {
+      EXPECT_NEAR(rec().PlayPosition(), s.position, 1e-5f);
+    }
+    EXPECT_NEAR(rec().FrameLeft(), s.left, 1e-5f) << "at " << rec().PlayPosition();
+    rec().FinishFrame();
+    EXPECT_EQ(rec().GetState(), s.state) << "at " << rec().PlayPosition();
   }
   EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
+  EXPECT_EQ(hooks_.closed, 1) << "the playback's labels stay up";
+}
+
+// Frames of uneven lengths, the clock slowed for a while, recorded; played
+// back at other frame lengths and speeds, every record is played with the
+// game's time where the recording made it, the slowed stretch runs the
+// recorded scale, and the game runs the recorded time.
+TEST_F(RecorderTest, RecordsPlayWhereTheGameMadeThemAtAnyFrameRateAndScale) {
+  const float recordSteps[] = {1.0f / 60, 0.041f, 1.0f / 30, 0.07f, 0.013f};
+  rec().SetFileName("uneven");
+  ASSERT_TRUE(rec().StartRecording());
+  double game = 0;
+  std::vector<float> madeAt;
+  for (int i = 0; i < 150; ++i) {
+    // The clock's scale, copied each frame: slow motion from frame 50 to 99.
+    rec().SetVelocity(i >= 50 && i < 100 ? 0.5f : 1.0f);
+    rec().Tick(recordSteps[i % 5]);
+    game += rec().FrameStep();
+    if (i % 3 == 0) continue;  // frames without records
+    madeAt.push_back(float(game));
+    const Bytes record = PositionRecord(1, float(game));
+    rec().AddRecord(RecordKind::kPosition, Bytes(record.begin() + 1, record.end()));
+  }
+  rec().Stop(false);
+  int scales = 0;
+  for (const Record& r : rec().Records()) scales += r.Kind() == int(RecordKind::kTimeScale);
+  EXPECT_EQ(scales, 2) << "the slow motion's start and end";
+  RecordingFile f;
+  f.save = {1};
+  f.records = rec().Records();
+  const float total = f.Total();
+  EXPECT_NEAR(total, game, 1e-4);
+
+  const struct {
+    float velocity;
+    std::vector<float> steps;
+  } playbacks[] = {
+      {1.0f, {1.0f / 60}}, {1.0f, {0.045f, 1.0f / 120, 0.1f, 0.013f}}, {2.0f, {0.03f, 0.017f}}, {0.25f, {0.1f}}};
+  for (const auto& p : playbacks) {
+    SCOPED_TRACE(p.velocity);
+    hooks_.played.clear();
+    hooks_.playedAt.clear();
+    hooks_.game = 0;
+    rec().m_PlayOnOpen = true;
+    rec().OpenRecordingFile(f);
+    rec().SetVelocity(p.velocity);
+    int slowed = 0;
+    for (int i = 0; i < 20000 && rec().GetState() == GamePlayRecorder::kPlaying; ++i) {
+      const float real = p.steps[std::size_t(i) % p.steps.size()];
+      const double before = hooks_.game;
+      hooks_.Frame(real);
+      // Where the recording was slowed the frames are too: a frame with its
+      // passes runs real x speed x the recorded scale.
+      const double ratio = (hooks_.game - before) / (real * p.velocity);
+      slowed += std::abs(ratio - 0.5) < 1e-3;
+      ASSERT_LT(ratio, 1 + 1e-3) << "a frame ran more than its time";
+    }
+    ASSERT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+    ASSERT_EQ(hooks_.played.size(), madeAt.size());
+    for (std::size_t i = 0; i < madeAt.size(); ++i)
+      ASSERT_NEAR(hooks_.playedAt[i], madeAt[i], 1e-4) << "record " << i << " played off its time";
+    EXPECT_GT(slowed, 5) << "the slow motion was not played";
+    EXPECT_NEAR(hooks_.game, total, 0.1 * p.velocity + 1e-4) << "the game ran another time than recorded";
+  }
 }
 
 // Frames of a thirtieth of a second, each making a record after the
@@ -306,7 +403,9 @@ TEST_F(RecorderTest, SeekingStopsAtTheEndAndNeverGoesBack) {
   rec().SeekTo(1e9f);
   EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
   EXPECT_EQ(hooks_.played.size(), 3u);
-  EXPECT_LT(hooks_.frames, 10);
+  // Frames of the clock's longest step at most: 2.5 s, the last frame's.
+  EXPECT_LE(hooks_.longestFrame, GamePlayRecorder::kSeekFrameSeconds);
+  EXPECT_LT(hooks_.frames, 40);
 
   hooks_.played.clear();
   OpenThreePositions();
