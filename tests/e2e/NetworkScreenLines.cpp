@@ -306,6 +306,7 @@ const Line kScreenLines[] = {
        const GameSide* bot = gMultiPlayer->Side(2);
        EXPECT_TRUE(bot->m_Player.ai);
        EXPECT_EQ(bot->m_Player.type, 2);
+       EXPECT_EQ(bot->m_AiLevel, 2) << "its soldiers and AI play hard";
        EXPECT_EQ(bot->m_Player.name, std::string(GetLocalString(697, "")) + GetLocalString(964, ""));
        EXPECT_FALSE(lobby->m_BotLevels[2]->m_On) << "the level toggles are cleared";
        const int listsBefore = bob.playerLists;
@@ -488,6 +489,18 @@ const Line kScreenLines[] = {
        EXPECT_EQ(bob.settings.back(), LobbySettingPayload(3, 600));
        EXPECT_EQ(CurrentScenario().rules.timeLimit, 600);
        EXPECT_TRUE(lobby->m_Settings[LobbyScreen::kPauseTime]->m_Focus) << "Tab moves on to the pause time";
+
+       // The rule flags and the pause speed go to the peer as they change.
+       const bool shared = CurrentScenario().rules.sharedPause;
+       UiController().ClickWidget(lobby->m_RuleToggles[0]);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return bob.settings.back()[0] == 7; }));
+       EXPECT_EQ(bob.settings.back(), LobbyRuleFlagsPayload(true, shared));
+       EXPECT_TRUE(CurrentScenario().rules.timeOutPenalty);
+       lobby->m_Slomo->m_Pos = 50;
+       lobby->TakeRules();
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return bob.settings.back()[0] == 8; }));
+       EXPECT_EQ(bob.settings.back(), LobbySlomoPayload(SlomoSpeedOfSlider(0.5f)));
+       EXPECT_TRUE(CurrentScenario().rules.slomo);
 
        // The host takes the first role by a click on its line and starts.
        lobby->ChooseRole(0);
