@@ -308,7 +308,8 @@ void StartScenarioGame(MultiPlayerManager& mp, bool addComputerRoles) {
       for (SafeListIter it(g->m_Members); it.Next();)
         if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value()))) actors.push_back(a);
       const int behaviour = r.aiType == 0 ? 3 : r.aiType == 1 ? 4 : 2;
-      const int group = h.CreateAiGroup(side, actors.data(), int(actors.size()), behaviour, 1,
+      const int level = g->m_AiLevel >= 0 && g->m_AiLevel <= 2 ? g->m_AiLevel : 1;
+      const int group = h.CreateAiGroup(side, actors.data(), int(actors.size()), behaviour, level,
                                         r.aiType == 2 ? &r.attackPlace : nullptr, r.aiType == 2 ? 1 : 0);
       for (ZMonster* a : actors) a->m_Identity.AssignedToGroup = group;
     }
@@ -488,6 +489,7 @@ bool RouteScenarioFile(const GameMessage& m) {
   g_requestedGuid.clear();
   GameScenarioList().Drop();
   ApplySummary();
+  LobbyScenarioNews(CurrentScenario().guid, false);
   return true;
 }
 
@@ -652,6 +654,7 @@ void TakeLobbySummary(const std::uint8_t* data, std::size_t size) {
   g_summaryGuid = guid;
   if (CurrentScenario().valid && CurrentScenario().guid == guid) {
     ApplySummary();
+    LobbyScenarioNews(guid, false);
     return;
   }
   // A scenario of the list is read; one this game lacks is asked for.
@@ -663,10 +666,12 @@ void TakeLobbySummary(const std::uint8_t* data, std::size_t size) {
       g_chosenPath = e->path;
       ApplySummary();
       LogMessage(3, "Lobby: the server's scenario %s is %s here", guid.c_str(), e->path.c_str());
+      LobbyScenarioNews(guid, false);
       return;
     }
     LogMessage(4, "Lobby: %s cannot be read here (%s); asking the server", e->path.c_str(), why.c_str());
   }
+  LobbyScenarioNews(guid, true);
   if (g_requestedGuid == guid) return;
   g_requestedGuid = guid;
   std::vector<std::uint8_t> field(kGuidField, 0);
@@ -847,6 +852,7 @@ void AppShellHooks::FreeScenario() {
   g_summaryGuid.clear();
   g_requestedGuid.clear();
   g_chosenPath.clear();
+  LobbyScenarioNews("", false);
 }
 
 bool AppShellHooks::ScenarioTimeOutPenalty() { return CurrentScenario().rules.timeOutPenalty; }
@@ -871,11 +877,17 @@ void DevScenario(int argc, char** argv) {
                 s.sector.c_str());
 }
 
-// dev_role SIDE ROLE: the side plays that role of the scenario (-1: none).
+// dev_role SIDE ROLE: the side plays that role of the scenario, by number
+// (-1: none) or by name.
 void DevRole(int argc, char** argv) {
-  if (argc != 3 || !gMultiPlayer) return ConsolePrint("Usage: dev_role SIDE ROLE");
+  if (argc != 3 || !gMultiPlayer) return ConsolePrint("Usage: dev_role SIDE ROLE|NAME");
   if (IsNetworkClient()) return ConsolePrint("dev_role: the server gives the roles");
-  const int side = std::atoi(argv[1]), role = std::atoi(argv[2]);
+  const int side = std::atoi(argv[1]);
+  char* end = nullptr;
+  const long number = std::strtol(argv[2], &end, 10);
+  const bool byNumber = *argv[2] && !*end;
+  const int role = byNumber ? int(std::clamp(number, -2L, 255L)) : CurrentScenario().FindRole(argv[2]);
+  if (!byNumber && role < 0) return ConsolePrintf("%s: the scenario has no role \"%s\"", argv[0], argv[2]);
   GameSide* g = gMultiPlayer->Side(side);
   if (!g || role < -1 || role >= CurrentScenario().NumRoles())
     return ConsolePrintf("%s: no side %s or role %s", argv[0], argv[1], argv[2]);

@@ -16,8 +16,10 @@
 
 class EditBox;
 class HostSearch;
+class Scroller;
 class TableList;
 class TextList;
+struct ScenarioEntry;
 
 // ---- rules ----
 
@@ -191,6 +193,37 @@ class FindGameScreen : public NetScreenBase {
   Texture* m_Selection = nullptr;
 };
 
+// The list of the scenario files: per line the file name, the sector's name
+// and the role count, in a frame with a scroll knob; a press, Up and Down
+// and the wheel choose and scroll.
+class ScenarioListControl : public Control {
+ public:
+  // The frame's corner and size in pixels; `above` and `below` are drawn
+  // over and under the list (either may be null).
+  ScenarioListControl(int x, int y, int width, int height, Texture* above, Texture* below);
+  void Draw(float dt) override;
+  bool OnKey(int key);
+  void OnWheel(float amount);
+  // The line under the point (screen pixels), -1 for none.
+  int LineAt(int x, int y) const;
+  void Select(int index);
+  // The line of that GUID chosen (none when the list lacks it).
+  void SelectGuid(const std::string& guid);
+  const ScenarioEntry* SelectedEntry() const;
+  int Count() const;
+  int LineHeight() const;
+  // Keeps the selected line inside the frame.
+  void ScrollToSelection();
+
+  int m_Selected = -1;
+  float m_Scroll = 0;  // pixels the list is moved up
+  Texture* m_Line = nullptr;
+  Texture* m_Selection = nullptr;
+  Texture* m_Knob = nullptr;
+  Texture* m_Above = nullptr;
+  Texture* m_Below = nullptr;
+};
+
 class LobbyScreen : public MenuScreenBase {
  public:
   LobbyScreen();
@@ -202,8 +235,10 @@ class LobbyScreen : public MenuScreenBase {
   void Leave();
   void AddChatLine(const std::string& line, std::uint32_t colour);
   // The local side plays that role (-1: none): the server takes it at once,
-  // a client asks the server.
+  // a client asks the server. The host's click gives a selected computer
+  // side the role instead.
   void ChooseRole(int role);
+  void ChooseRoleFor(int side, int role);
   // The server's choice of scenario from the list (its index).
   void ChooseScenarioLine(int index);
   // The host steps a role's colour (+1 or -1) and tells the players.
@@ -212,6 +247,49 @@ class LobbyScreen : public MenuScreenBase {
   void SwitchSoldier(int slot);
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
+  void OnWheel(float delta) override;
+
+  // The pages: players (sides, roles, soldiers, settings) and the scenario
+  // list; exactly one is on.
+  bool OnScenarioPage() const;
+  void ShowScenarioPage();
+  // Shows the controls of one page and hides the other's.
+  void SetPage(bool scenario);
+  // Apply: the selected scenario becomes the session's (the host's); back
+  // to the players. Cancel: back without a change.
+  void ApplyScenario();
+  void CancelScenario();
+  // The players' toggle: a scenario chosen on the list and not applied is
+  // applied (asked first while players are connected) or dropped.
+  void BackToPlayers();
+  // The two rule flags and the pause speed: the host's controls into the
+  // scenario (and to the players), or the scenario's values into them.
+  void TakeRules();
+  void ShowRules();
+  // The scenario the server named is not here yet (its file is on the way).
+  bool m_ScenarioMissing = false;
+  std::string m_GuidShown;  // the scenario the last refresh showed
+  void AddMessage(const std::string& line, std::uint32_t colour);
+
+  Control* m_PlayersPage = nullptr;
+  Control* m_ScenarioPage = nullptr;
+  ScenarioListControl* m_ScenarioList = nullptr;
+  Control* m_ScenarioBack = nullptr;
+  Control* m_Apply = nullptr;
+  Control* m_Cancel = nullptr;
+  bool m_ScenarioPageUsed = false;
+  // Rule flag a (time-out penalty) and b (shared pause time).
+  Control* m_RuleToggles[2] = {};
+  Scroller* m_Slomo = nullptr;
+  // The selected side's role colour, one back and one forward.
+  Control* m_ColourBack = nullptr;
+  Control* m_ColourNext = nullptr;
+  Texture* m_Waiting = nullptr;
+  // The weapon class pictures of the soldiers of one role.
+  int m_HandsRole = -2;
+  std::string m_HandsGuid;
+  std::vector<Texture*> m_HandsPictures;
+  void DrawWaiting(const std::string& text, int font);
 
   Control* m_Start = nullptr;
   Control* m_RoleArea = nullptr;
@@ -322,6 +400,14 @@ bool OneColourOnly(const MultiPlayerManager& mp, const std::vector<int>& roleCol
 // A lobby setting (sub-type 1 start time in hours, 2 pause time, 3 time
 // limit) as the server sends it.
 std::vector<std::uint8_t> LobbySettingPayload(int subType, float value);
+// Sub-type 7: rule flags a (time-out penalty) and b (shared pause time).
+std::vector<std::uint8_t> LobbyRuleFlagsPayload(bool timeOutPenalty, bool sharedPause);
+// Sub-type 8: the pause speed, its flag set when it is above 0.
+std::vector<std::uint8_t> LobbySlomoPayload(float speed);
+// The pause speed of the slider's position a (0..1): 0 below 0.01, then a
+// curve rising to 1; and the position that shows a speed (0 while off).
+float SlomoSpeedOfSlider(float a);
+float SliderOfSlomoSpeed(float speed, bool on);
 // Applies one to the scenario's record; false for another sub-type or a
 // value out of range.
 bool ApplyLobbySetting(const std::uint8_t* data, std::size_t size);
@@ -339,6 +425,12 @@ void FindGameConnectResult(HRESULT r);
 void FindGameEnumEnded(HRESULT r);
 void LobbyRefresh();
 void LobbyChatLine(const std::string& line);
+// A client learnt the server's scenario: `missing` while its file is asked
+// for (the lobby waits), false once it is here.
+void LobbyScenarioNews(const std::string& guid, bool missing);
+// The picture of a class of weapon the soldier's hands item is (null for
+// none or an item of no class shown).
+Texture* HandsClassPicture(const std::vector<std::uint8_t>& itemNet);
 // The messages of the searching machine (host found, search ended) reach
 // the find screen (on) or nowhere (off).
 void ConnectFindGameRoutes(bool on);

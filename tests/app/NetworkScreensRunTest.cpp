@@ -1,8 +1,8 @@
 // The network game's screens drawn by the real game and held against golden
 // pictures: the host screen, the find screen with two sessions found, the
-// lobby of a hosted Base camp at two screen sizes, and the match statistics
-// box. What the machine itself would show (its system, its interfaces, its
-// name) is replaced by fixed texts first.
+// lobby of a hosted Base camp at two screen sizes and its scenario page, and
+// the match statistics box. What the machine itself would show (its system,
+// its interfaces, its name) is replaced by fixed texts first.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -115,6 +115,22 @@ TEST_F(NetworkScreensSmallRun, TheLobbyOnASmallScreen) {
   ASSERT_NE(app, nullptr);
   ShowLobby(app);
   EXPECT_EQ(CompareShot("net_lobby_320"), "");
+  gMultiPlayer->SetNetworkMode(NetworkRole::Local);
+  ShutDownGame(app);
+}
+
+TEST_F(NetworkScreensRun, TheLobbysScenarioPage) {
+  GameApplication* app = Start();
+  ASSERT_NE(app, nullptr);
+  ShowLobby(app);
+  auto* lobby = dynamic_cast<LobbyScreen*>(ScreenManager::Current());
+  ASSERT_NE(lobby, nullptr);
+  UiController().ClickWidget(lobby->m_ScenarioPage);
+  RunFrames(app, 1);
+  ASSERT_TRUE(lobby->OnScenarioPage());
+  lobby->m_ScenarioList->Select(1);
+  RunFrames(app, 2);
+  EXPECT_EQ(CompareShot("net_lobby_scenarios"), "");
   gMultiPlayer->SetNetworkMode(NetworkRole::Local);
   ShutDownGame(app);
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,11 +21,16 @@
 #include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
 #include "MultiPlayer/Scenario.h"
 #include "MultiPlayer/SessionMessages.h"
+#include "ai/AiGroup.h"
+#include "ai/TacticalAi.h"
+#include "app/AppScenario.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
 #include "menus/MainMenu.h"
@@ -146,6 +152,63 @@ bool WallClockFrames(Game& g, float seconds, F done) {
   return false;
 }
 
+// Whether a text list shows the text, however it wrapped it.
+bool ListShows(const TextList& l, const std::string& text) {
+  const auto squeezed = [](std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
+    return s;
+  };
+  return squeezed(ListText(l)).find(squeezed(text)) != std::string::npos;
+}
+
+// The folder received scenarios are kept in, gone again.
+void ForgetReceivedScenarios() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("Scenarios", ec))
+    if (entry.path().filename().string() == "!Received!") std::filesystem::remove_all(entry.path(), ec);
+  GameScenarioList().Drop();
+}
+
+// A peer that hosts a session and names its own scenario in the player
+// list: `scenario` with `guid`, which this game does not have.
+struct HostingPeer : ScreenPeer {
+  Scenario scenario;
+  std::string fileName = "FarDuel.sqs";
+  int requests = 0;
+  int joinedNumber = 0;
+  void SendPlayerList(const Scenario& named) {
+    std::vector<std::uint8_t> payload;
+    mp.WritePlayerList(payload);
+    payload.resize(payload.size() - kSummaryBytes);
+    ScenarioSummary::FromScenario(named).Write(payload);
+    GameMessage m;
+    m.type = WireType(GameMessageKind::kSidesChanged);
+    m.payload = std::move(payload);
+    link->SendToAll(m);
+  }
+  void Serve() {
+    if (link) link->Service();
+    while (GameMessagePtr m = mp.TakeIncoming()) {
+      int number = 0;
+      std::string name;
+      if (ReadPlayerJoined(*m, &number, &name)) {
+        joinedNumber = number;
+        mp.AddPlayerSide(number, name);
+        SendPlayerList(scenario);
+      }
+      if (IsKind(*m, GameMessageKind::kScenarioRequest)) {
+        ++requests;
+        GameMessage reply;
+        reply.type = WireType(GameMessageKind::kScenarioFile);
+        reply.payload.push_back(std::uint8_t(fileName.size()));
+        reply.payload.insert(reply.payload.end(), fileName.begin(), fileName.end());
+        scenario.WriteNet(reply.payload);
+        link->SendToPlayer(m->player >= 0 ? m->player : joinedNumber, reply);
+      }
+    }
+  }
+};
+
 // Answers every box the game waits on (the statistics box has no text) and
 // counts them.
 class AnyBoxAnswerer : public AppUiHooks {
@@ -243,6 +306,7 @@ const Line kScreenLines[] = {
        const GameSide* bot = gMultiPlayer->Side(2);
        EXPECT_TRUE(bot->m_Player.ai);
        EXPECT_EQ(bot->m_Player.type, 2);
+       EXPECT_EQ(bot->m_AiLevel, 2) << "its soldiers and AI play hard";
        EXPECT_EQ(bot->m_Player.name, std::string(GetLocalString(697, "")) + GetLocalString(964, ""));
        EXPECT_FALSE(lobby->m_BotLevels[2]->m_On) << "the level toggles are cleared";
        const int listsBefore = bob.playerLists;
@@ -400,6 +464,10 @@ const Line kScreenLines[] = {
        ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return !bob.chat.empty(); })) << NetworkLog(g);
        EXPECT_EQ(bob.chat.back(), "ready");
        EXPECT_STREQ(lobby->m_Chat->Text(), "") << "the chat line empties";
+       // A full chat list drops its oldest lines only.
+       for (int i = 0; i < 30; ++i) lobby->AddChatLine("line " + std::to_string(i), 0xff000000u);
+       EXPECT_TRUE(ListShows(*lobby->m_ChatList, "line 29")) << ListText(*lobby->m_ChatList);
+       EXPECT_TRUE(ListShows(*lobby->m_ChatList, "line 28")) << ListText(*lobby->m_ChatList);
 
        // The peer asks for the second role; the lobby shows who plays it.
        bob.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(bob.mp.LocalSideIndex(), 1));
@@ -422,6 +490,18 @@ const Line kScreenLines[] = {
        EXPECT_EQ(CurrentScenario().rules.timeLimit, 600);
        EXPECT_TRUE(lobby->m_Settings[LobbyScreen::kPauseTime]->m_Focus) << "Tab moves on to the pause time";
 
+       // The rule flags and the pause speed go to the peer as they change.
+       const bool shared = CurrentScenario().rules.sharedPause;
+       UiController().ClickWidget(lobby->m_RuleToggles[0]);
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return bob.settings.back()[0] == 7; }));
+       EXPECT_EQ(bob.settings.back(), LobbyRuleFlagsPayload(true, shared));
+       EXPECT_TRUE(CurrentScenario().rules.timeOutPenalty);
+       lobby->m_Slomo->m_Pos = 50;
+       lobby->TakeRules();
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 3, [&] { return bob.settings.back()[0] == 8; }));
+       EXPECT_EQ(bob.settings.back(), LobbySlomoPayload(SlomoSpeedOfSlider(0.5f)));
+       EXPECT_TRUE(CurrentScenario().rules.slomo);
+
        // The host takes the first role by a click on its line and starts.
        lobby->ChooseRole(0);
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
@@ -440,6 +520,172 @@ const Line kScreenLines[] = {
            << NetworkLog(g);
        EXPECT_GT(gMultiPlayer->LocalSide()->MemberCount(), 0) << "the host's role has its soldiers";
        bob.link->Close();
+     }},
+    {"ABotOfAChosenLevelPlaysItsRoleAtThatSkill",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       gConfig.LastPort = SparePort() + 3;
+       HostFromCommandLine("Hale", "");
+       auto* lobby = Open<LobbyScreen>();
+       ASSERT_NE(lobby, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_scenario base-camp"), "scenario base-camp"));
+       const Scenario& sc = CurrentScenario();
+       const int raiders = sc.FindRole("Raiders");
+       ASSERT_GE(raiders, 0);
+       // A role by its name; a name the scenario lacks changes nothing.
+       const int local = gMultiPlayer->LocalSideIndex();
+       EXPECT_TRUE(Has(g.Say("dev_role " + std::to_string(local) + " Squad"), "plays role 0"));
+       EXPECT_TRUE(Has(g.Say("dev_role " + std::to_string(local) + " Nobody"), "no role"));
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
+
+       // An easy bot; the host's click on a role gives the selected bot that role.
+       UiController().ClickWidget(lobby->m_BotLevels[0]);
+       UiController().ClickWidget(lobby->m_AddBot);
+       g.Frames(2);
+       const int bot = gMultiPlayer->SideCount() - 1;
+       ASSERT_TRUE(gMultiPlayer->Side(bot)->m_Player.ai);
+       EXPECT_EQ(gMultiPlayer->Side(bot)->m_AiLevel, 0);
+       lobby->m_SelectedSide = bot;
+       lobby->ChooseRole(raiders);
+       EXPECT_EQ(gMultiPlayer->Side(bot)->m_Player.assignedToRole, raiders);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0) << "the host keeps his own";
+
+       // Started, the bot's soldiers have the raiders' skills less a tenth
+       // and its group plays at the easy level.
+       UiController().ClickWidget(lobby->m_Start);
+       ASSERT_TRUE(WallClockFrames(g, 20, [] { return gMultiPlayer->m_MatchPhase == 2; })) << NetworkLog(g);
+       GameSide* side = gMultiPlayer->Side(bot);
+       ASSERT_NE(side, nullptr);
+       ASSERT_GT(side->MemberCount(), 0);
+       const ScenarioRole& role = sc.roles[std::size_t(raiders)];
+       int checked = 0;
+       for (SafeListIter it(side->m_Members); it.Next();) {
+         auto* a = dynamic_cast<ZMonster*>(static_cast<WorldObject*>(it.Value()));
+         ASSERT_NE(a, nullptr);
+         for (const ScenarioSoldier& s : role.soldiers) {
+           if (!a->Name || s.name != a->Name) continue;
+           SkillInfo written;
+           written.Unpack(s.skills.data(), s.skills.size());
+           for (int i = 0; i < kSkillCount; ++i)
+             EXPECT_EQ(a->SkillInfo.values[i], ComputerSkillValue(written.values[i], 0)) << s.name << " skill " << i;
+           ++checked;
+         }
+         const AiGroup* group = FindAiGroup(bot, a->m_Identity.AssignedToGroup);
+         ASSERT_NE(group, nullptr) << "the bot's soldiers are a group of the AI";
+         EXPECT_EQ(group->m_Mode, 0) << "the group plays at the bot's level";
+       }
+       EXPECT_GT(checked, 0);
+     }},
+    {"TheScenarioPageChangesTheScenarioAndAsksWhilePlayersAreIn",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       gConfig.LastPort = SparePort() + 4;
+       HostFromCommandLine("Hale", "");
+       auto* lobby = Open<LobbyScreen>();
+       ASSERT_NE(lobby, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_scenario base-camp"), "scenario base-camp"));
+       ASSERT_GE(lobby->m_ScenarioList->Count(), 3);
+       // The page opens on the scenario played; Down picks the next, Apply takes it.
+       UiController().ClickWidget(lobby->m_ScenarioPage);
+       g.Frames(1);
+       ASSERT_TRUE(lobby->OnScenarioPage());
+       EXPECT_TRUE(lobby->m_PlayersPage->m_On == 0);
+       EXPECT_TRUE(lobby->m_SideArea->m_Hidden) << "the players' page is away";
+       ASSERT_NE(lobby->m_ScenarioList->SelectedEntry(), nullptr);
+       EXPECT_EQ(lobby->m_ScenarioList->SelectedEntry()->guid, "base-camp");
+       const int first = lobby->m_ScenarioList->m_Selected;
+       Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+       g.Frames(1);
+       const int next = first + 1 < lobby->m_ScenarioList->Count() ? first + 1 : first - 1;
+       if (next < first) lobby->m_ScenarioList->Select(next);  // base camp was the last line
+       const std::string wanted = lobby->m_ScenarioList->SelectedEntry()->guid;
+       ASSERT_NE(wanted, "base-camp");
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);  // Enter applies on this page
+       g.Frames(2);
+       EXPECT_FALSE(lobby->OnScenarioPage()) << "back to the players";
+       EXPECT_EQ(CurrentScenario().guid, wanted);
+       EXPECT_STREQ(gConfig.LastScenario, wanted.c_str());
+
+       // Escape on the page cancels: nothing changes.
+       UiController().ClickWidget(lobby->m_ScenarioPage);
+       lobby->m_ScenarioList->SelectGuid("base-camp");
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(2);
+       EXPECT_FALSE(lobby->OnScenarioPage());
+       EXPECT_EQ(CurrentScenario().guid, wanted);
+       EXPECT_NE(Open<LobbyScreen>(), nullptr) << "Escape on the page does not leave the lobby";
+
+       // With a player in, going back to the players asks first: No keeps
+       // the scenario, Yes changes it and clears the roles.
+       ScreenPeer bob;
+       bob.mp.LocalSide()->m_Player.SetName("Bob");
+       NetEndpoint e{"127.0.0.1", std::uint16_t(gConfig.LastPort)};
+       std::string why;
+       bob.link = CreateEnetTransport(bob.mp, NetworkRole::Client, e, &why);
+       ASSERT_NE(bob.link, nullptr) << why;
+       ASSERT_TRUE(ScreenFramesUntil(g, bob, 4, [] { return SideNamed("Bob") != kNoSide; }));
+       gMultiPlayer->Side(SideNamed("Bob"))->m_Player.assignedToRole = 0;
+       for (const bool yes : {false, true}) {
+         UiController().ClickWidget(lobby->m_ScenarioPage);
+         lobby->m_ScenarioList->SelectGuid("base-camp");
+         BoxAnswerer answer(yes ? mbYes : mbNo);
+         UiController().ClickWidget(lobby->m_PlayersPage);
+         g.Frames(1);
+         EXPECT_NE(answer.Text().find("Change the scenario"), std::string::npos) << answer.Text();
+         EXPECT_FALSE(lobby->OnScenarioPage());
+         EXPECT_EQ(CurrentScenario().guid, yes ? "base-camp" : wanted) << yes;
+       }
+       EXPECT_EQ(gMultiPlayer->Side(SideNamed("Bob"))->m_Player.assignedToRole, -1) << "roles start again";
+       bob.link->Close();
+     }},
+    {"AJoiningGameWaitsForTheHostsScenarioFile",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       ForgetReceivedScenarios();
+       // The peer hosts a scenario this game lacks: the duel under a name of its own.
+       HostingPeer ann;
+       ann.mp.LocalSide()->m_Player.SetName("Ann");
+       const ScenarioEntry* duel = GameScenarioList().Find("duel");
+       ASSERT_NE(duel, nullptr);
+       const std::string duelPath = duel->path;  // the list is made anew after a file came
+       std::string why;
+       ASSERT_TRUE(ann.scenario.LoadFile(duelPath, GameScenarioCodec(), &why)) << why;
+       ann.scenario.guid = "far-away-duel";
+       NetEndpoint e{"127.0.0.1", 0, true};
+       ann.link = CreateEnetTransport(ann.mp, NetworkRole::Server, e, &why);
+       ASSERT_NE(ann.link, nullptr) << why;
+       const std::uint16_t port = EnetStateOf(ann.link.get())->port;
+
+       JoinFromCommandLine("127.0.0.1:" + std::to_string(port), "Quist", "");
+       const auto served = [&](float seconds, auto done) {
+         return WallClockFrames(g, seconds, [&] {
+           ann.Serve();
+           return done();
+         });
+       };
+       ASSERT_TRUE(served(5, [] { return Open<LobbyScreen>() != nullptr; }));
+       auto* lobby = Open<LobbyScreen>();
+       // The lobby waits while the file is asked for, then shows the scenario.
+       ASSERT_TRUE(served(5, [&] { return ann.requests > 0; })) << NetworkLog(g);
+       EXPECT_TRUE(lobby->m_ScenarioMissing || CurrentScenario().guid == "far-away-duel");
+       ASSERT_TRUE(served(5, [&] { return CurrentScenario().guid == "far-away-duel"; })) << NetworkLog(g);
+       g.Frames(1);
+       EXPECT_FALSE(lobby->m_ScenarioMissing);
+       EXPECT_FALSE(ListShows(*lobby->m_Messages, GetLocalString(700, ""))) << "the first scenario is no change";
+
+       // The host turns to a scenario this game has: the message says so.
+       Scenario known;
+       ASSERT_TRUE(known.LoadFile(duelPath, GameScenarioCodec(), &why)) << why;
+       ann.SendPlayerList(known);
+       ASSERT_TRUE(served(5, [] { return CurrentScenario().guid == "duel"; })) << NetworkLog(g);
+       g.Frames(1);
+       EXPECT_TRUE(ListShows(*lobby->m_Messages, GetLocalString(700, ""))) << ListText(*lobby->m_Messages);
+       EXPECT_FALSE(lobby->m_ScenarioMissing);
+       ann.link->Close();
+       ForgetReceivedScenarios();
      }},
 };
 

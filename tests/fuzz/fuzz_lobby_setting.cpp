@@ -1,7 +1,7 @@
 // A lobby change from the server (start time, pause time, time limit, a
-// role's colour) on
-// any bytes: the scenario's record must keep a time of day and finite,
-// non-negative times whatever arrives.
+// role's colour, the rule flags, the pause speed) on any bytes: the
+// scenario's record must keep a time of day, finite non-negative times and a
+// pause speed within 0..1 whatever arrives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (s.hours < 0 || s.hours > 23 || s.minutes < 0 || s.minutes > 59) __builtin_trap();
   for (float t : {s.rules.pauseTime, s.rules.timeLimit})
     if (!std::isfinite(t) || t < 0) __builtin_trap();
+  if (!(s.rules.slomoSpeed >= 0 && s.rules.slomoSpeed <= 1)) __builtin_trap();
   return 0;
 }

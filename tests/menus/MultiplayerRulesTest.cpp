@@ -234,4 +234,51 @@ TEST(LobbySettings, ReadBackIntoTheScenarioAndRefuseTheRest) {
   sc = before;
 }
 
+TEST(LobbySettings, RuleFlagsAndPauseSpeedTravelInTheirForms) {
+  Scenario& sc = CurrentScenario();
+  const Scenario before = sc;
+  // Sub-type 7 is 3 bytes, 8 is 6 (a flag and the speed).
+  const std::vector<std::uint8_t> flags = LobbyRuleFlagsPayload(true, false);
+  EXPECT_EQ(flags, (std::vector<std::uint8_t>{7, 1, 0}));
+  ASSERT_TRUE(ApplyLobbySetting(flags.data(), flags.size()));
+  EXPECT_TRUE(sc.rules.timeOutPenalty);
+  EXPECT_FALSE(sc.rules.sharedPause);
+  const std::vector<std::uint8_t> slomo = LobbySlomoPayload(0.25f);
+  ASSERT_EQ(slomo.size(), 6u);
+  EXPECT_EQ(slomo[1], 1) << "the flag is set for a speed above 0";
+  ASSERT_TRUE(ApplyLobbySetting(slomo.data(), slomo.size()));
+  EXPECT_TRUE(sc.rules.slomo);
+  EXPECT_FLOAT_EQ(sc.rules.slomoSpeed, 0.25f);
+  const std::vector<std::uint8_t> off = LobbySlomoPayload(0);
+  EXPECT_EQ(off[1], 0);
+  ASSERT_TRUE(ApplyLobbySetting(off.data(), off.size()));
+  EXPECT_FALSE(sc.rules.slomo) << "a speed of 0 stops the game in a pause";
+  for (const float bad : {-0.5f, 2.0f, float(NAN)}) {
+    const std::vector<std::uint8_t> p = LobbySlomoPayload(bad);
+    EXPECT_FALSE(ApplyLobbySetting(p.data(), p.size())) << bad;
+  }
+  const std::vector<std::uint8_t> shortFlags = {7, 1};
+  EXPECT_FALSE(ApplyLobbySetting(shortFlags.data(), shortFlags.size()));
+  sc = before;
+}
+
+TEST(LobbySettings, TheSliderShowsTheSpeedItGave) {
+  const struct {
+    float position, speed;
+  } kCases[] = {
+      {0.0f, 0.0f},     // off
+      {0.009f, 0.0f},   // still off below 0.01
+      {0.01f, 0.01f},   // the slowest
+      {0.5f, 0.2525f},  // the curve's middle
+      {1.0f, 1.0f},     // full speed
+  };
+  for (const auto& c : kCases) {
+    const float speed = SlomoSpeedOfSlider(c.position);
+    EXPECT_NEAR(speed, c.speed, 1e-3f) << c.position;
+    // Shown again, the slider stands where it was put.
+    if (speed > 0) EXPECT_NEAR(SliderOfSlomoSpeed(speed, true), c.position, 1e-3f) << c.position;
+  }
+  EXPECT_EQ(SliderOfSlomoSpeed(0.5f, false), 0.0f) << "the flag off shows 0";
+}
+
 }  // namespace
