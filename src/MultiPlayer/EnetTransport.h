@@ -8,10 +8,16 @@
 // greeting with the proof of the session password; the server then queues
 // "player joined" for itself, the client "connect result", and either end
 // hears of a leave ("player left", "session lost").
+//
+// The library runs on a service thread of its own that never waits for the
+// game: it greets, refuses and drops peers by a snapshot of the side table
+// the game publishes each frame, and hands what arrived to a queue the
+// game's frame empties (reading and checking the batches itself).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MultiPlayer/Manager.h"
 
@@ -53,7 +59,17 @@ void WipeEndpointPassword(NetEndpoint& endpoint);
 std::unique_ptr<NetTransport> CreateEnetTransport(MultiPlayerManager& manager, NetworkRole role,
                                                   const NetEndpoint& endpoint, std::string* why);
 
-// What a transport made here reports (null for another kind).
+// One peer's traffic (a client has its server as its one peer).
+struct EnetPeerStat {
+  int player = -1;
+  long long bytesSent = 0, bytesReceived = 0;
+  long long messagesSent = 0, messagesReceived = 0;
+  float loss = 0;       // the library's mean loss of guaranteed packets, 0..1
+  int roundTripMs = 0;  // the library's mean round trip
+};
+
+// What a transport made here reports (null for another kind), as of the
+// last Service.
 struct EnetTransportState {
   bool connected = false;  // a client was welcomed by its server
   int playerNumber = 0;    // the number the server gave this client
@@ -64,5 +80,15 @@ struct EnetTransportState {
   // Game bytes through the connection since it was made (the match
   // statistics count from the match's start).
   long long bytesSent = 0, bytesReceived = 0;
+  int lossPercent = 0;  // of arriving datagrams dropped on purpose
+  long long droppedDatagrams = 0;
+  std::vector<EnetPeerStat> peers;  // admitted ones
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);
+
+// A lossy link for tests ("--net-loss", "dev_netloss"): that percentage of
+// the datagrams arriving at every later session's host are dropped (the
+// library resends what is guaranteed). Also set on `transport` when it is
+// one made here; false otherwise.
+bool SetNetLossPercent(int percent, NetTransport* transport);
+int NetLossPercent();

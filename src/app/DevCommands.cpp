@@ -26,10 +26,14 @@
 namespace {
 
 void DevScreen(int argc, char** argv) {
+  if (argc == 1) {
+    const ScreenId open = ScreenManager::OpenScreen();
+    return ConsolePrintf("%s: screen %d (%s) is open.", argv[0], int(open), ScreenManager::NameOf(open));
+  }
   char* end = nullptr;
   const long screen = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
   if (argc != 2 || !end || end == argv[1] || *end || screen < 0 || screen >= kScreenCount)
-    return ConsolePrint("Usage: dev_screen <screen number 0..28>");
+    return ConsolePrint("Usage: dev_screen [screen number 0..28]   (none: which is open)");
   // Screens not built yet show their number and name, over the level view too.
   ScreenManager::SetShowScreenNames(true);
   ScreenManager::Open(ScreenId(screen));

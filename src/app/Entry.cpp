@@ -4,10 +4,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/AppItemHooks.h"
@@ -17,6 +19,7 @@
 #include "app/Installation.h"
 #include "app/LevelEntry.h"
 #include "app/SessionOptions.h"
+#include "console/StdinConsole.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -82,8 +85,8 @@ int g_startExit = 0;
 
 constexpr const char* kProgramUsage =
     "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE]\n"
-    "                 [--host | --join HOST[:PORT]] [--name NAME] [--password WORD] [IU | O "
-    "RECORDING]\n"
+    "                 [--host | --join HOST[:PORT]] [--name NAME] [--password WORD] [--stdin-console]\n"
+    "                 [--net-loss PERCENT] [IU | O RECORDING]\n"
     "  --data DIR   the game folder (default: the current folder)\n"
     "  --headless   answer system message boxes with their safe answer instead of showing them\n"
     "  --level NAME enter a level package of the game folder with the tactical camera (DEMO, Media.pack\\DEMO or\n"
@@ -94,6 +97,9 @@ constexpr const char* kProgramUsage =
     "               start file Demo\\Start\\NAME if any\n"
     "  --host       host a network game and open its lobby (--name NAME, --password WORD)\n"
     "  --join HOST[:PORT]  join the network game there (--name NAME, --password WORD)\n"
+    "  --stdin-console  run console lines read from the standard input and write the console's lines to the\n"
+    "               standard output (the game ends when the input does)\n"
+    "  --net-loss PERCENT  drop that share of the network datagrams arriving (a lossy link, for tests)\n"
     "  IU           end at once\n"
     "  O RECORDING  thin the camera path of a recording, write it back and end\n"
     "The window size and full-screen switch are in the game folder's Config.sqc.\n"
@@ -239,6 +245,21 @@ int RunGame(int argc, char** argv) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       // Nobody is there to answer: system boxes are logged and take their safe answer.
       mb::SetHeadless(true);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--stdin-console") == 0) {
+      StartStdinConsole();
+      continue;
+    }
+    if (std::strcmp(argv[i], "--net-loss") == 0) {
+      char* end = nullptr;
+      const long percent = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+      if (i + 1 >= argc || !*argv[i + 1] || *end || percent < 0 || percent > 100) {
+        std::fprintf(stderr, "sqproject: --net-loss needs a percentage 0..100\n");
+        return 1;
+      }
+      ++i;
+      SetNetLossPercent(int(percent), nullptr);
       continue;
     }
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {

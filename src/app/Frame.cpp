@@ -36,6 +36,7 @@
 #include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
+#include "console/StdinConsole.h"
 #include "core/Colour.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -561,6 +562,11 @@ void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real, float
 }  // namespace
 
 void FrameStep() {
+  RunStdinConsoleLines();
+  if (StdinConsoleEnded() && gApp->m_Running) {
+    gApp->m_QuitReason = "the standard input ended";
+    gApp->m_Running = false;
+  }
   SimulateWholeFrame();
   if (gFramePhase.draw) DrawFrame();
   FinishFrame();

@@ -8,6 +8,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "console/Console.h"
+#include "core/LocalStrings.h"
 
 namespace {
 
@@ -62,14 +63,62 @@ void DevJoin(int argc, char** argv) {
   ConsolePrintf("dev_join: on the way to %s:%u", e.host.c_str(), unsigned(e.port ? e.port : 29170));
 }
 
-// dev_netstat: the session as this machine sees it.
+// dev_netstat: the session as this machine sees it, then a line a peer:
+// its traffic and the library's view of its link.
 void DevNetStat(int, char**) {
   if (!gMultiPlayer) return ConsolePrint("dev_netstat: no side table");
   const EnetTransportState* s = EnetStateOf(gMultiPlayer->Transport());
   const char* role = IsNetworkServer() ? "server" : IsNetworkClient() ? "client" : "none";
   if (!s) return ConsolePrintf("network: %s, no UDP session", role);
-  ConsolePrintf("network: %s port %u connected %d players %d refused %d queued %zu", role, unsigned(s->port),
-                s->connected ? 1 : 0, s->players, s->refusedPackets, gMultiPlayer->IncomingCount());
+  ConsolePrintf(
+      "network: %s port %u connected %d players %d refused %d queued %zu sent %lld received %lld "
+      "bytes; loss %d%% (%lld datagrams dropped)",
+      role, unsigned(s->port), s->connected ? 1 : 0, s->players, s->refusedPackets, gMultiPlayer->IncomingCount(),
+      s->bytesSent, s->bytesReceived, s->lossPercent, s->droppedDatagrams);
+  for (const EnetPeerStat& p : s->peers)
+    ConsolePrintf(
+        "peer %d: sent %lld bytes %lld messages, received %lld bytes %lld messages, loss %.1f%%, "
+        "round trip %d ms",
+        p.player, p.bytesSent, p.messagesSent, p.bytesReceived, p.messagesReceived, double(p.loss * 100),
+        p.roundTripMs);
+}
+
+// dev_netloss PERCENT: that share of the datagrams arriving here is dropped
+// (this session's and the later ones'); the library resends what counts.
+void DevNetLoss(int argc, char** argv) {
+  char* end = nullptr;
+  const long percent = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
+  if (argc != 2 || !*argv[1] || *end || percent < 0 || percent > 100)
+    return ConsolePrint("Usage: dev_netloss PERCENT   (0..100 of the datagrams arriving are dropped)");
+  const bool now = SetNetLossPercent(int(percent), gMultiPlayer ? gMultiPlayer->Transport() : nullptr);
+  ConsolePrintf("dev_netloss: %ld%% of arriving datagrams dropped%s", percent,
+                now ? "" : " (from the next session on)");
+}
+
+// dev_bot [LEVEL]: a computer side joins the session's lobby (LEVEL 0..2
+// its skill, none: the default), as the lobby's bot button adds one; the
+// players learn the new list.
+void DevBot(int argc, char** argv) {
+  char* end = nullptr;
+  const long level = argc == 2 ? std::strtol(argv[1], &end, 10) : 255;
+  if (argc > 2 || (argc == 2 && (!*argv[1] || *end || level < 0 || level > 2)))
+    return ConsolePrint("Usage: dev_bot [LEVEL]   (0..2)");
+  if (!gMultiPlayer) return ConsolePrint("dev_bot: no side table");
+  if (IsNetworkClient()) return ConsolePrint("dev_bot: the server adds computer sides");
+  const int side = gMultiPlayer->AddSide(true);
+  if (side < 0) return ConsolePrint("dev_bot: no room for another side");
+  GameSide* g = gMultiPlayer->Side(side);
+  g->m_Player.type = int(level);
+  g->m_Player.assignedToRole = -1;
+  std::string name = GetLocalString(697, "Bot ");
+  if (level <= 2) name += GetLocalString(962 + int(level), "");
+  g->m_Player.SetName(name);
+  if (IsNetworkServer()) {
+    GameMessagePtr list = MakeGameMessage(GameMessageKind::kSidesChanged);
+    gMultiPlayer->WritePlayerList(list->payload);
+    gMultiPlayer->Send(*list, false);
+  }
+  ConsolePrintf("dev_bot: side %d, %s", side, g->m_Player.name.c_str());
 }
 
 }  // namespace
@@ -78,4 +127,6 @@ void RegisterNetDevCommands(Console& console) {
   console.RegisterCommand(DevHost, "dev_host", true);
   console.RegisterCommand(DevJoin, "dev_join", true);
   console.RegisterCommand(DevNetStat, "dev_netstat", true);
+  console.RegisterCommand(DevNetLoss, "dev_netloss", true);
+  console.RegisterCommand(DevBot, "dev_bot", true);
 }

@@ -272,7 +272,14 @@ void Console::AppendLine(std::string text, std::uint32_t colour, bool own) {
   AddLine(std::move(text), colour, own);
 }
 
+namespace {
+void (*g_lineEcho)(const char*) = nullptr;
+}  // namespace
+
+void SetConsoleLineEcho(void (*echo)(const char* text)) { g_lineEcho = echo; }
+
 void Console::AddLine(std::string text, std::uint32_t colour, bool own) {
+  if (g_lineEcho) g_lineEcho(text.c_str());
   if (m_Output) m_Output->AddLine(text.c_str(), colour, kConsoleFont, 0, own);
   m_Lines.push_back({std::move(text), colour, own});
   ++m_LinesAdded;

@@ -173,6 +173,9 @@ bool ConsoleHandleKey(InputCode code);
 void ConsoleDraw(float dt);
 bool HasConsole();
 bool IsConsoleOpen();
+// Every line the console takes (printed, echoed, logged) also goes here, as
+// it is added (null: nowhere); for a console on the standard streams.
+void SetConsoleLineEcho(void (*echo)(const char* text));
 // Prints on the console when there is one.
 void ConsolePrint(const char* text, std::uint32_t colour = kConsoleText);
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

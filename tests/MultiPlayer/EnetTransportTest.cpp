@@ -20,10 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Services both ends until `done` or two seconds passed.
+// Services both ends until `done` or `seconds` passed.
 bool PumpUntil(const std::vector<NetTransport*>& ends, const std::function<bool()>& done,
-               const std::function<void()>& extra = {}) {
-  const auto until = Clock::now() + std::chrono::seconds(2);
+               const std::function<void()>& extra = {}, int seconds = 2) {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < until) {
     for (NetTransport* t : ends) t->Service();
     if (extra) extra();
@@ -216,6 +216,7 @@ TEST_F(EnetSession, NoJoinDuringAMatchAndALeaveIsHeard) {
   NetTransport* client = JoinAndSettle(clientMp);
   const int number = EnetStateOf(client)->playerNumber;
   serverMp.m_MatchPhase = 2;
+  server->Service();  // the frame publishes the match to the connection's thread
   MultiPlayerManager late;
   NetTransport* lateClient = Join(late);
   ASSERT_TRUE(PumpUntil({server, lateClient}, [&] { return late.IncomingCount() > 0; }));
@@ -257,6 +258,52 @@ TEST_F(EnetSession, APeerSendingFasterThanAnyGameIsDropped) {
                         [&] { return int(serverMp.IncomingCount()) + EnetStateOf(server)->refusedPackets >= sent; }));
   EXPECT_EQ(serverMp.IncomingCount(), std::size_t(kMaxPeerPacketsPerSecond));
   EXPECT_EQ(EnetStateOf(server)->refusedPackets, 50);
+}
+
+// The connection's own thread greets and admits a player while the game's
+// frame is away (a level loading): only the client is serviced meanwhile.
+TEST_F(EnetSession, AJoinIsAnsweredWhileTheServersFrameIsAway) {
+  NetTransport* client = Join(clientMp);
+  ASSERT_TRUE(PumpUntil({client}, [&] { return EnetStateOf(client)->connected; }));
+  EXPECT_EQ(serverMp.IncomingCount(), 0u) << "nothing reaches the side table before its frame";
+  server->Service();
+  EXPECT_NE(TakeKind(serverMp, GameMessageKind::kPlayerJoined), nullptr);
+  EXPECT_EQ(EnetStateOf(server)->players, 1);
+}
+
+// On a link that loses a third of its datagrams each way every batch still
+// arrives, in order; the statistics name the loss and the peer's traffic.
+TEST_F(EnetSession, ALossyLinkStillCarriesEveryBatchInOrder) {
+  NetTransport* client = JoinAndSettle(clientMp);
+  struct LossBack {
+    ~LossBack() { SetNetLossPercent(0, nullptr); }
+  } back;
+  EXPECT_TRUE(SetNetLossPercent(30, server));
+  EXPECT_TRUE(SetNetLossPercent(30, client));
+  constexpr int kSent = 60;
+  for (int i = 0; i < kSent; ++i) {
+    client->SendToServer(Chat(std::to_string(i).c_str()));
+    client->Service();
+  }
+  std::vector<std::string> heard;
+  ASSERT_TRUE(PumpUntil(
+      {server, client},
+      [&] {
+        while (GameMessagePtr m = serverMp.TakeIncoming())
+          heard.emplace_back(reinterpret_cast<const char*>(m->payload.data()));
+        return int(heard.size()) == kSent;
+      },
+      {}, 20))
+      << heard.size() << " of " << kSent;
+  for (int i = 0; i < kSent; ++i) EXPECT_EQ(heard[std::size_t(i)], std::to_string(i));
+  const EnetTransportState* s = EnetStateOf(server);
+  EXPECT_EQ(s->lossPercent, 30);
+  EXPECT_GT(s->droppedDatagrams + EnetStateOf(client)->droppedDatagrams, 0);
+  ASSERT_EQ(s->peers.size(), 1u);
+  EXPECT_EQ(s->peers[0].player, EnetStateOf(client)->playerNumber);
+  EXPECT_EQ(s->peers[0].messagesReceived, kSent);
+  EXPECT_GT(s->peers[0].bytesReceived, 0);
+  EXPECT_FALSE(SetNetLossPercent(0, nullptr)) << "no transport to set it on";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <random>
 
 namespace plat::net {
 
@@ -29,20 +31,13 @@ bool StartEnet(std::string* why) {
 
 }  // namespace
 
-namespace {
-// The hosts that answer stray datagrams (the library's callback has no
-// user pointer); touched only from the servicing thread.
-std::map<ENetHost*, Host::StrayAnswer*>& StrayAnswerers() {
-  static std::map<ENetHost*, Host::StrayAnswer*> m;
-  return m;
-}
-}  // namespace
-
 struct Host::Impl {
   ENetHost* host = nullptr;
   StrayAnswer stray;
   std::map<int, ENetPeer*> peers;
   int nextPeer = 1;
+  std::atomic<int> lossPercent{0};
+  std::atomic<long long> dropped{0};
 
   int NumberOf(ENetPeer* p) {
     if (p->data) return int(reinterpret_cast<std::intptr_t>(p->data));
@@ -51,14 +46,39 @@ struct Host::Impl {
     peers[n] = p;
     return n;
   }
-  ~Impl() {
-    if (!host) return;
-    StrayAnswerers().erase(host);
-    for (auto& [n, p] : peers) enet_peer_disconnect_now(p, 0);
-    enet_host_flush(host);
-    enet_host_destroy(host);
-  }
+  ~Impl();
 };
+
+namespace {
+// Each host's own state by its library host (the library's callback has no
+// user pointer); hosts of several threads look here.
+std::mutex g_interceptMutex;
+std::map<ENetHost*, Host::Impl*>& Intercepted() {
+  static std::map<ENetHost*, Host::Impl*> m;
+  return m;
+}
+
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*);
+}  // namespace
+
+Host::Impl::~Impl() {
+  if (!host) return;
+  {
+    std::lock_guard<std::mutex> lock(g_interceptMutex);
+    Intercepted().erase(host);
+  }
+  for (auto& [n, p] : peers) enet_peer_disconnect_now(p, 0);
+  enet_host_flush(host);
+  enet_host_destroy(host);
+}
+
+namespace {
+void WatchHost(Host::Impl* impl) {
+  impl->host->intercept = &Intercept;
+  std::lock_guard<std::mutex> lock(g_interceptMutex);
+  Intercepted()[impl->host] = impl;
+}
+}  // namespace
 
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
@@ -80,6 +100,7 @@ std::unique_ptr<Host> Host::Listen(std::uint16_t port, int maxPeers, std::string
   }
   impl->host->maximumPacketSize = kMaxPacketBytes;
   impl->host->maximumWaitingData = kMaxWaitingBytes;
+  WatchHost(impl.get());
   return std::unique_ptr<Host>(new Host(std::move(impl)));
 }
 
@@ -100,6 +121,7 @@ std::unique_ptr<Host> Host::Connect(const std::string& name, std::uint16_t port,
   }
   impl->host->maximumPacketSize = kMaxPacketBytes;
   impl->host->maximumWaitingData = kMaxWaitingBytes;
+  WatchHost(impl.get());
   ENetPeer* peer = enet_host_connect(impl->host, &address, kChannels, connectData);
   if (!peer) {
     if (why) *why = "no connection could be started";
@@ -163,10 +185,28 @@ void Host::Disconnect(int peer, std::uint32_t reason) {
 }
 
 namespace {
-int ENET_CALLBACK InterceptStray(ENetHost* host, ENetEvent*) {
-  auto it = StrayAnswerers().find(host);
-  if (it == StrayAnswerers().end() || !host->receivedData) return 0;
-  const std::vector<std::uint8_t> reply = (*it->second)(host->receivedData, host->receivedDataLength);
+bool Lose(int percent) {
+  if (percent <= 0) return false;
+  thread_local std::minstd_rand random{std::random_device{}()};
+  return int(random() % 100) < percent;
+}
+
+// Every datagram that arrives: dropped for a lossy link, answered when it is
+// a stray one somebody answers, else the library's.
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+  Host::Impl* impl = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_interceptMutex);
+    auto it = Intercepted().find(host);
+    if (it != Intercepted().end()) impl = it->second;
+  }
+  if (!impl || !host->receivedData) return 0;
+  if (Lose(impl->lossPercent.load())) {
+    ++impl->dropped;
+    return 1;
+  }
+  if (!impl->stray) return 0;
+  const std::vector<std::uint8_t> reply = impl->stray(host->receivedData, host->receivedDataLength);
   if (reply.empty()) return 0;
   ENetBuffer b;
   b.data = const_cast<std::uint8_t*>(reply.data());
@@ -176,16 +216,7 @@ int ENET_CALLBACK InterceptStray(ENetHost* host, ENetEvent*) {
 }
 }  // namespace
 
-void Host::AnswerStrayDatagrams(StrayAnswer answer) {
-  impl_->stray = std::move(answer);
-  if (impl_->stray) {
-    StrayAnswerers()[impl_->host] = &impl_->stray;
-    impl_->host->intercept = &InterceptStray;
-  } else {
-    StrayAnswerers().erase(impl_->host);
-    impl_->host->intercept = nullptr;
-  }
-}
+void Host::AnswerStrayDatagrams(StrayAnswer answer) { impl_->stray = std::move(answer); }
 
 void Host::Flush() { enet_host_flush(impl_->host); }
 
@@ -197,6 +228,23 @@ std::string Host::PeerAddress(int peer) const {
   char ip[64] = {};
   enet_address_get_host_ip(&it->second->address, ip, sizeof ip);
   return std::string(ip) + ":" + std::to_string(it->second->address.port);
+}
+
+void Host::WaitForTraffic(int waitMs) const {
+  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+  enet_socket_wait(impl_->host->socket, &condition, enet_uint32(waitMs < 0 ? 0 : waitMs));
+}
+
+void Host::SetLossPercent(int percent) { impl_->lossPercent = percent < 0 ? 0 : percent > 100 ? 100 : percent; }
+int Host::LossPercent() const { return impl_->lossPercent.load(); }
+long long Host::DroppedDatagrams() const { return impl_->dropped.load(); }
+
+bool Host::PeerLink(int peer, float& loss, int& roundTripMs) const {
+  auto it = impl_->peers.find(peer);
+  if (it == impl_->peers.end()) return false;
+  loss = float(it->second->packetLoss) / float(ENET_PEER_PACKET_LOSS_SCALE);
+  roundTripMs = int(it->second->roundTripTime);
+  return true;
 }
 
 }  // namespace plat::net

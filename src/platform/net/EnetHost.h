@@ -1,7 +1,8 @@
 // A UDP host of the ENet library: a server that listens or a client that
 // connects, each peer a small number, packets as plain bytes on three
-// channels (0 guaranteed, 1 unguaranteed, 2 session control). Serviced from
-// the caller's thread; nothing here knows the game's messages.
+// channels (0 guaranteed, 1 unguaranteed, 2 session control). One thread
+// at a time may call a host (its owner keeps a lock); WaitForTraffic alone
+// may run beside the others. Nothing here knows the game's messages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -56,9 +57,22 @@ class Host {
   void AnswerStrayDatagrams(StrayAnswer answer);
   // "a.b.c.d:port" of a peer ("" when unknown).
   std::string PeerAddress(int peer) const;
+  // Waits up to `waitMs` for a datagram to arrive, without servicing.
+  void WaitForTraffic(int waitMs) const;
+  // A lossy link for tests: `percent` of the datagrams that arrive (0..100)
+  // are dropped before the library sees them; its own resends then carry
+  // what was guaranteed.
+  void SetLossPercent(int percent);
+  int LossPercent() const;
+  // Datagrams dropped that way so far.
+  long long DroppedDatagrams() const;
+  // The library's view of a peer's link: the mean loss of guaranteed
+  // packets (0..1) and the mean round trip (ms); false for no such peer.
+  bool PeerLink(int peer, float& loss, int& roundTripMs) const;
+
+  struct Impl;  // the library's side (public for its callbacks)
 
  private:
-  struct Impl;
   explicit Host(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
