@@ -87,7 +87,9 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
     const LegBall leg(from, to, mn, box.max);
     for (int k = 0; k < RouteWalls::kCount; ++k)
       if (walls->tri[k] && MayTouch(leg, walls->ball[k])) near[nearCount++] = walls->tri[k];
-    if (w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
+    // Without a wall near the leg the full test below answers what this
+    // one would (its shortcuts are the full test's own).
+    if (nearCount > 0 && w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
     if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
     CollideTri* wall = nullptr;
     if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
