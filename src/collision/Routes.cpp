@@ -37,14 +37,24 @@ void BallOf(const CollideTri& tri, float ball[4]) {
   ball[0] = m.x, ball[1] = m.y, ball[2] = m.z, ball[3] = r;
 }
 
-// Whether the leg's swept box may touch a wall: false only when a ball
-// around the box's whole sweep and the wall's ball lie apart by more than a
-// rounding. (A wall left out only sends the leg to the full test.)
-bool MayTouch(const Vec3& from, const Vec3& to, const Vec3& mn, const Vec3& mx, const float ball[4]) {
-  const Vec3 half = (to - from) * 0.5f, size = (mx - mn) * 0.5f;
-  const Vec3 centre = from + half + (mn + mx) * 0.5f;
-  const float reach = std::sqrt(LengthSq(half)) + std::sqrt(LengthSq(size)) + ball[3];
-  const Vec3 d = centre - Vec3(ball[0], ball[1], ball[2]);
+// A ball around a leg's whole swept box: its centre and the reach to which
+// a wall's radius is added.
+struct LegBall {
+  Vec3 centre;
+  float reach = 0;
+  LegBall(const Vec3& from, const Vec3& to, const Vec3& mn, const Vec3& mx) {
+    const Vec3 half = (to - from) * 0.5f, size = (mx - mn) * 0.5f;
+    centre = from + half + (mn + mx) * 0.5f;
+    reach = std::sqrt(LengthSq(half)) + std::sqrt(LengthSq(size));
+  }
+};
+
+// Whether the leg's swept box may touch a wall: false only when the leg's
+// ball and the wall's ball lie apart by more than a rounding. (A wall left
+// out only sends the leg to the full test.)
+bool MayTouch(const LegBall& leg, const float ball[4]) {
+  const float reach = leg.reach + ball[3];
+  const Vec3 d = leg.centre - Vec3(ball[0], ball[1], ball[2]);
   const float margin = 0.01f + reach * 1e-4f;
   return LengthSq(d) <= (reach + margin) * (reach + margin);
 }
@@ -74,9 +84,12 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
     // walls change only with a full sweep, which both must let pass first.
     const CollideTri* near[RouteWalls::kCount];
     int nearCount = 0;
+    const LegBall leg(from, to, mn, box.max);
     for (int k = 0; k < RouteWalls::kCount; ++k)
-      if (walls->tri[k] && MayTouch(from, to, mn, box.max, walls->ball[k])) near[nearCount++] = walls->tri[k];
-    if (w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
+      if (walls->tri[k] && MayTouch(leg, walls->ball[k])) near[nearCount++] = walls->tri[k];
+    // Without a wall near the leg the full test below answers what this
+    // one would (its shortcuts are the full test's own).
+    if (nearCount > 0 && w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
     if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
     CollideTri* wall = nullptr;
     if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
@@ -192,8 +205,9 @@ float FindRoute(const Vec3& from, const Vec3& to, const BoundBox& box, float max
     if (hd > 0.1f && dv / hd > 0.325f) mn += lift;
     SweepBox s;
     s.Build(mn, box.max, A, B);
+    const SweepBoxLanes lanes(s);
     for (CollideTriRef* r = walls; r; r = r->next) {
-      if (!s.TestTriangle(*r->tri)) continue;
+      if (!lanes.TestTriangle(*r->tri)) continue;
       const CollisionObject* o = r->tri->owner;
       const bool door = doors && o && o->m_OtherState && o->m_SwitchIndex >= 0 && o->m_SwitchIndex < w->SwitchCount() &&
                         w->SwitchState(o->m_SwitchIndex) == 0 &&

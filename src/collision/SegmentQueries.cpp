@@ -343,22 +343,15 @@ struct TreeWalk {
     const std::int32_t* begin = tree.SlotsBegin(info);
     const std::int32_t* end = tree.SlotsEnd(info);
     static_assert(CollisionWorld::kGrid == 64);
-    const auto cellBefore = [](std::int32_t key, int cell) { return SegmentTree::SlotCell(key) < cell; };
-    if (end - begin > 16) {
-      // The walk stays in the columns between its end cells.
-      begin = std::lower_bound(begin, end, std::min(x0, x1) * 64, cellBefore);
-      end = std::lower_bound(begin, end, (std::max(x0, x1) + 1) * 64, cellBefore);
-    }
     Key best;
-    // A big triangle (a floor) stands in many cells and a short walk (a
-    // probe down to the ground) crosses few: then the walk's cells are
-    // looked up in its slots, which are in cell order, and the first cell
-    // that counts decides.
-    if (cells.size() * 8 < std::size_t(end - begin)) {
+    // A triangle in many cells (a floor, a long wall): the walk's cells in
+    // order, each looked up in its table of cells; the first cell that
+    // counts decides, as every key of a later cell is greater.
+    if (tree.HasCellTable(i)) {
       for (std::size_t k = 0; k < cells.size() && !best.Met(); ++k) {
         const int cell = cells[k];
-        const std::int32_t* s = std::lower_bound(begin, end, cell, cellBefore);
-        for (; s != end && SegmentTree::SlotCell(*s) == cell; ++s) Consider(info, *s, int(k), best);
+        const std::int32_t* s = tree.SlotsInCell(i, cell);
+        for (; s && s != end && SegmentTree::SlotCell(*s) == cell; ++s) Consider(info, *s, int(k), best);
       }
       return best;
     }

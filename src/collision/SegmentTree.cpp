@@ -332,6 +332,8 @@ void SegmentTree::Clear() {
   packs_.clear();
   info_.clear();
   slots_.clear();
+  cellTable_.clear();
+  cellFirst_.clear();
   held_.clear();
   lane_.clear();
   byAddress_.clear();
@@ -488,6 +490,26 @@ bool SegmentTree::Build(const CollisionWorld& world) {
     if (std::fabs(t.normal->y) > 0.1f) word |= kSteep;
     if (t.owner) word |= kOwned;
     info_[i] = {tris[i], t.owner, *t.normal, word, start[i], start[i + 1]};
+  }
+  // The cells of a triangle in many cells, each with its first slot.
+  cellTable_.assign(n, CellTable{});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t b = start[i], e = start[i + 1];
+    if (e - b <= kManySlots) continue;
+    int x0 = 63, x1 = 0, z0 = 63, z1 = 0;
+    for (std::uint32_t k = b; k < e; ++k) {
+      const int x = slots_[k] & 63, z = (slots_[k] >> 6) & 63;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), z0 = std::min(z0, z), z1 = std::max(z1, z);
+    }
+    CellTable& t = cellTable_[i];
+    t.x0 = std::uint8_t(x0), t.z0 = std::uint8_t(z0);
+    t.xs = std::uint8_t(x1 - x0 + 1), t.zs = std::uint8_t(z1 - z0 + 1);
+    t.first = std::uint32_t(cellFirst_.size());
+    cellFirst_.resize(cellFirst_.size() + std::size_t(t.xs) * t.zs, kNoSlot);
+    for (std::uint32_t k = e; k-- > b;) {  // the first slot of a cell wins
+      const int x = slots_[k] & 63, z = (slots_[k] >> 6) & 63;
+      cellFirst_[t.first + std::uint32_t(x - x0) * t.zs + std::uint32_t(z - z0)] = k;
+    }
   }
   held_.resize(n);
   byAddress_.resize(n);

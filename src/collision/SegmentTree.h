@@ -112,6 +112,19 @@ class SegmentTree {
   const std::int32_t* SlotsEnd(const Info& t) const { return slots_.data() + t.slotEnd; }
   // The cell of a slot key as x * 64 + z: the order of a triangle's slots.
   static int SlotCell(std::int32_t key) { return (key & 63) << 6 | ((key >> 6) & 63); }
+  // A triangle standing in more cells than this (a floor, a long wall) has
+  // its slots found by cell at once: see SlotsInCell.
+  static constexpr std::uint32_t kManySlots = 16;
+  bool HasCellTable(int i) const { return cellTable_[std::size_t(i)].xs != 0; }
+  // The first of the slots of triangle i (one with a cell table) in the cell
+  // x * 64 + z; null when it stands in no list there.
+  const std::int32_t* SlotsInCell(int i, int cell) const {
+    const CellTable& t = cellTable_[std::size_t(i)];
+    const unsigned dx = unsigned((cell >> 6) - t.x0), dz = unsigned((cell & 63) - t.z0);
+    if (dx >= t.xs || dz >= t.zs) return nullptr;
+    const std::uint32_t k = cellFirst_[t.first + dx * t.zs + dz];
+    return k == kNoSlot ? nullptr : slots_.data() + k;
+  }
   // A grid slot changed from `was` to `now` (either may be null or a
   // triangle the tree does not know). A triangle no slot holds is passed
   // over (kOut).
@@ -150,6 +163,16 @@ class SegmentTree {
   std::vector<Pack> packs_;
   std::vector<Info> info_;
   std::vector<std::int32_t> slots_;
+  // For a triangle of more than kManySlots slots: the rectangle of cells it
+  // stands in (xs 0 for the others) and where its cells' entries begin in
+  // cellFirst_, which holds each cell's first slot (kNoSlot for none).
+  struct CellTable {
+    std::uint8_t x0 = 0, z0 = 0, xs = 0, zs = 0;
+    std::uint32_t first = 0;
+  };
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+  std::vector<CellTable> cellTable_;
+  std::vector<std::uint32_t> cellFirst_;
   std::vector<std::uint16_t> held_;                                    // slots holding each triangle now (saturating)
   std::vector<std::int32_t> lane_;                                     // pack * 4 + lane of each triangle
   std::vector<std::pair<const CollideTri*, std::int32_t>> byAddress_;  // sorted, for SlotChanged

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "collision/CollideTri.h"
 #include "collision/Geometry.h"
 #include "core/Maths.h"
@@ -23,34 +27,113 @@ void SweepBox::Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, c
                     boxMax.z * 0.5f + boxMin.z * 0.5f};
   startCentre = from + offset;
   endCentre = to + offset;
-  axis0 = NormalizeOrZero(startCentre - endCentre);
+  // The sweep's length gives both its direction and its half length.
+  const Vec3 along = startCentre - endCentre;
+  const float lengthSq = Dot(along, along);
+  const float length = std::sqrt(lengthSq);
+  axis0 = lengthSq > 1e-10f ? along * (1.0f / length) : Vec3{};
   // Without a direction the box would have no frame at all: a box at rest
   // must still be tested as a box.
   if (Vec3IsZero(axis0)) axis0 = {0, 0, -1};
   axis1 = NormalizeOrZero({-axis0.z, 0, axis0.x});
   if (Vec3IsZero(axis1)) axis1 = {1, 0, 0};
   axis2 = NormalizeOrZero(Cross(axis0, axis1));
-  half0 = Vec3Length(startCentre - endCentre) * 0.5f;
+  half0 = length * 0.5f;
   half1 = (boxMax.x - boxMin.x) * 0.5f;
   half2 = (boxMax.y - boxMin.y) * 0.5f;
   centre = startCentre * 0.5f + endCentre * 0.5f;
 }
 
-bool SweepBox::TestTriangle(const CollideTri& tri) const {
+bool SweepBox::TestTriangle(const CollideTri& tri) const { return SweepBoxLanes(*this).TestTriangle(tri); }
+
+SweepBoxLanes::SweepBoxLanes(const SweepBox& box)
+    : ax_{box.axis0.x, box.axis1.x, box.axis2.x, 0},
+      ay_{box.axis0.y, box.axis1.y, box.axis2.y, 0},
+      az_{box.axis0.z, box.axis1.z, box.axis2.z, 0},
+      h_{box.half0, box.half1, box.half2, 0},
+      centre_(box.centre),
+      axis_{box.axis0, box.axis1, box.axis2},
+      half_{box.half0, box.half1, box.half2} {}
+
+#if defined(__SSE2__)
+
+bool SweepBoxLanes::TestTriangle(const CollideTri& tri) const {
   const Vec3& e0 = *tri.e0;
   const Vec3& e1 = *tri.e1;
   const Vec3& e2 = *tri.e2;
   const Vec3 N = *tri.normal * tri.normalLength;
-  const Vec3 D = *tri.c0 - centre;
-  const Vec3 A[3] = {axis0, axis1, axis2};
-  const float h[3] = {half0, half1, half2};
+  const Vec3 D = *tri.c0 - centre_;
+  const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+  const __m128 ax = _mm_load_ps(ax_), ay = _mm_load_ps(ay_), az = _mm_load_ps(az_), h = _mm_load_ps(h_);
+  auto dot = [&](float x, float y, float z) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(x)), _mm_mul_ps(ay, _mm_set1_ps(y))),
+                      _mm_mul_ps(az, _mm_set1_ps(z)));
+  };
+  // The triangle's normal (lane i: the box axis i's share).
+  alignas(16) float an[4], share[4];
+  const __m128 AN = dot(N.x, N.y, N.z);
+  _mm_store_ps(an, AN);
+  _mm_store_ps(share, _mm_mul_ps(h, _mm_andnot_ps(sign, AN)));
+  if (std::fabs(Dot(N, D)) > share[0] + share[1] + share[2]) return false;
+  // The box's axes, one a lane.
+  {
+    const __m128 p = dot(D.x, D.y, D.z), d1 = dot(e0.x, e0.y, e0.z), d2 = dot(e1.x, e1.y, e1.z);
+    // std::fmin and std::fmax: a number wins over no number.
+    const __m128 d2None = _mm_cmpunord_ps(d2, d2);
+    const __m128 lo = _mm_or_ps(_mm_and_ps(d2None, d1), _mm_andnot_ps(d2None, _mm_min_ps(d1, d2)));
+    const __m128 hi = _mm_or_ps(_mm_and_ps(d2None, d1), _mm_andnot_ps(d2None, _mm_max_ps(d1, d2)));
+    const __m128 negH = _mm_xor_ps(h, sign);
+    const __m128 above = _mm_cmpgt_ps(p, h);
+    const __m128 failAbove = _mm_and_ps(above, _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(d1, zero), _mm_cmpge_ps(d2, zero)),
+                                                         _mm_cmpgt_ps(_mm_add_ps(p, lo), h)));
+    const __m128 below = _mm_andnot_ps(above, _mm_cmplt_ps(p, negH));
+    const __m128 failBelow = _mm_and_ps(below, _mm_or_ps(_mm_and_ps(_mm_cmple_ps(d1, zero), _mm_cmple_ps(d2, zero)),
+                                                         _mm_cmplt_ps(_mm_add_ps(p, hi), negH)));
+    if (_mm_movemask_ps(_mm_or_ps(failAbove, failBelow)) & 7) return false;
+  }
+  // Box axes crossed with the triangle's edges: edge j in lane j.
+  const __m128 ex = _mm_set_ps(0, e2.x, e1.x, e0.x), ey = _mm_set_ps(0, e2.y, e1.y, e0.y),
+               ez = _mm_set_ps(0, e2.z, e1.z, e0.z);
+  __m128 ae[3];  // |Dot(axis a, edge j)|
+  for (int a = 0; a < 3; ++a)
+    ae[a] = _mm_andnot_ps(
+        sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(axis_[a].x), ex), _mm_mul_ps(_mm_set1_ps(axis_[a].y), ey)),
+                         _mm_mul_ps(_mm_set1_ps(axis_[a].z), ez)));
+  const __m128 dx = _mm_set1_ps(D.x), dy = _mm_set1_ps(D.y), dz = _mm_set1_ps(D.z);
+  __m128 fail = zero;
+  for (int i = 0; i < 3; ++i) {
+    const int k = i == 0 ? 1 : 0, m = i == 2 ? 1 : 2;
+    const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(half_[k]), ae[m]), _mm_mul_ps(_mm_set1_ps(half_[m]), ae[k]));
+    const Vec3& A = axis_[i];
+    const __m128 Ax = _mm_set1_ps(A.x), Ay = _mm_set1_ps(A.y), Az = _mm_set1_ps(A.z);
+    const __m128 cx = _mm_sub_ps(_mm_mul_ps(Ay, ez), _mm_mul_ps(Az, ey));
+    const __m128 cy = _mm_sub_ps(_mm_mul_ps(Az, ex), _mm_mul_ps(Ax, ez));
+    const __m128 cz = _mm_sub_ps(_mm_mul_ps(Ax, ey), _mm_mul_ps(Ay, ex));
+    const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, cx), _mm_mul_ps(dy, cy)), _mm_mul_ps(dz, cz));
+    const __m128 q = _mm_set_ps(0, -an[i], -an[i], an[i]);
+    const __m128 pq = _mm_add_ps(p, q), negR = _mm_xor_ps(r, sign);
+    const __m128 above = _mm_cmpgt_ps(p, r);
+    const __m128 below = _mm_andnot_ps(above, _mm_cmplt_ps(p, negR));
+    fail = _mm_or_ps(fail, _mm_and_ps(above, _mm_or_ps(_mm_cmpge_ps(q, zero), _mm_cmpgt_ps(pq, r))));
+    fail = _mm_or_ps(fail, _mm_and_ps(below, _mm_or_ps(_mm_cmple_ps(q, zero), _mm_cmplt_ps(pq, negR))));
+  }
+  return (_mm_movemask_ps(fail) & 7) == 0;
+}
 
-  // The triangle's normal.
+#else
+
+bool SweepBoxLanes::TestTriangle(const CollideTri& tri) const {
+  const Vec3& e0 = *tri.e0;
+  const Vec3& e1 = *tri.e1;
+  const Vec3& e2 = *tri.e2;
+  const Vec3 N = *tri.normal * tri.normalLength;
+  const Vec3 D = *tri.c0 - centre_;
+  const Vec3* A = axis_;
+  const float* h = half_;
   {
     const float r = h[0] * std::fabs(Dot(N, A[0])) + h[1] * std::fabs(Dot(N, A[1])) + h[2] * std::fabs(Dot(N, A[2]));
     if (std::fabs(Dot(N, D)) > r) return false;
   }
-  // The box's axes.
   for (int i = 0; i < 3; ++i) {
     const float p = Dot(A[i], D), d1 = Dot(A[i], e0), d2 = Dot(A[i], e1);
     if (p > h[i]) {
@@ -59,7 +142,6 @@ bool SweepBox::TestTriangle(const CollideTri& tri) const {
       if ((d1 <= 0 && d2 <= 0) || p + std::fmax(d1, d2) < -h[i]) return false;
     }
   }
-  // Box axes crossed with the triangle's edges.
   const Vec3* E[3] = {&e0, &e1, &e2};
   for (int i = 0; i < 3; ++i) {
     const int k = i == 0 ? 1 : 0, m = i == 2 ? 1 : 2;
@@ -78,6 +160,8 @@ bool SweepBox::TestTriangle(const CollideTri& tri) const {
   }
   return true;
 }
+
+#endif
 
 bool SweepBox::IntersectsBox(const SweepBox& o) const {
   const Vec3 A[3] = {axis0, axis1, axis2};

@@ -30,3 +30,20 @@ struct SweepBox {
   // The eight corners, signs (axis0, axis1, axis2) in binary order -,-,- first.
   void Corners(Vec3 out[8]) const;
 };
+
+// A box's axes side by side, for the many triangle tests of one query: the
+// nine edge axes of a triangle are tested as three rows of lanes. The same
+// answers as the axis-by-axis test to the bit (every lane does its
+// operations in their order); the box must not change while this is used.
+class SweepBoxLanes {
+ public:
+  explicit SweepBoxLanes(const SweepBox& box);
+  // SweepBox::TestTriangle.
+  bool TestTriangle(const CollideTri& tri) const;
+
+ private:
+  alignas(16) float ax_[4], ay_[4], az_[4], h_[4];  // axis i in lane i, lane 3 zero
+  Vec3 centre_;
+  Vec3 axis_[3];
+  float half_[3];
+};

@@ -74,9 +74,10 @@ bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& bo
   const SweepWalk w = StartSweepWalk(a, b, boxMin, boxMax);
   if (w.blocked) return true;
   const Vec3 d = b - a;
+  const SweepBoxLanes lanes(w.box);
   for (int k = 0; k < count; ++k) {
     const CollideTri* tri = tris[k];
-    if (!tri || !w.box.TestTriangle(*tri)) continue;
+    if (!tri || !lanes.TestTriangle(*tri)) continue;
     // The walk stops only at a blocker, so reaching a cell that lists the
     // triangle where the walk looks means the walk is blocked by then.
     auto lists = [&](const TriList& l) {
@@ -106,12 +107,13 @@ bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const V
   const int x0 = walk.x0, x1 = walk.x1, z0 = walk.z0, z1 = walk.z1;
   NextQueryStamp();
   const Vec3 d = to - from;
+  const SweepBoxLanes lanes(box);
   bool blocked = false;
   auto list = [&](const TriList& l) {
     for (int i = 0; i < l.count && !blocked; ++i) {
       CollideTri* tri = l.slots[i];
       if (!tri || tri->stamp == m_QueryStamp) continue;
-      const bool touches = box.TestTriangle(*tri);
+      const bool touches = lanes.TestTriangle(*tri);
       tri->stamp = m_QueryStamp;
       if (!touches) continue;
       if (blocker) *blocker = tri;
@@ -168,6 +170,7 @@ CollideTriRef* CollisionWorld::CollectSweptBoxGrid(const Vec3& from, const Vec3&
     return nullptr;
   NextQueryStamp();
   const Vec3 d = to - from;
+  const SweepBoxLanes lanes(box);
   CollideTriRef* result = nullptr;
   WalkGridCells(x0, z0, x1, z1, box.startCentre.x, box.startCentre.z, d.x, d.z, m_CellSize, [&](int x, int z, bool) {
     const GridCell& c = m_Grid[x][z];
@@ -176,7 +179,7 @@ CollideTriRef* CollisionWorld::CollectSweptBoxGrid(const Vec3& from, const Vec3&
       for (int i = 0; i < l.count; ++i) {
         CollideTri* tri = l.slots[i];
         if (!tri || tri->stamp == m_QueryStamp) continue;
-        const bool touches = box.TestTriangle(*tri);
+        const bool touches = lanes.TestTriangle(*tri);
         tri->stamp = m_QueryStamp;
         if (touches) result = CollideTriRef::Make(tri, result);
       }
@@ -205,6 +208,7 @@ CollideTri* CollisionWorld::SweepFirstHit(const SweepBox& box, bool withModels, 
   if (!m_Grid || !CellIndex(lo.x, x0) || !CellIndex(hi.x, x1) || !CellIndex(lo.z, z0) || !CellIndex(hi.z, z1))
     return nullptr;
   NextQueryStamp();
+  const SweepBoxLanes lanes(box);
   for (int x = x0; x <= x1; ++x)
     for (int z = z0; z <= z1; ++z) {
       const GridCell& c = m_Grid[x][z];
@@ -214,7 +218,7 @@ CollideTri* CollisionWorld::SweepFirstHit(const SweepBox& box, bool withModels, 
           CollideTri* tri = l.slots[i];
           if (!tri || tri->stamp == m_QueryStamp) continue;
           if (solidOnly && (tri->SeeThroughMaterial() || (tri->owner && tri->owner->m_Tree))) continue;
-          const bool touches = box.TestTriangle(*tri);
+          const bool touches = lanes.TestTriangle(*tri);
           tri->stamp = m_QueryStamp;
           if (touches) return tri;
         }

@@ -352,6 +352,60 @@ TEST(SegmentTreeTest, ShortProbesOnBigFloorsMeetWhatTheWalkMeets) {
   EXPECT_GT(hits, 10000);
 }
 
+// Long lines of sight and fire over big floors and long walls (each in a
+// hundred cells and more) with models standing on them: where the walk
+// meets such a triangle is looked up cell by cell along the whole walk, and
+// a model met in an earlier cell must still take the hit.
+TEST(SegmentTreeTest, LongLinesOverBigFloorsAndWallsMeetWhatTheWalkMeets) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> pos(-28, 28), size(6, 30), u(0, 1);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 30; ++i) {
+    const float x = pos(rng) * 0.5f, z = pos(rng) * 0.5f, s = size(rng), y = float(i % 3) * 1.5f;
+    const std::int32_t owner = i % 3 - 1;
+    if (i % 2) {  // a floor of two triangles
+      tris.push_back({{x, y, z}, {x, y, z + s}, {x + s, y, z + s}, 1u << 4, 3, owner});
+      tris.push_back({{x, y, z}, {x + s, y, z + s}, {x + s, y, z}, 1u << 4 | 1u << 9, 3, owner});
+    } else {  // a long wall, along x or z
+      const Vec3 along = i % 4 ? Vec3{s, 0, 0} : Vec3{0, 0, s};
+      const Vec3 a{x - s * 0.5f, y, z};
+      tris.push_back({a, a + along, a + Vec3{0, 3, 0}, 1u << 2, 3, owner});
+      tris.push_back({a + along, a + along + Vec3{0, 3, 0}, a + Vec3{0, 3, 0}, 1u << 2, 3, owner});
+    }
+  }
+  World w(2);
+  ASSERT_TRUE(w.Load(tris, 32));
+  ASSERT_NE(w.Tree(), nullptr);
+  std::vector<Thing*> models;
+  for (int i = 0; i < 40; ++i) {
+    auto* m = new Thing;
+    const Tri& t = tris[std::size_t(i * 3) % tris.size()];
+    const Vec3 c = t.a + (t.b - t.a) * u(rng) + Vec3{0, 0.8f, 0};
+    m->m_BoxMin = c - Vec3{0.3f, 0.8f, 0.3f};
+    m->m_BoxMax = c + Vec3{0.3f, 0.8f, 0.3f};
+    m->m_ClassMask = i % 2 ? 2 : 1;
+    m->m_ActorModel = i % 2 == 1;
+    w.LinkModel(m);
+    models.push_back(m);
+  }
+  const std::uint32_t flagSets[] = {0x1049F, 0x49F, sqType4 | sqType2 | sqModels, sqType4 | sqType9 | sqBothSides};
+  int hits = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const Thing& a = *models[std::size_t(n) % models.size()];
+    const Thing& b = *models[std::size_t(n * 7 + 3) % models.size()];
+    // Eye to head between two models half the time, else across the level.
+    const Vec3 from = n % 2 ? a.m_BoxMax - Vec3{0.3f, 0.1f, 0.3f} : Vec3{pos(rng), 4 * u(rng), pos(rng)};
+    const Vec3 to = n % 2 ? b.m_BoxMax - Vec3{0.3f, 0.1f, 0.3f} : Vec3{pos(rng), 4 * u(rng) - 0.5f, pos(rng)};
+    ExpectSameAnswer(w, from, to, flagSets[std::size_t(n / 2) % std::size(flagSets)], n % 5 ? 2u : 3u, n, &hits);
+    if (HasFatalFailure()) break;
+  }
+  for (Thing* m : models) {
+    w.UnlinkModel(m);
+    delete m;
+  }
+  EXPECT_GT(hits, 5000);
+}
+
 // A door's state taken out of the grid, one broken pane's slots emptied,
 // then both put back: the tree follows the slots.
 TEST(SegmentTreeTest, TrianglesTakenOutOfTheGridAreNotHit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -32,7 +33,79 @@ bool ClipOverlap(const SweepBox& b, const Vec3 tri[3], float slack) {
   return true;
 }
 
+// The separating-axis test written out axis by axis: the form the lanes of
+// SweepBoxLanes must answer as, to the bit.
+bool AxisByAxis(const SweepBox& b, const CollideTri& tri) {
+  const Vec3& e0 = *tri.e0;
+  const Vec3& e1 = *tri.e1;
+  const Vec3& e2 = *tri.e2;
+  const Vec3 N = *tri.normal * tri.normalLength;
+  const Vec3 D = *tri.c0 - b.centre;
+  const Vec3 A[3] = {b.axis0, b.axis1, b.axis2};
+  const float h[3] = {b.half0, b.half1, b.half2};
+  const float r = h[0] * std::fabs(Dot(N, A[0])) + h[1] * std::fabs(Dot(N, A[1])) + h[2] * std::fabs(Dot(N, A[2]));
+  if (std::fabs(Dot(N, D)) > r) return false;
+  for (int i = 0; i < 3; ++i) {
+    const float p = Dot(A[i], D), d1 = Dot(A[i], e0), d2 = Dot(A[i], e1);
+    if (p > h[i]) {
+      if ((d1 >= 0 && d2 >= 0) || p + std::fmin(d1, d2) > h[i]) return false;
+    } else if (p < -h[i]) {
+      if ((d1 <= 0 && d2 <= 0) || p + std::fmax(d1, d2) < -h[i]) return false;
+    }
+  }
+  const Vec3* E[3] = {&e0, &e1, &e2};
+  for (int i = 0; i < 3; ++i) {
+    const int k = i == 0 ? 1 : 0, m = i == 2 ? 1 : 2;
+    const float AN = Dot(A[i], N);
+    for (int j = 0; j < 3; ++j) {
+      const Vec3& e = *E[j];
+      const float rr = h[k] * std::fabs(Dot(A[m], e)) + h[m] * std::fabs(Dot(A[k], e));
+      const float p = Dot(D, Cross(A[i], e));
+      const float q = j == 0 ? AN : -AN;
+      if (p > rr) {
+        if (q >= 0 || p + q > rr) return false;
+      } else if (p < -rr) {
+        if (q <= 0 || p + q < -rr) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+TEST(SweepBoxTest, LanesAnswerAsTheAxisByAxisTest) {
+  // Coordinates on a coarse grid make exact touches (the ties the
+  // comparisons decide) common; boxes at rest, vertical sweeps, flat and
+  // degenerate triangles and values that are no number come too.
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> grid(-8, 8), pick(0, 15);
+  std::uniform_real_distribution<float> u(-2, 2), s(0, 1.5f);
+  auto coord = [&](bool coarse) { return coarse ? float(grid(rng)) * 0.25f : u(rng); };
+  int touching = 0, apart = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const bool coarse = n % 2 == 0;
+    auto point = [&] { return Vec3{coord(coarse), coord(coarse), coord(coarse)}; };
+    SweepBox b;
+    const Vec3 lo{-s(rng), -s(rng), -s(rng)}, hi{s(rng), s(rng), s(rng)};
+    Vec3 from = point(), to = point();
+    if (pick(rng) == 0) to = from;                          // at rest
+    if (pick(rng) == 1) to = {from.x, from.y + 1, from.z};  // vertical
+    b.Build(coarse ? Vec3{-0.25f, 0, -0.5f} : lo, coarse ? Vec3{0.25f, 1.5f, 0.5f} : hi, from, to);
+    Vec3 a = point(), c = point(), d = point();
+    if (pick(rng) == 2) c = a;                                          // no area
+    if (pick(rng) == 3) c.y = d.y = a.y;                                // flat
+    if (pick(rng) == 4) a.x = std::numeric_limits<float>::quiet_NaN();  // damaged
+    if (pick(rng) == 5) b.half1 = std::numeric_limits<float>::infinity();
+    TestTri t(a, c, d);
+    const bool want = AxisByAxis(b, t.tri);
+    ASSERT_EQ(SweepBoxLanes(b).TestTriangle(t.tri), want) << "pair " << n;
+    ASSERT_EQ(b.TestTriangle(t.tri), want) << "pair " << n;
+    (want ? touching : apart)++;
+  }
+  EXPECT_GT(touching, 20000);
+  EXPECT_GT(apart, 20000);
+}
 
 TEST(SweepBoxTest, BuildGivesTheSweptFrame) {
   SweepBox b;

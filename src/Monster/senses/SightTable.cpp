@@ -298,10 +298,10 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
     blocked = false;
     if (noticing || planning) return false;
   }
-  const float sideSpotTime = UpdateSpottedByFor(*target, &m_Actor);
+  const bool unspotted = UpdateSpottedByFor(*target, &m_Actor);
   r->smokeEffect = r->smokePuff = -1;
   blocked = false;
-  return !(noticing && sideSpotTime > 0);
+  return !(noticing && unspotted);
 }
 
 bool ActorPerception::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest) {

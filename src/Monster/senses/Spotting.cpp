@@ -461,44 +461,51 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
 
 namespace {
 
-// The observer's entry among the target's observers, and the least time of
-// the other entries of sides allied to `side`, in one walk of the list.
-struct ObserverLook {
-  SpottedByEntry* entry = nullptr;
-  float othersMin = kNotSpotted;
-};
-ObserverLook LookForObserver(const ::SpotState& s, const ZMonster* observer, int side) {
-  ObserverLook r;
-  for (SpottedByEntry* e = s.spottedBy; e; e = e->next) {
-    if (!r.entry && e->observer == observer) {
-      r.entry = e;
-      continue;
-    }
-    if (e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied)
-      r.othersMin = std::min(r.othersMin, e->time);
-  }
-  return r;
+// Whether an allied actor of `side` other than the entry `own` has spotted
+// the target (a time of 0 or below; the least time of the side is then not
+// above 0 whatever the others hold).
+bool AlliesSpotted(const ::SpotState& s, const SpottedByEntry* own, int side) {
+  for (const SpottedByEntry* e = s.spottedBy; e; e = e->next)
+    if (e != own && e->time <= 0 && e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) return true;
+  return false;
 }
 
 }  // namespace
 
-float UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
-  if (!observer) return kNotSpotted;
+bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
+  if (!observer) return true;
   ::SpotState& s = target.m_Perception.SpotState;
   const int side = observer->SideIndex;
-  const ObserverLook look = LookForObserver(s, observer, side);
-  SpottedByEntry* entry = look.entry;
-  // The side's least time (SpotState::MinTimeForSide) as it stands now.
   const bool ownAllied = AttitudeOf(side, side) == atAllied;
-  const auto sideMin = [&](const SpottedByEntry* own) {
-    return own && ownAllied ? std::min(look.othersMin, own->time) : look.othersMin;
-  };
+  // One walk for the observer's entry and whether an ally has spotted the
+  // target. Only an entry at 0 or below is asked for its side, and the walk
+  // stops once both are known; when the observer's own entry already
+  // answers, the others stay unasked (`othersKnown`).
+  SpottedByEntry* entry = nullptr;
+  bool othersSpotted = false, othersKnown = true;
+  for (SpottedByEntry* e = s.spottedBy; e; e = e->next) {
+    if (!entry && e->observer == observer) {
+      entry = e;
+      if (othersSpotted) break;
+      if (ownAllied && e->time <= 0) {
+        othersKnown = e->next == nullptr;
+        break;
+      }
+      continue;
+    }
+    if (e->time <= 0 && e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) {
+      othersSpotted = true;
+      if (entry) break;
+    }
+  }
+  // The side's least time (SpotState::MinTimeForSide) is 0 or below.
+  const auto spotted = [&] { return othersSpotted || (entry && ownAllied && entry->time <= 0); };
   if (entry) entry->looked = 1;
-  if (sideMin(entry) > 0) {
+  if (!spotted()) {
     const float t = SpotTimeFor(target, observer, target.CurrentPose);
     if (t >= kNotSpotted) {
       if (entry) entry->time = kNotSpotted;
-      return sideMin(entry);
+      return !spotted();
     }
     if (!entry) {
       entry = s.AddObserver(observer, t);
@@ -513,13 +520,16 @@ float UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
     s.savedPose = target.CurrentPose;
     s.savedWalkType = target.m_CurWalkType;
     s.lastLookedAt = target.m_Position;
-    return sideMin(entry);
+    return !spotted();
   }
   if (entry && target.IsOnLocalSide() && AttitudeOf(target.SideIndex, observer->SideIndex) == atNeutral) {
     const float t = SpotTimeFor(target, observer, target.CurrentPose);
-    if (t >= kNotSpotted) entry->time = kNotSpotted;
+    if (t >= kNotSpotted) {
+      entry->time = kNotSpotted;
+      if (!othersKnown) othersSpotted = AlliesSpotted(s, entry, side);
+    }
   }
-  return sideMin(entry);
+  return !spotted();
 }
 
 void ActorPerception::UpdateSpottedBy(ZMonster* observer) { UpdateSpottedByFor(m_Actor, observer); }

@@ -50,9 +50,10 @@ float EstimateSpotTime(const Vec3& from, int aimKind, const Vec3& heading, const
                        const ScopeFacts* scope, float stealth);
 
 // The target's spot state sees the observer look at it (entry, time, pose
-// and place looked at: ActorPerception::UpdateSpottedBy); answers the least
-// spot time of the observer's side after it (SpotState::MinTimeForSide).
-float UpdateSpottedByFor(ZMonster& target, ZMonster* observer);
+// and place looked at: ActorPerception::UpdateSpottedBy); answers whether
+// the observer's side has still not spotted it after that (its least spot
+// time, SpotState::MinTimeForSide, above 0).
+bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer);
 
 float ExposureByPose(int pose, bool observerLight);
 float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight);

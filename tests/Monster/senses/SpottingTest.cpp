@@ -147,10 +147,11 @@ TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
   EXPECT_EQ(target->m_Perception.SpotState.savedPose, 0);
 }
 
-// The sight check reads the side's least spot time from the update itself:
-// it must be the one the list gives afterwards, whatever the list held
-// (the observer new, lost, half way or spotted; a mate of its side ahead of
-// it; an actor of another side; the observer looking away).
+// The sight check reads from the update itself whether the side has still
+// not spotted the target: it must be what the list gives afterwards,
+// whatever the list held (the observer new, lost, half way or spotted; a
+// mate of its side ahead of it or behind it; an actor of another side; the
+// observer looking away).
 TEST_F(Watch, TheUpdateAnswersTheSidesLeastTimeAfterIt) {
   w.Night();
   const int stranger = w.AddSide(true, atNeutral);
@@ -161,6 +162,7 @@ TEST_F(Watch, TheUpdateAnswersTheSidesLeastTimeAfterIt) {
     const char* name;
     float own, mate, other;
     bool lookAway;
+    bool ownLast = false;  // the observer's entry behind the others in the list
   };
   const Case cases[] = {
       {"nobody yet", kNone, kNone, kNone, false},
@@ -168,23 +170,54 @@ TEST_F(Watch, TheUpdateAnswersTheSidesLeastTimeAfterIt) {
       {"spotted", 0, kNone, kNone, false},
       {"lost", kNotSpotted, kNone, kNone, false},
       {"a mate spotted it", 5, 0, kNone, false},
+      {"a mate spotted it, behind", 5, 0, kNone, false, true},
       {"a mate half way, none own", kNone, 3, kNone, false},
       {"another side spotted it", 5, kNone, 0, false},
+      {"another side spotted it, behind", 5, kNone, 0, false, true},
+      {"spotted, a mate half way behind", 0, 3, kNone, false},
+      {"spotted, behind a mate half way", 0, 3, kNone, false, true},
       {"looking away", 5, 2, kNone, true},
       {"looking away, none own", kNone, kNone, 0, true},
+      {"looking away, spotted", 0, 2, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SpotState& s = target->m_Perception.SpotState;
     s.ClearSpottedBy();
+    if (c.ownLast && c.own != kNone) s.AddObserver(observer, c.own);
     if (c.other != kNone) s.AddObserver(other, c.other);
     if (c.mate != kNone) s.AddObserver(mate, c.mate);
-    if (c.own != kNone) s.AddObserver(observer, c.own);
+    if (!c.ownLast && c.own != kNone) s.AddObserver(observer, c.own);
     observer->m_Angles.y = c.lookAway ? 3.1415927f : 0;
-    const float answer = UpdateSpottedByFor(*target, observer);
-    EXPECT_EQ(answer, s.MinTimeForSide(observer->SideIndex));
+    const bool answer = UpdateSpottedByFor(*target, observer);
+    EXPECT_EQ(answer, s.MinTimeForSide(observer->SideIndex) > 0);
     if (c.own == kNone && !c.lookAway && c.mate != 0) {
       EXPECT_NE(Entry(), nullptr);
+    }
+  }
+}
+
+// An observer of a side neutral to the local side that has spotted a local
+// actor but now fails to see it loses its spot; whether its side still has
+// the target then rests on its allies' entries, wherever they stand.
+TEST_F(Watch, ANeutralObserverLosingItsSpotLeavesItToItsAllies) {
+  w.Night();
+  const int stranger = w.AddSide(true, atNeutral);
+  ZMonster* looker = w.Make("Looker", stranger, {-2, 0, -22});
+  ZMonster* ally = w.Make("Ally", stranger, {2, 0, -22});
+  looker->m_Angles.y = 3.1415927f;  // looking away: it cannot see the target
+  for (float allyTime : {0.0f, 3.0f, kNotSpotted}) {
+    for (bool allyFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "ally " << allyTime << (allyFirst ? " first" : " behind"));
+      SpotState& s = target->m_Perception.SpotState;
+      s.ClearSpottedBy();
+      if (!allyFirst) s.AddObserver(ally, allyTime);
+      s.AddObserver(looker, 0);
+      if (allyFirst) s.AddObserver(ally, allyTime);
+      const bool answer = UpdateSpottedByFor(*target, looker);
+      ASSERT_EQ(s.FindObserver(looker)->time, kNotSpotted);
+      EXPECT_EQ(answer, allyTime > 0);
+      EXPECT_EQ(answer, s.MinTimeForSide(stranger) > 0);
     }
   }
 }
