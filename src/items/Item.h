@@ -318,7 +318,6 @@ int ChainLength(const Item* head);
 // ---- The item in an actor's hands ----
 bool ActorHoldsFirearm(const ZMonster* actor);
 bool ActorHoldsFirearmWithBurst(const ZMonster* actor);
-inline bool ActorHoldsFirearmWithFlag(const ZMonster* actor) { return ActorHoldsFirearmWithBurst(actor); }
 bool ActorWeaponHasAddon(const ZMonster* actor, int place);
 bool ActorWeaponHasBayonet(const ZMonster* actor);
 bool ActorHasRifleGrenadeAddon(const ZMonster* actor);

@@ -36,9 +36,6 @@ float ComputeHitChance(const ShooterFacts& actor, Item* item, int aimKind, const
                        float light, float& aimTime);
 // The square of the weapon's range curve (0 for a non-weapon).
 float GetRangeFactor(const ShooterFacts& actor, Item* item, float distance);
-inline float GetDamageFraction(const ShooterFacts& actor, Item* item, float distance) {
-  return GetRangeFactor(actor, item, distance);
-}
 // Body-part classes: 0 body, 1 head, 2..4 limbs; pose -1 is the target's.
 void AdjustHitChance(float& chance, const ShooterFacts& target, int bodyPartClass, int pose,
                      const ShooterFacts& shooter);

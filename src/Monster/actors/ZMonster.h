@@ -219,7 +219,6 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetRightHandPosition(Vec3& out) const;
   void GetLeftHandPosition(Vec3& out) const;
   void GetCentrePosition(Vec3& out) const;
-  float GetRightHandHeight() const;
   // The bounds from the posed skeleton (world box, also set on the model).
   void UpdateBounds();
 

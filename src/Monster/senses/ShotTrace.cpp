@@ -152,12 +152,6 @@ void ZMonster::GetLeftHandPosition(Vec3& out) const {
   out = {m_Position.x, m_Position.y + PoseBox(CurrentPose).max.y * 0.6f, m_Position.z};
 }
 
-float ZMonster::GetRightHandHeight() const {
-  Vec3 p;
-  GetRightHandPosition(p);
-  return p.y;
-}
-
 bool ActorAim::GetMuzzlePosition(Vec3& out, bool launcher) {
   if (m_Actor.InHandsModel) {
     const Item* held = m_Actor.BodyInfo.GetItemInHands();
