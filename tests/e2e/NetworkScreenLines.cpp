@@ -684,6 +684,21 @@ const Line kScreenLines[] = {
        g.Frames(1);
        EXPECT_TRUE(ListShows(*lobby->m_Messages, GetLocalString(700, ""))) << ListText(*lobby->m_Messages);
        EXPECT_FALSE(lobby->m_ScenarioMissing);
+
+       // The host's rule flags and pause speed show on this game's controls.
+       for (const std::vector<std::uint8_t>& change :
+            {LobbyRuleFlagsPayload(true, false), LobbySlomoPayload(SlomoSpeedOfSlider(0.5f))}) {
+         GameMessage m;
+         m.type = WireType(GameMessageKind::kLobbySetting);
+         m.payload = change;
+         ann.link->SendToAll(m);
+       }
+       ASSERT_TRUE(served(5, [] { return CurrentScenario().rules.slomo; })) << NetworkLog(g);
+       g.Frames(1);
+       EXPECT_TRUE(lobby->m_RuleToggles[0]->m_On);
+       EXPECT_FALSE(lobby->m_RuleToggles[1]->m_On);
+       EXPECT_NEAR(lobby->m_Slomo->m_Pos, 50, 0.5f);
+       EXPECT_TRUE(lobby->m_Slomo->m_Disabled) << "a client shows the host's values";
        ann.link->Close();
        ForgetReceivedScenarios();
      }},
