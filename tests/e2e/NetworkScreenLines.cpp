@@ -608,8 +608,13 @@ const Line kScreenLines[] = {
        EXPECT_EQ(CurrentScenario().guid, wanted);
        EXPECT_STREQ(gConfig.LastScenario, wanted.c_str());
 
-       // Escape on the page cancels: nothing changes.
+       // Escape on the page cancels: nothing changes. Down on the last line keeps it.
        UiController().ClickWidget(lobby->m_ScenarioPage);
+       const int last = lobby->m_ScenarioList->Count() - 1;
+       lobby->m_ScenarioList->Select(last);
+       Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+       g.Frames(1);
+       EXPECT_EQ(lobby->m_ScenarioList->m_Selected, last);
        lobby->m_ScenarioList->SelectGuid("base-camp");
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);
