@@ -550,6 +550,13 @@ const Line kScreenLines[] = {
        lobby->ChooseRole(raiders);
        EXPECT_EQ(gMultiPlayer->Side(bot)->m_Player.assignedToRole, raiders);
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0) << "the host keeps his own";
+       // A press on a soldier of the strip switches the shown side's soldier:
+       // the selected bot's, never the host's own role's.
+       lobby->SwitchSoldier(0);
+       EXPECT_FALSE(CurrentScenario().roles[std::size_t(raiders)].slots[0]);
+       EXPECT_TRUE(CurrentScenario().roles[0].slots[0]);
+       lobby->SwitchSoldier(0);
+       EXPECT_TRUE(CurrentScenario().roles[std::size_t(raiders)].slots[0]);
 
        // Started, the bot's soldiers have the raiders' skills less a tenth
        // and its group plays at the easy level.
