@@ -629,6 +629,19 @@ const Line kScreenLines[] = {
        EXPECT_EQ(CurrentScenario().guid, wanted);
        EXPECT_NE(Open<LobbyScreen>(), nullptr) << "Escape on the page does not leave the lobby";
 
+       // A click chooses the line under the cursor; the wheel has nothing to
+       // scroll while every line fits.
+       UiController().ClickWidget(lobby->m_ScenarioPage);
+       g.Frames(1);
+       ScenarioListControl& list = *lobby->m_ScenarioList;
+       Click(g, list.m_X + 20, list.m_Y + list.LineHeight() * 2 + list.LineHeight() / 2);
+       EXPECT_EQ(list.m_Selected, 2);
+       list.OnWheel(-5);
+       EXPECT_EQ(list.m_Scroll, 0.0f);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(1);
+       EXPECT_EQ(CurrentScenario().guid, wanted);
+
        // With a player in, going back to the players asks first: No keeps
        // the scenario, Yes changes it and clears the roles.
        ScreenPeer bob;
