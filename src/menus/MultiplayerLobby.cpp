@@ -517,8 +517,13 @@ void LobbyScreen::StepColour(int role, int dir) {
 
 void LobbyScreen::SwitchSoldier(int slot) {
   Scenario& sc = CurrentScenario();
-  GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-  const int role = local ? local->m_Player.assignedToRole : -1;
+  if (!gMultiPlayer) return;
+  // The strip shows the selected side's soldiers: a player switches his
+  // own, the host a computer side's too.
+  const GameSide* shown = gMultiPlayer->Side(m_SelectedSide);
+  const bool own = m_SelectedSide == gMultiPlayer->LocalSideIndex();
+  if (!shown || (!own && !(shown->m_Player.ai && !IsNetworkClient()))) return;
+  const int role = shown->m_Player.assignedToRole;
   if (!sc.valid || role < 0 || role >= sc.NumRoles() || slot < 0 || slot >= kScenarioRoleSoldiers) return;
   ScenarioRole& r = sc.roles[std::size_t(role)];
   const bool on = !r.slots[std::size_t(slot)];

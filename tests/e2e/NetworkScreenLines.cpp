@@ -550,6 +550,13 @@ const Line kScreenLines[] = {
        lobby->ChooseRole(raiders);
        EXPECT_EQ(gMultiPlayer->Side(bot)->m_Player.assignedToRole, raiders);
        EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0) << "the host keeps his own";
+       // A press on a soldier of the strip switches the shown side's soldier:
+       // the selected bot's, never the host's own role's.
+       lobby->SwitchSoldier(0);
+       EXPECT_FALSE(CurrentScenario().roles[std::size_t(raiders)].slots[0]);
+       EXPECT_TRUE(CurrentScenario().roles[0].slots[0]);
+       lobby->SwitchSoldier(0);
+       EXPECT_TRUE(CurrentScenario().roles[std::size_t(raiders)].slots[0]);
 
        // Started, the bot's soldiers have the raiders' skills less a tenth
        // and its group plays at the easy level.
@@ -608,14 +615,32 @@ const Line kScreenLines[] = {
        EXPECT_EQ(CurrentScenario().guid, wanted);
        EXPECT_STREQ(gConfig.LastScenario, wanted.c_str());
 
-       // Escape on the page cancels: nothing changes.
+       // Escape on the page cancels: nothing changes. Down on the last line keeps it.
        UiController().ClickWidget(lobby->m_ScenarioPage);
+       const int last = lobby->m_ScenarioList->Count() - 1;
+       lobby->m_ScenarioList->Select(last);
+       Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+       g.Frames(1);
+       EXPECT_EQ(lobby->m_ScenarioList->m_Selected, last);
        lobby->m_ScenarioList->SelectGuid("base-camp");
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);
        EXPECT_FALSE(lobby->OnScenarioPage());
        EXPECT_EQ(CurrentScenario().guid, wanted);
        EXPECT_NE(Open<LobbyScreen>(), nullptr) << "Escape on the page does not leave the lobby";
+
+       // A click chooses the line under the cursor; the wheel has nothing to
+       // scroll while every line fits.
+       UiController().ClickWidget(lobby->m_ScenarioPage);
+       g.Frames(1);
+       ScenarioListControl& list = *lobby->m_ScenarioList;
+       Click(g, list.m_X + 20, list.m_Y + list.LineHeight() * 2 + list.LineHeight() / 2);
+       EXPECT_EQ(list.m_Selected, 2);
+       list.OnWheel(-5);
+       EXPECT_EQ(list.m_Scroll, 0.0f);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(1);
+       EXPECT_EQ(CurrentScenario().guid, wanted);
 
        // With a player in, going back to the players asks first: No keeps
        // the scenario, Yes changes it and clears the roles.
@@ -684,6 +709,21 @@ const Line kScreenLines[] = {
        g.Frames(1);
        EXPECT_TRUE(ListShows(*lobby->m_Messages, GetLocalString(700, ""))) << ListText(*lobby->m_Messages);
        EXPECT_FALSE(lobby->m_ScenarioMissing);
+
+       // The host's rule flags and pause speed show on this game's controls.
+       for (const std::vector<std::uint8_t>& change :
+            {LobbyRuleFlagsPayload(true, false), LobbySlomoPayload(SlomoSpeedOfSlider(0.5f))}) {
+         GameMessage m;
+         m.type = WireType(GameMessageKind::kLobbySetting);
+         m.payload = change;
+         ann.link->SendToAll(m);
+       }
+       ASSERT_TRUE(served(5, [] { return CurrentScenario().rules.slomo; })) << NetworkLog(g);
+       g.Frames(1);
+       EXPECT_TRUE(lobby->m_RuleToggles[0]->m_On);
+       EXPECT_FALSE(lobby->m_RuleToggles[1]->m_On);
+       EXPECT_NEAR(lobby->m_Slomo->m_Pos, 50, 0.5f);
+       EXPECT_TRUE(lobby->m_Slomo->m_Disabled) << "a client shows the host's values";
        ann.link->Close();
        ForgetReceivedScenarios();
      }},
