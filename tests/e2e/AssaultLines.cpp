@@ -1,9 +1,12 @@
 // The raiders fight back in the running demo: "./run --level DEMO --exec
 // Demo\Assault" reports Hale to the raiders at the gate; their group takes
 // a combat plan and every unit a part of the fight; a badly wounded raider
-// goes over to the retreat group, one out of rounds to the no-weapon group;
-// plans pushed from the console run their own classes; a saved exit reads
-// back only as one of the sector's. The lines run in order on one game.
+// goes over to the retreat group and leaves the level; north beyond the
+// wall the sweepers of another band bound across in pairs; a raider out of
+// rounds goes over to the no-weapon group; plans pushed from the console run
+// their own classes; a saved exit reads back only as one of the sector's;
+// and no stand-in of the AI answered. The lines run in order on one game.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
@@ -33,10 +37,15 @@ namespace {
 
 using namespace e2e;
 
+// Game time since the scene started, kept by every line that runs frames.
 float g_assaultTime = 0;
 void AssaultStepTo(Game& g, float seconds) {
   if (seconds > g_assaultTime) g.Seconds(seconds - g_assaultTime);
   g_assaultTime = std::max(g_assaultTime, seconds);
+}
+void AssaultFrame(Game& g) {
+  g.Frames(1);
+  g_assaultTime += kFrameSeconds;
 }
 
 AiGroup* GroupOfNamed(const char* name) {
@@ -96,40 +105,47 @@ const Line kAssaultLines[] = {
 
     // dev_ai 1 draws each raider's sub-plan: from a cover pair's units a line
     // to its cover mark and one to its fire mark, a post over its leader;
-    // from an attacker a line to the enemy its task is on. dev_ai 0 clears.
+    // from an attacker a line to the enemy its task is on. A frame where no
+    // unit has such a line (each attacker between tasks, say) shows nothing
+    // to check: the next frames are looked at. dev_ai 0 clears.
     {"DevAiDrawsEachRaidersSubPlan",
      [](Game& g) {
        AssaultStepTo(g, 2.5f);
        AiGroup* group = GroupOfNamed("Raider Hask");
        ASSERT_TRUE(group && group->m_Plans);
        g.Say("dev_ai 1");
-       FreeRenderBatches();
-       QueueAiDevOverlay();
-       const std::vector<LineVertex3D> v = AssaultOverlayVertices();
        int checked = 0;
        std::string seen;
-       for (SubPlan* s = group->m_Plans->m_SubPlans; s; s = s->m_Next) {
-         seen += " " + std::to_string(s->m_Type);
-         for (AiUnit* u = s->m_Units; u; u = u->m_Next) {
-           ZMonster* a = u->Actor();
-           if (!a) continue;
-           const Vec3 from = a->m_Position + Vec3(0, 1.2f, 0);
-           if (auto* pair = dynamic_cast<CoverPairSubPlan*>(s)) {
-             if (pair->m_CoverMark)
-               EXPECT_TRUE(AssaultHasLine(v, from, pair->m_CoverMark->Centre(), 0xFF40FF40u)) << a->Name;
-             if (pair->m_FireMark)
-               EXPECT_TRUE(AssaultHasLine(v, from, pair->m_FireMark->Centre(), 0xFFFFC020u)) << a->Name;
-             if (u == pair->m_Leader)
-               EXPECT_TRUE(AssaultHasLine(v, from, from + Vec3(0, 1.5f, 0), 0xFFFFFF40u)) << a->Name;
-             checked += pair->m_CoverMark || pair->m_FireMark ? 1 : 0;
-           } else if (!dynamic_cast<ZoneFireSubPlan*>(s) && u->m_Tasks && u->m_Tasks->DataActor()) {
-             const Vec3 at = u->m_Tasks->DataActor()->m_Position + Vec3(0, 1, 0);
-             EXPECT_TRUE(AssaultHasLine(v, from, at, 0xFFC080FFu)) << a->Name;
-             ++checked;
+       for (int frame = 0; frame < 30 * 2 && checked == 0; ++frame) {
+         if (frame > 0) AssaultFrame(g);
+         ASSERT_TRUE(group->m_Plans);
+         FreeRenderBatches();
+         QueueAiDevOverlay();
+         const std::vector<LineVertex3D> v = AssaultOverlayVertices();
+         seen.clear();
+         for (SubPlan* s = group->m_Plans->m_SubPlans; s; s = s->m_Next) {
+           seen += " " + std::to_string(s->m_Type);
+           for (AiUnit* u = s->m_Units; u; u = u->m_Next) {
+             ZMonster* a = u->Actor();
+             if (!a) continue;
+             const Vec3 from = a->m_Position + Vec3(0, 1.2f, 0);
+             if (auto* pair = dynamic_cast<CoverPairSubPlan*>(s)) {
+               if (pair->m_CoverMark)
+                 EXPECT_TRUE(AssaultHasLine(v, from, pair->m_CoverMark->Centre(), 0xFF40FF40u)) << a->Name;
+               if (pair->m_FireMark)
+                 EXPECT_TRUE(AssaultHasLine(v, from, pair->m_FireMark->Centre(), 0xFFFFC020u)) << a->Name;
+               if (u == pair->m_Leader)
+                 EXPECT_TRUE(AssaultHasLine(v, from, from + Vec3(0, 1.5f, 0), 0xFFFFFF40u)) << a->Name;
+               checked += pair->m_CoverMark || pair->m_FireMark ? 1 : 0;
+             } else if (!dynamic_cast<ZoneFireSubPlan*>(s) && u->m_Tasks && u->m_Tasks->DataActor()) {
+               const Vec3 at = u->m_Tasks->DataActor()->m_Position + Vec3(0, 1, 0);
+               EXPECT_TRUE(AssaultHasLine(v, from, at, 0xFFC080FFu)) << a->Name;
+               ++checked;
+             }
            }
          }
        }
-       EXPECT_GT(checked, 0) << "no sub-plan line to check; sub-plans" << seen;
+       EXPECT_GT(checked, 0) << "no sub-plan line to check in two seconds; sub-plans" << seen;
        FreeRenderBatches();
        g.Say("dev_ai 0");
        QueueAiDevOverlay();
@@ -198,7 +214,7 @@ const Line kAssaultLines[] = {
        const int id = vos->GUMID, sideIndex = vos->SideIndex;
        bool joined = false, gone = false;
        for (int i = 0; i < 30 * 8 && !gone; ++i) {
-         g.Frames(1);
+         AssaultFrame(g);
          vos = Actor("Raider Vos");
          gone = vos == nullptr;
          SideAi* side = AiSide(sideIndex);
@@ -206,7 +222,6 @@ const Line kAssaultLines[] = {
          if (vos && retreat && GroupOfNamed("Raider Vos") == retreat && dynamic_cast<RetreatPlan*>(retreat->m_Plans))
            joined = true;
        }
-       g_assaultTime += 1;
        EXPECT_TRUE(joined) << "Vos never went over to the retreat group";
        ASSERT_TRUE(gone) << Joined(g.Say("dev_ai \"Raider Vos\""));
        SideAi* side = AiSide(sideIndex);
@@ -217,6 +232,39 @@ const Line kAssaultLines[] = {
          for (SubPlan* s = group && group->m_Plans ? group->m_Plans->m_SubPlans : nullptr; s; s = s->m_Next)
            for (AiUnit* u = s->m_Units; u; u = u->m_Next) EXPECT_NE(u->m_ActorId, id);
        }
+     }},
+
+    // North beyond the wall the sweepers advance in bounds: one of a pair
+    // runs a leg of the route (again when a run stops short of its step)
+    // while the other covers him, then they change over: two units run.
+    {"TheSweepersBoundInPairs",
+     [](Game& g) {
+       AiGroup* sweepers = GroupOfNamed("Sweeper Rook");
+       ASSERT_TRUE(sweepers);
+       std::vector<int> runners;  // GUMIDs of the units seen to run as the leader
+       int busy = -1;
+       Vec3 from;
+       std::string seen;
+       for (int i = 0; i < 30 * 25 && runners.size() < 2; ++i) {
+         AssaultFrame(g);
+         auto* plan = dynamic_cast<BoundingPlan*>(sweepers->m_Plans);
+         if (!plan) continue;
+         ZMonster* leader = plan->GetLeader();
+         if (busy >= 0 && plan->m_BusyId != busy) {
+           ZMonster* ran = FindActorByGUMID(busy);
+           seen += " " + std::to_string(busy) + " from " + PointWords(from) + " to " +
+                   (ran ? PointWords(ran->m_Position) : std::string("?")) + ";";
+           if (ran && Vec3Distance(ran->m_Position, from) > 1.0f &&
+               std::find(runners.begin(), runners.end(), busy) == runners.end())
+             runners.push_back(busy);
+           busy = -1;
+         }
+         if (busy < 0 && leader && plan->m_BusyId == leader->GUMID) {
+           busy = plan->m_BusyId;
+           from = leader->m_Position;
+         }
+       }
+       EXPECT_EQ(runners.size(), 2u) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
      }},
 
     // Pike's shotgun runs dry and he carries no shells: he goes over to the
@@ -231,12 +279,11 @@ const Line kAssaultLines[] = {
        pike->m_Queue.PerformIdleChecks = 10;
        bool joined = false;
        for (int i = 0; i < 30 * 2 && !joined; ++i) {
-         g.Frames(1);
+         AssaultFrame(g);
          SideAi* side = AiSide(pike->SideIndex);
          AiGroup* group = side ? side->Group(side->m_NoWeaponGroup) : nullptr;
          joined = group && GroupOfNamed("Raider Pike") == group && dynamic_cast<NoWeaponPlan*>(group->m_Plans);
        }
-       g_assaultTime += 2;
        EXPECT_TRUE(joined) << Joined(g.Say("dev_ai \"Raider Pike\""));
      }},
 
@@ -250,7 +297,8 @@ const Line kAssaultLines[] = {
        AiGroup* group = GroupOfNamed("Raider Boss");
        ASSERT_TRUE(group && group->m_Plans) << Joined(out);
        EXPECT_TRUE(dynamic_cast<BoundingPlan*>(group->m_Plans)) << Joined(out);
-       g.Frames(2);
+       AssaultFrame(g);
+       AssaultFrame(g);
        out = g.Say("dev_plan " + boss + " 9");
        ASSERT_TRUE(group->m_Plans) << Joined(out);
        EXPECT_TRUE(dynamic_cast<CombatPlan*>(group->m_Plans)) << Joined(out);
@@ -283,6 +331,17 @@ const Line kAssaultLines[] = {
        const auto* kept = u->m_Tasks->Next->BlockAs<ExitZonePayload>();
        ASSERT_TRUE(kept) << "the sector's exit was lost on the way through the file";
        EXPECT_EQ(kept->corners[2], exit[2]);
+     }},
+
+    // After every line above, dev_hooks names no hook of the AI.
+    {"NoStandInOfTheAiAnswered",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       EXPECT_FALSE(Has(out, "waits for tactical AI")) << Joined(out);
+       for (const char* hook :
+            {"ChooseAttack", "BuildLauncherTask", "AdvancePlan", "CombatPlan", "ReactionPlan", "ZonePlan5",
+             "AttackSubPlan", "CoverPairSubPlan", "FireMoveSubPlan", "ZoneFireSubPlan", "LauncherSubPlan"})
+         EXPECT_FALSE(AnsweredDefault(hook)) << hook;
      }},
 };
 

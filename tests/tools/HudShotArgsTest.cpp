@@ -1,6 +1,6 @@
 // sqtool hudshot and infoshot refuse what it cannot use before it starts the game: a
-// missing output, a width without its height, an unknown option, a folder
-// that is no game folder.
+// missing output, a width without its height, an unknown option, a number
+// of seconds out of range, a folder that is no game folder.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -20,6 +20,12 @@ TEST(HudShotArgs, RefusedBeforeTheGameStarts) {
       {{"hudshot", "game", "out.png", "800"}, 2},
       {{"hudshot", "game", "out.png", "--shout", "x"}, 2},
       {{"hudshot", "game", "out.png", "--exec"}, 2},
+      // Seconds of game time: a number above 0 and up to ten minutes.
+      {{"hudshot", "game", "out.png", "--seconds", "0"}, 2},
+      {{"hudshot", "game", "out.png", "--seconds", "-3"}, 2},
+      {{"hudshot", "game", "out.png", "--seconds", "601"}, 2},
+      {{"hudshot", "game", "out.png", "--seconds", "nan"}, 2},
+      {{"hudshot", "game", "out.png", "--seconds", "20s"}, 2},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
