@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ inline void Percentiles(benchmark::State& state, std::vector<double>& times, con
 // Microseconds since `t`.
 inline double Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Microseconds of CPU this thread has used: on a machine shared with other
+// work a wall-clock p99 is mostly the time the thread waited for a core,
+// while the thread's own CPU time is not. (Each reading is a system call
+// of a fraction of a microsecond, counted in the time it ends.)
+inline double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
 }
 
 // The benchmark runs as a test (SQ_BENCH_SMOKE set): once, as small as it

@@ -299,11 +299,12 @@ void BM_SensesFrame(benchmark::State& state) {
   std::vector<ZMonster*>& all = s.Actors();
   for (std::size_t i = 0; i < all.size(); i += 3) all[i]->BodyInfo.AddWound(nullptr, 0, 1, 5, 0.2f);
   AskAll(all);
-  std::vector<double> us, pathFrames, otherFrames, pathBuilds;
+  std::vector<double> us, pathFrames, otherFrames, pathBuilds, cpu;
   const float dt = 1.0f / 60.0f, step = 3.0f * dt;
   int frame = 0;
   std::size_t paths = 0;
   for (auto _ : state) {
+    const double c0 = bench::ThreadCpuMicros();
     const auto t0 = Clock::now();
     double pathUs = 0;
     for (std::size_t i = 0; i < all.size(); i += 4) {
@@ -328,6 +329,7 @@ void BM_SensesFrame(benchmark::State& state) {
       a->m_Position = at;
     }
     const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    cpu.push_back(bench::ThreadCpuMicros() - c0);
     us.push_back(frameUs);
     if (frame % 5 == 0) {
       pathFrames.push_back(frameUs);
@@ -343,6 +345,8 @@ void BM_SensesFrame(benchmark::State& state) {
   bench::Percentiles(state, pathFrames, "path_frames_");
   bench::Percentiles(state, otherFrames, "other_frames_");
   bench::Percentiles(state, pathBuilds, "path_build_");
+  // The frame in this thread's CPU time: what a loaded machine leaves true.
+  bench::Percentiles(state, cpu, "cpu_");
   state.counters["paths_found"] = double(paths);
 }
 BENCHMARK(BM_SensesFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -176,7 +176,7 @@ void AiTick(benchmark::State& state, bool literalCover) {
   AiBenchSides s(int(state.range(0)), int(state.range(1)));
   std::mt19937 rng(5);
   const float dt = 1.0f / 30;
-  std::vector<double> warn, emergency, sides, pending, total, reports, deads, plans, maintenance;
+  std::vector<double> warn, emergency, sides, pending, total, reports, deads, plans, maintenance, warnCpu;
   AiPhaseTimes phases;
   SetAiPhaseTimes(&phases);
   SetCoverMarkSearch(literalCover ? &LiteralCoverMark : nullptr);
@@ -186,6 +186,7 @@ void AiTick(benchmark::State& state, bool literalCover) {
     AiBenchEvents(s, frame++, rng);
     const auto t0 = Clock::now();
     double w = 0, e = 0;
+    const double cpu0 = bench::ThreadCpuMicros();
     for (int side : {s.SideA(), s.SideB()})
       for (SafeListIter it(gMultiPlayer->Side(side)->m_Members); it.Next();) {
         ZMonster* m = AsActor(it.As<WorldObject>());
@@ -197,6 +198,7 @@ void AiTick(benchmark::State& state, bool literalCover) {
         w += std::chrono::duration<double, std::micro>(b - a).count();
         e += bench::Since(b);
       }
+    warnCpu.push_back(bench::ThreadCpuMicros() - cpu0);
     const auto t1 = Clock::now();
     for (int side : {s.SideA(), s.SideB()}) {
       TheTacticalAi().m_SideHasEnemies = SideHasEnemies(side);
@@ -218,6 +220,9 @@ void AiTick(benchmark::State& state, bool literalCover) {
   SetAiPhaseTimes(nullptr);
   SetCoverMarkSearch(nullptr);
   bench::Percentiles(state, warn, "warnings_");
+  // The warnings and emergency plans of a frame together in this thread's
+  // CPU time (two readings a frame): what a loaded machine leaves true.
+  bench::Percentiles(state, warnCpu, "actors_cpu_");
   bench::Percentiles(state, emergency, "emergency_");
   bench::Percentiles(state, sides, "sides_");
   bench::Percentiles(state, reports, "reports_");

@@ -12,20 +12,17 @@ template <class Visit>
 void WalkGridCells(int x0, int z0, int x1, int z1, float fromX, float fromZ, float dx, float dz, float cellSize,
                    Visit&& visit) {
   const int sx = (x1 > x0) - (x1 < x0), sz = (z1 > z0) - (z1 < z0);
-  // With the signs alike, the corner test passing steps along x, else
-  // along z; unlike, the other way round. The step is chosen without a
-  // branch: on a slanted line it goes either way from cell to cell.
-  const bool alike = sx * sz > 0;
-  const int nextX = sx > 0 ? 1 : 0, nextZ = sz > 0 ? 1 : 0;
   int x = x0, z = z0;
   while (x != x1 && z != z1) {
     if (visit(x, z, false)) return;
-    const float X = float(x + nextX - 32) * cellSize;
-    const float Z = float(z + nextZ - 32) * cellSize;
+    const float X = float((sx > 0 ? x + 1 : x) - 32) * cellSize;
+    const float Z = float((sz > 0 ? z + 1 : z) - 32) * cellSize;
     const float c = (X - fromX) * dz - (Z - fromZ) * dx;
-    const int alongX = (c <= 0) == alike;
-    x += alongX * sx;
-    z += (1 - alongX) * sz;
+    if (sx * sz > 0) {
+      c <= 0 ? x += sx : z += sz;
+    } else {
+      c <= 0 ? z += sz : x += sx;
+    }
   }
   while (x != x1) {
     if (visit(x, z, false)) return;

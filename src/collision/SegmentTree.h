@@ -116,6 +116,23 @@ class SegmentTree {
   // its slots found by cell at once: see SlotsInCell.
   static constexpr std::uint32_t kManySlots = 16;
   bool HasCellTable(int i) const { return cellTable_[std::size_t(i)].xs != 0; }
+  // The tree's number of a triangle; -1 for one it does not know.
+  int IndexOf(const CollideTri* tri) const;
+  // Whether test(key) holds for one of the slots triangle i stood in at
+  // build in the cell x * 64 + z.
+  template <class Test>
+  bool AnySlotIn(int i, int cell, Test&& test) const {
+    const Info& t = info_[std::size_t(i)];
+    const std::int32_t* end = SlotsEnd(t);
+    if (HasCellTable(i)) {
+      for (const std::int32_t* s = SlotsInCell(i, cell); s && s != end && SlotCell(*s) == cell; ++s)
+        if (test(*s)) return true;
+      return false;
+    }
+    for (const std::int32_t* s = SlotsBegin(t); s != end; ++s)
+      if (SlotCell(*s) == cell && test(*s)) return true;
+    return false;
+  }
   // The first of the slots of triangle i (one with a cell table) in the cell
   // x * 64 + z; null when it stands in no list there.
   const std::int32_t* SlotsInCell(int i, int cell) const {
@@ -156,7 +173,6 @@ class SegmentTree {
     }
   }
 
-  int IndexOf(const CollideTri* tri) const;
   void SetOut(int i, bool out);
 
   std::vector<Node> nodes_;

@@ -7,6 +7,7 @@
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
 #include "collision/GridWalk.h"
+#include "collision/SegmentTree.h"
 #include "collision/SweepBox.h"
 #include "core/SmallBlockPool.h"
 
@@ -75,6 +76,10 @@ bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& bo
   if (w.blocked) return true;
   const Vec3 d = b - a;
   const SweepBoxLanes lanes(w.box);
+  // The lists the walk looks at.
+  const std::uint32_t walked =
+      1u << 4 | (w.low ? 1u << 2 : 0) | (w.high ? 1u << 3 : 0) | (w.steep ? 1u << 5 : 0) | 1u << 6 | 1u << 9;
+  const SegmentTree* tree = m_SegmentTree.get();
   for (int k = 0; k < count; ++k) {
     const CollideTri* tri = tris[k];
     if (!tri || !lanes.TestTriangle(*tri)) continue;
@@ -85,12 +90,26 @@ bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& bo
         if (l.slots[i] == tri) return true;
       return false;
     };
+    // A triangle the segment tree knows is looked for only in the slots it
+    // stood in at the level's load, each checked to hold it still, instead
+    // of through each cell's lists. (One put into another slot since is
+    // left to the full test, which finds it: this test only answers sooner.)
+    const int known = tree ? tree->IndexOf(tri) : -1;
     bool met = false;
     WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
                   [&](int x, int z, bool) {
                     const GridCell& c = m_Grid[x][z];
-                    met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
-                          (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
+                    if (known >= 0) {
+                      met = tree->AnySlotIn(known, x * kGrid + z, [&](std::int32_t key) {
+                        const int list = (key >> 12) & 15, slot = key >> 16;
+                        if (list >= kListTypes || !(walked >> list & 1)) return false;
+                        const TriList& l = c.lists[list];
+                        return slot >= 0 && slot < l.count && l.slots[slot] == tri;
+                      });
+                    } else {
+                      met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
+                            (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
+                    }
                     return met;
                   });
     if (met) return true;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -80,57 +78,6 @@ TEST(GridWalkTest, SideSharingStepsTowardTheEndCell) {
   cells.clear();
   WalkGridCells(40, 40, 40, 40, 8.2f, 8.2f, 0, 0, 1.0f, record);
   EXPECT_EQ(cells.size(), 1u);
-}
-
-namespace {
-
-// The walk's step written with branches, as the grid walk first took it.
-std::vector<std::pair<int, int>> BranchingWalk(int x0, int z0, int x1, int z1, float fromX, float fromZ, float dx,
-                                               float dz, float cellSize) {
-  std::vector<std::pair<int, int>> cells;
-  const int sx = (x1 > x0) - (x1 < x0), sz = (z1 > z0) - (z1 < z0);
-  int x = x0, z = z0;
-  while (x != x1 && z != z1) {
-    cells.push_back({x, z});
-    const float X = float((sx > 0 ? x + 1 : x) - 32) * cellSize;
-    const float Z = float((sz > 0 ? z + 1 : z) - 32) * cellSize;
-    const float c = (X - fromX) * dz - (Z - fromZ) * dx;
-    if (sx * sz > 0) {
-      c <= 0 ? x += sx : z += sz;
-    } else {
-      c <= 0 ? z += sz : x += sx;
-    }
-  }
-  for (; x != x1; x += sx) cells.push_back({x, z});
-  for (; z != z1; z += sz) cells.push_back({x, z});
-  cells.push_back({x1, z1});
-  return cells;
-}
-
-}  // namespace
-
-TEST(GridWalkTest, TheBranchFreeStepWalksTheCellsOfTheBranchingOne) {
-  // Segments from and to whole and half cells (corners met exactly), in
-  // every direction, some with a direction that is no number.
-  std::mt19937 rng(41);
-  std::uniform_int_distribution<int> cell(0, 63), half(0, 1), pick(0, 49);
-  std::uniform_real_distribution<float> u(0, 1);
-  for (int n = 0; n < 20000; ++n) {
-    const float cs = n % 3 ? 1.0f : 0.75f;
-    auto coord = [&](int c) { return (float(c - 32) + (n % 2 ? 0.5f * float(half(rng)) : u(rng))) * cs; };
-    const int x0 = cell(rng), z0 = cell(rng);
-    const int x1 = n % 5 ? std::clamp(x0 + cell(rng) / 4 - 8, 0, 63) : cell(rng);
-    const int z1 = n % 5 ? std::clamp(z0 + cell(rng) / 4 - 8, 0, 63) : cell(rng);
-    const float fx = coord(x0), fz = coord(z0);
-    float dx = coord(x1) - fx, dz = coord(z1) - fz;
-    if (pick(rng) == 0) dx = std::numeric_limits<float>::quiet_NaN();
-    std::vector<std::pair<int, int>> cells;
-    WalkGridCells(x0, z0, x1, z1, fx, fz, dx, dz, cs, [&](int x, int z, bool) {
-      cells.push_back({x, z});
-      return false;
-    });
-    ASSERT_EQ(cells, BranchingWalk(x0, z0, x1, z1, fx, fz, dx, dz, cs)) << "walk " << n;
-  }
 }
 
 TEST(SegmentQueryTest, NearestOfEveryListAgreesWithALoopOverAllTriangles) {
