@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/SessionMessages.h"
 #include "core/Log.h"
 #include "platform/net/EnetHost.h"
@@ -16,6 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGuaranteedChannel = 0;
+// Position syncs only: a lost one is made good by the next.
+constexpr int kUnguaranteedChannel = 1;
+bool IsUnguaranteed(const GameMessage& m) { return IsKind(m, GameMessageKind::kFirstAction); }
 // A client numbers its server 0.
 constexpr int kServerPlayer = 0;
 
@@ -81,6 +85,9 @@ class EnetTransport final : public NetTransport {
     for (plat::net::HostEvent& e : events) Take(e);
     DropSilentPeers();
     FlushBatches();
+    // Once a frame: the packets this frame sent.
+    TheNetStats().CountFrame(state_.packetsSent - packetsAtService_);
+    packetsAtService_ = state_.packetsSent;
   }
   void Kick(int playerNumber) override {
     if (!host_ || role_ != NetworkRole::Server) return;
@@ -106,23 +113,41 @@ class EnetTransport final : public NetTransport {
 
  private:
   static constexpr int kFirstPeer = 1;  // a client's one peer
+  long long packetsAtService_ = 0;
 
   void Queue(int peer, const GameMessage& m) {
     std::vector<std::uint8_t>& batch = batches_[peer];
+    if (IsUnguaranteed(m)) {
+      // Behind what was queued before it, in a packet of its own.
+      SendBatch(peer, batch);
+      std::vector<std::uint8_t> lone;
+      WriteLoneMessage(m, lone);
+      if (host_->Send(peer, kUnguaranteedChannel, lone.data(), lone.size(), false)) {
+        state_.bytesSent += lone.size();
+        ++state_.packetsSent;
+        ++state_.unguaranteedSent;
+      }
+      return;
+    }
     if (AppendToBatch(batch, m)) return;
     SendBatch(peer, batch);
     if (AppendToBatch(batch, m)) return;
     // Too large to share a packet: alone.
     std::vector<std::uint8_t> lone;
     WriteLoneMessage(m, lone);
-    if (host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true)) state_.bytesSent += lone.size();
+    if (host_->Send(peer, kGuaranteedChannel, lone.data(), lone.size(), true)) {
+      state_.bytesSent += lone.size();
+      ++state_.packetsSent;
+    }
   }
   void SendBatch(int peer, std::vector<std::uint8_t>& batch) {
     if (batch.empty()) return;
     if (!host_->Send(peer, kGuaranteedChannel, batch.data(), batch.size(), true))
       LogMessage(5, "Network: a batch of %zu bytes for peer %d was not sent", batch.size(), peer);
-    else
+    else {
       state_.bytesSent += batch.size();
+      ++state_.packetsSent;
+    }
     batch.clear();
   }
   void FlushBatches() {
@@ -157,6 +182,7 @@ class EnetTransport final : public NetTransport {
         return;
       case Kind::kReceive:
         state_.bytesReceived += e.bytes.size();
+        if (e.channel == kUnguaranteedChannel) ++state_.unguaranteedReceived;
         if (e.channel == kSessionControlChannel)
           SessionControl(e);
         else

@@ -64,5 +64,8 @@ struct EnetTransportState {
   // Game bytes through the connection since it was made (the match
   // statistics count from the match's start).
   long long bytesSent = 0, bytesReceived = 0;
+  // Packets sent and received on the unguaranteed channel (position syncs).
+  long long unguaranteedSent = 0, unguaranteedReceived = 0;
+  long long packetsSent = 0;  // game packets (batches and lone messages)
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);

@@ -23,6 +23,7 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
+#include "app/NetDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "console/ConsoleVariables.h"
@@ -169,15 +170,27 @@ std::uint32_t Fnv1a(std::uint32_t h, const std::string& text) {
 }
 
 void DevDigest(int argc, char** argv) {
-  bool lines = false, places = false;
+  bool lines = false, places = false, match = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "lines")
       lines = true;
     else if (word == "places")
       places = true;
+    else if (word == "match")
+      match = true;
     else
-      return ConsolePrint("Usage: dev_digest [places] [lines]   (places: where the actors stand, nothing else)");
+      return ConsolePrint(
+          "Usage: dev_digest [places|match] [lines]   (places: where the actors stand; match: all a match shares)");
+  }
+  if (match) {
+    std::uint32_t h = 2166136261u;
+    const std::vector<std::string> all = MatchDigestLines();
+    for (const std::string& line : all) {
+      h = Fnv1a(h, line + "\n");
+      if (lines) ConsolePrint(line.c_str());
+    }
+    return ConsolePrintf("match %08x of %zu lines", h, all.size());
   }
   std::vector<const ZMonster*> actors;
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) actors.push_back(a);
