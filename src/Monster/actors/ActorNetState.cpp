@@ -31,7 +31,9 @@ bool RouteObjectState(const GameMessage& m) {
 }  // namespace
 
 void SendStamina(int gumid, float ph) {
-  if (gumid < 0) return;
+  // Sessions only: a recording's playback keeps its own count (applied at a
+  // seek's coarser steps, the recorded values led the playback astray).
+  if (gumid < 0 || !IsNetworkServer()) return;
   std::vector<std::uint8_t> payload{std::uint8_t(kStaminaCommand), 8};
   ByteSink b(payload);
   b.I32(gumid);

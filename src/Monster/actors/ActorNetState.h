@@ -11,7 +11,8 @@ struct MessageSender;
 
 // Actor command 4: the actor's GUMID and its stamina.
 inline constexpr int kStaminaCommand = 4;
-// Sent to everybody (and recorded), never run here: this machine set it.
+// The server sends it to everybody, never run here: this machine set it.
+// A recording does not keep it (its playback counts stamina itself).
 void SendStamina(int gumid, float ph);
 // 12/4: actor, float; from the server (or a recording), a finite value
 // within ten times the actor's full stamina either way.
