@@ -11,6 +11,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "MultiPlayer/MessageWire.h"
+#include "MultiPlayer/NetStats.h"
 #include "core/ByteCursor.h"
 #include "game/GameModes.h"
 
@@ -57,6 +58,7 @@ void BM_NetWriteBatchReadCheckDispatch(benchmark::State& state) {
   client.AddSide(false);
   client.m_MatchPhase = 2;
   std::vector<std::uint8_t> packet;
+  TheNetStats().Reset();
   for (auto _ : state) {
     packet.clear();
     for (const GameMessage& m : mix) AppendToBatch(packet, m);
@@ -66,6 +68,11 @@ void BM_NetWriteBatchReadCheckDispatch(benchmark::State& state) {
   benchmark::DoNotOptimize(g_benchApplied);
   state.SetItemsProcessed(state.iterations() * std::int64_t(mix.size()));
   state.SetBytesProcessed(state.iterations() * std::int64_t(packet.size()));
+  // The mix's bytes by type, as the session's statistics count them.
+  const NetStats& stats = TheNetStats();
+  for (int t = 1; t <= kLastGameMessageType; ++t)
+    if (const long long bytes = stats.received[std::size_t(t)].bytes; bytes > 0)
+      state.counters[GameMessageName(t) + " B"] = double(bytes) / double(state.iterations());
   for (int t = 1; t <= kLastGameMessageType; ++t) SetGameMessageRoute(t, nullptr);
   SetGameType(GameKind::None);
 }

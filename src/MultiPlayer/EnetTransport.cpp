@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/SessionMessages.h"
 #include "core/Log.h"
 #include "platform/net/EnetHost.h"
@@ -20,6 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGuaranteedChannel = 0;
+// Position syncs only: a lost one is made good by the next.
+constexpr int kUnguaranteedChannel = 1;
+bool IsUnguaranteed(const GameMessage& m) { return IsKind(m, GameMessageKind::kFirstAction); }
 // A client numbers its server 0.
 constexpr int kServerPlayer = 0;
 // The service thread's longest wait for traffic: the library's resends and
@@ -144,6 +148,9 @@ class EnetTransport final : public NetTransport {
       if (auto it = peers_.find(a.peer); it != peers_.end()) it->second.stat.messagesReceived += count;
     }
     Publish();
+    // Once a frame: the packets this frame sent.
+    TheNetStats().CountFrame(state_.packetsSent - packetsAtService_);
+    packetsAtService_ = state_.packetsSent;
   }
   void Kick(int playerNumber) override {
     if (!host_ || role_ != NetworkRole::Server) return;
@@ -184,6 +191,7 @@ class EnetTransport final : public NetTransport {
 
  private:
   static constexpr int kFirstPeer = 1;  // a client's one peer
+  long long packetsAtService_ = 0;
 
   MessageSource IncomingSource() const {
     return role_ == NetworkRole::Server ? MessageSource::kFromClient : MessageSource::kFromServer;
@@ -221,6 +229,17 @@ class EnetTransport final : public NetTransport {
     if (!host_) return;
     if (auto it = peers_.find(peer); it != peers_.end()) ++it->second.stat.messagesSent;
     std::vector<std::uint8_t>& batch = batches_[peer];
+    if (IsUnguaranteed(m)) {
+      // Behind what was queued before it, in a packet of its own.
+      SendBatch(peer, batch);
+      std::vector<std::uint8_t> lone;
+      WriteLoneMessage(m, lone);
+      if (host_->Send(peer, kUnguaranteedChannel, lone.data(), lone.size(), false)) {
+        Count(peer, lone.size());
+        ++live_.unguaranteedSent;
+      }
+      return;
+    }
     if (AppendToBatch(batch, m)) return;
     SendBatch(peer, batch);
     if (AppendToBatch(batch, m)) return;
@@ -231,6 +250,7 @@ class EnetTransport final : public NetTransport {
   }
   void Count(int peer, std::size_t bytes) {
     live_.bytesSent += bytes;
+    ++live_.packetsSent;
     if (auto it = peers_.find(peer); it != peers_.end()) it->second.stat.bytesSent += bytes;
   }
   void SendBatch(int peer, std::vector<std::uint8_t>& batch) {
@@ -292,6 +312,7 @@ class EnetTransport final : public NetTransport {
       case Kind::kReceive:
         live_.bytesReceived += e.bytes.size();
         if (auto it = peers_.find(e.peer); it != peers_.end()) it->second.stat.bytesReceived += e.bytes.size();
+        if (e.channel == kUnguaranteedChannel) ++live_.unguaranteedReceived;
         if (e.channel == kSessionControlChannel)
           SessionControl(e);
         else

@@ -83,6 +83,9 @@ struct EnetTransportState {
   int lossPercent = 0;  // of arriving datagrams dropped on purpose
   long long droppedDatagrams = 0;
   std::vector<EnetPeerStat> peers;  // admitted ones
+  // Packets sent and received on the unguaranteed channel (position syncs).
+  long long unguaranteedSent = 0, unguaranteedReceived = 0;
+  long long packetsSent = 0;  // game packets (batches and lone messages)
 };
 const EnetTransportState* EnetStateOf(const NetTransport* transport);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/GameMessagePool.h"
 
 namespace {
 
@@ -58,4 +59,16 @@ GameMessagePtr NewGameMessage() {
     }
   }
   return GameMessagePtr(new GameMessage());
+}
+
+std::size_t FreePooledGameMessages() {
+  GameMessagePool& pool = Pool();
+  std::vector<GameMessage*> kept;
+  {
+    std::lock_guard<std::mutex> g(pool.lock);
+    kept.swap(pool.free);
+    pool.free.reserve(kPooledMessages);
+  }
+  for (GameMessage* m : kept) delete m;
+  return kept.size();
 }

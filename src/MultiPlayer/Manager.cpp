@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/Recorder.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
@@ -693,8 +694,10 @@ void MultiPlayerManager::Send(GameMessage& m, bool queueLocally) {
   if (m.side == kNoSide) m.side = LocalSideIndex();
   if (m_NetworkMode == NetworkRole::Client && m_Transport) {
     m_Transport->SendToServer(m);
+    TheNetStats().CountSent(m);
   } else if (m_NetworkMode == NetworkRole::Server && m_Transport) {
     m_Transport->SendToAll(m);
+    TheNetStats().CountSent(m);
   }
   if (queueLocally) QueueIncoming(CopyGameMessage(m));
   if (Hooks().IsRecording()) Hooks().RecordOutgoing(m);
@@ -707,12 +710,15 @@ void MultiPlayerManager::SendTo(int side, GameMessage& m) {
     LogMessage(5, "SendTo: no side %d; message %d dropped", side, m.type);
   } else if ((m_NetworkMode == NetworkRole::Client || m_NetworkMode == NetworkRole::Server) && m_Transport &&
              target != m_LocalSide) {
-    if (m_NetworkMode == NetworkRole::Server && target->m_Player.ai)
+    if (m_NetworkMode == NetworkRole::Server && target->m_Player.ai) {
       QueueIncoming(CopyGameMessage(m));  // a bot hosted here
-    else if (m_NetworkMode == NetworkRole::Server && target->m_Player.playerNumber != kNoPlayer)
+    } else if (m_NetworkMode == NetworkRole::Server && target->m_Player.playerNumber != kNoPlayer) {
       m_Transport->SendToPlayer(target->m_Player.playerNumber, m);
-    else
+      TheNetStats().CountSent(m);
+    } else {
       m_Transport->RelayToSide(side, m);
+      TheNetStats().CountSent(m);
+    }
   } else {
     QueueIncoming(CopyGameMessage(m));
   }
@@ -862,7 +868,10 @@ bool MultiPlayerManager::DispatchRelay(GameMessage& m) {
 }
 
 bool MultiPlayerManager::Dispatch(GameMessage& m) {
-  if (m.player >= 0 && !AcceptFromConnection(m)) return false;
+  if (m.player >= 0) {
+    TheNetStats().CountReceived(m);
+    if (!AcceptFromConnection(m)) return false;
+  }
   if (IsKind(m, GameMessageKind::kRelay)) return DispatchRelay(m);
   if (RouteGameMessage(m)) return true;
   LogMessage(4, "%s: no receiver yet (network subsystem); dropped", GameMessageName(m.type).c_str());

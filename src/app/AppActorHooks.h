@@ -181,6 +181,8 @@ class AppActorHooks : public ActorHooks {
   void OnActorDeath(ZMonster* actor) override;
   void SendDropFromHands(ZMonster* actor, Item* item) override;
   void SendKnifeHit(ZMonster* actor, const void* record) override;
+  // Stamina past one of its marks, from the server to everybody.
+  void SendStamina(int gumid, float ph) override;
   // The actor store.
   bool StoreToActorsSav(ZMonster* actor) override;
   void RemoveMonsterRecord(ZMonster* actor) override;

@@ -1,5 +1,6 @@
 #include "app/AppMultiPlayerHooks.h"
 
+#include "MultiPlayer/GameMessagePool.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "MultiPlayer/Recorder.h"
 #include "MultiPlayer/SessionMessages.h"
@@ -21,6 +22,7 @@
 #include "core/SafeList.h"
 #include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
+#include "strategic/ai/FacePortraits.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 
@@ -222,4 +224,11 @@ std::unique_ptr<NetTransport> AppMultiPlayerHooks::CreateTransport(NetworkRole m
   WipeEndpointPassword(SessionEndpoint());
   if (!t) LogMessage(2, "Network: %s", why.c_str());
   return t;
+}
+
+int AppMultiPlayerHooks::FacePortraitCount() { return PatrolPortraits().Count(); }
+
+void AppShellHooks::FreeMultiplayerNodes() {
+  const std::size_t freed = FreePooledGameMessages();
+  if (freed) LogMessage(2, "Network: %zu pooled messages freed", freed);
 }

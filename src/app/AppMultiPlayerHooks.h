@@ -26,6 +26,8 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void MoveSideAi(int from, int to) override;
   // The UDP client or server, at the session's address.
   std::unique_ptr<NetTransport> CreateTransport(NetworkRole mode) override;
+  // The portraits of "Ini\\ActorsBase.ini" a side's soldier slots draw from.
+  int FacePortraitCount() override;
   // The match (AppScenario.cpp).
   void MatchTimers(float real) override;
   bool IsDecided(int* result) override;

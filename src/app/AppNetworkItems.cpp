@@ -1,15 +1,18 @@
 // Items leaving an actor in a network game: an item thrown out of the
 // inventory (the server's word, with its ground object's flight), a client's
-// request to drop what its soldier holds, and a knife meeting an actor.
+// request to drop what its soldier holds, and a knife meeting an actor;
+// with them the server's word on stamina and on flying objects.
 #include <vector>
 
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetState.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
 #include "app/AppActorHooks.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppObjectServices.h"
 #include "core/ByteCursor.h"
 #include "items/Item.h"
 #include "objects/ObjectState.h"
@@ -37,6 +40,7 @@ void ConnectItemNetRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kKnifeHit, on ? &RouteKnifeHit : nullptr);
   SetGameMessageRoute(GameMessageKind::kItemThrow, on ? &RouteItemThrow : nullptr);
   SetGameMessageRoute(GameMessageKind::kItemThrowRequest, on ? &RouteDropRequest : nullptr);
+  ConnectActorNetState(on);
   if (!on) ForgetLetGoItems();
 }
 
@@ -74,4 +78,10 @@ void AppActorHooks::SendKnifeHit(ZMonster* actor, const void* record) {
   std::vector<std::uint8_t> payload;
   WriteKnifePayload(payload, actor->GUMID, *static_cast<const KnifeHitRecord*>(record));
   SendGameMessage(GameMessageKind::kKnifeHit, payload);
+}
+
+void AppActorHooks::SendStamina(int gumid, float ph) { ::SendStamina(gumid, ph); }
+
+void AppObjectServices::SendObjectState(WorldObject* object) {
+  if (object) ::SendObjectState(*object);
 }

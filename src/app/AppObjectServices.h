@@ -16,6 +16,8 @@ class AppObjectServices : public ObjectServices {
   bool IsFallAnimationOver(WorldObject* actor) override;
   int ActorGumid(const ZMonster* actor) override;
   bool IsMainSelectedPlanning() override;
+  // The server tells everybody where a flying object is (message 43).
+  void SendObjectState(WorldObject* object) override;
   int LocalSideSees(const Vec3& point, float range) override;
   bool KnifeMeetsActor(WorldObject* knife, WorldObject* actor) override;
   // Impact sounds.

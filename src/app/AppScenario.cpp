@@ -16,6 +16,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/AppActorHooks.h"
 #include "app/AppControllerHooks.h"
@@ -48,6 +49,7 @@
 #include "platform/window/Window.h"
 #include "render/RenderBatch.h"
 #include "render/ScreenScale.h"
+#include "rules/GameComplexity.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/FacePortraits.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -382,14 +384,31 @@ bool EnterScenarioLevel(const Scenario& s) {
   return true;
 }
 
-// Every machine, at the server's word: the level, the sides, the objects,
-// the timers; then the match runs.
-bool BeginMatchHere(int startId) {
+// Every side this machine plays is loaded once its level is: all of them in
+// a game without a session, else the local one and the server's computer
+// sides.
+void MarkOwnSidesLoaded() {
+  MultiPlayerManager& mp = *gMultiPlayer;
+  for (int side = 0; side < mp.SideCount(); ++side)
+    if (!IsNetworkSession() || side == mp.LocalSideIndex() || (Server() && mp.Side(side)->m_Player.ai))
+      mp.m_Loaded[std::size_t(side)] = true;
+}
+
+bool EverySideLoaded() {
+  for (int side = 0; side < gMultiPlayer->SideCount(); ++side)
+    if (!gMultiPlayer->m_Loaded[std::size_t(side)]) return false;
+  return true;
+}
+
+// Every machine, when the match starts: the level, the sides and their
+// soldiers. The match then waits (state 1) until every side has loaded.
+bool LoadMatchHere() {
   Scenario& s = CurrentScenario();
   if (!gMultiPlayer || !gApp || !s.valid) {
     LogMessage(4, "Match start: no scenario is chosen here; the start is not taken");
     return false;
   }
+  gMultiPlayer->m_Loaded.fill(false);
   gMultiPlayer->m_MatchPhase = 1;
   if (!EnterScenarioLevel(s)) {
     gMultiPlayer->m_MatchPhase = 0;
@@ -397,17 +416,47 @@ bool BeginMatchHere(int startId) {
   }
   gMultiPlayer->m_MatchPhase = 1;
   StartScenarioGame(*gMultiPlayer, true);
+  MarkOwnSidesLoaded();
+  LogMessage(5, "Match of %s loaded here: %d sides", s.guid.c_str(), gMultiPlayer->SideCount());
+  return true;
+}
+
+// At the server's word, once every side has loaded: the objects, the
+// timers, the pause allowances; then the match runs.
+bool RunMatchHere(int startId) {
+  Scenario& s = CurrentScenario();
+  if (!gMultiPlayer || !gApp || !s.valid || gMultiPlayer->m_MatchPhase != 1) return false;
   const int objects = PlaceScenarioObjects(startId);
   TheMatchTimers().Start(s);
   gApp->m_Pauser.InitMatchPauseTime(s.rules.pauseTime, s.rules.sharedPause, s.rules.slomo, s.rules.slomoSpeed);
   gMultiPlayer->m_Loaded.fill(false);
   gMultiPlayer->m_MatchPhase = 2;
+  TheNetStats().Reset();
   // A network match is recorded from its start under the next number.
   if (IsMultiplayerGame()) TheRecorder().StartMatchRecording();
   NoteMatchStarted();
+  // A side without a role (or soldiers) only watches.
+  ScreenManager::Open(gMultiPlayer->IsLocalSideOut() ? ScreenId::TimedMessage : ScreenId::MainHud);
+  TheConsoleInfo().AddText(GetLocalString(672, "The game has started."), 0xffffff00u);
   LogMessage(5, "Match of %s started: %d sides, %d ground objects from id %d", s.guid.c_str(),
              gMultiPlayer->SideCount(), objects, startId);
   return true;
+}
+
+// The start's ground object ids: above every ground object of the level and
+// of the lines that pick their own, the same on every machine.
+int MatchStartId() { return std::max(PeekNextGroundObjectId(), 60000); }
+
+// The server (or a game alone) starts the match once every side has loaded.
+void StartWhenAllLoaded() {
+  if (!gMultiPlayer || IsNetworkClient() || gMultiPlayer->m_MatchPhase != 1 || !EverySideLoaded()) return;
+  if (!Server()) {
+    RunMatchHere(MatchStartId());
+    return;
+  }
+  std::vector<std::uint8_t> payload;
+  ByteSink(payload).I32(MatchStartId());
+  SendToAll(GameMessageKind::kStartMatch, payload, true);
 }
 
 std::string BaseFileName(const std::string& path) {
@@ -496,12 +545,60 @@ bool RouteScenarioFile(const GameMessage& m) {
 bool RouteStartMatch(const GameMessage& m) {
   ByteCursor c(m.payload);
   const int startId = c.I32();
-  if (c.Failed() || startId < 0) return true;
+  if (c.Failed() || startId < 0 || !gMultiPlayer) return true;
   if (IsNetworkClient() && CurrentScenario().guid != g_summaryGuid) {
     LogMessage(5, "Match start before the scenario %s is here: not taken", g_summaryGuid.c_str());
     return true;
   }
-  BeginMatchHere(startId);
+  // A machine that missed the difficulty (and so the load) loads now.
+  if (gMultiPlayer->m_MatchPhase == 0 && !LoadMatchHere()) return true;
+  RunMatchHere(startId);
+  return true;
+}
+
+// The server's difficulty tells a client the match starts: it loads, then
+// says so.
+bool RouteDifficulty(const GameMessage& m) {
+  if (!gMultiPlayer || !IsNetworkClient()) return true;
+  if (m.payload.size() != std::size_t(kComplexityFlagCount)) return true;
+  for (std::uint8_t flag : m.payload)
+    if (flag > 1) {
+      LogMessage(5, "Difficulty refused: a flag not 0 or 1");
+      return true;
+    }
+  for (int i = 0; i < kComplexityFlagCount; ++i) ComplexityFlags[i] = m.payload[std::size_t(i)];
+  LogMessage(5, "Network: %s", GetLocalString(702, "The host starts the game."));
+  if (gMultiPlayer->m_MatchPhase != 0) return true;
+  if (CurrentScenario().guid != g_summaryGuid) {
+    LogMessage(5, "Match start before the scenario %s is here: not loaded", g_summaryGuid.c_str());
+    return true;
+  }
+  if (!LoadMatchHere()) return true;
+  SendToAll(GameMessageKind::kPlayerLoaded, {}, false);
+  ScreenManager::Open(ScreenId::MultiplayerWait);
+  return true;
+}
+
+// A side has loaded: the server tells the others and starts the match when
+// it was the last.
+bool RoutePlayerLoaded(const GameMessage& m) {
+  if (!gMultiPlayer) return true;
+  MultiPlayerManager& mp = *gMultiPlayer;
+  const int side = m.side;
+  GameSide* g = mp.Side(side);
+  if (!g || mp.m_MatchPhase != 1) return true;
+  mp.m_Loaded[std::size_t(side)] = true;
+  // The server's word counts for its computer sides.
+  if (side == 0)
+    for (int i = 0; i < mp.SideCount(); ++i)
+      if (mp.Side(i)->m_Player.ai) mp.m_Loaded[std::size_t(i)] = true;
+  const std::string line = g->m_Player.name + " " + GetLocalString(671, "has loaded.");
+  TheConsoleInfo().AddText(line.c_str(), 0xff00ff00u);
+  LogMessage(5, "Network: %s", line.c_str());
+  if (Server() && m.player >= 0) {
+    RelayGameMessage(m, side);
+    StartWhenAllLoaded();
+  }
   return true;
 }
 
@@ -684,8 +781,12 @@ void DecideAfterLeaveWhileLoading() {
   if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 1 || !CurrentScenario().valid) return;
   // No soldier stands yet: the match is decided when no player with a role
   // is left to play it (the roles of those gone fall to the computer).
+  bool playersLeft = false;
   for (int side = 0; side < gMultiPlayer->SideCount(); ++side)
-    if (!gMultiPlayer->Side(side)->m_Player.ai && SideRole(*gMultiPlayer, side, CurrentScenario()) >= 0) return;
+    playersLeft = playersLeft ||
+                  (!gMultiPlayer->Side(side)->m_Player.ai && SideRole(*gMultiPlayer, side, CurrentScenario()) >= 0);
+  // The others may all have loaded already: the one they waited for is gone.
+  if (playersLeft) return StartWhenAllLoaded();
   const int code = kDrawResult;
   const char* text = GetLocalString(673, "The game cannot go on: a player left while it was loading.");
   LogMessage(5, "Network: %s (result code %d)", text, code);
@@ -701,13 +802,16 @@ bool HostStartMatch() {
     LogMessage(4, "Match start: no scenario chosen");
     return false;
   }
-  // Ids above every ground object of the level and of the lines that pick
-  // their own: the same on every machine, whatever each has dropped.
-  const int startId = std::max(PeekNextGroundObjectId(), 60000);
-  if (!Server()) return BeginMatchHere(startId);
-  std::vector<std::uint8_t> payload;
-  ByteSink(payload).I32(startId);
-  SendToAll(GameMessageKind::kStartMatch, payload, true);
+  // The players load when the difficulty comes; the server loads here and
+  // waits for them.
+  if (Server()) {
+    std::vector<std::uint8_t> difficulty;
+    for (int i = 0; i < kComplexityFlagCount; ++i) difficulty.push_back(std::uint8_t(ComplexityFlags[i] != 0));
+    SendToAll(GameMessageKind::kGameComplexity, difficulty, false);
+  }
+  if (!LoadMatchHere()) return false;
+  if (!EverySideLoaded()) ScreenManager::Open(ScreenId::MultiplayerWait);
+  StartWhenAllLoaded();
   return true;
 }
 
@@ -741,6 +845,8 @@ void ConnectMatchRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kScenarioRequest, on ? &RouteScenarioRequest : nullptr);
   SetGameMessageRoute(GameMessageKind::kScenarioFile, on ? &RouteScenarioFile : nullptr);
   SetGameMessageRoute(GameMessageKind::kStartMatch, on ? &RouteStartMatch : nullptr);
+  SetGameMessageRoute(GameMessageKind::kGameComplexity, on ? &RouteDifficulty : nullptr);
+  SetGameMessageRoute(GameMessageKind::kPlayerLoaded, on ? &RoutePlayerLoaded : nullptr);
   SetGameMessageRoute(GameMessageKind::kTimerSync, on ? &RouteTimerSync : nullptr);
   SetGameMessageRoute(GameMessageKind::kSync, on ? &RouteMatchOver : nullptr);
   SetGameMessageRoute(GameMessageKind::kMatchResult, on ? &RouteMatchResult : nullptr);

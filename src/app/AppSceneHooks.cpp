@@ -4,10 +4,12 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Recorder.h"
+#include "app/AppScenario.h"
 #include "app/GameState.h"
 #include "audio/Noise.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "render/RenderContext.h"
 #include "world/SceneHooks.h"
 
 namespace {
@@ -69,6 +71,8 @@ class AppSceneHooks : public SceneHooks {
   }
 
   void DrawSoundMarkers() override { DrawHeardMarkers(); }
+  // A match's check place: its turning ring of markers.
+  void DrawNetworkZones() override { QueueCheckPlaceRing(gRender.realTimeStep); }
 };
 
 }  // namespace

@@ -44,6 +44,8 @@ class AppShellHooks : public ShellHooks {
   void FreeScenario() override;
   bool ScenarioTimeOutPenalty() override;
   bool IsSidePlayerPresent(int side) override;
+  // The message pool's kept messages go at shutdown.
+  void FreeMultiplayerNodes() override;
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
   int RecorderState() override;

@@ -315,7 +315,6 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Network:
       return false;
     default:
       return true;

@@ -9,28 +9,28 @@
 // The seams that remain, each with the upward call it serves and the
 // subsystems still to come that some of its entries wait for (those
 // IsBuiltSubsystem counts as not built: the tactical AI's plans, the
-// strategic map's campaign and the network game). Entries tagged with a
-// built subsystem (trade, saves, menus, the recorder) are upward calls the
+// strategic map's campaign). Entries tagged with a
+// built subsystem (trade, saves, menus, the recorder, the network game) are upward calls the
 // game answers. kSeams below lists them for the composition root's test,
 // which walks every seam and every entry of every table.
 //
 // Hook tables                 upward call                     waits for
 //   ShellHooks        app -> tactical AI, strategic map, network, saves,
-//                     recorder (a test's recording table)      tactical AI, strategic map, multiplayer
+//                     recorder (a test's recording table)      tactical AI, strategic map
 //   StrategicHooks    strategic -> commands, clock, menu, saves tactical AI
 //   TradeHooks        pockets -> trade screen, economy
 //   GroundCarHooks    ground window -> the squads' cars        strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
 //   PortraitHooks     ui -> actors, action queues, HUD         strategic map
 //   ItemGridHooks     ui -> item pictures and cells
-//   MultiPlayerHooks  MultiPlayer -> actors, pause record       tactical AI, multiplayer
+//   MultiPlayerHooks  MultiPlayer -> actors, pause record       tactical AI
 //   RecorderHooks     MultiPlayer -> saves, actors, quests
 //   QuestHooks        quest -> level, HUD, camera, trade, saves strategic map, tactical AI
 //   ScriptHost        quest/script -> the quests' game functions
-//   SceneHooks        world -> actors, sound markers           multiplayer
+//   SceneHooks        world -> actors, sound markers
 //   WorldEnv          world -> clock, pause, screen, loading, sound, actors
 //   EffectsHooks      effects -> clock, screen, controller, sound, key places, recorder
-//                                                              tactical AI, multiplayer
+//                                                              tactical AI
 //   RenderHooks       render -> frame counter, camera, message box
 //   ConfigHooks       core -> automatic camera, music, device
 //   ModelHooks        models -> level scene, lights, shadows, effects, highlight
@@ -38,15 +38,14 @@
 //                                                              tactical AI
 //   GlassHooks        objects -> the effects' hit marks
 //   ObjectServices    objects -> actors, clock, sound, effects, saves
-//                                                              multiplayer
 //   ActorHooks        actors -> controller, HUD, effects, sound, quests, pockets, saves, menus, recorder
-//                                                              tactical AI, strategic map, multiplayer
+//                                                              tactical AI, strategic map
 //   ActionHooks       actions -> explosives, HUD, camera, sound, worn items
 //                                                              tactical AI
 //   ItemUseHooks      actions -> controller, camera, explosives, talk
 //                                                              tactical AI, strategic map
 //   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets, trade
-//   MenuHooks         menus -> the shell, saving and loading   multiplayer
+//   MenuHooks         menus -> the shell, saving and loading
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller

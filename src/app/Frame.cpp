@@ -511,7 +511,6 @@ void DrawLevelScene(float real, float game) {
   QueueSenseDevOverlay(real);
   QueueKeyPlaceDevOverlay();
   QueueAiDevOverlay();
-  QueueCheckPlaceRing(real);
   World* w = CurrentWorld();
   // Coronas and beams follow the camera of this frame; after the scene they
   // would be freed with the frame's batches before anyone drew them.

@@ -11,7 +11,6 @@
 #include "core/HookTable.h"
 
 class WorldObject;
-struct GameMessage;
 
 class ShellHooks : public HookTable {
  public:
@@ -59,8 +58,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Network, SyncAllPositions, ())
   SQ_HOOK_R(Network, bool, ScenarioTimeOutPenalty, (), false)
   SQ_HOOK_R(Network, bool, IsSidePlayerPresent, (int /*side*/), true)
-  SQ_HOOK(Network, DispatchGameMessage, (GameMessage&))
-  SQ_HOOK_R(Network, int, FacePortraitCount, (), 0)
 };
 
 // The hooks in use (never null; the do-nothing defaults unless replaced).

@@ -1,14 +1,26 @@
 #include "app/NetDevCommands.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Monster/actors/ActorRegistry.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/NetStats.h"
+#include "MultiPlayer/Scenario.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 
@@ -81,6 +93,13 @@ void DevNetStat(int, char**) {
         "round trip %d ms",
         p.player, p.bytesSent, p.messagesSent, p.bytesReceived, p.messagesReceived, double(p.loss * 100),
         p.roundTripMs);
+  // The match's traffic: by type each way, and the packets of each frame.
+  const NetStats& st = TheNetStats();
+  ConsolePrintf("traffic: sent %lld B received %lld B packets %lld unguaranteed %lld/%lld", st.bytesSent,
+                st.bytesReceived, st.packets, s->unguaranteedSent, s->unguaranteedReceived);
+  for (const std::string& line : st.TypeLines(true)) ConsolePrintf("sent %s", line.c_str());
+  for (const std::string& line : st.TypeLines(false)) ConsolePrintf("received %s", line.c_str());
+  ConsolePrint(st.HistogramLine().c_str());
 }
 
 // dev_netloss PERCENT: that share of the datagrams arriving here is dropped

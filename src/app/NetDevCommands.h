@@ -1,5 +1,7 @@
 // The developer's commands of network sessions: host, join, state.
 #pragma once
+#include <string>
+#include <vector>
 
 class Console;
 

@@ -12,6 +12,7 @@
 
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/SessionMessages.h"
 #include "platform/net/EnetHost.h"
 #include "platform/net/SessionHello.h"
@@ -110,6 +111,34 @@ TEST_F(EnetSession, BatchesCrossBothWaysStampedWithTheConnection) {
   auto back = clientMp.TakeIncoming();
   EXPECT_EQ(back->player, 0);
   EXPECT_EQ(back->type, WireType(GameMessageKind::kChat));
+}
+
+// Position syncs go alone on the unguaranteed channel, in order after
+// what was queued before them; everything else stays guaranteed.
+TEST_F(EnetSession, OnlyPositionSyncsTravelUnguaranteed) {
+  NetTransport* client = JoinAndSettle(clientMp);
+  GameMessage sync;
+  sync.type = WireType(GameMessageKind::kFirstAction);
+  sync.side = 0;
+  sync.payload.assign(12, 0);
+  TheNetStats().Reset();
+  server->SendToAll(Chat("before"));
+  server->SendToAll(sync);
+  server->SendToAll(Chat("after"));
+  ASSERT_TRUE(PumpUntil({server, client}, [&] { return clientMp.IncomingCount() == 3; }));
+  EXPECT_EQ(EnetStateOf(server)->unguaranteedSent, 1);
+  EXPECT_EQ(EnetStateOf(client)->unguaranteedReceived, 1);
+  EXPECT_EQ(EnetStateOf(server)->packetsSent, 3) << "the batch is flushed before and after the sync";
+  EXPECT_TRUE(IsKind(*TakeKind(clientMp, GameMessageKind::kFirstAction), GameMessageKind::kFirstAction));
+  // The frames' packets reach the statistics' histogram.
+  long long frames = 0;
+  for (long long n : TheNetStats().framesByPackets) frames += n;
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(TheNetStats().packets, EnetStateOf(server)->packetsSent + EnetStateOf(client)->packetsSent);
+
+  client->SendToServer(Chat("a client's chat"));
+  ASSERT_TRUE(PumpUntil({server, client}, [&] { return serverMp.IncomingCount() == 1; }));
+  EXPECT_EQ(EnetStateOf(client)->unguaranteedSent, 0);
 }
 
 // A client of another protocol is turned away; raw bytes that are no batch

@@ -72,7 +72,7 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
     ASSERT_NE(seam, nullptr) << t.table << " is installed through a slot but not in the seam list";
     EXPECT_EQ(!t.isDefault(), seam->filled) << t.table;
   }
-  int walked = 0, waiting = 0;
+  int walked = 0;
   for (const HookEntry& e : entries) {
     const InstalledHookTable* table = nullptr;
     for (const InstalledHookTable& t : tables)
@@ -85,25 +85,25 @@ TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
     ASSERT_GE(e.slot, 0) << e.table << "." << e.name << ": this build cannot tell who answers";
     ++walked;
     if (!LeavesEntryToDefault(table->installed(), e)) continue;
-    ++waiting;
     EXPECT_FALSE(IsBuiltSubsystem(e.waitsFor))
         << e.table << "." << e.name << " answers its default, yet " << SubsystemName(e.waitsFor) << " is built";
   }
-  // Every entry of the game's tables was walked; some still wait.
+  // Every entry of the game's tables was walked (none may wait now but the
+  // tactical AI's).
   EXPECT_GE(walked, 500);
-  EXPECT_GT(waiting, 0);
   DisconnectGame();
 }
 
 // The subsystems not built yet are the ones whose hooks may answer their
 // defaults in the running game.
 TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
-  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Network}) EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
+  EXPECT_FALSE(IsBuiltSubsystem(Subsystem::TacticalAi));
   for (Subsystem s :
        {Subsystem::Strategic,  Subsystem::Shell,     Subsystem::Rendering, Subsystem::Models,  Subsystem::WorldScene,
         Subsystem::Collision,  Subsystem::Items,     Subsystem::Actors,    Subsystem::Actions, Subsystem::Interface,
         Subsystem::Controller, Subsystem::Inventory, Subsystem::Effects,   Subsystem::Audio,   Subsystem::Quests,
-        Subsystem::Console,    Subsystem::Saves,     Subsystem::Menus,     Subsystem::Trade,   Subsystem::Recorder})
+        Subsystem::Console,    Subsystem::Saves,     Subsystem::Menus,     Subsystem::Trade,   Subsystem::Recorder,
+        Subsystem::Network})
     EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
 }
 

@@ -31,7 +31,9 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
+#include "rules/GameComplexity.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -310,10 +312,23 @@ const Line kMatchLines[] = {
        EXPECT_EQ(sent.guid, "duel");
        EXPECT_EQ(sent.NumRoles(), 2);
 
-       // Start: every side's soldiers, no computer side (both roles played).
+       // Start: the difficulty tells the peer to load; the server loads and
+       // waits on the wait screen until the peer says it has loaded too.
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
+       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kGameComplexity) > 0; }));
+       EXPECT_EQ(peer.Last(GameMessageKind::kGameComplexity)->payload.size(), 11u);
+       MatchFramesUntil(g, &peer, 0.5f, [] { return false; });
+       EXPECT_EQ(gMultiPlayer->m_MatchPhase, 1) << "the match waits for the peer";
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MultiplayerWait);
+       EXPECT_TRUE(gMultiPlayer->m_Loaded[std::size_t(local)]);
+       EXPECT_FALSE(gMultiPlayer->m_Loaded[std::size_t(peerSide)]);
+       EXPECT_EQ(peer.Heard(GameMessageKind::kStartMatch), 0);
+       peer.Send(GameMessageKind::kPlayerLoaded, {});
+       // Every side: no computer side (both roles played).
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kStartMatch) > 0; }));
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->m_MatchPhase == 2; }));
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+       EXPECT_NE(g.RunLog().find(GetLocalString(671, "has loaded.")), std::string::npos);
        // The match is recorded from its start under the next number.
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
        const std::string recording = TheRecorder().Name();
@@ -443,7 +458,17 @@ const Line kMatchLines[] = {
        EXPECT_TRUE(kept.LoadFile("Scenarios\\!Received!\\Remix.sqs", GameScenarioCodec(), &why)) << why;
        EXPECT_EQ(kept.guid, "duel-remix");
 
-       // The server's start: this machine plays role 1, the server role 0.
+       // The server's difficulty: this machine loads (it plays role 1, the
+       // server role 0), takes the flags and says it has loaded; then the
+       // server's start.
+       std::vector<std::uint8_t> flags(11, 1);
+       flags[3] = 0;
+       fromServer(GameMessageKind::kGameComplexity, flags);
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 5, [&] { return host.Heard(GameMessageKind::kPlayerLoaded) > 0; }))
+           << MatchLogTail(g);
+       EXPECT_EQ(gMultiPlayer->m_MatchPhase, 1);
+       EXPECT_EQ(ComplexityFlags[3], 0);
+       EXPECT_EQ(ComplexityFlags[4], 1);
        std::vector<std::uint8_t> start;
        ByteSink(start).I32(61000);
        fromServer(GameMessageKind::kStartMatch, start);
@@ -465,6 +490,26 @@ const Line kMatchLines[] = {
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 1; here won"), std::string::npos);
+     }},
+    {"ASideWithoutARoleWatchesTheMatchFromTheOutOfMatchScreen",
+     [](Game& g) {
+       LocalGameAfter after;
+       ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
+       const int local = gMultiPlayer->LocalSideIndex();
+       gMultiPlayer->Side(local)->m_Player.assignedToRole = -1;
+       ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
+       ASSERT_EQ(gMultiPlayer->m_MatchPhase, 2);
+       EXPECT_EQ(gMultiPlayer->Side(local)->MemberCount(), 0);
+       EXPECT_TRUE(gMultiPlayer->IsLocalSideOut());
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::TimedMessage) << "screen 24 from the start";
+       // Both roles are the computer's: no two hostile sides with a player,
+       // so the match is over at once and the game goes back to the lobby.
+       ASSERT_TRUE(MatchFramesUntil(g, nullptr, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
+       g.Frames(2);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Lobby);
+       for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
+       gMultiPlayer->Side(local)->m_Player.assignedToRole = 0;
+       ScreenManager::Open(ScreenId::MainHud);
      }},
 };
 

@@ -274,6 +274,15 @@ const Line kNetworkLines[] = {
            << "the server ends the walk for everybody";
        const float moved = Vec3Length(pike->m_Position - from);
        EXPECT_GT(moved, 0.5f) << "the raider walked on the server";
+       // The walk's position syncs come on the unguaranteed channel.
+       EXPECT_GT(peer.Heard(GameMessageKind::kFirstAction), 0);
+       EXPECT_GT(EnetStateOf(peer.link.get())->unguaranteedReceived, 0);
+       EXPECT_EQ(EnetStateOf(gMultiPlayer->Transport())->unguaranteedReceived, 0) << "a client sends none";
+       // The traffic by type, and the packets of each frame.
+       const std::string stat = Joined(g.Say("dev_netstat"));
+       EXPECT_NE(stat.find("sent gmPositionSync"), std::string::npos) << stat;
+       EXPECT_NE(stat.find("received gmActionAdd 1 msgs"), std::string::npos) << stat;
+       EXPECT_NE(stat.find("packets/frame 0:"), std::string::npos) << stat;
        EXPECT_LT(Vec3Length(pike->m_Position - to), 1.5f);
        const GameMessagePtr* removed = nullptr;
        for (const GameMessagePtr& m : peer.heard)
@@ -485,6 +494,16 @@ const Line kNetworkLines[] = {
          EXPECT_EQ(GroundItemName(r.id), "Smoke Grenade") << "the record names the grenade's object";
        }
 
+       // Stamina past a mark: the server's word goes to the peer.
+       hale->BodyInfo.SetPH(hale->BodyInfo.InitPH, true);
+       hale->BodyInfo.SetPH(0.05f * hale->BodyInfo.InitPH, false);
+       ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] {
+         for (const GameMessagePtr& m : peer.heard)
+           if (IsKind(*m, GameMessageKind::kActorCommand) && m->payload.at(0) == 4) return true;
+         return false;
+       })) << "actor command 4";
+       EXPECT_FALSE(AnsweredDefault("SendStamina"));
+
        // The peer's soldier lets go of his bayonet: the server drops it and
        // tells everybody where its object flies.
        ASSERT_EQ(HoldNew(pike, "Bayonet"), "Bayonet");
@@ -496,11 +515,24 @@ const Line kNetworkLines[] = {
        ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kItemThrow) > 0; }))
            << LogTail(g);
        EXPECT_EQ(pike->BodyInfo.GetItemInHands(), nullptr);
+       int bayonet = -1;
        {
          ByteCursor c(LastHeard(peer, GameMessageKind::kItemThrow)->payload);
          EXPECT_EQ(c.I32(), pike->GUMID);
-         EXPECT_EQ(GroundItemName(c.I32()), "Bayonet");
+         bayonet = c.I32();
+         EXPECT_EQ(GroundItemName(bayonet), "Bayonet");
        }
+       // Its flight: the server says where it came to rest (message 43).
+       ASSERT_TRUE(NetFramesUntil(g, peer, 10,
+                                  [&] {
+                                    for (const GameMessagePtr& m : peer.heard)
+                                      if (IsKind(*m, GameMessageKind::kWorldObjectState) &&
+                                          ByteCursor(m->payload).I32() == bayonet)
+                                        return true;
+                                    return false;
+                                  }))
+           << "message 43 of the bayonet" << LogTail(g);
+       EXPECT_FALSE(AnsweredDefault("SendObjectState"));
      }},
     {"AClientTakesTheServersThrowsAndKnifeHitAndAsksToDrop",
      [](Game& g) {

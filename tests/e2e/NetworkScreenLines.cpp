@@ -63,6 +63,8 @@ struct ScreenPeer {
         mp.ApplyPlayerList(m->payload.data(), m->payload.size());  // as a client's route does
       }
       starts += IsKind(*m, GameMessageKind::kStartMatch);
+      // The host's difficulty starts the load; a client's game then says it has loaded.
+      if (IsKind(*m, GameMessageKind::kGameComplexity)) Send(GameMessageKind::kPlayerLoaded, {});
       if (IsKind(*m, GameMessageKind::kLobbySetting)) settings.push_back(m->payload);
       std::string text;
       bool team = false;

@@ -1,6 +1,7 @@
 // The action code's received messages from untrusted bytes: actor commands
 // (stun, step aside, seen flag, lie down, and sub-types nobody reads), the
-// spotter, the sighting, the adrenaline change and the creeping gait. The
+// spotter, the sighting, the adrenaline change, the creeping gait, the
+// server's stamina and a world object's state. The
 // first byte picks the message (low nibble) and the network mode (bits
 // 4-5); the second the sender: bit 7 from the server, bit 6 a local
 // dispatch, the rest its side.
@@ -17,9 +18,12 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetState.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "objects/ObjectState.h"
 #include "support/FuzzSeeds.h"
 #include "support/SoldiersOnSides.h"
 
@@ -28,9 +32,10 @@ namespace {
 void Quiet(const char*, std::uint32_t) {}
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload, ApplyAdrenalinePayload,
-                               ApplyCreepPayload,        ApplyStunCommand,     ApplyStepAsideCommand,
-                               ApplyLieDownCommand,      ApplySeenFlagCommand, ApplySpotterMessage};
+constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload,   ApplyAdrenalinePayload,
+                               ApplyCreepPayload,        ApplyStunCommand,       ApplyStepAsideCommand,
+                               ApplyLieDownCommand,      ApplySeenFlagCommand,   ApplySpotterMessage,
+                               ApplyStaminaCommand,      ApplyObjectStatePayload};
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
 
 // A transport that sends nowhere, so that a mode can be set.
@@ -85,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     add("step_aside_server.bin", 5, 3, 1, b);
     b.assign({1, 0, 0, 0});
     add("lie_down.bin", 6, 2, 0x80, b);
+    b.clear();
+    ByteSink(b).I32(0), ByteSink(b).F32(20);
+    add("stamina.bin", 9, 2, 0x80, b);
+    b.clear();
+    ByteSink(b).I32(0);
+    ObjectState state;
+    state.active = 1;
+    state.velocity = {0, 2, 1};
+    state.Write(b);
+    add("object_state.bin", 10, 2, 0x80, b);
   });
   if (size < 2) return 0;
   const int kind = (data[0] & 0x0F) % kKinds;
@@ -103,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kAppliers[kind](data, size, sender);
   for (ZMonster* a : actors) {
     if (!std::isfinite(a->m_Vitals.Adrenaline[0]) || std::fabs(a->m_Vitals.Adrenaline[0]) > 1000) __builtin_trap();
+    if (!std::isfinite(a->BodyInfo.PH)) __builtin_trap();
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
       if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
   }
