@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "MultiPlayer/Recorder.h"
 #include "Percentiles.h"
 #include "app/AppRecorder.h"
 #include "app/GameApplication.h"
+#include "console/Console.h"
 #include "core/ByteCursor.h"
 #include "platform/d3d/RecordingDevice.h"
 
@@ -168,7 +170,7 @@ void BM_Yardstick_CopyFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Yardstick_CopyFileBytes)->Unit(benchmark::kMicrosecond);
 
-// The playback sought to its end: frames of up to 5 s, every record played.
+// The playback sought to its end: frames of 0.1 s at most, every record played.
 void BM_SeekToEnd(benchmark::State& state) {
   BenchRecorderHooks& hooks = Hooks();
   GamePlayRecorder& rec = TheRecorder();
@@ -255,20 +257,36 @@ BENCHMARK(BM_Yardstick_CopyCameraKeys)->Unit(benchmark::kMicrosecond);
 // ---- the demo's firefight ----
 
 // The DEMO level's firefight as Demo\Recording plays it (the recorder
-// starts, the yard's fight runs, then the quiet yard): 5 minutes of fixed
-// frames with the game's own recorder hooks, written as Rec stop writes
-// them; then one full save of the level, what the naive replay (a save every
-// second) would write.
+// starts, the yard's fight runs, then the quiet yard), with 20 more raiders
+// (five groups of dev_group) out on the level: 5 minutes of fixed frames with
+// the game's own recorder hooks, written as Rec stop writes them; then one
+// full save of the level, what the naive replay (a save every second) would
+// write.
+constexpr int kMoreGroups = 5;  // of four sweepers each
+
 struct FirefightGame : bench::BenchGame {
   RecordingFile file;
   std::size_t saveBytes = 0;
-  FirefightGame() : BenchGame("recorder", {"--level", "DEMO", "--seed", "5", "--exec", "Demo\\Recording"}, kFrame) {
+  int actors = 0;
+  FirefightGame() : BenchGame("recorder", {"--level", "DEMO", "--seed", "5"}, kFrame) {
     if (!error.empty()) return;
     // The recording device keeps no calls: five minutes of them would not fit.
     if (auto* device = dynamic_cast<plat::d3d::RecordingDevice*>(app->GetDevice()))
       device->keepCalls = device->keepDraws = device->tracing = false;
     SetRecorderHooks(&GameRecorderHooks());
     Frames(10);
+    if (!gConsole) {
+      error = "the game has no console";
+      return;
+    }
+    for (int i = 0; i < kMoreGroups; ++i) gConsole->Execute("dev_group Groups\\Sweepers.ini line hostile");
+    gConsole->Execute("dev_exec Demo\\Recording");
+    Frames(10);
+    actors = LiveActorCount();
+    if (actors < 32) {
+      error = "fewer than 32 actors on the level";
+      return;
+    }
     GamePlayRecorder& rec = TheRecorder();
     if (!rec.IsRecording()) {
       error = "Demo\\Recording did not start the recorder";
@@ -326,6 +344,7 @@ void BM_DemoFirefightRecording(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   const double perMinute = double(bytes - g.file.save.size()) * 60 / g.file.Total();
+  state.counters["actors"] = g.actors;
   state.counters["recorded_s"] = g.file.Total();
   state.counters["records"] = double(g.file.records.size());
   state.counters["record_bytes_per_min"] = perMinute;
@@ -334,8 +353,8 @@ void BM_DemoFirefightRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFirefightRecording)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-// The five recorded minutes sought through to their end: whole game frames
-// of up to 5 s, every record played. The yardstick is the recording itself,
+// The five recorded minutes sought through to their end: game frames of
+// the clock's longest step at most, each ending on a record, undrawn. The yardstick is the recording itself,
 // played in real time: times_real_time is how many times faster the seek is.
 void BM_DemoSeekFiveMinutes(benchmark::State& state) {
   FirefightGame& g = Firefight();

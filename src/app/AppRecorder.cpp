@@ -226,9 +226,10 @@ void DevSeek(int argc, char** argv) {
 void DevRecorder(int argc, char**) {
   if (argc != 1) return ConsolePrint("Usage: dev_recorder");
   const GamePlayRecorder& rec = TheRecorder();
-  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f, %s", rec.GetState(),
-                rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(), rec.NextRecordIndex(),
-                rec.PlayPosition(), rec.TotalTime(), rec.Velocity(), DescribeCameraPath(rec.CameraKeys()).c_str());
+  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f, time scale %.2f, %s",
+                rec.GetState(), rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(),
+                rec.NextRecordIndex(), rec.PlayPosition(), rec.TotalTime(), rec.Velocity(), rec.RecordedScale(),
+                DescribeCameraPath(rec.CameraKeys()).c_str());
 }
 
 }  // namespace

@@ -148,8 +148,10 @@ TEST_F(RecorderTest, ARecordingWritesAndReadsBackRecordForRecord) {
   message.push_back(std::uint8_t(m.type));
   message.push_back(0);
   message.insert(message.end(), m.payload.begin(), m.payload.end());
+  Bytes slowed{std::uint8_t(RecordKind::kTimeScale)};
+  ByteSink(slowed).F32(0.5f);
   f.records = {Rec(0.25f, {std::uint8_t(RecordKind::kStart)}), Rec(0.5f, {std::uint8_t(RecordKind::kPause), 3}),
-               Rec(0, message), Rec(1.5f, PositionRecord(7, -2))};
+               Rec(0, message), Rec(1.5f, PositionRecord(7, -2)), Rec(0, slowed)};
   Bytes bytes;
   WriteRecording(f, bytes);
   RecordingFile back;
@@ -163,6 +165,7 @@ TEST_F(RecorderTest, ARecordingWritesAndReadsBackRecordForRecord) {
   }
   EXPECT_FLOAT_EQ(back.Total(), 2.25f);
   EXPECT_EQ(DescribeRecord(back.records[1]), "pause bits=3");
+  EXPECT_EQ(DescribeRecord(back.records[4]), "time scale 0.500");
 }
 
 // A damaged file is refused whole and names what is wrong; the reader's

@@ -234,6 +234,10 @@ const Line kRecorderLines[] = {
        PressPlay(g);
        EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Playing"));
        ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       // Closed, the playback takes the sides' names down again.
+       for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+         if (gMultiPlayer->Attitude(local, a->SideIndex) == atHostile)
+           EXPECT_EQ(a->m_Portraits.NameLabelEffect, nullptr) << a->Name << " still wears his side's name";
      }},
 
     // A name that is no plain file name records under the next number.
@@ -479,17 +483,17 @@ const Line kRecorderLines[] = {
                                 "RecordQueuedActions", "RecordFinishedAction", "SendHealth",       "SendDeath",
                                 "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",
                                 "DataCheck",           "SetTimeScale",         "RunFrame",         "PauseBits",
-                                "CameraPose",          "ApplyCameraPose"})
+                                "CameraPose",          "ApplyCameraPose",      "ClosePlayback"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };
 
-// Under seeds 2 and 3 the firefight still goes on at the stop and a
-// playback ends a little elsewhere: a soldier stands 5 cm up on something
-// the fight moved; under seed 3 the clock ran at half speed for a bullet in
-// the recording's last frames, and the playback's last frame runs a whole
-// step of its own (a runner ends 12 cm on). Seeds 1, 4 and 5 end where they
-// were recorded (SQ_E2E_SEED=N runs the suite under seed N).
+// Under seed 3 the firefight still goes on at the stop and a playback ends
+// a little elsewhere: an action is recorded at the end of the frame that
+// started it and a playback runs it from the next frame on, so a runner
+// whose steps the slow motion's changing scale sized differently ends 7 cm
+// on. Seeds 1, 2, 4 and 5 end where they were recorded (SQ_E2E_SEED=N runs
+// the suite under seed N).
 SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
 
 }  // namespace

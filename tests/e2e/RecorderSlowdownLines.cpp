@@ -58,6 +58,7 @@ const Line kRecorderSlowdownLines[] = {
        EXPECT_NEAR(TheRecorder().TotalTime() - before, TimeManager::kMaxRealStep * 0.5f, 1e-4f);
        g.Say("dev_timescale 0.25");
        g.Seconds(1);
+       EXPECT_TRUE(Has(g.Say("dev_recorder"), "time scale 0.25")) << Joined(g.Say("dev_recorder"));
        g.Say("dev_timescale 1");
        g.Seconds(10);
        g_digest = Digest(g);

@@ -26,7 +26,8 @@ class CountingHooks : public RecorderHooks {
   void BeginPlayback() override {}
   void SetTimeScale(float) override {}
   bool RunFrame(float seconds) override {
-    if (++frames > 100000) __builtin_trap();  // a seek that never ends
+    // A seek through a day of records in frames of 0.1 s, each cut on a record at most once.
+    if (++frames > 4000000) __builtin_trap();  // a seek that never ends
     TheRecorder().Tick(seconds);
     return true;
   }
@@ -87,6 +88,13 @@ void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   seeds.emplace_back("walk", Seed({Make(0, RecordKind::kStart, {}), Make(0.1f, RecordKind::kPause, {0}),
                                    Make(0, RecordKind::kPosition, place), Make(0.5f, RecordKind::kActionStarted, step),
                                    Make(1.0f, RecordKind::kActionFinished, ended)}));
+  std::vector<std::uint8_t> slow;
+  ByteSink(slow).F32(0.5f);
+  std::vector<std::uint8_t> full;
+  ByteSink(full).F32(1.0f);
+  seeds.emplace_back("slowed",
+                     Seed({Make(0, RecordKind::kStart, {}), Make(0.3f, RecordKind::kTimeScale, slow),
+                           Make(0.2f, RecordKind::kPosition, place), Make(0.5f, RecordKind::kTimeScale, full)}));
   seeds.emplace_back("message_and_call",
                      Seed({Make(0, RecordKind::kStart, {}), Make(0.25f, RecordKind::kMessage, creep),
                            Make(0.25f, RecordKind::kScriptCall, call)}));
