@@ -46,5 +46,4 @@ class AppShellHooks : public ShellHooks {
   bool IsSidePlayerPresent(int side) override;
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
-  int RecorderState() override;
 };
