@@ -33,14 +33,8 @@ int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 int AttitudeOfSides(int from, int to) { return gMultiPlayer ? int(gMultiPlayer->Attitude(from, to)) : int(atNeutral); }
 
-// A new plan on the actor (the old one freed first).
 EmergencyPlan* NewPlanFor(ZMonster* unit, AiTask* tasks, float seconds) {
-  FreeEmergencyPlan(unit);
-  auto* plan = new EmergencyPlan;
-  plan->m_Tasks = tasks;
-  plan->m_TimeLeft = seconds;
-  unit->m_Path.m_EmergencyPlan = plan;
-  return plan;
+  return &NewEmergencyPlan(unit, tasks, seconds);
 }
 
 int HeldWeaponClass(const ZMonster* unit) {
@@ -72,9 +66,16 @@ void EmergencyPlan::Load(TextReader& r) {
 }
 
 void FreeEmergencyPlan(ZMonster* unit) {
-  if (!unit || !unit->m_Path.m_EmergencyPlan) return;
-  delete unit->m_Path.m_EmergencyPlan;
-  unit->m_Path.m_EmergencyPlan = nullptr;
+  if (unit) unit->m_Path.m_EmergencyPlan.Free();
+}
+
+EmergencyPlan& NewEmergencyPlan(ZMonster* unit, AiTask* tasks, float seconds) {
+  auto plan = std::make_unique<EmergencyPlan>();
+  plan->m_Tasks = tasks;
+  plan->m_TimeLeft = seconds;
+  EmergencyPlan& made = *plan;
+  unit->m_Path.m_EmergencyPlan.Adopt(std::move(plan));
+  return made;
 }
 
 // ---- warnings ----
@@ -211,7 +212,7 @@ void CheckWarnings(ZMonster* unit) {
 }
 
 void StepEmergencyPlan(ZMonster* unit, float dt) {
-  EmergencyPlan* plan = unit ? unit->m_Path.m_EmergencyPlan : nullptr;
+  EmergencyPlan* plan = unit ? unit->m_Path.m_EmergencyPlan.get() : nullptr;
   if (!plan) return;
   if (plan->m_Tasks) RunUnitTasks(unit, &plan->m_Tasks, 0, dt);
   plan->m_TimeLeft -= dt;
@@ -348,8 +349,8 @@ namespace {
 // the actor carries them out first (see KeepOrdersGiven).
 bool StillOnOrdersGiven(const ZMonster* unit) {
   if (!unit->m_Queue.Actions) return false;
-  for (const ActorPerception::PendingEvent* e = unit->m_Perception.m_PendingEvents; e; e = e->next)
-    if (e->key == 0 && !e->source) return true;
+  for (const ActorPerception::PendingEvent& e : unit->m_Perception.m_PendingEvents)
+    if (e.key == 0 && !e.source) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Monster/actors/ActorPathState.h"
 #include "core/MathTypes.h"
 
 class TextReader;
@@ -22,15 +23,16 @@ struct GlobalWarning {
   GlobalWarning* m_Next = nullptr;
 };
 
-// At most one per actor, owned by the actor (ZMonster::m_EmergencyPlan).
-struct EmergencyPlan {
+// At most one per actor, owned by the actor (ZMonster::m_EmergencyPlan) and
+// made by NewEmergencyPlan alone.
+struct EmergencyPlan : ActorPlan {
   AiTask* m_Tasks = nullptr;
   float m_TimeLeft = 0;
   bool m_EndWhenDone = true;
   void (*m_OnEnd)(ZMonster* unit) = nullptr;
 
   EmergencyPlan() = default;
-  ~EmergencyPlan();
+  ~EmergencyPlan() override;
   EmergencyPlan(const EmergencyPlan&) = delete;
   EmergencyPlan& operator=(const EmergencyPlan&) = delete;
   // The time, then the task queue.
@@ -51,6 +53,8 @@ void LoadWarnings(TextReader& r);
 void CheckWarnings(ZMonster* unit);
 void StepEmergencyPlan(ZMonster* unit, float dt);
 void FreeEmergencyPlan(ZMonster* unit);
+// A new plan on the unit, owned by it (its old one freed first).
+EmergencyPlan& NewEmergencyPlan(ZMonster* unit, AiTask* tasks, float seconds);
 
 // The reactions; each replaces or creates the unit's emergency plan.
 void DodgeDanger(ZMonster* unit, const GlobalWarning& warning);

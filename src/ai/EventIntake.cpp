@@ -182,6 +182,6 @@ void KeepOrdersGiven(ZMonster* actor) {
   if (!actor || actor->m_Perception.AddPendingEvent(0, nullptr)) return;
   // A sighting's record is there already: it now marks the orders as given
   // (the attack on sight leaves them be).
-  for (ActorPerception::PendingEvent* e = actor->m_Perception.m_PendingEvents; e; e = e->next)
-    if (e->key == 0) e->source = nullptr;
+  for (ActorPerception::PendingEvent& e : actor->m_Perception.m_PendingEvents)
+    if (e.key == 0) e.source = nullptr;
 }

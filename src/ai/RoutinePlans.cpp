@@ -71,8 +71,8 @@ bool RunPlanUnitTasks(ZMonster* actor, AiTask** queue, int flag, float dt) {
 
 bool OnOrdersGiven(const ZMonster* actor) {
   if (!actor || !actor->m_Queue.Actions) return false;
-  for (const ActorPerception::PendingEvent* e = actor->m_Perception.m_PendingEvents; e; e = e->next)
-    if (e->key == 0 && !e->source) return true;
+  for (const ActorPerception::PendingEvent& e : actor->m_Perception.m_PendingEvents)
+    if (e.key == 0 && !e.source) return true;
   return false;
 }
 

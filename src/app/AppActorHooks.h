@@ -16,7 +16,6 @@ class AppActorHooks : public ActorHooks {
   int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) override;
   BehInfo* CopyGroupBehInfo(int side, int group) override;
   void DestroyBehInfo(BehInfo* info) override;
-  void DestroyEmergencyPlan(EmergencyPlan* plan) override;
   // Every actor's behaviour graph (AppGraphHooks.cpp).
   ActionExecutor* CreateActionExecutor(ZMonster* a) override;
   void DestroyActionExecutor(ActionExecutor* e) override;

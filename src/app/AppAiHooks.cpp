@@ -5,6 +5,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Recorder.h"
 #include "ai/AiGroup.h"
 #include "ai/Emergency.h"
 #include "ai/EventIntake.h"
@@ -34,7 +35,7 @@ bool AppShellHooks::AnySideNeedsAiEveryFrame() { return AiNeedsEveryFrame(); }
 
 void AppShellHooks::TickTacticalAi(float game) {
   // A playback moves the computer's men through its records alone.
-  if (HUDState == ScreenId::RecorderPanel || Hooks().RecorderState() >= 2) return;
+  if (HUDState == ScreenId::RecorderPanel || TheRecorder().IsPlayingBack()) return;
   if (const ZMonster* main = MainSelected(); main && main->m_Queue.m_PlanningState != 0) return;
   ::TickTacticalAi(game);
 }
@@ -90,17 +91,12 @@ BehInfo* AppActorHooks::CopyGroupBehInfo(int side, int group) {
 
 void AppActorHooks::DestroyBehInfo(BehInfo* info) { delete info; }
 
-void AppActorHooks::DestroyEmergencyPlan(EmergencyPlan* plan) { delete plan; }
-
 void AppActorHooks::StartEmergencyPlan(ZMonster* a, ZMonster* attacker) { AttackOnSight(a, attacker); }
 
 namespace {
 
 // Notices reach the AI only while a level is ready and no recording plays back.
-bool AiTakesNotices() {
-  const int recorder = Hooks().RecorderState();
-  return IsLevelLoaded() && recorder != 2 && recorder != 3;
-}
+bool AiTakesNotices() { return IsLevelLoaded() && !TheRecorder().IsPlayingBack(); }
 
 }  // namespace
 

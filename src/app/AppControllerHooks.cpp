@@ -252,6 +252,12 @@ void controller_shell::DrawSelectionFrame() {
 void controller_shell::DrawSelectionOverlays() {
   if (g_controller) g_controller->DrawCursor();
 }
+void controller_shell::StepThrowArc(float real) {
+  if (g_controller) g_controller->StepThrowArc(real);
+}
+void controller_shell::QueueThrowArc() {
+  if (g_controller) g_controller->QueueThrowArc();
+}
 void controller_shell::CursorPicking() {
   if (g_controller) g_controller->PickWorldPoint(nullptr, 0, false);
 }

@@ -22,6 +22,9 @@ void ControllerCapture(bool on);
 void DrawSelectionFrame();
 void DrawSelectionOverlays();
 void CursorPicking();
+// The throw's arc ribbon: stepped by the simulation, queued by the drawing.
+void StepThrowArc(float real);
+void QueueThrowArc();
 void ResetCursorPicking();
 void CopySelectedPosition();
 void FreeTacticalCamera();

@@ -256,8 +256,6 @@ void RegisterRecorderDevCommands(Console& console) {
 
 // ---- the recorder's entries of the other tables ----
 
-int AppShellHooks::RecorderState() { return TheRecorder().GetState(); }
-
 int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {
   if (actor) ::FreeRecordedAction(*actor);

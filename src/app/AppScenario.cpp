@@ -878,11 +878,18 @@ void DrawMatchTimers() {
   r.DrawText2D(x, int(40 * sy), FormatOwnTime(s.rules.ownTimeLeft).c_str(), colour, 2);
 }
 
-void QueueCheckPlaceRing(float real) {
-  static float rotation = 0;
+namespace {
+float gCheckPlaceRotation = 0;
+}  // namespace
+
+void StepCheckPlaceRing(float real) {
+  if (std::isfinite(real) && real > 0) gCheckPlaceRotation = std::fmod(gCheckPlaceRotation + 0.4f * real, 6.2831853f);
+}
+
+void QueueCheckPlaceRing() {
+  const float rotation = gCheckPlaceRotation;
   const Scenario& s = CurrentScenario();
   if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || !s.valid || s.rules.gameType != kGameCheckPlace) return;
-  if (std::isfinite(real) && real > 0) rotation = std::fmod(rotation + 0.4f * real, 6.2831853f);
   // The ring turns red while an attacker holds the place.
   UiRenderer& r = UiRender();
   Texture* marker = r.LoadBmpTexture(s.rules.timeSpent > 0 ? "Spot_Red.sqb" : "Spot_Green.sqb", "NewController\\");

@@ -53,8 +53,10 @@ void EndMatch();
 
 // The match's clocks on the HUD (time left; the item's holder and own-time).
 void DrawMatchTimers();
-// The check place's turning ring of markers, queued with the level's quads.
-void QueueCheckPlaceRing(float real);
+// The check place's turning ring of markers: turned by the simulation with
+// real time, queued with the level's quads as the last step left it.
+void StepCheckPlaceRing(float real);
+void QueueCheckPlaceRing();
 
 // The receivers of the match's messages (on) or nowhere (off).
 void ConnectMatchRoutes(bool on);

@@ -72,7 +72,7 @@ class AppSceneHooks : public SceneHooks {
 
   void DrawSoundMarkers() override { DrawHeardMarkers(); }
   // A match's check place: its turning ring of markers.
-  void DrawNetworkZones() override { QueueCheckPlaceRing(gRender.realTimeStep); }
+  void DrawNetworkZones() override { QueueCheckPlaceRing(); }
 };
 
 }  // namespace

@@ -48,5 +48,4 @@ class AppShellHooks : public ShellHooks {
   void FreeMultiplayerNodes() override;
   void SyncAllPositions() override;
   // The gameplay recorder (AppRecorder.cpp).
-  int RecorderState() override;
 };

@@ -52,6 +52,7 @@
 #include "platform/d3d/Device.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
+#include "render/MaterialShaders.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
@@ -218,7 +219,8 @@ void SimulatePaused(GameApplication& app, float scaled) {
 // False when the strategic tick started a level change: the frame ends.
 bool SimulateRunning(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
-  if (!IsMultiplayerGame() && h.RecorderState() != 2 && HUDState != ScreenId::RecorderPanel && ::HasStrategicWorld()) {
+  if (!IsMultiplayerGame() && TheRecorder().GetState() != GamePlayRecorder::kPlaying &&
+      HUDState != ScreenId::RecorderPanel && ::HasStrategicWorld()) {
     h.StrategicTick(game);
     if (app.IsLevelChanging()) return false;
   }
@@ -249,8 +251,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
       }
     }
   }
-  int recorder = h.RecorderState();
-  if (!IsMultiplayerGame() && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
+  if (!IsMultiplayerGame() && !TheRecorder().IsPlayingBack()) NoEnemySeen(app, game);
   return true;
 }
 
@@ -331,6 +332,23 @@ void StepMusic(float real) {
   if (gMusicManager) gMusicManager->Tick(real);
 }
 
+// What moves with real time on the level's screen: the lights and their
+// coronas (by the camera of this frame), the zones' dots, the lightning
+// projection, the check place's ring and the throw's arc. The drawing shows
+// them as they stand, so a state drawn twice looks the same.
+void StepLevelLooks(float real) {
+  World* w = CurrentWorld();
+  if (w && gLightManager) {
+    gLightManager->Step();
+    gLightManager->StepCoronas(real);
+  }
+  if (w) w->StepScene(real);
+  MaterialShaders::StepLightning(real);
+  StepCheckPlaceRing(real);
+  controller_shell::StepThrowArc(real);
+  StepSenseDevOverlay(real);
+}
+
 // What the frame's simulation leaves to its drawing and to the upkeep after it.
 struct FramePhase {
   FrameMode modeAtStart = FrameMode::Menus;
@@ -368,7 +386,7 @@ bool SimulateTacticalFrame(GameApplication& app) {
   const bool levelShown = HUDState != ScreenId::StrategicMap && HUDState != ScreenId::Trade;
   if (levelShown && gSkyManager) gSkyManager->Step(game);
   if (HUDState != ScreenId::Trade) StepEffectList(game, real);
-  if (CurrentWorld() && gLightManager) gLightManager->Step();
+  StepLevelLooks(real);
   return true;
 }
 
@@ -503,18 +521,19 @@ void DrawPauseSign(GameApplication& app) {
 // The level scene with its sky, effects, fog and lights. The fog takes the
 // game time gone by since the last drawn frame (it sets the device's fog
 // colour from the clock now and then).
-void DrawLevelScene(float real, float game) {
+void DrawLevelScene(float game) {
   if (gSkyManager) gSkyManager->Draw();
   DrawEffects();
   if (gFog && gFog->enabled) gFog->Render(game);
   QueueActorDevOverlay();
-  QueueSenseDevOverlay(real);
+  QueueSenseDevOverlay();
   QueueKeyPlaceDevOverlay();
   QueueAiDevOverlay();
+  controller_shell::QueueThrowArc();
   World* w = CurrentWorld();
-  // Coronas and beams follow the camera of this frame; after the scene they
-  // would be freed with the frame's batches before anyone drew them.
-  if (w && gLightManager) gLightManager->UpdateCoronasAndBeams(real);
+  // Coronas and beams are queued before the scene: after it they would be
+  // freed with the frame's batches before anyone drew them.
+  if (w && gLightManager) gLightManager->DrawCoronasAndBeams();
   if (w) {
     w->Render();
     hud::DrawViewArea();
@@ -625,7 +644,7 @@ void GameApplication::RenderTactical(float gameSinceDrawn) {
   if (HUDState == ScreenId::StrategicMap)
     DrawEffects();
   else if (HUDState != ScreenId::Trade)
-    DrawLevelScene(real, gameSinceDrawn);
+    DrawLevelScene(gameSinceDrawn);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
   controller_shell::UpdateViewMatrix();

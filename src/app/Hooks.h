@@ -51,7 +51,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Saves, UnloadSectorState, (int /*sector*/))
 
   // ---- Recorder and multiplayer ----
-  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
   SQ_HOOK(Network, FreeScenario, ())
   SQ_HOOK(Network, FreeMultiplayerNodes, ())
   SQ_HOOK(Network, BroadcastPauseState, ())

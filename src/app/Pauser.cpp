@@ -102,7 +102,7 @@ void Pauser::SetFlag(int kind, bool on) {
     if (!hud_shell::HasOpenHudPanel()) h.PauseActionExecutor(on);
   }
   RecomputeDrainRates();
-  if (!m_Slomo && h.RecorderState() == 1) TheRecorder().RecordPauseChange(StateBits());
+  if (!m_Slomo && TheRecorder().IsRecording()) TheRecorder().RecordPauseChange(StateBits());
 }
 
 void Pauser::SetPause(bool on) { SetFlag(prPause, on); }
@@ -111,7 +111,7 @@ void Pauser::SetHardPause(bool on) { SetFlag(prHardPause, on); }
 void Pauser::SetSystemPause(bool on) {
   if (IsMultiplayerGame() || m_Frozen) return;
   m_SystemPause = on;
-  if (!m_Slomo && Hooks().RecorderState() == 1) TheRecorder().RecordPauseChange(StateBits());
+  if (!m_Slomo && TheRecorder().IsRecording()) TheRecorder().RecordPauseChange(StateBits());
 }
 
 void Pauser::Request(int kind, bool on) {
@@ -361,8 +361,7 @@ void Pauser::TimeOut() {
   if (local < kMaxSides) m_Sides[local].remaining = -1.0f;
   RequestPause(false);
   RequestHardPause(false);
-  int recorder = h.RecorderState();
-  if (recorder != 2 && recorder != 3) {
+  if (!TheRecorder().IsPlayingBack()) {
     hud_shell::ShowHudMessage(GetLocalString(675, "Your pause time is used up"), kArgbRed);
     hud_shell::ShowTimedText("Real-Time", kArgbRed, 10, 3.0f, 337, 483);
   }

@@ -136,9 +136,12 @@ void DevActorPath(int argc, char** argv) {
 
 }  // namespace
 
-void QueueSenseDevOverlay(float real) {
+void StepSenseDevOverlay(float real) {
+  if (g_pathLeft > 0 && std::isfinite(real) && real > 0) g_pathLeft -= real;
+}
+
+void QueueSenseDevOverlay() {
   if (g_pathLeft > 0) {
-    g_pathLeft -= real;
     for (std::size_t i = 1; i < g_path.size(); ++i)
       Line(g_path[i - 1] + Vec3(0, 0.1f, 0), g_path[i] + Vec3(0, 0.1f, 0), kPathColour);
   }

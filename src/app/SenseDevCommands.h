@@ -10,4 +10,6 @@ void RegisterSenseDevCommands(Console& console);
 // While dev_sight is on: every ordered pair of living actors is asked whether
 // it sees the other (a stand-in for the perception tick) and the answers of
 // hostile pairs are drawn; a path from dev_actorpath is drawn for a while.
-void QueueSenseDevOverlay(float real);
+void QueueSenseDevOverlay();
+// The path's time left runs down with the simulation's real time.
+void StepSenseDevOverlay(float real);

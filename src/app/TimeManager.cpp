@@ -96,7 +96,6 @@ void TimeManager::SetVelocity(float v) {
 }
 
 void TimeManager::Update(bool allowScriptTimers) {
-  ShellHooks& h = Hooks();
   ++m_FrameCount;
   float real = QueryElapsed();
   if (m_ForcedStep >= 0) {
@@ -107,7 +106,7 @@ void TimeManager::Update(bool allowScriptTimers) {
   m_Fps = 1.0f / real;
   m_GlobalRealTime += real;
 
-  int recorder = h.RecorderState();
+  int recorder = TheRecorder().GetState();
   if (recorder == 2 || recorder == 3)
     SetVelocity(TheRecorder().PlaybackScale());
   else if (recorder == 1)

@@ -158,8 +158,6 @@ void DrawLightningPass(MaterialMesh* mesh, Texture* const* textures, bool fromHo
   mesh->PrepareForDraw();
   Texture* lightning = LoadBmpTexture("Lightning.tga", "FX\\");
   EnsureNormals(mesh);
-  // One turn every 4 pi seconds; kept within a turn so that it never loses precision.
-  gLightningAngle = std::fmod(gLightningAngle + 0.5f * gRender.realTimeStep, 2.0f * float(M_PI));
   d3d::Texture* picture = lightning->GetDeviceTexture();
   dev->SetTexture(0, picture);
   dev->SetTexture(1, picture);
@@ -295,3 +293,9 @@ void MaterialShaders::Release() {
 }
 
 float MaterialShaders::LightningAngle() { return gLightningAngle; }
+
+void MaterialShaders::StepLightning(float real) {
+  if (!std::isfinite(real) || real <= 0) return;
+  // One turn every 4 pi seconds; kept within a turn so that it never loses precision.
+  gLightningAngle = std::fmod(gLightningAngle + 0.5f * real, 2.0f * float(M_PI));
+}

@@ -95,6 +95,9 @@ struct MaterialShaders {
   static void Release();
   // The lightning projection's angle (radians, kept within one turn).
   static float LightningAngle();
+  // The projection turns with real time (the simulation's step; drawing
+  // never moves it).
+  static void StepLightning(float real);
 };
 
 // The glass vertex program (GLSL for the device's register model).

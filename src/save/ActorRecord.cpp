@@ -143,10 +143,7 @@ void WriteEmergencyPlanBlock(TextWriter& w, const ZMonster& actor) {
 
 void ReadEmergencyPlanBlock(TextReader& r, ZMonster& actor) {
   if (!r.IsKeyword("EmergencyPlan", true)) return;
-  auto plan = std::make_unique<EmergencyPlan>();
-  plan->Load(r);
-  FreeEmergencyPlan(&actor);
-  actor.m_Path.m_EmergencyPlan = plan.release();
+  NewEmergencyPlan(&actor, nullptr, 0).Load(r);
 }
 
 }  // namespace
@@ -229,13 +226,10 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
   w.WriteKey("ResourceDecreaseDuringSleep");
   w.WriteFloat(m_Vitals.ResourceDecreaseDuringSleep);
   w.WriteKey("WeaponAdoptationList");
-  // Written last first: the reader puts each pair in front, so the list
-  // comes back in its own order.
-  std::vector<const WeaponAdoption*> adoptions;
-  for (const WeaponAdoption* p = m_Aim.WeaponAdoptationList; p; p = p->next) adoptions.push_back(p);
-  for (auto it = adoptions.rbegin(); it != adoptions.rend(); ++it) {
-    w.WriteInt((*it)->weapon);
-    w.WriteFloat((*it)->value);
+  // Oldest first, as the list keeps them and the reader appends them.
+  for (const WeaponAdoption& p : m_Aim.WeaponAdoptationList) {
+    w.WriteInt(p.weapon);
+    w.WriteFloat(p.value);
   }
   w.WriteKey("END_WAL");
   w.WriteInt(m_Identity.IsFemale);
@@ -394,11 +388,10 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   if (key("WeaponAdoptationList")) {
     for (int n = 0; !r.IsKeyword("END_WAL", false); ++n) {
       if (n >= kMaxSavedAdoptions || r.AtEnd()) return refuse("\"WeaponAdoptationList\"");
-      auto* p = new WeaponAdoption;
-      p->weapon = r.ReadInt();
-      p->value = FiniteRecordFloat(r, 0);
-      p->next = m_Aim.WeaponAdoptationList;
-      m_Aim.WeaponAdoptationList = p;
+      WeaponAdoption p;
+      p.weapon = r.ReadInt();
+      p.value = FiniteRecordFloat(r, 0);
+      m_Aim.WeaponAdoptationList.push_back(p);
     }
     r.SkipKeyword("END_WAL");
   }

@@ -24,7 +24,7 @@ float Corona::TargetSize(float d) const {
   return minSize + slope * (d - nearDistance);
 }
 
-bool Corona::Draw(float dt, float fade, float* distance, bool testVisibility, const Vec3* testPoint) {
+bool Corona::Step(float dt, float fade, float* distance, bool testVisibility, const Vec3* testPoint) {
   const Vec3 lowered = position - Vec3(0, 0.15f, 0);
   const Vec3 point = testPoint ? *testPoint : lowered;
   float dist = 0;
@@ -48,15 +48,19 @@ bool Corona::Draw(float dt, float fade, float* distance, bool testVisibility, co
       size = std::min(target, size + dt * maxSize / fade);
     else
       size = target;
-    if (size > 0) {
-      // Spins with the camera's turn and with the distance.
-      const Vec3 fwd = Column(gRender.view, 2);
-      const float angles = std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) + Vec3YawTo({0, 0, 0}, fwd);
-      DrawBillboard(texture, &position, colour, size, angles * 5 + dist * 0.02f, d3d::D3DTOP_SELECTARG1,
-                    d3d::D3DTOP_MODULATE, false, false);
-    }
   } else if (size > 0) {
     size = fade > 0 ? std::max(0.0f, size - dt * maxSize / fade) : 0.0f;
   }
+  shown = seen;
+  shownDistance = dist;
   return seen;
+}
+
+void Corona::Draw() const {
+  if (!shown || !(size > 0)) return;
+  // Spins with the camera's turn and with the distance.
+  const Vec3 fwd = Column(gRender.view, 2);
+  const float angles = std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) + Vec3YawTo({0, 0, 0}, fwd);
+  DrawBillboard(texture, &position, colour, size, angles * 5 + shownDistance * 0.02f, d3d::D3DTOP_SELECTARG1,
+                d3d::D3DTOP_MODULATE, false, false);
 }

@@ -13,11 +13,18 @@ class Corona {
   Corona() = default;
   // Slope from the sizes and distances.
   void ComputeSlope();
-  // Steps and queues the corona; true when the light counts as visible. The
-  // distance from the camera is written to `distance`.
-  bool Draw(float dt, float fadeTime, float* distance, bool testVisibility, const Vec3* testPoint);
+  // The simulation's part: the visibility test and the fade by the camera
+  // of this frame; true when the light counts as visible. The distance from
+  // the camera is written to `distance`.
+  bool Step(float dt, float fadeTime, float* distance, bool testVisibility, const Vec3* testPoint);
+  // The drawing's part: queues the sprite as the last step left it (nothing
+  // changes, so a state drawn twice shows the same).
+  void Draw() const;
+  // Both parts at once (tools that draw single pictures).
   bool Update(float dt, float fadeTime, float* distance, bool testVisibility, const Vec3* testPoint) {
-    return Draw(dt, fadeTime, distance, testVisibility, testPoint);
+    const bool seen = Step(dt, fadeTime, distance, testVisibility, testPoint);
+    Draw();
+    return seen;
   }
   // The size for a distance when the light is visible.
   float TargetSize(float distance) const;
@@ -32,4 +39,7 @@ class Corona {
   float slope = 0;
   float testTimer = 0;
   bool visible = false;
+  // What the last step left for drawing: shown, and at what distance.
+  bool shown = false;
+  float shownDistance = 0;
 };

@@ -400,7 +400,7 @@ void LightManager::Step() {
   RepaintDynamicLights();
 }
 
-void LightManager::UpdateCoronasAndBeams(float dt) {
+void LightManager::StepCoronas(float dt) {
   const Vec3 eye = gRender.cameraPosition;
   for (auto& b : beams_) b->visible = false;
   for (auto it = beams_.begin(); it != beams_.end(); ++it) {
@@ -408,17 +408,22 @@ void LightManager::UpdateCoronasAndBeams(float dt) {
     if (!b.light->on) continue;
     float dist = 0;
     if (b.visible) {
-      b.corona.Update(dt, kCoronaFade, &dist, false, nullptr);
+      b.corona.Step(dt, kCoronaFade, &dist, false, nullptr);
     } else if (b.group >= 0 && Vec3Distance(eye, b.light->Position) > b.light->Range * 0.35714287f) {
-      b.visible = b.corona.Update(dt, kCoronaFade, &dist, true, &b.testPoint);
+      b.visible = b.corona.Step(dt, kCoronaFade, &dist, true, &b.testPoint);
       if (b.visible)
         for (auto later = std::next(it); later != beams_.end(); ++later)
           if ((*later)->group == b.group) (*later)->visible = true;
     } else {
-      b.corona.Update(dt, kCoronaFade, &dist, true, nullptr);
+      b.corona.Step(dt, kCoronaFade, &dist, true, nullptr);
     }
   }
-  DrawBeams(eye);
+}
+
+void LightManager::DrawCoronasAndBeams() {
+  for (auto& b : beams_)
+    if (b->light->on) b->corona.Draw();
+  DrawBeams(gRender.cameraPosition);
 }
 
 void LightManager::DrawBeams(const Vec3& eye) {

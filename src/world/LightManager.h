@@ -73,13 +73,17 @@ class LightManager {
   // The simulation's part of a frame: the level's lights follow the clock,
   // changes spread, dynamic lights are painted. No camera, no drawing.
   void Step();
-  // The drawing's part: coronas fade by what the camera of this frame sees,
-  // beams are queued with the frame's batches.
-  void UpdateCoronasAndBeams(float dt);
-  // Both parts at once (tools that draw single pictures).
+  // Coronas fade by what the camera of this frame sees (the simulation's
+  // part, after the camera moved).
+  void StepCoronas(float dt);
+  // The drawing's part: coronas and beams are queued with the frame's
+  // batches as the last step left them.
+  void DrawCoronasAndBeams();
+  // All parts at once (tools that draw single pictures).
   void Update(float dt) {
     Step();
-    UpdateCoronasAndBeams(dt);
+    StepCoronas(dt);
+    DrawCoronasAndBeams();
   }
   void ResetLevel();
   void DisableAll();

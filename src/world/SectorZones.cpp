@@ -104,7 +104,6 @@ void World::DrawSectorZones() {
   h.PlayerActorPositions(&actors);
   Texture* blue = LoadWorldTexture("bmp\\fx\\blue.bmp");
   Texture* yellow = LoadWorldTexture("bmp\\fx\\yellow.bmp");
-  const float step = std::isfinite(gRender.realTimeStep) && gRender.realTimeStep > 0 ? gRender.realTimeStep : 0;
   std::vector<Vec3> dots;
   for (const auto& zone : zones) {
     zone->BuildOutline(this);
@@ -117,7 +116,13 @@ void World::DrawSectorZones() {
       WorldQuadQueue::AddScaled(texture, p, kDotScale, false);
       if (texture) WorldQuadQueue::FlatRuns().back().quads.back().zBias = kDotZBias;
     }
-    zone->phase += step;
+  }
+}
+
+void World::StepSectorZones(float real) {
+  if (!std::isfinite(real) || real <= 0) return;
+  for (const auto& zone : SectorZonesOf(m_Sector)) {
+    zone->phase += real;
     if (zone->phase > kCycle) {
       zone->phase = std::fmod(zone->phase, kCycle);
       if (zone->phase == 0) zone->phase = kCycle;

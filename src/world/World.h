@@ -162,8 +162,14 @@ class World : public CollisionWorld {
   void UpdateActorCutAway(ModelActor* actor, SceneModel* model);
   // A clear line from the camera to one of the actor's points.
   bool IsActorSeenFromCamera(ModelActor* actor, bool morePoints);
-  // The dots of the sector's zones, queued as world quads.
+  // The dots of the sector's zones, queued as world quads as the last step
+  // left them.
   void DrawSectorZones();
+  // The dots crawl along the zones' edges with real time (the simulation).
+  void StepSectorZones(float real);
+  // The simulation's part of the scene: the viewer's hold runs down and the
+  // zones' dots crawl. Render draws what this left.
+  void StepScene(float real);
   bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
   void AddDynamicObject(SceneModel* model);
   void RemoveDynamicObject(SceneModel* model);
@@ -198,7 +204,7 @@ class World : public CollisionWorld {
   void WalkViewerComplex();
   void UpdateCutAway();
   bool IsCutAway(MeshObject* m);
-  void UpdateViewerTimer();
+  void UpdateViewerTimer(float real);
   void Sort();
   void DrawList(std::vector<DrawItem>& list);
   bool PortalOpen(const PortalPlane& p) const;

@@ -217,8 +217,13 @@ void World::UpdateCutAway() {
   }
 }
 
-void World::UpdateViewerTimer() {
-  m_ViewerTimer -= gRender.realTimeStep;
+void World::StepScene(float real) {
+  UpdateViewerTimer(real);
+  StepSectorZones(real);
+}
+
+void World::UpdateViewerTimer(float real) {
+  if (std::isfinite(real) && real > 0) m_ViewerTimer -= real;
   if (m_ViewerTimer > 0) return;
   m_ViewerTimer = 0;
   m_Viewer = SceneNeighbours().MainSelectedActor();
@@ -545,7 +550,8 @@ void World::DrawList(std::vector<DrawItem>& list) {
 }
 
 void World::Render() {
-  UpdateViewerTimer();
+  // Past the hold the viewer is the main selected actor (no clock moves).
+  UpdateViewerTimer(0);
   for (SceneModel* m : m_Dynamic) {
     m->UpdateBoneMatrices();
     m->UpdateAttachment(true);

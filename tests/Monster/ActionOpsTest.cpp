@@ -570,21 +570,21 @@ TEST_F(ActionOps, AnEventKeyCountsOnceUntilTheQueueRunsEmpty) {
   EXPECT_TRUE(raider->m_Perception.AddPendingEvent(3, quist));
   EXPECT_FALSE(raider->m_Perception.AddPendingEvent(3, bot)) << "the same key from another source";
   EXPECT_TRUE(raider->m_Perception.AddPendingEvent(4, bot));
-  ASSERT_NE(raider->m_Perception.m_PendingEvents, nullptr);
-  EXPECT_EQ(raider->m_Perception.m_PendingEvents->key, 4) << "newest first";
+  ASSERT_EQ(raider->m_Perception.m_PendingEvents.size(), 2u);
+  EXPECT_EQ(raider->m_Perception.m_PendingEvents.back().key, 4) << "in the order raised";
   raider->m_Queue.QueueActions(Node(ActionKind::akWait, 1));
   raider->m_Perception.FreePendingList();
   EXPECT_FALSE(raider->m_Perception.AddPendingEvent(3, quist)) << "kept while the queue runs";
   raider->m_Queue.ClearActions(true);
   raider->m_Perception.FreePendingList();
-  EXPECT_EQ(raider->m_Perception.m_PendingEvents, nullptr);
+  EXPECT_TRUE(raider->m_Perception.m_PendingEvents.empty());
   EXPECT_TRUE(raider->m_Perception.AddPendingEvent(3, quist)) << "accepted again once the queue ran empty";
   // A source that leaves the world leaves no dangling name behind.
   world.actors.erase(std::find(world.actors.begin(), world.actors.end(), quist));
   world.mp.RemoveMember(quist->SideIndex, quist);
   delete quist;
-  ASSERT_NE(raider->m_Perception.m_PendingEvents, nullptr);
-  EXPECT_EQ(raider->m_Perception.m_PendingEvents->source, nullptr);
+  ASSERT_EQ(raider->m_Perception.m_PendingEvents.size(), 1u);
+  EXPECT_EQ(raider->m_Perception.m_PendingEvents.front().source, nullptr);
 }
 
 // The level graph counts the members on each danger channel; a count that

@@ -85,9 +85,8 @@ TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
   ShooterWorld w;
   ZMonster* a = w.MakeReferenceLike();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  WeaponAdoption entries[] = {{4, 250, nullptr}, {9, 35, nullptr}, {11, -20, nullptr}, {12, nan, nullptr}};
-  for (int i = 0; i < 3; ++i) entries[i].next = &entries[i + 1];
-  a->m_Aim.WeaponAdoptationList = entries;
+  // Weapon 9 twice (a save may hold it so): the later entry counts.
+  a->m_Aim.WeaponAdoptationList = {{9, 80}, {4, 250}, {9, 35}, {11, -20}, {12, nan}};
   struct Case {
     int index;
     float expected;
@@ -99,7 +98,6 @@ TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
     EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(&def), c.expected) << c.index;
   }
   EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(nullptr), 0);
-  a->m_Aim.WeaponAdoptationList = nullptr;  // the entries are the test's
 }
 
 TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {

@@ -235,7 +235,8 @@ TEST_F(Weapons, FamiliarityIsClampedOnReadAndOnAdd) {
   Item* mg = actortest::NewItem("MG");
   AddWeaponAdoptation(*a, mg, 150);
   EXPECT_FLOAT_EQ(GetWeaponAdoptation(*a, mg), 1.0f);
-  EXPECT_FLOAT_EQ(a->m_Aim.WeaponAdoptationList->value, 100);
+  ASSERT_EQ(a->m_Aim.WeaponAdoptationList.size(), 2u);
+  EXPECT_FLOAT_EQ(a->m_Aim.WeaponAdoptationList.back().value, 100);
   EXPECT_EQ(GetWeaponAdoptation(*a, nullptr), 0);
   delete mg;
 }

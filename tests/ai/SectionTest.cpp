@@ -82,7 +82,7 @@ TEST_F(Section, AStoredSectorKeepsItsGroupsWithoutPlans) {
   Fill();
   const std::string text = Save();
   ZMonster* a = units[0];
-  a->m_Path.m_EmergencyPlan = new EmergencyPlan;
+  NewEmergencyPlan(a, nullptr, 5);
   Load(text, true);
   SideAi* s = AiSide(bots);
   ASSERT_EQ(s->GroupCount(), 3);

@@ -56,7 +56,6 @@ class RecordingHooks : public ShellHooks {
   bool levelChangeOnStrategicTick = false;
   bool canSave = true;
   bool saveResult = true;
-  int recorder = 0;
 
   void Called(const char* hook) override { calls.push_back(hook); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -76,7 +75,6 @@ class RecordingHooks : public ShellHooks {
     calls.push_back(std::string("SaveGame ") + name + " " + std::to_string(kind));
     return saveResult;
   }
-  int RecorderState() override { return recorder; }
   void RunEnterSector(int sector, bool flag) override {
     calls.push_back("RunEnterSector " + std::to_string(sector) + (flag ? " 1" : " 0") +
                     (gApp->IsLevelChanging() ? " changing" : ""));

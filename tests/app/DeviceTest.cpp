@@ -18,6 +18,10 @@
 #include "tactical/controller/Controller.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
+#include "world/Corona.h"
+#include "world/LightGroups.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
 #include "world/SkyManager.h"
 
 namespace {
@@ -401,6 +405,64 @@ TEST_F(FrameOnDevice, TheHeadlessStepMakesNoDeviceCallAndTheDrawStepsNothing) {
   }
   EXPECT_EQ(floating->left, left) << "drawing steps nothing";
   EXPECT_EQ(a->ticks.size(), ticks);
+}
+
+// A lamp of the level burns: its beam and corona step with the simulation
+// (by the camera of that frame) and the drawing shows them as they stand.
+// The same state drawn twice gives the same picture; the next step moves the
+// corona's fade and its visibility clock again.
+TEST_F(FrameOnDevice, ALitLampDrawnTwiceWithoutAStepLooksTheSame) {
+  LightManager lights;
+  LevelLightList level;
+  LightGroupRecord records[kLightGroupCount];
+  LightManager* savedLights = gLightManager;
+  LightGroupRecord* savedGroups = gLevelLightGroups;
+  gLightManager = &lights;
+  gLevelLightGroups = records;
+  auto* flood = new LightSource;
+  flood->Type = kLightSpot;
+  flood->Position = {0, 6, 0};
+  flood->Direction = {0, -1, 0};
+  flood->Range = 12;
+  flood->Phi = 1.0f;
+  flood->Theta = 0.5f;
+  flood->Diffuse[0] = flood->Diffuse[1] = flood->Diffuse[2] = 1;
+  flood->group = 3;
+  level.Items().push_back({-1, flood});
+  records[3].alwaysOn = 1;
+  gLightGroupStates[3] = kGroupOn;
+  lights.AddLevelLights(level);
+  ASSERT_TRUE(flood->on);
+  ASSERT_EQ(lights.Beams().size(), 1u);
+  const Corona& corona = lights.Beams().front()->corona;
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.05);
+    StepFrame();
+  }
+  const float timer = corona.testTimer, size = corona.size;
+  EXPECT_LT(timer, 0.5f) << "the visibility clock ran with the steps";
+  // What reaches the device: every call and every draw's vertices.
+  std::vector<std::string> calls[2];
+  std::vector<std::vector<std::uint8_t>> vertices[2];
+  for (int i = 0; i < 2; ++i) {
+    Recorder()->ClearLog();
+    DrawFrame();
+    calls[i] = Recorder()->calls;
+    for (const auto& d : Recorder()->draws) vertices[i].push_back(d.vertices);
+  }
+  EXPECT_FALSE(calls[0].empty());
+  EXPECT_EQ(calls[0], calls[1]);
+  EXPECT_EQ(vertices[0], vertices[1]);
+  EXPECT_EQ(corona.testTimer, timer) << "drawing steps no corona";
+  EXPECT_EQ(corona.size, size);
+  Advance(0.05);
+  StepFrame();
+  EXPECT_NE(corona.testTimer, timer);
+  EXPECT_TRUE(flood->on);
+  lights.DisableAll();
+  gLightManager = savedLights;
+  gLevelLightGroups = savedGroups;
+  gLightGroupStates[3] = kGroupOff;
 }
 
 // A switch to the map during a tactical frame draws the map in the frame's

@@ -47,6 +47,7 @@
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
+#include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/SceneObject.h"
 #include "world/SectorZones.h"
@@ -535,6 +536,27 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_time 12 0"), "Time: 12 0"));
        g.Frames(2);
        EXPECT_FALSE(pole->on);
+     }},
+
+    // The lights step with the simulation, not with the drawing: a lit
+    // lamp and the beams of the lit lights stay on frame after frame.
+    {"ALampsLightHoldsOverFrames",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_NE(gLightManager, nullptr);
+       LightSource* pole = w->m_Lights.At(0);  // "Pole lamp 1"
+       g.Say("dev_time 19 45");
+       g.Frames(2);
+       ASSERT_TRUE(pole->on);
+       for (int i = 0; i < 20; ++i) {
+         g.Frames(1);
+         EXPECT_TRUE(pole->on) << "frame " << i;
+         for (const auto& beam : gLightManager->Beams())
+           if (beam->light->on) EXPECT_TRUE(beam->on) << "frame " << i;
+       }
+       g.Say("dev_time 12 0");
+       g.Frames(2);
      }},
 
     {"TimeScaleSpeedsTheGameStep",

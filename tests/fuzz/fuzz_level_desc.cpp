@@ -1,8 +1,6 @@
-// Level descriptions: modders write them by hand. Small ones that read are
-// baked too, which runs the geometry, the marks, the scene and the members'
-// writers. The lighting stage is left out: it casts hundreds of thousands of
-// rays on a thread per core even for the smallest level (seconds an input);
-// the lamps it reads have passed the parser's checks.
+// Level descriptions: modders write them by hand. Only the parser here, so
+// that the fuzzer runs thousands of inputs a second; fuzz_level_bake bakes
+// what parses.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,14 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> text(data, data + size);
   level::LevelDesc desc;
   std::string error;
-  if (!level::ParseLevelDesc(text, "fuzz.txt", desc, error)) {
-    if (error.empty()) __builtin_trap();
-    return 0;
-  }
-  if (size > 2048) return 0;
-  LevelMembers members;
-  level::BakeOptions options;
-  options.lighting = false;
-  level::BakeLevel(desc, options, members, error);
+  // A refusal always says why.
+  if (!level::ParseLevelDesc(text, "fuzz.txt", desc, error) && error.empty()) __builtin_trap();
   return 0;
 }

@@ -159,27 +159,34 @@ TEST_F(MaterialTest, LightningOnlyForActiveKindThreeAndWithEachMeshsTextures) {
   EXPECT_FALSE(MaterialRenderCallback(&a, nullptr, first));
 }
 
-TEST_F(MaterialTest, LightningProjectionTurnsOnceIn4PiSeconds) {
+TEST_F(MaterialTest, LightningProjectionTurnsOnceIn4PiSecondsOfSteps) {
   SetLightningFlash({kLightningEffect, 0, 0, 1});
   FakeMesh m;
   m.fade = false;
-  gRender.realTimeStep = 0;
+  gRender.realTimeStep = 0.5f;
   MaterialRenderCallback(&m, nullptr, nullptr);
   const float start = MaterialShaders::LightningAngle();
   d3d::D3DMATRIX first = device_->draws.back().state.transforms[d3d::D3DTS_TEXTURE1];
-  gRender.realTimeStep = float(M_PI);
-  for (int i = 0; i < 4; ++i) MaterialRenderCallback(&m, nullptr, nullptr);
+  // Drawing again without a step shows the same projection.
+  MaterialRenderCallback(&m, nullptr, nullptr);
+  EXPECT_EQ(MaterialShaders::LightningAngle(), start);
+  EXPECT_EQ(device_->draws.back().state.transforms[d3d::D3DTS_TEXTURE1].m[3][0], first.m[3][0]);
+  for (int i = 0; i < 4; ++i) MaterialShaders::StepLightning(float(M_PI));
+  MaterialRenderCallback(&m, nullptr, nullptr);
   const d3d::D3DMATRIX back = device_->draws.back().state.transforms[d3d::D3DTS_TEXTURE1];
   EXPECT_NEAR(back.m[3][0], first.m[3][0], 1e-4);
   EXPECT_NEAR(back.m[3][1], first.m[3][1], 1e-4);
   EXPECT_NEAR(std::remainder(MaterialShaders::LightningAngle() - start, 2 * M_PI), 0.0, 1e-4);
-  gRender.realTimeStep = float(M_PI / 2);  // a quarter turn of the projection
+  MaterialShaders::StepLightning(float(M_PI / 2));  // a quarter turn of the projection
   MaterialRenderCallback(&m, nullptr, nullptr);
   EXPECT_NEAR(device_->draws.back().state.transforms[d3d::D3DTS_TEXTURE1].m[3][0], std::sin(start + M_PI / 4), 1e-4);
-  // Hours later the angle has not grown without bound.
-  gRender.realTimeStep = 36000;
-  MaterialRenderCallback(&m, nullptr, nullptr);
+  // Hours later the angle has not grown without bound; a broken step moves nothing.
+  MaterialShaders::StepLightning(36000);
   EXPECT_LT(std::fabs(MaterialShaders::LightningAngle()), 2 * M_PI);
+  const float held = MaterialShaders::LightningAngle();
+  MaterialShaders::StepLightning(std::nanf(""));
+  MaterialShaders::StepLightning(-1);
+  EXPECT_EQ(MaterialShaders::LightningAngle(), held);
 }
 
 TEST_F(MaterialTest, ShaderWarningIsBounded) {

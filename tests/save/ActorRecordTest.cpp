@@ -75,13 +75,7 @@ ActorPtr MakeRey() {
   a->SetDeathEvent("Rey died");
   a->SetRoomName("Shed");
   a->LastAnimationState = 3;
-  for (int i = 0; i < 3; ++i) {
-    auto* p = new WeaponAdoption;
-    p->weapon = 10 + i;
-    p->value = 0.5f * i;
-    p->next = a->m_Aim.WeaponAdoptationList;
-    a->m_Aim.WeaponAdoptationList = p;
-  }
+  for (int i = 0; i < 3; ++i) a->m_Aim.WeaponAdoptationList.push_back({10 + i, 0.5f * i});
   a->m_Identity.IsFemale = 1;
   a->CurrentPose = 1;
   a->m_CurWalkType = 2;
@@ -102,7 +96,7 @@ std::vector<int> WoundParts(const ZMonster& a) {
 
 std::vector<int> Adoptions(const ZMonster& a) {
   std::vector<int> out;
-  for (const WeaponAdoption* p = a.m_Aim.WeaponAdoptationList; p; p = p->next) out.push_back(p->weapon);
+  for (const WeaponAdoption& p : a.m_Aim.WeaponAdoptationList) out.push_back(p.weapon);
   return out;
 }
 
@@ -143,12 +137,10 @@ TEST(ActorRecord, ADetailedRecordReadsBackAndWritesTheSameBytes) {
 TEST(ActorRecord, AnEmergencyPlanRidesInTheDetailedRecord) {
   ThePendingRefs().Clear();
   ActorPtr rey = MakeRey();
-  auto* plan = new EmergencyPlan;
-  plan->m_TimeLeft = 2.5f;
-  plan->m_EndWhenDone = false;
-  plan->m_OnEnd = &EndHitTheGround;
-  plan->m_Tasks = NewAiTask(utSetPose, nullptr, 0, NewAiTask(utStayDown, nullptr, 0, nullptr));
-  rey->m_Path.m_EmergencyPlan = plan;
+  EmergencyPlan& plan =
+      NewEmergencyPlan(rey.get(), NewAiTask(utSetPose, nullptr, 0, NewAiTask(utStayDown, nullptr, 0, nullptr)), 2.5f);
+  plan.m_EndWhenDone = false;
+  plan.m_OnEnd = &EndHitTheGround;
   const std::string first = RecordOf(*rey, true);
   const std::size_t key = first.find("EmergencyPlan");
   ASSERT_NE(key, std::string::npos) << first;

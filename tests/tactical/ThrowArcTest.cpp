@@ -110,4 +110,17 @@ TEST(ThrowArc, TheRibbonStraddlesThePathAndItsArrowsCrawl) {
   for (const RibbonVertex& v : strip) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.z));
 }
 
+// The ribbon's clock runs with the simulation's steps alone: drawing never
+// moves it, a broken step is ignored.
+TEST(ThrowArc, TheRibbonClockRunsWithStepsOnly) {
+  const float start = TrajectoryRibbonClock();
+  DrawTrajectoryRibbon({Vec3(0, 1, 0), Vec3(0, 1, 2)});
+  DrawTrajectoryRibbon({Vec3(0, 1, 0), Vec3(0, 1, 2)});
+  EXPECT_EQ(TrajectoryRibbonClock(), start);
+  StepTrajectoryRibbon(0.25f);
+  StepTrajectoryRibbon(std::nanf(""));
+  StepTrajectoryRibbon(-1);
+  EXPECT_FLOAT_EQ(TrajectoryRibbonClock(), start + 0.25f);
+}
+
 }  // namespace

@@ -261,11 +261,11 @@ TEST(CoronaTest, SizeGrowsWithDistanceAndFades) {
   c.position = {0, 0.15f, 0};
   float dist = 0;
   // Without a test the light counts as visible; with no fade time the size jumps.
-  EXPECT_TRUE(c.Draw(0.1f, 0, &dist, false, nullptr));
+  EXPECT_TRUE(c.Step(0.1f, 0, &dist, false, nullptr));
   EXPECT_FLOAT_EQ(dist, 10.0f);
   EXPECT_FLOAT_EQ(c.size, c.TargetSize(10));
   c.size = 0;
-  c.Draw(0.1f, 1.0f, &dist, false, nullptr);
+  c.Step(0.1f, 1.0f, &dist, false, nullptr);
   EXPECT_FLOAT_EQ(c.size, 0.1f * 3.25f);
   FreeRenderBatches();
 }

@@ -335,10 +335,12 @@ TEST_F(ScenePass, WithoutNamingTheMainSelectedActorTakesOverAfterFiveSeconds) {
   world_.SetViewerActor(&a);
   for (int i = 0; i < 6; ++i) world_.SetViewerActor(&b);
   ASSERT_EQ(world_.Viewer(), &b);
-  // Nine frames of half a second keep it; the tenth reaches five seconds.
-  for (int i = 0; i < 9; ++i) world_.Render();
+  // Nine steps of half a second keep it; the tenth reaches five seconds.
+  // Drawing alone moves no clock.
+  for (int i = 0; i < 9; ++i) world_.StepScene(0.5f);
+  for (int i = 0; i < 12; ++i) world_.Render();
   EXPECT_EQ(world_.Viewer(), &b);
-  world_.Render();
+  world_.StepScene(0.5f);
   EXPECT_EQ(world_.Viewer(), &a);
 }
 

@@ -175,22 +175,26 @@ TEST_F(SectorZoneDots, NoDotsInATutorialANetworkGameOrDuringPlayback) {
   }
 }
 
-TEST_F(SectorZoneDots, DotsRunFromTheFarEndOfTheirPieceToTheNearOneIn1Point5Seconds) {
+TEST_F(SectorZoneDots, DotsRunFromTheFarEndOfTheirPieceToTheNearOneIn1Point5SecondsOfSteps) {
   SectorZone& z = *SectorZonesOf(4).front();
   z.BuildOutline(nullptr);
   const Vec3 s = z.starts[0], e = z.ends[0];
   struct Step {
     float dt, phaseAfter;
   };
-  // The phase after each frame; a frame draws at the phase it starts with.
-  gRender.realTimeStep = 0.5f;
-  for (const Step& st : {Step{0.5f, 0.5f}, Step{0.5f, 1.0f}, Step{0.5f, 1.5f}, Step{0.5f, 0.5f}, Step{3.7f, 1.2f}}) {
-    gRender.realTimeStep = st.dt;
+  // The phase after each step; a frame draws at the phase the step left, as
+  // often as it is drawn.
+  for (const Step& st : {Step{0.5f, 0.5f}, Step{0.5f, 1.0f}, Step{0.5f, 1.5f}, Step{0.5f, 0.5f}, Step{3.7f, 1.2f},
+                         Step{-1.0f, 1.2f}, Step{std::nanf(""), 1.2f}}) {
+    world_.StepSectorZones(st.dt);
+    EXPECT_NEAR(z.phase, st.phaseAfter, 1e-4f);
     const float b = z.phase * 0.6666667f;
-    Frame();
-    const Vec3 first = WorldQuadQueue::FlatRuns().front().quads.front().position;
-    EXPECT_NEAR(first.x, s.x * b + e.x * (1 - b), 1e-4f);
-    EXPECT_NEAR(first.z, s.z * b + e.z * (1 - b), 1e-4f);
+    for (int draw = 0; draw < 2; ++draw) {
+      Frame();
+      const Vec3 first = WorldQuadQueue::FlatRuns().front().quads.front().position;
+      EXPECT_NEAR(first.x, s.x * b + e.x * (1 - b), 1e-4f);
+      EXPECT_NEAR(first.z, s.z * b + e.z * (1 - b), 1e-4f);
+    }
     EXPECT_NEAR(z.phase, st.phaseAfter, 1e-4f);
   }
 }

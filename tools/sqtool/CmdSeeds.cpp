@@ -17,9 +17,12 @@
 #include "core/LocalStrings.h"
 #include "core/Options.h"
 #include "core/TextWriter.h"
+#include "level/LevelBaker.h"
+#include "level/LevelDesc.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
+#include "platform/xfile/XFile.h"
 #include "quest/QuestAsm.h"
 #include "quest/RecordingHost.h"
 #include "sqtool/AiSeeds.h"
@@ -98,6 +101,66 @@ std::vector<std::pair<std::string, questasm::AsmOutput>> QuestPrograms() {
 void QuestFileSeeds(SeedContext& c, const char* ext, std::vector<std::uint8_t> QuestProgramFiles::*file) {
   for (const auto& [name, program] : QuestPrograms()) c.Write(name + ext, program.files.*file);
 }
+
+// The members of a small level (a hut with a storey, stairs, a ladder and
+// marks) baked from the level-description seed: the level targets' seeds
+// stay a few kilobytes, where a demo level's run to hundreds.
+const LevelMembers& SmallLevel() {
+  static const LevelMembers members = [] {
+    LevelMembers m;
+    level::LevelDesc desc;
+    std::string error;
+    const stdfs::path source =
+        stdfs::path(SQ_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "fuzz_level_desc" / "house.txt";
+    if (!level::ReadLevelDesc(source.string(), desc, error) || !level::BakeLevel(desc, {}, m, error)) m.clear();
+    return m;
+  }();
+  return members;
+}
+
+Bytes LevelMember(const std::string& member, std::size_t limit) {
+  const auto it = SmallLevel().find(member);
+  return it != SmallLevel().end() && it->second.size() <= limit ? it->second : Bytes{};
+}
+
+// The small level's members whose names end with `ext`, at most `count`.
+std::vector<std::pair<std::string, Bytes>> LevelMembersEndingWith(const std::string& ext, int count,
+                                                                  std::size_t limit) {
+  std::vector<std::pair<std::string, Bytes>> out;
+  for (const auto& [name, bytes] : SmallLevel()) {
+    if (int(out.size()) >= count) break;
+    if (plat::text::EndsWithNoCase(name, ext) && !bytes.empty() && bytes.size() <= limit) out.push_back({name, bytes});
+  }
+  return out;
+}
+
+// One byte of the target's choices in front of the bytes.
+Bytes Prefixed(std::uint8_t first, const Bytes& rest) {
+  if (rest.empty()) return {};
+  Bytes out{first};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+// A file name of a member's path.
+std::string FileNameOf(std::string name) {
+  for (char& ch : name)
+    if (ch == '\\' || ch == '/') ch = '_';
+  return name;
+}
+
+// A small mesh in the text form of the model files, for the .x readers.
+const char kSmallXText[] =
+    "Frame Box {\n"
+    "  FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n"
+    "  Mesh {\n"
+    "    4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;\n"
+    "    2; 3;0,1,2;, 3;0,2,3;;\n"
+    "    MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }\n"
+    "    MeshMaterialList { 1; 2; 0,0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; "
+    "TextureFilename { \"crate.tga\"; } } }\n"
+    "  }\n"
+    "}\n";
 
 struct Seeder {
   const char* target;
@@ -233,6 +296,77 @@ const Seeder kSeeders[] = {
      }},
     {"fuzz_fontset", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
     {"fuzz_fontset_all", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
+    // The level packages' members, each as its target splits its input.
+    {"fuzz_level_collision",
+     [](SeedContext& c) {
+       const Bytes pool = LevelMember("VertexPool", 1u << 18), tris = LevelMember("CollideTri", 1u << 18);
+       if (pool.empty() || tris.empty()) return;
+       const std::uint32_t split = std::uint32_t(pool.size());
+       Bytes bytes(4);
+       for (int i = 0; i < 4; ++i) bytes[std::size_t(i)] = std::uint8_t(split >> (8 * i));
+       bytes.insert(bytes.end(), pool.begin(), pool.end());
+       bytes.insert(bytes.end(), tris.begin(), tris.end());
+       c.Write("level_collision", bytes);
+     }},
+    {"fuzz_lmpinfo",
+     [](SeedContext& c) {
+       const Bytes planes = LevelMember("LMPInfo", 1u << 16);
+       c.Write("planes", Prefixed(0, planes));
+       c.Write("planes_double", Prefixed(1, planes));
+     }},
+    {"fuzz_marks",
+     [](SeedContext& c) {
+       c.Write("marks", Prefixed(0, LevelMember("marks.CP", 1u << 16)));
+       c.Write("marks_512_switches", Prefixed(3, LevelMember("marks.CP", 1u << 16)));
+       c.Write("leafs", Prefixed(4, LevelMember("leafs.cp", 1u << 18)));
+     }},
+    {"fuzz_mesh_bin",
+     [](SeedContext& c) {
+       for (const auto& [name, bytes] : LevelMembersEndingWith(".bin", 3, 1u << 14))
+         c.Write(FileNameOf(name), Prefixed(0, bytes));
+     }},
+    {"fuzz_torch_ini", [](SeedContext& c) { c.Write("Torch.ini", LevelMember("Torch.ini", 1u << 16)); }},
+    {"fuzz_lightmap_layers",
+     [](SeedContext& c) {
+       for (const auto& [name, bytes] : LevelMembersEndingWith(".blend", 2, 1u << 14))
+         c.Write(FileNameOf(name), Prefixed(0, bytes));
+     }},
+    {"fuzz_fog_ini", [](SeedContext& c) { c.Copy("fog.ini", "INI/fog.ini"); }},
+    {"fuzz_material_tables",
+     [](SeedContext& c) {
+       Bytes kinds, desc;
+       if (plat::fs::ReadWhole((c.game / "INI" / "Materials.").string(), kinds))
+         c.Write("materials", Prefixed(1, kinds));
+       if (plat::fs::ReadWhole((c.game / "INI" / "matdesc").string(), desc)) c.Write("matdesc", Prefixed(0, desc));
+     }},
+    {"fuzz_cplist",
+     [](SeedContext& c) {
+       c.Write("three_marks", Written(false, [](TextWriter& w) {
+                 for (int id : {0, 1, 2}) w.WriteInt(id);
+                 w.WriteKey("EndCPList");
+               }));
+       c.Write("timed", Written(false, [](TextWriter& w) {
+                 for (int id : {2, 1, 0}) w.WriteInt(id), w.WriteInt(10 * id + 5);
+                 w.WriteKey("EndCPList");
+               }));
+     }},
+    {"fuzz_xfile_text",
+     [](SeedContext& c) {
+       c.Write("box_32", std::string(1, '\0') + kSmallXText);
+       c.Write("box_64", std::string(1, '\1') + kSmallXText);
+     }},
+    {"fuzz_xfile_binary",
+     [](SeedContext& c) {
+       const std::string text = std::string("xof 0302txt 0032\n") + kSmallXText;
+       plat::xfile::Document doc;
+       if (!plat::xfile::Read(text.data(), text.size(), doc, nullptr)) return;
+       for (bool doubles : {false, true}) {
+         const Bytes bytes = plat::xfile::Write(doc, plat::xfile::WriteOptions{true, doubles, true});
+         // The target writes the 16-byte header itself; the first byte picks it.
+         if (bytes.size() > 16)
+           c.Write(doubles ? "box_64" : "box_32", Prefixed(doubles ? 1 : 0, Bytes(bytes.begin() + 16, bytes.end())));
+       }
+     }},
     {"fuzz_font_maker",
      [](SeedContext& c) {
        Bytes bytes;

@@ -243,13 +243,9 @@ int ActorPerception::GetGroupUnitValue() const {
 
 bool ActorPerception::AddPendingEvent(int key, ZMonster* source) {
   if (!IsBotSide(m_Actor.SideIndex)) return false;
-  for (const PendingEvent* e = m_PendingEvents; e; e = e->next)
-    if (e->key == key) return false;
-  auto* e = PoolNew<PendingEvent>();
-  e->key = key;
-  e->source = source;
-  e->next = m_PendingEvents;
-  m_PendingEvents = e;
+  for (const PendingEvent& e : m_PendingEvents)
+    if (e.key == key) return false;
+  m_PendingEvents.push_back({key, source});
   return true;
 }
 
@@ -258,12 +254,7 @@ void ActorPerception::FreePendingList() {
   ReleasePendingEvents();
 }
 
-void ActorPerception::ReleasePendingEvents() {
-  while (PendingEvent* e = m_PendingEvents) {
-    m_PendingEvents = e->next;
-    PoolDelete(e);
-  }
-}
+void ActorPerception::ReleasePendingEvents() { m_PendingEvents.clear(); }
 
 void ActorPerception::SetOccupiedZone(int index) {
   CollisionWorld* level = CurrentCollisionWorld();

@@ -356,22 +356,29 @@ bool CanDeployBipod(ZMonster& a) {
 
 // ---- familiarity ----
 
+WeaponAdoption* ActorAim::FindWeaponAdoption(int weapon) {
+  for (auto it = WeaponAdoptationList.rbegin(); it != WeaponAdoptationList.rend(); ++it)
+    if (it->weapon == weapon) return &*it;
+  return nullptr;
+}
+
+const WeaponAdoption* ActorAim::FindWeaponAdoption(int weapon) const {
+  return const_cast<ActorAim*>(this)->FindWeaponAdoption(weapon);
+}
+
 float GetWeaponAdoptation(ZMonster& a, const Item* item) {
   if (!item || !item->This) return 0;
-  for (WeaponAdoption* w = a.m_Aim.WeaponAdoptationList; w; w = w->next)
-    if (w->weapon == item->This->Index) {
-      w->value = std::min(w->value, 100.0f);
-      return w->value * 0.01f;
-    }
-  return 0;
+  WeaponAdoption* w = a.m_Aim.FindWeaponAdoption(item->This->Index);
+  if (!w) return 0;
+  w->value = std::min(w->value, 100.0f);
+  return w->value * 0.01f;
 }
 
 void AddWeaponAdoptation(ZMonster& a, const Item* item, int amount) {
   if (!item || !item->This) return;
-  for (WeaponAdoption* w = a.m_Aim.WeaponAdoptationList; w; w = w->next)
-    if (w->weapon == item->This->Index) {
-      w->value = std::clamp(w->value + float(amount), 0.0f, 100.0f);
-      return;
-    }
-  a.m_Aim.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.m_Aim.WeaponAdoptationList};
+  if (WeaponAdoption* w = a.m_Aim.FindWeaponAdoption(item->This->Index)) {
+    w->value = std::clamp(w->value + float(amount), 0.0f, 100.0f);
+    return;
+  }
+  a.m_Aim.WeaponAdoptationList.push_back({item->This->Index, float(amount)});
 }

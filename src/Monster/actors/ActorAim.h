@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/MathTypes.h"
 #include "game/WeaponAim.h"
@@ -14,11 +15,11 @@ struct BurstRecord {
   int MyFTBurstLen = 0;
 };
 
-// One entry of the weapon adaptation list.
+// One entry of the weapon adaptation list: how used the actor is to a
+// weapon (by definition index), in hundredths.
 struct WeaponAdoption {
   int weapon = 0;
   float value = 0;
-  WeaponAdoption* next = nullptr;
 };
 
 class ZMonster;
@@ -72,8 +73,11 @@ class ActorAim {
   std::array<Vec3, 2> BipodTest{Vec3{1000000, 1000000, 1000000}, Vec3{1000000, 1000000, 1000000}};
   // The bipod's support, sitting and standing: -1 unknown, 0 none, 1 found.
   std::array<int, 2> BipodSupport{-1, -1};
-  // Owned list.
-  WeaponAdoption* WeaponAdoptationList = nullptr;
+  // Oldest first; one entry a weapon (a save's repeated weapon: the last
+  // read counts, as FindWeaponAdoption looks from the back).
+  std::vector<WeaponAdoption> WeaponAdoptationList;
+  WeaponAdoption* FindWeaponAdoption(int weapon);
+  const WeaponAdoption* FindWeaponAdoption(int weapon) const;
 
  private:
   ZMonster& m_Actor;

@@ -287,7 +287,6 @@ class ActorHooks : public HookTable {
   SQ_HOOK(TacticalAi, DestroyActionExecutor, (ActionExecutor*))
   // The actor's frame for its behaviour graph (dt > 0).
   SQ_HOOK(TacticalAi, TickActionExecutor, (ZMonster*, float /*dt*/))
-  SQ_HOOK(TacticalAi, DestroyEmergencyPlan, (EmergencyPlan*))
   // An emergency plan against the attacker (the actor's queue is already clear).
   SQ_HOOK(TacticalAi, StartEmergencyPlan, (ZMonster*, ZMonster* /*attacker*/))
   // ---- item actions ----

@@ -2,7 +2,11 @@
 // handling, the navigation slot and the route tests the tactical AI sets,
 // the ladder it is on and the emergency plan of a blocked walk.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
+
 #include "core/MathTypes.h"
 
 class ZMonster;
@@ -18,6 +22,32 @@ struct ActorLink {
 };
 
 struct QueuedAction;
+
+// A plan a higher layer makes for the actor (the tactical AI's emergency
+// plan) and the actor owns: freed through its virtual destructor with the
+// actor, read as what it is where its type is known.
+class ActorPlan {
+ public:
+  virtual ~ActorPlan() = default;
+};
+template <class T>
+class OwnedPlan {
+ public:
+  T* get() const { return static_cast<T*>(plan_.get()); }
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+  explicit operator bool() const { return plan_ != nullptr; }
+  friend bool operator==(const OwnedPlan& p, std::nullptr_t) { return !p.plan_; }
+  // Takes the plan over (the old one freed first).
+  void Adopt(std::unique_ptr<T> plan) {
+    plan_.reset();
+    plan_ = std::move(plan);
+  }
+  void Free() { plan_.reset(); }
+
+ private:
+  std::unique_ptr<ActorPlan> plan_;
+};
 struct PathRequest;
 class ActorPathState {
  public:
@@ -47,7 +77,7 @@ class ActorPathState {
   std::uint8_t MoveFreely = 0;
   int OnLadderID = -1;
   void* CurPlace = nullptr;
-  EmergencyPlan* m_EmergencyPlan = nullptr;
+  OwnedPlan<EmergencyPlan> m_EmergencyPlan;
   std::uint8_t AvoidFreshCorpses = 0;
   int m_NavSlot = 0;
   void* m_NavBlockTestData = nullptr;

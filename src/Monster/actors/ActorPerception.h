@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 #include "core/MathTypes.h"
 
 #include "Monster/actors/LastLookAtMe.h"
@@ -91,9 +92,8 @@ class ActorPerception {
   struct PendingEvent {
     std::int32_t key = 0;
     ZMonster* source = nullptr;
-    PendingEvent* next = nullptr;
   };
-  PendingEvent* m_PendingEvents = nullptr;  // newest first
+  std::vector<PendingEvent> m_PendingEvents;  // oldest first, one a key
 
   // The camera (actions/CameraFraming.cpp).
   bool IsSeenByCamera(bool extraTest);

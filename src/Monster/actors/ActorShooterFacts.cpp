@@ -54,9 +54,8 @@ bool ActorShooterFacts::CountedSide() const { return senses::IsCountedSide(actor
 
 float ActorShooterFacts::Familiarity(const ItemDef* def) const {
   if (!def) return 0;
-  for (const WeaponAdoption* w = actor_.m_Aim.WeaponAdoptationList; w; w = w->next)
-    if (w->weapon == def->Index) return w->value > 0 ? std::min(w->value, 100.0f) * 0.01f : 0.0f;
-  return 0;
+  const WeaponAdoption* w = actor_.m_Aim.FindWeaponAdoption(def->Index);
+  return w && w->value > 0 ? std::min(w->value, 100.0f) * 0.01f : 0.0f;
 }
 
 // Nothing in the actions shakes an aim yet: every actor holds its weapon fully steady.

@@ -214,8 +214,8 @@ ZMonster::~ZMonster() {
     }
     if (other->m_Perception.SpotState.observerUnderTest == this)
       other->m_Perception.SpotState.observerUnderTest = nullptr;
-    for (ActorPerception::PendingEvent* e = other->m_Perception.m_PendingEvents; e; e = e->next)
-      if (e->source == this) e->source = nullptr;
+    for (ActorPerception::PendingEvent& e : other->m_Perception.m_PendingEvents)
+      if (e.source == this) e.source = nullptr;
     for (int i = other->m_Perception.m_SeenEnemies.Find(this); i >= 0; i = other->m_Perception.m_SeenEnemies.Find(this))
       other->m_Perception.m_SeenEnemies.RemoveAt(i);
   }
@@ -239,10 +239,7 @@ bool ZMonster::ReleaseModel() {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  if (m_Path.m_EmergencyPlan) {
-    h.DestroyEmergencyPlan(m_Path.m_EmergencyPlan);
-    m_Path.m_EmergencyPlan = nullptr;
-  }
+  m_Path.m_EmergencyPlan.Free();
   m_Queue.ClearActions(true);
   FreeActionList(&m_Queue.Actions);  // whatever the action code left
   FreeActionList(&m_Queue.m_ParkedActions);
@@ -263,11 +260,6 @@ bool ZMonster::ReleaseModel() {
   m_Identity.DeathEvent.reset();
   m_Identity.RoomName.reset();
   m_Vitals.PulseSamples.clear();
-  while (m_Aim.WeaponAdoptationList) {
-    WeaponAdoption* next = m_Aim.WeaponAdoptationList->next;
-    delete m_Aim.WeaponAdoptationList;
-    m_Aim.WeaponAdoptationList = next;
-  }
   delete MotionData;
   delete PrevMotionData;
   MotionData = PrevMotionData = nullptr;

@@ -978,9 +978,19 @@ void Controller::HandleMouse(bool force) {
       break;
   }
   UpdateModeMarkers();
-  if ((m_Mode == kModeThrow || m_Mode == kModeLaunch || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) &&
-      !m_Captured)
-    DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
+}
+
+bool Controller::ShowsThrowArc() const {
+  return (m_Mode == kModeThrow || m_Mode == kModeLaunch || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) &&
+         !m_Captured;
+}
+
+void Controller::StepThrowArc(float real) {
+  if (ShowsThrowArc()) StepTrajectoryRibbon(real);
+}
+
+void Controller::QueueThrowArc() const {
+  if (ShowsThrowArc()) DrawTrajectoryRibbon(m_ThrowArc);
 }
 
 void Controller::FollowCursor() {

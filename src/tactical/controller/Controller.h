@@ -271,6 +271,11 @@ class Controller : public ControllerLink {
   // Once a frame (force false) and after every SetMode (force true).
   void HandleMouse(bool force);
   void DrawCursor();
+  // The throw's arc ribbon while a throw or launch is aimed: its clock runs
+  // with the simulation's real time, the drawing queues it as it stands.
+  bool ShowsThrowArc() const;
+  void StepThrowArc(float real);
+  void QueueThrowArc() const;
   // The menu buttons kick the pointer by minX + [0, maxX - minX) and
   // minY + [0, maxY - minY) pixels; it glides back home over the next frames
   // (at once when the player moves it more than 30 pixels away) and goes

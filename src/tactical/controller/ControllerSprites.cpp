@@ -113,8 +113,13 @@ void BuildTrajectoryRibbon(const std::vector<Vec3>& points, float clock, std::ve
   }
 }
 
-void DrawTrajectoryRibbon(const std::vector<Vec3>& points, float realTimeStep) {
+void StepTrajectoryRibbon(float realTimeStep) {
   if (std::isfinite(realTimeStep) && realTimeStep > 0) gRibbonClock += realTimeStep;
+}
+
+float TrajectoryRibbonClock() { return gRibbonClock; }
+
+void DrawTrajectoryRibbon(const std::vector<Vec3>& points) {
   if (points.size() < 2 || !TextureCache::IsOpen()) return;
   if (!gRibbonArrowLoaded) {
     gRibbonArrowLoaded = true;

@@ -50,6 +50,9 @@ struct RibbonVertex {
   float x, y, z, u, v;
 };
 void BuildTrajectoryRibbon(const std::vector<Vec3>& points, float clock, std::vector<RibbonVertex>* out);
-// Queues the ribbon along the points for the world pass; `realTimeStep`
-// advances its clock.
-void DrawTrajectoryRibbon(const std::vector<Vec3>& points, float realTimeStep);
+// The ribbon's clock runs with real time (the simulation's step).
+void StepTrajectoryRibbon(float realTimeStep);
+float TrajectoryRibbonClock();
+// Queues the ribbon along the points for the world pass at the clock's
+// time; drawing never moves the clock.
+void DrawTrajectoryRibbon(const std::vector<Vec3>& points);
