@@ -470,6 +470,31 @@ TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoes
   EXPECT_NE(p.host.Ask("dev_netstat", "players 0"), "") << p.host.Tail();
 }
 
+// The match was recorded on the server from its start; played there to its
+// end, the recording ends at the server's last digest.
+TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
+  if (broken_) GTEST_SKIP() << "no match runs";
+  // Waits for the recording of a network match to play from the console
+  // ("Rec play" answers nothing today): run with SQ_E2E_ALL=1.
+  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a match recording to play on the server";
+  Pair& p = P();
+  const std::string state = p.host.Ask("dev_recorder", "recorder state");
+  const std::vector<std::string> w = Words(state);
+  ASSERT_GE(w.size(), 4u) << p.host.Tail();
+  std::string name = w[3];
+  if (!name.empty() && name.back() == ',') name.pop_back();
+  ASSERT_NE(name, "no") << "no recording was made: " << state;
+  // It runs on past the match until it is stopped.
+  ASSERT_NE(p.host.Ask("Rec stop", "Recording stopped"), "") << p.host.Tail();
+  const std::string last = p.host.Ask("dev_digest", "digest ");
+  ASSERT_NE(last, "") << p.host.Tail();
+  p.host.Say("Rec play " + name);
+  ASSERT_TRUE(Until(p.host, "dev_recorder", "recorder state", kStepSeconds));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  p.host.Say("dev_seek 100000");
+  EXPECT_TRUE(Until(p.host, "dev_digest", last, kStepSeconds)) << "ended at\n" << p.host.Tail();
+}
+
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   if (broken_) GTEST_SKIP() << "no match runs";
   // Waits for a session's second match to start (today the host's start
