@@ -577,4 +577,3 @@ bool SetLinkLossPercent(NetTransport* transport, int percent) {
   return t != nullptr;
 }
 
-int NetLossPercent() { return g_lossPercent.load(); }

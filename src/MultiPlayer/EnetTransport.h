@@ -90,7 +90,6 @@ const EnetTransportState* EnetStateOf(const NetTransport* transport);
 // the datagrams arriving at every later session's host are dropped (the
 // library resends what is guaranteed).
 void SetNetLossPercent(int percent);
-int NetLossPercent();
 // The same for a transport made here (false for another kind); 100 makes a
 // dead machine: it hears nothing more and says no goodbye.
 bool SetLinkLossPercent(NetTransport* transport, int percent);
