@@ -576,4 +576,3 @@ bool SetLinkLossPercent(NetTransport* transport, int percent) {
   if (t) t->SetLoss(std::clamp(percent, 0, 100));
   return t != nullptr;
 }
-
