@@ -590,11 +590,10 @@ const EnetTransportState* EnetStateOf(const NetTransport* transport) {
   return t ? &t->state_ : nullptr;
 }
 
-bool SetNetLossPercent(int percent, NetTransport* transport) {
-  g_lossPercent = std::clamp(percent, 0, 100);
+void SetNetLossPercent(int percent) { g_lossPercent = std::clamp(percent, 0, 100); }
+
+bool SetLinkLossPercent(NetTransport* transport, int percent) {
   auto* t = dynamic_cast<EnetTransport*>(transport);
-  if (t) t->SetLoss(g_lossPercent.load());
+  if (t) t->SetLoss(std::clamp(percent, 0, 100));
   return t != nullptr;
 }
-
-int NetLossPercent() { return g_lossPercent.load(); }

@@ -91,7 +91,8 @@ const EnetTransportState* EnetStateOf(const NetTransport* transport);
 
 // A lossy link for tests ("--net-loss", "dev_netloss"): that percentage of
 // the datagrams arriving at every later session's host are dropped (the
-// library resends what is guaranteed). Also set on `transport` when it is
-// one made here; false otherwise.
-bool SetNetLossPercent(int percent, NetTransport* transport);
-int NetLossPercent();
+// library resends what is guaranteed).
+void SetNetLossPercent(int percent);
+// The same for a transport made here (false for another kind); 100 makes a
+// dead machine: it hears nothing more and says no goodbye.
+bool SetLinkLossPercent(NetTransport* transport, int percent);

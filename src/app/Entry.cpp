@@ -259,7 +259,7 @@ int RunGame(int argc, char** argv) {
         return 1;
       }
       ++i;
-      SetNetLossPercent(int(percent), nullptr);
+      SetNetLossPercent(int(percent));
       continue;
     }
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {

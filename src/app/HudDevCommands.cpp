@@ -41,7 +41,12 @@ void DevSay(int argc, char** argv) {
 }
 
 void DevLog(int argc, char** argv) {
-  if (argc < 3) return ConsolePrint("Usage: dev_log ARGB TEXT   (ARGB in hex, -1 white)");
+  if (argc == 1) {
+    // The message log's lines as the HUD shows them (chat, events).
+    for (int i = 0; i < TheConsoleInfo().Count(); ++i) ConsolePrintf("hud: %s", TheConsoleInfo().Line(i));
+    return ConsolePrintf("%d lines in the log.", TheConsoleInfo().Count());
+  }
+  if (argc < 3) return ConsolePrint("Usage: dev_log [ARGB TEXT]   (ARGB in hex, -1 white; none: the lines)");
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(argv[1], &end, 16);

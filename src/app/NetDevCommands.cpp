@@ -109,7 +109,8 @@ void DevNetLoss(int argc, char** argv) {
   const long percent = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
   if (argc != 2 || !*argv[1] || *end || percent < 0 || percent > 100)
     return ConsolePrint("Usage: dev_netloss PERCENT   (0..100 of the datagrams arriving are dropped)");
-  const bool now = SetNetLossPercent(int(percent), gMultiPlayer ? gMultiPlayer->Transport() : nullptr);
+  SetNetLossPercent(int(percent));
+  const bool now = SetLinkLossPercent(gMultiPlayer ? gMultiPlayer->Transport() : nullptr, int(percent));
   ConsolePrintf("dev_netloss: %ld%% of arriving datagrams dropped%s", percent,
                 now ? "" : " (from the next session on)");
 }

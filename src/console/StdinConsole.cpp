@@ -91,8 +91,6 @@ void StartStdinConsole() {
   LogInfo("Console lines are read from the standard input");
 }
 
-bool StdinConsoleRunning() { return g_stdin != nullptr; }
-
 void RunStdinConsoleLines() {
   if (!g_stdin) return;
   std::deque<std::string> lines;

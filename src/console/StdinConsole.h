@@ -32,7 +32,6 @@ class StdinLineReader {
 
 // Starts the reader thread (once) and the echo of console lines.
 void StartStdinConsole();
-bool StdinConsoleRunning();
 // Runs the lines that arrived (the game's frame, the console's thread).
 void RunStdinConsoleLines();
 // The standard input ended (EOF or an error): whoever drove the game is gone.

@@ -304,11 +304,8 @@ TEST_F(EnetSession, AJoinIsAnsweredWhileTheServersFrameIsAway) {
 // arrives, in order; the statistics name the loss and the peer's traffic.
 TEST_F(EnetSession, ALossyLinkStillCarriesEveryBatchInOrder) {
   NetTransport* client = JoinAndSettle(clientMp);
-  struct LossBack {
-    ~LossBack() { SetNetLossPercent(0, nullptr); }
-  } back;
-  EXPECT_TRUE(SetNetLossPercent(30, server));
-  EXPECT_TRUE(SetNetLossPercent(30, client));
+  EXPECT_TRUE(SetLinkLossPercent(server, 30));
+  EXPECT_TRUE(SetLinkLossPercent(client, 30));
   constexpr int kSent = 60;
   for (int i = 0; i < kSent; ++i) {
     client->SendToServer(Chat(std::to_string(i).c_str()));
@@ -332,7 +329,18 @@ TEST_F(EnetSession, ALossyLinkStillCarriesEveryBatchInOrder) {
   EXPECT_EQ(s->peers[0].player, EnetStateOf(client)->playerNumber);
   EXPECT_EQ(s->peers[0].messagesReceived, kSent);
   EXPECT_GT(s->peers[0].bytesReceived, 0);
-  EXPECT_FALSE(SetNetLossPercent(0, nullptr)) << "no transport to set it on";
+  EXPECT_FALSE(SetLinkLossPercent(nullptr, 0)) << "no transport to set it on";
+}
+
+// The loss asked for before a session is its hosts' from the start.
+TEST_F(EnetSession, ALossAskedForBeforeASessionIsItsLinksFromTheStart) {
+  SetNetLossPercent(20);
+  NetTransport* client = Join(clientMp);
+  SetNetLossPercent(0);
+  ASSERT_TRUE(PumpUntil(
+      {server, client}, [&] { return EnetStateOf(client)->connected; }, {}, 10));
+  EXPECT_EQ(EnetStateOf(client)->lossPercent, 20);
+  EXPECT_EQ(EnetStateOf(server)->lossPercent, 0);
 }
 
 }  // namespace

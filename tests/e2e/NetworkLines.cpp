@@ -632,7 +632,9 @@ const Line kNetworkLines[] = {
 
        // The box's text is read while it waits, then OK answers it.
        BoxAnswerer reading;
-       // The server dies mid-match: it never answers again (no goodbye).
+       // The server dies mid-match: it hears nothing more and never answers
+       // again (no goodbye).
+       ASSERT_TRUE(SetLinkLossPercent(host.link.get(), 100));
        bool lost = false;
        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        while (!lost && std::chrono::steady_clock::now() < deadline) {

@@ -1,6 +1,7 @@
 #include "platform/net/EnetHost.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -162,6 +163,24 @@ void Host::Service(int waitMs, std::vector<HostEvent>& out) {
       default:
         continue;
     }
+    out.push_back(std::move(h));
+  }
+  // A peer that sent nothing for the longest timeout is gone, even while
+  // the library still waits on its resends (live peers ping twice a second).
+  for (auto it = impl_->peers.begin(); it != impl_->peers.end();) {
+    ENetPeer* p = it->second;
+    const bool silent = p->state == ENET_PEER_STATE_CONNECTED && p->lastReceiveTime != 0 &&
+                        ENET_TIME_DIFFERENCE(impl_->host->serviceTime, p->lastReceiveTime) > kTimeoutMax;
+    if (!silent) {
+      ++it;
+      continue;
+    }
+    HostEvent h;
+    h.kind = HostEvent::Kind::kDisconnect;
+    h.peer = it->first;
+    p->data = nullptr;
+    enet_peer_reset(p);
+    it = impl_->peers.erase(it);
     out.push_back(std::move(h));
   }
 }
