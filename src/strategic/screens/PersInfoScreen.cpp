@@ -198,8 +198,9 @@ void ModelViewPress(Control* c) {
 void ModelViewRightRelease(Control*) {
   PersInfoScreen* s = PersInfoScreen::instance;
   if (!s) return;
-  s->m_Animation = (s->m_Animation + 1) % PreviewBody::kDemoCount;
-  if (s->m_Body) s->m_Body->Play(s->m_Animation);
+  if (!s->m_Body) return;
+  s->m_Body->Play(s->m_Body->Demo() + 1);
+  s->m_Animation = s->m_Body->Demo();
 }
 
 void DrawPreviewCallback(std::intptr_t a, std::intptr_t) {
