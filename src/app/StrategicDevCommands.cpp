@@ -135,6 +135,7 @@ void DevPatrol(int argc, char** argv) {
   SectorInfo* here = CurrentSectorInfo();
   if (!here) return ConsolePrintf("%s: the level is no sector's.", argv[0]);
   AISquad* q = side->AddSquad(here->x, here->z, int(strength));
+  if (!q) return ConsolePrintf("%s: \"%s\" has no free squad number.", argv[0], side->Name.c_str());
   q->sector = here->index;
   q->EnterPlayerSector(true, false, true);
   const SquadLink* link = FindSquadLink(q->SideId(), q->ID);

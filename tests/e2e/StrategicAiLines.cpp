@@ -392,7 +392,9 @@ const Line kPersInfoLines[] = {
        ASSERT_NE(s, nullptr);
        for (const PersInfoScreen::Panel& p : s->m_Panels) {
          const CharacterEntry* e = FindCharacterByGUMID(p.gumid);
-         if (!e || !e->actor) EXPECT_TRUE(p.area->IsHidden()) << p.gumid;
+         if (!e || !e->actor) {
+           EXPECT_TRUE(p.area->IsHidden()) << p.gumid;
+         }
        }
        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
        g.Frames(2);

@@ -2,7 +2,7 @@
 // characters and three sides: whatever it holds, a refused block leaves the
 // squads and the sides as they were and an accepted one holds only known
 // members and IDs of the twelve, and computer squads that follow orders of
-// their own side's list under IDs their side has handed out.
+// their own side's list under IDs below the code space.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +58,7 @@ bool SidesHoldTogether() {
     const AISide* side = SideInSlot(slot);
     if (!side) continue;
     for (const auto& q : side->squads) {
-      if (q->side != side || q->ID >= side->LastSquadID) return false;
+      if (q->side != side || q->ID < 0 || q->ID >= AISide::kSquadIdSpace) return false;
       bool listed = q->order == nullptr;
       for (const auto& o : side->orders) listed |= o.get() == q->order && o->side == side;
       if (!listed) return false;

@@ -158,6 +158,70 @@ TEST_F(AISave, TheSidesGoOnWhereTheyStood) {
   EXPECT_EQ(SideInSlot(0)->squads.size(), 1u);
 }
 
+// A code is side x 1000 + ID: a long campaign wraps the IDs below 1000,
+// passing over the squads that still stand, and a save carries the counter.
+TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
+  AISide& player = *SideInSlot(0);
+  AISide& raiders = *SideInSlot(3);
+  const AISquad* veteran = raiders.AddSquad(0, 0, 5);  // stands the whole time
+  StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
+  SyncPlayerShadows();
+  const auto oneRound = [&] {
+    // A new player squad (a split at an exit) and the old one gone.
+    const int old = StratSquads()[0]->aiCode;
+    StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
+    SyncPlayerShadows();
+    ReleasePlayerShadow(old);
+    StratSquads().erase(StratSquads().begin());
+    SyncPlayerShadows();
+    player.Cleanup();
+    // A raider squad made and killed.
+    AISquad* q = raiders.AddSquad(10, 10, 6);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(FindAISquad(q->Code()), q);
+    q->strength = 0;
+    raiders.Cleanup();
+  };
+  for (int round = 0; round < 2500 && !HasFatalFailure(); ++round) {
+    oneRound();
+    ASSERT_EQ(player.squads.size(), 1u) << "round " << round;
+    const AISquad* shadow = FindAISquad(StratSquads()[0]->aiCode);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->shadow);
+    EXPECT_EQ(FindAISquad(veteran->Code()), veteran);
+  }
+  EXPECT_LT(raiders.LastSquadID, AISide::kSquadIdSpace);
+
+  // Saved mid-wrap and loaded: the codes still name their squads and new
+  // squads keep clear of them.
+  const int veteranCode = veteran->Code();
+  const int shadowCode = StratSquads()[0]->aiCode;
+  const std::string text = Saved();
+  MakeSidesAsTheFilesDo();
+  TextReader r(text.data(), text.size(), false);
+  ASSERT_TRUE(LoadStrategicMap(r)) << text;
+  ASSERT_NE(FindAISquad(veteranCode), nullptr);
+  EXPECT_EQ(FindAISquad(veteranCode)->strength, 5);
+  ASSERT_NE(FindAISquad(shadowCode), nullptr);
+  EXPECT_TRUE(FindAISquad(shadowCode)->shadow);
+  SyncPlayerShadows();
+  EXPECT_EQ(SideInSlot(0)->squads.size(), 1u);
+  for (int round = 0; round < 1200 && !HasFatalFailure(); ++round) oneRound();
+  EXPECT_EQ(FindAISquad(veteranCode)->strength, 5);
+  EXPECT_EQ(SideInSlot(0)->squads.size(), 1u);
+}
+
+// Every ID standing: no squad is made rather than one under a taken code.
+TEST_F(AISave, ASideWithEveryIdStandingMakesNoSquad) {
+  AISide& raiders = *SideInSlot(3);
+  for (int i = 0; i < AISide::kSquadIdSpace; ++i) ASSERT_NE(raiders.AddSquad(0, 0, 1), nullptr);
+  EXPECT_EQ(raiders.AddSquad(0, 0, 1), nullptr);
+  raiders.squads.back()->strength = 0;  // the oldest, ID 0, dies
+  raiders.Cleanup();
+  ASSERT_NE(raiders.AddSquad(0, 0, 1), nullptr);
+  EXPECT_EQ(raiders.squads.front()->ID, 0);
+}
+
 TEST_F(AISave, ADamagedSectionIsRefusedWithTheBlock) {
   AISquad* q = SideInSlot(3)->AddSquad(110, 250, 7);
   q->SetOrder(SideInSlot(3)->CreateOrder(otPatrol, SectorOf("Road"), 0, 0));
@@ -174,7 +238,7 @@ TEST_F(AISave, ADamagedSectionIsRefusedWithTheBlock) {
       {"an order type without orders", "Order  4", "Order  5"},
       {"an order on no sector slot", "Order  4 1", "Order  4 100"},
       {"a squad following an order not on the list", "Order  0", "Order  3"},
-      {"a squad ID not yet handed out", "Squad  0", "Squad  5"},
+      {"a squad ID beyond the codes", "Squad  0", "Squad  1000"},
       {"a shadow on a computer side", "Flags  0 0 0", "Flags  0 0 1"},
       {"an infinite place", "Place  110", "Place  inf"},
       {"a squad state out of range", "State  2", "State  9"},

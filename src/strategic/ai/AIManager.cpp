@@ -209,8 +209,8 @@ float SidesRandomFloat() {
 
 AISquad* FindAISquad(int code) {
   if (code < 0) return nullptr;
-  const AISide* side = SideInSlot(code / 1000);
-  return side ? side->FindSquadById(code % 1000) : nullptr;
+  const AISide* side = SideInSlot(code / AISide::kSquadIdSpace);
+  return side ? side->FindSquadById(code % AISide::kSquadIdSpace) : nullptr;
 }
 
 int SlotQuestSide(int slot) {
@@ -276,6 +276,7 @@ void SyncPlayerShadows() {
     AISquad* s = FindAISquad(q->aiCode);
     if (!s || !s->shadow || s->destroyed || s->playerSquad != q->ID) {
       s = player->AddSquad(q->Pos.x, q->Pos.y, q->MemberCount());
+      if (!s) continue;
       s->shadow = true;
       s->playerSquad = q->ID;
       q->aiCode = s->Code();

@@ -117,7 +117,7 @@ bool ReadOrder(SectionReader& in, AISide& side, std::unique_ptr<AIOrder>& out) {
 }
 
 bool ReadSquad(SectionReader& in, AISide& side, const std::vector<AIOrder*>& orders, std::unique_ptr<AISquad>& out) {
-  const int id = in.Int("squad ID", 0, 1 << 30);
+  const int id = in.Int("squad ID", 0, AISide::kSquadIdSpace - 1);
   const int strength = in.Int("strength", 0, kMaxSavedMercs);
   const int maxStrength = in.Int("maxStrength", 0, kMaxSavedMercs);
   if (!in.Ok()) return false;
@@ -178,7 +178,8 @@ bool ReadSide(SectionReader& in, SavedSide& saved) {
   in.Key("Counters");
   s.NotDistributedFor = in.Float("NotDistributedFor");
   s.LastMapUpdate = in.Float("LastMapUpdate");
-  s.LastSquadID = in.Int("LastSquadID", 0, 1 << 30);
+  // Older saves counted on without wrapping.
+  s.LastSquadID = in.Int("LastSquadID", 0, 1 << 30) % AISide::kSquadIdSpace;
   s.unitCost = in.Float("unitCost");
   s.nextSquadSize = in.Int("nextSquadSize", -1, kMaxSavedMercs);
   in.Key("Orders");
@@ -195,10 +196,9 @@ bool ReadSide(SectionReader& in, SavedSide& saved) {
   for (int i = 0; i < squadCount && in.Ok(); ++i) {
     std::unique_ptr<AISquad> q;
     if (!in.Key("Squad") || !ReadSquad(in, s, orders, q)) return false;
-    // Codes name squads: one ID is one squad, and new squads take IDs
-    // above the ones that stand.
-    if (s.FindSquadById(q->ID) || q->ID >= s.LastSquadID) {
-      in.Fail("squad ID taken or not yet handed out");
+    // Codes name squads: one ID is one squad.
+    if (s.FindSquadById(q->ID)) {
+      in.Fail("squad ID taken");
       return false;
     }
     if (q->shadow != (saved.slot == 0)) {

@@ -89,8 +89,15 @@ bool AISide::OwnsSector(int index) const {
 }
 
 AISquad* AISide::AddSquad(float x, float z, int strength) {
+  int id = -1;
+  for (int tries = 0; tries < kSquadIdSpace && id < 0; ++tries) {
+    const int next = (LastSquadID + tries) % kSquadIdSpace;
+    if (!FindSquadById(next)) id = next;
+  }
+  if (id < 0) return nullptr;
+  LastSquadID = (id + 1) % kSquadIdSpace;
   auto squad = std::make_unique<AISquad>(this, x, z, strength);
-  squad->ID = LastSquadID++;
+  squad->ID = id;
   AISquad* made = squad.get();
   squads.insert(squads.begin(), std::move(squad));
   squadsChanged = true;
@@ -162,8 +169,8 @@ void AISide::Step(float dt) {
       if (nextSquadSize < 0) nextSquadSize = 6 + SidesRandomInt(6);
       // Too dear yet: the size drawn waits for the money.
       if (float(nextSquadSize) * unitCost > Money) break;
+      if (!AddSquad(centre->x, centre->z, nextSquadSize)) break;
       Money -= float(nextSquadSize) * unitCost;
-      AddSquad(centre->x, centre->z, nextSquadSize);
       nextSquadSize = -1;
     }
   }

@@ -69,7 +69,8 @@ class AISide {
   // null for a type without orders.
   AIOrder* CreateOrder(int type, int target, float outerPriority, float outerUrgency);
   AIOrder* CreateQuestOrder(int type, int target, float outerPriority, float urgency, const std::string& text);
-  // A new squad of that strength at (x, z), newest first.
+  // A new squad of that strength at (x, z), newest first; null when every
+  // ID below kSquadIdSpace stands.
   AISquad* AddSquad(float x, float z, int strength);
   AISquad* FindSquadById(int id) const;
   bool OwnsSector(int index) const;
@@ -82,6 +83,9 @@ class AISide {
   int ProductionCenterID = -1, BaseID = -1;
   float NotDistributedFor = 0, LastMapUpdate = 0;
   bool squadsChanged = true, ordersChanged = true;
+  // A code is side id x kSquadIdSpace + ID, so IDs stay below it: the next
+  // ID to try, wrapping and passing over IDs that still stand.
+  static constexpr int kSquadIdSpace = 1000;
   int LastSquadID = 0;
   float unitCost = 6.0f;   // money per mercenary of a new squad
   int nextSquadSize = -1;  // -1 while undecided

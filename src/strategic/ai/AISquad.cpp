@@ -33,7 +33,7 @@ AISquad::~AISquad() = default;
 
 int AISquad::SideId() const { return side ? side->ID : 0; }
 
-int AISquad::Code() const { return SideId() * 1000 + ID; }
+int AISquad::Code() const { return SideId() * AISide::kSquadIdSpace + ID; }
 
 void AISquad::Tick(float dt) {
   if (shadow) {

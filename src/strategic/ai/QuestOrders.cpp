@@ -79,6 +79,7 @@ int CreateSquadWithOrder(int questSide, const char* from, const char* to, int st
   if (!o) return -1;
   o->MinMercs = o->MaxMercs = strength;
   AISquad* q = side->AddSquad(start->x, start->z, strength);
+  if (!q) return -1;
   q->SetOrder(o);
   return q->ID;
 }

@@ -47,6 +47,8 @@ constexpr int kPlayerQuestSide = 1001;
 constexpr std::uint32_t kTableColour = 0xff9ab278u;
 constexpr std::uint32_t kGreen = 0xff00ff00u, kRed = 0xffff0000u, kBlack = 0xff000000u;
 constexpr int kPauseSoft = 1, kPauseHard = 2;
+// The talk button's hint: 26 is an action name ("Disarming").
+constexpr int kTalkHint = 137;
 // The model view and where the preview's rectangle sits inside it.
 constexpr float kViewX = 53, kViewY = 34, kViewW = 342, kViewH = 344;
 constexpr float kPreviewDx = 5, kPreviewDy = 35, kPreviewShrink = 10;
@@ -198,8 +200,9 @@ void ModelViewPress(Control* c) {
 void ModelViewRightRelease(Control*) {
   PersInfoScreen* s = PersInfoScreen::instance;
   if (!s) return;
-  s->m_Animation = (s->m_Animation + 1) % PreviewBody::kDemoCount;
-  if (s->m_Body) s->m_Body->Play(s->m_Animation);
+  if (!s->m_Body) return;
+  s->m_Body->Play(s->m_Body->Demo() + 1);
+  s->m_Animation = s->m_Body->Demo();
 }
 
 void DrawPreviewCallback(std::intptr_t a, std::intptr_t) {
@@ -383,7 +386,7 @@ void PersInfoScreen::BuildPanels() {
     p.inventory = MakeButton(*this, kListX + 159, y + 4, "NewStratMap\\PersInfoInvBtn.sqb",
                              "NewStratMap\\PersInfoInvBtnPressed.sqb", 285, InventoryRelease);
     p.talk = MakeButton(*this, kListX + 159, y + 26, "NewStratMap\\PersInfoTalkBtn.sqb",
-                        "NewStratMap\\PersInfoTalkBtnPressed.sqb", 26, TalkRelease);
+                        "NewStratMap\\PersInfoTalkBtnPressed.sqb", kTalkHint, TalkRelease);
     p.rest = MakeButton(*this, kListX + 159, y + 48, "NewStratMap\\PersInfoSleepBtn.sqb",
                         "NewStratMap\\PersInfoSleepBtnPressed.sqb", 734, RestRelease);
     p.rest->m_Toggle = 1;

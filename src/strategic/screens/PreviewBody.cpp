@@ -76,5 +76,3 @@ void PreviewBody::Step(float real) {
 }
 
 SceneModel* PreviewBody::Model() const { return body_ ? body_->BodyModel() : nullptr; }
-
-SceneModel* PreviewBody::Held() const { return body_ ? body_->Weapon() : nullptr; }

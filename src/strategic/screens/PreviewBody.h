@@ -29,14 +29,13 @@ class PreviewBody {
   // Plays demonstration animation `index` (taken modulo the count).
   void Play(int index);
   int Demo() const { return demo_; }
-  // The state the body plays now (-1 when none).
+  // The state the body plays now (-1 when none; tests and tools).
   int State() const;
   // One frame of `real` seconds: the motion advances and the bones follow;
   // a state that ran its course starts again, so the man never freezes.
   void Step(float real);
+  // The body; what he holds hangs on it and is drawn with it.
   SceneModel* Model() const;
-  // What he holds, drawn only by the preview (null when nothing).
-  SceneModel* Held() const;
 
  private:
   class Body;
