@@ -108,11 +108,11 @@ void ScenarioPageRelease(Control* c) {
   c->m_On = c->m_PressedLook = 1;
   if (LobbyScreen* s = LobbyOwner(c)) s->ShowScenarioPage();
 }
-void ApplyRelease(Control* c) {
+void ScenarioApplyRelease(Control* c) {
   Control::DefaultRelease(c);
   if (LobbyScreen* s = LobbyOwner(c); s && !c->m_Disabled) s->ApplyScenario();
 }
-void CancelRelease(Control* c) {
+void ScenarioCancelRelease(Control* c) {
   Control::DefaultRelease(c);
   if (LobbyScreen* s = LobbyOwner(c)) s->CancelScenario();
 }
@@ -316,8 +316,8 @@ LobbyScreen::LobbyScreen() : MenuScreenBase(ScreenId::Lobby) {
   m_ScenarioList = new ScenarioListControl(int(60 * xs), int(78 * ys), int(413 * xs), int(255 * ys), nullptr, nullptr);
   m_ScenarioList->m_Owner = this;
   AppendControl(m_Controls, m_ScenarioList, true);
-  m_Apply = button(540, 300, "ApplyBtn", true, ApplyRelease);
-  m_Cancel = button(644, 300, "CancelBtn", false, CancelRelease);
+  m_Apply = button(540, 300, "ApplyBtn", true, ScenarioApplyRelease);
+  m_Cancel = button(644, 300, "CancelBtn", false, ScenarioCancelRelease);
   Control* panel = MakeControl(40, 30, (std::string(kLobbyFolder) + "Background.sqb").c_str(), nullptr, nullptr);
   panel->m_OnPress = panel->m_OnRelease = Control::NoAction;
   AddBelow(panel);

@@ -333,7 +333,7 @@ void ExpectSameMatch(Pair& p, const char* what) {
 }
 
 // Asks the game until its answer holds `part`.
-bool Until(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
+bool AskUntil(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < until) {
     if (!game.Ask(line, part, 2).empty()) return true;
@@ -401,7 +401,7 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
   ASSERT_TRUE(MatchPhase(p.client, 2, kStartSeconds)) << p.client.Tail();
   // The match opens hard-paused; the host's word lets its time run everywhere.
   p.host.Say("dev_pause off");
-  ASSERT_TRUE(Until(p.client, "dev_pause", "hard pause off", kStepSeconds)) << p.client.Tail();
+  ASSERT_TRUE(AskUntil(p.client, "dev_pause", "hard pause off", kStepSeconds)) << p.client.Tail();
   const std::vector<std::string> digest = MatchDigest(p.client);
   EXPECT_NE(ActorLine(digest, "Red_Flint"), "") << p.client.Tail();
   EXPECT_NE(ActorLine(digest, "Blue_Ash"), "") << p.client.Tail();
@@ -444,15 +444,15 @@ TEST_F(NetworkProcessLines, ChatAndPauseReachTheOtherMachine) {
   Pair& p = P();
   // Chat both ways, into the other machine's message log.
   p.client.Say("Say hold the yard");
-  EXPECT_TRUE(Until(p.host, "dev_log", "hold the yard", kStepSeconds)) << p.host.Tail();
+  EXPECT_TRUE(AskUntil(p.host, "dev_log", "hold the yard", kStepSeconds)) << p.host.Tail();
   p.host.Say("Say well met");
-  EXPECT_TRUE(Until(p.client, "dev_log", "well met", kStepSeconds)) << p.client.Tail();
+  EXPECT_TRUE(AskUntil(p.client, "dev_log", "well met", kStepSeconds)) << p.client.Tail();
   // The host, given pause time, pauses both machines; its end lets time run.
   p.host.Say("ap 30");
   p.host.Say("dev_pause on");
-  EXPECT_TRUE(Until(p.client, "dev_pause", "pause on,", kStepSeconds)) << p.client.Tail();
+  EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause on,", kStepSeconds)) << p.client.Tail();
   p.host.Say("dev_pause off");
-  EXPECT_TRUE(Until(p.client, "dev_pause", "pause off, hard pause off", kStepSeconds)) << p.client.Tail();
+  EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause off, hard pause off", kStepSeconds)) << p.client.Tail();
   ExpectSameMatch(p, "after the pause");
 }
 
@@ -489,10 +489,10 @@ TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   const std::string last = p.host.Ask("dev_digest", "digest ");
   ASSERT_NE(last, "") << p.host.Tail();
   p.host.Say("Rec play " + name);
-  ASSERT_TRUE(Until(p.host, "dev_recorder", "recorder state", kStepSeconds));
+  ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state", kStepSeconds));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   p.host.Say("dev_seek 100000");
-  EXPECT_TRUE(Until(p.host, "dev_digest", last, kStepSeconds)) << "ended at\n" << p.host.Tail();
+  EXPECT_TRUE(AskUntil(p.host, "dev_digest", last, kStepSeconds)) << "ended at\n" << p.host.Tail();
 }
 
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
