@@ -317,7 +317,6 @@ int ChainLength(const Item* head);
 
 // ---- The item in an actor's hands ----
 bool ActorHoldsFirearm(const ZMonster* actor);
-bool ActorHoldsFirearmWithBurst(const ZMonster* actor);
 bool ActorWeaponHasAddon(const ZMonster* actor, int place);
 bool ActorWeaponHasBayonet(const ZMonster* actor);
 bool ActorHasRifleGrenadeAddon(const ZMonster* actor);

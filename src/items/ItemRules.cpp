@@ -749,10 +749,6 @@ bool ActorHoldsFirearm(const ZMonster* actor) {
   return w && w->Class >= wcPistol && w->Class <= wcMachinegun;
 }
 
-bool ActorHoldsFirearmWithBurst(const ZMonster* actor) {
-  return ActorHoldsFirearm(actor) && Held(actor)->WeaponInfoOf()->Burst;
-}
-
 bool ActorWeaponHasAddon(const ZMonster* actor, int place) {
   const Item* h = Held(actor);
   return h && h->FindAddon(place);

@@ -321,7 +321,6 @@ TEST_F(ItemRules, TestsOnTheItemInHands) {
   auto* actor = reinterpret_cast<ZMonster*>(&hooks);
   hooks.held = Make("Rifle");
   EXPECT_TRUE(ActorHoldsFirearm(actor));
-  EXPECT_TRUE(ActorHoldsFirearmWithBurst(actor));
   EXPECT_TRUE(ActorWeaponHasRounds(actor, 1));
   EXPECT_FALSE(ActorWeaponHasRounds(actor, 4));
   EXPECT_TRUE(ActorWeaponHasRounds(actor, 6));
