@@ -19,6 +19,7 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
+#include "menus/EndScreens.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "support/DemoFolder.h"
@@ -107,6 +108,15 @@ class UiRun : public apptest::DemoGameRun {
     return lines.empty() ? std::string() : lines.back().text;
   }
 
+  // The credits scroll and fade with real time, which a slow build stretches:
+  // held still, two of their frames can be compared.
+  static void HoldCredits() {
+    auto* credits = dynamic_cast<CreditsScreen*>(ScreenManager::Current());
+    ASSERT_NE(credits, nullptr);
+    credits->m_Data.speed = 0;
+    credits->m_Data.shotPause = 1e9f;
+  }
+
   ShellHooks shell_;
   ClickHooks hooks_;
 };
@@ -127,6 +137,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   // A screen switch from the console: the old screen goes at the next frame.
   ASSERT_NE(gConsole, nullptr);
   gConsole->Execute("dev_screen 18");
+  HoldCredits();
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   EXPECT_EQ(HUDState, ScreenId::Credits);
   EXPECT_NE(ScreenManager::Previous(), nullptr);
@@ -143,6 +154,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
     RunFrames(app, 1);
   }
   gConsole->Execute("dev_screen 18");
+  HoldCredits();
   RunFrames(app, 1);
 
   // A question answered No with a click on its button; the frames of the

@@ -161,12 +161,13 @@ TEST_F(AISave, TheSidesGoOnWhereTheyStood) {
 // A code is side x 1000 + ID: a long campaign wraps the IDs below 1000,
 // passing over the squads that still stand, and a save carries the counter.
 TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
-  AISide& player = *SideInSlot(0);
-  AISide& raiders = *SideInSlot(3);
-  const AISquad* veteran = raiders.AddSquad(0, 0, 5);  // stands the whole time
+  // A load makes the sides anew: the round looks them up each time.
+  const AISquad* veteran = SideInSlot(3)->AddSquad(0, 0, 5);  // stands the whole time
   StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
   SyncPlayerShadows();
   const auto oneRound = [&] {
+    AISide& player = *SideInSlot(0);
+    AISide& raiders = *SideInSlot(3);
     // A new player squad (a split at an exit) and the old one gone.
     const int old = StratSquads()[0]->aiCode;
     StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
@@ -184,13 +185,13 @@ TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
   };
   for (int round = 0; round < 2500 && !HasFatalFailure(); ++round) {
     oneRound();
-    ASSERT_EQ(player.squads.size(), 1u) << "round " << round;
+    ASSERT_EQ(SideInSlot(0)->squads.size(), 1u) << "round " << round;
     const AISquad* shadow = FindAISquad(StratSquads()[0]->aiCode);
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(shadow->shadow);
     EXPECT_EQ(FindAISquad(veteran->Code()), veteran);
   }
-  EXPECT_LT(raiders.LastSquadID, AISide::kSquadIdSpace);
+  EXPECT_LT(SideInSlot(3)->LastSquadID, AISide::kSquadIdSpace);
 
   // Saved mid-wrap and loaded: the codes still name their squads and new
   // squads keep clear of them.
