@@ -1,6 +1,7 @@
 #include "collision/Routes.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "collision/CollideTri.h"
@@ -89,15 +90,22 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
       if (walls->tri[k] && MayTouch(leg, walls->ball[k])) near[nearCount++] = walls->tri[k];
     // Without a wall near the leg the full test below answers what this
     // one would (its shortcuts are the full test's own).
-    if (nearCount > 0 && w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
+    // The move's box is made at its first test and handed to the next ones
+    // (the ground test leaves the level as it is).
+    std::optional<CollisionWorld::SweptMove> made;
+    const auto move = [&]() -> const CollisionWorld::SweptMove& {
+      if (!made) made = w->PrepareSweptMove(from, to, mn, box.max);
+      return *made;
+    };
+    if (nearCount > 0 && w->SweepMeets(move(), near, nearCount)) return kNavImpossible;
     if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
     CollideTri* wall = nullptr;
-    if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
+    if (w->TestSweptMove(move(), &wall, nullptr)) {
       if (wall) {
         BallOf(*wall, walls->ball[walls->next]);
         walls->tri[walls->next] = wall;
         walls->next = (walls->next + 1) % RouteWalls::kCount;
-      } else if (!w->SweepMeets(from, to, mn, box.max, nullptr, 0)) {
+      } else if (!w->SweepMeets(move(), nullptr, 0)) {
         // Neither a triangle nor a shortcut of the walk (the leaf table, the
         // grid's edge): an object's box.
         walls->metObject = true;
