@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "collision/Portal.h"
+#include "collision/SweepBox.h"
 #include "core/MathTypes.h"
 
 class PackArchive;
@@ -257,6 +258,27 @@ class CollisionWorld {
   void ClipSegment(Vec3& from, Vec3& to) const;
 
   // ---- swept-box queries ----
+  // One move's swept box made once for the tests of the move that follow
+  // one another (the walls that stopped the last moves, then the full test):
+  // the segment as the tests take it, the box, its lanes and the cells at its
+  // ends. The caller hands it from test to test; the level must not change
+  // in between.
+  struct SweptMove {
+    Vec3 from, to;
+    SweepBox box;
+    SweepBoxLanes lanes;
+    int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    bool steep = false, low = false, high = false;
+    // A shortcut answers: an end outside the level, the box leaving the
+    // grid, the leaf table.
+    bool blocked = false;
+  };
+  // `clip`: the segment pulled into the level box first and an end still
+  // outside the level blocks (TestSweptBox; TraceSweptBoxGrid has neither).
+  SweptMove PrepareSweptMove(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                             bool clip = true) const;
+  // TestSweptBox (or TraceSweptBoxGrid) of the prepared move.
+  bool TestSweptMove(const SweptMove& move, CollideTri** blocker, DoorNode** doors);
   bool TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
                     DoorNode** doors);
   bool TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
@@ -273,6 +295,7 @@ class CollisionWorld {
   // walls: the triangles that blocked the last ones are a cheap first test.
   bool SweepMeets(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                   const CollideTri* const* tris, int count) const;
+  bool SweepMeets(const SweptMove& move, const CollideTri* const* tris, int count) const;
   // The leaf table blocks the move at once (both points in the ground band).
   bool LeafBlocks(const Vec3& from, const Vec3& to) const;
 
@@ -324,8 +347,6 @@ class CollisionWorld {
 
  private:
   void ClearAllStamps();
-  struct SweepWalk;
-  SweepWalk StartSweepWalk(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax) const;
   void FreeGrid();
   void TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list);
   // Fills each cell's triangle height span (cells with a doubtful triangle

@@ -66,6 +66,23 @@ bool GroundUnderMiddle(CollisionWorld& w, const Vec3& from, const Vec3& to) {
   return w.TraceSegmentGrid({mid.x, mid.y + 0.3f, mid.z}, {mid.x, mid.y - 0.45f, mid.z}, 0x10BF, 0, hit);
 }
 
+// The full test of a move without doors; a wall that blocks it is
+// remembered in place of the oldest one.
+bool SweepPastWalls(CollisionWorld& w, const CollisionWorld::SweptMove& move, RouteWalls& walls) {
+  CollideTri* wall = nullptr;
+  if (!w.TestSweptMove(move, &wall, nullptr)) return false;
+  if (wall) {
+    BallOf(*wall, walls.ball[walls.next]);
+    walls.tri[walls.next] = wall;
+    walls.next = (walls.next + 1) % RouteWalls::kCount;
+  } else if (!w.SweepMeets(move, nullptr, 0)) {
+    // Neither a triangle nor a shortcut of the walk (the leaf table, the
+    // grid's edge): an object's box.
+    walls.metObject = true;
+  }
+  return true;
+}
+
 float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const BoundBox& box, float limit, bool sloped,
                DoorNode** doors, RouteWalls* walls = nullptr) {
   CollisionWorld* w = Level(world);
@@ -88,21 +105,17 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
     for (int k = 0; k < RouteWalls::kCount; ++k)
       if (walls->tri[k] && MayTouch(leg, walls->ball[k])) near[nearCount++] = walls->tri[k];
     // Without a wall near the leg the full test below answers what this
-    // one would (its shortcuts are the full test's own).
-    if (nearCount > 0 && w->SweepMeets(from, to, mn, box.max, near, nearCount)) return kNavImpossible;
-    if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
-    CollideTri* wall = nullptr;
-    if (SweptBlocked(*w, from, to, mn, box.max, nullptr, &wall)) {
-      if (wall) {
-        BallOf(*wall, walls->ball[walls->next]);
-        walls->tri[walls->next] = wall;
-        walls->next = (walls->next + 1) % RouteWalls::kCount;
-      } else if (!w->SweepMeets(from, to, mn, box.max, nullptr, 0)) {
-        // Neither a triangle nor a shortcut of the walk (the leaf table, the
-        // grid's edge): an object's box.
-        walls->metObject = true;
-      }
-      return kNavImpossible;
+    // one would (its shortcuts are the full test's own). The move's box is
+    // made once, where it is first needed, and handed on (the ground test
+    // leaves the level as it is).
+    if (nearCount > 0) {
+      const CollisionWorld::SweptMove move = w->PrepareSweptMove(from, to, mn, box.max);
+      if (w->SweepMeets(move, near, nearCount)) return kNavImpossible;
+      if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+      if (SweepPastWalls(*w, move, *walls)) return kNavImpossible;
+    } else {
+      if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+      if (SweepPastWalls(*w, w->PrepareSweptMove(from, to, mn, box.max), *walls)) return kNavImpossible;
     }
   } else {
     if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;

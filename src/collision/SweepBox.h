@@ -37,13 +37,14 @@ struct SweepBox {
 // operations in their order); the box must not change while this is used.
 class SweepBoxLanes {
  public:
+  SweepBoxLanes() = default;  // a box of no size at the origin
   explicit SweepBoxLanes(const SweepBox& box);
   // SweepBox::TestTriangle.
   bool TestTriangle(const CollideTri& tri) const;
 
  private:
-  alignas(16) float ax_[4], ay_[4], az_[4], h_[4];  // axis i in lane i, lane 3 zero
+  alignas(16) float ax_[4] = {}, ay_[4] = {}, az_[4] = {}, h_[4] = {};  // axis i in lane i, lane 3 zero
   Vec3 centre_;
   Vec3 axis_[3];
-  float half_[3];
+  float half_[3] = {};
 };

@@ -33,49 +33,53 @@ bool CollisionWorld::LeafBlocks(const Vec3& from, const Vec3& to) const {
 
 bool CollisionWorld::TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
                                   DoorNode** doors) {
-  ClipSegment(from, to);
-  // A move that leaves the level cannot be made.
-  if (!InsideGrid(from, m_Extent) || !InsideGrid(to, m_Extent)) return true;
-  return TraceSweptBoxGrid(from, to, boxMin, boxMax, blocker, doors);
+  const SweptMove move = PrepareSweptMove(from, to, boxMin, boxMax);
+  from = move.from, to = move.to;
+  return TestSweptMove(move, blocker, doors);
 }
 
-// What a swept-box walk over the grid needs before its first cell: the
-// box, the cells at its ends and the lists its height and slope bring in;
-// `blocked` when a shortcut already answers (the leaf table, the grid left).
-struct CollisionWorld::SweepWalk {
-  SweepBox box;
-  int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
-  bool steep = false, low = false, high = false;
-  bool blocked = false;
-};
+bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                       CollideTri** blocker, DoorNode** doors) {
+  return TestSweptMove(PrepareSweptMove(from, to, boxMin, boxMax, false), blocker, doors);
+}
 
-CollisionWorld::SweepWalk CollisionWorld::StartSweepWalk(const Vec3& from, const Vec3& to, const Vec3& boxMin,
-                                                         const Vec3& boxMax) const {
-  SweepWalk w;
-  w.steep = std::fabs(from.y - to.y) > 0.2f;
-  w.low = from.y <= m_GroundBandLow || to.y <= m_GroundBandLow;
-  const float top = m_GroundBandLow + m_GroundBandHeight;
-  w.high = from.y >= top || to.y >= top;
-  if (!w.steep && !w.low && !w.high && LeafBlocks(from, to)) {
-    w.blocked = true;
-    return w;
+CollisionWorld::SweptMove CollisionWorld::PrepareSweptMove(const Vec3& from, const Vec3& to, const Vec3& boxMin,
+                                                           const Vec3& boxMax, bool clip) const {
+  SweptMove m;
+  m.from = from, m.to = to;
+  if (clip) {
+    ClipSegment(m.from, m.to);
+    // A move that leaves the level cannot be made.
+    if (!InsideGrid(m.from, m_Extent) || !InsideGrid(m.to, m_Extent)) {
+      m.blocked = true;
+      return m;
+    }
   }
-  w.box.Build(boxMin, boxMax, from, to);
+  m.steep = std::fabs(m.from.y - m.to.y) > 0.2f;
+  m.low = m.from.y <= m_GroundBandLow || m.to.y <= m_GroundBandLow;
+  const float top = m_GroundBandLow + m_GroundBandHeight;
+  m.high = m.from.y >= top || m.to.y >= top;
+  if (!m.steep && !m.low && !m.high && LeafBlocks(m.from, m.to)) {
+    m.blocked = true;
+    return m;
+  }
+  m.box.Build(boxMin, boxMax, m.from, m.to);
   // The box leaving the grid is blocked.
-  w.blocked = !m_Grid || !CellIndex(w.box.startCentre.x, w.x0) || !CellIndex(w.box.endCentre.x, w.x1) ||
-              !CellIndex(w.box.startCentre.z, w.z0) || !CellIndex(w.box.endCentre.z, w.z1);
-  return w;
+  m.blocked = !m_Grid || !CellIndex(m.box.startCentre.x, m.x0) || !CellIndex(m.box.endCentre.x, m.x1) ||
+              !CellIndex(m.box.startCentre.z, m.z0) || !CellIndex(m.box.endCentre.z, m.z1);
+  if (!m.blocked) m.lanes = SweepBoxLanes(m.box);
+  return m;
 }
 
 bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                                 const CollideTri* const* tris, int count) const {
-  Vec3 a = from, b = to;
-  ClipSegment(a, b);
-  if (!InsideGrid(a, m_Extent) || !InsideGrid(b, m_Extent)) return true;
-  const SweepWalk w = StartSweepWalk(a, b, boxMin, boxMax);
+  return SweepMeets(PrepareSweptMove(from, to, boxMin, boxMax), tris, count);
+}
+
+bool CollisionWorld::SweepMeets(const SweptMove& w, const CollideTri* const* tris, int count) const {
   if (w.blocked) return true;
-  const Vec3 d = b - a;
-  const SweepBoxLanes lanes(w.box);
+  const Vec3 d = w.to - w.from;
+  const SweepBoxLanes& lanes = w.lanes;
   // The lists the walk looks at.
   const std::uint32_t walked =
       1u << 4 | (w.low ? 1u << 2 : 0) | (w.high ? 1u << 3 : 0) | (w.steep ? 1u << 5 : 0) | 1u << 6 | 1u << 9;
@@ -117,16 +121,14 @@ bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& bo
   return false;
 }
 
-bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
-                                       CollideTri** blocker, DoorNode** doors) {
-  const SweepWalk walk = StartSweepWalk(from, to, boxMin, boxMax);
+bool CollisionWorld::TestSweptMove(const SweptMove& walk, CollideTri** blocker, DoorNode** doors) {
   if (walk.blocked) return true;
   const SweepBox& box = walk.box;
   const bool low = walk.low, high = walk.high, steep = walk.steep;
   const int x0 = walk.x0, x1 = walk.x1, z0 = walk.z0, z1 = walk.z1;
   NextQueryStamp();
-  const Vec3 d = to - from;
-  const SweepBoxLanes lanes(box);
+  const Vec3 d = walk.to - walk.from;
+  const SweepBoxLanes& lanes = walk.lanes;
   bool blocked = false;
   auto list = [&](const TriList& l) {
     for (int i = 0; i < l.count && !blocked; ++i) {

@@ -77,6 +77,47 @@ TEST(SweptQueryTest, WallsListNineAndLeavingTheLevel) {
   CollideTriRef::FreeList(hits);
 }
 
+// A move made once and handed from test to test answers as the tests that
+// make it themselves: the same blocker, the same ends, and the remembered
+// walls' test blocked exactly when a shortcut decides.
+TEST(SweptQueryTest, APreparedMoveAnswersAsTheTestsThatMakeTheirOwn) {
+  SweptLevel s;
+  s.SetLeaf({1, 0.5f, 3}, {8, 0.6f, 3});
+  struct Case {
+    const char* name;
+    Vec3 from, to;
+  };
+  const Case cases[] = {
+      {"clear", {1, 0.5f, 1}, {8, 0.6f, 1}},
+      {"into the wall", {7, 0.5f, 0}, {12, 0.5f, 0}},
+      {"into the post", {12, 0.5f, 0}, {17, 0.5f, 0}},
+      {"the kerb on the band's edge", {1, 0, 1}, {8, 0, 1}},
+      {"the leaf table", {1, 0.5f, 3}, {8, 0.6f, 3}},
+      {"clipped into the level", {-40, 0.5f, 0}, {3, 0.5f, 0}},
+      {"outside the level", {40, 0.5f, 0}, {40, 0.5f, 5}},
+      {"no number", {NAN, 0.5f, 0}, {1, 0.5f, 0}},
+      {"no length", {2, 0.5f, 2}, {2, 0.5f, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vec3 a = c.from, b = c.to;
+    CollideTri* own = nullptr;
+    const bool blocked = s.w.TestSweptBox(a, b, kMin, kMax, &own, nullptr);
+    const CollisionWorld::SweptMove move = s.w.PrepareSweptMove(c.from, c.to, kMin, kMax);
+    EXPECT_EQ(std::memcmp(&move.from, &a, sizeof a), 0);
+    EXPECT_EQ(std::memcmp(&move.to, &b, sizeof b), 0);
+    EXPECT_EQ(s.w.SweepMeets(move, nullptr, 0), s.w.SweepMeets(c.from, c.to, kMin, kMax, nullptr, 0));
+    EXPECT_EQ(s.w.SweepMeets(move, nullptr, 0), move.blocked);
+    CollideTri* handed = nullptr;
+    EXPECT_EQ(s.w.TestSweptMove(move, &handed, nullptr), blocked);
+    EXPECT_EQ(handed, own);
+    if (own) {
+      const CollideTri* wall = own;
+      EXPECT_TRUE(s.w.SweepMeets(move, &wall, 1));
+    }
+  }
+}
+
 TEST(SweptQueryTest, FirstHitOptionsAndTheGridsEdge) {
   SweptLevel s;
   SweepBox post;

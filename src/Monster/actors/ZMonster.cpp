@@ -203,15 +203,7 @@ ZMonster::~ZMonster() {
       if (slot == this) slot = nullptr;
     for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
       if (w->attacker == this) w->attacker = nullptr;
-    for (SpottedByEntry** e = &other->m_Perception.SpotState.spottedBy; *e;) {
-      if ((*e)->observer == this) {
-        SpottedByEntry* gone = *e;
-        *e = gone->next;
-        SmallBlockPool::Free(gone);
-      } else {
-        e = &(*e)->next;
-      }
-    }
+    other->m_Perception.SpotState.RemoveObserver(this);
     if (other->m_Perception.SpotState.observerUnderTest == this)
       other->m_Perception.SpotState.observerUnderTest = nullptr;
     for (ActorPerception::PendingEvent& e : other->m_Perception.m_PendingEvents)

@@ -298,7 +298,7 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
     blocked = false;
     if (noticing || planning) return false;
   }
-  const bool unspotted = UpdateSpottedByFor(*target, &m_Actor);
+  const bool unspotted = UpdateSpottedByFor(*target, &m_Actor, &r->spot);
   r->smokeEffect = r->smokePuff = -1;
   blocked = false;
   return !(noticing && unspotted);

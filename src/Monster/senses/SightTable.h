@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Monster/senses/SpotState.h"
 #include "core/MathTypes.h"
 
 class ZMonster;
@@ -28,6 +29,7 @@ struct SightRecord {
   Vec3 weaponEye[3] = {{kSightStale, kSightStale, kSightStale},
                        {kSightStale, kSightStale, kSightStale},
                        {kSightStale, kSightStale, kSightStale}};
+  SpotEntryMemo spot;  // the observer's entry in the target's spot list
 };
 
 class SightTable {

@@ -14,6 +14,9 @@ class ZMonster;
 
 inline constexpr float kNotSpotted = 1000000.0f;
 
+// A stamp no list had before (never 0).
+std::uint64_t NewSpotListStamp();
+
 // One observer of the owner (small-block pool).
 struct SpottedByEntry {
   ZMonster* observer = nullptr;
@@ -22,6 +25,14 @@ struct SpottedByEntry {
   std::uint8_t looked = 0;
   SpottedByEntry* next = nullptr;
   int observerGumid = -1;  // kept for the references a save resolves later
+};
+
+// Where one observer's entry stood in a target's list (null: none), good
+// while the list keeps the stamp it had then: the sight table keeps one per
+// pair so that the update needs no walk to it.
+struct SpotEntryMemo {
+  SpottedByEntry* entry = nullptr;
+  std::uint64_t stamp = 0;  // 0: not looked up yet
 };
 
 struct SpotState {
@@ -40,6 +51,9 @@ struct SpotState {
   Vec3 lastLightSample{kNotSpotted, kNotSpotted, kNotSpotted};
   ZMonster* observerUnderTest = nullptr;
   SpottedByEntry* spottedBy = nullptr;
+  // Changed by everything that adds, drops or re-points an entry: a memo of
+  // an older stamp may name a freed entry.
+  std::uint64_t listStamp = NewSpotListStamp();
 
   // Frees the list.
   void ClearSpottedBy();
@@ -52,6 +66,8 @@ struct SpotState {
   int Count() const;
   // Drops the entry (and frees it).
   void Remove(SpottedByEntry* entry);
+  // Drops every entry of the observer.
+  void RemoveObserver(const ZMonster* observer);
 
   // "SeeMeInfo": a "Spec" per entry with an observer (time, age, looked,
   // observer GUMID), "LastLookedAt", "SavedPose", "SavedWalkType",

@@ -251,7 +251,13 @@ float LightLevelAt(const Vec3& p, float daylight, TexelReader texels) {
 
 // ---- the spot state ----
 
+std::uint64_t NewSpotListStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 void SpotState::ClearSpottedBy() {
+  listStamp = NewSpotListStamp();
   while (spottedBy) {
     SpottedByEntry* next = spottedBy->next;
     spottedBy->~SpottedByEntry();
@@ -276,6 +282,7 @@ SpottedByEntry* SpotState::AddObserver(ZMonster* observer, float time) {
   e->looked = 1;
   e->next = spottedBy;
   spottedBy = e;
+  listStamp = NewSpotListStamp();
   return e;
 }
 
@@ -285,7 +292,22 @@ void SpotState::Remove(SpottedByEntry* entry) {
     *p = entry->next;
     entry->~SpottedByEntry();
     SmallBlockPool::Free(entry);
+    listStamp = NewSpotListStamp();
     return;
+  }
+}
+
+void SpotState::RemoveObserver(const ZMonster* observer) {
+  for (SpottedByEntry** p = &spottedBy; *p;) {
+    SpottedByEntry* e = *p;
+    if (e->observer != observer || !observer) {
+      p = &e->next;
+      continue;
+    }
+    *p = e->next;
+    e->~SpottedByEntry();
+    SmallBlockPool::Free(e);
+    listStamp = NewSpotListStamp();
   }
 }
 
@@ -352,6 +374,7 @@ bool SpotState::Load(TextReader& r) {
     // Kept in the saved order.
     (tail ? tail->next : spottedBy) = e;
     tail = e;
+    listStamp = NewSpotListStamp();
   }
   if (dropped) LogMessage(4, "SeeMeInfo: %d observer entries that are no number dropped", dropped);
   r.SkipKeyword("LastLookedAt");
@@ -380,7 +403,10 @@ bool SpotState::Load(TextReader& r) {
 void SpotState::ResolveObservers() {
   for (SpottedByEntry* e = spottedBy; e;) {
     SpottedByEntry* next = e->next;
-    if (!e->observer) e->observer = FindMonsterByGUMID(e->observerGumid, true);
+    if (!e->observer) {
+      e->observer = FindMonsterByGUMID(e->observerGumid, true);
+      listStamp = NewSpotListStamp();
+    }
     if (!e->observer) Remove(e);
     e = next;
   }
@@ -472,40 +498,55 @@ bool AlliesSpotted(const ::SpotState& s, const SpottedByEntry* own, int side) {
 
 }  // namespace
 
-bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
+bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer, SpotEntryMemo* memo) {
   if (!observer) return true;
   ::SpotState& s = target.m_Perception.SpotState;
   const int side = observer->SideIndex;
   const bool ownAllied = AttitudeOf(side, side) == atAllied;
-  // One walk for the observer's entry and whether an ally has spotted the
-  // target. Only an entry at 0 or below is asked for its side, and the walk
-  // stops once both are known; when the observer's own entry already
-  // answers, the others stay unasked (`othersKnown`).
   SpottedByEntry* entry = nullptr;
   bool othersSpotted = false, othersKnown = true;
-  for (SpottedByEntry* e = s.spottedBy; e; e = e->next) {
-    if (!entry && e->observer == observer) {
-      entry = e;
-      if (othersSpotted) break;
-      if (ownAllied && e->time <= 0) {
-        othersKnown = e->next == nullptr;
-        break;
-      }
-      continue;
+  if (memo && memo->stamp == s.listStamp) {
+    // The list is as it was when the entry was looked up. Once the entry
+    // answers for the side the others stay unasked.
+    entry = memo->entry;
+    if (entry && ownAllied && entry->time <= 0) {
+      othersKnown = false;
+    } else {
+      othersSpotted = AlliesSpotted(s, entry, side);
     }
-    if (e->time <= 0 && e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) {
-      othersSpotted = true;
-      if (entry) break;
+  } else {
+    // One walk for the observer's entry and whether an ally has spotted the
+    // target. Only an entry at 0 or below is asked for its side, and the
+    // walk stops once both are known; when the observer's own entry already
+    // answers, the others stay unasked (`othersKnown`).
+    for (SpottedByEntry* e = s.spottedBy; e; e = e->next) {
+      if (!entry && e->observer == observer) {
+        entry = e;
+        if (othersSpotted) break;
+        if (ownAllied && e->time <= 0) {
+          othersKnown = e->next == nullptr;
+          break;
+        }
+        continue;
+      }
+      if (e->time <= 0 && e->observer && AttitudeOf(side, e->observer->SideIndex) == atAllied) {
+        othersSpotted = true;
+        if (entry) break;
+      }
     }
   }
   // The side's least time (SpotState::MinTimeForSide) is 0 or below.
   const auto spotted = [&] { return othersSpotted || (entry && ownAllied && entry->time <= 0); };
+  const auto answer = [&] {
+    if (memo) *memo = {entry, s.listStamp};
+    return !spotted();
+  };
   if (entry) entry->looked = 1;
   if (!spotted()) {
     const float t = SpotTimeFor(target, observer, target.CurrentPose);
     if (t >= kNotSpotted) {
       if (entry) entry->time = kNotSpotted;
-      return !spotted();
+      return answer();
     }
     if (!entry) {
       entry = s.AddObserver(observer, t);
@@ -520,7 +561,7 @@ bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
     s.savedPose = target.CurrentPose;
     s.savedWalkType = target.m_CurWalkType;
     s.lastLookedAt = target.m_Position;
-    return !spotted();
+    return answer();
   }
   if (entry && target.IsOnLocalSide() && AttitudeOf(target.SideIndex, observer->SideIndex) == atNeutral) {
     const float t = SpotTimeFor(target, observer, target.CurrentPose);
@@ -529,7 +570,7 @@ bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer) {
       if (!othersKnown) othersSpotted = AlliesSpotted(s, entry, side);
     }
   }
-  return !spotted();
+  return answer();
 }
 
 void ActorPerception::UpdateSpottedBy(ZMonster* observer) { UpdateSpottedByFor(m_Actor, observer); }
@@ -636,7 +677,7 @@ int ActorPerception::FloorMaterial(bool readAgain) {
 
 void ActorPerception::ForgetActor(const ZMonster* gone) {
   if (!gone) return;
-  while (SpottedByEntry* e = SpotState.FindObserver(gone)) SpotState.Remove(e);
+  SpotState.RemoveObserver(gone);
   for (int i = m_SeenEnemies.Find(gone); i >= 0; i = m_SeenEnemies.Find(gone)) m_SeenEnemies.RemoveAt(i);
 }
 

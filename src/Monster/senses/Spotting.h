@@ -11,6 +11,7 @@
 class ZMonster;
 struct ScopeFacts;
 struct SpotState;
+struct SpotEntryMemo;
 
 // What the spot time formula works from once the scene was asked.
 struct SpotInputs {
@@ -52,8 +53,10 @@ float EstimateSpotTime(const Vec3& from, int aimKind, const Vec3& heading, const
 // The target's spot state sees the observer look at it (entry, time, pose
 // and place looked at: ActorPerception::UpdateSpottedBy); answers whether
 // the observer's side has still not spotted it after that (its least spot
-// time, SpotState::MinTimeForSide, above 0).
-bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer);
+// time, SpotState::MinTimeForSide, above 0). A memo of where the observer's
+// entry stands spares the walk to it while the list is unchanged; it is
+// brought up to date.
+bool UpdateSpottedByFor(ZMonster& target, ZMonster* observer, SpotEntryMemo* memo = nullptr);
 
 float ExposureByPose(int pose, bool observerLight);
 float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight);

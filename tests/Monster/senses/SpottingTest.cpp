@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +220,72 @@ TEST_F(Watch, ANeutralObserverLosingItsSpotLeavesItToItsAllies) {
       EXPECT_EQ(answer, allyTime > 0);
       EXPECT_EQ(answer, s.MinTimeForSide(stranger) > 0);
     }
+  }
+}
+
+// The sight table keeps where the observer's entry stands in the target's
+// list. Whatever changed the list since (an entry dropped by the countdown,
+// a forgetting, the list cleared or loaded, an entry added or resolved
+// elsewhere), the next update finds what a walk would: one entry of the
+// observer, and the side's answer.
+TEST_F(Watch, AKeptEntryIsTrustedOnlyWhileTheListStaysAsItWas) {
+  w.Night();
+  SpotState& s = target->m_Perception.SpotState;
+  const auto saved = [&](float time) {
+    return "SeeMeInfo\nSpec " + std::to_string(time) + " 0 1 " + std::to_string(observer->GUMID) +
+           "\nLastLookedAt 0 0 0\nSavedPose 2\nSavedWalkType 0\nLightStale 1\nLightmapLight 0.5\n"
+           "LastLightSample 0 0 0\n";
+  };
+  const auto load = [&](const std::string& text) {
+    TextReader r(text.data(), text.size(), false);
+    ASSERT_TRUE(s.Load(r));
+  };
+  struct Case {
+    const char* name;
+    bool keptNone;  // the first update finds no entry and makes none (looking away)
+    std::function<void(SpotEntryMemo&)> change;
+  };
+  const Case cases[] = {
+      {"the countdown drops it", false,
+       [&](SpotEntryMemo&) {
+         Entry()->time = kNotSpotted;
+         target->m_Perception.TickSpottedBy(0);
+       }},
+      {"forgotten", false, [&](SpotEntryMemo&) { target->m_Perception.ForgetActor(observer); }},
+      {"cleared", false, [&](SpotEntryMemo&) { s.ClearSpottedBy(); }},
+      {"loaded again", false,
+       [&](SpotEntryMemo&) {
+         load(saved(4));
+         s.ResolveObservers();
+       }},
+      {"added by an update without the table", true,
+       [&](SpotEntryMemo&) {
+         observer->m_Angles.y = 0;
+         target->m_Perception.UpdateSpottedBy(observer);
+       }},
+      {"loaded, then resolved", true,
+       [&](SpotEntryMemo& memo) {
+         load(saved(4));
+         UpdateSpottedByFor(*target, observer, &memo);  // still unresolved: none of its own
+         s.ResolveObservers();
+         observer->m_Angles.y = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.ClearSpottedBy();
+    observer->m_Angles.y = c.keptNone ? 3.1415927f : 0;
+    SpotEntryMemo memo;
+    UpdateSpottedByFor(*target, observer, &memo);
+    ASSERT_EQ(memo.entry, Entry());
+    ASSERT_EQ(memo.entry == nullptr, c.keptNone);
+    c.change(memo);
+    const bool answer = UpdateSpottedByFor(*target, observer, &memo);
+    int own = 0;
+    for (const SpottedByEntry* e = s.spottedBy; e; e = e->next) own += e->observer == observer;
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(memo.entry, Entry());
+    EXPECT_EQ(answer, s.MinTimeForSide(observer->SideIndex) > 0);
   }
 }
 
