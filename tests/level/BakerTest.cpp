@@ -46,6 +46,7 @@ TEST(BakerTest, DescriptionErrorsNameTheirLine) {
       {"Mark 0 0 0\nLink 0 4\n", "x.txt: Link 0 4 names a mark that is not placed"},
       {"Building 0\n  Wall From 0 0 To 1 0 Event \"Knock\" End\nEnd\n", "x.txt:2: unknown word \"Event\" in Wall"},
       {"Building 0\n  Box Min 0 0 0 Max 1 1 1 Event \"\" End\nEnd\n", "x.txt:2: an Event name is 1..99 characters"},
+      {"Building 0\n  Fence From 0 0 To 4 0 Height 2 Cover End\nEnd\n", "x.txt:2: unknown word \"Cover\" in Fence"},
   };
   for (const auto& c : cases) {
     level::LevelDesc d;
