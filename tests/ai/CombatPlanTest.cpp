@@ -1,5 +1,6 @@
 // The combat reaction plans on the senses tests' yard (60 x 60, a wall
-// across z 10 from x -10 to 10, a hut at x, z -20..-14): which sub-plan a
+// across z 10 from x -10 to 10, a hut at x, z -20..-14, child marks at the
+// corners of both): which sub-plan a
 // unit is given, the ground analysis and its danger layer, the danger test
 // of an edge, and the enemy list's updates.
 #include <gtest/gtest.h>
@@ -79,6 +80,24 @@ class CombatPlans : public ::testing::Test {
   int bots = 1;
 };
 
+// The yard as if its marks had no child marks (no cover mark forms) while
+// it lives: each mark's children are set aside and given back.
+class NoChildMarks {
+ public:
+  NoChildMarks() {
+    for (CPList* n = CurrentCollisionWorld()->m_Marks; n; n = n->next)
+      if (n->mark->children) kept_.emplace_back(n->mark, n->mark->children), n->mark->children = nullptr;
+  }
+  ~NoChildMarks() {
+    for (auto& [mark, children] : kept_) mark->children = children;
+  }
+  NoChildMarks(const NoChildMarks&) = delete;
+  NoChildMarks& operator=(const NoChildMarks&) = delete;
+
+ private:
+  std::vector<std::pair<NavMark*, CPList*>> kept_;
+};
+
 TEST_F(CombatPlans, EachUnitJoinsTheSubPlanItsTargetsCallFor) {
   ZMonster* e = Enemy(Vec3(0, 0, 0));
   ZMonster* open = Armed("Open", bots, Vec3(0, 0, -8));
@@ -87,6 +106,7 @@ TEST_F(CombatPlans, EachUnitJoinsTheSubPlanItsTargetsCallFor) {
   open->m_Angles.y = Vec3YawTo(open->m_Position, e->m_Position);
   open->UpdateTransform();
   AiGroup* g = GroupOf({open, hidden, unarmed});
+  const NoChildMarks noCover;
   g->PushPlan(NewReactionPlan(9, g, Reports({e})));
   Plan* p = g->m_Plans;
   ASSERT_EQ(p->m_Type, 9);
@@ -102,6 +122,25 @@ TEST_F(CombatPlans, EachUnitJoinsTheSubPlanItsTargetsCallFor) {
   for (const Case& c : cases) EXPECT_EQ(SubPlanTypeOf(p, c.who), c.type) << c.why;
 }
 
+// With the yard's child marks, the hut's corners are cover from an enemy in
+// the open: the unit he cannot see goes to fight from a cover pair, whose
+// cover mark is a child mark he cannot see and whose fire mark he can.
+TEST_F(CombatPlans, AnUnseenUnitFightsFromACoverPairAtTheHut) {
+  ZMonster* e = Enemy(Vec3(0, 0, 0));
+  ZMonster* hidden = Armed("Hidden", bots, Vec3(0, 0, 16));
+  AiGroup* g = GroupOf({hidden});
+  g->PushPlan(NewReactionPlan(9, g, Reports({e})));
+  ASSERT_EQ(SubPlanTypeOf(g->m_Plans, hidden), 1);
+  CoverPairSubPlan* pair = nullptr;
+  for (SubPlan* s = g->m_Plans->m_SubPlans; s && !pair; s = s->m_Next) pair = dynamic_cast<CoverPairSubPlan*>(s);
+  ASSERT_TRUE(pair && pair->m_CoverMark && pair->m_FireMark);
+  EXPECT_EQ(pair->m_CoverMark->parent, pair->m_FireMark);
+  const Vec3 eye = e->m_Position + Vec3(0, 1.4f, 0), up(0, 1.4f, 0);
+  const float d = 0.42f;
+  EXPECT_EQ(SegmentCost(eye, pair->m_CoverMark->ApproachPoint(d) + up), kNavImpossible);
+  EXPECT_NE(SegmentCost(eye, pair->m_FireMark->ApproachPoint(d) + up), kNavImpossible);
+}
+
 TEST_F(CombatPlans, AUnitHoldingFacesTheNearestEnemyEvenWhenItStepsBack) {
   ZMonster* e = Enemy(Vec3(0, 0, 0));
   e->m_CurWalkType = 3;  // an enemy stepping back
@@ -109,6 +148,7 @@ TEST_F(CombatPlans, AUnitHoldingFacesTheNearestEnemyEvenWhenItStepsBack) {
   hidden->m_Angles.y = Vec3YawTo(hidden->m_Position, Vec3(0, 0, 30));
   hidden->UpdateTransform();
   AiGroup* g = GroupOf({hidden});
+  const NoChildMarks noCover;
   g->PushPlan(NewReactionPlan(9, g, Reports({e})));
   ASSERT_EQ(SubPlanTypeOf(g->m_Plans, hidden), 0);
   Vec3 angles;

@@ -57,20 +57,20 @@ TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
   const int onEntry = BluePixels();
   World* level = CurrentWorld();
   ASSERT_NE(level, nullptr);
-  ASSERT_EQ(SectorZonesOf(level->m_Sector).size(), 2u);
+  ASSERT_EQ(SectorZonesOf(level->m_Sector).size(), 3u);
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_zones off"), "taken away"));
   RunFrames(app, 2);
   const int before = BluePixels();
   EXPECT_GT(onEntry, before + 10) << "no dots of the gate's zone on the screen at the entry";
 
   const std::vector<std::string> said = sqtest::Say("dev_zones");
-  EXPECT_TRUE(sqtest::Has(said, "2 entry zones of DEMO outlined")) << (said.empty() ? "" : said.front());
+  EXPECT_TRUE(sqtest::Has(said, "3 entry zones of DEMO outlined")) << (said.empty() ? "" : said.front());
   EXPECT_TRUE(sqtest::Has(said, "x -4.0..4.0, z -34.0..-26.0"));
   World* w = CurrentWorld();
   ASSERT_NE(w, nullptr);
   RunFrames(app, 3);
   const auto& zones = SectorZonesOf(w->m_Sector);
-  ASSERT_EQ(zones.size(), 2u);
+  ASSERT_EQ(zones.size(), 3u);
   for (const auto& z : zones) {
     EXPECT_FALSE(z->starts.empty());  // drawn: the outline was sampled
     EXPECT_GT(z->phase, 0.0f);        // and its dots run

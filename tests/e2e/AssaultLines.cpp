@@ -2,10 +2,11 @@
 // Demo\Assault" reports Hale to the raiders at the gate; their group takes
 // a combat plan and every unit a part of the fight; a badly wounded raider
 // goes over to the retreat group and leaves the level; north beyond the
-// wall the sweepers of another band bound across in pairs; a raider out of
-// rounds goes over to the no-weapon group; plans pushed from the console run
-// their own classes; a saved exit reads back only as one of the sector's;
-// and no stand-in of the AI answered. The lines run in order on one game.
+// wall the sweepers of another band bound across in pairs and run to one of
+// theirs who falls; a raider out of rounds goes over to the no-weapon group;
+// plans pushed from the console run their own classes; a saved exit reads
+// back only as one of the sector's; and no stand-in of the AI answered. The
+// lines run in order on one game.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
+#include "ai/FoundBodyPlan.h"
 #include "ai/PatrolPlans.h"
 #include "ai/Plan.h"
 #include "ai/RetreatPlans.h"
@@ -223,7 +225,8 @@ const Line kAssaultLines[] = {
            joined = true;
        }
        EXPECT_TRUE(joined) << "Vos never went over to the retreat group";
-       ASSERT_TRUE(gone) << Joined(g.Say("dev_ai \"Raider Vos\""));
+       ASSERT_TRUE(gone) << "Vos at " << PointWords(Actor("Raider Vos")->m_Position) << "\n"
+                         << Joined(g.Say("dev_ai \"Raider Vos\""));
        SideAi* side = AiSide(sideIndex);
        ASSERT_TRUE(side);
        for (int i = 0; i < side->GroupCount(); ++i) {
@@ -265,6 +268,45 @@ const Line kAssaultLines[] = {
          }
        }
        EXPECT_EQ(runners.size(), 2u) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
+     }},
+
+    // Out of the fight, a sweeper another one sees (within 25 m, in his
+    // view) falls: the nearest of his band who sees the body finds him, the
+    // band's group takes the found-body plan and the finder runs to the body.
+    {"TheSweepersFindTheirDeadAndRunToHim",
+     [](Game& g) {
+       AiGroup* sweepers = GroupOfNamed("Sweeper Rook");
+       ASSERT_TRUE(sweepers);
+       const char* const names[] = {"Sweeper Rook", "Sweeper Tam", "Sweeper Ivo", "Sweeper Brand"};
+       ZMonster* victim = nullptr;
+       for (int i = 0; i < 30 * 5 && !victim; ++i) {
+         if (i > 0) AssaultFrame(g);
+         for (const char* v : names)
+           for (const char* w : names) {
+             ZMonster *a = Actor(v), *b = Actor(w);
+             if (!victim && a && b && a != b && !b->IsIncapacitated() &&
+                 Vec3Distance(a->m_Position, b->m_Position) < 20 &&
+                 b->m_Perception.CanSeePoint(a->m_Position, true, nullptr))
+               victim = a;
+           }
+       }
+       ASSERT_TRUE(victim) << "no sweeper in another's view";
+       const std::string name = victim->Name;
+       const Vec3 body = victim->m_Position;
+       ASSERT_TRUE(Has(g.Say("dev_kill \"" + name + "\""), "is dead")) << "dev_kill refused";
+       ZMonster* finder = nullptr;
+       float nearest = 1e9f;
+       for (int i = 0; i < 30 * 10 && nearest > 2.5f; ++i) {
+         AssaultFrame(g);
+         if (auto* plan = dynamic_cast<FoundBodyPlan*>(sweepers->m_Plans)) {
+           EXPECT_EQ(plan->Dead(), victim);
+           if (!finder) finder = plan->Finder();
+         }
+         if (finder) nearest = std::min(nearest, Vec3Distance(finder->m_Position, body));
+       }
+       ASSERT_TRUE(finder) << "nobody found " << name << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
+       EXPECT_NE(finder, victim);
+       EXPECT_LE(nearest, 2.5f) << finder->Name << " did not run to the body";
      }},
 
     // Pike's shotgun runs dry and he carries no shells: he goes over to the

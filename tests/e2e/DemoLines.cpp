@@ -381,17 +381,17 @@ const Line kDemoLines[] = {
        EXPECT_GT(addons, 0) << "the rifle comes with its scope";
      }},
 
-    // dev_zones outlines the demo's two entry zones (across the gate and in
-    // the yard by the west wall) with dots that run along their borders;
+    // dev_zones outlines the demo's three entry zones (across the gate, in
+    // the yard by the west wall, outside the north-east corner) with dots that run along their borders;
     // dev_zones off takes them away.
     {"EntryZonesAreOutlinedAndTakenAway",
      [](Game& g) {
        World* w = CurrentWorld();
        ASSERT_NE(w, nullptr);
        const std::vector<std::string> out = g.Say("dev_zones");
-       ASSERT_TRUE(Has(out, "2 entry zones of DEMO outlined")) << Joined(out);
+       ASSERT_TRUE(Has(out, "3 entry zones of DEMO outlined")) << Joined(out);
        auto& zones = SectorZonesOf(w->m_Sector);
-       ASSERT_EQ(zones.size(), 2u);
+       ASSERT_EQ(zones.size(), 3u);
        g.Say("dev_camera 0 7 -42 0 -30");
        g.Frames(2);
        for (const auto& z : zones) EXPECT_FALSE(z->starts.empty()) << "a zone's border was never drawn";

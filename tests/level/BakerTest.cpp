@@ -46,6 +46,7 @@ TEST(BakerTest, DescriptionErrorsNameTheirLine) {
       {"Mark 0 0 0\nLink 0 4\n", "x.txt: Link 0 4 names a mark that is not placed"},
       {"Building 0\n  Wall From 0 0 To 1 0 Event \"Knock\" End\nEnd\n", "x.txt:2: unknown word \"Event\" in Wall"},
       {"Building 0\n  Box Min 0 0 0 Max 1 1 1 Event \"\" End\nEnd\n", "x.txt:2: an Event name is 1..99 characters"},
+      {"Building 0\n  Fence From 0 0 To 4 0 Height 2 Cover End\nEnd\n", "x.txt:2: unknown word \"Cover\" in Fence"},
   };
   for (const auto& c : cases) {
     level::LevelDesc d;
@@ -258,4 +259,79 @@ TEST(BakerTest, ALadderWhoseEndReachesNoMarkIsRefusedWithTheGap) {
   EXPECT_NE(error.find("l.txt:8: Ladder \"Short\": its top (0.60 3.00 -0.20) reaches no mark"), std::string::npos)
       << error;
   EXPECT_NE(error.find("the nearest mark stands"), std::string::npos) << error;
+}
+
+namespace {
+
+// Flat ground with one block on it, marks every metre.
+std::string CoverLevel(const std::string& block) {
+  return "Name \"Cover\"\nDim 64\nLightmapDensity 1\nBuilding 0\n  Storey 0\n"
+         "  Floor Name \"Ground\" Min -6 -6 Max 6 6 Material \"Ground\" End\n  " +
+         block + "\nEnd\nMarks Spacing 1.0 Area -6 -6 6 6 End\n";
+}
+
+std::string Where(const Vec3& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")"; }
+
+}  // namespace
+
+// A mark diagonal to a corner of tall cover gets two children, the squares
+// along the cover's two faces beside that corner, each a firing position
+// hidden behind the cover from one side; cover a man sees over gives none,
+// and neither does a block not written as cover.
+TEST(BakerTest, MarksAtTheCornersOfTallCoverGetChildMarks) {
+  struct Case {
+    const char* block;
+    // mark centre -> its two children's centres (x, z), for every mark with children
+    std::map<std::pair<float, float>, std::set<std::pair<float, float>>> children;
+  };
+  const Case cases[] = {
+      {"Box Name \"Stack\" Min 0 0 0 Max 2 2.5 1 Material \"Wood\" Cover End",
+       {{{-0.5f, -0.5f}, {{-0.5f, 0.5f}, {0.5f, -0.5f}}},
+        {{2.5f, -0.5f}, {{2.5f, 0.5f}, {1.5f, -0.5f}}},
+        {{-0.5f, 1.5f}, {{-0.5f, 0.5f}, {0.5f, 1.5f}}},
+        {{2.5f, 1.5f}, {{2.5f, 0.5f}, {1.5f, 1.5f}}}}},
+      {"Box Name \"Crate\" Min 0 0 0 Max 2 1 1 Material \"Wood\" Cover End", {}},
+      {"Box Name \"Stack\" Min 0 0 0 Max 2 2.5 1 Material \"Wood\" End", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    level::LevelDesc desc;
+    std::string error;
+    LevelMembers m;
+    ASSERT_TRUE(level::ParseLevelDesc(Text(CoverLevel(c.block)), "c.txt", desc, error)) << error;
+    level::BakeOptions options;
+    options.lighting = false;
+    options.scene = false;
+    level::BakeReport report;
+    ASSERT_TRUE(level::BakeLevel(desc, options, m, error, &report)) << error;
+    HeadlessWorld w;
+    ASSERT_TRUE(w.Load(m));
+    std::map<std::pair<float, float>, std::set<std::pair<float, float>>> seen;
+    int children = 0;
+    for (CPList* n = w.m_Marks; n; n = n->next) {
+      const NavMark* mark = n->mark;
+      if (!mark->children) continue;
+      const Vec3 centre = mark->Centre();
+      auto& kids = seen[{centre.x, centre.z}];
+      for (CPList* k = mark->children; k; k = k->next) {
+        const NavMark* child = k->mark;
+        ++children;
+        EXPECT_EQ(child->parent, mark);
+        EXPECT_NE(child->value, 0) << "not a firing position: child of " << Where(centre);
+        const Vec3 at = child->Centre();
+        kids.insert({at.x, at.z});
+        // An enemy four metres off along the cover's side (child A is hidden
+        // along -side1 of its mark, child B along -side2) cannot see the
+        // child's standing point at eye height, and sees the mark's.
+        const Vec3 v = child->side1 == mark->side1 ? -mark->side1 : -mark->side2;
+        const Vec3 up{0, 1.4f, 0};
+        const float d = 0.42f;
+        EXPECT_EQ(SegmentCost(at + v * 4.0f + up, child->ApproachPoint(d) + up, &w), kNavImpossible) << Where(at);
+        EXPECT_NE(SegmentCost(centre + v * 4.0f + up, mark->ApproachPoint(d) + up, &w), kNavImpossible)
+            << Where(centre);
+      }
+    }
+    EXPECT_EQ(seen, c.children);
+    EXPECT_EQ(report.childMarks, children);
+  }
 }

@@ -274,7 +274,10 @@ bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
   return true;
 }
 
-Vec3 Corner(const BakedMark& m) { return {m.centre.x - 0.5f, m.centre.y, m.centre.z - 0.5f}; }
+Vec3 Corner(const BakedMark& m) {
+  const Vec3 c = m.centre - (m.side1 + m.side2) * 0.5f;
+  return {c.x, m.centre.y, c.z};
+}
 
 // ---- leaf table ----
 
@@ -373,7 +376,67 @@ class StageClock {
   int stage_ = kStageGeometry;
 };
 
+// A line at a man's eye height the game's sight test stops.
+bool SightBlocked(CollisionWorld& level, const Vec3& from, const Vec3& to) {
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  return level.TestSegment(a, b, 0x10481, 2, hit);
+}
+
 }  // namespace
+
+int GiveChildMarks(CollisionWorld& level, const std::function<bool(const Vec3&, const Vec3&)>& coverBlocks,
+                   std::vector<BakedMark>& marks, const std::vector<std::vector<BakedLink>>& links,
+                   const std::vector<bool>& keep, float extent) {
+  // The cover stands within kCoverReach of a child, across the line of
+  // sight; the mark itself sees at least kOpenReach past the cover's corner.
+  constexpr float kEye = 1.5f, kCoverReach = 1.0f, kOpenReach = 4.0f;
+  auto eye = [&](const Vec3& floor) { return Vec3{floor.x, floor.y + kEye, floor.z}; };
+  // The walkable neighbour of mark i whose centre lies one metre along u.
+  auto neighbour = [&](std::size_t i, const Vec3& u) -> const BakedMark* {
+    const Vec3 want = marks[i].centre + u;
+    for (const BakedLink& l : links[i]) {
+      const BakedMark& m = marks[std::size_t(l.target)];
+      if (std::fabs(m.centre.x - want.x) < 0.05f && std::fabs(m.centre.z - want.z) < 0.05f &&
+          std::fabs(m.centre.y - want.y) < 0.3f)
+        return &m;
+    }
+    return nullptr;
+  };
+  // Child along u (one of the mark's mirror squares), hidden by cover along v.
+  auto hidden = [&](std::size_t i, const Vec3& u, const Vec3& v) {
+    const BakedMark* c = neighbour(i, u);
+    if (!c) return false;
+    const Vec3 from = eye(c->centre), at = eye(marks[i].centre);
+    return coverBlocks(from, from + v * kCoverReach) && !SightBlocked(level, at, at + v * kOpenReach);
+  };
+  int children = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    BakedMark& m = marks[i];
+    if (m.explicitMark || keep[i]) continue;
+    // The four ways to turn the square: sides along +-x and +-z. Child A is
+    // the square along -side2, behind cover along -side1; child B the one
+    // along -side1, behind cover along -side2. The most children win; the
+    // first way on a tie.
+    int best = 0;
+    Vec3 s1{1, 0, 0}, s2{0, 0, 1};
+    bool a = false, b = false;
+    for (int way = 0; way < 4; ++way) {
+      const Vec3 t1{way & 1 ? -1.0f : 1.0f, 0, 0}, t2{0, 0, way & 2 ? -1.0f : 1.0f};
+      const bool ta = hidden(i, -t2, -t1), tb = hidden(i, -t1, -t2);
+      if (int(ta) + int(tb) > best) best = int(ta) + int(tb), s1 = t1, s2 = t2, a = ta, b = tb;
+    }
+    if (!best) continue;
+    // A turned corner must not widen the level's extent (its cells are set).
+    const Vec3 corner = m.centre - (s1 + s2) * 0.5f;
+    if (std::fabs(corner.x) + 2 > extent || std::fabs(corner.z) + 2 > extent) continue;
+    m.side1 = s1, m.side2 = s2;
+    m.childA = a, m.childB = b;
+    m.valueA = a ? 1 : 0, m.valueB = b ? 1 : 0;
+    children += best;
+  }
+  return children;
+}
 
 std::vector<std::uint8_t> WriteMarks(const std::vector<BakedMark>& marks,
                                      const std::vector<std::vector<BakedLink>>& links, bool withPoints, bool& compact) {
@@ -394,8 +457,8 @@ std::vector<std::uint8_t> WriteMarks(const std::vector<BakedMark>& marks,
   s.I32(std::int32_t(marks.size()));
   for (const BakedMark& m : marks) {
     s.V3(Corner(m));
-    s.V3({1, 0, 0});
-    s.V3({0, 0, 1});
+    s.V3(m.side1);
+    s.V3(m.side2);
     s.I32(m.building & 0xFFFF);
     s.U8(m.childA), s.U8(std::uint8_t(m.valueA)), s.U8(m.childB), s.U8(std::uint8_t(m.valueB));
   }
@@ -626,6 +689,24 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
     if (!links[std::size_t(indexOfId[n->mark->id])].empty()) walked.insert(n->mark);
   if (!AttachLadders(desc, meshes, objs, reach, w, walked, error)) return false;
   out["LevelObjects"] = HeadlessWorld::WriteLevelObjects(objs.world.m_Groups, objs.switches);
+  // Child marks at the corners of cover; a ladder's end marks keep their
+  // corner, which the ladder's recorded ends name.
+  {
+    std::vector<bool> keep(marks.size(), false);
+    for (const CollisionWorld::Ladder& ladder : w.m_Ladders)
+      for (const NavMark* end : ladder.ends)
+        if (end) keep[std::size_t(indexOfId[end->id])] = true;
+    TriIndex cover;
+    for (const LevelMesh& mesh : meshes)
+      if (mesh.block >= 0 && desc.blocks[std::size_t(mesh.block)].cover)
+        for (const MeshTri& t : mesh.tris) cover.Add(t.c[0], t.c[1], t.c[2]);
+    auto coverBlocks = [&](const Vec3& a, const Vec3& b) {
+      SweepBox ray;
+      ray.Build({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}, a, b);
+      return cover.Touches(ray);
+    };
+    if (!cover.entries.empty()) report.childMarks = GiveChildMarks(w, coverBlocks, marks, links, keep, extent);
+  }
 
   // Placed links, then each ladder's two end marks both ways with the link flag.
   for (const auto& [a, b] : desc.links) {

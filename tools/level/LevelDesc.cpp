@@ -150,6 +150,7 @@ const Field kFields[] = {
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
     {"Passable", [](Parser&, Block& b) { return b.passable = true; }},
+    {"Cover", [](Parser&, Block& b) { return b.cover = true; }},
     {"Event",
      [](Parser& p, Block& b) {
        if (!p.Quoted(b.event)) return false;
@@ -181,8 +182,10 @@ struct KindRow {
 
 const KindRow kKinds[] = {
     {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Tile Name", true, 8},
-    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Tile Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Event Texture Tile Name", false, 2},
+    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Cover Texture Tile Name",
+     false, 3},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Cover Event Texture Tile Name",
+     false, 2},
     {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Tile Name", true, 6},
     {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Tile Name", true, 2},
     {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Tile Name", true, 3},

@@ -58,6 +58,7 @@ struct Block {
   bool walkable = false;   // marks are laid on its upward faces
   bool noMarks = false;
   bool passable = false;  // thrown and falling bodies pass through it nine times in ten
+  bool cover = false;     // its outer corners give the marks by them child marks
   std::string event;      // a man's use of it raises this quest event
 };
 

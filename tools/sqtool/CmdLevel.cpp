@@ -75,8 +75,9 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const double writing = std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
   out << args[3] << ": " << report.objects << " objects (" << report.twins << " two-state), " << report.triangles
-      << " triangles in " << report.slots << " slots, " << report.marks << " marks, " << report.links << " links, "
-      << report.planes << " lightmap planes on " << report.pages << " pages, " << report.leafBits << " leaf bits\n";
+      << " triangles in " << report.slots << " slots, " << report.marks << " marks (" << report.childMarks
+      << " child marks), " << report.links << " links, " << report.planes << " lightmap planes on " << report.pages
+      << " pages, " << report.leafBits << " leaf bits\n";
   const level::LightingReport& l = report.lighting;
   char line[256];
   std::snprintf(line, sizeof line,

@@ -10,8 +10,8 @@ namespace sensetest {
 namespace {
 
 // A yard of 60 x 60 whose ground has a 1-unit hole across z -4..4 at x 5, a
-// wall at z 10, and a hut (building 1) with a door in its south wall and a
-// ladder up its east wall to the flat roof.
+// wall at z 10, and a hut (building 1), cover at its corners, with a door in
+// its south wall and a ladder up its east wall to the flat roof.
 constexpr const char* kLevel = R"(
 Name "Senses test"
 Dim 64
@@ -25,12 +25,12 @@ End
 Building 1
   Storey 0
   Floor  Name "Hut floor"  Min -20 -20  Max -14 -14  Height 0.15  Thick 0.15  Material "Wood"  End
-  Wall   Name "Hut south"  From -20 -20  To -14 -20  Height 3  Thick 0.2  Material "Wood"
+  Wall   Name "Hut south"  From -20 -20  To -14 -20  Height 3  Thick 0.2  Material "Wood"  Cover
     Door 2 1 2.1
   End
-  Wall   Name "Hut east"   From -14 -20  To -14 -14  Height 3  Thick 0.2  Material "Wood"  End
-  Wall   Name "Hut north"  From -14 -14  To -20 -14  Height 3  Thick 0.2  Material "Wood"  End
-  Wall   Name "Hut west"   From -20 -14  To -20 -20  Height 3  Thick 0.2  Material "Wood"  End
+  Wall   Name "Hut east"   From -14 -20  To -14 -14  Height 3  Thick 0.2  Material "Wood"  Cover  End
+  Wall   Name "Hut north"  From -14 -14  To -20 -14  Height 3  Thick 0.2  Material "Wood"  Cover  End
+  Wall   Name "Hut west"   From -20 -14  To -20 -20  Height 3  Thick 0.2  Material "Wood"  Cover  End
   Roof   Name "Hut roof"   Min -20.1 -20.1  Max -13.9 -13.9  Height 3.2  Thick 0.2  Material "Metal"  End
   Ladder Name "Hut ladder"  From -13.6 0 -16.6  To -14.5 3.2 -16.6  Rail -13.8 -16.6  Width 0.45  Material "Metal"  End
 End
