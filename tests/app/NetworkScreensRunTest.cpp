@@ -14,6 +14,7 @@
 #include "app/AppUiHooks.h"
 #include "core/Options.h"
 #include "menus/MultiplayerScreens.h"
+#include "support/TestSupport.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -39,7 +40,8 @@ class NetworkScreensRunOf : public apptest::DemoShotRunOf<ShellHooks, W, H> {
   }
   // A lobby of Base camp hosted by Hale with a bot, and a line of chat.
   void ShowLobby(GameApplication* app) {
-    gConfig.LastPort = 0;
+    gConfig.LastPort = sqtest::FreeUdpPort();
+    ASSERT_NE(gConfig.LastPort, 0);
     std::snprintf(gConfig.LastScenario, sizeof gConfig.LastScenario, "base-camp");
     HostFromCommandLine("Hale", "");
     auto* lobby = dynamic_cast<LobbyScreen*>(ScreenManager::Current());

@@ -6,11 +6,9 @@
 // input and read their console from their standard output; one pair plays
 // the lines in order (a game start is dear on a small machine).
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,21 +196,6 @@ class GameProcess {
   bool ended_ = false;
 };
 
-// A UDP port nobody uses now.
-int FreeUdpPort() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
 // A copy of the demo folder for one game: 320 x 240, scripted scenes not
 // paused by a sighting, the host's port.
 bool MakeGameFolder(const fs::path& folder, int port, std::string& why) {
@@ -375,7 +358,7 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
   Pair& p = P();
   broken_ = true;
   std::string why;
-  p.port = FreeUdpPort();
+  p.port = sqtest::FreeUdpPort();
   ASSERT_NE(p.port, 0);
   ASSERT_TRUE(MakeGameFolder(p.root / "host", p.port, why)) << why;
   ASSERT_TRUE(MakeGameFolder(p.root / "client", p.port, why)) << why;

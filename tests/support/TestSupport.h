@@ -31,4 +31,8 @@ std::filesystem::path SourceDir();
 // context exists.
 void KeepGlDriverLoaded();
 
+// A loopback UDP port nobody uses now (0 if none could be had): tests that
+// host a session on the game's default port would meet each other there.
+int FreeUdpPort();
+
 }  // namespace sqtest
