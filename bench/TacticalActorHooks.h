@@ -16,7 +16,6 @@ class TacticalActorHooks : public ActorHooks {
  public:
   bool IsAppRunning() override { return true; }
   ScreenId HudState() override { return ScreenId::MainHud; }
-  int RecorderState() override { return 0; }
   void NotifyAiEvent(int, int, int, ZMonster*, ZMonster*) override {}
 };
 

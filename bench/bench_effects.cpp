@@ -50,7 +50,6 @@ class TacticalEffectsHooks : public EffectsHooks {
   void OpenSoundDevice() override {}
   void CloseSoundDevice() override {}
   void TickSoundManager(float, float) override {}
-  int RecorderState() override { return 0; }
 };
 // Each benchmark installs it first (the slot's own set-up runs at start-up,
 // in an order of its own).

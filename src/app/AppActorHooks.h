@@ -187,7 +187,6 @@ class AppActorHooks : public ActorHooks {
   void RemoveMonsterRecord(ZMonster* actor) override;
   bool LoadInventoryFromStore(ZMonster* actor) override;
   // The gameplay recorder (AppRecorder.cpp).
-  int RecorderState() override;
   void SendHealth(ZMonster* actor, float hp, float ph, bool legs) override;
   void SendDeath(ZMonster* actor, const DeathRecord& record) override;
   void FreeRecordedAction(ZMonster* actor) override;

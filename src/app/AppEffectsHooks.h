@@ -40,8 +40,6 @@ class AppEffectsHooks : public EffectsHooks {
   // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
   void PostChargeNoticed(ZMonster* actor, const Vec3& at) override;
-  // The gameplay recorder (AppRecorder.cpp).
-  int RecorderState() override;
 };
 
 // The effects' message routes and the explosives' timers.

@@ -260,6 +260,6 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
   return true;
 }
 
-void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
+void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? &MakeMainHud : nullptr); }
 
 HudHost& GameHudHost() { return g_hudHost; }

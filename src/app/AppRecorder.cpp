@@ -256,7 +256,6 @@ void RegisterRecorderDevCommands(Console& console) {
 
 // ---- the recorder's entries of the other tables ----
 
-int AppActorHooks::RecorderState() { return TheRecorder().GetState(); }
 void AppActorHooks::FreeRecordedAction(ZMonster* actor) {
   if (actor) ::FreeRecordedAction(*actor);
 }
@@ -276,7 +275,15 @@ void AppActorHooks::SendDeath(ZMonster* actor, const DeathRecord& record) {
   if (actor) SendActorDeath(*actor, record);
 }
 
-int AppEffectsHooks::RecorderState() { return TheRecorder().GetState(); }
+RecorderMode AppRecorderState::RecorderState() const {
+  const int state = TheRecorder().GetState();
+  return state >= 0 && state <= 3 ? RecorderMode(state) : RecorderMode::Idle;
+}
+
+const AppRecorderState& GameRecorderState() {
+  static const AppRecorderState state;
+  return state;
+}
 
 bool AppMultiPlayerHooks::IsRecording() { return TheRecorder().IsRecording(); }
 void AppMultiPlayerHooks::RecordOutgoing(const GameMessage& m) { TheRecorder().RecordOutgoing(m); }

@@ -1,6 +1,6 @@
 // The shell's table: the entries the game answers (the tactical AI, the
-// saves); the others wait for their subsystems and answer their logged
-// defaults.
+// strategic map, the network game); the others wait for their subsystems
+// and answer their logged defaults.
 #pragma once
 #include "app/Hooks.h"
 
@@ -15,12 +15,6 @@ class AppShellHooks : public ShellHooks {
   // Not on the recorder panel nor while the main actor rehearses orders.
   void TickTacticalAi(float game) override;
   void FreeTacticalAi() override;
-  // The saves (AppShellHooks.cpp).
-  bool CanSave() override;
-  void AutoSaveTick() override;
-  bool SaveGame(const char* name, int slotKind) override;
-  void LoadGame(const char* path) override;
-  void RunNewGame() override;
   // The strategic map (AppStrategic.cpp): the squads' tick, the HUD's leave
   // button, the map's clock, entering a sector's level afresh.
   void StrategicTick(float game) override;
@@ -36,8 +30,6 @@ class AppShellHooks : public ShellHooks {
   // health caught up; then every member's place and sight made current.
   void CatchUpActorAfterTravel(WorldObject* member, bool localSide) override;
   void FinishTravel() override;
-  void RunEnterSector(int sector, bool enemiesSeen) override;
-  void UnloadSectorState(int sector) override;
   // The server tells every player the pause state (AppMultiPlayerHooks.cpp).
   void BroadcastPauseState() override;
   // The scenario and its match (AppScenario.cpp).
@@ -47,5 +39,4 @@ class AppShellHooks : public ShellHooks {
   // The message pool's kept messages go at shutdown.
   void FreeMultiplayerNodes() override;
   void SyncAllPositions() override;
-  // The gameplay recorder (AppRecorder.cpp).
 };

@@ -126,7 +126,6 @@ void UnloadActorsOfSector(GameApplication& app) {
 }  // namespace
 
 void GameApplication::ProcessCommands() {
-  ShellHooks& h = Hooks();
   while (!m_Commands.empty()) {
     std::unique_ptr<AppCommand> cmd = std::move(m_Commands.front());
     m_Commands.pop_front();
@@ -180,16 +179,16 @@ void GameApplication::ProcessCommands() {
         if (cmd->type == acLoadGame) {
           // The save is read and its version answered first: a save that
           // cannot be loaded leaves the running game as it was.
-          h.LoadGame(cmd->text.c_str());
+          LoadGame(cmd->text.c_str());
           endPass = true;
           break;
         }
         UnloadLevel();
         if (cmd->type == acEnterSector) {
-          h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
+          RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
         } else {
           ResetWorld();
-          h.RunNewGame();
+          RunNewGame();
         }
         endPass = true;
         break;
@@ -206,24 +205,22 @@ void GameApplication::ProcessCommands() {
 void GameApplication::PostLeaveSector() { PostCommand(acLeaveSector); }
 
 void GameApplication::LeaveSector() {
-  ShellHooks& h = Hooks();
-  h.UnloadSectorState(::CurrentSector());
+  UnloadSectorState(::CurrentSector());
   UnloadActorsOfSector(*this);
   m_RunningCommand = acEnterSector;
   UnloadLevel();
   m_RunningCommand = -1;
   ScreenManager::Open(ScreenId::StrategicMap);
-  if (!CurrentWorld()) h.SetStrategicMapIdle();
+  if (!CurrentWorld()) Hooks().SetStrategicMapIdle();
   controller_shell::ControllerSetMode(9);
 }
 
 void GameApplication::EnterSector(int sector, bool flag) {
-  ShellHooks& h = Hooks();
   AppCommand* c = PostCommand(acEnterSector);
   c->value = sector;
   c->flag = flag ? 1 : 0;
   if (CurrentWorld()) {
-    h.UnloadSectorState(::CurrentSector());
+    UnloadSectorState(::CurrentSector());
     UnloadActorsOfSector(*this);
   }
 }

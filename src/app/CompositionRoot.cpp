@@ -56,6 +56,7 @@
 #include "effects/EffectsHooks.h"
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
+#include "game/RecorderState.h"
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/trade/TradeScreen.h"
 #include "inventory/windows/GroundWindow.h"
@@ -154,10 +155,12 @@ void ConnectGame() {
   SetKeyStateReader(&plat::window::IsKeyDown);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // The gameplay recorder saves and loads through the shell, plays its
-  // records onto the actors and the quests.
+  // records onto the actors and the quests; the actors and effects read its
+  // state.
   SetRecorderHooks(&GameRecorderHooks());
-  // The shell's upward calls: the tactical AI's tick and the saves (a shell
-  // table a test or tool put in before stays theirs).
+  SetRecorderStateSource(&GameRecorderState());
+  // The shell's upward calls: the tactical AI, the strategic map and the
+  // network game (a shell table a test or tool put in before stays theirs).
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   // The tactical AI's tasks ask the plans above them.
   SetAiTaskUpcalls(GameAiTaskUpcalls());
@@ -303,6 +306,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  if (RecorderStateSourceInUse() == &GameRecorderState()) SetRecorderStateSource(nullptr);
   SetRecorderHooks(nullptr);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
@@ -332,6 +336,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"PortraitHooks", [] { return !HookSlot<PortraitHooks>::IsDefault(); }},
       {"MultiPlayerHooks", [] { return !HookSlot<MultiPlayerHooks>::IsDefault(); }},
       {"RecorderHooks", [] { return !HookSlot<RecorderHooks>::IsDefault(); }},
+      {"RecorderState", [] { return RecorderStateSourceInUse() == &GameRecorderState(); }},
       {"QuestHooks", [] { return !HookSlot<QuestHooks>::IsDefault(); }},
       {"ScriptHost", [] { return GameQuestScript().Host() == &GameScriptHost::Instance(); }},
       {"SceneHooks", [] { return !HookSlot<SceneHooks>::IsDefault(); }},

@@ -15,8 +15,8 @@
 // which walks every seam and every entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        app -> tactical AI, strategic map, network, saves,
-//                     recorder (a test's recording table)      tactical AI, strategic map
+//   ShellHooks        app -> tactical AI, strategic map, network (a test's
+//                     recording table)                         tactical AI, strategic map
 //   StrategicHooks    strategic -> commands, clock, menu, saves tactical AI
 //   TradeHooks        pockets -> trade screen, economy
 //   GroundCarHooks    ground window -> the squads' cars        strategic map
@@ -29,7 +29,7 @@
 //   ScriptHost        quest/script -> the quests' game functions
 //   SceneHooks        world -> actors, sound markers
 //   WorldEnv          world -> clock, pause, screen, loading, sound, actors
-//   EffectsHooks      effects -> clock, screen, controller, sound, key places, recorder
+//   EffectsHooks      effects -> clock, screen, controller, sound, key places
 //                                                              tactical AI
 //   RenderHooks       render -> frame counter, camera, message box
 //   ConfigHooks       core -> automatic camera, music, device
@@ -52,6 +52,7 @@
 //   AutoCameraHost    tactical/camera -> selection, camera moves, HUD pictures
 //   AudioServices     audio -> shell state and clock, camera, actors, quests
 //   AiTaskUpcalls     ai/tasks -> the unit and group plans, cover, exit zones, level removal
+//   RecorderState     actors, effects -> the gameplay recorder's state (their tests' own)
 // Setters
 //   msgbox, d3d, font, xfile log hooks   platform -> the game's log
 //   key-state reader  core -> the window's keyboard
@@ -109,7 +110,7 @@ inline constexpr Seam kSeams[] = {
     {"D3dLogHook", true},        {"FontLogHook", true},       {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true},   {"LogConsoleHook", true},    {"SwitchListener", true}, {"GamePhysics", true},
     {"HudHitTest", true},        {"StrategicHooks", true},    {"RecorderHooks", true},  {"AiTaskUpcalls", true},
-    {"ActionNetItemForm", true}, {"LoadingBackground", true},
+    {"ActionNetItemForm", true}, {"LoadingBackground", true}, {"RecorderState", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

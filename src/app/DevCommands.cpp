@@ -69,6 +69,14 @@ void Help(int, char** argv) {
 // built yet are expected; one of a built subsystem is a wiring fault.
 void DevHooks(int argc, char** argv) {
   (void)argc;
+  // The seams of the composition root first: each one the game fills.
+  std::string unfilled;
+  for (const Seam& s : kSeams)
+    if (s.filled && !IsSeamFilledByGame(s.name).value_or(false)) unfilled += std::string(" ") + std::string(s.name);
+  if (unfilled.empty())
+    ConsolePrintf("%s: %zu seams, every one filled by the game.", argv[0], std::size(kSeams));
+  else
+    ConsolePrintf("%s: NOT FILLED (seams):%s", argv[0], unfilled.c_str());
   const std::vector<UnconnectedHook> hooks = UnconnectedHooks();
   if (hooks.empty()) return ConsolePrintf("%s: every hook asked this run was connected.", argv[0]);
   int faults = 0;

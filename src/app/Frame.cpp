@@ -494,7 +494,7 @@ void SimulateWholeFrame() {
 // on the game's clock ("dev_after") and the deferred commands.
 void FinishFrame() {
   TheRecorder().FinishFrame();
-  if (gFramePhase.autoSave) Hooks().AutoSaveTick();
+  if (gFramePhase.autoSave) gApp->AutoSaveTick();
   if (ScreenManager::IsModal()) return;
   ShowGraphMessages();
   if (CurrentWorld()) TickLaterCommands(gFramePhase.gameInFrame);

@@ -588,13 +588,12 @@ bool GameApplication::CheckDevice() {
 }
 
 bool GameApplication::EmergencySave(std::string& path) {
-  ShellHooks& h = Hooks();
   try {
-    if (!IsGameInProgress() || !h.CanSave()) return false;
+    if (!IsGameInProgress() || !CanSave()) return false;
     // Every file of the save is written beside its old one and renamed over
     // it only when complete, so a failed save leaves the last emergency save.
     path = "Emergency.sav";
-    return h.SaveGame("Emergency.sav", 3);
+    return SaveGame("Emergency.sav", nullptr, 3, false) == 1;
   } catch (...) {
     LogMessage(5, "Emergency save failed");
     return false;

@@ -2,11 +2,8 @@
 // the network game, each a named hook tagged with the subsystem it waits
 // for. Defaults answer "nothing", "no" or 0 and log that they did (see
 // core/HookTable.h), so the shell runs without them; AppShellHooks, which
-// the composition root installs, answers what the game has. The saves'
-// entries and the recorder's state stay here for the tests that run the
-// frame and the command queue: their recording subclass sees each call, in
-// order, and sets what the saves and the recorder answer. The trade, the
-// economy and the rest of the recorder are called directly.
+// the composition root installs, answers what the game has. The saves, the
+// trade, the economy and the recorder are called directly.
 #pragma once
 #include "core/HookTable.h"
 
@@ -40,15 +37,6 @@ class ShellHooks : public HookTable {
   // queued end, health caught up. Only the strategic map travels: the action
   // code's part is written with it.
   SQ_HOOK(Strategic, CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
-
-  // ---- Saves ----
-  SQ_HOOK(Saves, AutoSaveTick, ())
-  SQ_HOOK_R(Saves, bool, CanSave, (), false)
-  SQ_HOOK_R(Saves, bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
-  SQ_HOOK(Saves, LoadGame, (const char* /*path*/))
-  SQ_HOOK(Saves, RunEnterSector, (int /*sector*/, bool /*flag*/))
-  SQ_HOOK(Saves, RunNewGame, ())
-  SQ_HOOK(Saves, UnloadSectorState, (int /*sector*/))
 
   // ---- Recorder and multiplayer ----
   SQ_HOOK(Network, FreeScenario, ())

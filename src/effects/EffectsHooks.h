@@ -71,8 +71,7 @@ class EffectsHooks : public HookTable {
   SQ_HOOK(Quests, ExplosionAtKeyPlaces, (const char* /*explosive*/, const Vec3& /*centre*/))
 
   // ---- network and recorder ----
-  // 1 recording, 2 playing back, 3 paused playback.
-  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)
+  // (The recorder's state: game/RecorderState.h.)
   // Game message 30: the server removed a networked effect.
   SQ_HOOK(Network, SendEffectRemoved, (EffItem*))
   // Game message 31: a networked bullet arrived.

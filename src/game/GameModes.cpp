@@ -1,7 +1,10 @@
 #include "game/GameModes.h"
 
+#include "game/RecorderState.h"
+
 namespace {
 GameKind g_gameType = GameKind::None;
+const RecorderStateSource* g_recorderState = nullptr;
 }  // namespace
 
 bool GameKindFromNumber(int n, GameKind* out) {
@@ -12,3 +15,7 @@ bool GameKindFromNumber(int n, GameKind* out) {
 
 GameKind GameType() { return g_gameType; }
 void SetGameType(GameKind kind) { g_gameType = kind; }
+
+void SetRecorderStateSource(const RecorderStateSource* source) { g_recorderState = source; }
+const RecorderStateSource* RecorderStateSourceInUse() { return g_recorderState; }
+int RecorderStateNow() { return g_recorderState ? int(g_recorderState->RecorderState()) : 0; }

@@ -22,6 +22,7 @@
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/Cheats.h"
@@ -75,7 +76,7 @@ struct RecordingActions : ActionHooks {
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 
-struct RecordingNeighbours : ActorHooks {
+struct RecordingNeighbours : ActorHooks, RecorderStateSource {
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, std::uint32_t>> hud;
   std::vector<std::pair<ZMonster*, std::string>> phrases;
@@ -101,9 +102,13 @@ struct RecordingNeighbours : ActorHooks {
   bool pick = false;
   Vec3 pickPoint;
 
-  RecordingNeighbours() { SetActorHooks(this); }
+  RecordingNeighbours() {
+    SetActorHooks(this);
+    SetRecorderStateSource(this);
+  }
   ~RecordingNeighbours() override {
     SetActorHooks(nullptr);
+    SetRecorderStateSource(nullptr);
     dead.Clear();
     Cheats().used = false;
   }
@@ -112,7 +117,7 @@ struct RecordingNeighbours : ActorHooks {
 
   ScreenId HudState() override { return hudState; }
   float GameTime() override { return gameTime; }
-  int RecorderState() override { return recorder; }
+  RecorderMode RecorderState() const override { return RecorderMode(recorder); }
   int CurrentGameLevel() override { return gameLevel; }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }
   void PostDeathCommand(int gumid, const DeathRecord& r) override {

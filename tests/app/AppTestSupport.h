@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
 #include "console/Console.h"
+#include "core/Log.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
 #include "models/ActorModel.h"
@@ -54,8 +56,6 @@ class RecordingHooks : public ShellHooks {
  public:
   std::vector<std::string> calls;
   bool levelChangeOnStrategicTick = false;
-  bool canSave = true;
-  bool saveResult = true;
 
   void Called(const char* hook) override { calls.push_back(hook); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -65,24 +65,60 @@ class RecordingHooks : public ShellHooks {
     auto it = std::find(calls.begin(), calls.end(), name);
     return it == calls.end() ? -1 : int(it - calls.begin());
   }
+  // Index of the first call or log line (see LogLines) holding `part`, or -1.
+  int IndexWith(const std::string& part) const {
+    auto it = std::find_if(calls.begin(), calls.end(),
+                           [&](const std::string& c) { return c.find(part) != std::string::npos; });
+    return it == calls.end() ? -1 : int(it - calls.begin());
+  }
 
   void StrategicTick(float game) override {
     calls.push_back("StrategicTick " + std::to_string(game));
     if (levelChangeOnStrategicTick) gApp->EnterSector(1, false), gApp->m_RunningCommand = acEnterSector;
   }
-  bool CanSave() override { return canSave; }
-  bool SaveGame(const char* name, int kind) override {
-    calls.push_back(std::string("SaveGame ") + name + " " + std::to_string(kind));
-    return saveResult;
+};
+
+// The run log's lines while it lives, instead of the log file: the saves and
+// the sector moves show what they did there. Each line goes to `into` as
+// "log: LINE", after what the test noted so far (the shell's calls), with
+// " (changing)" when a level change was under way as it was written and what
+// `note` says of the moment.
+class LogLines {
+ public:
+  explicit LogLines(std::vector<std::string>& into, std::function<std::string()> note = {})
+      : into_(into), note_(std::move(note)), before_(CurrentLogSink()), outer_(current_) {
+    current_ = this;
+    SetLogSink(&Note);
   }
-  void RunEnterSector(int sector, bool flag) override {
-    calls.push_back("RunEnterSector " + std::to_string(sector) + (flag ? " 1" : " 0") +
-                    (gApp->IsLevelChanging() ? " changing" : ""));
+  ~LogLines() {
+    current_ = outer_;
+    SetLogSink(before_);
   }
-  void RunNewGame() override {
-    calls.push_back(std::string("RunNewGame") + (gApp->IsLevelChanging() ? " changing" : ""));
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  // The lines holding `part`.
+  std::vector<std::string> With(const std::string& part) const {
+    std::vector<std::string> out;
+    for (const std::string& c : into_)
+      if (c.rfind("log: ", 0) == 0 && c.find(part) != std::string::npos) out.push_back(c);
+    return out;
   }
-  void LoadGame(const char* path) override { calls.push_back(std::string("LoadGame ") + path); }
+  bool Has(const std::string& part) const { return !With(part).empty(); }
+
+ private:
+  static void Note(const char* line) {
+    std::string text = std::string("log: ") + line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (gApp && gApp->IsLevelChanging()) text += " (changing)";
+    if (current_->note_) text += current_->note_();
+    current_->into_.push_back(std::move(text));
+  }
+  std::vector<std::string>& into_;
+  std::function<std::string()> note_;
+  LogSink before_;
+  LogLines* outer_;
+  static inline LogLines* current_ = nullptr;
 };
 
 // A real actor whose per-frame update and side-pass tick are only noted: the

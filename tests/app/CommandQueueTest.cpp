@@ -3,8 +3,10 @@
 #include "app/AppControllerHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "save/SaveStores.h"
 
 namespace {
 
@@ -13,10 +15,16 @@ void KeepQueueLogLine(const char* line) { g_queueLogLines.push_back(line); }
 
 class CommandQueue : public apptest::AppFixture {
  protected:
+  // The log lines of the level moves that ran: a new game, a load, a sector
+  // entered (each says what it did, or why it could not).
   std::vector<std::string> Runs() const {
     std::vector<std::string> out;
     for (const auto& c : hooks.calls)
-      if (c.rfind("Run", 0) == 0 || c.rfind("LoadGame", 0) == 0) out.push_back(c);
+      for (const char* move : {"new game", "Load Saves", "Sector "})
+        if (c.rfind("log: ", 0) == 0 && c.find(move) != std::string::npos) {
+          out.push_back(c);
+          break;
+        }
     return out;
   }
 };
@@ -24,14 +32,7 @@ class CommandQueue : public apptest::AppFixture {
 TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehindIt) {
   // The screen open when the sector is entered: the switch posted before the
   // move ran first, the one posted behind it never runs.
-  struct Entering : apptest::RecordingHooks {
-    void RunEnterSector(int sector, bool flag) override {
-      RecordingHooks::RunEnterSector(sector, flag);
-      screenAtEntry = ScreenManager::OpenScreen();
-    }
-    ScreenId screenAtEntry = ScreenId::None;
-  } entering;
-  SetShellHooks(&entering);
+  apptest::LogLines log(hooks.calls, [] { return " on screen " + std::to_string(int(ScreenManager::OpenScreen())); });
   apptest::QuestEventLog events({"Quest A"});
   EnterEmptyLevel();
   app->PostCommand(acOpenScreen, 4);
@@ -41,8 +42,9 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
   app->PostCommand(acQuestEvent)->text = "Quest A";  // stays
   app->PostCommand(acActorDied, 5);                  // dropped
   app->ProcessCommands();
-  EXPECT_EQ(entering.Count("RunEnterSector 12 1 changing"), 1);
-  EXPECT_EQ(entering.screenAtEntry, ScreenId::PersonalInfo);
+  // Sector 12 is on no map here: the entry says so, once, during the change.
+  EXPECT_EQ(Runs(),
+            (std::vector<std::string>{"log: Sector 12 does not exist: nothing is entered (changing) on screen 4"}));
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
   EXPECT_EQ(CurrentWorld(), nullptr);  // the old level went before the new one comes
   ASSERT_EQ(app->CommandCount(), 2u);
@@ -51,20 +53,24 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
   EXPECT_EQ(app->m_RunningCommand, -1);
   EXPECT_FALSE(app->IsLevelChanging());
 
-  entering.calls.clear();
+  hooks.calls.clear();
   EnterEmptyLevel();  // the quest event needs a level
   app->ProcessCommands();
   EXPECT_EQ(events.Count("Quest A"), 1);
   EXPECT_EQ(app->CommandCount(), 0u);
-  SetShellHooks(&hooks);
+  EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(CommandQueue, NewGameDropsWhatWasPostedWithIt) {
   apptest::TestActor* a = NewActor(0, 3);
+  apptest::LogLines log(hooks.calls);
   app->StartNewGame();
   app->PostCommand(acActorDied, 3);
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"RunNewGame changing"}));
+  // The campaign's new game ran, during the change (no map here: it goes no further).
+  EXPECT_EQ(Runs(),
+            (std::vector<std::string>{"log: New game: no sector has the level Media.pack\\StartSector (changing)"}));
+  EXPECT_TRUE(app->IsGameInProgress());
   EXPECT_FALSE(a->IsDead());
   EXPECT_EQ(app->CommandCount(), 0u);
 }
@@ -77,6 +83,7 @@ TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
   app->PostCommand(acActorDied, 78);  // nobody has it
   app->PostCommand(acOpenScreen, 9);
   app->PostCommand(acQuestEvent)->text = "No level";  // no level loaded: dropped
+  apptest::LogLines log(hooks.calls);
   app->ProcessCommands();
   EXPECT_TRUE(a->IsDead());
   EXPECT_FALSE(other->IsDead());
@@ -145,32 +152,37 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
   EXPECT_TRUE(app->LoadGameByName("Slot1.dsc"));
   EXPECT_EQ(GameType(), GameKind::Campaign);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
+  apptest::LogLines log(hooks.calls);
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"LoadGame Saves\\Slot1.sav"}));
+  // The load ran on that file (which holds no save: refused, the game goes on).
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"log: Load Saves\\Slot1.sav: no save (changing)"}));
 }
 
 TEST_F(CommandQueue, LeaveSectorUnloadsAndOpensTheStrategicMap) {
   // The controller takes the map's mode once the sector's state is stored.
-  struct Leaving : apptest::RecordingHooks {
-    void UnloadSectorState(int sector) override {
-      RecordingHooks::UnloadSectorState(sector);
-      modeAtUnload = ControllerModeNow();
-    }
-    int modeAtUnload = -1;
-  } leaving;
-  SetShellHooks(&leaving);
+  CreateStrategicWorld();
+  const std::string world = R"(PointMapBMP "" PathWeightsGraph "" Town Sector Name "Hut" Pack "HUT" Visible 1)";
+  TextReader r(world.data(), world.size(), false);
+  TheStrategicWorld()->ReadWorld(r);
+  const SectorInfo* sector = TheStrategicWorld()->FindSectorByName("Hut");
+  ASSERT_NE(sector, nullptr);
+  ASSERT_TRUE(plat::fs::MakeFolder("Saves"));
   controller_shell::CreateController();
   EnterEmptyLevel();
+  level_.m_Sector = sector->index;
+  apptest::LogLines log(hooks.calls, [] { return " in mode " + std::to_string(ControllerModeNow()); });
   app->PostLeaveSector();
   app->PostCommand(acOpenScreen, 8);  // cleared by the leave
   app->ProcessCommands();
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
-  EXPECT_TRUE(leaving.Has("UnloadSectorState"));
-  EXPECT_NE(leaving.modeAtUnload, 9);
+  const std::vector<std::string> stored = log.With("Sector " + std::to_string(sector->index) + " (");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].find(") stored: "), std::string::npos) << stored[0];
+  EXPECT_EQ(stored[0].find(" in mode 9"), std::string::npos) << stored[0];
+  EXPECT_TRUE(plat::fs::IsFile(kSectorStorePath));
   EXPECT_EQ(ControllerModeNow(), 9);
   EXPECT_EQ(CurrentWorld(), nullptr);
   controller_shell::FreeController();
-  SetShellHooks(&hooks);
 }
 
 }  // namespace

@@ -11,15 +11,18 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "MultiPlayer/Recorder.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppModelHooks.h"
 #include "app/AppObjectServices.h"
+#include "app/AppRecorder.h"
 #include "app/AppSenseHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/Hooks.h"
+#include "game/RecorderState.h"
 #include "objects/LevelGlass.h"
 #include "support/TestSupport.h"
 
@@ -44,12 +47,16 @@ TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
   EXPECT_EQ(&Services(), &AppObjectServices::Instance());
   EXPECT_EQ(&GetModelHooks(), &AppModelHooks::Instance());
   EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
+  // The actors and effects read the recorder's own state.
+  EXPECT_EQ(RecorderStateSourceInUse(), &GameRecorderState());
+  EXPECT_EQ(RecorderStateNow(), TheRecorder().GetState());
   // The action code performs the queued kinds whatever is installed: a
   // walk's legs, a door, a shot.
   for (ActionKind kind : {ActionKind::akStep, ActionKind::akDoor, ActionKind::akShot})
     EXPECT_NE(GetActionKindHandler(kind), nullptr) << KindNumber(kind);
   DisconnectGame();
   for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
+  EXPECT_EQ(RecorderStateNow(), 0) << "no recorder: idle";
 }
 
 // Every entry of every hook table: once the game is connected, the table in

@@ -90,7 +90,7 @@ d3d::Direct3D* MakeFake(std::uint32_t) {
   return g_fake;
 }
 
-// Notes the calls into the subsystems not built yet (a save).
+// Notes the calls into the subsystems not built yet.
 struct DeviceHooks : apptest::RecordingHooks {};
 
 class DeviceFixture : public apptest::AppFixture {
@@ -169,18 +169,23 @@ TEST_F(DeviceFixture, FailedResetSavesTheGameAndEndsTheLoop) {
   Recorder()->SimulateDeviceLoss(0);
   Recorder()->SimulateResetFailures(1);
   EXPECT_FALSE(app->CheckDevice());
-  EXPECT_TRUE(device_.Has("SaveGame Emergency.sav 3"));
+  // (The emergency save keeps the name's ".sav" before the set's own.)
+  const char* const kEmergency = "Saves\\Emergency.sav.sav";
+  EXPECT_TRUE(plat::fs::IsFile(kEmergency));
   EXPECT_FALSE(app->m_Running);
 
-  // A failed save is reported as one, and nothing is saved without a game.
+  // A failed save is reported as one (no folder for the saves: a file stands
+  // in its place), and nothing is saved without a game.
   std::string path;
-  device_.saveResult = false;
+  std::filesystem::remove_all(dir_ / "Saves");
+  sqtest::WriteFile(dir_ / "Saves", "not a folder");
+  plat::fs::InvalidateCache();
   EXPECT_FALSE(app->EmergencySave(path));
+  std::filesystem::remove(dir_ / "Saves");
+  plat::fs::InvalidateCache();
   app->ClearGameInProgress();
-  device_.calls.clear();
-  device_.saveResult = true;
   EXPECT_FALSE(app->EmergencySave(path));
-  EXPECT_FALSE(device_.Has("SaveGame Emergency.sav 3"));
+  EXPECT_FALSE(plat::fs::IsFile(kEmergency));
 }
 
 TEST_F(DeviceFixture, EndFrameLetsOtherThreadsInAroundPresent) {

@@ -41,6 +41,15 @@ class Frames : public apptest::AppFixture {
   // the immortality cheat is on: its health is made whole again.
   static void Wound(TestActor* a) { a->BodyInfo.HP = 50; }
   static bool UpkeepRan(TestActor* a) { return a->BodyInfo.HP == a->BodyInfo.InitHP; }
+  // A game in progress whose autosave is due: the next tactical frame's
+  // autosave check writes it (kAutoSaved in the log).
+  void DueAutoSave() {
+    app->SetGameInProgress();
+    gConfig.ASEnable = 1;
+    gConfig.ASInterval = 1;
+    ASSERT_TRUE(app->MarkAutoSaveDue());
+  }
+  static constexpr const char* kAutoSaved = "Save Saves\\AutoSave";
 };
 
 TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
@@ -48,24 +57,32 @@ TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
     FrameMode mode;
     GameKind type;
     ScreenId screen;
-    const char* ran;  // a hook only that frame calls (the menu frame calls none)
-    const char* notRan;
+    const char* ran;  // a call or log line only that frame makes (the menu frame makes none)
+    std::vector<const char*> notRan;
   } cases[] = {
-      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, nullptr, "AutoSaveTick"},
-      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, "AutoSaveTick", "StrategicTick 0.000000"},
-      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "AutoSaveTick"},
-      {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "AutoSaveTick", "StrategicTick 0.050000"},
+      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, nullptr, {kAutoSaved}},
+      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, kAutoSaved, {"StrategicTick 0.000000"}},
+      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", {kAutoSaved}},
+      // A network game's map frame runs the level, and a match is never saved.
+      {FrameMode::Strategic,
+       GameKind::Multiplayer,
+       ScreenId::StrategicMap,
+       "IsTacticalAiEnabled",
+       {"StrategicTick 0.050000", kAutoSaved}},
   };
   CreateStrategicWorld();  // the strategic tick runs with a world
+  apptest::LogLines log(hooks.calls);
   for (const Case& c : cases) {
     hooks.calls.clear();
     GameState = c.mode;
     HUDState = c.screen;
     SetGameType(c.type);
+    DueAutoSave();
     Frame(0.05);
-    if (c.ran) EXPECT_TRUE(hooks.Has(c.ran)) << int(c.mode) << "/" << int(c.type);
+    if (c.ran) EXPECT_GE(hooks.IndexWith(c.ran), 0) << int(c.mode) << "/" << int(c.type);
     if (!c.ran) EXPECT_FALSE(hooks.Has("StrategicTick 0.050000"));
-    EXPECT_FALSE(hooks.Has(c.notRan)) << int(c.mode) << "/" << int(c.type);
+    for (const char* no : c.notRan)
+      EXPECT_EQ(hooks.IndexWith(no), -1) << no << " " << int(c.mode) << "/" << int(c.type);
     EXPECT_EQ(GameState, c.mode);
   }
 }
@@ -120,16 +137,20 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Wound(a);
   dead->BodyInfo.HP = 0;
   CreateStrategicWorld();  // the strategic tick runs with a world
-  Frame(0.05);
+  DueAutoSave();
+  {
+    apptest::LogLines log(hooks.calls);
+    Frame(0.05);
+  }
   ASSERT_FALSE(a->ticks.empty());
   EXPECT_FLOAT_EQ(a->ticks[0], 0.05f);
   EXPECT_TRUE(hooks.Has("StrategicTick 0.050000"));
   EXPECT_TRUE(UpkeepRan(a));
   EXPECT_EQ(dead->BodyInfo.HP, 0.0f);  // no upkeep for the dead
   EXPECT_TRUE(hooks.Has("TickTacticalAi"));
-  EXPECT_TRUE(hooks.Has("AutoSaveTick"));
+  EXPECT_GE(hooks.IndexWith(kAutoSaved), 0);
   // The simulation comes before the drawing, the autosave at the very end.
-  EXPECT_LT(hooks.IndexOf("TickTacticalAi"), hooks.IndexOf("AutoSaveTick"));
+  EXPECT_LT(hooks.IndexOf("TickTacticalAi"), hooks.IndexWith(kAutoSaved));
 
   // Order planning in hard pause runs the unpaused branch with a zero step.
   hooks.calls.clear();
@@ -160,9 +181,11 @@ TEST_F(Frames, ALevelChangeStartedByTheStrategicTickEndsTheFrame) {
   CreateStrategicWorld();  // the strategic tick runs with a world
   hooks.levelChangeOnStrategicTick = true;
   TestActor* a = NewActor(0);
+  DueAutoSave();
+  apptest::LogLines log(hooks.calls);
   Frame(0.05);
   EXPECT_TRUE(a->ticks.empty());
-  EXPECT_FALSE(hooks.Has("AutoSaveTick"));  // nothing drawn
+  EXPECT_FALSE(log.Has(kAutoSaved));  // nothing drawn, nothing saved
 }
 
 TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {

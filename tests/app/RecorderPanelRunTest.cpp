@@ -15,15 +15,7 @@
 
 namespace {
 
-// The stand-in shell with the saves' loading, which a playback starts with.
-class PlaybackShell : public ShellHooks {
- public:
-  void LoadGame(const char* path) override {
-    if (gApp) gApp->LoadGame(path);
-  }
-};
-
-class RecorderPanelRun : public apptest::DemoShotRunOf<PlaybackShell, 800, 600> {};
+class RecorderPanelRun : public apptest::DemoShotRunOf<ShellHooks, 800, 600> {};
 
 TEST_F(RecorderPanelRun, PausedHalfWayAtNormalSpeed) {
   startStep_ = 1.0f / 30.0f;

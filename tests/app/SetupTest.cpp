@@ -156,8 +156,13 @@ TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
   EXPECT_EQ(HUDState, ScreenId::MainMenu);
   EXPECT_EQ(GameType(), GameKind::Campaign);
   ASSERT_EQ(app->CommandCount(), 1u);
-  Frame(0.02);
-  EXPECT_TRUE(order.Has("RunNewGame changing"));
+  {
+    apptest::LogLines log(order.calls);
+    Frame(0.02);
+    // The campaign's new game ran, during the change (here without its first sector).
+    EXPECT_TRUE(log.Has("New game: no sector has the level Media.pack\\StartSector (changing)"))
+        << ::testing::PrintToString(order.calls);
+  }
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
 }
 

@@ -966,6 +966,7 @@ const Line kDemoLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
        ASSERT_FALSE(out.empty());
+       EXPECT_TRUE(Has(out, "seams, every one filled by the game.")) << Joined(out);
        // (Or none waits at all: every hook the run asked has its filler.)
        EXPECT_TRUE(Has(out, "; 0 of a built subsystem.") || Has(out, "every hook asked this run was connected."))
            << Joined(out);

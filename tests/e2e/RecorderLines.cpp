@@ -22,6 +22,7 @@
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "menus/SaveScreens.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -106,6 +107,7 @@ const Line kRecorderLines[] = {
        std::vector<std::string> out = g.Say("Rec start fight");
        ASSERT_TRUE(Has(out, "Recording started - ")) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
+       EXPECT_TRUE(IsRecorderRecording()) << "the actors and effects do not see the recording";
        g.Exec("Demo\\Firefight");
        g.Seconds(kRecordSeconds);
        g_digest = Digest(g);
@@ -478,12 +480,12 @@ const Line kRecorderLines[] = {
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"RecorderState",       "FreeRecordedAction",   "RecorderShowsAll", "RecorderPlaying",
-                                "IsRecording",         "RecordOutgoing",       "RecorderTick",     "RecordScriptCall",
-                                "RecordQueuedActions", "RecordFinishedAction", "SendHealth",       "SendDeath",
-                                "SaveStartingGame",    "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",
-                                "DataCheck",           "SetTimeScale",         "RunFrame",         "PauseBits",
-                                "CameraPose",          "ApplyCameraPose",      "ClosePlayback"})
+       for (const char* hook : {"FreeRecordedAction",   "RecorderShowsAll", "RecorderPlaying",  "IsRecording",
+                                "RecordOutgoing",       "RecorderTick",     "RecordScriptCall", "RecordQueuedActions",
+                                "RecordFinishedAction", "SendHealth",       "SendDeath",        "SaveStartingGame",
+                                "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",   "DataCheck",
+                                "SetTimeScale",         "RunFrame",         "PauseBits",        "CameraPose",
+                                "ApplyCameraPose",      "ClosePlayback"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };

@@ -666,10 +666,9 @@ const Line kSaveLines[] = {
     {"SaveHooksAnswer",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook :
-            {"CanSave", "SaveGame", "LoadGame", "RegisterPendingRef", "RegisterPendingEffect",
-             "RegisterPendingObjectData", "RegisterPendingTeamMonster", "StoreToActorsSav", "RemoveMonsterRecord",
-             "LoadInventoryFromStore", "AutoSaveTick", "RunEnterSector", "UnloadSectorState", "RefreshStoredRecord"})
+       for (const char* hook : {"SaveGame", "RegisterPendingRef", "RegisterPendingEffect", "RegisterPendingObjectData",
+                                "RegisterPendingTeamMonster", "StoreToActorsSav", "RemoveMonsterRecord",
+                                "LoadInventoryFromStore", "RefreshStoredRecord"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << "\n" << Joined(out);
      }},
 };

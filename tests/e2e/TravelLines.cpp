@@ -45,16 +45,25 @@ int AnswerYes(const std::string& text, int) {
   return mbYes;
 }
 
-const char* const kTravelHooks[] = {"StrategicTick",         "OutlawsNotice",
-                                    "LeaveSectorSquads",     "SetStrategicMapIdle",
-                                    "RunEnterSector",        "PostEnterSector",
-                                    "PostLeaveSector",       "GameTimeScale",
-                                    "SetGameTimeScale",      "GameDateText",
-                                    "SquadListsEntry",       "MarkEntryLeaving",
-                                    "RemoveFromStratSquads", "IsPlayerInCurrentSector",
-                                    "ListSquadCars",         "AddMapNote",
-                                    "FinishTravel",          "CatchUpActorAfterTravel",
-                                    "WakeMembers",           "EntryLeavesSector",
+const char* const kTravelHooks[] = {"StrategicTick",
+                                    "OutlawsNotice",
+                                    "LeaveSectorSquads",
+                                    "SetStrategicMapIdle",
+                                    "PostEnterSector",
+                                    "PostLeaveSector",
+                                    "GameTimeScale",
+                                    "SetGameTimeScale",
+                                    "GameDateText",
+                                    "SquadListsEntry",
+                                    "MarkEntryLeaving",
+                                    "RemoveFromStratSquads",
+                                    "IsPlayerInCurrentSector",
+                                    "ListSquadCars",
+                                    "AddMapNote",
+                                    "FinishTravel",
+                                    "CatchUpActorAfterTravel",
+                                    "WakeMembers",
+                                    "EntryLeavesSector",
                                     "RosterRecord"};
 
 // A click on a control: its press, then its release.

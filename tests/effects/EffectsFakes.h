@@ -7,10 +7,11 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 
 namespace fxtest {
 
-class FakeEffectsHooks : public EffectsHooks {
+class FakeEffectsHooks : public EffectsHooks, public RecorderStateSource {
  public:
   FrameMode gameState = FrameMode::Tactical;
   bool paused = false;
@@ -24,7 +25,7 @@ class FakeEffectsHooks : public EffectsHooks {
   FrameMode CurrentGameState() override { return gameState; }
   bool IsGamePaused() override { return paused; }
   void RequestBulletTime(float life) override { bulletTimes.push_back(life); }
-  int RecorderState() override { return recorder; }
+  RecorderMode RecorderState() const override { return RecorderMode(recorder); }
   bool IsModeSubject(EffItem* i) override {
     for (EffItem* m : modeSubjects)
       if (m == i) return true;
@@ -40,11 +41,13 @@ struct EffectsWorld {
   FakeEffectsHooks hooks;
   EffectsWorld() {
     SetEffectsHooks(&hooks);
+    SetRecorderStateSource(&hooks);
     CreateEffectManager();
   }
   ~EffectsWorld() {
     FreeEffectManager();
     SetEffectsHooks(nullptr);
+    SetRecorderStateSource(nullptr);
   }
   EffectManager& m() { return *gEffectManager; }
   // One frame: the clock clears the flag, the frame ticks.

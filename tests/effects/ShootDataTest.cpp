@@ -65,6 +65,7 @@ class Bullets : public ::testing::Test {
     ball = FindItemDef("Ball");
     ASSERT_NE(ball, nullptr);
     SetEffectsHooks(&hooks);
+    SetRecorderStateSource(&hooks);
     CreateEffectManager();
     // The hits the bullets land, worked out by combat's rules.
     SetHitTrace(&trace);
@@ -72,6 +73,7 @@ class Bullets : public ::testing::Test {
   void TearDown() override {
     SetHitTrace(nullptr);
     FreeEffectManager();
+    SetRecorderStateSource(nullptr);
     SetEffectsHooks(nullptr);
   }
   // The energy of the last hit landed (0: none since the last look).

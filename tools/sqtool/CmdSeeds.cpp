@@ -297,16 +297,80 @@ const Seeder kSeeders[] = {
     {"fuzz_fontset", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
     {"fuzz_fontset_all", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
     // The level packages' members, each as its target splits its input.
+    // The level's collision members written here rather than baked: a floor
+    // triangle in one grid cell and a shared reference to it from the next,
+    // in the newest form and the oldest (every cell's list counts are part of
+    // the format, so each seed is some 170 KB, nearly all zeros).
     {"fuzz_level_collision",
      [](SeedContext& c) {
-       const Bytes pool = LevelMember("VertexPool", 1u << 18), tris = LevelMember("CollideTri", 1u << 18);
-       if (pool.empty() || tris.empty()) return;
-       const std::uint32_t split = std::uint32_t(pool.size());
-       Bytes bytes(4);
-       for (int i = 0; i < 4; ++i) bytes[std::size_t(i)] = std::uint8_t(split >> (8 * i));
-       bytes.insert(bytes.end(), pool.begin(), pool.end());
-       bytes.insert(bytes.end(), tris.begin(), tris.end());
-       c.Write("level_collision", bytes);
+       auto put = [](Bytes& b, const void* p, std::size_t n) {
+         b.insert(b.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+       };
+       auto i32 = [&](Bytes& b, std::int32_t v) { put(b, &v, 4); };
+       auto f32 = [&](Bytes& b, float v) { put(b, &v, 4); };
+       // c0, c1, c2, e0, e1, e2 and the normal of a floor at 0.5 round the middle.
+       const float vectors[7][3] = {
+           {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 1}, {0, 1, 0}};
+       Bytes pool;
+       i32(pool, 7);
+       for (const auto& v : vectors)
+         for (float f : v) f32(pool, f);
+       // The middle cell of the 64 by 64 grid over an extent of 40 (the target's).
+       constexpr int kGrid = 64, kCell = 32;
+       for (const bool newest : {true, false}) {
+         const int lists = newest ? 11 : 10;
+         Bytes tris;
+         if (newest) i32(tris, std::int32_t(0xFF7CFF7Eu));
+         for (int x = 0; x < kGrid; ++x)
+           for (int z = 0; z < kGrid; ++z)
+             for (int t = 0; t < lists; ++t) {
+               if (x != kCell || t != 0 || (z != kCell && z != kCell + 1)) {
+                 i32(tris, 0);
+                 continue;
+               }
+               i32(tris, 1);
+               if (z == kCell + 1) {
+                 // A shared reference: cell (32, 32), list 0, slot 0.
+                 tris.push_back(0);
+                 i32(tris, kCell | kCell << 6);
+                 continue;
+               }
+               tris.push_back(1);
+               if (newest) {
+                 for (std::int32_t k = 0; k < 7; ++k) i32(tris, k);
+                 f32(tris, 1);   // normal length
+                 i32(tris, 0);   // material
+                 i32(tris, -1);  // owner: the level
+                 i32(tris, 1);   // uid
+                 tris.push_back(0);
+               } else {
+                 // The memory image: uid, holders, padding, six vectors, the
+                 // edge products, the normal, the plane and its projection.
+                 i32(tris, 1);
+                 const std::int16_t holders = 2;
+                 put(tris, &holders, 2);
+                 tris.insert(tris.end(), 6, 0);
+                 for (std::int32_t k = 0; k < 6; ++k) i32(tris, k);
+                 for (float f : {1.0f, 0.0f, 1.0f}) f32(tris, f);
+                 i32(tris, 6);
+                 f32(tris, 1);      // normal length
+                 f32(tris, -0.5f);  // plane
+                 tris.push_back(0);
+                 tris.push_back(2);
+                 tris.insert(tris.end(), 2, 0);
+                 for (float f : {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f}) f32(tris, f);
+                 tris.insert(tris.end(), 4, 0);  // not degenerate
+                 i32(tris, 0);                   // material
+                 i32(tris, -1);                  // owner
+                 tris.insert(tris.end(), 4, 0);  // face
+               }
+             }
+         Bytes bytes;
+         i32(bytes, std::int32_t(pool.size()));
+         bytes.insert(bytes.end(), pool.begin(), pool.end());
+         bytes.insert(bytes.end(), tris.begin(), tris.end());
+         c.Write(newest ? "floor_v2" : "floor_image", bytes);
+       }
      }},
     {"fuzz_lmpinfo",
      [](SeedContext& c) {

@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ using msgread::Refuse;
 int LocalSideOrNone() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 bool IsMultiplayerOrAnyRecording() {
-  return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
-         ActorNeighbours().RecorderState() == 1;
+  return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) || RecorderStateNow() == 1;
 }
 
 // ---- the routes of the message types ----

@@ -22,6 +22,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/ChooseMotions.h"
@@ -143,7 +144,7 @@ bool FinishHead(ZMonster& a, QueuedAction* head) {
     return IsNetworkClient();
   }
   ActorHooks& h = ActorNeighbours();
-  const int recorder = h.RecorderState();
+  const int recorder = RecorderStateNow();
   if (recorder == 1) h.RecordFinishedAction(&a, head);
   // The recorded stream ends the heads it started; what the actor queued
   // for itself (a hold, a small turn) ends here as it did while recording.
@@ -228,7 +229,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != ActionKind::akStep) return false;
     step *= 0.5f;
   }
-  if (ActorNeighbours().RecorderState() == 1) ActorNeighbours().RecordQueuedActions(&a);
+  if (RecorderStateNow() == 1) ActorNeighbours().RecordQueuedActions(&a);
   bool answer = true;
   if (QueuedAction* head = a.m_Queue.Actions) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {

@@ -15,6 +15,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 
@@ -28,7 +29,7 @@ constexpr float kMaxLevel = 6, kStunLevel = 4, kNearMissCeiling = 3.5f;
 constexpr int kSofterShockRule = 4;
 
 bool PlayingBack() {
-  const int r = ActorNeighbours().RecorderState();
+  const int r = RecorderStateNow();
   return r == 2 || r == 3;
 }
 

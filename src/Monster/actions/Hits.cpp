@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -44,7 +45,7 @@ void MarkFatal(ZMonster& v) {
 }
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
-  const int rec = ActorNeighbours().RecorderState();
+  const int rec = RecorderStateNow();
   return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_Aim.m_AttackReaction &&
          !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }

@@ -16,6 +16,7 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/SafeList.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
@@ -40,7 +41,7 @@ bool RouteItemMessage(const GameMessage& m) {
 // This machine answers for everybody: the server, or a game being recorded.
 bool AnswersForAll() {
   if (IsNetworkClient() || IsPlayingBack()) return false;
-  return (IsNetworkServer()) || ActorNeighbours().RecorderState() == 1;
+  return (IsNetworkServer()) || RecorderStateNow() == 1;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 
@@ -148,7 +149,7 @@ int HeadSign(const ZMonster& a, const MarkerView& view) {
 }
 
 bool IsPlayback() {
-  const int state = ActorNeighbours().RecorderState();
+  const int state = RecorderStateNow();
   return state == 2 || state == 3;
 }
 

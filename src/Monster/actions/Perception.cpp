@@ -18,6 +18,7 @@
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "objects/ObjectModels.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kA
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
   if (!flags) return;
-  if (IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1) {
+  if (IsMultiplayerGame() || RecorderStateNow() == 1) {
     std::uint8_t payload[12] = {};
     const std::int32_t w = watcher->GUMID, s = seen->GUMID;
     std::memcpy(payload, &w, 4);
@@ -195,7 +196,7 @@ void ActorPerception::UpdatePerception(float dt) {
   if (!(AttitudeOf(local, m_Actor.SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind))
     m_Actor.SetVisible(true);
   // Out of the match, or watching a playback that shows all: everyone is drawn.
-  const int recorder = ActorNeighbours().RecorderState();
+  const int recorder = RecorderStateNow();
   if (gMultiPlayer->IsLocalSideOut() || ((recorder == 2 || recorder == 3) && ActorNeighbours().RecorderShowsAll())) {
     if (m_Actor.m_Model) SetModelVisible(m_Actor.m_Model, true);
     if (m_Actor.InHandsModel) SetModelVisible(m_Actor.InHandsModel, true);

@@ -21,6 +21,7 @@
 #include "collision/Routes.h"
 #include "core/Maths.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
 float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const NetworkRole mode = CurrentNetworkRole();
-  const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
+  const bool networked = IsMultiplayerGame() || RecorderStateNow() == 1;
   const bool theirs = !b->IsOnLocalSide() && !(mode == NetworkRole::Server && IsBotSide(b->SideIndex));
   if (!networked || mode == NetworkRole::None || mode == NetworkRole::Local || !theirs)
     return PlanStepAside(mover, b, point);

@@ -12,6 +12,7 @@
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 
 void ListAddUnique(ActorLink*& list, ZMonster* actor) {
   if (ListContains(list, actor)) return;
@@ -68,7 +69,7 @@ int MessageSide(const ZMonster* a) {
 }
 
 bool ShouldSend() {
-  const bool recording = ActorNeighbours().RecorderState() == 1;
+  const bool recording = RecorderStateNow() == 1;
   return (IsMultiplayerGame() || recording) && IsNetworkServer();
 }
 

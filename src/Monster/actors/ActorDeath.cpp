@@ -31,6 +31,7 @@
 #include "core/TextWriter.h"
 #include "core/Utility.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "objects/ObjectLists.h"
 #include "objects/ObjectModels.h"
 #include "objects/ObjectServices.h"
@@ -59,7 +60,7 @@ void ZMonster::PostDeath(ZMonster* killer, int damageKind) {
   record.seed = RandomNext();
   record.killer = killer ? killer->GUMID : -1;
   record.kind = damageKind;
-  if (IsMultiplayerGame() || h.RecorderState() == 1) h.SendDeath(this, record);
+  if (IsMultiplayerGame() || RecorderStateNow() == 1) h.SendDeath(this, record);
   h.PostDeathCommand(GUMID, record);
 }
 

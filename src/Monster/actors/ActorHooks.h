@@ -249,8 +249,7 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Menus, CountGameStat, (GameStat))
 
   // ---- Multiplayer and recorder ----
-  // 1 recording, 2 playing back, 3 paused playback.
-  SQ_HOOK_R(Recorder, int, RecorderState, (), 0)
+  // (The recorder's state: game/RecorderState.h.)
   SQ_HOOK(Network, SendHealth, (ZMonster*, float /*hp*/, float /*ph*/, bool /*legs*/))
   SQ_HOOK(Network, SendDeath, (ZMonster*, const DeathRecord&))
   // Action command sub-type 4: (GUMID, PH).

@@ -20,6 +20,7 @@
 #include "core/SafeList.h"
 #include "core/Utility.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
@@ -166,7 +167,7 @@ WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const L
   WorldObject* carrier = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   id = carrier ? carrier->m_Id : NextGroundObjectId();
   WorldObject* object = ThrowItemOutAt(item, id, r);
-  if (object && (IsMultiplayerGame() || h.RecorderState() == 1)) {
+  if (object && (IsMultiplayerGame() || RecorderStateNow() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
     h.SendThrow(&m_Actor, object);
@@ -176,7 +177,6 @@ WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const L
 
 WorldObject* ActorCarried::ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& r) {
   if (!item) return nullptr;
-  ActorHooks& h = ActorNeighbours();
   // The actor that carried the explosive lets go of it.
   if (item->Grenade) item->Grenade->OwnerGUMID = -1;
   WorldObject* object = nullptr;
@@ -188,7 +188,7 @@ WorldObject* ActorCarried::ThrowItemOutAt(Item* item, int objectId, const Launch
     object = DropItemAt(&m_Actor, item, r.start, m_Actor.IsOnLocalSide());
   }
   if (!object) return nullptr;
-  if (IsMultiplayerGame() || h.RecorderState() != 0) object->SetNetId(objectId);
+  if (IsMultiplayerGame() || RecorderStateNow() != 0) object->SetNetId(objectId);
   // It counts as taken from the ground: its owner threw it.
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   object->UncollidableActor = &m_Actor;
@@ -248,7 +248,7 @@ Item* ActorCarried::GiveNewItem(const char* itemName) {
   m_Actor.m_Queue.ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.
-  if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(&m_Actor, item, -1);
+  if (IsMultiplayerGame() || RecorderStateNow() != 0) h.SendGiveItem(&m_Actor, item, -1);
   return item;
 }
 
@@ -310,7 +310,7 @@ bool ActorCarried::TryStickKnife(WorldObject* knife, const Vec3& velocity, Knife
     record.speed = speed;
     record.point = from + direction * distance;
   }
-  if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendKnifeHit(&m_Actor, &record);
+  if ((IsNetworkServer()) || RecorderStateNow() == 1) h.SendKnifeHit(&m_Actor, &record);
   if (sticks) {
     ApplyKnifeHit(record);
     return false;

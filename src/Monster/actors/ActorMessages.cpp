@@ -19,6 +19,7 @@
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
@@ -281,7 +282,7 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   if (IsControlledHere(actor) && actor->m_Queue.ItemUse == item) actor->m_Queue.ItemUse = nullptr;
   if (givesId) {
     objectId = NextGroundObjectId();
-    if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendGiveItem(actor, item, objectId);
+    if ((IsNetworkServer()) || RecorderStateNow() == 1) h.SendGiveItem(actor, item, objectId);
   }
   if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
   actor->BodyInfo.RemoveItem(item);

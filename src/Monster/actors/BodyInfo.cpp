@@ -21,6 +21,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -104,7 +105,7 @@ void BodyInfo::SetPH(float value, bool immediate) {
     return;
   }
   ActorHooks& h = ActorNeighbours();
-  const bool recording = h.RecorderState() == 1;
+  const bool recording = RecorderStateNow() == 1;
   if (!IsMultiplayerGame() && !recording) {
     PH = value;
     return;
@@ -130,7 +131,7 @@ void BodyInfo::SetPH(float value, bool immediate) {
 void BodyInfo::SetHealth(float hp, float ph) {
   ActorHooks& h = ActorNeighbours();
   const NetworkRole mode = CurrentNetworkRole();
-  if (owner && (mode == NetworkRole::Server || (h.RecorderState() == 1 && mode != NetworkRole::Client)))
+  if (owner && (mode == NetworkRole::Server || (RecorderStateNow() == 1 && mode != NetworkRole::Client)))
     h.SendHealth(owner, hp, ph, m_LegsDamaged);
   HP = hp;
   PH = ph;

@@ -30,6 +30,7 @@
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
+#include "game/RecorderState.h"
 #include "models/MotionData.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectModels.h"
@@ -83,11 +84,11 @@ void InitActorStatics() {
 // ---- network and control ----
 
 bool IsPlayingBack() {
-  const int state = ActorNeighbours().RecorderState();
+  const int state = RecorderStateNow();
   return state == 2 || state == 3;
 }
 
-bool IsMultiplayerOrRecording() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
+bool IsMultiplayerOrRecording() { return IsMultiplayerGame() || RecorderStateNow() == 1; }
 
 const char* SidePlayerName(int sideIndex) {
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(sideIndex) : nullptr;
