@@ -12,6 +12,7 @@
 #include "core/Random.h"
 #include "core/Scrambler.h"
 #include "core/TextWriter.h"
+#include "core/Utility.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -31,13 +32,12 @@ constexpr float kAfterPlaybackScale = 0.2f;
 constexpr float kLeastTimeScale = 0.001f;
 constexpr float kMostTimeScale = 10000.0f;
 
+// The longest name a recording is written under: its three files' names
+// stay well inside the file system's limit.
+constexpr std::size_t kLongestRecordingName = 64;
+
 bool IsSafeRecordingName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-        c == '|')
-      return false;
-  return name.find("..") == std::string::npos;
+  return name.size() <= kLongestRecordingName && IsSafeConsoleFileName(name.c_str());
 }
 
 bool IsNumberedName(const std::string& name) {
@@ -290,8 +290,11 @@ bool GamePlayRecorder::StartRecording() {
 
 void GamePlayRecorder::AddRecord(RecordKind kind, const std::vector<std::uint8_t>& data) {
   if (m_State != kRecording) return;
-  if (!m_Records.empty()) m_Records.back().time = m_SinceLast;
-  m_SinceLast = 0;
+  // The frame's time is counted at its tick; a record of the actors' update
+  // goes back to the frame's start (never before the record ahead of it).
+  const float back = m_ActorUpdate ? std::min(m_FrameStep, m_SinceLast) : 0.0f;
+  if (!m_Records.empty()) m_Records.back().time = m_SinceLast - back;
+  m_SinceLast = back;
   Record r;
   r.data.reserve(1 + data.size());
   r.data.push_back(std::uint8_t(kind));
@@ -402,7 +405,16 @@ void GamePlayRecorder::StartMatchRecording() {
 
 bool GamePlayRecorder::KeepMatchRecording(const std::string& name) {
   if (m_State != kRecording) return false;
-  if (!name.empty() && name != m_Name) SetFileName(name);
+  // A name that is no plain one leaves the recording its own number (the
+  // lowest free one may be another by now).
+  if (!name.empty() && name != m_Name) {
+    if (IsSafeRecordingName(name)) {
+      m_Name = name;
+      m_Numbered = IsNumberedName(name);
+    } else {
+      LogMessage(5, "Recording name \"%s\" refused; the recording is kept as %s", name.c_str(), m_Name.c_str());
+    }
+  }
   Stop(true);
   return true;
 }
@@ -561,13 +573,13 @@ void GamePlayRecorder::PlayDue() {
   }
 }
 
-// Over once every record is played and the last stretch has passed. The
-// records of the recording's last frame are played at the start of the
-// frame after it, and that frame must run them as the recorded one did (an
-// action's first step, a wound's fall): the playback ends when that frame
-// is done (FinishFrame), or at the next tick where nothing tells it.
+// Over once every record is played and the last stretch has run: the
+// playback ends with the frame that reaches the recording's end
+// (FinishFrame), or at the next tick where nothing tells it. The records of
+// the recording's last frame are played at that frame's start (the actors'
+// ones) or at its end (before a frame of no time).
 bool GamePlayRecorder::PlaybackOver() const {
-  return m_Next >= m_Records.size() && (m_Delay < -kDueSlack || m_SkipPauses);
+  return m_Next >= m_Records.size() && (m_Delay <= kDueSlack || m_SkipPauses);
 }
 
 void GamePlayRecorder::FinishFrame() {
@@ -608,12 +620,13 @@ void GamePlayRecorder::Tick(float real) {
     const float full = real * PlaybackScale();
     float d = full;
     // The frame ends on the next record's time, never past it: the record
-    // is played before the game runs on (the rest of the frame runs after it).
-    if (m_Next < m_Records.size() && d > m_Delay) d = std::max(m_Delay, 0.0f);
+    // is played before the game runs on (the rest of the frame runs after
+    // it). The last stretch ends the playback where the recording ended.
+    if (d > m_Delay) d = std::max(m_Delay, 0.0f);
     m_PlayPosition += d;
     m_Delay -= d;
     m_FrameStep = d;
-    if (d < full) m_FrameLeft = real * (1.0f - d / full);
+    if (d < full && m_Next < m_Records.size()) m_FrameLeft = real * (1.0f - d / full);
     FollowCamera(d);
   }
 }

@@ -187,6 +187,12 @@ class GamePlayRecorder {
   // run ends here, before another frame runs without them.
   void FinishFrame();
   void ClearQueue();
+  // The actors' update of this frame (their actions started and ended, the
+  // shots they fire) began or ended. Made during it, a record is stamped at
+  // the frame's start: a playback plays it before the actors run the frame,
+  // as they ran it while recording. The rest (input, the console) is stamped
+  // at the frame's end.
+  void SetActorUpdate(bool running) { m_ActorUpdate = running; }
   // Plays the open recording to its end in frames of 1/fps s, each drawn
   // frame written as "FOLDER\NNNNNN.bmp" from 000000: the frames written,
   // 0 when no recording is open or fps is not in (0, 240].
@@ -228,6 +234,7 @@ class GamePlayRecorder {
   float m_FrameStep = 0;
   float m_FrameLeft = 0;
   bool m_Seeking = false;
+  bool m_ActorUpdate = false;
   CameraTrack m_Camera;
 };
 

@@ -314,13 +314,14 @@ std::optional<std::string> AppConsoleHost::RecorderCommand(const char* command, 
     return "Recording stopped.";
   }
   if (sub == "play") {
-    // A recording running is never cut short by a playback.
-    if (rec.IsRecording()) return kInUse;
+    // A recording running is never cut short by a playback, nor a playback
+    // by another (its panel closes it).
+    if (rec.GetState() != GamePlayRecorder::kIdle) return kInUse;
     rec.SetFileName(name);
     if (!plat::fs::IsFile(rec.SavePath())) return "File '" + name + "' does not exist.";
-    // Opened, the recording answers on its panel; a refused file is told.
     if (!PlayRecordingNamed(name)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
-    return std::string();
+    // Told also where no panel shows it (a server without a window).
+    return "Rec: playing " + rec.Name() + "; its game loads, then the playback panel opens.";
   }
   return std::nullopt;
 }

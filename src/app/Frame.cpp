@@ -370,7 +370,11 @@ bool SimulateTacticalFrame(GameApplication& app) {
   const float game = clock.m_GameStep;
   const float scaled = clock.Velocity() * real;
   TacticalUpkeep(app, real, game);
-  if (!SimulateLevel(app, game, scaled)) return false;
+  // What the actors do this frame is recorded at its start.
+  TheRecorder().SetActorUpdate(true);
+  const bool levelGoesOn = SimulateLevel(app, game, scaled);
+  TheRecorder().SetActorUpdate(false);
+  if (!levelGoesOn) return false;
   CameraEvents(app, real, game);
   FrameInput(app, true);
   // The HUD's pause signs follow the pause record, after this frame's keys.

@@ -583,15 +583,6 @@ const CommandEntry kCommands[] = {
 
 }  // namespace
 
-bool IsSafeConsoleFileName(const char* name) {
-  if (!name || !*name) return false;
-  for (const char* p = name; *p; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
-  }
-  return std::strstr(name, "..") == nullptr;
-}
-
 bool IsSafeConsoleGamePath(const char* path) {
   if (!path || !*path || path[0] == '\\' || path[0] == '/') return false;
   const char* part = path;

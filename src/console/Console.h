@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/ConsoleEditLine.h"
+#include "core/Utility.h"  // IsSafeConsoleFileName, the check of typed file names
 #include "ui/InputCode.h"
 
 class ConsoleHost;
@@ -191,9 +192,6 @@ std::vector<std::string> SplitConsoleLine(const char* line);
 // a word that is empty or holds a blank is quoted.
 std::string JoinConsoleWords(int argc, char** argv, int first);
 
-// A name typed for a file of one of the game's folders (a save, a recording):
-// no folder separators, no "..", no drive or wildcard characters.
-bool IsSafeConsoleFileName(const char* name);
 // A relative path typed below one of the game's folders (a model, an actor
 // group, a video): no ".." component, not absolute, no drive or wildcards.
 bool IsSafeConsoleGamePath(const char* path);

@@ -13,6 +13,15 @@ namespace {
 KeyStateReader g_keyReader = nullptr;
 }  // namespace
 
+bool IsSafeConsoleFileName(const char* name) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
+  }
+  return std::strstr(name, "..") == nullptr;
+}
+
 bool FileExists(std::string_view path) {
   FILE* f = plat::fs::Open(path, "rb");
   if (!f) return false;

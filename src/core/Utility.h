@@ -10,6 +10,11 @@ bool FileExists(std::string_view path);
 // Creates the file or empties it; false when it cannot be opened.
 bool TruncateFile(std::string_view path);
 
+// A name typed for a file of one of the game's folders (a save, a recording):
+// no folder separators, no "..", no drive or wildcard characters. The one
+// check of such names, the console's and the recorder's.
+bool IsSafeConsoleFileName(const char* name);
+
 // Whether a key (Windows virtual-key number) is held. Answers "not pressed"
 // until the window layer installs its key-state reader.
 bool IsKeyDown(int virtualKey);

@@ -14,7 +14,9 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
+#include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/AnimStates.h"
+#include "MultiPlayer/Recorder.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
 #include "core/Log.h"
@@ -636,6 +638,65 @@ TEST_F(ActionOps, TheRecorderNotesQueuesAndFinishedActions) {
     a->m_Queue.ClearActions(true);
   }
   world.neighbours.recorder = 0;
+}
+
+// The recording tells heads apart by node, not by place: a head cleared and
+// a new one of the same kind made in its freed block is a new action, and
+// the old one's end is never taken for the new one's.
+TEST_F(ActionOps, ANewHeadInTheBlockOfAFreedOneIsRecordedAsNew) {
+  struct SavingHooks : RecorderHooks {
+    bool SaveStartingGame(std::vector<std::uint8_t>& out) override {
+      out = {1};
+      return true;
+    }
+    void ForgetRecordedActions() override { ::ForgetRecordedActions(); }
+  } hooks;
+  SetRecorderHooks(&hooks);
+  GamePlayRecorder& rec = TheRecorder();
+  rec.SetFileName("heads");
+  ASSERT_TRUE(rec.StartRecording());
+  const auto kindsSince = [&rec](std::size_t from) {
+    std::vector<int> kinds;
+    for (std::size_t i = from; i < rec.Records().size(); ++i) kinds.push_back(rec.Records()[i].Kind());
+    return kinds;
+  };
+  const int kStarted = int(RecordKind::kActionStarted), kReplaced = int(RecordKind::kActionReplaced),
+            kFinished = int(RecordKind::kActionFinished), kPlace = int(RecordKind::kPosition);
+  ZMonster* a = Actor();
+  a->m_Queue.Actions = Node(ActionKind::akStep, 1, {}, {1, 0, 0});
+  std::size_t from = rec.Records().size();
+  RecordQueuedActions(*a);
+  EXPECT_EQ(kindsSince(from), (std::vector<int>{kPlace, kStarted}));
+  from = rec.Records().size();
+  RecordQueuedActions(*a);
+  EXPECT_EQ(kindsSince(from), std::vector<int>{}) << "the same head is recorded once";
+
+  const QueuedAction* old = a->m_Queue.Actions;
+  a->m_Queue.ClearActions(true);
+  a->m_Queue.Actions = Node(ActionKind::akStep, 1, {}, {2, 0, 0});
+  ASSERT_EQ(a->m_Queue.Actions, old) << "the pool did not give the freed block back";
+  from = rec.Records().size();
+  RecordQueuedActions(*a);
+  EXPECT_EQ(kindsSince(from), (std::vector<int>{kReplaced, kPlace, kPlace, kStarted}));
+  from = rec.Records().size();
+  RecordActionFinished(*a);
+  EXPECT_EQ(kindsSince(from), std::vector<int>{kFinished});
+
+  // A recorded head cleared and a new one made in its block, not seen by
+  // the recorder yet: its end is not the recorded head's.
+  a->m_Queue.ClearActions(true);
+  a->m_Queue.Actions = Node(ActionKind::akStep, 1, {}, {3, 0, 0});
+  RecordQueuedActions(*a);
+  a->m_Queue.ClearActions(true);
+  a->m_Queue.Actions = Node(ActionKind::akStep, 1, {}, {4, 0, 0});
+  ASSERT_EQ(a->m_Queue.Actions, old);
+  from = rec.Records().size();
+  RecordActionFinished(*a);
+  EXPECT_EQ(kindsSince(from), std::vector<int>{});
+  rec.Stop(false);
+  rec.ClearQueue();
+  a->m_Queue.ClearActions(true);
+  SetRecorderHooks(nullptr);
 }
 
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {

@@ -262,9 +262,10 @@ TEST_F(RecorderTest, AGameThatCannotBeSavedRecordsNothing) {
 
 // Playback applies each record when the play position reaches its time,
 // before the game runs past it: a frame that would cross a record ends on
-// it (the rest of the frame is left to run after it). The playback ends with
-// the frame after the last stretch has passed, leaving the clock slow.
-TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
+// it (the rest of the frame is left to run after it). The last stretch runs
+// no further than the recording's end, and that frame ends the playback,
+// leaving the clock slow.
+TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsWithTheLastStretch) {
   OpenThreePositions();
   ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying);
   EXPECT_EQ(hooks_.begun, 1);
@@ -274,14 +275,12 @@ TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
     float position;  // after the tick
     float left;      // of the tick, after a record
     int state;
-  } steps[] = {{0.1f, 1, 0.1f, 0, 2}, {0.8f, 1, 0.9f, 0, 2}, {0.2f, 1, 1.0f, 0.1f, 2}, {1.0f, 2, 2.0f, 0, 2},
-               {0.3f, 3, 2.3f, 0, 2}, {0.2f, 3, 2.5f, 0, 2}, {0.01f, 3, 2.51f, 0, 0}};
+  } steps[] = {{0.1f, 1, 0.1f, 0, 2}, {0.8f, 1, 0.9f, 0, 2}, {0.2f, 1, 1.0f, 0.1f, 2},
+               {1.0f, 2, 2.0f, 0, 2}, {0.3f, 3, 2.3f, 0, 2}, {0.3f, 3, 2.5f, 0, 0}};
   for (const auto& s : steps) {
     rec().Tick(s.tick);
     EXPECT_EQ(hooks_.played.size(), s.played) << "at " << rec().PlayPosition();
-    if (s.state) {
-      EXPECT_NEAR(rec().PlayPosition(), s.position, 1e-5f);
-    }
+    EXPECT_NEAR(rec().PlayPosition(), s.position, 1e-5f);
     EXPECT_NEAR(rec().FrameLeft(), s.left, 1e-5f) << "at " << rec().PlayPosition();
     rec().FinishFrame();
     EXPECT_EQ(rec().GetState(), s.state) << "at " << rec().PlayPosition();
@@ -290,10 +289,12 @@ TEST_F(RecorderTest, PlaybackPlaysRecordsOnTimeAndEndsAfterTheLastStretch) {
   EXPECT_EQ(hooks_.closed, 1) << "the playback's labels stay up";
 }
 
-// Frames of uneven lengths, the clock slowed for a while, recorded; played
-// back at other frame lengths and speeds, every record is played with the
-// game's time where the recording made it, the slowed stretch runs the
-// recorded scale, and the game runs the recorded time.
+// Frames of uneven lengths, the clock slowed for a while, recorded (records
+// of the actors' update and records made after it); played back at other
+// frame lengths and speeds, every record is played with the game's time
+// where the recording made it (the actors' at the start of their frame),
+// the slowed stretch runs the recorded scale, and the game runs the
+// recorded time.
 TEST_F(RecorderTest, RecordsPlayWhereTheGameMadeThemAtAnyFrameRateAndScale) {
   const float recordSteps[] = {1.0f / 60, 0.041f, 1.0f / 30, 0.07f, 0.013f};
   rec().SetFileName("uneven");
@@ -306,9 +307,12 @@ TEST_F(RecorderTest, RecordsPlayWhereTheGameMadeThemAtAnyFrameRateAndScale) {
     rec().Tick(recordSteps[i % 5]);
     game += rec().FrameStep();
     if (i % 3 == 0) continue;  // frames without records
-    madeAt.push_back(float(game));
+    const bool byActors = i % 3 == 1;
+    madeAt.push_back(float(byActors ? game - rec().FrameStep() : game));
     const Bytes record = PositionRecord(1, float(game));
+    rec().SetActorUpdate(byActors);
     rec().AddRecord(RecordKind::kPosition, Bytes(record.begin() + 1, record.end()));
+    rec().SetActorUpdate(false);
   }
   rec().Stop(false);
   int scales = 0;
@@ -353,40 +357,54 @@ TEST_F(RecorderTest, RecordsPlayWhereTheGameMadeThemAtAnyFrameRateAndScale) {
   }
 }
 
-// Frames of a thirtieth of a second, each making a record after the
-// recorder's tick (as the actors do): played back at the same steps, every
-// record comes due at the start of the frame after its own, none early by
-// rounding, and the playback ends only after the frame that runs the last
-// frame's records.
-TEST_F(RecorderTest, EachFramesRecordsPlayAtTheNextFrameAndTheLastFrameRunsBeforeTheEnd) {
+// Frames of a thirtieth of a second, each making a record. Made during the
+// actors' update, a frame's record comes due at the start of the same frame
+// in the playback; made after it (input, the console), at the start of the
+// next one, none early by rounding. The playback runs the recorded time and
+// no more: it ends with the frame that reaches the end, or, when the last
+// record was made at the end, with the frame of no time that plays it.
+TEST_F(RecorderTest, EachFramesRecordsPlayWhereTheRecordingMadeThem) {
   constexpr float kStep = 1.0f / 30;
   constexpr int kFrames = 400;
-  rec().SetFileName("frames");
-  ASSERT_TRUE(rec().StartRecording());
-  for (int i = 0; i < kFrames; ++i) {
-    rec().Tick(kStep);
-    const Bytes record = PositionRecord(1, float(i));
-    rec().AddRecord(RecordKind::kPosition, Bytes(record.begin() + 1, record.end()));
+  const struct {
+    bool byActors;
+    int lag;  // frames from the one that made a record to the one that plays it
+  } cases[] = {{true, 0}, {false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byActors ? "made by the actors" : "made after the actors");
+    hooks_.played.clear();
+    hooks_.scale = 1.0f;
+    rec().SetFileName("frames");
+    ASSERT_TRUE(rec().StartRecording());
+    for (int i = 0; i < kFrames; ++i) {
+      rec().Tick(kStep);
+      const Bytes record = PositionRecord(1, float(i));
+      rec().SetActorUpdate(c.byActors);
+      rec().AddRecord(RecordKind::kPosition, Bytes(record.begin() + 1, record.end()));
+      rec().SetActorUpdate(false);
+    }
+    rec().Stop(false);
+    RecordingFile f;
+    f.save = {1};
+    f.records = rec().Records();
+    ASSERT_EQ(f.records.size(), std::size_t(kFrames) + 2);  // the start, the pause bits, a position a frame
+    EXPECT_NEAR(f.Total(), kFrames * kStep, 1e-3);
+    rec().m_PlayOnOpen = true;
+    rec().OpenRecordingFile(f);
+    double game = 0;
+    for (int frame = 1; frame <= kFrames + c.lag; ++frame) {
+      rec().Tick(kStep);
+      game += rec().FrameStep();
+      ASSERT_EQ(hooks_.played.size(), std::size_t(frame - c.lag)) << "frame " << frame;
+      ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
+      rec().FinishFrame();
+      if (frame < kFrames + c.lag) ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
+    }
+    EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+    EXPECT_EQ(hooks_.played.size(), std::size_t(kFrames));
+    EXPECT_NEAR(game, f.Total(), 1e-4) << "the playback ran another time than recorded";
+    EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
   }
-  rec().Stop(false);
-  RecordingFile f;
-  f.save = {1};
-  f.records = rec().Records();
-  ASSERT_EQ(f.records.size(), std::size_t(kFrames) + 2);  // the start, the pause bits, a position a frame
-  rec().m_PlayOnOpen = true;
-  rec().OpenRecordingFile(f);
-  for (int frame = 1; frame <= kFrames + 1; ++frame) {
-    rec().Tick(kStep);
-    // The start and pause records came due in the first frame, frame k's position in frame k + 1.
-    ASSERT_EQ(hooks_.played.size(), std::size_t(frame - 1)) << "frame " << frame;
-    ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
-    // ... and that frame runs before the playback ends.
-    rec().FinishFrame();
-    if (frame <= kFrames) ASSERT_EQ(rec().GetState(), GamePlayRecorder::kPlaying) << "frame " << frame;
-  }
-  EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
-  EXPECT_EQ(hooks_.played.size(), std::size_t(kFrames));
-  EXPECT_FLOAT_EQ(hooks_.scale, 0.2f);
 }
 
 TEST_F(RecorderTest, APausedPlaybackPlaysNothingUntilResumed) {
@@ -517,22 +535,31 @@ TEST_F(RecorderTest, AClientRecordsOnlyTheServersMessages) {
 }
 
 // A match is recorded under the next number; closing its statistics keeps
-// it under the typed name when that is a plain name, else under its
-// number, or drops it without a file.
+// it under the typed name when that is a plain name, else under its own
+// number (also when a lower one was freed meanwhile), or drops it without a
+// file.
 TEST_F(RecorderTest, AMatchRecordingIsKeptUnderTheTypedNameOrDropped) {
   const struct {
     const char* typed;
     bool keep;
     const char* file;  // written, or null
+    bool lowerFreed;   // 000000 was taken at the match's start and freed while it ran
   } cases[] = {
-      {"duel", true, "duel"},   {"", true, "000000"},      {"../up", true, "000000"},
-      {"a\\b", true, "000000"}, {"duel2", false, nullptr},
+      {"duel", true, "duel", false},   {"", true, "000000", false},      {"../up", true, "000000", false},
+      {"a\\b", true, "000000", false}, {"duel2", false, nullptr, false}, {"../up", true, "000001", true},
+      {"a\\b", true, "000001", true},  {"duel3", true, "duel3", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(std::string(c.typed) + (c.lowerFreed ? ", 000000 freed" : ""));
+    if (c.lowerFreed) {
+      plat::fs::MakeFolder(kRecordingFolder);
+      sqtest::WriteFile("Saves/GamePlay/000000.sav", "x");
+      plat::fs::InvalidateCache();
+    }
     rec().StartMatchRecording();
     ASSERT_EQ(rec().GetState(), GamePlayRecorder::kRecording);
-    EXPECT_EQ(rec().Name(), "000000");
+    EXPECT_EQ(rec().Name(), c.lowerFreed ? "000001" : "000000");
+    if (c.lowerFreed) plat::fs::Remove("Saves\\GamePlay\\000000.sav");
     rec().Tick(0.5f);
     if (c.keep)
       EXPECT_TRUE(rec().KeepMatchRecording(c.typed));
@@ -570,11 +597,11 @@ TEST_F(RecorderTest, FrameExportWritesANumberedPictureEachFrameToTheEnd) {
   OpenThreePositions();
   rec().Pause();
   const int frames = rec().ExportFrames("frames", 10);
-  // 2.5 s at ten frames a second, and the frame that runs the last records.
-  EXPECT_EQ(frames, 26);
+  // 2.5 s at ten frames a second.
+  EXPECT_EQ(frames, 25);
   ASSERT_EQ(hooks_.pictures.size(), std::size_t(frames));
   EXPECT_EQ(hooks_.pictures.front(), "frames\\000000.bmp");
-  EXPECT_EQ(hooks_.pictures.back(), "frames\\000025.bmp");
+  EXPECT_EQ(hooks_.pictures.back(), "frames\\000024.bmp");
   EXPECT_EQ(hooks_.played.size(), 3u);
   EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
   EXPECT_TRUE(plat::fs::IsFolder("frames"));
@@ -590,8 +617,18 @@ TEST_F(RecorderTest, NamesThatAreNoPlainFileNamesTakeTheNextNumber) {
   const struct {
     const char* typed;
     const char* kept;
-  } cases[] = {{"fight", "fight"}, {"", "000001"},   {"../up", "000001"}, {"a\\b", "000001"},
-               {"a/b", "000001"},  {"..", "000001"}, {"x:y", "000001"},   {"123456", "123456"}};
+  } cases[] = {{"fight", "fight"},
+               {"", "000001"},
+               {"../up", "000001"},
+               {"a\\b", "000001"},
+               {"a/b", "000001"},
+               {"..", "000001"},
+               {"x:y", "000001"},
+               {"del\x7F", "000001"},
+               {"123456", "123456"},
+               {"a1234567890123456789012345678901234567890123456789012345678901",
+                "a1234567890123456789012345678901234567890123456789012345678901"},
+               {"a12345678901234567890123456789012345678901234567890123456789012345", "000001"}};
   for (const auto& c : cases) {
     rec().SetFileName(c.typed);
     EXPECT_EQ(rec().Name(), c.kept) << c.typed;

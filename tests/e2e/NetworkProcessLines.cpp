@@ -316,6 +316,17 @@ void ExpectSameMatch(Pair& p, const char* what) {
 }
 
 // Asks the game until its answer holds `part`.
+// The end of a game's newest run log (its folder's "Log"), for a failure's message.
+std::string RunLogTail(const fs::path& folder, std::size_t chars = 4000) {
+  std::error_code ec;
+  fs::path newest;
+  for (fs::directory_iterator it(folder / "Log", ec), end; !ec && it != end; it.increment(ec))
+    if (newest.empty() || it->path().filename() > newest.filename()) newest = it->path();
+  if (newest.empty()) return "(no run log)";
+  const std::string text = sqtest::ReadFile(newest);
+  return text.size() > chars ? text.substr(text.size() - chars) : text;
+}
+
 bool AskUntil(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < until) {
@@ -457,25 +468,31 @@ TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoes
 // end, the recording ends at the server's last digest.
 TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   if (broken_) GTEST_SKIP() << "no match runs";
-  // Waits for the recording of a network match to play from the console
-  // ("Rec play" answers nothing today): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a match recording to play on the server";
+  // Waits for the match's end on a server without a window to run the
+  // game's deferred commands again (today "Rec play" answers and posts the
+  // load of the recording's save, and the load never runs: the run log has
+  // no "Load" line): run with SQ_E2E_ALL=1.
+  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for the server to run deferred commands after a match";
   Pair& p = P();
   const std::string state = p.host.Ask("dev_recorder", "recorder state");
   const std::vector<std::string> w = Words(state);
   ASSERT_GE(w.size(), 4u) << p.host.Tail();
+  ASSERT_EQ(w[2], "1,") << "the match is not being recorded: " << state;
   std::string name = w[3];
   if (!name.empty() && name.back() == ',') name.pop_back();
-  ASSERT_NE(name, "no") << "no recording was made: " << state;
-  // It runs on past the match until it is stopped.
+  // Without a window no statistics dialog keeps it: it runs on past the
+  // match until it is stopped.
   ASSERT_NE(p.host.Ask("Rec stop", "Recording stopped"), "") << p.host.Tail();
   const std::string last = p.host.Ask("dev_digest", "digest ");
   ASSERT_NE(last, "") << p.host.Tail();
-  p.host.Say("Rec play " + name);
-  ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state", kStepSeconds));
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_NE(p.host.Ask("Rec play " + name, "Rec: playing " + name), "") << p.host.Tail();
+  // The save loads and the playback opens paused; a seek past the end plays it out.
+  ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state 3", kStepSeconds)) << p.host.Tail() << "\nrun log:\n"
+                                                                                  << RunLogTail(p.root / "host");
   p.host.Say("dev_seek 100000");
-  EXPECT_TRUE(AskUntil(p.host, "dev_digest", last, kStepSeconds)) << "ended at\n" << p.host.Tail();
+  ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state 0", kStepSeconds)) << p.host.Tail();
+  EXPECT_NE(p.host.Ask("dev_digest", "digest "), "") << p.host.Tail();
+  EXPECT_TRUE(AskUntil(p.host, "dev_digest", last, 5)) << "ended elsewhere than " << last << "\n" << p.host.Tail();
 }
 
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {

@@ -1,9 +1,10 @@
 // The gameplay recorder in the running demo: "Rec start fight", the
-// firefight of Demo\Firefight, "Rec stop"; "Rec play fight" loads the save
-// the recording began with and plays the records back to the same end (the
-// actors' places, health, deaths and shared actions, as dev_digest hashes
-// them). Seeking,
-// damaged files and refused names leave the game going.
+// firefight of Demo\Firefight until all are still, "Rec stop"; "Rec play
+// fight" loads the save the recording began with and plays the records back
+// to the same end (the actors' places, health, deaths and shared actions, as
+// dev_digest hashes them). Seeking, damaged files and refused names leave
+// the game going.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "MultiPlayer/SessionMessages.h"
+#include "RecorderSteps.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "game/GameModes.h"
@@ -31,62 +33,13 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::recording;
 namespace fs = std::filesystem;
-
-constexpr float kRecordSeconds = 12.0f;
 
 std::string g_digest;  // at the end of the recording
 std::string g_places;
 std::string g_digestLines;
-
-// The hash dev_digest prints ("digest 1234abcd of 9 actors"), or of the places alone.
-std::string Digest(Game& g, bool places = false) {
-  for (const std::string& line : g.Say(places ? "dev_digest places" : "dev_digest"))
-    if (line.rfind(places ? "places " : "digest ", 0) == 0) return line;
-  return "no digest";
-}
-
-std::string Path(const std::string& name) {
-  return plat::fs::Resolve(std::string(kRecordingFolder) + "\\" + name).string();
-}
-
-void DropRecording(const std::string& name) {
-  for (const char* ext : {".sav", ".dsc", ".rcm"}) fs::remove(Path(name + ext));
-  plat::fs::InvalidateCache();
-}
-
-// Frames until the playback has ended (false when it still runs after `seconds`).
-bool UntilPlaybackEnds(Game& g, float seconds) {
-  for (float t = 0; t < seconds; t += kFrameSeconds) {
-    if (TheRecorder().GetState() == GamePlayRecorder::kIdle) return true;
-    g.Frames(1);
-  }
-  return TheRecorder().GetState() == GamePlayRecorder::kIdle;
-}
-
-// "Rec play NAME": the save loads between frames and the playback panel
-// opens paused.
-void OpenPlayback(Game& g, const std::string& name) {
-  const std::vector<std::string> out = g.Say("Rec play " + name);
-  // An opened recording answers on its panel, not in the console.
-  for (const char* refusal : {"does not exist", "already in use", "cannot be played"})
-    ASSERT_FALSE(Has(out, refusal)) << Joined(out);
-  for (int i = 0; i < 60 && TheRecorder().GetState() != GamePlayRecorder::kPaused; ++i) g.Frames(1);
-  ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
-}
-
-// The panel's Space key plays.
-void PressPlay(Game& g) {
-  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
-  g.Frames(1);
-  ASSERT_NE(TheRecorder().GetState(), GamePlayRecorder::kPaused) << g.RunLog();
-}
-
-void StartPlayback(Game& g, const std::string& name) {
-  OpenPlayback(g, name);
-  PressPlay(g);
-  ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying) << g.RunLog();
-}
+float g_total = 0;  // the recording's length
 
 std::vector<char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -109,7 +62,11 @@ const Line kRecorderLines[] = {
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
        EXPECT_TRUE(IsRecorderRecording()) << "the actors and effects do not see the recording";
        g.Exec("Demo\\Firefight");
-       g.Seconds(kRecordSeconds);
+       ASSERT_TRUE(UntilStill(g, kMostFightSeconds)) << Joined(g.Say("dev_digest lines"));
+       // A death for the playback to replay, should the fight have left both
+       // raiders standing under this seed.
+       g.Say("dev_kill \"Raider Hask\"");
+       ASSERT_TRUE(UntilStill(g, kMostFightSeconds)) << Joined(g.Say("dev_digest lines"));
        g_digest = Digest(g);
        g_places = Digest(g, true);
        g_digestLines = Joined(g.Say("dev_digest lines"));
@@ -127,8 +84,9 @@ const Line kRecorderLines[] = {
        // The last record holds the stretch up to the stop: the times add up to the total.
        double sum = 0;
        for (const Record& r : records) sum += r.time;
-       EXPECT_GT(TheRecorder().TotalTime(), 1.0f);
-       EXPECT_NEAR(sum, TheRecorder().TotalTime(), 1e-3);
+       g_total = TheRecorder().TotalTime();
+       EXPECT_GT(g_total, 1.0f);
+       EXPECT_NEAR(sum, g_total, 1e-3);
      }},
 
     // Played back, the firefight ends where it ended: every actor where he stood.
@@ -137,7 +95,7 @@ const Line kRecorderLines[] = {
        ASSERT_NE(g_places, "");
        StartPlayback(g, "fight");
        EXPECT_NE(Digest(g, true), g_places) << "the playback started from the end";
-       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       ASSERT_TRUE(UntilPlaybackEnds(g, g_total + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g, true), g_places) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
        // The clock is left slow once the records are played.
        ASSERT_TRUE(gTimeManager);
@@ -150,7 +108,7 @@ const Line kRecorderLines[] = {
        // The fight kills: the line shows deaths replayed, not a fight without any.
        ASSERT_NE(g_digestLines.find(" dead"), std::string::npos) << g_digestLines;
        StartPlayback(g, "fight");
-       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       ASSERT_TRUE(UntilPlaybackEnds(g, g_total + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
      }},
 
@@ -159,10 +117,12 @@ const Line kRecorderLines[] = {
     {"SeekingHalfWayThenPlayingOnEndsWithTheActorsWhereTheyStood",
      [](Game& g) {
        StartPlayback(g, "fight");
-       std::vector<std::string> out = g.Say("dev_seek " + std::to_string(kRecordSeconds / 2));
-       EXPECT_TRUE(Has(out, "at 6.0")) << Joined(out);
+       std::vector<std::string> out = g.Say("dev_seek " + std::to_string(g_total / 2));
+       char at[32];
+       std::snprintf(at, sizeof at, "at %.1f of", double(g_total / 2));
+       EXPECT_TRUE(Has(out, at)) << Joined(out);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying);
-       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds)) << Joined(g.Say("dev_recorder"));
+       ASSERT_TRUE(UntilPlaybackEnds(g, g_total)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines"));
 
        StartPlayback(g, "fight");
@@ -221,7 +181,9 @@ const Line kRecorderLines[] = {
 
        OpenPlayback(g, "fight");
        EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Paused"));
-       EXPECT_TRUE(Has(g.Say("Rec start other"), "Gameplay recorder is already in use."));
+       // Neither a recording nor another playback cuts into a playback.
+       for (const char* cut : {"Rec start other", "Rec play fight"})
+         EXPECT_TRUE(Has(g.Say(cut), "Gameplay recorder is already in use.")) << cut;
        EXPECT_TRUE(Has(g.Say("Rec stop"), "Recording was not started."));
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused);
        const int local = gMultiPlayer->LocalSideIndex();
@@ -235,7 +197,9 @@ const Line kRecorderLines[] = {
        EXPECT_GT(hostile, 0) << "no hostile actor wears his side's name";
        PressPlay(g);
        EXPECT_TRUE(Has(g.Say("Rec"), "Current recorder status - Playing"));
-       ASSERT_TRUE(UntilPlaybackEnds(g, kRecordSeconds + 5)) << Joined(g.Say("dev_recorder"));
+       EXPECT_TRUE(Has(g.Say("Rec play fight"), "Gameplay recorder is already in use."));
+       EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPlaying);
+       ASSERT_TRUE(UntilPlaybackEnds(g, g_total + 5)) << Joined(g.Say("dev_recorder"));
        // Closed, the playback takes the sides' names down again.
        for (int i = 0; ZMonster* a = LiveActor(i); ++i)
          if (gMultiPlayer->Attitude(local, a->SideIndex) == atHostile)
@@ -490,12 +454,8 @@ const Line kRecorderLines[] = {
      }},
 };
 
-// Under seed 3 the firefight still goes on at the stop and a playback ends
-// a little elsewhere: an action is recorded at the end of the frame that
-// started it and a playback runs it from the next frame on, so a runner
-// whose steps the slow motion's changing scale sized differently ends 7 cm
-// on. Seeds 1, 2, 4 and 5 end where they were recorded (SQ_E2E_SEED=N runs
-// the suite under seed N).
-SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO", "--seed", "5");
+// RecorderSeedLines plays the firefight of other seeds (SQ_E2E_SEED=N runs
+// this suite under seed N).
+SQ_E2E_LINES(RecorderLines, kRecorderLines, "--level", "DEMO");
 
 }  // namespace

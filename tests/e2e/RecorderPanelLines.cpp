@@ -40,8 +40,15 @@ void DropPanelRecording(const std::string& name) {
 
 GamePlayRecorder& PanelRec() { return TheRecorder(); }
 
-// "Rec play NAME": the save loads, and the panel opens paused.
+void ClickPanelControl(Game& g, const Control* c);
+
+// "Rec play NAME": the save loads, and the panel opens paused. A playback
+// still open is closed on its panel first: "Rec play" never cuts into one.
 RecorderPanel* OpenPanel(Game& g, const std::string& name) {
+  if (RecorderPanel* open = RecorderPanel::Instance(); open && PanelRec().IsPlayingBack()) {
+    ClickPanelControl(g, open->Widget(RecorderPanel::rwStop));
+    EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kIdle);
+  }
   const std::vector<std::string> out = g.Say("Rec play " + name);
   for (const char* refusal : {"does not exist", "already in use", "cannot be played"})
     EXPECT_FALSE(Has(out, refusal)) << Joined(out);

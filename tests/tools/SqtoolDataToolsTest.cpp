@@ -1,12 +1,15 @@
 // The data tools: the noise texture and its lookup, the atlas list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ToolRun.h"
+#include "collision/LMPlane.h"
 #include "demo/SkyPictures.h"
 #include "render/Picture.h"
 #include "sqtool/AtlasList.h"
@@ -203,6 +206,45 @@ TEST_F(SqtoolLevelCheckTest, UnpacksIntoANewFolderAndReportsEachFailure) {
   EXPECT_EQ(Tool({"levelcheck", game_, "NOSUCH", "other"}).code, 1);
   EXPECT_FALSE(fs::exists("other"));
   EXPECT_EQ(Tool({"levelcheck", game_, "DEMO"}).code, 2);
+}
+
+// A lightmap plane whose centre or half size lies beyond what the planes'
+// compact form holds, or whose page is past the last, is a failure line of
+// its own; the demo's planes give none of them.
+TEST_F(SqtoolLevelCheckTest, APlaneBeyondTheFormsLimitsIsReported) {
+  ASSERT_EQ(Tool({"levelcheck", game_, "DEMO", "base"}).code, 1);
+  const std::string shipped = sqtest::ReadFile("base/check.txt");
+  for (const char* condition : {"Center.", "Size[", "_MapIndex"}) EXPECT_FALSE(Contains(shipped, condition)) << shipped;
+  const bool dbl = Contains(sqtest::ReadFile("base/Dim"), "DOUBLE");
+  const struct {
+    const char* line;
+    int page;
+    float centre[2];
+    float half[2];
+  } cases[] = {
+      {"Center.x>125.0f -- 130.0", 0, {130, 0}, {10, 10}},    {"Center.y>125.0f -- 126.5", 1, {0, 126.5f}, {10, 10}},
+      {"Center.x<-125.0f -- -130.0", 2, {-130, 0}, {4, 4}},   {"Center.y<-125.0f -- -140.0", 0, {0, -140}, {4, 4}},
+      {"Size[0]>135.0f -- 136.0", 0, {0, 0}, {136, 10}},      {"Size[1]>135.0f -- 200.0", 3, {5, 5}, {10, 200}},
+      {"_MapIndex!=MapIndex --  40.0", 40, {0, 0}, {10, 10}},
+  };
+  const std::string lmp = sqtest::ReadFile("base/LMPInfo");
+  std::vector<std::uint8_t> damaged(lmp.begin(), lmp.end());
+  std::uint32_t id = 900000;
+  for (const auto& c : cases) {
+    LMPlaneRecord r;
+    r.id = id++;
+    r.page = c.page;
+    r.w = r.h = 8;
+    const float frame[8] = {c.centre[0], c.centre[1], 1, 0, 0, -1, c.half[0], c.half[1]};
+    std::copy(std::begin(frame), std::end(frame), r.frame.m);
+    r.normal = {0, 1, 0};
+    ASSERT_TRUE(WriteLMPlaneFull(r, dbl, damaged)) << c.line;
+  }
+  sqtest::WriteFile("base/LMPInfo", std::string(damaged.begin(), damaged.end()));
+  ASSERT_EQ(Tool({"pack", "create", "damaged", "base"}).code, 0);
+  const tooltest::ToolRun run = Tool({"levelcheck", game_, (dir_ / "damaged.sqp").string(), "out"});
+  EXPECT_EQ(run.code, 1) << run.err;
+  for (const auto& c : cases) EXPECT_TRUE(Contains(run.out, std::string(c.line) + "\n")) << c.line << "\n" << run.out;
 }
 
 }  // namespace

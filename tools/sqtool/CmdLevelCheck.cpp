@@ -33,10 +33,10 @@ void LevelCheckUsage(std::ostream& err) {
   err << "usage: sqtool levelcheck GAMEDIR PACK OUTDIR\n"
          "  unpacks the level package PACK of GAMEDIR into the new folder OUTDIR (an existing\n"
          "  non-empty folder is refused), checks vertex positions, mark places and links, and\n"
-         "  lightmap plane rectangles and ids against their limits, writes LMPInfo, CollideTri\n"
-         "  VertexPool and marks.CP again with the baker's writers (what they cannot keep is a\n"
-         "  failure), and writes a line\n"
-         "  \"CONDITION -- VALUE\" per failure to OUTDIR/check.txt and here; then\n"
+         "  lightmap plane rectangles, centres, half sizes, pages and ids against their limits,\n"
+         "  writes LMPInfo, CollideTri, VertexPool and marks.CP again with the baker's writers\n"
+         "  (what they cannot keep is a failure), and writes a line \"CONDITION -- VALUE\" per\n"
+         "  failure to OUTDIR/check.txt and here; then\n"
          "  \"Min: .. Max: ..\" (vertex heights) and \"Count: .. W1: .. W2: .. WN: ..\" (marks,\n"
          "  and of them those with one, two and more links); deletes the daylight blend\n"
          "  files the level does not need from OUTDIR. Exit 1 on a failure line.\n";
@@ -190,6 +190,27 @@ bool ReadMarksMember(const std::vector<std::uint8_t>& bytes, bool withPoints, st
   return !c.Failed() && c.AtEnd();
 }
 
+// The page a lightmap plane record names, read from its bytes at `at` (the
+// reader skips a record whose page it cannot keep, and keeps no page then).
+int StoredPlanePage(const std::vector<std::uint8_t>& member, std::size_t at) {
+  ByteCursor c(member.data(), member.size());
+  c.Seek(at);
+  const std::uint32_t word = c.U32();
+  const int page = (word & 0x80000000u) ? int((word >> 21) & 63) : c.U8();
+  return c.Failed() ? 0 : page;
+}
+
+// A plane's frame as the compact form keeps it: the centre on the plane and
+// the half sizes.
+void CheckPlaneFrame(const LMPlaneFrame& f, Report& report) {
+  if (f.m[0] > 125.0f) report.Fail("Center.x>125.0f", f.m[0]);
+  if (f.m[1] > 125.0f) report.Fail("Center.y>125.0f", f.m[1]);
+  if (f.m[0] < -125.0f) report.Fail("Center.x<-125.0f", f.m[0]);
+  if (f.m[1] < -125.0f) report.Fail("Center.y<-125.0f", f.m[1]);
+  if (f.m[6] > 135.0f) report.Fail("Size[0]>135.0f", f.m[6]);
+  if (f.m[7] > 135.0f) report.Fail("Size[1]>135.0f", f.m[7]);
+}
+
 bool WriteMember(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -333,9 +354,16 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t pos = 0; pos < lmp.size();) {
       LMPlane a;
       LMPlaneFrame fa;
+      const std::size_t at = pos;
       const LMPlane::ReadResult r = a.Read(lmp.data(), lmp.size(), pos, dbl, fa);
       if (r == LMPlane::ReadResult::kEnd) break;
-      if (r == LMPlane::ReadResult::kSkipped) continue;
+      if (r == LMPlane::ReadResult::kSkipped) {
+        // A page past the last is dropped from the planes written again.
+        if (const int page = StoredPlanePage(lmp, at); page >= LMPlane::kMaxPages)
+          report.Fail("_MapIndex!=MapIndex", page);
+        continue;
+      }
+      CheckPlaneFrame(fa, report);
       LMPlaneRecord rec;
       rec.id = a.id;
       rec.page = a.page;
@@ -354,6 +382,7 @@ int CmdLevelCheck(const Args& args, std::ostream& out, std::ostream& err) {
         continue;
       }
       if (b.id != a.id) report.Fail("__ID!=_ID", double(b.id));
+      if (b.page != a.page) report.Fail("_MapIndex!=MapIndex", b.page);
       if (b.x != a.x) report.Fail("x!=x1", b.x);
       if (b.y != a.y) report.Fail("y!=y1", b.y);
       if (b.width != a.width) report.Fail("sx!=sx1", b.width);

@@ -2,9 +2,11 @@
 // writers and taken from a built demo folder, so that fuzzing starts from
 // inputs that pass the readers' first checks. One line of the table per
 // target; a target's generator writes a few small files.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "ai/graph/ActionExecutor.h"
 #include "app/Pauser.h"
 #include "app/TimeManager.h"
+#include "collision/LMPlane.h"
 #include "core/LocalStrings.h"
 #include "core/Options.h"
 #include "core/TextWriter.h"
@@ -377,6 +380,25 @@ const Seeder kSeeders[] = {
        const Bytes planes = LevelMember("LMPInfo", 1u << 16);
        c.Write("planes", Prefixed(0, planes));
        c.Write("planes_double", Prefixed(1, planes));
+       // A damaged level's planes: centres and half sizes past what the
+       // compact form holds, a page past the last.
+       Bytes damaged = planes;
+       const struct {
+         int page;
+         float cx, cy, hx, hy;
+       } beyond[] = {{0, 130, 0, 10, 10}, {1, 0, -140, 10, 10}, {0, 0, 0, 136, 200}, {40, 0, 0, 10, 10}};
+       std::uint32_t id = 900000;
+       for (const auto& b : beyond) {
+         LMPlaneRecord r;
+         r.id = id++;
+         r.page = b.page;
+         r.w = r.h = 8;
+         const float frame[8] = {b.cx, b.cy, 1, 0, 0, -1, b.hx, b.hy};
+         std::copy(std::begin(frame), std::end(frame), r.frame.m);
+         r.normal = {0, 1, 0};
+         WriteLMPlaneFull(r, false, damaged);
+       }
+       if (!planes.empty()) c.Write("planes_beyond_limits", Prefixed(0, damaged));
      }},
     {"fuzz_marks",
      [](SeedContext& c) {

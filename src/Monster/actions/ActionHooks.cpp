@@ -47,8 +47,10 @@ void ActionWord::Release() {
 QueuedAction* NewQueuedAction(ActionKind kind) {
   void* block = SmallBlockPool::Alloc(sizeof(QueuedAction));
   if (!block) return nullptr;
+  static std::uint32_t serial = 0;
   auto* a = new (block) QueuedAction;
   a->WType = kind;
+  a->Serial = ++serial;
   a->Breakable = DefaultBreakableOf(kind);
   return a;
 }

@@ -83,10 +83,13 @@ struct QueuedAction {
   std::uint8_t Deletable = 1;
   QueuedAction* next = nullptr;
   int NetId = -1;
+  // Each node made gets its own: a node freed and another made in its block
+  // never look the same (the recorder tells heads apart by it).
+  std::uint32_t Serial = 0;
 };
 
 // A new node of the kind from the pool: Breakable from the kind's default,
-// Deletable 1, NetId -1. Null when the pool is exhausted.
+// Deletable 1, NetId -1, the next serial. Null when the pool is exhausted.
 QueuedAction* NewQueuedAction(ActionKind kind);
 // Releases the node's owned payloads, then the node itself when freeNode is set.
 void DestroyQueuedAction(QueuedAction* action, bool freeNode);

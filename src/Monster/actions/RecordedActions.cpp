@@ -20,10 +20,11 @@
 
 namespace {
 
-// What was recorded of an actor's head: the node itself and its kind (the
-// ids of a game on one machine are all -1, so the node tells heads apart).
+// What was recorded of an actor's head: the node's serial and its kind (the
+// ids of a game on one machine are all -1, and a freed node's block is made
+// into the next node, so only the serial tells heads apart).
 struct RecordedHead {
-  const QueuedAction* node = nullptr;
+  std::uint32_t serial = 0;
   ActionKind kind = ActionKind::akStep;
 };
 std::unordered_map<int, RecordedHead>& Heads() {
@@ -61,7 +62,7 @@ void RecordQueuedActions(ZMonster& a) {
   QueuedAction* head = a.m_Queue.Actions;
   auto it = Heads().find(a.GUMID);
   if (it != Heads().end()) {
-    if (head && it->second.node == head && it->second.kind == head->WType) return;
+    if (head && it->second.serial == head->Serial && it->second.kind == head->WType) return;
     RecordIdOnly(rec, RecordKind::kActionReplaced, a.GUMID);
     RecordPosition(rec, a);
     Heads().erase(it);
@@ -73,7 +74,7 @@ void RecordQueuedActions(ZMonster& a) {
     LogMessage(4, "Recording: action of kind %d of actor %d cannot be written", KindNumber(head->WType), a.GUMID);
     return;
   }
-  Heads()[a.GUMID] = {head, head->WType};
+  Heads()[a.GUMID] = {head->Serial, head->WType};
   RecordPosition(rec, a);
   rec.AddRecord(RecordKind::kActionStarted, data);
 }
@@ -82,7 +83,8 @@ void RecordActionFinished(ZMonster& a) {
   GamePlayRecorder& rec = TheRecorder();
   auto it = Heads().find(a.GUMID);
   // Only a head the recording started ends in it: the others never reach the playback's queues.
-  if (!rec.IsRecording() || it == Heads().end() || it->second.node != a.m_Queue.Actions) return;
+  const QueuedAction* head = a.m_Queue.Actions;
+  if (!rec.IsRecording() || it == Heads().end() || !head || it->second.serial != head->Serial) return;
   Heads().erase(it);
   RecordIdOnly(rec, RecordKind::kActionFinished, a.GUMID);
 }
