@@ -396,7 +396,10 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
   p.hostSide = p.clientSide == "0" ? "1" : "0";
   ASSERT_NE(p.host.Ask("dev_role " + p.hostSide + " 0", "plays role 0"), "");
   ASSERT_NE(p.host.Ask("dev_role " + p.clientSide + " 1", "plays role 1"), "");
+  const std::size_t clientFrom = p.client.Mark();
   ASSERT_NE(p.host.Ask("dev_start", "match of duel starting"), "") << p.host.Tail();
+  // The client's lobby counts down to its own Start, which loads the match.
+  EXPECT_NE(p.client.WaitFor("Lobby: the host's match loads here", kStartSeconds, clientFrom), "") << p.client.Tail();
   ASSERT_TRUE(MatchPhase(p.host, 2, kStartSeconds)) << p.host.Tail();
   ASSERT_TRUE(MatchPhase(p.client, 2, kStartSeconds)) << p.client.Tail();
   // The match opens hard-paused; the host's word lets its time run everywhere.
@@ -497,10 +500,6 @@ TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
 
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   if (broken_) GTEST_SKIP() << "no match runs";
-  // Waits for a session's second match to start (today the host's start
-  // after a match ended goes no further than "match of duel starting"):
-  // run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a session's second match to start";
   Pair& p = P();
   std::string why;
   ASSERT_TRUE(
@@ -549,10 +548,7 @@ TEST_F(NetworkProcessLines, AClientWhoseServerIsKilledSaysTheLinkIsLostAndShowsT
   const auto until = Clock::now() + std::chrono::seconds(int(kStepSeconds));
   std::string screen;
   while (screen.empty() && Clock::now() < until) screen = client.Ask("dev_screen", "(MainMenuScreen)", 2);
-  // Waits for the lost session to leave the lobby for the main menu (the
-  // lobby's own handling; today it stays): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) screen = "skipped";
-  EXPECT_NE(screen, "") << client.Tail();
+  EXPECT_NE(screen, "") << "the client stays in the lost session's lobby\n" << client.Tail();
   client.Stop();
 }
 
