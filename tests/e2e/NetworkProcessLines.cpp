@@ -405,6 +405,9 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
   // The match opens hard-paused; the host's word lets its time run everywhere.
   p.host.Say("dev_pause off");
   ASSERT_TRUE(AskUntil(p.client, "dev_pause", "hard pause off", kStepSeconds)) << p.client.Tail();
+  // Each side has the duel's pause time.
+  EXPECT_NE(p.host.Ask("dev_pause", "of 60.0 s"), "") << p.host.Tail();
+  EXPECT_NE(p.client.Ask("dev_pause", "of 60.0 s"), "") << p.client.Tail();
   const std::vector<std::string> digest = MatchDigest(p.client);
   EXPECT_NE(ActorLine(digest, "Red_Flint"), "") << p.client.Tail();
   EXPECT_NE(ActorLine(digest, "Blue_Ash"), "") << p.client.Tail();
@@ -450,12 +453,25 @@ TEST_F(NetworkProcessLines, ChatAndPauseReachTheOtherMachine) {
   EXPECT_TRUE(AskUntil(p.host, "dev_log", "hold the yard", kStepSeconds)) << p.host.Tail();
   p.host.Say("Say well met");
   EXPECT_TRUE(AskUntil(p.client, "dev_log", "well met", kStepSeconds)) << p.client.Tail();
-  // The host, given pause time, pauses both machines; its end lets time run.
-  p.host.Say("ap 30");
+  // The host pauses both machines on the duel's own pause time (nothing
+  // added); its end lets time run.
   p.host.Say("dev_pause on");
   EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause on,", kStepSeconds)) << p.client.Tail();
   p.host.Say("dev_pause off");
   EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause off, hard pause off", kStepSeconds)) << p.client.Tail();
+  // The server's "ap" gives every side more.
+  auto left = [](GameProcess& game) {
+    const std::string line = game.Ask("dev_pause", "pause time left");
+    const std::size_t at = line.find("left ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 5);
+  };
+  const double before = left(p.host);
+  EXPECT_GT(before, 0) << p.host.Tail();
+  p.host.Say("ap 30");
+  const auto until = Clock::now() + std::chrono::seconds(int(kStepSeconds));
+  while (left(p.client) < before + 20 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GE(left(p.client), before + 20) << p.client.Tail();
   ExpectSameMatch(p, "after the pause");
 }
 
