@@ -8,6 +8,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/GameApplication.h"
+#include "console/StdinConsole.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "platform/window/Window.h"
@@ -98,9 +99,12 @@ MatchStatsData GatherMatchStats() {
   return d;
 }
 
+bool PlayerAnswersBoxes() { return plat::window::HasWindow() && !StdinConsoleStarted(); }
+
 void ShowMatchStatsNow() {
-  if (!plat::window::HasWindow()) {
-    LogMessage(4, "No window to show the match statistics in");
+  // A box nobody could answer would hold the game (and the match's end) up.
+  if (!PlayerAnswersBoxes()) {
+    LogMessage(4, "No player at a window to show the match statistics to");
     return;
   }
   const MatchStatsData data = GatherMatchStats();

@@ -10,5 +10,8 @@
 MatchStatsData GatherMatchStats();
 // The box, then the recording kept (with its description file) or not.
 void ShowMatchStatsNow();
+// A player sits at the game's window to answer a box: false without a window
+// and in a game driven from the standard input.
+bool PlayerAnswersBoxes();
 // The times and the traffic count from now.
 void NoteMatchStarted();

@@ -70,7 +70,8 @@ class AppMenuHooks : public MenuHooks {
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
   void PlayRecording(const char* name) override { PlayRecordingNamed(name ? name : ""); }
   bool IsLocalPlayerOutOfMatch() override { return gMultiPlayer && gMultiPlayer->IsLocalSideOut(); }
-  bool StartMatch() override { return HostStartMatch(); }
+  // A client's Start loads the match its host started.
+  bool StartMatch() override { return IsNetworkClient() ? LoadHostsMatch() : HostStartMatch(); }
   bool ChooseScenario(const std::string& guidOrName) override { return ::ChooseScenario(guidOrName); }
   void SendChat(const std::string& text) override { ::SendChat(text, false); }
   void ShowMatchStats() override { ShowMatchStatsNow(); }

@@ -12,6 +12,7 @@
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
+#include "app/AppMatchStats.h"
 #include "app/AppScenario.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
@@ -180,10 +181,11 @@ bool RouteSessionLost(const GameMessage&) {
     rec.SetFileName(std::string());
     rec.Stop(true);
   }
-  // A box could never be answered without a window (a headless game).
-  if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
+  // The menu first: the box waits on the player, and the lobby or the match
+  // must not stay behind it.
   ScreenManager::Open(ScreenId::MainMenu);
   LogMessage(3, "Network: back to the main menu");
+  if (PlayerAnswersBoxes()) MessageBoxWindow::Show(text, mbOk);
   return true;
 }
 

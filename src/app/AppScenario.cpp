@@ -567,17 +567,28 @@ bool RouteDifficulty(const GameMessage& m) {
       return true;
     }
   for (int i = 0; i < kComplexityFlagCount; ++i) ComplexityFlags[i] = m.payload[std::size_t(i)];
-  LogMessage(5, "Network: %s", GetLocalString(702, "The host starts the game."));
+  LogMessage(5, "Network: %s", GetLocalString(702, "The host started the match."));
   if (gMultiPlayer->m_MatchPhase != 0) return true;
+  // The lobby counts down to its own Start; elsewhere the match loads now.
+  if (!LobbyStartNotice()) LoadHostsMatch();
+  return true;
+}
+
+}  // namespace
+
+bool LoadHostsMatch() {
+  if (!gMultiPlayer || !IsNetworkClient() || gMultiPlayer->m_MatchPhase != 0) return false;
   if (CurrentScenario().guid != g_summaryGuid) {
     LogMessage(5, "Match start before the scenario %s is here: not loaded", g_summaryGuid.c_str());
-    return true;
+    return false;
   }
-  if (!LoadMatchHere()) return true;
+  if (!LoadMatchHere()) return false;
   SendToAll(GameMessageKind::kPlayerLoaded, {}, false);
   ScreenManager::Open(ScreenId::MultiplayerWait);
   return true;
 }
+
+namespace {
 
 // A side has loaded: the server tells the others and starts the match when
 // it was the last.
@@ -640,7 +651,9 @@ bool RouteMatchResult(const GameMessage& m) {
   const char* fallback = result == 1 ? "You won." : result == 2 ? "A draw." : "You lost.";
   const char* text = GetLocalString(582 + result, fallback);
   LogMessage(5, "Match result: %s", text);
-  if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
+  // The box holds the message queue until it is answered: only a player at
+  // the window gets it.
+  if (PlayerAnswersBoxes()) MessageBoxWindow::Show(text, mbOk);
   return true;
 }
 
@@ -792,8 +805,8 @@ void DecideAfterLeaveWhileLoading() {
   LogMessage(5, "Network: %s (result code %d)", text, code);
   gMultiPlayer->m_MatchPhase = 0;
   gMultiPlayer->CloseSession();
-  if (plat::window::HasWindow()) MessageBoxWindow::Show(text, mbOk);
   ScreenManager::Open(ScreenId::MainMenu);
+  if (PlayerAnswersBoxes()) MessageBoxWindow::Show(text, mbOk);
 }
 
 bool HostStartMatch() {
@@ -826,6 +839,9 @@ void SendChat(const std::string& text, bool teamOnly) {
 void EndMatch() {
   if (!gMultiPlayer) return;
   MultiPlayerManager& mp = *gMultiPlayer;
+  // The figures while the soldiers are still their sides'; from the box the
+  // player keeps the match's recording.
+  ShowMatchStatsNow();
   SetMainSelected(nullptr);
   // The soldiers stay in the level as objects of no side.
   for (int side = 0; side < mp.SideCount(); ++side) {

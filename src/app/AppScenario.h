@@ -34,6 +34,9 @@ int PlaceScenarioObjects(int startId);
 // scenario file goes to every player, then the start. False when no valid
 // scenario is chosen.
 bool HostStartMatch();
+// A client loads the match its host started and says so (the lobby's
+// countdown ends in it); false when nothing was loaded.
+bool LoadHostsMatch();
 // Chooses a scenario of the list by GUID or file name (the first when
 // empty); false with a log line when there is none or it cannot be read.
 bool ChooseScenario(const std::string& guidOrName);

@@ -12,10 +12,12 @@
 #include "app/StrategicDevCommands.h"
 #include "app/ZoneDevCommands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "MultiPlayer/Manager.h"
 #include "console/Console.h"
 #include "core/HookTable.h"
 #include "game/GameModes.h"
@@ -108,6 +110,11 @@ void DevPause(int argc, char** argv) {
   }
   ConsolePrintf("%s: pause %s, hard pause %s, system pause %s.", argv[0], p.m_Pause ? "on" : "off",
                 p.m_HardPause ? "on" : "off", p.m_SystemPause ? "on" : "off");
+  // In a match: what is left of this side's pause time.
+  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  if (IsMultiplayerGame() && gMultiPlayer->m_MatchPhase == 2 && local >= 0 && local < kMaxSides)
+    ConsolePrintf("%s: pause time left %.1f s of %.1f s.", argv[0], double(std::max(0.0f, p.m_Sides[local].remaining)),
+                  double(p.m_Sides[local].initialTime));
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ void StartStdinConsole() {
   LogInfo("Console lines are read from the standard input");
 }
 
+bool StdinConsoleStarted() { return g_stdin != nullptr; }
+
 void RunStdinConsoleLines() {
   if (!g_stdin) return;
   std::deque<std::string> lines;

@@ -32,6 +32,9 @@ class StdinLineReader {
 
 // Starts the reader thread (once) and the echo of console lines.
 void StartStdinConsole();
+// The game is driven from the standard input: no player sits at its window
+// to answer a box.
+bool StdinConsoleStarted();
 // Runs the lines that arrived (the game's frame, the console's thread).
 void RunStdinConsoleLines();
 // The standard input ended (EOF or an error): whoever drove the game is gone.

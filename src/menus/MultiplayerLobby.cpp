@@ -574,8 +574,36 @@ void LobbyScreen::ChooseScenarioLine(int index) {
   Refresh();
 }
 
+void LobbyScreen::StartNotice() {
+  m_StartNoticed = true;
+  m_StartCountdown = kLobbyStartCountdown;
+  AddMessage(GetLocalString(702, "The host starts the game."), kLobbyBlack);
+  Refresh();
+  m_TakeFirstRole = true;
+}
+
+void LobbyScreen::TakeFirstFreeRole() {
+  m_TakeFirstRole = false;
+  const GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
+  const Scenario& sc = CurrentScenario();
+  if (!local || local->m_Player.assignedToRole >= 0 || !sc.valid) return;
+  const std::vector<std::string> names(sc.roles.size());
+  for (const LobbyRoleLine& l : LobbyRoleLines(*gMultiPlayer, names))
+    if (!l.taken) return ChooseRoleFor(gMultiPlayer->LocalSideIndex(), l.role);
+}
+
 void LobbyScreen::Start() {
-  if (!gMultiPlayer || IsNetworkClient()) return;
+  if (!gMultiPlayer) return;
+  if (IsNetworkClient()) {
+    // A client's Start is the host's: only after its notice, once.
+    if (!m_StartNoticed) return;
+    m_StartNoticed = false;
+    m_StartCountdown = -1;
+    m_TakeFirstRole = false;
+    LogMessage(5, "Lobby: the host's match loads here");
+    if (!MenuNeighbours().StartMatch()) LogMessage(4, "Lobby: the host's match could not load here");
+    return;
+  }
   const Scenario& sc = CurrentScenario();
   std::vector<int> colours;
   for (const ScenarioRole& r : sc.roles) colours.push_back(r.colour);
@@ -622,13 +650,9 @@ void LobbyScreen::Kick(int side) {
   if (!s || side == gMultiPlayer->LocalSideIndex() || IsNetworkClient()) return;
   const bool human = !s->m_Player.ai && s->m_Player.playerNumber != kNoPlayer;
   if (human && !LobbyAsk(std::string(GetLocalString(559, "")) + s->m_Player.name + "?")) return;
-  if (human && IsNetworkServer()) {
-    // The side goes with the player-left handling.
-    gMultiPlayer->KickPlayer(s->m_Player.playerNumber);
-  } else {
-    gMultiPlayer->RemoveSide(side);
-    LobbySendPlayerList();
-  }
+  // A player's side goes with the player-left handling; a bot's at once,
+  // and the players learn it.
+  gMultiPlayer->RemoveSideNetwork(side);
   m_SelectedSide = kNoSide;
   Refresh();
 }
@@ -717,8 +741,16 @@ void LobbyScreen::Draw(float dt) {
   m_AddBot->m_Disabled = !server;
   const GameSide* selected = gMultiPlayer ? gMultiPlayer->Side(m_SelectedSide) : nullptr;
   m_Kick->m_Disabled = !server || !selected || m_SelectedSide == gMultiPlayer->LocalSideIndex();
-  // The host starts the match; a client's game follows its start.
-  m_Start->m_Disabled = !server;
+  // The host starts the match; a client's Start waits for the host's.
+  m_Start->m_Disabled = !server && !m_StartNoticed;
+  if (m_TakeFirstRole && IsNetworkClient()) TakeFirstFreeRole();
+  if (m_StartCountdown >= 0) {
+    m_StartCountdown -= dt;
+    if (m_StartCountdown < 0) {
+      Start();
+      return;
+    }
+  }
   m_Apply->m_Disabled = !server || m_ScenarioList->m_Selected < 0;
   const Scenario& sc = CurrentScenario();
   const int selectedRole = selected ? selected->m_Player.assignedToRole : -1;
@@ -816,6 +848,14 @@ void LobbyScreen::Draw(float dt) {
   m_Roles->Draw(dt);
   m_Messages->Draw(dt);
   m_ChatList->Draw(dt);
+  if (m_StartCountdown >= 0) DrawWaiting(GetLocalString(696, "") + std::to_string(int(std::ceil(m_StartCountdown))), 5);
+}
+
+bool LobbyStartNotice() {
+  LobbyScreen* s = OpenLobby();
+  if (!s) return false;
+  s->StartNotice();
+  return true;
 }
 
 void LobbyChatLine(const std::string& line) {

@@ -266,6 +266,14 @@ class LobbyScreen : public MenuScreenBase {
   // scenario (and to the players), or the scenario's values into them.
   void TakeRules();
   void ShowRules();
+  // A client hears the host start: Start becomes its own, the message list
+  // says so and a countdown runs; at its end Start clicks itself.
+  void StartNotice();
+  float m_StartCountdown = -1;  // seconds left; below 0 while none runs
+  bool m_StartNoticed = false;
+  // After the notice a client without a role takes the first free one.
+  bool m_TakeFirstRole = false;
+  void TakeFirstFreeRole();
   // The scenario the server named is not here yet (its file is on the way).
   bool m_ScenarioMissing = false;
   std::string m_GuidShown;  // the scenario the last refresh showed
@@ -425,6 +433,10 @@ void FindGameConnectResult(HRESULT r);
 void FindGameEnumEnded(HRESULT r);
 void LobbyRefresh();
 void LobbyChatLine(const std::string& line);
+// The host's start reaches a client: false when the lobby is not open to
+// count down (the caller loads at once).
+bool LobbyStartNotice();
+inline constexpr float kLobbyStartCountdown = 5.0f;
 // A client learnt the server's scenario: `missing` while its file is asked
 // for (the lobby waits), false once it is here.
 void LobbyScenarioNews(const std::string& guid, bool missing);

@@ -31,8 +31,9 @@ class BoxAnswerer : public AppUiHooks {
     return all;
   }
   void FrameStep() override {
-    if (MessageBoxWindow* box = MessageBoxWindow::Running(); box && box->Text()) {
-      for (int i = 0; i < box->Text()->Count(); ++i) {
+    // A box of its own drawing (the match statistics) has no text list.
+    if (MessageBoxWindow* box = MessageBoxWindow::Running()) {
+      for (int i = 0; box->Text() && i < box->Text()->Count(); ++i) {
         std::string line = box->Text()->EntryText(i);
         std::replace(line.begin(), line.end(), '\n', ' ');  // wrapped to the box
         lines.push_back(line);

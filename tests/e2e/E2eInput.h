@@ -56,6 +56,17 @@ inline void Key(SDL_Scancode code, SDL_Keycode sym) {
   for (bool down : {true, false}) KeyEvent(code, sym, down);
 }
 
+// A key that types a character: its press, the text it gave, its release.
+inline void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+  KeyEvent(code, sym, true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = WindowId();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+  KeyEvent(code, sym, false);
+}
+
 // A hover (a frame for the idle tick), then a press and a release.
 inline void Click(Game& g, int x, int y) {
   MoveMouse(x, y);

@@ -15,6 +15,7 @@
 
 #include "E2eBoxes.h"
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
@@ -30,6 +31,7 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "menus/MultiplayerScreens.h"
 #include "platform/fs/FileSystem.h"
 #include "rules/GameComplexity.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -66,6 +68,33 @@ struct MatchPeer {
     m.payload = std::move(payload);
     link->SendToServer(m);
   }
+};
+
+// Answers every box with OK as BoxAnswerer does; into the match statistics
+// box (the one box without a text of its own) it first types `name` over the
+// recording's offered name, as a player keeping the recording does.
+class StatsBoxAnswerer : public BoxAnswerer {
+ public:
+  explicit StatsBoxAnswerer(std::string name) : name_(std::move(name)) {}
+  void FrameStep() override {
+    MessageBoxWindow* box = MessageBoxWindow::Running();
+    if (box && !box->Text() && box != typedInto_) {
+      // The keys go to the box before its next idle frame answers it.
+      typedInto_ = box;
+      statsShown = true;
+      Key(SDL_SCANCODE_END, SDLK_END);
+      for (int i = 0; i < 40; ++i) Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+      for (char c : name_) TypeKey(SDL_Scancode(SDL_SCANCODE_A + (c - 'a')), SDL_Keycode(c), std::string(1, c).c_str());
+      AppUiHooks::FrameStep();
+      return;
+    }
+    BoxAnswerer::FrameStep();
+  }
+  bool statsShown = false;
+
+ private:
+  std::string name_;  // lower-case letters only
+  MessageBoxWindow* typedInto_ = nullptr;
 };
 
 // Frames of the game (and the peer's service) until `done`, for at most
@@ -114,6 +143,18 @@ std::string SummaryGuid(const GameMessage& list) {
 std::string MatchLogTail(const Game& g) {
   const std::string log = g.RunLog();
   return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
+}
+
+// The run log's lines that hold `part`.
+std::string LogLinesWith(const Game& g, const std::string& part) {
+  std::string out;
+  const std::string log = g.RunLog();
+  for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+    end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    if (log.substr(at, end - at).find(part) != std::string::npos) out += log.substr(at, end - at) + "\n";
+  }
+  return out;
 }
 
 // The hands hold nothing (what they held is destroyed).
@@ -365,7 +406,7 @@ const Line kMatchLines[] = {
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 10, [&] { return peer.Heard(GameMessageKind::kTimerSync) > 0; }));
 
        // The peer's soldiers fall: the match is over for the blue colour.
-       BoxAnswerer boxes;
+       StatsBoxAnswerer boxes("duelmatch");
        KillSide(peerSide);
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kSync) > 0; }));
        EXPECT_EQ(peer.Last(GameMessageKind::kSync)->payload.at(0), 0) << "blue's colour wins";
@@ -373,15 +414,17 @@ const Line kMatchLines[] = {
        g.Frames(2);
        boxes.Release();
        EXPECT_NE(g.RunLog().find("Match over: result code 0; here won"), std::string::npos);
-       // Kept under a typed name, the numbered files go.
-       if (TheRecorder().IsRecording()) {
-         EXPECT_TRUE(TheRecorder().KeepMatchRecording("duelmatch"));
-         const std::filesystem::path folder = plat::fs::Resolve(kRecordingFolder);
-         EXPECT_TRUE(std::filesystem::exists(folder / "duelmatch.sav"));
-         for (const char* ext : {".sav", ".dsc", ".rcm"}) {
-           EXPECT_FALSE(std::filesystem::exists(folder / (recording + ext))) << ext;
-           std::filesystem::remove(folder / (std::string("duelmatch") + ext));
-         }
+       // The match's end shows the statistics; the recording is kept under
+       // the name typed there, and the numbered files go.
+       EXPECT_TRUE(boxes.statsShown) << "no statistics at the match's end";
+       EXPECT_FALSE(TheRecorder().IsRecording());
+       EXPECT_NE(g.RunLog().find("Match recording kept: duelmatch"), std::string::npos) << MatchLogTail(g);
+       const std::filesystem::path folder = plat::fs::Resolve(kRecordingFolder);
+       EXPECT_TRUE(std::filesystem::exists(folder / "duelmatch.sav")) << LogLinesWith(g, "ecord");
+       EXPECT_TRUE(std::filesystem::exists(folder / "duelmatch.dsc"));
+       for (const char* ext : {".sav", ".dsc", ".rcm"}) {
+         EXPECT_FALSE(std::filesystem::exists(folder / (recording + ext))) << ext;
+         std::filesystem::remove(folder / (std::string("duelmatch") + ext));
        }
      }},
     {"AClientTakesOnlyTheScenarioItAskedForAndPlaysTheServersMatch",
@@ -461,11 +504,36 @@ const Line kMatchLines[] = {
        // The server's difficulty: this machine loads (it plays role 1, the
        // server role 0), takes the flags and says it has loaded; then the
        // server's start.
+       // In the lobby the notice starts a countdown ("starts in N") with
+       // Start the client's own; at its end Start loads the match.
+       ScreenManager::Open(ScreenId::Lobby);
+       g.Frames(2);
+       auto* lobby = dynamic_cast<LobbyScreen*>(ScreenManager::Current());
+       ASSERT_NE(lobby, nullptr);
+       EXPECT_TRUE(lobby->m_Start->m_Disabled) << "a client's Start before the host's";
        std::vector<std::uint8_t> flags(11, 1);
        flags[3] = 0;
        fromServer(GameMessageKind::kGameComplexity, flags);
-       ASSERT_TRUE(MatchFramesUntil(g, &host, 5, [&] { return host.Heard(GameMessageKind::kPlayerLoaded) > 0; }))
+       MatchFramesUntil(g, &host, 1, [] { return false; });
+       EXPECT_EQ(host.Heard(GameMessageKind::kPlayerLoaded), 0) << "loaded before the countdown ended";
+       EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0);
+       ASSERT_EQ(ScreenManager::Current(), lobby);
+       EXPECT_FALSE(lobby->m_Start->m_Disabled) << "the notice gives the client its Start";
+       EXPECT_GT(lobby->m_StartCountdown, 0.0f);
+       EXPECT_LT(lobby->m_StartCountdown, kLobbyStartCountdown);
+       // The list wraps a line to its width: compared without the blanks.
+       auto unspaced = [](std::string t) {
+         t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\n'; }), t.end());
+         return t;
+       };
+       std::string messages;
+       for (int i = 0; i < lobby->m_Messages->Count(); ++i) messages += lobby->m_Messages->EntryText(i);
+       EXPECT_NE(unspaced(messages).find(unspaced(GetLocalString(702, ""))), std::string::npos)
+           << "no start notice in the lobby's messages: " << messages;
+       ASSERT_TRUE(MatchFramesUntil(g, &host, 6, [&] { return host.Heard(GameMessageKind::kPlayerLoaded) > 0; }))
            << MatchLogTail(g);
+       EXPECT_NE(g.RunLog().find("Lobby: the host's match loads here"), std::string::npos);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MultiplayerWait) << "the wait screen while the host waits";
        EXPECT_EQ(gMultiPlayer->m_MatchPhase, 1);
        EXPECT_EQ(ComplexityFlags[3], 0);
        EXPECT_EQ(ComplexityFlags[4], 1);
@@ -503,9 +571,12 @@ const Line kMatchLines[] = {
        EXPECT_TRUE(gMultiPlayer->IsLocalSideOut());
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::TimedMessage) << "screen 24 from the start";
        // Both roles are the computer's: no two hostile sides with a player,
-       // so the match is over at once and the game goes back to the lobby.
+       // so the match is over at once and the game goes back to the lobby
+       // (past the statistics box).
+       BoxAnswerer boxes;
        ASSERT_TRUE(MatchFramesUntil(g, nullptr, 3, [] { return gMultiPlayer->m_MatchPhase == 0; }));
        g.Frames(2);
+       boxes.Release();
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Lobby);
        for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
        gMultiPlayer->Side(local)->m_Player.assignedToRole = 0;

@@ -62,17 +62,6 @@ namespace {
 
 using namespace e2e;
 
-// A key that types a character: its press, the text it gave, its release.
-void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
-  KeyEvent(code, sym, true);
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  e.text.windowID = WindowId();
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-  SDL_PushEvent(&e);
-  KeyEvent(code, sym, false);
-}
-
 MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(ScreenManager::Current()); }
 
 void ClickMenuControl(Game& g, const Control* c) {

@@ -390,12 +390,18 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
   p.hostSide = p.clientSide == "0" ? "1" : "0";
   ASSERT_NE(p.host.Ask("dev_role " + p.hostSide + " 0", "plays role 0"), "");
   ASSERT_NE(p.host.Ask("dev_role " + p.clientSide + " 1", "plays role 1"), "");
+  const std::size_t clientFrom = p.client.Mark();
   ASSERT_NE(p.host.Ask("dev_start", "match of duel starting"), "") << p.host.Tail();
+  // The client's lobby counts down to its own Start, which loads the match.
+  EXPECT_NE(p.client.WaitFor("Lobby: the host's match loads here", kStartSeconds, clientFrom), "") << p.client.Tail();
   ASSERT_TRUE(MatchPhase(p.host, 2, kStartSeconds)) << p.host.Tail();
   ASSERT_TRUE(MatchPhase(p.client, 2, kStartSeconds)) << p.client.Tail();
   // The match opens hard-paused; the host's word lets its time run everywhere.
   p.host.Say("dev_pause off");
   ASSERT_TRUE(AskUntil(p.client, "dev_pause", "hard pause off", kStepSeconds)) << p.client.Tail();
+  // Each side has the duel's pause time.
+  EXPECT_NE(p.host.Ask("dev_pause", "of 60.0 s"), "") << p.host.Tail();
+  EXPECT_NE(p.client.Ask("dev_pause", "of 60.0 s"), "") << p.client.Tail();
   const std::vector<std::string> digest = MatchDigest(p.client);
   EXPECT_NE(ActorLine(digest, "Red_Flint"), "") << p.client.Tail();
   EXPECT_NE(ActorLine(digest, "Blue_Ash"), "") << p.client.Tail();
@@ -441,12 +447,25 @@ TEST_F(NetworkProcessLines, ChatAndPauseReachTheOtherMachine) {
   EXPECT_TRUE(AskUntil(p.host, "dev_log", "hold the yard", kStepSeconds)) << p.host.Tail();
   p.host.Say("Say well met");
   EXPECT_TRUE(AskUntil(p.client, "dev_log", "well met", kStepSeconds)) << p.client.Tail();
-  // The host, given pause time, pauses both machines; its end lets time run.
-  p.host.Say("ap 30");
+  // The host pauses both machines on the duel's own pause time (nothing
+  // added); its end lets time run.
   p.host.Say("dev_pause on");
   EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause on,", kStepSeconds)) << p.client.Tail();
   p.host.Say("dev_pause off");
   EXPECT_TRUE(AskUntil(p.client, "dev_pause", "pause off, hard pause off", kStepSeconds)) << p.client.Tail();
+  // The server's "ap" gives every side more.
+  auto left = [](GameProcess& game) {
+    const std::string line = game.Ask("dev_pause", "pause time left");
+    const std::size_t at = line.find("left ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 5);
+  };
+  const double before = left(p.host);
+  EXPECT_GT(before, 0) << p.host.Tail();
+  p.host.Say("ap 30");
+  const auto until = Clock::now() + std::chrono::seconds(int(kStepSeconds));
+  while (left(p.client) < before + 20 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GE(left(p.client), before + 20) << p.client.Tail();
   ExpectSameMatch(p, "after the pause");
 }
 
@@ -497,10 +516,6 @@ TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
 
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   if (broken_) GTEST_SKIP() << "no match runs";
-  // Waits for a session's second match to start (today the host's start
-  // after a match ended goes no further than "match of duel starting"):
-  // run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a session's second match to start";
   Pair& p = P();
   std::string why;
   ASSERT_TRUE(
@@ -549,10 +564,7 @@ TEST_F(NetworkProcessLines, AClientWhoseServerIsKilledSaysTheLinkIsLostAndShowsT
   const auto until = Clock::now() + std::chrono::seconds(int(kStepSeconds));
   std::string screen;
   while (screen.empty() && Clock::now() < until) screen = client.Ask("dev_screen", "(MainMenuScreen)", 2);
-  // Waits for the lost session to leave the lobby for the main menu (the
-  // lobby's own handling; today it stays): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) screen = "skipped";
-  EXPECT_NE(screen, "") << client.Tail();
+  EXPECT_NE(screen, "") << "the client stays in the lost session's lobby\n" << client.Tail();
   client.Stop();
 }
 

@@ -521,6 +521,14 @@ const Line kScreenLines[] = {
            << bob.starts << "\n"
            << NetworkLog(g);
        EXPECT_GT(gMultiPlayer->LocalSide()->MemberCount(), 0) << "the host's role has its soldiers";
+       // Roles and soldiers are the lobby's: the running match refuses a change.
+       bob.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(bobSide, 0));
+       bob.Send(GameMessageKind::kRoleRequest, SoldierRequestPayload(1, 1, true));
+       EXPECT_TRUE(ScreenFramesUntil(g, bob, 3, [&] {
+         return g.RunLog().find("only in the lobby") != std::string::npos;
+       })) << NetworkLog(g);
+       EXPECT_EQ(gMultiPlayer->Side(bobSide)->m_Player.assignedToRole, 1);
+       EXPECT_FALSE(CurrentScenario().roles[1].slots[1]) << "a soldier switched on in the running match";
        bob.link->Close();
      }},
     {"ABotOfAChosenLevelPlaysItsRoleAtThatSkill",
