@@ -169,6 +169,9 @@ TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
   StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
   SyncPlayerShadows();
   const auto oneRound = [&] {
+    // The sides of the moment: a load makes them anew.
+    AISide& player = *SideInSlot(0);
+    AISide& raiders = *SideInSlot(3);
     // A new player squad (a split at an exit) and the old one gone.
     const int old = StratSquads()[0]->aiCode;
     StratSquads().push_back(std::make_unique<StratSquad>(100, 280));

@@ -142,7 +142,9 @@ TEST_F(PlayerSquadMeetings, ADefendArrivingTakesOnlyASectorNobodyStandsIn) {
     EXPECT_EQ(q->order->type, c.orderAfter);
     EXPECT_EQ(Attacked(), c.encounter);
     EXPECT_EQ(shell.entered, c.encounter ? std::vector<int>{fort} : std::vector<int>{});
-    if (player) EXPECT_EQ(InSquadEncounter(q->Code(), player->ID), c.encounter);
+    if (player) {
+      EXPECT_EQ(InSquadEncounter(q->Code(), player->ID), c.encounter);
+    }
     EXPECT_EQ(q->state, c.encounter ? sqCombat : sqNormal);
     if (holder) {
       int chases = 0;

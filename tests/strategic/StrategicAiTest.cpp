@@ -580,8 +580,11 @@ TEST_F(StrategicAi, ScriptsSendSquadsAndGiveOrders) {
   q->LoseMerc();
   EXPECT_TRUE(keep->finished);
   FinishQuestOrder(1007, "raid");
-  for (const auto& o : Side(3).orders)
-    if (o->questText == "raid") EXPECT_TRUE(o->finished);
+  for (const auto& o : Side(3).orders) {
+    if (o->questText == "raid") {
+      EXPECT_TRUE(o->finished);
+    }
+  }
 }
 
 }  // namespace
