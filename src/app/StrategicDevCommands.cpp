@@ -63,6 +63,10 @@ void DevStrat(int argc, char** argv) {
     ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
                   side->Name.c_str(), side->HintStr.c_str(), double(side->Money), centre ? centre->Name.c_str() : "-",
                   base ? base->Name.c_str() : "-", side->orders.size());
+    std::string held;
+    for (int i = 0; i < kSectorSlots; ++i)
+      if (side->OwnsSector(i)) held += (held.empty() ? "" : ", ") + w->Sector(i)->Name;
+    ConsolePrintf("  holds %s", held.empty() ? "no sector" : held.c_str());
     for (const auto& o : side->orders) {
       const SectorInfo* at = o->TargetSector();
       ConsolePrintf("  order %s %s%s: %d assigned%s", o->GetName(), o->TargetsSquad() ? "squad " : "",

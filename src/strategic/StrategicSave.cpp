@@ -17,6 +17,7 @@
 #include "strategic/StratSquad.h"
 #include "strategic/StrategicSave.h"
 #include "strategic/StrategicWorld.h"
+#include "strategic/ai/AIManager.h"
 #include "strategic/ai/AISave.h"
 
 namespace {
@@ -100,7 +101,7 @@ struct SavedSector {
   bool Visible = false, Visited = false, ForceHidden = false, InitiallyHidden = false, RandomLocation = false,
        Leavable = true;
   float x = 0, z = 0;
-  int owner = 0;
+  int owner = kNoSectorOwner;
 };
 
 }  // namespace
@@ -278,7 +279,9 @@ void SaveStrategicMap(TextWriter& w) {
     for (bool f : {s->Visible, s->Visited, s->ForceHidden, s->InitiallyHidden, s->RandomLocation, s->Leavable})
       w.WriteByte(f);
     WritePoint(w, "Pos", {s->x, s->z});
-    w.WriteKey("Owner");
+    // "Owner" (0 for nobody) in saves made before the player's side could
+    // hold a sector.
+    w.WriteKey("OwnerSlot");
     w.WriteInt(s->OwnerSideId);
   }
   // The town section: which towns the player has seen.
@@ -349,7 +352,11 @@ bool LoadStrategicMap(TextReader& r) {
     Point2 p;
     if (!ReadPoint(r, "Pos", p)) return refuse("sector position");
     s.x = p.x, s.z = p.y;
-    if (!ReadIntKey(r, "Owner", s.owner)) return refuse("Owner");
+    const bool before = !r.IsKeyword("OwnerSlot", true);
+    if (before && !r.IsKeyword("Owner", true)) return refuse("Owner");
+    s.owner = r.ReadInt();
+    if (r.Failed()) return refuse("Owner");
+    if (before && s.owner == 0) s.owner = kNoSectorOwner;
     sectors.push_back(std::move(s));
   }
   if (!ReadIntKey(r, "TownSection", count) || count < 0 || count > kMaxSavedTowns) return refuse("town count");
@@ -450,7 +457,9 @@ bool LoadStrategicMap(TextReader& r) {
     info->Visible = s.Visible, info->Visited = s.Visited, info->ForceHidden = s.ForceHidden;
     info->InitiallyHidden = s.InitiallyHidden, info->RandomLocation = s.RandomLocation, info->Leavable = s.Leavable;
     info->x = s.x, info->z = s.z;
-    info->OwnerSideId = s.owner;
+    // A slot without a side (a network game has none, or another game's
+    // data) leaves the sector to nobody.
+    SetSectorOwnerId(*info, s.owner);
   }
   return true;
 }

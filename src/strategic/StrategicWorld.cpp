@@ -329,7 +329,7 @@ void SectorInfo::Save(TextWriter& w) const {
   w.WriteKey("  CanBeAttacked", false);
   w.WriteByte(CanBeAttacked);
   w.NewLine();
-  if (OwnerSideId != 0) {
+  if (OwnerSideId != kNoSectorOwner) {
     w.WriteKey("  Owner", false);
     w.WriteInt(OwnerSideId);
     w.NewLine();

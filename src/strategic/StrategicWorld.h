@@ -78,6 +78,9 @@ struct GuardPlace {
   ZMonster* CreateGuard(int questSide, int sideIndex) const;
 };
 
+// A sector nobody owns.
+inline constexpr int kNoSectorOwner = -1;
+
 class SectorInfo {
  public:
   int index = 0;
@@ -87,8 +90,9 @@ class SectorInfo {
   int Income = 0, SquadProductionRate = 0;
   float DefenceFactor = 0;
   bool CanBeAttacked = false;
-  // The id of the computer side that owns the sector (0: none).
-  int OwnerSideId = 0;
+  // The id (slot) of the side that owns the sector: 0 the player's, 1..3
+  // the computer sides', kNoSectorOwner nobody's.
+  int OwnerSideId = kNoSectorOwner;
   bool Visible = false, InitiallyHidden = false, ForceHidden = false, Visited = false, Leavable = true,
        RandomLocation = false;
   int OldCoord[2] = {0, 0};

@@ -14,6 +14,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "core/LocalStrings.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/TradeHooks.h"
@@ -494,5 +495,144 @@ const Line kChaseLines[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Chase, StrategicAiLines, ::testing::ValuesIn(kChaseLines), ::e2e::LineName);
+
+}  // namespace
+
+namespace {
+
+// The raiders' quest order of that text (null: none).
+AIOrder* RaidersOrder(const char* text) {
+  AISide* raiders = GetSideByCode(1007);
+  if (raiders)
+    for (const auto& o : raiders->orders)
+      if (o->quest && o->questText == text) return o.get();
+  return nullptr;
+}
+
+// The messages of the attack among those the map asked.
+int Attacks(const std::vector<std::string>& asked) {
+  const std::string attacked = GetLocalString(502, "The squad was attacked!");
+  int n = 0;
+  for (const std::string& a : asked) n += a == attacked;
+  return n;
+}
+
+void DropHeldSave() {
+  for (const char* ext : {".sav", ".dsc", ".qst"})
+    std::filesystem::remove(plat::fs::Resolve(std::string("Saves\\e2e_held") + ext));
+  plat::fs::InvalidateCache();
+}
+
+// The player's side holding sectors and the raiders meeting his squads where
+// they stand: a game of its own.
+const Line kPlayerHeldLines[] = {
+    // The scripts give the Quarry to the player's side: it reads back as
+    // his. Rey stands in it with a squad of his own; a raider squad
+    // arriving to defend it keeps watch instead of taking it. Once Rey has
+    // set out, the next arrival takes it. A save keeps the player's hold.
+    {"ASectorThePlayerHoldsIsNotTakenFromUnderHisSquad",
+     [](Game& g) {
+       Unpause(g);
+       QuestHooks& q = QuestNeighbours();
+       const SectorInfo* quarry = TheStrategicWorld()->FindSectorByName("Quarry");
+       ASSERT_NE(quarry, nullptr);
+       q.SetSectorOwner("Quarry", 1001);
+       EXPECT_EQ(quarry->OwnerSideId, 0);
+       ASSERT_NE(SideInSlot(0), nullptr);
+       EXPECT_TRUE(SideInSlot(0)->OwnsSector(quarry->index));
+       EXPECT_EQ(q.SectorOwner("Quarry"), 1001);
+       EXPECT_TRUE(Has(g.Say("dev_strat 0"), "holds Quarry")) << Joined(g.Say("dev_strat 0"));
+       ASSERT_EQ(StratSquads().size(), 1u);
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       SplitAtExit(rey, quarry->x, quarry->z);
+       ASSERT_EQ(StratSquads().size(), 2u);
+       StratSquad& there = *StratSquads().back();
+       there.sector = quarry->index;
+       there.state = ssInSector;
+       q.GiveQuestOrder(1007, "Quarry", otDefend, 1, 50, 1, 30, 3, "hold the quarry");
+       EXPECT_FALSE(AnsweredDefault("GiveQuestOrder"));
+       AIOrder* defend = RaidersOrder("hold the quarry");
+       ASSERT_NE(defend, nullptr);
+       AISquad* squad = GetSideByCode(1007)->AddSquad(quarry->x, quarry->z + 1, 7);
+       ASSERT_NE(squad, nullptr);
+       const int code = squad->Code();
+       auto arrive = [&] {
+         AISquad* s = FindAISquad(code);
+         if (!s) return false;
+         s->pos = {quarry->x, quarry->z + 1};
+         s->state = sqNormal;
+         s->SetOrder(RaidersOrder("hold the quarry"));
+         for (int f = 0; f < 120 && (s = FindAISquad(code)) && !s->arrived; ++f) g.Frames(1);
+         return s && s->arrived;
+       };
+       ASSERT_TRUE(arrive()) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(quarry->OwnerSideId, 0) << "Rey's squad stands in it";
+       // Rey sets out on the road: the next arrival takes the Quarry.
+       there.state = ssTravelling;
+       there.sector = -1;
+       g.Frames(1);
+       ASSERT_TRUE(arrive()) << Joined(g.Say("dev_strat"));
+       EXPECT_EQ(q.SectorOwner("Quarry"), 1007);
+       // Given back to the player, the hold survives a save and a load.
+       DropHeldSave();
+       q.SetSectorOwner("Quarry", 1001);
+       const std::vector<std::string> said = g.Say("DoSave e2e_held");
+       ASSERT_TRUE(plat::fs::IsFile("Saves\\e2e_held.sav")) << Joined(said);
+       q.SetSectorOwner("Quarry", -1);
+       ASSERT_TRUE(Has(g.Say("LoadSave e2e_held"), "loading"));
+       g.Frames(3);
+       quarry = TheStrategicWorld()->FindSectorByName("Quarry");
+       ASSERT_NE(quarry, nullptr);
+       EXPECT_EQ(quarry->OwnerSideId, 0);
+       Unpause(g);
+       DropHeldSave();
+     }},
+    // Once the war is on, raiders catching the squad where it stands in
+    // Base fall on it there: the attack's message once, the seven come into
+    // the level, and standing on the squad afterwards starts nothing more.
+    {"RaidersCatchingTheSquadStandingInBaseAttackItThereOnce",
+     [](Game& g) {
+       Unpause(g);
+       g.Say("glb_relation 1007 1001");
+       ASSERT_EQ(GetQuestSideRelation(1007, 1001), 1);
+       TheQuestFlags().WarStarted = true;
+       const SectorInfo* base = CurrentSectorInfo();
+       ASSERT_NE(base, nullptr);
+       ASSERT_FALSE(StratSquads().empty());
+       StratSquad* squad = nullptr;
+       for (auto& s : StratSquads())
+         if (s->sector == base->index && s->state == ssInSector) squad = s.get();
+       ASSERT_NE(squad, nullptr);
+       g.Frames(1);
+       ASSERT_NE(FindAISquad(squad->aiCode), nullptr);
+       AISide* raiders = GetSideByCode(1007);
+       AISquad* r = raiders->AddSquad(squad->Pos.x, squad->Pos.y + 1, 7);
+       ASSERT_NE(r, nullptr);
+       const int code = r->Code();
+       g_chaseBoxes.clear();
+       SetStratQuestion(&AnswerChase);
+       auto catchUp = [&] {
+         AISquad* c = FindAISquad(code);
+         if (!c) return;
+         c->state = sqNormal;
+         c->pos = {squad->Pos.x, squad->Pos.y + 1};
+         c->SetOrder(raiders->CreateOrder(otChase, squad->aiCode, 0, 0));
+         for (int f = 0; f < 120 && (c = FindAISquad(code)) && c->state != sqCombat; ++f) g.Frames(1);
+       };
+       catchUp();
+       g.Frames(2);
+       EXPECT_EQ(Attacks(g_chaseBoxes), 1) << Joined(g_chaseBoxes);
+       EXPECT_EQ(CurrentSectorInfo(), base);
+       EXPECT_EQ(SquadInTheLevel(code).size(), 7u) << Joined(g.Say("dev_strat"));
+       for (int i = 0; i < 3; ++i) catchUp();
+       g.Frames(2);
+       EXPECT_EQ(Attacks(g_chaseBoxes), 1) << Joined(g_chaseBoxes);
+       EXPECT_EQ(SquadInTheLevel(code).size(), 7u);
+       SetStratQuestion(nullptr);
+       TheQuestFlags().WarStarted = false;
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(PlayerHeld, StrategicAiLines, ::testing::ValuesIn(kPlayerHeldLines), ::e2e::LineName);
 
 }  // namespace

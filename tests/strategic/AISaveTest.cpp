@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -161,11 +163,13 @@ TEST_F(AISave, TheSidesGoOnWhereTheyStood) {
 // A code is side x 1000 + ID: a long campaign wraps the IDs below 1000,
 // passing over the squads that still stand, and a save carries the counter.
 TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
-  // A load makes the sides anew: the round looks them up each time.
-  const AISquad* veteran = SideInSlot(3)->AddSquad(0, 0, 5);  // stands the whole time
+  AISide& player = *SideInSlot(0);
+  AISide& raiders = *SideInSlot(3);
+  const AISquad* veteran = raiders.AddSquad(0, 0, 5);  // stands the whole time
   StratSquads().push_back(std::make_unique<StratSquad>(100, 280));
   SyncPlayerShadows();
   const auto oneRound = [&] {
+    // The sides of the moment: a load makes them anew.
     AISide& player = *SideInSlot(0);
     AISide& raiders = *SideInSlot(3);
     // A new player squad (a split at an exit) and the old one gone.
@@ -185,13 +189,13 @@ TEST_F(AISave, SquadCodesStayTheirSquadsThroughALongCampaign) {
   };
   for (int round = 0; round < 2500 && !HasFatalFailure(); ++round) {
     oneRound();
-    ASSERT_EQ(SideInSlot(0)->squads.size(), 1u) << "round " << round;
+    ASSERT_EQ(player.squads.size(), 1u) << "round " << round;
     const AISquad* shadow = FindAISquad(StratSquads()[0]->aiCode);
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(shadow->shadow);
     EXPECT_EQ(FindAISquad(veteran->Code()), veteran);
   }
-  EXPECT_LT(SideInSlot(3)->LastSquadID, AISide::kSquadIdSpace);
+  EXPECT_LT(raiders.LastSquadID, AISide::kSquadIdSpace);
 
   // Saved mid-wrap and loaded: the codes still name their squads and new
   // squads keep clear of them.
@@ -265,6 +269,102 @@ TEST_F(AISave, ADamagedSectionIsRefusedWithTheBlock) {
   TextReader r(good.data(), good.size(), false);
   EXPECT_TRUE(LoadStrategicMap(r));
   EXPECT_EQ(SideInSlot(3), nullptr);
+}
+
+// A sector's owner comes back as it stood, the player's side and nobody
+// apart; a block written before the player's side could hold sectors reads
+// its "Owner 0" as nobody's; a slot without a side is nobody's.
+TEST_F(AISave, SectorOwnersComeBackWithThePlayersHoldApartFromNobodys) {
+  struct Case {
+    const char* sector;
+    int owner;
+  };
+  const Case held[] = {{"Camp", 0}, {"Road", kNoSectorOwner}, {"Fort", 3}};
+  for (const Case& c : held) TheStrategicWorld()->FindSectorByName(c.sector)->OwnerSideId = c.owner;
+  const std::string text = Saved();
+  auto load = [&](std::string block) {
+    for (const Case& c : held) TheStrategicWorld()->FindSectorByName(c.sector)->OwnerSideId = 1;
+    TextReader r(block.data(), block.size(), false);
+    return LoadStrategicMap(r);
+  };
+  auto owner = [](const char* name) { return TheStrategicWorld()->FindSectorByName(name)->OwnerSideId; };
+  ASSERT_TRUE(load(text)) << text;
+  for (const Case& c : held) EXPECT_EQ(owner(c.sector), c.owner) << c.sector;
+
+  struct Edit {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    int camp, road, fort;
+  };
+  const Edit edits[] = {
+      {"written before: 0 was nobody",
+       {{"OwnerSlot  0", "Owner  0"}, {"OwnerSlot  -1", "Owner  0"}, {"OwnerSlot  3", "Owner  3"}},
+       kNoSectorOwner,
+       kNoSectorOwner,
+       3},
+      {"a slot without a side", {{"OwnerSlot  3", "OwnerSlot  2"}}, 0, kNoSectorOwner, kNoSectorOwner},
+      {"a slot beyond the table", {{"OwnerSlot  3", "OwnerSlot  77"}}, 0, kNoSectorOwner, kNoSectorOwner},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    std::string block = text;
+    for (const auto& [from, to] : e.edits) {
+      const std::size_t at = block.find(from);
+      ASSERT_NE(at, std::string::npos) << from << "\n" << text;
+      block.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(load(block)) << block;
+    EXPECT_EQ(owner("Camp"), e.camp);
+    EXPECT_EQ(owner("Road"), e.road);
+    EXPECT_EQ(owner("Fort"), e.fort);
+  }
+  // A sector without its owner key refuses the block: the owners stay.
+  std::string bad = text;
+  bad.replace(bad.find("OwnerSlot  3"), 12, "Slot  3");
+  EXPECT_FALSE(load(bad));
+  EXPECT_EQ(owner("Fort"), 1);
+}
+
+// An encounter the raiders started with a squad standing in a sector comes
+// back with the save: the squad is not attacked again by the same squad on
+// the first step after the load. A damaged record refuses the section.
+TEST_F(AISave, AnEncounterUnderWayComesBack) {
+  StratSquads().push_back(std::make_unique<StratSquad>(100, 300));
+  StratSquad& player = *StratSquads().back();
+  player.sector = SectorOf("Road");
+  player.state = ssInSector;
+  SyncPlayerShadows();
+  AISquad* raiders = SideInSlot(3)->AddSquad(100, 300, 7);
+  const SquadEncounter held{raiders->Code(), player.ID, SectorOf("Road")};
+  SquadEncounters().push_back(held);
+  const std::string text = Saved();
+  SquadEncounters().clear();
+  {
+    TextReader r(text.data(), text.size(), false);
+    ASSERT_TRUE(LoadStrategicMap(r)) << text;
+  }
+  ASSERT_EQ(SquadEncounters().size(), 1u);
+  EXPECT_TRUE(InSquadEncounter(held.attacker, held.playerSquad));
+  struct Case {
+    const char* what;
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {"more records than the data holds", "Encounters  1", "Encounters  2"},
+      {"a player's squad beyond the slots", "Encounters  1 3000 0", "Encounters  1 3000 12"},
+      {"the player's side as the attacker", "Encounters  1 3000", "Encounters  1 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string block = text;
+    const std::size_t at = block.find(c.from);
+    ASSERT_NE(at, std::string::npos) << text;
+    block.replace(at, c.from.size(), c.to);
+    SquadEncounters().clear();
+    TextReader r(block.data(), block.size(), false);
+    EXPECT_FALSE(LoadStrategicMap(r));
+    EXPECT_TRUE(SquadEncounters().empty());
+  }
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(StrategicAi, ProductionWaitsForTheDrawnSizeAndFollowsTheOwnedSectors) {
   side.Step(0.01f);
   EXPECT_EQ(side.ProductionCenterID, Sector("Fort")->index);
   // Nothing held: no centre, no squads, money kept.
-  Sector("Fort")->OwnerSideId = 0;
+  Sector("Fort")->OwnerSideId = kNoSectorOwner;
   side.Money = 500;
   side.Step(0.01f);
   EXPECT_EQ(side.ProductionCenterID, -1);
@@ -453,14 +453,17 @@ TEST_F(StrategicAi, APatrolIsWorthNothingNearItsSectorAndRecoversAfterAVisit) {
 TEST_F(StrategicAi, ScriptsSetOwnersByQuestSide) {
   struct Case {
     const char* sector;
-    int set;    // quest side given (0: not set)
+    int set;    // quest side given
     int owner;  // the side id after
     int reads;  // what the script reads back
   };
   const Case cases[] = {
-      {"Camp", 1007, 3, 1007}, {"Camp", 1005, 1, 1005},
-      {"Camp", -1, 0, 1001},   {"Camp", 1001, 0, 1001},  // the player's side owns nothing
-      {"Fort", 1006, 0, 1001},                           // no side in slot 2: unchanged
+      {"Camp", 1007, 3, 1007},
+      {"Camp", 1005, 1, 1005},
+      {"Camp", -1, kNoSectorOwner, 1001},
+      {"Camp", 1001, 0, 1001},               // the player's side holds it; it reads as none does
+      {"Camp", 1006, 0, 1001},               // no side in slot 2: unchanged
+      {"Fort", 4242, kNoSectorOwner, 1001},  // no such quest side: unchanged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sector) + " " + std::to_string(c.set));
@@ -468,12 +471,65 @@ TEST_F(StrategicAi, ScriptsSetOwnersByQuestSide) {
     EXPECT_EQ(Sector(c.sector)->OwnerSideId, c.owner);
     EXPECT_EQ(SectorOwnerQuestSide(c.sector), c.reads);
   }
+  EXPECT_TRUE(Side(0).OwnsSector(Sector("Camp")->index));
+  EXPECT_FALSE(Side(1).OwnsSector(Sector("Fort")->index));
   EXPECT_EQ(SectorOwnerQuestSide("Nowhere"), -1);
   SetSectorOwnerByQuestSide("Nowhere", 1007);  // nothing to set, no crash
-  // An owner id read from a file without its side stands for nobody.
-  Sector("Fort")->OwnerSideId = 2;
-  ResolveSectorOwners();
-  EXPECT_EQ(Sector("Fort")->OwnerSideId, 0);
+}
+
+// A world file's "Owner" is a side's slot, the player's (0) included; it
+// resolves once the sides exist, and a slot without a side is nobody's.
+TEST_F(StrategicAi, WorldFileOwnersResolveToTheirSides) {
+  struct Case {
+    const char* sector;
+    int read;  // as the file gave it
+    int owner;
+  };
+  const Case cases[] = {
+      {"Camp", 0, 0},
+      {"Road", 3, 3},
+      {"Fort", 2, kNoSectorOwner},
+      {"Road", 9, kNoSectorOwner},
+      {"Camp", -7, kNoSectorOwner},
+      {"Fort", kNoSectorOwner, kNoSectorOwner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sector) + " " + std::to_string(c.read));
+    Sector(c.sector)->OwnerSideId = c.read;
+    ResolveSectorOwners();
+    EXPECT_EQ(Sector(c.sector)->OwnerSideId, c.owner);
+  }
+  // A sector nobody owns is written without "Owner"; the player's with it.
+  const std::string world =
+      "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"T\" Sector Name \"Camp\" Owner 0 Visible 1 "
+      "Sector Name \"Road\" Visible 1";
+  TheStrategicWorld()->Clear();
+  TextReader r(world.data(), world.size(), false);
+  ASSERT_TRUE(TheStrategicWorld()->ReadWorld(r));
+  EXPECT_EQ(Sector("Camp")->OwnerSideId, 0);
+  EXPECT_EQ(Sector("Road")->OwnerSideId, kNoSectorOwner);
+}
+
+// The player's side holds sectors as any side does: it earns no Attack
+// order on what it holds, and pays nothing for it in production.
+TEST_F(StrategicAi, ThePlayersSideHoldsSectorsAndAttacksNoneOfThem) {
+  Sector("Camp")->CanBeAttacked = true;
+  Sector("Camp")->OwnerSideId = 0;
+  Sector("Camp")->Income = 50;
+  manager.Tick(0.01f);
+  for (int slot : {0, 1, 3}) {
+    SCOPED_TRACE(slot);
+    int attacks = 0;
+    for (const auto& o : Side(slot).orders) attacks += o->type == otAttack && o->TargetSector() == Sector("Camp");
+    EXPECT_EQ(attacks, slot == 0 ? 0 : 1);
+  }
+  // Its money grows, but it makes no squads, not even at a centre its file
+  // names in a sector it holds.
+  Side(0).Money = 1000;
+  Side(0).ProductionCenterID = Sector("Camp")->index;
+  Side(0).Step(1.0f);
+  EXPECT_GT(Side(0).Money, 1000);
+  EXPECT_TRUE(Side(0).squads.empty());
 }
 
 TEST_F(StrategicAi, ScriptsSendSquadsAndGiveOrders) {
@@ -524,8 +580,11 @@ TEST_F(StrategicAi, ScriptsSendSquadsAndGiveOrders) {
   q->LoseMerc();
   EXPECT_TRUE(keep->finished);
   FinishQuestOrder(1007, "raid");
-  for (const auto& o : Side(3).orders)
-    if (o->questText == "raid") EXPECT_TRUE(o->finished);
+  for (const auto& o : Side(3).orders) {
+    if (o->questText == "raid") {
+      EXPECT_TRUE(o->finished);
+    }
+  }
 }
 
 }  // namespace

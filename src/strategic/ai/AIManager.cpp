@@ -157,6 +157,7 @@ AIManager* TheAIManager() { return g_manager.get(); }
 
 void CreateAIManager() {
   g_manager.reset();
+  SquadEncounters().clear();
   g_manager = std::make_unique<AIManager>();
   ResolveSectorOwners();
   SyncPlayerShadows();
@@ -168,6 +169,7 @@ AISide* SideInSlot(int slot) { return slot >= 0 && slot < kSideSlots ? g_sides[s
 
 void FreeSides() {
   for (auto& s : g_sides) s.reset();
+  SquadEncounters().clear();
 }
 
 void AIManager::Tick(float dt) {
@@ -193,6 +195,7 @@ void AIManager::Tick(float dt) {
     if (s) s->CheckOrders();
   for (auto& s : g_sides)
     if (s) s->Cleanup();
+  PruneSquadEncounters();
 }
 
 void SeedSidesRandom(std::uint32_t seed) { g_sidesRandom = seed; }
@@ -256,9 +259,9 @@ void SquadSightPass(AISquad& viewer) {
 }
 
 void SetSectorOwnerId(SectorInfo& s, int sideId) {
-  if (sideId != 0 && (sideId < 1 || sideId >= kSideSlots || !g_sides[std::size_t(sideId)])) {
-    LogMessage(5, "Sector \"%s\": owner %d is no computer side; nobody owns it", s.Name.c_str(), sideId);
-    sideId = 0;
+  if (sideId != kNoSectorOwner && !SideInSlot(sideId)) {
+    LogMessage(5, "Sector \"%s\": owner %d is no side of the game; nobody owns it", s.Name.c_str(), sideId);
+    sideId = kNoSectorOwner;
   }
   s.OwnerSideId = sideId;
 }
@@ -266,7 +269,7 @@ void SetSectorOwnerId(SectorInfo& s, int sideId) {
 void ResolveSectorOwners() {
   StrategicWorld* w = TheStrategicWorld();
   for (int i = 0; w && i < kSectorSlots; ++i)
-    if (SectorInfo* s = w->Sector(i); s && s->OwnerSideId != 0) SetSectorOwnerId(*s, s->OwnerSideId);
+    if (SectorInfo* s = w->Sector(i)) SetSectorOwnerId(*s, s->OwnerSideId);
 }
 
 void SyncPlayerShadows() {
@@ -284,7 +287,32 @@ void SyncPlayerShadows() {
     s->strength = s->maxStrength = q->MemberCount();
     s->pos = q->Pos;
     s->alertness = q->CurAllertness;
+    // A squad in a sector holds it for the sides (a Defend arriving finds it).
+    s->sector = q->state == ssTravelling ? -1 : q->sector;
   }
+}
+
+std::vector<SquadEncounter>& SquadEncounters() {
+  static std::vector<SquadEncounter> records;
+  return records;
+}
+
+void PruneSquadEncounters() {
+  auto& records = SquadEncounters();
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [](const SquadEncounter& e) {
+                                 const AISquad* a = FindAISquad(e.attacker);
+                                 const StratSquad* p = FindSquadById(e.playerSquad);
+                                 return !a || a->destroyed || !p || p->state == ssTravelling || p->sector != e.sector;
+                               }),
+                records.end());
+}
+
+bool InSquadEncounter(int attackerCode, int playerSquad) {
+  PruneSquadEncounters();
+  for (const SquadEncounter& e : SquadEncounters())
+    if (e.attacker == attackerCode && e.playerSquad == playerSquad) return true;
+  return false;
 }
 
 void ReleasePlayerShadow(int code) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "strategic/ai/AISide.h"
 
@@ -76,14 +77,30 @@ int SquadRelation(const AISquad& a, const AISquad& b);
 void SquadSightPass(AISquad& viewer);
 // The sectors' owners as side ids: an id without a side is dropped, logged.
 void ResolveSectorOwners();
-// The sector's owner becomes the computer side of that id (0 or an id
-// without a side: nobody, logged for the latter).
+// The sector's owner becomes the side of that id, the player's (0)
+// included; kNoSectorOwner is nobody, and so is an id without a side
+// (logged).
 void SetSectorOwnerId(SectorInfo& s, int sideId);
 // The player's squads' shadows on the player's side: made for squads
 // without one, their strength, place and alertness brought up to date.
 void SyncPlayerShadows();
 // A player squad went: its shadow is destroyed (the clean-up deletes it).
 void ReleasePlayerShadow(int code);
+
+// An encounter a computer squad started with a player's squad, in the
+// sector it was fought in: while the player's squad stands there, the
+// attacker standing on it does not start it again at each step.
+struct SquadEncounter {
+  int attacker = -1;     // the computer squad's code
+  int playerSquad = -1;  // the player's squad's ID
+  int sector = -1;
+};
+std::vector<SquadEncounter>& SquadEncounters();
+// Drops the records whose attacker is gone or whose player's squad left
+// the sector (or went).
+void PruneSquadEncounters();
+// Whether that squad's encounter with that player's squad still stands.
+bool InSquadEncounter(int attackerCode, int playerSquad);
 
 AIManager* TheAIManager();
 void CreateAIManager();

@@ -30,6 +30,33 @@ bool EnterIfPlayerIsThere(AISquad& s) {
   return true;
 }
 
+// The side's first live squad standing in the sector (null: none).
+AISquad* FirstSquadIn(const AISide* owner, int sector) {
+  if (owner)
+    for (const auto& q : owner->squads)
+      if (!q->destroyed && q->sector == sector) return q.get();
+  return nullptr;
+}
+
+// A computer squad reached a player's squad (through its shadow): on the
+// road, in a battle location, once the war is on or after the player struck
+// first, the squad gets the attack's message, stops, and an encounter starts
+// where it stands. Not again while the encounter this squad started with it
+// stands. True when one started.
+bool AttackPlayerSquad(AISquad& attacker, const AISquad& shadow) {
+  StratSquad* player = FindSquadById(shadow.playerSquad);
+  if (!player || player->aiCode != shadow.Code() || InSquadEncounter(attacker.Code(), player->ID)) return false;
+  const StrategicWorld* w = TheStrategicWorld();
+  const SectorInfo* at = w ? w->FindSectorAt(shadow.pos.x, shadow.pos.y, -1) : nullptr;
+  if (at && !at->RandomLocation && !TheQuestFlags().WarStarted && !attacker.AttackedByPlayer) return false;
+  AskStrategic(GetLocalString(502, "The squad was attacked!"), mbOk);
+  player->ClearWayPoints(true);
+  const int sector = player->StartEncounter(at ? at->index : -1, 1);
+  attacker.sector = sector;
+  if (sector >= 0) SquadEncounters().push_back({attacker.Code(), player->ID, sector});
+  return true;
+}
+
 class AmbushOrder final : public AIOrder {
  public:
   using AIOrder::AIOrder;
@@ -163,22 +190,27 @@ void DefendOrder::OnArrived(AISquad& s) {
   if (EnterIfPlayerIsThere(s)) return;
   SectorInfo* sec = TargetSector();
   if (!sec || side->OwnsSector(targetSector)) return;
-  if (AISide* owner = sec->OwnerSideId ? SideInSlot(sec->OwnerSideId) : nullptr) {
-    AISquad* holder = nullptr;
-    for (const auto& q : owner->squads)
-      if (!q->destroyed && q->sector == targetSector) {
-        holder = q.get();
-        break;
-      }
-    if (holder && owner->ID != 0) {
-      side->CreateOrder(2, holder->Code(), 0, 0);
-      side->CreateOrder(3, holder->Code(), 0, 0);
-      return;
+  const AISide* owner = SideInSlot(sec->OwnerSideId);
+  if (AISquad* holder = FirstSquadIn(owner, targetSector)) {
+    if (owner->ID != 0) {
+      side->CreateOrder(otChase, holder->Code(), 0, 0);
+      side->CreateOrder(otRetreat, holder->Code(), 0, 0);
+    } else {
+      s.SetOrder(side->CreateOrder(otPatrol, targetSector, 0, 20.0f));
     }
-    if (holder) {
-      s.SetOrder(side->CreateOrder(4, targetSector, 0, 20.0f));
-      return;
+    return;
+  }
+  // Nobody takes a sector from under a player's squad standing in it: an
+  // enemy falls on the squad when it may, anyone else keeps watch about the
+  // sector as at a sector the player holds.
+  if (AISquad* player = FirstSquadIn(SideInSlot(0), targetSector)) {
+    if (SquadRelation(s, *player) == 1 && AttackPlayerSquad(s, *player)) {
+      s.state = sqCombat;
+      player->state = sqCombat;
+    } else {
+      s.SetOrder(side->CreateOrder(otPatrol, targetSector, 0, 20.0f));
     }
+    return;
   }
   sec->OwnerSideId = side->ID;
   const int code = GetSideCode(side);
@@ -195,19 +227,7 @@ void ChaseOrder::OnArrived(AISquad& s) {
   if (!t) return;
   t->SetOrder(nullptr);
   if (t->shadow) {
-    const StrategicWorld* w = TheStrategicWorld();
-    const SectorInfo* at = w ? w->FindSectorAt(t->pos.x, t->pos.y, -1) : nullptr;
-    StratSquad* player = nullptr;
-    for (auto& q : StratSquads())
-      if (q->aiCode == t->Code()) player = q.get();
-    // A squad already in the sector of its encounter is not attacked again
-    // at each step the chasers stand on it.
-    const bool onTheRoad = player && player->state == ssTravelling;
-    if (onTheRoad && (!at || at->RandomLocation || TheQuestFlags().WarStarted || s.AttackedByPlayer)) {
-      AskStrategic(GetLocalString(502, "The squad was attacked!"), mbOk);
-      player->ClearWayPoints(true);
-      s.sector = player->StartEncounter(at ? at->index : -1, 1);
-    }
+    AttackPlayerSquad(s, *t);
   } else {
     // Taking the order left the chaser's sector; it stands now where its
     // quarry does. Two computer squads meeting in the player's level fight

@@ -22,6 +22,7 @@ constexpr int kMaxSavedAIOrders = 10000;
 constexpr int kMaxSavedAIWayPoints = 10000;
 constexpr int kMaxSavedMercs = 1000000;
 constexpr float kMaxSavedFigure = 1e9f;
+constexpr int kMaxSavedEncounters = 1000;
 
 struct SavedSide {
   int slot = -1;
@@ -216,6 +217,7 @@ struct ReadAISidesResult {
   float attackCountdown = 0;
   std::uint32_t random = 0;
   std::vector<SavedSide> sides;
+  std::vector<SquadEncounter> encounters;
 };
 
 void ReadAISidesDeleter::operator()(ReadAISidesResult* p) const { delete p; }
@@ -293,6 +295,14 @@ void SaveAISides(TextWriter& w) {
       }
     }
   }
+  // Saves made before encounters were kept have no such key.
+  PruneSquadEncounters();
+  if (!SquadEncounters().empty()) {
+    w.WriteKey("Encounters");
+    w.WriteInt(int(SquadEncounters().size()));
+    for (const SquadEncounter& e : SquadEncounters())
+      for (int v : {e.attacker, e.playerSquad, e.sector}) w.WriteInt(v);
+  }
   w.WriteKey("EndAISides");
 }
 
@@ -308,6 +318,16 @@ AISidesRead ReadAISides(TextReader& r) {
     for (const SavedSide& other : out->sides)
       if (other.slot == saved.slot) in.Fail("two sides in one slot");
     out->sides.push_back(std::move(saved));
+  }
+  if (in.Ok() && r.IsKeyword("Encounters", true)) {
+    const int n = in.Int("encounter count", 0, kMaxSavedEncounters);
+    for (int i = 0; i < n && in.Ok(); ++i) {
+      SquadEncounter e;
+      e.attacker = in.Int("encounter's squad", AISide::kSquadIdSpace, kSideSlots * AISide::kSquadIdSpace - 1);
+      e.playerSquad = in.Int("encounter's player squad", 0, kSquadSlots - 1);
+      e.sector = in.Int("encounter's sector", 0, kSectorSlots - 1);
+      out->encounters.push_back(e);
+    }
   }
   in.Key("EndAISides");
   if (!in.Ok()) {
@@ -344,6 +364,7 @@ void ApplyAISides(AISidesRead read) {
     for (auto& q : live->squads) q->side = live;
     live->squadsChanged = live->ordersChanged = true;
   }
+  SquadEncounters() = std::move(read->encounters);
   // The player's squads were read in this block too: each takes its shadow
   // back, so the chases that name it still find it.
   const AISide* player = SideInSlot(0);

@@ -1,6 +1,7 @@
 // The computer sides in a save: each side's money, centres and counters,
 // its orders (with what they have done so far) and its squads (with their
-// order, route and state), the attack countdown and the sides' own draws.
+// order, route and state), the attack countdown, the sides' own draws and
+// the encounters under way.
 // The side files only say how a campaign starts: a loaded game goes on with
 // the sectors taken, the squads on the road and the orders they follow,
 // and the squad codes the level's squad links name stay those squads'.

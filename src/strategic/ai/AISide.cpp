@@ -84,8 +84,7 @@ int AISide::QuestSide() const { return SlotQuestSide(ID); }
 bool AISide::OwnsSector(int index) const {
   const StrategicWorld* w = TheStrategicWorld();
   const SectorInfo* s = w ? w->Sector(index) : nullptr;
-  // Owner 0 stands for "nobody": the player's side owns no sector.
-  return s && ID != 0 && s->OwnerSideId == ID;
+  return s && s->OwnerSideId == ID;
 }
 
 AISquad* AISide::AddSquad(float x, float z, int strength) {
@@ -164,7 +163,10 @@ void AISide::Step(float dt) {
   for (const auto& q : squads)
     if (!q->destroyed) Money -= 0.3f * dt;
   if (ProductionCenterID < 0 || !OwnsSector(ProductionCenterID)) PickProductionCenter();
-  if (const SectorInfo* centre = w ? w->Sector(ProductionCenterID) : nullptr) {
+  // The player's side recruits in the levels, not here, even at a centre
+  // its file names in a sector it holds.
+  const SectorInfo* centre = w && ID != 0 ? w->Sector(ProductionCenterID) : nullptr;
+  if (centre) {
     while (Money > unitCost) {
       if (nextSquadSize < 0) nextSquadSize = 6 + SidesRandomInt(6);
       // Too dear yet: the size drawn waits for the money.

@@ -168,7 +168,9 @@ void AISquad::EnterPlayerSector(bool announce, bool ambush, bool force) {
     return;
   PatrolDescription d = ComposePatrol(strength, 2, [] { return RandomFloat(); });
   const SectorZone* zone = nullptr;
-  if (announce) zone = FindNearestZone(ApproachPoint(*here, pos), here->index, TheQuestFlags().WarStarted != 0);
+  // The unsafe zones first, war or not: where the player's squads come in
+  // once the war is on is no place for the enemy's.
+  if (announce) zone = FindNearestZone(ApproachPoint(*here, pos), here->index, false);
   const std::vector<ZMonster*> made = PatrolGenerator(d, SideId(), ID, zone, ambush, kStrategicPatrolGroup, side);
   LogInfo("Squad %d came into %s with %zu of %d", Code(), here->Name.c_str(), made.size(), strength);
   if (announce) RaiseQuestEvent((side->Name + " patrol entered to " + here->Name).c_str());

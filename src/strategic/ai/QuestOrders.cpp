@@ -30,7 +30,7 @@ void SetSectorOwnerByQuestSide(const char* sector, int questSide) {
   SectorInfo* s = NamedSector(sector);
   if (!s) return LogMessage(4, "Sector owner: no sector \"%s\"", sector ? sector : "");
   if (questSide == -1) {
-    s->OwnerSideId = 0;
+    s->OwnerSideId = kNoSectorOwner;
     return;
   }
   const AISide* side = QuestSideOrLog(questSide, "Sector owner");
@@ -40,7 +40,8 @@ void SetSectorOwnerByQuestSide(const char* sector, int questSide) {
 int SectorOwnerQuestSide(const char* sector) {
   const SectorInfo* s = NamedSector(sector);
   if (!s) return -1;
-  if (s->OwnerSideId == 0) return SlotQuestSide(0);
+  // Nobody's and the player's read alike.
+  if (s->OwnerSideId == kNoSectorOwner || s->OwnerSideId == 0) return SlotQuestSide(0);
   return SideInSlot(s->OwnerSideId) ? SlotQuestSide(s->OwnerSideId) : -1;
 }
 

@@ -4,10 +4,11 @@
 // named by their quest side code (1001, 1005, 1006, 1007). Main thread only.
 #pragma once
 
-// -1 clears the owner; the player's side (1001) owns nothing, so it clears
-// it too. An unknown sector or side changes nothing, logged.
+// -1 clears the owner; 1001 gives it to the player's side. An unknown
+// sector or side changes nothing, logged.
 void SetSectorOwnerByQuestSide(const char* sector, int questSide);
-// The owner's quest side: 1001 for none; -1 for an unknown sector.
+// The owner's quest side: 1001 for none or the player's; -1 for an unknown
+// sector.
 int SectorOwnerQuestSide(const char* sector);
 // An Attack (6) or Defend (7) order with its worth, band and losses.
 void GiveQuestOrder(int questSide, const char* sector, int type, int priority, int urgency, int minMercs, int maxMercs,
