@@ -20,9 +20,9 @@
 
 namespace {
 
-std::vector<std::string> g_asked;
+std::vector<std::string> g_meetingQuestions;
 int Record(const std::string& text, int) {
-  g_asked.push_back(text);
+  g_meetingQuestions.push_back(text);
   return mbOk;
 }
 
@@ -36,7 +36,7 @@ class PlayerSquadMeetings : public ::testing::Test {
   void SetUp() override {
     SetStrategicHooks(&shell);
     SetStratQuestion(&Record);
-    g_asked.clear();
+    g_meetingQuestions.clear();
     ResetQuestSides();
     CreateStrategicWorld();
     TheStrategicWorld()->Clear();
@@ -87,7 +87,7 @@ class PlayerSquadMeetings : public ::testing::Test {
     q->Move(0.01f);
     return q;
   }
-  bool Attacked() const { return !g_asked.empty() && g_asked.back() == "The squad was attacked!"; }
+  bool Attacked() const { return !g_meetingQuestions.empty() && g_meetingQuestions.back() == "The squad was attacked!"; }
 
   EnterRecorder shell;
   AIManager manager{AIManager::Empty{}};
@@ -122,7 +122,7 @@ TEST_F(PlayerSquadMeetings, ADefendArrivingTakesOnlyASectorNobodyStandsIn) {
       SideInSlot(slot)->orders.clear();
     }
     SquadEncounters().clear();
-    g_asked.clear();
+    g_meetingQuestions.clear();
     shell.entered.clear();
     TheQuestFlags().WarStarted = c.war;
     const int fort = Sector("Fort")->index;
@@ -174,7 +174,7 @@ TEST_F(PlayerSquadMeetings, AChaseCatchesAStandingSquadWhereTheRoadWouldToo) {
     SideInSlot(3)->orders.clear();
     SideInSlot(0)->squads.clear();
     SquadEncounters().clear();
-    g_asked.clear();
+    g_meetingQuestions.clear();
     shell.entered.clear();
     Sector("Road")->RandomLocation = c.battleLocation;
     TheQuestFlags().WarStarted = c.war;
@@ -205,18 +205,18 @@ TEST_F(PlayerSquadMeetings, AnEncounterStartsOnceAndEndsWithTheSquadSettingOut) 
     chaser->Move(0.01f);
   };
   catchUp();
-  ASSERT_EQ(g_asked.size(), 1u);
+  ASSERT_EQ(g_meetingQuestions.size(), 1u);
   ASSERT_EQ(shell.entered.size(), 1u);
   // Standing on the squad step after step: the same encounter goes on.
   for (int i = 0; i < 5; ++i) catchUp();
-  EXPECT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_meetingQuestions.size(), 1u);
   EXPECT_EQ(shell.entered.size(), 1u);
   EXPECT_TRUE(InSquadEncounter(code, player.ID));
   // Another squad of the raiders catching it starts its own.
   AISquad* second = SideInSlot(3)->AddSquad(Sector("Road")->x + 1, Sector("Road")->z, 4);
   second->SetOrder(SideInSlot(3)->CreateOrder(otChase, player.aiCode, 0, 0));
   second->Move(0.01f);
-  EXPECT_EQ(g_asked.size(), 2u);
+  EXPECT_EQ(g_meetingQuestions.size(), 2u);
   // The squad sets out: the record goes, and a chase catching it on the
   // road is a new encounter.
   player.state = ssTravelling;
