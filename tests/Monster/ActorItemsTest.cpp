@@ -77,6 +77,7 @@ void ExpectImpactEnergy(const HitTrace& trace, float speed, const char* what) {
 struct ItemWorld {
   ItemWorld() {
     SetActorHooks(&neighbours);
+    SetRecorderStateSource(&neighbours);  // the world's own came later
     SetActionHooks(&actions);
     SetItemHooks(&itemHooks);
     SetLevelObjectLists(&objects, &ground, &mines);

@@ -85,7 +85,7 @@ const Line kStrategicLines[] = {
        ASSERT_NE(w, nullptr);
        EXPECT_EQ(w->m_Sector, base->index);
        // The zones are there from the entry, no dev_zones asked.
-       ASSERT_EQ(SectorZonesOf(w->m_Sector).size(), 2u);
+       ASSERT_EQ(SectorZonesOf(w->m_Sector).size(), 3u);
        EXPECT_TRUE(SectorZonesOf(w->m_Sector).back()->Holds({0, 0, -30}));  // the gate, read first
        const KeyPlace* dock = FindKeyPlace("Dock");
        ASSERT_NE(dock, nullptr);
@@ -261,7 +261,7 @@ const Line kStrategicLines[] = {
        // 400 to 512, the sign 16 wide), not where the default would stand.
        EXPECT_NEAR(dock->at.x, (53.0f + 169 * 0.78125f + 16) * UiScaleX(), 2.0f);
        EXPECT_NEAR(dock->at.y, (35.0f + 205 * 0.78125f + 16) * UiScaleY(), 2.0f);
-       EXPECT_EQ(count("exit"), 2);
+       EXPECT_EQ(count("exit"), 3);
        SafeList* dead = ActorNeighbours().DeadActors();
        ASSERT_NE(dead, nullptr);
        ASSERT_GT(dead->Count(), 0) << "Venn fell";

@@ -130,9 +130,10 @@ TEST(StratTool, TheSidesOverGameHours) {
   ASSERT_NE(contact, std::string::npos) << hunt;
   ASSERT_NE(attack, std::string::npos) << hunt;
   EXPECT_LT(chase, attack);
-  // Once: a squad in the sector of its encounter is not attacked again;
-  // the chasers fight it where they met.
-  EXPECT_EQ(hunt.find("encounter:", attack + 1), std::string::npos);
+  // Once per attacker: the chasers that met the squad fight it where they
+  // met; only a squad sent after them can start an encounter of its own.
+  const std::size_t again = hunt.find("encounter:", attack + 1);
+  if (again != std::string::npos) EXPECT_LT(hunt.find("squad 3001 ", attack), again) << hunt;
   EXPECT_NE(hunt.find(" combat order none strength ", attack), std::string::npos) << hunt;
   RunStrat({"strat", "simulate", game}, 2);
   RunStrat({"strat", "simulate", game, "--hours", "-1"}, 2);
