@@ -473,6 +473,20 @@ TEST_F(NetworkProcessLines, TwoSoldiersSentToOneSpotEndWhereTheOtherMachineHasTh
     EXPECT_NE(p.client.Ask(std::string("dev_move ") + who + redSpot, "dev_move"), "") << p.client.Tail();
   std::this_thread::sleep_for(std::chrono::seconds(8));
   ExpectSameMatch(p, "after two walks to one spot on each side");
+  // An enemy at the end of the walk: each owner stops his man short of the
+  // other; a long walk for each, from either machine, to one spot between them.
+  const std::vector<std::string> now = MatchDigest(p.host);
+  const std::string birch = ActorLine(now, "Blue_Birch"), slate = ActorLine(now, "Red_Slate");
+  ASSERT_NE(birch, "");
+  ASSERT_NE(slate, "");
+  const std::vector<std::string> b = Words(birch), r = Words(slate);
+  char middle[96];
+  std::snprintf(middle, sizeof middle, "%.2f %.2f %.2f", (std::atof(b[4].c_str()) + std::atof(r[4].c_str())) / 2,
+                std::atof(b[5].c_str()), (std::atof(b[6].c_str()) + std::atof(r[6].c_str())) / 2);
+  EXPECT_NE(p.host.Ask(std::string("dev_move \"Blue Birch\" ") + middle, "dev_move"), "") << p.host.Tail();
+  EXPECT_NE(p.client.Ask(std::string("dev_move \"Red Slate\" ") + middle, "dev_move"), "") << p.client.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  ExpectSameMatch(p, "after two enemies walked to one spot");
 }
 
 // A fallen soldier's kit (all but his armour and first two containers)
