@@ -583,8 +583,8 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   // one picks it up.
   p.host.Say("dev_kill \"Red Slate\"");
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  // Waits for the client to take a dead soldier's kit throw (today "Throw
-  // message refused: unknown actor"): run with SQ_E2E_ALL=1.
+  // Waits for a pick-up with full hands to swap the items on the client too
+  // (see the fallen soldier's kit line): run with SQ_E2E_ALL=1.
   if (e2e::RunWaitingLines()) {
     ExpectSameMatch(p, "after a death");
     const std::string slate = ActorLine(MatchDigest(p.client), "Red_Slate");
