@@ -175,7 +175,7 @@ class AppActorHooks : public ActorHooks {
   void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
   // Items thrown out, dropped from a client's hands, a knife hit (AppNetworkItems.cpp).
-  void SendThrow(ZMonster* actor, WorldObject* object) override;
+  void SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place) override;
   // A death in a match (AppScenario.cpp).
   void OnActorDeath(ZMonster* actor) override;
   void SendDropFromHands(ZMonster* actor, Item* item) override;

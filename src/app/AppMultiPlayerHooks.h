@@ -5,6 +5,9 @@
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 
+class ZMonster;
+struct ItemPlace;
+
 class AppMultiPlayerHooks : public MultiPlayerHooks {
  public:
   static AppMultiPlayerHooks& Instance();
@@ -48,3 +51,6 @@ void ConnectSessionRoutes(bool on);
 // Items thrown out, a client's drop requests and knife hits reach the actors
 // (on) or nowhere (off; items let go and still waiting for the server go).
 void ConnectItemNetRoutes(bool on);
+// A client's request that the server throw out the item its fallen soldier
+// carries at the place.
+void SendKitThrowRequest(ZMonster* actor, const ItemPlace& place);

@@ -45,7 +45,7 @@ void ConnectItemNetRoutes(bool on) {
 }
 
 // Sent right after the launch: the object's state is the launch itself.
-void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object) {
+void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place) {
   if (!actor || !object) return;
   ObjectState state;
   state.Capture(*object);
@@ -56,7 +56,7 @@ void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object) {
   record.spinAxis = state.spinAxis;
   record.spinRate = state.spinRate;
   std::vector<std::uint8_t> payload;
-  WriteThrowPayload(payload, actor->GUMID, object->m_Id, record);
+  WriteThrowPayload(payload, actor->GUMID, place, object->m_Id, record);
   SendGameMessage(GameMessageKind::kItemThrow, payload);
 }
 
@@ -68,9 +68,16 @@ void AppActorHooks::SendDropFromHands(ZMonster* actor, Item* item) {
     return;
   }
   std::vector<std::uint8_t> payload;
-  ByteSink(payload).I32(actor->GUMID);
+  WriteDropRequestPayload(payload, actor->GUMID, nullptr);
   SendGameMessage(GameMessageKind::kItemThrowRequest, payload);
   if (item) KeepLetGoItem(actor->GUMID, item);
+}
+
+void SendKitThrowRequest(ZMonster* actor, const ItemPlace& place) {
+  if (!actor) return;
+  std::vector<std::uint8_t> payload;
+  WriteDropRequestPayload(payload, actor->GUMID, &place);
+  SendGameMessage(GameMessageKind::kItemThrowRequest, payload);
 }
 
 void AppActorHooks::SendKnifeHit(ZMonster* actor, const void* record) {

@@ -10,6 +10,7 @@
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
@@ -37,6 +38,7 @@
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/ItemNet.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
@@ -936,18 +938,25 @@ void AppActorHooks::OnActorDeath(ZMonster* a) {
     ScreenManager::Open(ScreenId::TimedMessage);
   }
   // Armour worn and the first two pinned containers stay on the body; the
-  // rest is thrown out by the server (a client's copies follow its throws).
-  if (!IsNetworkClient() && a->Inventory) {
+  // machine that owns the actor throws out the rest: the server itself, a
+  // client through a request per item. The other machines' copies throw
+  // what the server's throws name by their places.
+  if (a->Inventory && IsControlledHere(a)) {
     PocketSet& set = *a->Inventory;
     std::vector<const Item*> kept;
     for (int p : {1, 7})
       if (PocketData* pocket = set.Pocket(p)) kept.push_back(pocket->m_Items);
     for (int p = 0; p < 2 && p < set.PinCount(); ++p) kept.push_back(set.Pin(p)->m_Items);
     for (Item* item : set.CollectItems(false, false)) {
-      if (std::find(kept.begin(), kept.end(), item) != kept.end()) continue;
+      ItemPlace place;
+      if (std::find(kept.begin(), kept.end(), item) != kept.end() || !GetItemPlace(set, item, &place)) continue;
+      if (IsNetworkClient()) {
+        SendKitThrowRequest(a, place);
+        continue;
+      }
       if (item == a->BodyInfo.GetItemInHands()) a->BodyInfo.ClearHandsModel();
       if (!set.RemoveItem(item)) continue;
-      if (!a->m_Carried.ThrowItemOut(item, nullptr, nullptr)) delete item;
+      if (!a->m_Carried.ThrowItemOut(item, nullptr, nullptr, &place)) delete item;
     }
   }
   for (int side = 0; side < mp.SideCount(); ++side) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ using actortest::NewItem;
 // The neighbours that are still seams: what the network is told.
 struct Neighbours : actortest::RecordingNeighbours {
   std::vector<ZMonster*> throwsSent;
+  std::vector<std::optional<ItemPlace>> throwPlaces;
   std::vector<std::pair<Item*, int>> gifts;
   std::vector<KnifeHitRecord> knivesSent;
-  void SendThrow(ZMonster* a, WorldObject*) override { throwsSent.push_back(a); }
+  void SendThrow(ZMonster* a, WorldObject*, const ItemPlace* place) override {
+    throwsSent.push_back(a);
+    throwPlaces.push_back(place ? std::optional<ItemPlace>(*place) : std::nullopt);
+  }
   void SendGiveItem(ZMonster*, Item* i, int id) override { gifts.push_back({i, id}); }
   std::vector<std::pair<Item*, bool>> uses;
   void SendItemUse(ZMonster*, Item* i, bool toAll) override { uses.push_back({i, toAll}); }
@@ -794,6 +799,82 @@ TEST(ActorMessages, AReceivedItemUseIsCheckedWhole) {
   }
 }
 
+// A fallen soldier's kit: the machine that owns him asks (a client) or
+// throws (the server), and every copy of him throws the item the message
+// names by its place, whatever he holds.
+TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0}, peerOfSide1{false, 1};
+  const ItemPlace light{kLightPocket}, hands{kHandsPocket}, empty{kBodyArmourPocket};
+  LaunchRecord launch;
+  launch.start = {1, 1, 1};
+  launch.velocity = {0, 0, 3};
+  struct Case {
+    const char* what;
+    bool request;  // a drop request (to the server), else the server's throw
+    int mode;      // 2 client, 3 server
+    MessageSender sender;
+    bool dead;
+    const ItemPlace* place;  // null: none named
+    int itemByte;            // written over the item byte; -1 leaves it
+    const char* thrown;      // the item that lands ("" refused)
+  };
+  const Case cases[] = {
+      {"a client's copy throws the item at the place", false, 2, server, true, &light, -1, "Stim"},
+      {"the held item when its place is named", false, 2, server, true, &hands, -1, "Rifle"},
+      {"a living actor's named throw", false, 2, server, false, &light, -1, "Stim"},
+      {"a dead actor's throw names its item", false, 2, server, true, nullptr, -1, ""},
+      {"a place with nothing in it", false, 2, server, true, &empty, -1, ""},
+      {"an item byte other than 0 or 1", false, 2, server, true, &light, 2, ""},
+      {"a client refuses a peer's throw", false, 2, peerOfSide0, true, &light, -1, ""},
+      {"the server takes the request for the player's fallen soldier", true, 3, peerOfSide0, true, &light, -1, "Stim"},
+      {"not for another side's soldier", true, 3, peerOfSide1, true, &light, -1, ""},
+      {"a living soldier lets go only of what he holds", true, 3, peerOfSide0, false, &light, -1, ""},
+      {"which the request then names no place for", true, 3, peerOfSide0, false, nullptr, -1, "Rifle"},
+      {"a dead soldier holds nothing to let go", true, 3, peerOfSide0, true, nullptr, -1, ""},
+      {"a named place with nothing in it", true, 3, peerOfSide0, true, &empty, -1, ""},
+      {"a client does not throw on request", true, 2, server, true, &light, -1, ""},
+  };
+  const GameKind kind = GameType();
+  for (const Case& c : cases) {
+    ItemWorld w;
+    SetGameType(GameKind::Multiplayer);
+    w.world.SetNetworkMode(c.mode);
+    ZMonster* rey = w.Make("Rey", 0);
+    w.Make("Raider", w.world.AddSide(true, 1));
+    Item* rifle = NewItem("Rifle");
+    Item* stim = NewItem("Stim");
+    w.Hold(rey, rifle);
+    AsFakeSet(rey->Inventory)->pockets[kLightPocket] = stim;
+    if (c.dead) rey->BodyInfo.HP = 0;
+    std::vector<std::uint8_t> b;
+    if (c.request)
+      WriteDropRequestPayload(b, rey->GUMID, c.place);
+    else
+      WriteThrowPayload(b, rey->GUMID, c.place, 40, launch);
+    if (c.itemByte >= 0) b[4] = std::uint8_t(c.itemByte);
+    const bool applied =
+        c.request ? ApplyDropPayload(b.data(), b.size(), c.sender) : ApplyThrowPayload(b.data(), b.size(), c.sender);
+    const std::string thrown = c.thrown;
+    EXPECT_EQ(applied, !thrown.empty()) << c.what;
+    ASSERT_EQ(w.ground.Count(), thrown.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), thrown == "Rifle" ? nullptr : rifle) << c.what;
+    EXPECT_EQ(AsFakeSet(rey->Inventory)->pockets[kLightPocket], thrown == "Stim" ? nullptr : stim) << c.what;
+    if (thrown.empty()) continue;
+    const GroundItem* landed = AsGroundItem(static_cast<WorldObject*>(w.ground.Head()->value));
+    ASSERT_NE(landed, nullptr) << c.what;
+    EXPECT_EQ(landed->GetItem(), thrown == "Rifle" ? rifle : stim) << c.what;
+    if (!c.request) {
+      EXPECT_EQ(landed->m_Id, 40) << c.what;
+      continue;
+    }
+    // The server's throw names the same place to the other machines.
+    ASSERT_EQ(w.neighbours.throwPlaces.size(), 1u) << c.what;
+    EXPECT_EQ(w.neighbours.throwPlaces[0].has_value(), c.place != nullptr) << c.what;
+    if (c.place && w.neighbours.throwPlaces[0]) EXPECT_EQ(w.neighbours.throwPlaces[0]->pocket, c.place->pocket);
+  }
+  SetGameType(kind);
+}
+
 TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {
   ItemWorld w;
   w.world.SetNetworkMode(2);
@@ -803,7 +884,7 @@ TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {
   LaunchRecord launch;
   launch.start = {1, 1, 1};
   launch.velocity = {0, 0, 3};
-  WriteThrowPayload(b, a->GUMID, 40, launch);
+  WriteThrowPayload(b, a->GUMID, nullptr, 40, launch);
   EXPECT_FALSE(ApplyThrowPayload(b.data(), b.size(), server)) << "nothing to throw";
   Item* grenade = NewItem("Grenade");
   w.Hold(a, grenade);

@@ -510,7 +510,7 @@ const Line kNetworkLines[] = {
        GameMessage drop;
        drop.type = WireType(GameMessageKind::kItemThrowRequest);
        drop.side = peerSide;
-       ByteSink(drop.payload).I32(pike->GUMID);
+       WriteDropRequestPayload(drop.payload, pike->GUMID, nullptr);
        peer.link->SendToServer(drop);
        ASSERT_TRUE(NetFramesUntil(g, peer, 2, [&] { return peer.Heard(GameMessageKind::kItemThrow) > 0; }))
            << LogTail(g);
@@ -519,6 +519,7 @@ const Line kNetworkLines[] = {
        {
          ByteCursor c(LastHeard(peer, GameMessageKind::kItemThrow)->payload);
          EXPECT_EQ(c.I32(), pike->GUMID);
+         EXPECT_EQ(c.U8(), 0) << "a drop from the hands names no place";
          bayonet = c.I32();
          EXPECT_EQ(GroundItemName(bayonet), "Bayonet");
        }
@@ -578,7 +579,7 @@ const Line kNetworkLines[] = {
        // The server's item throw, then its knife hit with that bayonet.
        ASSERT_EQ(HoldNew(raider, "Bayonet"), "Bayonet");
        payload.clear();
-       WriteThrowPayload(payload, raider->GUMID, id + 1, LaunchFrom(raider));
+       WriteThrowPayload(payload, raider->GUMID, nullptr, id + 1, LaunchFrom(raider));
        host.link->SendToAll(FromHost(GameMessageKind::kItemThrow, payload));
        ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 1) != nullptr; }));
        EXPECT_EQ(GroundItemName(id + 1), "Bayonet");
@@ -606,7 +607,7 @@ const Line kNetworkLines[] = {
        ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return host.Heard(GameMessageKind::kItemThrowRequest) > 0; }));
        EXPECT_EQ(ByteCursor(LastHeard(host, GameMessageKind::kItemThrowRequest)->payload).I32(), hale->GUMID);
        payload.clear();
-       WriteThrowPayload(payload, hale->GUMID, id + 2, LaunchFrom(hale));
+       WriteThrowPayload(payload, hale->GUMID, nullptr, id + 2, LaunchFrom(hale));
        host.link->SendToAll(FromHost(GameMessageKind::kItemThrow, payload));
        ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 2) != nullptr; }));
        EXPECT_EQ(GroundItemName(id + 2), "Bayonet") << "the item let go is the one that lands";

@@ -469,6 +469,71 @@ TEST_F(NetworkProcessLines, ChatAndPauseReachTheOtherMachine) {
   ExpectSameMatch(p, "after the pause");
 }
 
+// Two soldiers of a side sent to one spot meet there: one comes first, the
+// other walks around him or stops. Each machine owns its side's walkers; the
+// other follows its word.
+TEST_F(NetworkProcessLines, TwoSoldiersSentToOneSpotEndWhereTheOtherMachineHasThem) {
+  if (broken_) GTEST_SKIP() << "no match runs";
+  Pair& p = P();
+  const std::vector<std::string> start = MatchDigest(p.host);
+  const std::string ash = ActorLine(start, "Blue_Ash"), flint = ActorLine(start, "Red_Flint");
+  ASSERT_NE(ash, "");
+  ASSERT_NE(flint, "");
+  const std::string blueSpot = PointBeside(ash, 1, 3), redSpot = PointBeside(flint, 2, -2);
+  for (const char* who : {"\"Blue Ash\" ", "\"Blue Birch\" "})
+    EXPECT_NE(p.host.Ask(std::string("dev_move ") + who + blueSpot, "dev_move"), "") << p.host.Tail();
+  for (const char* who : {"\"Red Flint\" ", "\"Red Slate\" "})
+    EXPECT_NE(p.client.Ask(std::string("dev_move ") + who + redSpot, "dev_move"), "") << p.client.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  ExpectSameMatch(p, "after two walks to one spot on each side");
+  // An enemy at the end of the walk: each owner stops his man short of the
+  // other; a long walk for each, from either machine, to one spot between them.
+  const std::vector<std::string> now = MatchDigest(p.host);
+  const std::string birch = ActorLine(now, "Blue_Birch"), slate = ActorLine(now, "Red_Slate");
+  ASSERT_NE(birch, "");
+  ASSERT_NE(slate, "");
+  const std::vector<std::string> b = Words(birch), r = Words(slate);
+  char middle[96];
+  std::snprintf(middle, sizeof middle, "%.2f %.2f %.2f", (std::atof(b[4].c_str()) + std::atof(r[4].c_str())) / 2,
+                std::atof(b[5].c_str()), (std::atof(b[6].c_str()) + std::atof(r[6].c_str())) / 2);
+  EXPECT_NE(p.host.Ask(std::string("dev_move \"Blue Birch\" ") + middle, "dev_move"), "") << p.host.Tail();
+  EXPECT_NE(p.client.Ask(std::string("dev_move \"Red Slate\" ") + middle, "dev_move"), "") << p.client.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  ExpectSameMatch(p, "after two enemies walked to one spot");
+}
+
+// A fallen soldier's kit (all but his armour and first two containers)
+// falls on every machine where the machine that owns him throws it; another
+// soldier picks it up.
+TEST_F(NetworkProcessLines, AFallenSoldiersKitLandsAlikeOnBothMachinesAndIsPickedUp) {
+  if (broken_) GTEST_SKIP() << "no match runs";
+  Pair& p = P();
+  // Red Slate's kit is one pistol: one more thing on the ground.
+  auto groundObjects = [](const std::vector<std::string>& digest) {
+    int n = 0;
+    for (const std::string& line : digest) n += line.rfind("ground ", 0) == 0;
+    return n;
+  };
+  const std::vector<std::string> before = MatchDigest(p.client);
+  const std::string slate = ActorLine(before, "Red_Slate");
+  ASSERT_NE(slate, "") << p.client.Tail();
+  // The client's soldier, killed by the server's word.
+  EXPECT_NE(p.host.Ask("dev_kill \"Red Slate\"", "dev_kill"), "") << p.host.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ExpectSameMatch(p, "after a death");
+  EXPECT_EQ(groundObjects(MatchDigest(p.client)), groundObjects(before) + 1) << p.client.Tail();
+  EXPECT_EQ(p.client.Tail(200).find("Throw message refused"), std::string::npos) << p.client.Tail();
+  // Waits for a pick-up with full hands to swap the items on the client too
+  // (today the server's Red Flint takes the pistol and drops his rifle; the
+  // client's copy keeps the rifle in his hands, the pistol is gone and no
+  // rifle lies on the ground): run with SQ_E2E_ALL=1.
+  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a pick-up with full hands to swap on the client";
+  EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "goes to pick it up"), "")
+      << p.client.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  ExpectSameMatch(p, "after the pick-up");
+}
+
 TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoesOn) {
   if (broken_) GTEST_SKIP() << "no match runs";
   Pair& p = P();
@@ -533,8 +598,8 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   // one picks it up.
   p.host.Say("dev_kill \"Red Slate\"");
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  // Waits for the client to take a dead soldier's kit throw (today "Throw
-  // message refused: unknown actor"): run with SQ_E2E_ALL=1.
+  // Waits for a pick-up with full hands to swap the items on the client too
+  // (see the fallen soldier's kit line): run with SQ_E2E_ALL=1.
   if (e2e::RunWaitingLines()) {
     ExpectSameMatch(p, "after a death");
     const std::string slate = ActorLine(MatchDigest(p.client), "Red_Slate");

@@ -121,12 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     launch.spinAxis = {1, 0, 0};
     launch.spinRate = 3;
     b.clear();
-    WriteThrowPayload(b, 0, 45, launch);
+    WriteThrowPayload(b, 0, nullptr, 45, launch);
     seeds.push_back({"throw_let_go.bin", Seed(0x41, b)});
     seeds.push_back({"throw_let_go_by_side1.bin", Seed(0x45, b)});
     b.clear();
-    WriteThrowPayload(b, 1, 46, launch);
+    WriteThrowPayload(b, 1, nullptr, 46, launch);
     seeds.push_back({"throw_held_by_side1.bin", Seed(0x45, b)});
+    b.clear();
+    const ItemPlace hands{kHandsPocket};
+    WriteThrowPayload(b, 1, &hands, 46, launch);
+    seeds.push_back({"throw_named_by_side1.bin", Seed(0x45, b)});
   });
   if (size < 1) return 0;
   const int head = data[0];

@@ -55,13 +55,14 @@ void ChargePH(ZMonster& a, int type, int moveClass, float step) {
 // Keeps the actor on the leg: its place for the node's progress, on the
 // floor. A floor that drops away or rises too far holds the advance; at the
 // start of a leg it is taken anyway.
-bool WalkStep(ZMonster& a, QueuedAction& head) {
+bool WalkStep(ZMonster& a, QueuedAction& head, float step) {
   const Vec3 previous = a.m_Position;
   Vec3 at;
   GetActionMoveVector(&head, at);
   a.m_Position = at;
   const NetworkRole mode = CurrentNetworkRole();
-  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a)) return true;
+  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a))
+    return HoldForOwnersWord(a, previous, step);
   if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
       a.m_Perception.UpdateFloor(true);
@@ -113,7 +114,7 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   const int state = head.Options.Int();
   a.PlayAnimState(a.m_Identity.SideType == 2 && state == 2 ? 156 : state);
-  if (!WalkStep(a, head)) return false;
+  if (!WalkStep(a, head, step)) return false;
   if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.
@@ -159,7 +160,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 
 bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
-  if (!a.m_Queue.ExecuteAnimatedMove()) return false;
+  if (!a.m_Queue.ExecuteAnimatedMove(step)) return false;
   CancelAiming(a, false);
   if (!IsPlayingBack()) ChargePH(a, 2, 1, step);
   if (head.Time <= 0) {
@@ -444,10 +445,10 @@ bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
 
 }  // namespace
 
-bool ActionQueueState::ExecuteAnimatedMove() {
+bool ActionQueueState::ExecuteAnimatedMove(float step) {
   QueuedAction* head = Actions;
   if (!head) return true;
-  if (!WalkStep(m_Actor, *head)) return false;
+  if (!WalkStep(m_Actor, *head, step)) return false;
   if (Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {

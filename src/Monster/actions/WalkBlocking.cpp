@@ -323,6 +323,20 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   return GiveUp(a, b, previous);
 }
 
+bool HoldForOwnersWord(ZMonster& a, const Vec3& previous, float step) {
+  // A held walker's step is given back: the frame after a hold goes nowhere.
+  if (!(LengthSq(a.m_Position - previous) > 0)) return true;
+  ZMonster* b = a.m_Queue.Actions ? FindBlockingActor(&a, previous, WalkTargetActor(a)) : nullptr;
+  if (!b) {
+    a.m_Path.HeldForOwner = 0;
+    return true;
+  }
+  a.m_Path.HeldForOwner += std::fmax(step, 0.0f);
+  if (a.m_Path.HeldForOwner > kOwnerWordSeconds) return true;
+  a.m_Position = previous;
+  return false;
+}
+
 bool TryStepAside(ZMonster* mover, ZMonster* b, float distance) {
   if (!mover || !b) return false;
   const Vec3 d = LeadDirection(mover);

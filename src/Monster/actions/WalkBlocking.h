@@ -16,7 +16,16 @@ ZMonster* FindBlockerAhead(ZMonster& actor);
 
 // The blocker part of a walking step, with the actor already moved on from
 // `previous`: false holds the walker this frame (its position is put back).
+// Only the machine that owns the walker decides what he does about a man in
+// his way (waits, walks around, asks him aside, gives up).
 bool ResolveWalkBlocker(ZMonster& actor, const Vec3& previous);
+// The same step of a walker another machine owns: he waits where he meets a
+// man, as his owner's copy does, until the owner's word (new legs, a cancel
+// with his place) comes; `step` seconds of walking went by. After
+// kOwnerWordSeconds of waiting he walks on through: a man his owner does not
+// see in the way must not hold him for good.
+constexpr float kOwnerWordSeconds = 3.0f;
+bool HoldForOwnersWord(ZMonster& actor, const Vec3& previous, float step);
 
 // The blocker makes room left or right of the mover's way (TryStepAside)
 // or further along it (TryStepAhead); the mover then waits for it.

@@ -116,7 +116,7 @@ class ActionQueueState {
   bool ExecuteLaunch(const Vec3& destination, LaunchOrder* order);
   // Executors of turns and turning walk legs (the head node).
   bool ExecuteTurn();
-  bool ExecuteAnimatedMove();
+  bool ExecuteAnimatedMove(float step);
   // Picking up, first aid and the small item nodes (actions/FirstAid.cpp).
   void ExecutePickUp(WorldObject* object, bool throwAway);
   // The patient is the node's first word, cleared when the treatment cannot go on.

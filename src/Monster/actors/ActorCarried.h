@@ -11,6 +11,7 @@ class Item;
 class WorldObject;
 class ZMonster;
 struct KnifeHitRecord;
+struct ItemPlace;
 struct LaunchRecord;
 
 class ActorCarried {
@@ -21,8 +22,11 @@ class ActorCarried {
 
   // Throws an item out (from a matrix, else the box centre; with a launch
   // record, else a random toss). The ground object, or null on a network
-  // client and during playback (the caller keeps the item then).
-  WorldObject* ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* record);
+  // client and during playback (the caller keeps the item then). `place` is
+  // where the item was carried before it was taken out: the peers' copies
+  // of the actor throw the item they hold there.
+  WorldObject* ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* record,
+                            const ItemPlace* place = nullptr);
   // The world side of a throw (also a received throw message).
   WorldObject* ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& record);
   // The item in hands leaves the inventory and is thrown out from the hand.

@@ -257,7 +257,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Network, OnActorDeath, (ZMonster*))
   SQ_HOOK(Network, ClearReplicatedActions, (ZMonster*))
   SQ_HOOK(Recorder, FreeRecordedAction, (ZMonster*))
-  SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*))
+  // The throw of an item out of the actor, with where it was carried (null:
+  // the item the actor holds, or one it never carried).
+  SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*, const ItemPlace*))
   // A client asks the server to drop what the actor holds; the item has left
   // the inventory and the hook takes it over (the default destroys it).
   virtual void SendDropFromHands(ZMonster* actor, Item* item);

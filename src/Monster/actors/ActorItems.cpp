@@ -145,7 +145,8 @@ bool KnifeHitRecord::Sticks() const { return angle < kQuarterTurn - kAngleSlack;
 
 // ---- throwing out ----
 
-WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given) {
+WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given,
+                                        const ItemPlace* place) {
   if (!item || IsNetworkClient() || IsPlayingBack()) return nullptr;
   ActorHooks& h = ActorNeighbours();
   LaunchRecord r;
@@ -170,7 +171,7 @@ WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const L
   if (object && (IsMultiplayerGame() || RecorderStateNow() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
-    h.SendThrow(&m_Actor, object);
+    h.SendThrow(&m_Actor, object, place);
   }
   return object;
 }

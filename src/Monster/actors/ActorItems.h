@@ -114,15 +114,20 @@ bool ApplyDeathPayload(const std::uint8_t* data, std::size_t size, const Message
 bool ApplyHealthPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   knife hit: actor GUMID, then the knife record
 bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
-//   throw: actor GUMID, object id, then the launch record; the item is the
-//   one the actor carries with that object, or the item in its hands
+//   throw: actor GUMID, an item byte (1: the packed place where the actor
+//   carried the item follows), object id, then the launch record. Without a
+//   place the item is the one the actor carries with that object, or the
+//   item in its hands; a dead actor's throws (his kit) name their place.
 bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // A client's drop request has taken the item out of the actor's hands here:
 // it is kept (owned) until the server's throw of it arrives, the latest one
 // per actor. Forget frees whatever is still kept (the session ends).
 void KeepLetGoItem(int gumid, Item* item);
 void ForgetLetGoItems();
-//   drop from hands: actor GUMID (the server drops what the actor holds)
+//   drop request: actor GUMID, an item byte (1: a packed place follows).
+//   The server drops what a living actor holds, or throws out the item at
+//   the place of a dead one (a client's fallen soldier's kit); refused on a
+//   client and during playback.
 bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   item to the ground (a scripted gift announced, a grenade let go): actor
 //   GUMID, the packed place of an item it carries, ground object id. A
@@ -138,7 +143,10 @@ bool ApplyReleasePayload(const std::uint8_t* data, std::size_t size, const Messa
 void WriteDeathPayload(std::vector<std::uint8_t>& out, int gumid, std::int32_t seed, int killer, int kind);
 void WriteHealthPayload(std::vector<std::uint8_t>& out, int gumid, float hp, float ph, bool legs);
 void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHitRecord& record);
-void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const LaunchRecord& record);
+// A null place: the item the actor holds (or carries with the object).
+void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place, int objectId,
+                       const LaunchRecord& record);
+void WriteDropRequestPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place);
 void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId);
 void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration);
 void WriteReleasePayload(std::vector<std::uint8_t>& out, int walker, int blocker, bool removeActions, bool force);

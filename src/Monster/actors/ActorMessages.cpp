@@ -124,11 +124,21 @@ void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHit
   record.Write(out);
 }
 
-void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const LaunchRecord& record) {
+void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place, int objectId,
+                       const LaunchRecord& record) {
   ByteSink s(out);
   s.I32(gumid);
+  s.U8(place ? 1 : 0);
+  if (place) WriteItemPlace(s, *place);
   s.I32(objectId);
   record.Write(out);
+}
+
+void WriteDropRequestPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.U8(place ? 1 : 0);
+  if (place) WriteItemPlace(s, *place);
 }
 
 void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId) {
@@ -210,22 +220,56 @@ bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const Message
   return true;
 }
 
+namespace {
+
+// The "item named" byte of a throw or a drop request and, when it is 1, the
+// place that follows: false for another value.
+bool ReadNamedPlace(ByteCursor& c, ItemPlace* place, bool* named, const char* what) {
+  const std::uint8_t flag = c.U8();
+  if (flag > 1) return Refuse(what, "an item byte other than 0 or 1");
+  *named = flag == 1;
+  if (*named) *place = ReadItemPlace(c);
+  return true;
+}
+
+// The item carried at the place, taken out of the actor's pockets.
+Item* TakeOutPlacedItem(ZMonster& actor, const ItemPlace& place) {
+  Item* item = actor.Inventory ? ActorNeighbours().FindPlaceItem(actor.Inventory, place) : nullptr;
+  if (!item) return nullptr;
+  if (item == actor.BodyInfo.GetItemInHands()) actor.BodyInfo.ClearHandsModel();
+  actor.BodyInfo.RemoveItem(item);
+  return item;
+}
+
+}  // namespace
+
 bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   constexpr const char* kWhat = "Throw";
   ByteCursor c(data, size);
   const int gumid = c.I32();
+  ItemPlace place;
+  bool named = false;
+  if (!ReadNamedPlace(c, &place, &named, kWhat)) return false;
   const int objectId = c.I32();
-  if (c.Failed() || size != 8 + LaunchRecord::kWireSize) return Refuse(kWhat, "wrong size");
+  if (c.Failed() || c.Left() != LaunchRecord::kWireSize) return Refuse(kWhat, "wrong size");
   LaunchRecord record;
-  if (!record.Read(data + 8, size - 8)) return false;
-  ZMonster* actor = LiveActorById(gumid);
+  if (!record.Read(data + c.Pos(), c.Left())) return false;
+  // A fallen soldier's kit is thrown out after his death.
+  ZMonster* actor = FindMonsterByGUMID(gumid, true);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (objectId < 0) return Refuse(kWhat, "no object id");
-  Item* item = nullptr;
   WorldObject* own = actor->m_Carried.FindItemObjectById(objectId);
-  if (GroundItem* carried = AsGroundItem(own)) item = carried->GetItem();
   SafeList* ground = LevelLists().ground;
   if (!own && ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the object id is taken");
+  if (named) {
+    Item* item = TakeOutPlacedItem(*actor, place);
+    if (!item) return Refuse(kWhat, "no item at the place");
+    if (!actor->m_Carried.ThrowItemOutAt(item, objectId, record)) delete item;
+    return true;
+  }
+  if (actor->IsDead()) return Refuse(kWhat, "a dead actor's throw names no item");
+  Item* item = nullptr;
+  if (GroundItem* carried = AsGroundItem(own)) item = carried->GetItem();
   if (!item) item = actor->BodyInfo.GetItemInHands();
   // What this machine's own drop request gave up has left the hands already.
   std::unique_ptr<Item> letGo;
@@ -251,11 +295,24 @@ bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageS
   constexpr const char* kWhat = "Drop";
   ByteCursor c(data, size);
   const int gumid = c.I32();
-  if (!IsWhole(c, kWhat)) return false;
-  ZMonster* actor = LiveActorById(gumid);
+  ItemPlace place;
+  bool named = false;
+  if (!ReadNamedPlace(c, &place, &named, kWhat) || !IsWhole(c, kWhat)) return false;
+  ZMonster* actor = FindMonsterByGUMID(gumid, true);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
-  if (!actor->BodyInfo.GetItemInHands()) return Refuse(kWhat, "empty hands");
-  actor->m_Carried.DropItemFromHands(nullptr);
+  // Only the server throws; on a client the item would be lost.
+  if (IsNetworkClient() || IsPlayingBack()) return Refuse(kWhat, "only the server throws items out");
+  if (!named) {
+    if (actor->IsDead()) return Refuse(kWhat, "a dead actor holds nothing");
+    if (!actor->BodyInfo.GetItemInHands()) return Refuse(kWhat, "empty hands");
+    actor->m_Carried.DropItemFromHands(nullptr);
+    return true;
+  }
+  // A named item: the kit of the player's fallen soldier.
+  if (!actor->IsDead()) return Refuse(kWhat, "a living actor lets go only of what he holds");
+  Item* item = TakeOutPlacedItem(*actor, place);
+  if (!item) return Refuse(kWhat, "no item at the place");
+  if (!actor->m_Carried.ThrowItemOut(item, nullptr, nullptr, &place)) delete item;
   return true;
 }
 

@@ -74,6 +74,9 @@ class ActorPathState {
   int m_PathStamp = 0;
   ActorLink* BlockedBy = nullptr;
   ActorLink* HandlingBlocker = nullptr;
+  // How long a walker another machine owns has been held at an actor in
+  // its way, waiting for its owner's word.
+  float HeldForOwner = 0;
   std::uint8_t MoveFreely = 0;
   int OnLadderID = -1;
   void* CurPlace = nullptr;

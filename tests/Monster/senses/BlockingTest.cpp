@@ -93,6 +93,55 @@ TEST_F(Blocking, APlayersWalkerEndingAtAFriendStops) {
   EXPECT_NEAR(b->m_Position.z, -4.2f, 1e-4f);
 }
 
+// A walker another machine owns (here a client's copy of a peer's soldier)
+// does not walk through a friend standing at the end of his walk: he waits
+// there, as his owner's copy does, for the owner's word. Without it he goes
+// on after a while rather than stand for good.
+TEST_F(Blocking, AWalkerOwnedElsewhereWaitsAtAFriendForHisOwnersWord) {
+  struct Case {
+    const char* what;
+    bool ownerCancels;  // the owner's word comes: the walk is called off
+  };
+  const Case cases[] = {{"the owner calls the walk off", true}, {"no word comes", false}};
+  const int peers = w.AddSide(false, atAllied);
+  for (const Case& c : cases) {
+    w.actors.SetNetworkMode(NetworkRole::Client);
+    ZMonster* a = w.Make("Pike", peers, {-10, 0, -8});
+    ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, 2}, 0, 1)) << c.what;
+    // A copy waits for its owner's word on a turn: the walk starts facing its way.
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akStep) a->m_Queue.PopAction();
+    ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
+    // The friend steps onto the leg after it was planned.
+    const Vec3 from = a->m_Queue.Actions->Origin, to = a->m_Queue.Actions->Destination;
+    ASSERT_GT(Vec3Length(to - from), 2.5f) << c.what;
+    const Vec3 there = from + Vec3Normalize(to - from) * 2.0f;
+    ZMonster* b = w.Make("Quist", peers, there);
+    // Half pace (his owner leads): up to the friend, short of the end of the wait.
+    Frames(300, {a, b});
+    const float gap = Vec3Length(b->m_Position - a->m_Position);
+    EXPECT_NE(a->m_Queue.Actions, nullptr) << c.what << ": he waits with his walk";
+    EXPECT_LT(Vec3Length(a->m_Position - from), 1.9f) << c.what << ": he stops short of the friend";
+    EXPECT_GT(Vec3Length(a->m_Position - from), 0.5f) << c.what << ": he walked";
+    if (c.ownerCancels) a->m_Queue.ClearActions(true);
+    Frames(600, {a, b});
+    if (c.ownerCancels) {
+      EXPECT_EQ(a->m_Queue.Actions, nullptr) << c.what;
+      EXPECT_NEAR(Vec3Length(b->m_Position - a->m_Position), gap, 1e-3f) << c.what;
+    } else {
+      EXPECT_GT(Vec3Length(a->m_Position - from), 2.5f) << c.what << ": he walks on through";
+    }
+    EXPECT_NEAR(Vec3Length(b->m_Position - there), 0, 1e-4f) << c.what << ": the friend is not asked aside";
+    w.actors.SetNetworkMode(NetworkRole::None);
+    for (ZMonster* m : {a, b}) {
+      FreeActionList(&m->m_Queue.Actions);
+      m->BodyInfo.PH = 0;  // out of the way of the next pair
+      m->WorldObject::SetVisible(false);
+    }
+    SenseWorld::Place(a, {20, 0, 20});
+    SenseWorld::Place(b, {22, 0, 22});
+  }
+}
+
 // A computer-side walker asks the standing actor to step aside, waits for
 // it, then walks on.
 TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
