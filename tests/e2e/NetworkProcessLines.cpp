@@ -327,13 +327,19 @@ std::string RunLogTail(const fs::path& folder, std::size_t chars = 4000) {
   return text.size() > chars ? text.substr(text.size() - chars) : text;
 }
 
-bool AskUntil(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
+// Asks again until an answer holds `part`: that answer, or "" at the end.
+std::string AskFor(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < until) {
-    if (!game.Ask(line, part, 2).empty()) return true;
+    std::string answer = game.Ask(line, part, 2);
+    if (!answer.empty()) return answer;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  return false;
+  return "";
+}
+
+bool AskUntil(GameProcess& game, const std::string& line, const std::string& part, double seconds) {
+  return !AskFor(game, line, part, seconds).empty();
 }
 
 // Waits until the game's match reaches the phase.
@@ -384,7 +390,7 @@ TEST_F(NetworkProcessLines, TwoGamesHostAndJoinADuelAndStartIt) {
 
   // The host chooses the duel and gives the roles: Ann blue, Bob red.
   ASSERT_NE(p.host.Ask("dev_scenario duel", "scenario duel"), "") << p.host.Tail();
-  const std::string bobSide = p.host.Ask("dev_match", ": Bob");
+  const std::string bobSide = AskFor(p.host, "dev_match", ": Bob", kStartSeconds);
   ASSERT_NE(bobSide, "") << p.host.Tail();
   p.clientSide = bobSide.substr(5, bobSide.find(':') - 5);
   p.hostSide = p.clientSide == "0" ? "1" : "0";
@@ -587,7 +593,9 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
       p.client.Start(p.root / "client", {"--join", "127.0.0.1:" + std::to_string(p.port), "--name", "Bob"}, why))
       << why;
   ASSERT_NE(p.client.WaitFor("joined the session as player", kStartSeconds, 0), "") << p.client.Tail();
-  const std::string bobSide = p.host.Ask("dev_match", ": Bob");
+  // The client hears its welcome before the host's table shows it; a slow
+  // build may take a while to name itself.
+  const std::string bobSide = AskFor(p.host, "dev_match", ": Bob", kStartSeconds);
   ASSERT_NE(bobSide, "") << p.host.Tail();
   ASSERT_NE(p.host.Ask("dev_role " + bobSide.substr(5, bobSide.find(':') - 5) + " 1", "plays role 1"), "");
   ASSERT_NE(p.host.Ask("dev_start", "match of duel starting"), "") << p.host.Tail();
