@@ -1,6 +1,7 @@
 #include "app/StrategicDevCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,9 @@ void DevStrat(int argc, char** argv) {
     if (!side || (only >= 0 && side->ID != only)) continue;
     const SectorInfo* centre = w->Sector(side->ProductionCenterID);
     const SectorInfo* base = w->Sector(side->BaseID);
-    ConsolePrintf("side %d \"%s\" (%s): money %.0f, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
-                  side->Name.c_str(), side->HintStr.c_str(), double(side->Money), centre ? centre->Name.c_str() : "-",
-                  base ? base->Name.c_str() : "-", side->orders.size());
+    ConsolePrintf("side %d \"%s\" (%s): money %ld, recruits at %s, falls back to %s, %zu standing orders.", side->ID,
+                  side->Name.c_str(), side->HintStr.c_str(), std::lround(side->Money),
+                  centre ? centre->Name.c_str() : "-", base ? base->Name.c_str() : "-", side->orders.size());
     std::string held;
     for (int i = 0; i < kSectorSlots; ++i)
       if (side->OwnsSector(i)) held += (held.empty() ? "" : ", ") + w->Sector(i)->Name;
