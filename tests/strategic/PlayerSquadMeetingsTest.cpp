@@ -87,7 +87,9 @@ class PlayerSquadMeetings : public ::testing::Test {
     q->Move(0.01f);
     return q;
   }
-  bool Attacked() const { return !g_meetingQuestions.empty() && g_meetingQuestions.back() == "The squad was attacked!"; }
+  bool Attacked() const {
+    return !g_meetingQuestions.empty() && g_meetingQuestions.back() == "The squad was attacked!";
+  }
 
   EnterRecorder shell;
   AIManager manager{AIManager::Empty{}};
