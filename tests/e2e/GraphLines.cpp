@@ -73,17 +73,6 @@ void DragInModeler(Game& g, modeler::ActionModelerScreen& m, int fromType, const
   g.Frames(2);
 }
 
-// A key that types a character: its press, the text it gave, its release.
-void TypeCharacterKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
-  KeyEvent(code, sym, true);
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  e.text.windowID = WindowId();
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-  SDL_PushEvent(&e);
-  KeyEvent(code, sym, false);
-}
-
 graph::ActionLink* PaletteEntry(graph::LinkList& palette, int kind) {
   for (auto& l : palette)
     if (l->action && l->action->kind == kind) return l.get();
@@ -774,7 +763,7 @@ const Line kGraphLines[] = {
        Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
        g.Frames(1);
        EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "");
-       TypeCharacterKey(SDL_SCANCODE_7, SDLK_7, "7");
+       TypeKey(SDL_SCANCODE_7, SDLK_7, "7");
        g.Frames(1);
        EXPECT_STREQ(m->Dialog()->TimeBox()->Text(), "7");
        press(ok);
