@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ThreeSectorWorld.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "quest/QuestSides.h"
@@ -27,14 +28,7 @@ namespace {
 class AISave : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetQuestSides();
-    CreateStrategicWorld();
-    TheStrategicWorld()->Clear();
-    const std::string world =
-        "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"T\" "
-        "Sector Name \"Camp\" Visible 1 Sector Name \"Road\" Visible 1 Sector Name \"Fort\" Visible 1";
-    TextReader r(world.data(), world.size(), false);
-    ASSERT_TRUE(TheStrategicWorld()->ReadWorld(r));
+    ASSERT_TRUE(strattest::MakeThreeSectorWorld());
     for (auto [name, x, z] : {std::tuple{"Camp", 100, 100}, {"Road", 100, 300}, {"Fort", 400, 100}}) {
       TheStrategicWorld()->FindSectorByName(name)->x = float(x);
       TheStrategicWorld()->FindSectorByName(name)->z = float(z);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ThreeSectorWorld.h"
 #include "core/TextReader.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
@@ -37,14 +38,7 @@ class PlayerSquadMeetings : public ::testing::Test {
     SetStrategicHooks(&shell);
     SetStratQuestion(&Record);
     g_meetingQuestions.clear();
-    ResetQuestSides();
-    CreateStrategicWorld();
-    TheStrategicWorld()->Clear();
-    const std::string world =
-        "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"T\" "
-        "Sector Name \"Camp\" Visible 1 Sector Name \"Road\" Visible 1 Sector Name \"Fort\" Visible 1";
-    TextReader r(world.data(), world.size(), false);
-    ASSERT_TRUE(TheStrategicWorld()->ReadWorld(r));
+    ASSERT_TRUE(strattest::MakeThreeSectorWorld());
     for (const char* name : {"Camp", "Road", "Fort"}) Sector(name)->z = 100;
     Sector("Camp")->x = 100;
     Sector("Road")->x = 400;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "ThreeSectorWorld.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "game/GameModes.h"
@@ -25,14 +26,7 @@ class StrategicAi : public ::testing::Test {
  protected:
   void SetUp() override {
     SeedRandom(7);
-    ResetQuestSides();
-    CreateStrategicWorld();
-    TheStrategicWorld()->Clear();
-    const std::string world =
-        "PointMapBMP \"\" PathWeightsGraph \"\" Town Name \"T\" "
-        "Sector Name \"Camp\" Visible 1 Sector Name \"Road\" Visible 1 Sector Name \"Fort\" Visible 1";
-    TextReader r(world.data(), world.size(), false);
-    ASSERT_TRUE(TheStrategicWorld()->ReadWorld(r));
+    ASSERT_TRUE(strattest::MakeThreeSectorWorld());
     Place("Camp", 100, 100);
     Place("Road", 100, 300);
     Place("Fort", 400, 100);
