@@ -1,5 +1,6 @@
 #include "app/AppConsoleHost.h"
 #include "Monster/actors/ActorRegistry.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppRecorder.h"
 
@@ -284,7 +285,7 @@ int AppConsoleHost::SideOfPlayerName(const char* name) {
 }
 
 float AppConsoleHost::OwnPauseTime() {
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  const int local = LocalSideIndex();
   if (!gApp || local < 0 || local >= kMaxSides) return 0;
   return std::max(0.0f, gApp->m_Pauser.m_Sides[local].remaining);
 }

@@ -1,4 +1,5 @@
 #include "app/DevCommands.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppAudio.h"
 
 #include "app/CompositionRoot.h"
@@ -111,7 +112,7 @@ void DevPause(int argc, char** argv) {
   ConsolePrintf("%s: pause %s, hard pause %s, system pause %s.", argv[0], p.m_Pause ? "on" : "off",
                 p.m_HardPause ? "on" : "off", p.m_SystemPause ? "on" : "off");
   // In a match: what is left of this side's pause time.
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  const int local = LocalSideIndex();
   if (IsMultiplayerGame() && gMultiPlayer->m_MatchPhase == 2 && local >= 0 && local < kMaxSides)
     ConsolePrintf("%s: pause time left %.1f s of %.1f s.", argv[0], double(std::max(0.0f, p.m_Sides[local].remaining)),
                   double(p.m_Sides[local].initialTime));

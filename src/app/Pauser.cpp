@@ -2,6 +2,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppMenus.h"
 #include "core/Colour.h"
 
@@ -266,7 +267,7 @@ PauseStateRecord Pauser::MakeState() const {
 }
 
 void Pauser::ApplyRemoteState(const PauseStateRecord& st) {
-  int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  int local = LocalSideIndex();
   float localBefore = local < kMaxSides ? m_Sides[local].remaining : 0;
   for (int s = 0; s < kMaxSides; ++s) m_Sides[s].requests = st.requests[s] & 3;
   SetPause((st.flags & 1) != 0);
@@ -357,7 +358,7 @@ void Pauser::UpdateRealTime(float real) {
 
 void Pauser::TimeOut() {
   ShellHooks& h = Hooks();
-  int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+  int local = LocalSideIndex();
   if (local < kMaxSides) m_Sides[local].remaining = -1.0f;
   RequestPause(false);
   RequestHardPause(false);

@@ -10,22 +10,12 @@
 #include "audio/SoundTables.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "platform/text/Encoding.h"
 
 PhraseManager* gPhraseManager = nullptr;
 EnvironmentSounds gEnvironmentSounds;
 
-namespace {
-
-bool SameLetters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void PhraseManager::Read(const void* text, std::size_t size) {
   *this = PhraseManager{};
@@ -84,7 +74,7 @@ void PhraseManager::Read(const void* text, std::size_t size) {
 
 int PhraseManager::Find(const std::string& name) const {
   for (std::size_t i = 0; i < names_.size(); ++i)
-    if (!names_[i].empty() && SameLetters(names_[i], name)) return int(i);
+    if (!names_[i].empty() && plat::text::EqualNoCase(names_[i], name)) return int(i);
   return -1;
 }
 

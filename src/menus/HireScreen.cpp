@@ -1,7 +1,6 @@
 #include "menus/HireScreen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "render/ScreenScale.h"
 #include "ui/ScreenManager.h"
@@ -28,12 +28,7 @@ constexpr float kHireNameY = 192;
 constexpr int kExperienceSkill = 12;
 constexpr std::uint32_t kHireTextColour = 0xff000000u;
 
-bool HireNamesMatch(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
+bool HireNamesMatch(const char* a, const char* b) { return a && b && plat::text::EqualNoCase(a, b); }
 
 Control* HirePicture(float x, float y, const char* normal, const char* pressed) {
   auto* c = new Control(int(x * UiScaleX()), int(y * UiScaleY()), normal, pressed, nullptr);

@@ -9,6 +9,7 @@
 #include "menus/MenuHooks.h"
 #include "menus/NewGameStart.h"
 #include "menus/SaveFiles.h"
+#include "platform/text/Encoding.h"
 #include "ui/ControllerLink.h"
 #include "ui/DifficultyDialog.h"
 #include "ui/MessageBox.h"
@@ -169,7 +170,7 @@ void MultiplayerRelease(Control* c) {
 }
 
 bool ClickKey(Control* const* buttons, const ButtonSpec* specs, int count, int key) {
-  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  if (key >= 0 && key < 128) key = plat::text::AsciiUpper(char(key));
   for (int i = 0; i < count; ++i)
     if (specs[i].key && specs[i].key == key && buttons[i]) {
       UiController().ClickWidget(buttons[i]);

@@ -2,6 +2,7 @@
 
 #include "core/LocalStrings.h"
 #include "menus/MultiplayerScreens.h"
+#include "platform/text/Encoding.h"
 #include "render/ScreenScale.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
@@ -91,7 +92,7 @@ MultiplayerMenu::MultiplayerMenu() : MenuScreenBase(ScreenId::MultiplayerMenu) {
 
 bool MultiplayerMenu::OnKey(InputCode code) {
   int key = VirtualKey(code);
-  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  if (key >= 0 && key < 128) key = plat::text::AsciiUpper(char(key));
   Control* b = key == 27 || key == 'B' ? m_Buttons[kBack]
                : key == 'F'            ? m_Buttons[kFindGame]
                : key == 'H'            ? m_Buttons[kHostServer]

@@ -14,18 +14,6 @@ namespace {
 
 std::unique_ptr<PackArchive> g_sets[3][kPackageSlots];
 
-// `prefix` and `suffix` are in upper case.
-bool StartsWithUpper(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (plat::text::AsciiUpper(s[i]) != prefix[i]) return false;
-  return true;
-}
-
-bool EndsWithUpper(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && StartsWithUpper(s.substr(s.size() - suffix.size()), suffix);
-}
-
 std::unique_ptr<PackArchive> OpenArchive(const char* prefix, int number) {
   const std::string name = prefix + std::to_string(number);
   const char* base = name.c_str();
@@ -76,9 +64,9 @@ PackArchive* PackageSlot(PackageSet set, int slot) {
 }
 
 PackageSet PackageSetFor(std::string_view path) {
-  if (StartsWithUpper(path, "MEDIA")) return PackageSet::Media;
-  if (StartsWithUpper(path, "SOUND")) return PackageSet::Sound;
-  if (StartsWithUpper(path, "BMP")) return PackageSet::Bitmap;
+  if (plat::text::StartsWithNoCase(path, "MEDIA")) return PackageSet::Media;
+  if (plat::text::StartsWithNoCase(path, "SOUND")) return PackageSet::Sound;
+  if (plat::text::StartsWithNoCase(path, "BMP")) return PackageSet::Bitmap;
   return PackageSet::None;
 }
 
@@ -87,7 +75,7 @@ PackageFile::PackageFile(std::string_view path) : path_(path) {
   if (set == PackageSet::None) return;
   // A JPEG is taken from its package even when a file of that name lies on
   // disk; it is decoded from memory, never extracted over that file.
-  bool jpeg = EndsWithUpper(path, "JPG");
+  bool jpeg = plat::text::EndsWithNoCase(path, "JPG");
   if (!jpeg && plat::fs::IsFile(path)) return;
   for (int slot = kPackageSlots - 1; slot >= 0; --slot) {
     const PackArchive* a = g_sets[int(set)][slot].get();
@@ -121,10 +109,10 @@ bool ResourceExists(std::string_view path) {
 }
 
 const char* PlaceholderFor(std::string_view path) {
-  if (EndsWithUpper(path, ".IFL")) return "bmp\\MissingTexture.ifl";
-  if (EndsWithUpper(path, ".SQB")) return "bmp\\MissingTexture.sqb";
-  if (EndsWithUpper(path, ".JPG")) return "bmp\\MissingTexture.jpg";
-  if (EndsWithUpper(path, ".WAV")) return "sounds\\MissingSound.wav";
+  if (plat::text::EndsWithNoCase(path, ".IFL")) return "bmp\\MissingTexture.ifl";
+  if (plat::text::EndsWithNoCase(path, ".SQB")) return "bmp\\MissingTexture.sqb";
+  if (plat::text::EndsWithNoCase(path, ".JPG")) return "bmp\\MissingTexture.jpg";
+  if (plat::text::EndsWithNoCase(path, ".WAV")) return "sounds\\MissingSound.wav";
   return "bmp\\MissingTexture.bmp";
 }
 

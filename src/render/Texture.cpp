@@ -13,6 +13,7 @@
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Texels.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "render/Picture.h"
 #include "render/RenderContext.h"
 
@@ -35,35 +36,14 @@ constexpr int kMaxFrames = 1024;
 // naming each other would otherwise load kMaxFrames to the power of the depth.
 int gAnimatedFramesLeft = 0;
 
-char Upper(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return char(u - 32);
-  if (u >= 0xE0) return char(u - 32);  // Windows-1251 lower-case letters
-  if (u == 0xB8) return char(0xA8);
-  return c;
-}
-
-std::string UpperCopy(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = Upper(c);
-  return r;
-}
-
 std::string Extension3(std::string_view name) {
-  return name.size() >= 3 ? UpperCopy(name.substr(name.size() - 3)) : std::string();
+  return name.size() >= 3 ? plat::text::Cp1251Upper(name.substr(name.size() - 3)) : std::string();
 }
 
 // The folder part of a game path, with its final separator.
 std::string FolderOf(std::string_view path) {
   const std::size_t at = path.find_last_of("\\/");
   return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
 }
 
 // The picture's bytes: a package entry or disk file, or the placeholder of
@@ -132,7 +112,7 @@ std::string TextureKey(std::string_view name, std::string_view mask, int mips, i
   k.reserve(name.size() + mask.size() + 24);
   k.append(name).append("?").append(mask).append("?");
   k += std::to_string(mips) + "?" + std::to_string(limit);
-  return UpperCopy(k);
+  return plat::text::Cp1251Upper(k);
 }
 
 std::string TextureKeyKeyed(std::string_view name, std::uint32_t key, int mips, int limit) {
@@ -141,7 +121,7 @@ std::string TextureKeyKeyed(std::string_view name, std::uint32_t key, int mips, 
   std::string k;
   k.append(name).append("?").append(hex).append("?");
   k += std::to_string(mips) + "?" + std::to_string(limit);
-  return UpperCopy(k);
+  return plat::text::Cp1251Upper(k);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,7 +276,7 @@ bool Texture::LoadFile(std::string_view name, std::string_view mask, int mips, i
   }
   d3d::Format format = ConfiguredFormat();
   if (gConfig.CompressedTextures && format == d3d::D3DFMT_A4R4G4B4) format = Uncompressed(d3d::D3DFMT_DXT2, format);
-  const bool tgaOwnMask = Extension3(name) == "TGA" && SameNoCase(name, mask);
+  const bool tgaOwnMask = Extension3(name) == "TGA" && plat::text::EqualCp1251NoCase(name, mask);
   if (!mask.empty() && !tgaOwnMask) {
     // The mask's blue channel becomes alpha; each format then keeps it in its own alpha bits.
     std::vector<std::uint8_t> maskBytes;
@@ -816,7 +796,7 @@ Texture* TextureCache::GetKeyed(std::string_view name, std::uint32_t colourKey, 
 }
 
 Texture* TextureCache::Find(std::string_view key) {
-  return gCache ? static_cast<Texture*>(gCache->FindPtr(UpperCopy(key))) : nullptr;
+  return gCache ? static_cast<Texture*>(gCache->FindPtr(plat::text::Cp1251Upper(key))) : nullptr;
 }
 
 void TextureCache::PurgeUnused() {

@@ -7,6 +7,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "platform/text/Encoding.h"
 #include "ui/Control.h"
 #include "ui/ControllerLink.h"
 #include "ui/UiRender.h"
@@ -16,15 +17,9 @@ constexpr int kUp = 38, kDown = 40;
 constexpr std::size_t kMaxShotName = 79;
 constexpr char kShotFolder[] = "Saves\\Shots\\";
 
-bool SameFolder(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] == '/' ? '\\' : a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    char yy = y >= 'a' && y <= 'z' ? char(y - 32) : y;
-    if (x != yy) return false;
-  }
-  return true;
+bool SameFolder(std::string a, const char* b) {
+  std::replace(a.begin(), a.end(), '/', '\\');
+  return plat::text::EqualNoCase(a, b);
 }
 }  // namespace
 

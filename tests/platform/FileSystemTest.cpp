@@ -80,3 +80,35 @@ TEST(Encoding, Cp1251RoundTripsThroughUtf8) {
   EXPECT_EQ(plat::text::Cp1251ToUtf8("\xC0\xFF"), "\xD0\x90\xD1\x8F");  // А я
   EXPECT_EQ(plat::text::Utf8ToCp1251("\xE2\x82"), "??");                // cut sequence
 }
+
+TEST(Encoding, LetterCaseFoldsLatinAlwaysAndCyrillicOnlyWhenAsked) {
+  using namespace plat::text;
+  struct Case {
+    const char* a;
+    const char* b;
+    bool latin;     // EqualNoCase
+    bool cyrillic;  // EqualCp1251NoCase
+  };
+  const Case cases[] = {
+      {"bmp\\Hud\\Face.sqb", "BMP\\HUD\\FACE.SQB", true, true},
+      {"\xE0\xE1\xB8", "\xC0\xC1\xA8", false, true},  // абё / АБЁ
+      {"\xC0", "\xC0", true, true},
+      {"[a]", "{A}", false, false},  // the bytes beside the letters do not fold
+      {"face", "faces", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.latin) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualCp1251NoCase(c.a, c.b), c.cyrillic) << c.a << " / " << c.b;
+  }
+  EXPECT_EQ(Cp1251Upper("Hale \xEF\xF0\xE8\xE2\xE5\xF2"), "HALE \xCF\xD0\xC8\xC2\xC5\xD2");
+  EXPECT_EQ(AsciiUpper("Hale \xEF"), "HALE \xEF");
+}
+
+TEST(Encoding, ContainsNoCaseFindsAPartAnywhere) {
+  using plat::text::ContainsNoCase;
+  EXPECT_TRUE(ContainsNoCase("Bip01 L Finger0", "finger"));
+  EXPECT_TRUE(ContainsNoCase("HAND", "hand"));
+  EXPECT_TRUE(ContainsNoCase("x", ""));
+  EXPECT_FALSE(ContainsNoCase("Bip01 Clav", "clavicle"));
+  EXPECT_FALSE(ContainsNoCase("", "hand"));
+}

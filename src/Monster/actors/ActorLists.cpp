@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/MathTypes.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
@@ -69,7 +70,7 @@ void ObjectList::UpdateSide(SafeList& list, float tickArg, int sideIndex) {
     // Portraits show on the tactical screen and over the recorder panel.
     const ScreenId screen = h.HudState();
     if (screen != ScreenId::MainHud && screen != ScreenId::RecorderPanel) continue;
-    const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
+    const int local = LocalSideIndex();
     if (a->IsDead()) {
       h.HidePortrait(a);
     } else if (sideIndex == local) {

@@ -2,7 +2,6 @@
 // stands, a scripted look around, and a few questions about its queue and
 // hands.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
@@ -18,6 +17,7 @@
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/MotionData.h"
+#include "platform/text/Encoding.h"
 
 namespace {
 
@@ -25,16 +25,7 @@ namespace {
 constexpr std::uint32_t kClearanceFlags = 65727;
 constexpr float kNothingHit = 1000000.0f;
 
-bool NameHas(const char* name, const char* part) {
-  if (!name) return false;
-  const std::size_t n = std::strlen(part);
-  for (const char* p = name; *p; ++p) {
-    std::size_t i = 0;
-    while (i < n && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == part[i]) ++i;
-    if (i == n) return true;
-  }
-  return false;
-}
+bool NameHas(const char* name, const char* part) { return name && plat::text::ContainsNoCase(name, part); }
 
 Vec3 Translation(const Matrix4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 

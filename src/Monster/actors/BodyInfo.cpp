@@ -14,6 +14,7 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
@@ -46,7 +47,7 @@ enum class Seen { kHostile, kAlliedOther, kOwn, kNeutralOther };
 
 Seen SeenFromLocal(const ZMonster* a) {
   if (a->IsOnLocalSide()) return Seen::kOwn;
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
+  const int local = LocalSideIndex();
   const std::uint8_t att = gMultiPlayer ? gMultiPlayer->Attitude(local, a->SideIndex) : std::uint8_t(atNeutral);
   if (att == atHostile) return Seen::kHostile;
   if (att == atAllied) return Seen::kAlliedOther;
@@ -57,7 +58,7 @@ Seen SeenFromLocal(const ZMonster* a) {
 // another, "" without one.
 std::string AttackerLabel(const ZMonster* attacker) {
   if (!attacker) return {};
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
+  const int local = LocalSideIndex();
   const bool hostile = gMultiPlayer && gMultiPlayer->Attitude(local, attacker->SideIndex) == atHostile;
   if (hostile) return FormatChecked("[%s]", {SidePlayerName(attacker->SideIndex)});
   return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SidePlayerName(attacker->SideIndex)});

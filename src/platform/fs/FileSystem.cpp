@@ -213,7 +213,7 @@ bool WriteAtomic(std::string_view gamePath, const void* data, std::size_t size) 
 
 bool WildcardMatch(std::string_view pat, std::string_view name) {
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+  auto low = [](char c) { return plat::text::AsciiLower(c); };
   while (n < name.size()) {
     if (p < pat.size() && (pat[p] == '?' || low(pat[p]) == low(name[n]))) {
       ++p;

@@ -45,5 +45,32 @@ constexpr bool StartsWithNoCase(std::string_view s, std::string_view head) {
 constexpr bool EndsWithNoCase(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
+// Whether `part` occurs in `s`, Latin letters folded.
+constexpr bool ContainsNoCase(std::string_view s, std::string_view part) {
+  if (part.size() > s.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= s.size(); ++at)
+    if (EqualNoCase(s.substr(at, part.size()), part)) return true;
+  return false;
+}
+
+// Upper case of the Windows-1251 letters too (Cyrillic а..я to А..Я, ё to Ё),
+// for names that may be written in either alphabet (the texture cache's keys).
+constexpr char Cp1251Upper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0xE0) return char(u - 0x20);
+  if (u == 0xB8) return char(0xA8);
+  return AsciiUpper(c);
+}
+inline std::string Cp1251Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Cp1251Upper(c);
+  return r;
+}
+constexpr bool EqualCp1251NoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Cp1251Upper(a[i]) != Cp1251Upper(b[i])) return false;
+  return true;
+}
 
 }  // namespace plat::text

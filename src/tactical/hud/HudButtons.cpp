@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
@@ -32,8 +33,6 @@ constexpr int kVkShift = win::VK_SHIFT, kVkCtrl = win::VK_CONTROL, kVkEscape = w
               kVkMultiply = win::VK_MULTIPLY, kVkReturn = win::VK_RETURN;
 
 MainHud* Hud() { return MainHud::Instance(); }
-
-int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; }
 
 bool AllMembersHeld() {
   const int key = KeyBindings::KeyForAction(BoundAction::WholeSquad);
@@ -193,7 +192,7 @@ void EventLinkRelease(Control* c) {
 
 }  // namespace
 
-std::vector<ZMonster*> hud::LocalMembers() { return SideMembers(LocalSide()); }
+std::vector<ZMonster*> hud::LocalMembers() { return SideMembers(LocalSideIndex()); }
 
 std::vector<ZMonster*> hud::SelectedMembers(bool all) {
   std::vector<ZMonster*> out;
@@ -228,7 +227,7 @@ void hud::PortraitRelease(Control* c) {
   if (!a || a->IsDead()) return;
   ZMonster* main = MainSelected();
   const bool shift = plat::window::IsKeyDown(kVkShift);
-  if (a->SideIndex != LocalSide()) {
+  if (a->SideIndex != LocalSideIndex()) {
     // An enemy's portrait: the camera frames him with the main selected
     // actor; the click gives no order.
     if (main && gMultiPlayer && gMultiPlayer->IsHostileToLocal(a->SideIndex)) {
