@@ -7,6 +7,7 @@
 
 #include "core/TextReader.h"
 #include "platform/sound/Wave.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 
@@ -124,9 +125,7 @@ std::string BaseName(const std::string& gamePath) {
 
 std::string Extension(const std::string& gamePath) {
   std::size_t dot = gamePath.find_last_of('.');
-  std::string ext = dot == std::string::npos ? std::string() : gamePath.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return dot == std::string::npos ? std::string() : plat::text::AsciiLower(gamePath.substr(dot + 1));
 }
 
 bool SaneGamePath(const std::string& p) {

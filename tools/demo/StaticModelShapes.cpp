@@ -9,6 +9,7 @@
 
 #include "core/Maths.h"
 #include "demo/StaticModels.h"
+#include "platform/text/Encoding.h"
 
 namespace demo {
 
@@ -533,9 +534,7 @@ std::string ModelBaseName(const std::string& path) {
   std::size_t slash = path.find_last_of("\\/");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".act") == 0) base.resize(base.size() - 4);
-  for (char& c : base)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return base;
+  return plat::text::AsciiLower(base);
 }
 
 bool HandHeld(const std::string& base) {

@@ -47,7 +47,7 @@ const QuotedFields kQuotedFields[] = {
 
 bool SamePath(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto fold = [](char c) { return c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+           auto fold = [](char c) { return c == '/' ? '\\' : plat::text::AsciiUpper(c); };
            return fold(x) == fold(y);
          });
 }

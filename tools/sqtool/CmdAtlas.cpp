@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/LocalStrings.h"
+#include "platform/text/Encoding.h"
 #include "sqtool/AtlasList.h"
 #include "sqtool/Commands.h"
 
@@ -32,11 +33,7 @@ void AtlasUsage(std::ostream& err) {
          "  default local.txt); pictures without one are appended to TGAWR.log beside LIST\n";
 }
 
-bool IsLayoutPicture(const fs::path& p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return ext == ".sqb";
-}
+bool IsLayoutPicture(const fs::path& p) { return plat::text::EqualNoCase(p.extension().string(), ".sqb"); }
 
 // The pictures of the folder, in name order, as paths relative to it.
 std::vector<fs::path> Layouts(const fs::path& folder, bool recurse, std::error_code& ec) {

@@ -21,6 +21,7 @@
 #include "core/ByteCursor.h"
 #include "level/LevelBaker.h"
 #include "packages/PackArchive.h"
+#include "platform/text/Encoding.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 
@@ -76,9 +77,7 @@ int DeleteUnneededBlends(const fs::path& dir) {
   std::vector<fs::path> doomed;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const std::string name = plat::text::AsciiUpper(it->path().filename().string());
     if (it->is_regular_file(ec) && unneeded.count(name)) doomed.push_back(it->path());
   }
   int removed = 0;

@@ -23,8 +23,7 @@ constexpr const char* kPackUsage =
 // "media1", "media1.sqi" and "media1.SQP" all name the archive "media1".
 std::string PackBaseOf(const std::string& arg) {
   if (arg.size() > 4) {
-    std::string ext = arg.substr(arg.size() - 4);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = plat::text::AsciiLower(arg.substr(arg.size() - 4));
     if (ext == ".sqi" || ext == ".sqp") return arg.substr(0, arg.size() - 4);
   }
   return arg;

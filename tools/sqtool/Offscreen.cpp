@@ -8,6 +8,7 @@
 #include "demo/Image.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "platform/window/Window.h"
 #include "render/Picture.h"
 #include "render/RenderContext.h"
@@ -94,8 +95,7 @@ bool WriteScreenPicture(const std::vector<std::uint8_t>& rgb, int width, int hei
   std::vector<std::uint32_t> pixels(count);
   for (std::size_t i = 0; i < count; ++i)
     pixels[i] = 0xff000000u | std::uint32_t(rgb[i * 3]) << 16 | std::uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = plat::text::AsciiLower(std::filesystem::path(path).extension().string());
   std::vector<std::uint8_t> bytes;
   if (ext == ".png") {
     demo::Image image;
