@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -100,7 +101,7 @@ void OpenTrade(const UserFuncCall& c, int kind) {
   QuestHooks& h = QuestNeighbours();
   const std::string trader = c.Str(0), buyerName = c.Str(1), shop = c.Str(2);
   ZMonster* buyer = nullptr;
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+  const int local = LocalSideIndex();
   senses::ForEachActor([&](ZMonster* a) {
     if (!buyer && a->SideIndex == local && a->Name && buyerName == a->Name) buyer = a;
   });
@@ -452,7 +453,7 @@ void ForgetPlayer(const UserFuncCall&) {
   ZMonster* a = MainSelected();
   if (!a) return;
   a->m_Queue.ClearActions(true);
-  quest_world::ForgetSeenSide(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1);
+  quest_world::ForgetSeenSide(LocalSideIndex());
 }
 void IsHardPaused(const UserFuncCall& c) { c.Return((GetUiHooks().PauseBits() & 2) ? 1 : 0); }
 void AlliesAim(const UserFuncCall&) {
