@@ -174,7 +174,6 @@ class MultiPlayerManager {
   void RemoveEmptySides();
   void MergeSides(int into, int from);
   void MergeSidesWithSameAttitudes();
-  void RemoveSideByScript();
   void RemoveSideNetwork(int index);
   void SetAttitudesByTeam();
   int FindSideByPlayer(int playerNumber) const;
