@@ -24,7 +24,6 @@
 #include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
 #include "strategic/ai/FacePortraits.h"
-#include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 
 AppMultiPlayerHooks& AppMultiPlayerHooks::Instance() {
@@ -185,7 +184,7 @@ bool RouteSessionLost(const GameMessage&) {
   // must not stay behind it.
   ScreenManager::Open(ScreenId::MainMenu);
   LogMessage(3, "Network: back to the main menu");
-  if (PlayerAnswersBoxes()) MessageBoxWindow::Show(text, mbOk);
+  ShowTextBoxAfterDispatch(text);
   return true;
 }
 

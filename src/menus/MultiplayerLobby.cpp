@@ -207,6 +207,12 @@ bool RouteRoleRequest(const GameMessage& m) {
   const int role = c.I32();
   GameSide* g = gMultiPlayer->Side(side);
   if (c.Failed() || !g || role < -1 || role >= CurrentScenario().NumRoles()) return true;
+  // Two players asking for one role: the later one is dropped ("none" never is).
+  for (int i = 0; role >= 0 && i < gMultiPlayer->SideCount(); ++i)
+    if (i != side && gMultiPlayer->Side(i)->m_Player.assignedToRole == role) {
+      LogMessage(5, "Lobby: role %d for side %d refused: side %d plays it", role, side, i);
+      return true;
+    }
   g->m_Player.assignedToRole = role;
   LobbySendPlayerList();
   LobbyRefresh();
@@ -376,6 +382,9 @@ void LobbyScreen::Refresh() {
       m_Roles->AddLine(l.text.c_str(), l.taken ? 0xff004000u : kLobbyBlack, 2, l.role);
   }
   ShowRules();
+  // After the start's notice each refresh looks again for a free role: the
+  // one asked for may have gone to another player meanwhile.
+  if (m_StartNoticed) m_TakeFirstRole = true;
 }
 
 bool LobbyScreen::OnScenarioPage() const { return m_ScenarioPage->m_On != 0; }
@@ -579,7 +588,6 @@ void LobbyScreen::StartNotice() {
   m_StartCountdown = kLobbyStartCountdown;
   AddMessage(GetLocalString(702, "The host starts the game."), kLobbyBlack);
   Refresh();
-  m_TakeFirstRole = true;
 }
 
 void LobbyScreen::TakeFirstFreeRole() {
