@@ -132,6 +132,7 @@ bool RoutePlayerLeft(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer() || !ReadPlayerLeft(m, &number)) return true;
   const int side = gMultiPlayer->RemovePlayerSide(number);
   if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
+  LobbySideLeft(side);
   SendPlayerList();
   DecideAfterLeaveWhileLoading();
   LobbyRefresh();

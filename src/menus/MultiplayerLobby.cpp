@@ -874,6 +874,16 @@ void LobbyRefresh() {
   if (LobbyScreen* s = OpenLobby()) s->Refresh();
 }
 
+void LobbySideLeft(int side) {
+  LobbyScreen* s = OpenLobby();
+  if (!s || side == kNoSide || s->m_SelectedSide == kNoSide) return;
+  if (s->m_SelectedSide == side)
+    s->m_SelectedSide = kNoSide;
+  else if (s->m_SelectedSide > side)
+    --s->m_SelectedSide;
+  s->Refresh();
+}
+
 void LobbyScenarioNews(const std::string& guid, bool missing) {
   const bool changed = guid != g_newsGuid;
   g_newsGuid = guid;
