@@ -621,8 +621,13 @@ bool LoadOwnMatch() {
   return true;
 }
 
-void LoadAfterRoleAnswers(const char* why) {
+void EndRoleWait() {
   g_roleWaitLeft = -1;
+  if (gMultiPlayer) gMultiPlayer->m_StartAnnounced = false;
+}
+
+void LoadAfterRoleAnswers(const char* why) {
+  EndRoleWait();
   LogMessage(5, "Match start: %s; the server loads", why);
   if (!LoadOwnMatch()) LogMessage(4, "Match start: the match could not load here");
 }
@@ -862,6 +867,7 @@ bool HostStartMatch() {
     SendToAll(GameMessageKind::kGameComplexity, difficulty, false);
     if (RoleAnswersAwaited()) {
       g_roleWaitLeft = kRoleAnswerWait;
+      gMultiPlayer->m_StartAnnounced = true;
       LogMessage(5, "Match start: waiting for the roles of players without one");
       ScreenManager::Open(ScreenId::MultiplayerWait);
       return true;
@@ -876,7 +882,7 @@ namespace {
 void StepMatchStart(float real) {
   if (g_roleWaitLeft < 0) return;
   if (!gMultiPlayer || !Server() || gMultiPlayer->m_MatchPhase != 0 || !CurrentScenario().valid) {
-    g_roleWaitLeft = -1;  // the session or the scenario went
+    EndRoleWait();  // the session or the scenario went
     return;
   }
   g_roleWaitLeft -= real;

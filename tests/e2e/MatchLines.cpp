@@ -233,6 +233,14 @@ void LateRoleLine(Game& g, bool answers) {
   ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kGameComplexity) > 0; }));
   EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0) << "the server loads before the peer could answer";
   if (answers) {
+    // Nobody joins while the start waits: the match is as good as loading.
+    MatchPeer late;
+    late.link = CreateEnetTransport(late.mp, NetworkRole::Client, e, &why);
+    ASSERT_NE(late.link, nullptr) << why;
+    EXPECT_TRUE(MatchFramesUntil(g, &late, 1, [&] {
+      return g.RunLog().find("refused: a match is running") != std::string::npos;
+    })) << MatchLogTail(g);
+    EXPECT_EQ(gMultiPlayer->SideCount(), 2);
     // Taken already: refused; the free one is granted and the load follows.
     peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 0));
     peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 1));
