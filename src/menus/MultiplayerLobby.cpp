@@ -186,6 +186,13 @@ bool RouteLobbySetting(const GameMessage& m) {
 }
 
 // The server takes a role request: sub-type 0, the side and its role.
+// The side other than `except` that plays the role, or kNoSide.
+int RolePlayedBy(int role, int except) {
+  for (int i = 0; role >= 0 && gMultiPlayer && i < gMultiPlayer->SideCount(); ++i)
+    if (i != except && gMultiPlayer->Side(i)->m_Player.assignedToRole == role) return i;
+  return kNoSide;
+}
+
 bool RouteRoleRequest(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer()) return true;
   ByteCursor c(m.payload);
@@ -208,11 +215,10 @@ bool RouteRoleRequest(const GameMessage& m) {
   GameSide* g = gMultiPlayer->Side(side);
   if (c.Failed() || !g || role < -1 || role >= CurrentScenario().NumRoles()) return true;
   // Two players asking for one role: the later one is dropped ("none" never is).
-  for (int i = 0; role >= 0 && i < gMultiPlayer->SideCount(); ++i)
-    if (i != side && gMultiPlayer->Side(i)->m_Player.assignedToRole == role) {
-      LogMessage(5, "Lobby: role %d for side %d refused: side %d plays it", role, side, i);
-      return true;
-    }
+  if (const int other = RolePlayedBy(role, side); other != kNoSide) {
+    LogMessage(5, "Lobby: role %d for side %d refused: side %d plays it", role, side, other);
+    return true;
+  }
   g->m_Player.assignedToRole = role;
   LobbySendPlayerList();
   LobbyRefresh();
@@ -563,6 +569,8 @@ void LobbyScreen::ChooseRoleFor(int side, int role) {
       SendGameMessage(GameMessageKind::kRoleRequest, RoleRequestPayload(side, role));
     return;
   }
+  // One side to a role: the host's own choice as a player's request.
+  if (RolePlayedBy(role, side) != kNoSide) return;
   s->m_Player.assignedToRole = role;
   LobbySendPlayerList();
   Refresh();

@@ -759,6 +759,17 @@ const Line kScreenLines[] = {
          ASSERT_TRUE(ScreenFramesUntil(g, peers[i], 4, [&] { return SideNamed(names[i]) != kNoSide; }))
              << NetworkLog(g);
        }
+       // The host's own click on the role Bob plays changes nothing; a free
+       // one is his.
+       ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
+       ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(SideNamed("Bob")) + " 1"), "plays role 1"));
+       lobby->m_SelectedSide = gMultiPlayer->LocalSideIndex();
+       const int own = gMultiPlayer->LocalSide()->m_Player.assignedToRole;
+       ASSERT_NE(own, 1);
+       lobby->ChooseRole(1);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, own) << "two sides on one role";
+       lobby->ChooseRole(0);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
        UiController().ClickWidget(lobby->m_AddBot);
        g.Frames(2);
        ASSERT_EQ(gMultiPlayer->SideCount(), 4);
