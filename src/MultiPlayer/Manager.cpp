@@ -376,11 +376,6 @@ void MultiPlayerManager::MergeSidesWithSameAttitudes() {
   }
 }
 
-void MultiPlayerManager::RemoveSideByScript() {
-  for (int i = m_SideCount - 1; i >= 0; --i)
-    if (m_Sides[i]->m_Members.Empty()) RemoveSide(i);
-}
-
 void MultiPlayerManager::RemoveSideNetwork(int index) {
   GameSide* s = Side(index);
   if (!s) return;

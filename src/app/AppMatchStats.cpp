@@ -1,6 +1,8 @@
 #include "app/AppMatchStats.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -12,6 +14,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "platform/window/Window.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -101,20 +104,63 @@ MatchStatsData GatherMatchStats() {
 
 bool PlayerAnswersBoxes() { return plat::window::HasWindow() && !StdinConsoleStarted(); }
 
+namespace {
+
+std::deque<std::function<void()>> g_boxesAfterDispatch;
+bool g_boxOpen = false;  // one of them is open: the next waits for its answer
+
+bool InDispatch() { return gMultiPlayer && gMultiPlayer->m_Dispatching; }
+
+}  // namespace
+
+void ShowBoxAfterDispatch(std::function<void()> box) {
+  if (!box) return;
+  g_boxesAfterDispatch.push_back(std::move(box));
+  if (!InDispatch()) ShowBoxesAfterDispatch();
+}
+
+void ShowTextBoxAfterDispatch(const std::string& text) {
+  if (!PlayerAnswersBoxes()) return;
+  ShowBoxAfterDispatch([text] { MessageBoxWindow::Show(text.c_str(), mbOk); });
+}
+
+void ShowBoxesAfterDispatch() {
+  if (g_boxOpen || InDispatch()) return;
+  g_boxOpen = true;
+  while (!g_boxesAfterDispatch.empty()) {
+    std::function<void()> box = std::move(g_boxesAfterDispatch.front());
+    g_boxesAfterDispatch.pop_front();
+    box();
+  }
+  g_boxOpen = false;
+}
+
 void ShowMatchStatsNow() {
   // A box nobody could answer would hold the game (and the match's end) up.
   if (!PlayerAnswersBoxes()) {
     LogMessage(4, "No player at a window to show the match statistics to");
     return;
   }
-  const MatchStatsData data = GatherMatchStats();
-  const MatchStatsAnswer a = RunMatchStats(data);
-  GamePlayRecorder& rec = TheRecorder();
-  if (!a.offered || !rec.IsRecording()) return;
-  if (a.keepRecording) {
-    rec.KeepMatchRecording(a.name);
-    LogMessage(5, "Match recording kept: %s", rec.Name().c_str());
-  } else {
-    rec.DiscardMatchRecording();
-  }
+  // The figures now, while the soldiers are still their sides'; the box
+  // after the dispatch.
+  const int phase = gMultiPlayer ? gMultiPlayer->m_MatchPhase : 0;
+  ShowBoxAfterDispatch([data = GatherMatchStats(), phase] {
+    // A match that began loading meanwhile took the soldiers (and their
+    // faces) of the figures away.
+    if (gMultiPlayer && gMultiPlayer->m_MatchPhase != phase) {
+      LogMessage(4, "Match statistics not shown: the next match is here");
+      return;
+    }
+    const MatchStatsAnswer a = RunMatchStats(data);
+    GamePlayRecorder& rec = TheRecorder();
+    // A match started while the box was open records under a new name:
+    // the answer is about the one it offered.
+    if (!a.offered || !rec.IsRecording() || rec.Name() != data.recordingName) return;
+    if (a.keepRecording) {
+      rec.KeepMatchRecording(a.name);
+      LogMessage(5, "Match recording kept: %s", rec.Name().c_str());
+    } else {
+      rec.DiscardMatchRecording();
+    }
+  });
 }

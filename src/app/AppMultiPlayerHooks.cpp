@@ -24,7 +24,6 @@
 #include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
 #include "strategic/ai/FacePortraits.h"
-#include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 
 AppMultiPlayerHooks& AppMultiPlayerHooks::Instance() {
@@ -133,6 +132,7 @@ bool RoutePlayerLeft(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer() || !ReadPlayerLeft(m, &number)) return true;
   const int side = gMultiPlayer->RemovePlayerSide(number);
   if (side != kNoSide) LogMessage(5, "Network: player %d left; side %d removed", number, side);
+  LobbySideLeft(side);
   SendPlayerList();
   DecideAfterLeaveWhileLoading();
   LobbyRefresh();
@@ -185,7 +185,7 @@ bool RouteSessionLost(const GameMessage&) {
   // must not stay behind it.
   ScreenManager::Open(ScreenId::MainMenu);
   LogMessage(3, "Network: back to the main menu");
-  if (PlayerAnswersBoxes()) MessageBoxWindow::Show(text, mbOk);
+  ShowTextBoxAfterDispatch(text);
   return true;
 }
 

@@ -33,7 +33,12 @@ int PlaceScenarioObjects(int startId);
 // The server (or a game without a session) starts the current scenario: the
 // scenario file goes to every player, then the start. False when no valid
 // scenario is chosen.
+// On a server whose players without a role may still take a free one, the
+// load waits for their answers (at most a few seconds).
 bool HostStartMatch();
+// After the frame's message dispatch: the waiting start, then the boxes the
+// messages asked for.
+void AfterFrameMessages(float real);
 // A client loads the match its host started and says so (the lobby's
 // countdown ends in it); false when nothing was loaded.
 bool LoadHostsMatch();

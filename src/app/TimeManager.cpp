@@ -10,6 +10,7 @@
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
 #include "app/AppHudHooks.h"
+#include "app/AppScenario.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -113,6 +114,8 @@ void TimeManager::Update(bool allowScriptTimers) {
     TheRecorder().SetVelocity(m_Velocity);
 
   if (gMultiPlayer) gMultiPlayer->Tick(real);
+  // Outside the dispatch: a box opened here leaves the queue flowing.
+  AfterFrameMessages(std::min(real, kMaxRealStep));
 
   if (real > kMaxRealStep) real = kMaxRealStep;
   // A playback frame ends on a record's time: the game runs the recorder's

@@ -186,6 +186,13 @@ bool RouteLobbySetting(const GameMessage& m) {
 }
 
 // The server takes a role request: sub-type 0, the side and its role.
+// The side other than `except` that plays the role, or kNoSide.
+int RolePlayedBy(int role, int except) {
+  for (int i = 0; role >= 0 && gMultiPlayer && i < gMultiPlayer->SideCount(); ++i)
+    if (i != except && gMultiPlayer->Side(i)->m_Player.assignedToRole == role) return i;
+  return kNoSide;
+}
+
 bool RouteRoleRequest(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer()) return true;
   ByteCursor c(m.payload);
@@ -207,6 +214,11 @@ bool RouteRoleRequest(const GameMessage& m) {
   const int role = c.I32();
   GameSide* g = gMultiPlayer->Side(side);
   if (c.Failed() || !g || role < -1 || role >= CurrentScenario().NumRoles()) return true;
+  // Two players asking for one role: the later one is dropped ("none" never is).
+  if (const int other = RolePlayedBy(role, side); other != kNoSide) {
+    LogMessage(5, "Lobby: role %d for side %d refused: side %d plays it", role, side, other);
+    return true;
+  }
   g->m_Player.assignedToRole = role;
   LobbySendPlayerList();
   LobbyRefresh();
@@ -376,6 +388,9 @@ void LobbyScreen::Refresh() {
       m_Roles->AddLine(l.text.c_str(), l.taken ? 0xff004000u : kLobbyBlack, 2, l.role);
   }
   ShowRules();
+  // After the start's notice each refresh looks again for a free role: the
+  // one asked for may have gone to another player meanwhile.
+  if (m_StartNoticed) m_TakeFirstRole = true;
 }
 
 bool LobbyScreen::OnScenarioPage() const { return m_ScenarioPage->m_On != 0; }
@@ -554,6 +569,8 @@ void LobbyScreen::ChooseRoleFor(int side, int role) {
       SendGameMessage(GameMessageKind::kRoleRequest, RoleRequestPayload(side, role));
     return;
   }
+  // One side to a role: the host's own choice as a player's request.
+  if (RolePlayedBy(role, side) != kNoSide) return;
   s->m_Player.assignedToRole = role;
   LobbySendPlayerList();
   Refresh();
@@ -579,7 +596,6 @@ void LobbyScreen::StartNotice() {
   m_StartCountdown = kLobbyStartCountdown;
   AddMessage(GetLocalString(702, "The host starts the game."), kLobbyBlack);
   Refresh();
-  m_TakeFirstRole = true;
 }
 
 void LobbyScreen::TakeFirstFreeRole() {
@@ -864,6 +880,16 @@ void LobbyChatLine(const std::string& line) {
 
 void LobbyRefresh() {
   if (LobbyScreen* s = OpenLobby()) s->Refresh();
+}
+
+void LobbySideLeft(int side) {
+  LobbyScreen* s = OpenLobby();
+  if (!s || side == kNoSide || s->m_SelectedSide == kNoSide) return;
+  if (s->m_SelectedSide == side)
+    s->m_SelectedSide = kNoSide;
+  else if (s->m_SelectedSide > side)
+    --s->m_SelectedSide;
+  s->Refresh();
 }
 
 void LobbyScenarioNews(const std::string& guid, bool missing) {

@@ -432,6 +432,10 @@ void FindGameHostFound(int hostId);
 void FindGameConnectResult(HRESULT r);
 void FindGameEnumEnded(HRESULT r);
 void LobbyRefresh();
+// A player's side left the table (the sides above it moved down): the open
+// lobby's selection follows its side, and falls back to the local side when
+// it was the one that left.
+void LobbySideLeft(int side);
 void LobbyChatLine(const std::string& line);
 // The host's start reaches a client: false when the lobby is not open to
 // count down (the caller loads at once).

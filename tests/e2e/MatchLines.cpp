@@ -20,6 +20,7 @@
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Match.h"
+#include "MultiPlayer/NetStats.h"
 #include "MultiPlayer/Recorder.h"
 #include "MultiPlayer/Scenario.h"
 #include "app/AppScenario.h"
@@ -95,6 +96,36 @@ class StatsBoxAnswerer : public BoxAnswerer {
  private:
   std::string name_;  // lower-case letters only
   MessageBoxWindow* typedInto_ = nullptr;
+};
+
+// As StatsBoxAnswerer; the match result's box (a text box) is first held
+// open while the peer sends a chat text, until the server has passed it on
+// (at most 200 frames): the message queue must flow under an open box.
+class HeldResultBoxAnswerer : public StatsBoxAnswerer {
+ public:
+  HeldResultBoxAnswerer(std::string name, MatchPeer& peer) : StatsBoxAnswerer(std::move(name)), peer_(peer) {}
+  void FrameStep() override {
+    MessageBoxWindow* box = MessageBoxWindow::Running();
+    if (box && box->Text() && !dispatchedUnderBox && held_ < 200) {
+      if (held_++ == 0) {
+        chatsBefore_ = peer_.Heard(GameMessageKind::kChat);
+        std::vector<std::uint8_t> text;
+        WriteChatPayload("under the box", false, text);
+        peer_.Send(GameMessageKind::kChat, text);
+      }
+      peer_.Service();
+      dispatchedUnderBox = peer_.Heard(GameMessageKind::kChat) > chatsBefore_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      AppUiHooks::FrameStep();
+      return;
+    }
+    StatsBoxAnswerer::FrameStep();
+  }
+  bool dispatchedUnderBox = false;
+
+ private:
+  MatchPeer& peer_;
+  int held_ = 0, chatsBefore_ = 0;
 };
 
 // Frames of the game (and the peer's service) until `done`, for at most
@@ -174,6 +205,67 @@ std::string HoldTurtle(ZMonster* a) {
   if (made && a->BodyInfo.TakeInHands(made.get(), true, 0, true)) made.release();
   const Item* held = a->BodyInfo.GetItemInHands();
   return held && held->This ? held->This->Name : "";
+}
+
+// A peer joins the host's duel without a role; the host plays role 0 and
+// starts. The server loads only once the peer has answered the start's
+// notice with the free role, as its lobby does (`answers`), or the wait for
+// it is over: then the computer plays the role.
+void LateRoleLine(Game& g, bool answers) {
+  LocalGameAfter after;
+  SetGameType(GameKind::Multiplayer);
+  ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
+  const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+  ASSERT_NE(server, nullptr);
+  MatchPeer peer;
+  std::string why;
+  NetEndpoint e{"127.0.0.1", server->port, false};
+  peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, e, &why);
+  ASSERT_NE(peer.link, nullptr) << why;
+  ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+  const int local = gMultiPlayer->LocalSideIndex();
+  const int peerSide = gMultiPlayer->FindSideByPlayer(1);
+  ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
+  ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(local) + " 0"), "plays role 0"));
+  ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(peerSide) + " -1"), "plays role -1"));
+
+  ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
+  ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kGameComplexity) > 0; }));
+  EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0) << "the server loads before the peer could answer";
+  if (answers) {
+    // Nobody joins while the start waits: the match is as good as loading.
+    MatchPeer late;
+    late.link = CreateEnetTransport(late.mp, NetworkRole::Client, e, &why);
+    ASSERT_NE(late.link, nullptr) << why;
+    EXPECT_TRUE(MatchFramesUntil(g, &late, 1, [&] {
+      return g.RunLog().find("refused: a match is running") != std::string::npos;
+    })) << MatchLogTail(g);
+    EXPECT_EQ(gMultiPlayer->SideCount(), 2);
+    // Taken already: refused; the free one is granted and the load follows.
+    peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 0));
+    peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 1));
+    ASSERT_TRUE(MatchFramesUntil(g, &peer, 2, [] { return gMultiPlayer->m_MatchPhase == 1; })) << MatchLogTail(g);
+    EXPECT_NE(g.RunLog().find("role 0 for side " + std::to_string(peerSide) + " refused"), std::string::npos);
+    EXPECT_NE(g.RunLog().find("Match start: every player has a role"), std::string::npos);
+    EXPECT_EQ(gMultiPlayer->Side(peerSide)->m_Player.assignedToRole, 1);
+    EXPECT_EQ(MemberNames(peerSide), (std::vector<std::string>{"Red Flint", "Red Slate"}));
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
+  } else {
+    MatchFramesUntil(g, &peer, 1.5f, [] { return false; });
+    EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0) << "the wait is shorter than meant";
+    ASSERT_TRUE(MatchFramesUntil(g, &peer, 2, [] { return gMultiPlayer->m_MatchPhase == 1; })) << MatchLogTail(g);
+    EXPECT_NE(g.RunLog().find("Match start: no answer from a player without a role"), std::string::npos);
+    EXPECT_EQ(gMultiPlayer->Side(peerSide)->m_Player.assignedToRole, -1);
+    int computer = kNoSide;
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+      if (gMultiPlayer->Side(s)->m_Player.ai) computer = s;
+    ASSERT_NE(computer, kNoSide) << "nobody plays role 1";
+    EXPECT_EQ(gMultiPlayer->Side(computer)->m_Player.assignedToRole, 1);
+  }
+  // Back to a game alone: only the local side stays.
+  for (int s = gMultiPlayer->SideCount() - 1; s >= 0; --s)
+    if (s != gMultiPlayer->LocalSideIndex()) gMultiPlayer->RemoveSide(s);
+  ScreenManager::Open(ScreenId::MainHud);
 }
 
 const Line kMatchLines[] = {
@@ -406,7 +498,7 @@ const Line kMatchLines[] = {
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 10, [&] { return peer.Heard(GameMessageKind::kTimerSync) > 0; }));
 
        // The peer's soldiers fall: the match is over for the blue colour.
-       StatsBoxAnswerer boxes("duelmatch");
+       HeldResultBoxAnswerer boxes("duelmatch", peer);
        KillSide(peerSide);
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 5, [&] { return peer.Heard(GameMessageKind::kSync) > 0; }));
        EXPECT_EQ(peer.Last(GameMessageKind::kSync)->payload.at(0), 0) << "blue's colour wins";
@@ -417,6 +509,10 @@ const Line kMatchLines[] = {
        // The match's end shows the statistics; the recording is kept under
        // the name typed there, and the numbered files go.
        EXPECT_TRUE(boxes.statsShown) << "no statistics at the match's end";
+       EXPECT_TRUE(boxes.dispatchedUnderBox) << "the result box held the message queue";
+       // The lobby counts traffic from nothing again: no soldier's sync of the match.
+       for (const std::string& line : TheNetStats().TypeLines(true))
+         EXPECT_EQ(line.find("gmPositionSync"), std::string::npos) << line;
        EXPECT_FALSE(TheRecorder().IsRecording());
        EXPECT_NE(g.RunLog().find("Match recording kept: duelmatch"), std::string::npos) << MatchLogTail(g);
        const std::filesystem::path folder = plat::fs::Resolve(kRecordingFolder);
@@ -582,6 +678,8 @@ const Line kMatchLines[] = {
        gMultiPlayer->Side(local)->m_Player.assignedToRole = 0;
        ScreenManager::Open(ScreenId::MainHud);
      }},
+    {"APlayerWithoutARoleTakesTheFreeOneAtTheStartBeforeTheServerLoads", [](Game& g) { LateRoleLine(g, true); }},
+    {"TheServerLoadsWithTheComputerOnTheFreeRoleWhenThePlayerDoesNotAnswer", [](Game& g) { LateRoleLine(g, false); }},
 };
 
 SQ_E2E_LINES(MatchLines, kMatchLines);

@@ -623,6 +623,34 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   EXPECT_TRUE(MatchPhase(p.client, 0, kStepSeconds)) << p.client.Tail();
 }
 
+// Bob, back in the lobby without a role, takes the free one when the host
+// starts: the host waits for his answer before it loads, so no computer side
+// plays Bob's role while he watches.
+TEST_F(NetworkProcessLines, AClientWithoutARoleTakesTheFreeOneWhenTheHostStarts) {
+  if (broken_) GTEST_SKIP() << "no match runs";
+  Pair& p = P();
+  ASSERT_TRUE(MatchPhase(p.host, 0, kStepSeconds)) << p.host.Tail();
+  ASSERT_TRUE(MatchPhase(p.client, 0, kStepSeconds)) << p.client.Tail();
+  const std::string bobSide = AskFor(p.host, "dev_match", ": Bob", kStepSeconds);
+  ASSERT_NE(bobSide, "") << p.host.Tail();
+  const std::string bob = bobSide.substr(5, bobSide.find(':') - 5);
+  ASSERT_NE(p.host.Ask("dev_role " + bob + " -1", "plays role -1"), "");
+  const std::size_t hostFrom = p.host.Mark(), clientFrom = p.client.Mark();
+  ASSERT_NE(p.host.Ask("dev_start", "match of duel starting"), "") << p.host.Tail();
+  EXPECT_NE(p.host.WaitFor("Match start: every player has a role", kStepSeconds, hostFrom), "") << p.host.Tail();
+  EXPECT_NE(p.client.WaitFor("Lobby: the host's match loads here", kStartSeconds, clientFrom), "") << p.client.Tail();
+  ASSERT_TRUE(MatchPhase(p.host, 2, kStartSeconds)) << p.host.Tail();
+  ASSERT_TRUE(MatchPhase(p.client, 2, kStartSeconds)) << p.client.Tail();
+  EXPECT_TRUE(AskUntil(p.host, "dev_match", "side " + bob + ": Bob role 1 colour 1 members 2", 5)) << p.host.Tail();
+  EXPECT_EQ(p.host.Ask("dev_match", "(computer)", 2), "") << "a computer side plays a role";
+  // The match ends, so that the next player can join.
+  p.host.Say("dev_pause off");
+  p.host.Say("dev_kill \"Red Slate\"");
+  p.host.Say("dev_kill \"Red Flint\"");
+  EXPECT_TRUE(MatchPhase(p.host, 0, kStepSeconds)) << p.host.Tail();
+  EXPECT_TRUE(MatchPhase(p.client, 0, kStepSeconds)) << p.client.Tail();
+}
+
 TEST_F(NetworkProcessLines, AClientWhoseServerIsKilledSaysTheLinkIsLostAndShowsTheMenu) {
   if (broken_) GTEST_SKIP() << "no match runs";
   Pair& p = P();

@@ -737,6 +737,59 @@ const Line kScreenLines[] = {
        ann.link->Close();
        ForgetReceivedScenarios();
      }},
+    {"APlayerLeavingTheLobbyTakesTheSelectionOfHisSideAlong",
+     [](Game& g) {
+       g.Frames(2);
+       LocalAgain after;
+       gConfig.LastPort = SparePort() + 5;
+       HostFromCommandLine("Hale", "");
+       auto* lobby = Open<LobbyScreen>();
+       ASSERT_NE(lobby, nullptr);
+       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+       ASSERT_NE(server, nullptr);
+       // Bob and Cy join; a bot comes after them.
+       ScreenPeer peers[2];
+       const std::string names[2] = {"Bob", "Cy"};
+       for (int i = 0; i < 2; ++i) {
+         peers[i].mp.LocalSide()->m_Player.SetName(names[i]);
+         NetEndpoint e{"127.0.0.1", server->port};
+         std::string why;
+         peers[i].link = CreateEnetTransport(peers[i].mp, NetworkRole::Client, e, &why);
+         ASSERT_NE(peers[i].link, nullptr) << why;
+         ASSERT_TRUE(ScreenFramesUntil(g, peers[i], 4, [&] { return SideNamed(names[i]) != kNoSide; }))
+             << NetworkLog(g);
+       }
+       // The host's own click on the role Bob plays changes nothing; a free
+       // one is his.
+       ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
+       ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(SideNamed("Bob")) + " 1"), "plays role 1"));
+       lobby->m_SelectedSide = gMultiPlayer->LocalSideIndex();
+       const int own = gMultiPlayer->LocalSide()->m_Player.assignedToRole;
+       ASSERT_NE(own, 1);
+       lobby->ChooseRole(1);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, own) << "two sides on one role";
+       lobby->ChooseRole(0);
+       EXPECT_EQ(gMultiPlayer->LocalSide()->m_Player.assignedToRole, 0);
+       UiController().ClickWidget(lobby->m_AddBot);
+       g.Frames(2);
+       ASSERT_EQ(gMultiPlayer->SideCount(), 4);
+       ASSERT_TRUE(gMultiPlayer->Side(3)->m_Player.ai);
+
+       // Bob, below the selected bot, leaves: the bot's line stays selected.
+       lobby->m_SelectedSide = 3;
+       peers[0].link->Close();
+       ASSERT_TRUE(WallClockFrames(g, 12, [] { return SideNamed("Bob") == kNoSide; })) << NetworkLog(g);
+       g.Frames(1);
+       ASSERT_NE(gMultiPlayer->Side(lobby->m_SelectedSide), nullptr);
+       EXPECT_TRUE(gMultiPlayer->Side(lobby->m_SelectedSide)->m_Player.ai) << "the selection left the bot";
+       // The selected Cy leaves: the selection goes back to the host's own
+       // line, not to the side that moved into his place.
+       lobby->m_SelectedSide = SideNamed("Cy");
+       peers[1].link->Close();
+       ASSERT_TRUE(WallClockFrames(g, 12, [] { return SideNamed("Cy") == kNoSide; })) << NetworkLog(g);
+       g.Frames(1);
+       EXPECT_EQ(lobby->m_SelectedSide, gMultiPlayer->LocalSideIndex());
+     }},
 };
 
 SQ_E2E_LINES(NetworkScreenLines, kScreenLines, "--level", "DEMO");
