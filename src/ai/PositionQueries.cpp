@@ -604,7 +604,7 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   // the best only grows while it is a number, so a mark the best passed
   // over when its run was gathered is one it passes over when its turn
   // comes.
-  std::vector<float> ceiling(m, 0.0f), away(m, 0.0f), threatFloor(m, 0.0f);
+  std::vector<float> ceiling(m, 0.0f);
   AwayCeiling(threats).Fill(ux.data(), uy.data(), uz.data(), first, m, ceiling.data());
   constexpr std::size_t kRun = 16;
   std::size_t run[kRun];
@@ -631,13 +631,14 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
       }
       if (!runCount) break;
       AddThreatDirections(threats, rx, ry, rz, 0, runCount, rAway, rFloor);
-      for (std::size_t j = 0; j < runCount; ++j) away[run[j]] = rAway[j], threatFloor[run[j]] = rFloor[j];
     }
-    const std::size_t k = run[runAt++];
+    const std::size_t k = run[runAt];
+    const float away = rAway[runAt], threatFloor = rFloor[runAt];
+    ++runAt;
     NavMark* q = marks[k];
     // The first mark with a clear route is taken; its route is known.
     const bool routeFirst = !result && firstBeatsNone;
-    if (!routeFirst && (away[k] < bestAway || threatFloor[k] > bestThreat)) continue;
+    if (!routeFirst && (away < bestAway || threatFloor > bestThreat)) continue;
     // The threat score in threat order; it only grows.
     const Vec3 v = q->position - from;
     const Vec3 u{ux[k], uy[k], uz[k]};
@@ -670,11 +671,11 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
           PointSegmentDistSq(threats.at[i], from, v, nullptr));
     if (lost) continue;
     if (!routeFirst) {
-      if (away[k] < bestAway || threat > bestThreat) continue;
+      if (away < bestAway || threat > bestThreat) continue;
       if (RouteSegmentCostPast(from, MarkAnchorPoint(q, s), box, walls, level) >= kFar) continue;
     }
     result = q;
-    bestAway = away[k];
+    bestAway = away;
     bestThreat = threat;
   }
   return result;
