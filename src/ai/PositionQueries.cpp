@@ -417,18 +417,23 @@ struct AwayCeiling {
   float sx = 0, sy = 0, sz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0, weight = 0, margin = 0;
   explicit AwayCeiling(const CoverThreats& t) {
     double s[3] = {}, q[6] = {}, w = 0;
-    for (std::size_t i = 0; i < t.at.size(); ++i) {
+    bool weighed = true;
+    const std::size_t n = t.at.size();
+    for (std::size_t i = 0; i < n; ++i) {
       const double x = t.dirX[i], y = t.dirY[i], z = t.dirZ[i], wi = t.weight[i];
       s[0] += wi * x, s[1] += wi * y, s[2] += wi * z;
       q[0] += wi * x * x, q[1] += wi * x * y, q[2] += wi * x * z, q[3] += wi * y * y, q[4] += wi * y * z;
       q[5] += wi * z * z;
-      w += std::fabs(wi);
+      w += wi;
+      weighed = weighed && wi >= 0;  // the bound holds for weights of 0 and above
     }
     sx = float(s[0]), sy = float(s[1]), sz = float(s[2]);
     xx = float(q[0]), xy = float(2 * q[1]), xz = float(2 * q[2]), yy = float(q[3]), yz = float(2 * q[4]);
     zz = float(q[5]);
     weight = float(w);
-    margin = float(1e-3 * (w + 1));
+    // A float sum of n shares each at most its weight strays from the true
+    // sum by at most about n x 6e-8 x W.
+    margin = weighed ? float((1e-3 + 1e-6 * double(n)) * (w + 1)) : INFINITY;
   }
   // Every mark's ceiling (plus the margin) from `first` on; a ceiling that
   // is no number passes over nothing.
