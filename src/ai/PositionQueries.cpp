@@ -354,10 +354,9 @@ namespace {
 // loop adds it, so the scores are the same to the bit). Sixteen marks at a
 // time keep their sums in registers while every threat passes over them
 // (four chains side by side, so no add waits on the one before it).
-void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& ux, const std::vector<float>& uy,
-                         const std::vector<float>& uz, std::size_t first, std::vector<float>& away,
-                         std::vector<float>& threatFloor) {
-  const std::size_t n = threats.at.size(), m = ux.size();
+void AddThreatDirections(const CoverThreats& threats, const float* ux, const float* uy, const float* uz,
+                         std::size_t first, std::size_t m, float* away, float* threatFloor) {
+  const std::size_t n = threats.at.size();
   std::size_t k = first;
 #if defined(__SSE2__)
   const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
@@ -404,6 +403,66 @@ void AddThreatDirections(const CoverThreats& threats, const std::vector<float>& 
       away[k] += c > 0 ? 0.0f : -c * threats.weight[i];
     }
 }
+
+// A ceiling on each mark's away score that needs no pass over the threats.
+// With c_i the cosine of threat i and the way, w_i its weight, the away
+// score is the sum of -w_i c_i over the threats not ahead:
+//   (sum w_i |c_i| - sum w_i c_i) / 2 <= (sqrt(W u.M.u) - S.u) / 2
+// (Cauchy-Schwarz), with W the weights' sum, S the weighted directions' sum
+// and M the sum of w_i d_i d_i^T. The sums are made once per search in
+// double; the margin covers every rounding of the float scores. A mark
+// whose ceiling lies below the best away score found so far is one the
+// search would pass over anyway.
+struct AwayCeiling {
+  float sx = 0, sy = 0, sz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0, weight = 0, margin = 0;
+  explicit AwayCeiling(const CoverThreats& t) {
+    double s[3] = {}, q[6] = {}, w = 0;
+    bool weighed = true;
+    const std::size_t n = t.at.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = t.dirX[i], y = t.dirY[i], z = t.dirZ[i], wi = t.weight[i];
+      s[0] += wi * x, s[1] += wi * y, s[2] += wi * z;
+      q[0] += wi * x * x, q[1] += wi * x * y, q[2] += wi * x * z, q[3] += wi * y * y, q[4] += wi * y * z;
+      q[5] += wi * z * z;
+      w += wi;
+      weighed = weighed && wi >= 0;  // the bound holds for weights of 0 and above
+    }
+    sx = float(s[0]), sy = float(s[1]), sz = float(s[2]);
+    xx = float(q[0]), xy = float(2 * q[1]), xz = float(2 * q[2]), yy = float(q[3]), yz = float(2 * q[4]);
+    zz = float(q[5]);
+    weight = float(w);
+    // A float sum of n shares each at most its weight strays from the true
+    // sum by at most about n x 6e-8 x W.
+    margin = weighed ? float((1e-3 + 1e-6 * double(n)) * (w + 1)) : INFINITY;
+  }
+  // Every mark's ceiling (plus the margin) from `first` on; a ceiling that
+  // is no number passes over nothing.
+  void Fill(const float* ux, const float* uy, const float* uz, std::size_t first, std::size_t m, float* out) const {
+    std::size_t k = first;
+#if defined(__SSE2__)
+    const __m128 vsx = _mm_set1_ps(sx), vsy = _mm_set1_ps(sy), vsz = _mm_set1_ps(sz);
+    const __m128 vxx = _mm_set1_ps(xx), vxy = _mm_set1_ps(xy), vxz = _mm_set1_ps(xz);
+    const __m128 vyy = _mm_set1_ps(yy), vyz = _mm_set1_ps(yz), vzz = _mm_set1_ps(zz);
+    const __m128 vw = _mm_set1_ps(weight), vm = _mm_set1_ps(margin), half = _mm_set1_ps(0.5f);
+    for (; k + 4 <= m; k += 4) {
+      const __m128 x = _mm_loadu_ps(ux + k), y = _mm_loadu_ps(uy + k), z = _mm_loadu_ps(uz + k);
+      const __m128 lin = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vsx, x), _mm_mul_ps(vsy, y)), _mm_mul_ps(vsz, z));
+      const __m128 quad = _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(x, _mm_add_ps(_mm_add_ps(_mm_mul_ps(vxx, x), _mm_mul_ps(vxy, y)), _mm_mul_ps(vxz, z))),
+                     _mm_mul_ps(y, _mm_add_ps(_mm_mul_ps(vyy, y), _mm_mul_ps(vyz, z)))),
+          _mm_mul_ps(z, _mm_mul_ps(vzz, z)));
+      const __m128 root = _mm_sqrt_ps(_mm_max_ps(_mm_mul_ps(vw, quad), _mm_setzero_ps()));
+      _mm_storeu_ps(out + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(root, lin), half), vm));
+    }
+#endif
+    for (; k < m; ++k) {
+      const float x = ux[k], y = uy[k], z = uz[k];
+      const float lin = sx * x + sy * y + sz * z;
+      const float quad = x * (xx * x + xy * y + xz * z) + y * (yy * y + yz * z) + z * (zz * z);
+      out[k] = (std::sqrt(std::fmax(weight * quad, 0.0f)) - lin) * 0.5f + margin;
+    }
+  }
+};
 
 }  // namespace
 
@@ -543,19 +602,48 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
       return nullptr;
     }
   }
-  // Every mark's away score as the search adds it (threat by threat), and a
+  // A mark's away score as the search adds it (threat by threat), and a
   // floor under its threat score: each threat ahead adds c x c or, near the
-  // way, more than 5. Marks side by side, so the loop runs wide.
-  std::vector<float> away(m, 0.0f), threatFloor(m, 0.0f);
-  AddThreatDirections(threats, ux, uy, uz, first, away, threatFloor);
+  // way, more than 5. Only the marks whose away ceiling reaches the best
+  // away score so far get them, up to sixteen side by side in mark order:
+  // the best only grows while it is a number, so a mark the best passed
+  // over when its run was gathered is one it passes over when its turn
+  // comes.
+  std::vector<float> ceiling(m, 0.0f);
+  AwayCeiling(threats).Fill(ux.data(), uy.data(), uz.data(), first, m, ceiling.data());
+  constexpr std::size_t kRun = 16;
+  std::size_t run[kRun];
+  float rx[kRun], ry[kRun], rz[kRun], rAway[kRun], rFloor[kRun];
+  std::size_t runAt = 0, runCount = 0, scanned = first;
 
   float bestAway = -kFar, bestThreat = kFar;
   NavMark* result = nullptr;
-  for (std::size_t k = first; k < m; ++k) {
+  for (;;) {
+    if (runAt == runCount) {
+      runAt = runCount = 0;
+      while (scanned < m && runCount < kRun) {
+        const std::size_t k = scanned++;
+        const float c = ceiling[k];
+        if (k != first && c < bestAway) continue;
+        run[runCount] = k;
+        rx[runCount] = ux[k], ry[runCount] = uy[k], rz[runCount] = uz[k];
+        rAway[runCount] = 0, rFloor[runCount] = 0;
+        ++runCount;
+        // A mark without a ceiling (a way that is no number) may leave the
+        // best no number, after which a lower one can follow: the next run
+        // is gathered after it has had its turn.
+        if (c != c) break;
+      }
+      if (!runCount) break;
+      AddThreatDirections(threats, rx, ry, rz, 0, runCount, rAway, rFloor);
+    }
+    const std::size_t k = run[runAt];
+    const float away = rAway[runAt], threatFloor = rFloor[runAt];
+    ++runAt;
     NavMark* q = marks[k];
     // The first mark with a clear route is taken; its route is known.
     const bool routeFirst = !result && firstBeatsNone;
-    if (!routeFirst && (away[k] < bestAway || threatFloor[k] > bestThreat)) continue;
+    if (!routeFirst && (away < bestAway || threatFloor > bestThreat)) continue;
     // The threat score in threat order; it only grows.
     const Vec3 v = q->position - from;
     const Vec3 u{ux[k], uy[k], uz[k]};
@@ -588,11 +676,11 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
           PointSegmentDistSq(threats.at[i], from, v, nullptr));
     if (lost) continue;
     if (!routeFirst) {
-      if (away[k] < bestAway || threat > bestThreat) continue;
+      if (away < bestAway || threat > bestThreat) continue;
       if (RouteSegmentCostPast(from, MarkAnchorPoint(q, s), box, walls, level) >= kFar) continue;
     }
     result = q;
-    bestAway = away[k];
+    bestAway = away;
     bestThreat = threat;
   }
   return result;

@@ -126,25 +126,30 @@ TEST_F(Positions, CoverSearchCutShortPicksWhatTheWholeSearchPicks) {
 }
 
 // A crowd of hostiles on every side, some far, some above or below the
-// unit, many of them nearly square to some mark's way: the marks the search
-// passes over without their scores are never the whole search's pick.
+// unit, many of them nearly square to some mark's way, or a side standing
+// together across the yard (most marks' away scores are then ruled out
+// without their sums): the marks the search passes over without their
+// scores are never the whole search's pick.
 TEST_F(Positions, CoverAmongACrowdIsTheWholeSearchsCover) {
   struct Case {
     const char* what;
     int hostiles;
     float rise;
     Vec3 at;
+    float arc;  // of the ring the hostiles stand on, from its start
   } cases[] = {
-      {"a ring on the ground", 48, 0, Vec3(0, 0, -5)},
-      {"a ring above and below", 48, 6, Vec3(4, 0, 6)},
-      {"a few far off", 7, 3, Vec3(-8, 0, 10)},
+      {"a ring on the ground", 48, 0, Vec3(0, 0, -5), 6.2831853f},
+      {"a ring above and below", 48, 6, Vec3(4, 0, 6), 6.2831853f},
+      {"a few far off", 7, 3, Vec3(-8, 0, 10), 6.2831853f},
+      {"a side across the yard", 64, 0, Vec3(-6, 0, 2), 0.9f},
+      {"a side across and above", 32, 4, Vec3(5, 0, -3), 1.6f},
   };
   int found = 0;
   for (const Case& c : cases) {
     ZMonster* unit = w.Make("Unit", bots, c.at);
     std::vector<ZMonster*> hostiles;
     for (int i = 0; i < c.hostiles; ++i) {
-      const float a = float(i) * 6.2831853f / float(c.hostiles), r = 12.0f + float(i % 5) * 9.0f;
+      const float a = float(i) * c.arc / float(c.hostiles), r = 12.0f + float(i % 5) * 9.0f;
       const Vec3 p = c.at + Vec3(std::cos(a) * r, c.rise * float(i % 3 - 1), std::sin(a) * r);
       hostiles.push_back(w.Make("Hostile", 0, p));
     }
