@@ -86,9 +86,10 @@ enum class GameMessageKind : int {
   kItemToGround = 51,
   kItemUse = 52,
   kActorHealth = 53,
+  kTakeGroundItem = 54,  // the server's take of a ground item
 };
 // The highest wire number in use.
-inline constexpr int kLastGameMessageType = 53;
+inline constexpr int kLastGameMessageType = 54;
 // The kind's wire number.
 constexpr int WireType(GameMessageKind kind) { return static_cast<int>(kind); }
 inline bool IsKind(const GameMessage& m, GameMessageKind kind) { return m.type == WireType(kind); }
