@@ -918,7 +918,7 @@ TEST(ActorMessages, ANewItemsThrowBringsTheItemItself) {
   };
   const Case cases[] = {
       {"the item named by its form lands", server, false, form("Stim"), "Stim"},
-      {"a fallen soldier's too", server, true, form("Medkit"), "Medkit"},
+      {"a fallen soldier's too", server, true, form("Grenade"), "Grenade"},
       {"a form the reader refuses", server, false, form("Nothing"), ""},
       {"a form ending before its room does", server, false,
        [&] {
