@@ -1,4 +1,4 @@
-// A game message as the side table routes it: typed (1..53), stamped with the
+// A game message as the side table routes it: typed (1..54), stamped with the
 // sending side, carrying an owned payload. The network code owns the wire
 // format of each type; the side table only queues, routes and frees messages.
 #pragma once
