@@ -1,4 +1,4 @@
-// A game message as the side table routes it: typed (1..53), stamped with the
+// A game message as the side table routes it: typed (1..54), stamped with the
 // sending side, carrying an owned payload. The network code owns the wire
 // format of each type; the side table only queues, routes and frees messages.
 #pragma once
@@ -86,9 +86,10 @@ enum class GameMessageKind : int {
   kItemToGround = 51,
   kItemUse = 52,
   kActorHealth = 53,
+  kTakeGroundItem = 54,  // the server's take of a ground item
 };
 // The highest wire number in use.
-inline constexpr int kLastGameMessageType = 53;
+inline constexpr int kLastGameMessageType = 54;
 // The kind's wire number.
 constexpr int WireType(GameMessageKind kind) { return static_cast<int>(kind); }
 inline bool IsKind(const GameMessage& m, GameMessageKind kind) { return m.type == WireType(kind); }

@@ -69,6 +69,7 @@ const GameMessageRow kWireRows[kLastGameMessageType + 1] = {
     {"gmItemToGround", S::kEither, G::kAlways, true},
     {"gmItemUse", S::kEither, G::kAlways, true},
     {"gmActorHealth", S::kServerOnly, G::kRunning, true},
+    {"gmTakeGroundItem", S::kServerOnly, G::kRunning, true},
 };
 
 const GameMessageRow kNoRow{};

@@ -60,7 +60,7 @@ struct GameMessageRow {
   StateGate gate = StateGate::kAlways;
   bool recordable = false;
 };
-// The row of a wire type; a row without a name for numbers outside 1..53.
+// The row of a wire type; a row without a name for numbers outside 1..54.
 const GameMessageRow& GameMessageRowOf(int type);
 // "gmChat"; "type 99" for an unknown number.
 std::string GameMessageName(int type);

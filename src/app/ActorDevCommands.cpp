@@ -241,7 +241,7 @@ void DevThrow(int argc, char** argv) {
   ItemDef* def = FindItemDef(argv[2]);
   if (!def) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
   // The thrown object holds it.
-  WorldObject* o = a->m_Carried.ThrowItemOut(MakeItem(def).release(), nullptr, nullptr);
+  WorldObject* o = a->m_Carried.ThrowItemOut(MakeItem(def).release(), nullptr, nullptr, nullptr, true);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
   ConsolePrintf("%s: %s threw %s (object %d).", argv[0], a->Name ? a->Name : "", argv[2], o->m_Id);
 }

@@ -154,6 +154,8 @@ class AppActorHooks : public ActorHooks {
   void SetDollFemale(PocketSet* set, bool female) override;
   Item* PocketItem(PocketSet* set, int pocket) override;
   Item* FindPlaceItem(PocketSet* set, const ItemPlace& place) override;
+  Item* ReadItemForm(const std::uint8_t* data, std::size_t size, std::size_t* used) override;
+  bool StaysOnFallenBody(PocketSet* set, const Item* item) override;
   Item* PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) override;
   PocketData* FindPocketByType(PocketSet* set, int type) override;
   Item* PocketDataItem(PocketData* pocket) override;
@@ -175,7 +177,7 @@ class AppActorHooks : public ActorHooks {
   void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
   // Items thrown out, dropped from a client's hands, a knife hit (AppNetworkItems.cpp).
-  void SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place) override;
+  void SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place, bool newItem) override;
   // A death in a match (AppScenario.cpp).
   void OnActorDeath(ZMonster* actor) override;
   void SendDropFromHands(ZMonster* actor, Item* item) override;

@@ -1,6 +1,11 @@
 // The actors' pockets in the running game: the body doll with its pockets,
 // the items in them, and the item messages that name an item by its place.
 #include "app/AppActorHooks.h"
+
+#include <string>
+
+#include "core/Log.h"
+#include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
@@ -12,6 +17,17 @@ Item* AppActorHooks::PocketItem(PocketSet* set, int pocket) { return DollPocketI
 
 Item* AppActorHooks::FindPlaceItem(PocketSet* set, const ItemPlace& place) {
   return set ? FindPlaceItemIn(*set, place) : nullptr;
+}
+
+Item* AppActorHooks::ReadItemForm(const std::uint8_t* data, std::size_t size, std::size_t* used) {
+  std::string why;
+  Item* item = ReadItemNet(data, size, used, 0, &why);
+  if (!item) LogMessage(4, "Item network form refused: %s", why.c_str());
+  return item;
+}
+
+bool AppActorHooks::StaysOnFallenBody(PocketSet* set, const Item* item) {
+  return set && StaysOnFallenBodyIn(*set, item);
 }
 
 Item* AppActorHooks::PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) {

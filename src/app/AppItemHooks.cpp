@@ -78,7 +78,7 @@ void AppItemGridHooks::SetCellSize(float w, float h) { SetItemCellSize(w, h); }
 
 void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
   if (!item) return;
-  if (!actor || !actor->m_Carried.ThrowItemOut(item, nullptr, nullptr)) delete item;
+  if (!actor || !actor->m_Carried.ThrowItemOut(item, nullptr, nullptr, nullptr, true)) delete item;
 }
 
 void AppItemHooks::QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) {

@@ -14,7 +14,10 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
 #include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "inventory/pockets/ItemNet.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
 #include "objects/ObjectState.h"
 
 namespace {
@@ -29,6 +32,11 @@ bool RouteItemThrow(const GameMessage& m) {
   return true;
 }
 
+bool RouteTakeGround(const GameMessage& m) {
+  ApplyTakeGroundPayload(m.payload.data(), m.payload.size(), SenderOf(m));
+  return true;
+}
+
 bool RouteDropRequest(const GameMessage& m) {
   ApplyDropPayload(m.payload.data(), m.payload.size(), SenderOf(m));
   return true;
@@ -40,12 +48,13 @@ void ConnectItemNetRoutes(bool on) {
   SetGameMessageRoute(GameMessageKind::kKnifeHit, on ? &RouteKnifeHit : nullptr);
   SetGameMessageRoute(GameMessageKind::kItemThrow, on ? &RouteItemThrow : nullptr);
   SetGameMessageRoute(GameMessageKind::kItemThrowRequest, on ? &RouteDropRequest : nullptr);
+  SetGameMessageRoute(GameMessageKind::kTakeGroundItem, on ? &RouteTakeGround : nullptr);
   ConnectActorNetState(on);
   if (!on) ForgetLetGoItems();
 }
 
 // Sent right after the launch: the object's state is the launch itself.
-void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place) {
+void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object, const ItemPlace* place, bool newItem) {
   if (!actor || !object) return;
   ObjectState state;
   state.Capture(*object);
@@ -56,7 +65,18 @@ void AppActorHooks::SendThrow(ZMonster* actor, WorldObject* object, const ItemPl
   record.spinAxis = state.spinAxis;
   record.spinRate = state.spinRate;
   std::vector<std::uint8_t> payload;
-  WriteThrowPayload(payload, actor->GUMID, place, object->m_Id, record);
+  const GroundItem* ground = AsGroundItem(object);
+  if (newItem && ground && ground->GetItem()) {
+    // The other machines have no copy of it: it goes whole.
+    std::vector<std::uint8_t> form;
+    if (!WriteItemNet(ground->GetItem(), form)) {
+      LogMessage(4, "Throw message not sent: the new item's network form does not fit");
+      return;
+    }
+    WriteNewItemThrowPayload(payload, actor->GUMID, form, object->m_Id, record);
+  } else {
+    WriteThrowPayload(payload, actor->GUMID, place, object->m_Id, record);
+  }
   SendGameMessage(GameMessageKind::kItemThrow, payload);
 }
 

@@ -1013,13 +1013,9 @@ void AppActorHooks::OnActorDeath(ZMonster* a) {
   // what the server's throws name by their places.
   if (a->Inventory && IsControlledHere(a)) {
     PocketSet& set = *a->Inventory;
-    std::vector<const Item*> kept;
-    for (int p : {1, 7})
-      if (PocketData* pocket = set.Pocket(p)) kept.push_back(pocket->m_Items);
-    for (int p = 0; p < 2 && p < set.PinCount(); ++p) kept.push_back(set.Pin(p)->m_Items);
     for (Item* item : set.CollectItems(false, false)) {
       ItemPlace place;
-      if (std::find(kept.begin(), kept.end(), item) != kept.end() || !GetItemPlace(set, item, &place)) continue;
+      if (StaysOnFallenBodyIn(set, item) || !GetItemPlace(set, item, &place)) continue;
       if (IsNetworkClient()) {
         SendKitThrowRequest(a, place);
         continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -21,9 +22,12 @@
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
+#include "core/ByteCursor.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "objects/GroundItem.h"
@@ -42,7 +46,7 @@ struct Neighbours : actortest::RecordingNeighbours {
   std::vector<std::optional<ItemPlace>> throwPlaces;
   std::vector<std::pair<Item*, int>> gifts;
   std::vector<KnifeHitRecord> knivesSent;
-  void SendThrow(ZMonster* a, WorldObject*, const ItemPlace* place) override {
+  void SendThrow(ZMonster* a, WorldObject*, const ItemPlace* place, bool) override {
     throwsSent.push_back(a);
     throwPlaces.push_back(place ? std::optional<ItemPlace>(*place) : std::nullopt);
   }
@@ -50,6 +54,19 @@ struct Neighbours : actortest::RecordingNeighbours {
   std::vector<std::pair<Item*, bool>> uses;
   void SendItemUse(ZMonster*, Item* i, bool toAll) override { uses.push_back({i, toAll}); }
   void SendKnifeHit(ZMonster*, const void* r) override { knivesSent.push_back(*static_cast<const KnifeHitRecord*>(r)); }
+  // A new item's form here: its definition's name and a zero.
+  Item* ReadItemForm(const std::uint8_t* d, std::size_t n, std::size_t* used) override {
+    const void* end = std::memchr(d, 0, n);
+    const char* name = reinterpret_cast<const char*>(d);
+    if (!end || !FindItemDef(name)) return nullptr;
+    *used = std::size_t(static_cast<const std::uint8_t*>(end) - d) + 1;
+    return NewItem(name);
+  }
+  // Worn armour (pockets 1 and 7) stays.
+  bool StaysOnFallenBody(PocketSet* s, const Item* i) override {
+    auto& p = AsFakeSet(s)->pockets;
+    return i && (p[kHeadArmourPocket] == i || p[kBodyArmourPocket] == i);
+  }
 };
 
 // The explosives' hooks, recorded.
@@ -804,7 +821,7 @@ TEST(ActorMessages, AReceivedItemUseIsCheckedWhole) {
 // names by its place, whatever he holds.
 TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
   const MessageSender server{true, -1}, peerOfSide0{false, 0}, peerOfSide1{false, 1};
-  const ItemPlace light{kLightPocket}, hands{kHandsPocket}, empty{kBodyArmourPocket};
+  const ItemPlace light{kLightPocket}, hands{kHandsPocket}, armour{kBodyArmourPocket}, empty{kHeadArmourPocket};
   LaunchRecord launch;
   launch.start = {1, 1, 1};
   launch.velocity = {0, 0, 3};
@@ -824,7 +841,7 @@ TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
       {"a living actor's named throw", false, 2, server, false, &light, -1, "Stim"},
       {"a dead actor's throw names its item", false, 2, server, true, nullptr, -1, ""},
       {"a place with nothing in it", false, 2, server, true, &empty, -1, ""},
-      {"an item byte other than 0 or 1", false, 2, server, true, &light, 2, ""},
+      {"an item byte other than 0, 1 or 2", false, 2, server, true, &light, 3, ""},
       {"a client refuses a peer's throw", false, 2, peerOfSide0, true, &light, -1, ""},
       {"the server takes the request for the player's fallen soldier", true, 3, peerOfSide0, true, &light, -1, "Stim"},
       {"not for another side's soldier", true, 3, peerOfSide1, true, &light, -1, ""},
@@ -832,6 +849,7 @@ TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
       {"which the request then names no place for", true, 3, peerOfSide0, false, nullptr, -1, "Rifle"},
       {"a dead soldier holds nothing to let go", true, 3, peerOfSide0, true, nullptr, -1, ""},
       {"a named place with nothing in it", true, 3, peerOfSide0, true, &empty, -1, ""},
+      {"worn armour stays on the fallen soldier", true, 3, peerOfSide0, true, &armour, -1, ""},
       {"a client does not throw on request", true, 2, server, true, &light, -1, ""},
   };
   const GameKind kind = GameType();
@@ -845,6 +863,8 @@ TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
     Item* stim = NewItem("Stim");
     w.Hold(rey, rifle);
     AsFakeSet(rey->Inventory)->pockets[kLightPocket] = stim;
+    Item* vest = NewItem("Medkit");  // worn as armour here
+    AsFakeSet(rey->Inventory)->pockets[kBodyArmourPocket] = vest;
     if (c.dead) rey->BodyInfo.HP = 0;
     std::vector<std::uint8_t> b;
     if (c.request)
@@ -859,6 +879,7 @@ TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
     ASSERT_EQ(w.ground.Count(), thrown.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(rey->BodyInfo.GetItemInHands(), thrown == "Rifle" ? nullptr : rifle) << c.what;
     EXPECT_EQ(AsFakeSet(rey->Inventory)->pockets[kLightPocket], thrown == "Stim" ? nullptr : stim) << c.what;
+    EXPECT_EQ(AsFakeSet(rey->Inventory)->pockets[kBodyArmourPocket], vest) << c.what;
     if (thrown.empty()) continue;
     const GroundItem* landed = AsGroundItem(static_cast<WorldObject*>(w.ground.Head()->value));
     ASSERT_NE(landed, nullptr) << c.what;
@@ -871,6 +892,189 @@ TEST(ActorMessages, AFallenSoldiersKitIsThrownByTheItemsPlaces) {
     ASSERT_EQ(w.neighbours.throwPlaces.size(), 1u) << c.what;
     EXPECT_EQ(w.neighbours.throwPlaces[0].has_value(), c.place != nullptr) << c.what;
     if (c.place && w.neighbours.throwPlaces[0]) EXPECT_EQ(w.neighbours.throwPlaces[0]->pocket, c.place->pocket);
+  }
+  SetGameType(kind);
+}
+
+// An item the actor never carried (a new one, a box's emptied copy) comes
+// whole: every copy of him throws that item, whatever he holds.
+TEST(ActorMessages, ANewItemsThrowBringsTheItemItself) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0};
+  LaunchRecord launch;
+  launch.start = {1, 1, 1};
+  launch.velocity = {0, 0, 3};
+  auto form = [](const char* name) {
+    const std::string s(name);
+    std::vector<std::uint8_t> out(s.begin(), s.end());
+    out.push_back(0);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    MessageSender sender;
+    bool dead;
+    std::vector<std::uint8_t> form;
+    const char* thrown;  // "" refused
+  };
+  const Case cases[] = {
+      {"the item named by its form lands", server, false, form("Stim"), "Stim"},
+      {"a fallen soldier's too", server, true, form("Grenade"), "Grenade"},
+      {"a form the reader refuses", server, false, form("Nothing"), ""},
+      {"a form ending before its room does", server, false,
+       [&] {
+         auto f = form("Stim");
+         f.push_back(7);
+         return f;
+       }(),
+       ""},
+      {"no form at all", server, false, {}, ""},
+      {"a peer's word on a client", peerOfSide0, false, form("Stim"), ""},
+  };
+  const GameKind kind = GameType();
+  for (const Case& c : cases) {
+    ItemWorld w;
+    SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
+    w.world.SetNetworkMode(2);
+    ZMonster* rey = w.Make("Rey", 0);
+    Item* rifle = NewItem("Rifle");
+    w.Hold(rey, rifle);
+    if (c.dead) rey->BodyInfo.HP = 0;
+    std::vector<std::uint8_t> b;
+    WriteNewItemThrowPayload(b, rey->GUMID, c.form, 40, launch);
+    const std::string thrown = c.thrown;
+    EXPECT_EQ(ApplyThrowPayload(b.data(), b.size(), c.sender), !thrown.empty()) << c.what;
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), rifle) << c.what;
+    ASSERT_EQ(w.ground.Count(), thrown.empty() ? 0 : 1) << c.what;
+    if (thrown.empty()) continue;
+    const GroundItem* landed = AsGroundItem(static_cast<WorldObject*>(w.ground.Head()->value));
+    ASSERT_NE(landed, nullptr) << c.what;
+    ASSERT_NE(landed->GetItem(), nullptr) << c.what;
+    EXPECT_EQ(landed->GetItem()->This, FindItemDef(c.thrown)) << c.what;
+    EXPECT_EQ(landed->m_Id, 40) << c.what;
+  }
+  SetGameType(kind);
+}
+
+// The ground items still lying (a taken one is only marked until the frame's end).
+std::vector<GroundItem*> Lying(SafeList& ground) {
+  std::vector<GroundItem*> out;
+  for (SafeListIter it(ground); it.Next();)
+    if (GroundItem* g = AsGroundItem(it.As<WorldObject>()); g && !g->m_Removed) out.push_back(g);
+  return out;
+}
+
+// What the server sends, kept for the client's turn.
+struct SentMessages : NetTransport {
+  std::vector<GameMessage>* out;
+  explicit SentMessages(std::vector<GameMessage>* o) : out(o) {}
+  void SendToServer(const GameMessage& m) override { out->push_back(m); }
+  void SendToAll(const GameMessage& m) override { out->push_back(m); }
+  void SendToPlayer(int, const GameMessage& m) override { out->push_back(m); }
+  void RelayToSide(int, const GameMessage& m) override { out->push_back(m); }
+};
+
+// A soldier with full hands picks up a stim in a network game: the server
+// throws his rifle out and takes the stim; a client's copy does nothing on
+// its own and, hearing the throw and the take in the order sent, ends as
+// the server did.
+TEST(ActorMessages, APickUpWithFullHandsEndsAlikeOnTheServerAndAClient) {
+  constexpr int kStimId = 30, kRifleId = 31;
+  const GameKind kind = GameType();
+  std::vector<GameMessage> sent, clientSent;
+  std::optional<ItemPlace> thrownFrom;
+  for (int mode : {3, 2}) {
+    ItemWorld w;
+    SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
+    w.world.mp.AttachTransport(std::make_unique<SentMessages>(mode == 3 ? &sent : &clientSent), NetworkRole(mode));
+    ZMonster* rey = w.Make("Rey", 0);
+    Item* rifle = NewItem("Rifle");
+    w.Hold(rey, rifle);
+    AsFakeSet(rey->Inventory)->backpackCapacity = 0;
+    GroundItem* lying = DropItemAt(nullptr, NewItem("Stim"), {1, 0, 1}, true);
+    lying->SetNetId(kStimId);
+    Item* stim = lying->GetItem();
+    rey->m_Queue.ExecutePickUp(lying, false);
+    if (mode == 2) {
+      EXPECT_EQ(rey->BodyInfo.GetItemInHands(), rifle) << "a client took it before the server's word";
+      ASSERT_EQ(Lying(w.ground).size(), 1u);
+      ASSERT_TRUE(thrownFrom.has_value());
+      LaunchRecord launch;
+      launch.start = {0, 1, 0};
+      launch.velocity = {0, 0, 3};
+      std::vector<std::uint8_t> b;
+      WriteThrowPayload(b, rey->GUMID, &*thrownFrom, kRifleId, launch);
+      const MessageSender server{true, -1};
+      ASSERT_TRUE(ApplyThrowPayload(b.data(), b.size(), server));
+      ASSERT_EQ(sent.size(), 1u);
+      ASSERT_EQ(sent[0].type, WireType(GameMessageKind::kTakeGroundItem));
+      // The server's message, naming this world's Rey.
+      ByteCursor told(sent[0].payload);
+      told.I32();
+      std::vector<std::uint8_t> take;
+      WriteTakeGroundPayload(take, rey->GUMID, told.I32());
+      EXPECT_TRUE(ApplyTakeGroundPayload(take.data(), take.size(), server));
+      EXPECT_TRUE(clientSent.empty()) << "the client told the server of its own";
+    }
+    // Both machines: the stim in the hands, the rifle alone on the ground.
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), stim) << mode;
+    const std::vector<GroundItem*> left = Lying(w.ground);
+    ASSERT_EQ(left.size(), 1u) << mode;
+    EXPECT_EQ(left[0]->GetItem(), rifle) << mode;
+    if (mode == 3) {
+      ASSERT_EQ(w.neighbours.throwPlaces.size(), 1u);
+      thrownFrom = w.neighbours.throwPlaces[0];
+      ASSERT_TRUE(thrownFrom.has_value()) << "the throw names no place";
+      EXPECT_EQ(thrownFrom->pocket, kHandsPocket);
+      ASSERT_EQ(sent.size(), 1u);
+      std::vector<std::uint8_t> expected;
+      WriteTakeGroundPayload(expected, rey->GUMID, kStimId);
+      EXPECT_EQ(sent[0].payload, expected);
+    }
+  }
+  SetGameType(kind);
+}
+
+// The server's take is followed only where it can be: on a client, from
+// the server, for a ground item there, into hands with room.
+TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0};
+  struct Case {
+    const char* what;
+    int mode;
+    MessageSender sender;
+    int objectId;
+    bool handsFull;
+    int trim;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a client hears the server", 2, server, 30, false, 0, true},
+      {"a peer's word", 2, peerOfSide0, 30, false, 0, false},
+      {"on the server", 3, peerOfSide0, 30, false, 0, false},
+      {"a ground object not here", 2, server, 99, false, 0, false},
+      {"a negative id", 2, server, -1, false, 0, false},
+      {"no room: the hands were not emptied first", 2, server, 30, true, 0, false},
+      {"a short message", 2, server, 30, false, -1, false},
+      {"a long message", 2, server, 30, false, 1, false},
+  };
+  const GameKind kind = GameType();
+  for (const Case& c : cases) {
+    ItemWorld w;
+    SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
+    w.world.SetNetworkMode(c.mode);
+    ZMonster* rey = w.Make("Rey", 0);
+    AsFakeSet(rey->Inventory)->backpackCapacity = 0;
+    Item* rifle = c.handsFull ? NewItem("Rifle") : nullptr;
+    if (rifle) w.Hold(rey, rifle);
+    GroundItem* lying = DropItemAt(nullptr, NewItem("Stim"), {1, 0, 1}, true);
+    lying->SetNetId(30);
+    Item* stim = lying->GetItem();
+    std::vector<std::uint8_t> b;
+    WriteTakeGroundPayload(b, rey->GUMID, c.objectId);
+    b.resize(std::size_t(int(b.size()) + c.trim));
+    EXPECT_EQ(ApplyTakeGroundPayload(b.data(), b.size(), c.sender), c.applied) << c.what;
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), c.applied ? stim : rifle) << c.what;
+    EXPECT_EQ(Lying(w.ground).size(), c.applied ? 0u : 1u) << c.what;
   }
   SetGameType(kind);
 }

@@ -200,7 +200,7 @@ std::vector<RefusedCase> RefusedCases() {
   noZero.push_back(0);
   return {
       {"type 0", server, Msg(0, {}), "unknown type"},
-      {"type 54", server, Msg(54, {1, 2}), "unknown type"},
+      {"a type past the last", server, Msg(kLastGameMessageType + 1, {1, 2}), "unknown type"},
       {"player joined", server, Msg(1, {}), "local type"},
       {"player left from a client", client, Msg(2, {}), "local type"},
       {"host found", server, Msg(3, {}), "local type"},

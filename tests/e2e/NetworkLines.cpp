@@ -31,6 +31,7 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "inventory/pockets/ItemNet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
@@ -558,7 +559,7 @@ const Line kNetworkLines[] = {
        BackToLocal after;
        SetGameType(GameKind::Multiplayer);
        gMultiPlayer->m_MatchPhase = 2;
-       const int id = UnusedGroundIds(3);
+       const int id = UnusedGroundIds(4);
 
        // The server's grenade throw: this copy's thrower lets his grenade go.
        ASSERT_EQ(HoldNew(raider, "Smoke Grenade"), "Smoke Grenade");
@@ -612,8 +613,31 @@ const Line kNetworkLines[] = {
        ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 2) != nullptr; }));
        EXPECT_EQ(GroundItemName(id + 2), "Bayonet") << "the item let go is the one that lands";
 
+       // A new item the server's soldier threw (one this copy never saw) comes
+       // whole; the server's take of it fills the player's soldier's empty hands.
+       std::unique_ptr<Item> made = MakeItem(FindItemDef("Smoke Grenade"));
+       ASSERT_NE(made, nullptr);
+       std::vector<std::uint8_t> form;
+       ASSERT_TRUE(WriteItemNet(made.get(), form));
+       payload.clear();
+       WriteNewItemThrowPayload(payload, raider->GUMID, form, id + 3, LaunchFrom(raider));
+       host.link->SendToAll(FromHost(GameMessageKind::kItemThrow, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return GroundObject(id + 3) != nullptr; })) << LogTail(g);
+       EXPECT_EQ(GroundItemName(id + 3), "Smoke Grenade");
+       ASSERT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
+       const int movedBefore = host.Heard(GameMessageKind::kItemMoved);
+       payload.clear();
+       WriteTakeGroundPayload(payload, hale->GUMID, id + 3);
+       host.link->SendToAll(FromHost(GameMessageKind::kTakeGroundItem, payload));
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return hale->BodyInfo.GetItemInHands() != nullptr; }))
+           << LogTail(g);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands()->This->Name, "Smoke Grenade");
+       EXPECT_EQ(GroundObject(id + 3), nullptr) << "the taken item still lies on the ground";
+       g.Frames(3);
+       EXPECT_EQ(host.Heard(GameMessageKind::kItemMoved), movedBefore) << "the client told the server's take back";
+
        const std::string hooks = Joined(g.Say("dev_hooks"));
-       for (const char* hook : {"SendThrow", "SendDropFromHands", "SendKnifeHit"}) {
+       for (const char* hook : {"SendThrow", "SendDropFromHands", "SendKnifeHit", "ReadItemForm"}) {
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
          EXPECT_EQ(hooks.find(hook), std::string::npos) << hook << " is listed by dev_hooks";
        }

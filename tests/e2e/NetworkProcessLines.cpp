@@ -529,15 +529,22 @@ TEST_F(NetworkProcessLines, AFallenSoldiersKitLandsAlikeOnBothMachinesAndIsPicke
   ExpectSameMatch(p, "after a death");
   EXPECT_EQ(groundObjects(MatchDigest(p.client)), groundObjects(before) + 1) << p.client.Tail();
   EXPECT_EQ(p.client.Tail(200).find("Throw message refused"), std::string::npos) << p.client.Tail();
-  // Waits for a pick-up with full hands to swap the items on the client too
-  // (today the server's Red Flint takes the pistol and drops his rifle; the
-  // client's copy keeps the rifle in his hands, the pistol is gone and no
-  // rifle lies on the ground): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for a pick-up with full hands to swap on the client";
+  // Red Flint, his hands full, picks the pistol up on his player's order:
+  // the server takes it for both machines, and his rifle falls on both.
+  // (Blue Birch, sent to Red Slate's spot before, steps off it first.)
+  const std::string birch = ActorLine(MatchDigest(p.host), "Blue_Birch");
+  ASSERT_NE(birch, "") << p.host.Tail();
+  EXPECT_NE(p.host.Ask("dev_move \"Blue Birch\" " + PointBeside(birch, 3, -3), "dev_move"), "") << p.host.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
   EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "goes to pick it up"), "")
       << p.client.Tail();
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  std::this_thread::sleep_for(std::chrono::seconds(10));
   ExpectSameMatch(p, "after the pick-up");
+  const std::vector<std::string> after = MatchDigest(p.client);
+  EXPECT_EQ(groundObjects(after), groundObjects(before) + 1) << "the rifle for the pistol";
+  EXPECT_NE(ActorLine(after, "Red_Flint").find("hands=Kestrel_P9"), std::string::npos) << p.client.Tail();
+  for (const char* refusal : {"Take message refused", "Throw message refused"})
+    EXPECT_EQ(p.client.Tail(100).find(refusal), std::string::npos) << p.client.Tail();
 }
 
 TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoesOn) {

@@ -77,6 +77,8 @@ const char* const kPocketHooks[] = {
     "RefreshPocket",
     "PocketDataType",
     "PocketDataAccessTime",
+    "ReadItemForm",
+    "StaysOnFallenBody",
 };
 
 // The entries of the actor file's kit: every one must be carried.

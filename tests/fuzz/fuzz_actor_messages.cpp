@@ -1,6 +1,6 @@
 // Actor messages from peers and the records they carry (death, health, knife
 // hit, throw with its launch record, drop, item to the ground, blocking,
-// release), from untrusted
+// release, the server's take of a ground item), from untrusted
 // bytes. The first byte picks the message and the sender; the actors are
 // made afresh for every input so one message cannot spoil the next. A record
 // that reads must hold only values an object can hold.
@@ -24,8 +24,9 @@ namespace {
 void Quiet(const char*, std::uint32_t) {}
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyDeathPayload, ApplyHealthPayload,   ApplyKnifePayload,   ApplyThrowPayload,
-                               ApplyDropPayload,  ApplyBlockingPayload, ApplyReleasePayload, ApplyItemToGroundPayload};
+constexpr Apply kAppliers[] = {ApplyDeathPayload,   ApplyHealthPayload,       ApplyKnifePayload,
+                               ApplyThrowPayload,   ApplyDropPayload,         ApplyBlockingPayload,
+                               ApplyReleasePayload, ApplyItemToGroundPayload, ApplyTakeGroundPayload};
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
 
 // Sides that keep the actor's side byte, as the game's do.
@@ -90,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.clear();
     WriteItemToGroundPayload(b, 1, ItemPlace{2, 1, 3, 7, 2, 0}, 40);
     add("item_to_ground_vest.bin", 7, b);
+    b.clear();
+    WriteTakeGroundPayload(b, 0, 5);
+    add("take.bin", 8, b);
     b.clear();
     launch.Write(b);
     add("launch.bin", kKinds, b);

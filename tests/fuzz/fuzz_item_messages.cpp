@@ -1,6 +1,7 @@
 // Items leaving actors as peers tell it, from untrusted bytes: a launch from
 // the hands (with its object state), an item let go at the feet, an item
-// used up in one go and an item thrown out (one a drop request let go). The
+// used up in one go and an item thrown out (one a drop request let go, one
+// new and carried whole in its network form). The
 // first byte picks the message, the sender, whether this machine is the
 // server and whether the grenade in hand is armed already; two actors of the
 // small item set (a grenade, a stim in hand) and a ground list are made
@@ -20,6 +21,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "inventory/pockets/ItemNet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
@@ -51,6 +53,9 @@ struct Hands : ActorHooks {
     return true;
   }
   void DestroyPocketSet(PocketSet*) override {}
+  Item* ReadItemForm(const std::uint8_t* d, std::size_t n, std::size_t* used) override {
+    return ReadItemNet(d, n, used, 0);
+  }
 };
 
 struct NoTransport : NetTransport {
@@ -131,6 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ItemPlace hands{kHandsPocket};
     WriteThrowPayload(b, 1, &hands, 46, launch);
     seeds.push_back({"throw_named_by_side1.bin", Seed(0x45, b)});
+    // A new item: its network form comes along.
+    std::unique_ptr<Item> made((new Item(0, 0, FindItemDef("Stim"), nullptr, 0))->InitSpecificData(0));
+    std::vector<std::uint8_t> form;
+    WriteItemNet(made.get(), form);
+    b.clear();
+    WriteNewItemThrowPayload(b, 0, form, 47, launch);
+    seeds.push_back({"throw_new_item.bin", Seed(0x43, b)});
   });
   if (size < 1) return 0;
   const int head = data[0];

@@ -99,6 +99,33 @@ void ForEachActorControlledHere(Fn fn) {
   });
 }
 
+// The server's take in a network game: full hands let go of what they hold
+// first (thrown out and named by its place, so every copy throws its own),
+// then every client hears which ground item went to the actor. The pockets
+// tell nothing on their own meanwhile.
+void TakeForEveryone(ZMonster& a, GroundItem& ground) {
+  QuietPockets quiet(a.m_Carried);
+  const int id = ground.m_Id;
+  if (!a.m_Carried.TakeGroundItem(ground)) {
+    Item* held = a.BodyInfo.GetItemInHands();
+    if (!held) {
+      LogMessage(4, "%s: nothing takes the item; it stays on the ground", a.Name ? a.Name : "actor");
+      return;
+    }
+    const ItemPlace hands{kHandsPocket, held->CellX, held->CellY, 0, 0, 0};
+    a.BodyInfo.ClearHandsModel();
+    a.BodyInfo.RemoveItem(held);
+    if (!a.m_Carried.ThrowItemOut(held, nullptr, nullptr, &hands)) delete held;
+    if (!a.m_Carried.TakeGroundItem(ground)) {
+      LogMessage(4, "%s: the emptied hands do not take the item; it stays on the ground", a.Name ? a.Name : "actor");
+      return;
+    }
+  }
+  std::vector<std::uint8_t> payload;
+  WriteTakeGroundPayload(payload, a.GUMID, id);
+  SendGameMessage(GameMessageKind::kTakeGroundItem, payload);
+}
+
 WorldObject* GroundObjectById(int id) {
   SafeList* ground = LevelLists().ground;
   return ground && id >= 0 ? FindObjectById(*ground, id) : nullptr;
@@ -127,12 +154,21 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
   GroundItem* ground = AsGroundItem(object);
   Item* item = ground ? ground->GetItem() : nullptr;
   if (!item) return;
-  const bool armed = IsItemArmed(item, true);
-  if (armed) {
-    if (item->Grenade) item->Grenade->OwnerGUMID = m_Actor.GUMID;
-    ground->Hide();
+  // In a network game the server takes it for every machine: a client's
+  // copy waits for its word.
+  if (IsNetworkSession() && !IsPlayingBack()) {
+    if (IsNetworkClient()) return;
+    TakeForEveryone(m_Actor, *ground);
+    if (throwAway) QueueThrowAway();
+    return;
   }
   if (!m_Actor.IsOnLocalSide()) {
+    // A local match's peer: with full hands, what they hold goes to the ground.
+    const bool armed = IsItemArmed(item, true);
+    if (armed) {
+      if (item->Grenade) item->Grenade->OwnerGUMID = m_Actor.GUMID;
+      ground->Hide();
+    }
     const bool force = IsMultiplayerGame();
     if (!m_Actor.BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
@@ -150,16 +186,24 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
     }
     return;
   }
+  if (IsItemArmed(item, true)) {
+    if (item->Grenade) item->Grenade->OwnerGUMID = m_Actor.GUMID;
+    ground->Hide();
+  }
   SelectOnlyKeepView(&m_Actor);
   if (!m_Actor.m_Perception.IsSeenByCamera(true) || !m_Actor.m_Perception.IsNearCamera())
     m_Actor.m_Perception.UpdateLookAtMe();
   ItemUseHooks& h = GetItemUseHooks();
   h.PickUpGroundItem(&m_Actor, object);
   if (throwAway) {
-    const Vec3 ahead = m_Actor.m_Position + HeadingDirection(m_Actor.m_Angles.y) * 25.0f;
-    if (Item* held = m_Actor.BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
+    QueueThrowAway();
     h.PopControllerMode();
   }
+}
+
+void ActionQueueState::QueueThrowAway() {
+  const Vec3 ahead = m_Actor.m_Position + HeadingDirection(m_Actor.m_Angles.y) * 25.0f;
+  if (Item* held = m_Actor.BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
 }
 
 // ---- first aid ----

@@ -9,6 +9,7 @@
 // The composition root installs the game's subclass; tests install recording
 // ones (every default reports through Called()).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "core/HookTable.h"
 
@@ -157,6 +158,12 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Inventory, Item*, PocketItem, (PocketSet*, int /*pocket*/), nullptr)
   // The item at a place of the set (a received message's address), or null.
   SQ_HOOK_R(Inventory, Item*, FindPlaceItem, (PocketSet*, const ItemPlace&), nullptr)
+  // A new item from its network form at the bytes (a message's), or null when
+  // the form is refused; `used` gets the bytes the form took.
+  SQ_HOOK_R(Inventory, Item*, ReadItemForm, (const std::uint8_t*, std::size_t, std::size_t* /*used*/), nullptr)
+  // The item stays on a fallen soldier's body: his worn armour and the
+  // containers on his first two pins.
+  SQ_HOOK_R(Inventory, bool, StaysOnFallenBody, (PocketSet*, const Item*), false)
   // Places into a doll pocket at a cell: the item when placed, the occupant of
   // a taken single-slot pocket, null when refused.
   SQ_HOOK_R(Inventory, Item*, PlaceInPocket, (PocketSet*, int /*pocket*/, Item*, int /*x*/, int /*y*/), nullptr)
@@ -258,8 +265,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Network, ClearReplicatedActions, (ZMonster*))
   SQ_HOOK(Recorder, FreeRecordedAction, (ZMonster*))
   // The throw of an item out of the actor, with where it was carried (null:
-  // the item the actor holds, or one it never carried).
-  SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*, const ItemPlace*))
+  // the item the actor holds); a new item (one the actor never carried)
+  // goes whole, so the other machines make it too.
+  SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*, const ItemPlace*, bool /*newItem*/))
   // A client asks the server to drop what the actor holds; the item has left
   // the inventory and the hook takes it over (the default destroys it).
   virtual void SendDropFromHands(ZMonster* actor, Item* item);

@@ -146,7 +146,7 @@ bool KnifeHitRecord::Sticks() const { return angle < kQuarterTurn - kAngleSlack;
 // ---- throwing out ----
 
 WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given,
-                                        const ItemPlace* place) {
+                                        const ItemPlace* place, bool newItem) {
   if (!item || IsNetworkClient() || IsPlayingBack()) return nullptr;
   ActorHooks& h = ActorNeighbours();
   LaunchRecord r;
@@ -171,7 +171,7 @@ WorldObject* ActorCarried::ThrowItemOut(Item* item, const Matrix4* from, const L
   if (object && (IsMultiplayerGame() || RecorderStateNow() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
-    h.SendThrow(&m_Actor, object, place);
+    h.SendThrow(&m_Actor, object, place, newItem);
   }
   return object;
 }
@@ -269,6 +269,29 @@ WorldObject* ActorCarried::FindItemObjectById(int id) {
       },
       &search);
   return search.found;
+}
+
+bool ActorCarried::TakeGroundItem(GroundItem& ground) {
+  Item* item = ground.GetItem();
+  if (!item) return false;
+  const bool armed = IsItemArmed(item, true);
+  if (armed) {
+    if (item->Grenade) item->Grenade->OwnerGUMID = m_Actor.GUMID;
+    ground.Hide();
+  }
+  if (!m_Actor.BodyInfo.TakeInHands(item, true, 0, false)) {
+    // An armed one is shown again, held by nobody.
+    if (armed) {
+      if (item->Grenade) item->Grenade->OwnerGUMID = -1;
+      ground.Show();
+    }
+    return false;
+  }
+  if (!armed) {
+    ground.TakeItem();
+    RemoveGroundItem(&ground);
+  }
+  return true;
 }
 
 // ---- knives ----

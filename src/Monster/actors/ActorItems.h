@@ -115,9 +115,10 @@ bool ApplyHealthPayload(const std::uint8_t* data, std::size_t size, const Messag
 //   knife hit: actor GUMID, then the knife record
 bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   throw: actor GUMID, an item byte (1: the packed place where the actor
-//   carried the item follows), object id, then the launch record. Without a
-//   place the item is the one the actor carries with that object, or the
-//   item in its hands; a dead actor's throws (his kit) name their place.
+//   carried the item follows; 2: the network form of a new item follows),
+//   object id, then the launch record. Byte 0: the item is the one the actor
+//   carries with that object, or the item in its hands; a dead actor's
+//   throws (his kit) name their place or bring their item.
 bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // A client's drop request has taken the item out of the actor's hands here:
 // it is kept (owned) until the server's throw of it arrives, the latest one
@@ -134,6 +135,11 @@ bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageS
 //   client sends -1 and the server gives the id; from the server the id is
 //   one no ground object uses yet.
 bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   take (the server's word to a client): actor GUMID, ground object id.
+//   The ground item goes where the actor's own pick-up would put it (the
+//   server has emptied full hands with a throw first); refused on the server
+//   and during playback, for a ground object not here and for no room.
+bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   blocking: walker GUMID, blocker GUMID, duration 0..60 s
 bool ApplyBlockingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   release: walker GUMID, blocker GUMID, remove-actions byte, force byte
@@ -146,7 +152,11 @@ void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHit
 // A null place: the item the actor holds (or carries with the object).
 void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place, int objectId,
                        const LaunchRecord& record);
+// A new item (one the actor never carried): its network form goes along.
+void WriteNewItemThrowPayload(std::vector<std::uint8_t>& out, int gumid, const std::vector<std::uint8_t>& itemForm,
+                              int objectId, const LaunchRecord& record);
 void WriteDropRequestPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place);
 void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId);
+void WriteTakeGroundPayload(std::vector<std::uint8_t>& out, int gumid, int objectId);
 void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration);
 void WriteReleasePayload(std::vector<std::uint8_t>& out, int walker, int blocker, bool removeActions, bool force);

@@ -134,6 +134,16 @@ void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlac
   record.Write(out);
 }
 
+void WriteNewItemThrowPayload(std::vector<std::uint8_t>& out, int gumid, const std::vector<std::uint8_t>& itemForm,
+                              int objectId, const LaunchRecord& record) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.U8(2);
+  out.insert(out.end(), itemForm.begin(), itemForm.end());
+  s.I32(objectId);
+  record.Write(out);
+}
+
 void WriteDropRequestPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace* place) {
   ByteSink s(out);
   s.I32(gumid);
@@ -145,6 +155,12 @@ void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const I
   ByteSink s(out);
   s.I32(gumid);
   WriteItemPlace(s, place);
+  s.I32(objectId);
+}
+
+void WriteTakeGroundPayload(std::vector<std::uint8_t>& out, int gumid, int objectId) {
+  ByteSink s(out);
+  s.I32(gumid);
   s.I32(objectId);
 }
 
@@ -222,8 +238,8 @@ bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const Message
 
 namespace {
 
-// The "item named" byte of a throw or a drop request and, when it is 1, the
-// place that follows: false for another value.
+// The "item named" byte of a drop request and, when it is 1, the place that
+// follows: false for another value.
 bool ReadNamedPlace(ByteCursor& c, ItemPlace* place, bool* named, const char* what) {
   const std::uint8_t flag = c.U8();
   if (flag > 1) return Refuse(what, "an item byte other than 0 or 1");
@@ -247,9 +263,23 @@ bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const Message
   constexpr const char* kWhat = "Throw";
   ByteCursor c(data, size);
   const int gumid = c.I32();
+  const std::uint8_t itemByte = c.U8();
+  if (c.Failed()) return Refuse(kWhat, "wrong size");
   ItemPlace place;
-  bool named = false;
-  if (!ReadNamedPlace(c, &place, &named, kWhat)) return false;
+  if (itemByte == 1) place = ReadItemPlace(c);
+  if (itemByte > 2) return Refuse(kWhat, "an item byte other than 0, 1 or 2");
+  // A new item's form runs up to the id and the launch record.
+  std::unique_ptr<Item> made;
+  if (itemByte == 2) {
+    constexpr std::size_t kTail = 4 + LaunchRecord::kWireSize;
+    if (c.Failed() || c.Left() <= kTail) return Refuse(kWhat, "wrong size");
+    const std::size_t formSize = c.Left() - kTail;
+    std::size_t used = 0;
+    made.reset(ActorNeighbours().ReadItemForm(data + c.Pos(), formSize, &used));
+    if (!made) return Refuse(kWhat, "the new item's form is refused");
+    if (used != formSize) return Refuse(kWhat, "the new item's form does not end where it says");
+    c.Skip(formSize);
+  }
   const int objectId = c.I32();
   if (c.Failed() || c.Left() != LaunchRecord::kWireSize) return Refuse(kWhat, "wrong size");
   LaunchRecord record;
@@ -258,10 +288,16 @@ bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const Message
   ZMonster* actor = FindMonsterByGUMID(gumid, true);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (objectId < 0) return Refuse(kWhat, "no object id");
+  // The throw is the whole story: the pockets tell nobody of the item leaving.
+  QuietPockets quiet(actor->m_Carried);
   WorldObject* own = actor->m_Carried.FindItemObjectById(objectId);
   SafeList* ground = LevelLists().ground;
   if (!own && ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the object id is taken");
-  if (named) {
+  if (made) {
+    if (actor->m_Carried.ThrowItemOutAt(made.get(), objectId, record)) made.release();  // the ground holds it
+    return true;
+  }
+  if (itemByte == 1) {
     Item* item = TakeOutPlacedItem(*actor, place);
     if (!item) return Refuse(kWhat, "no item at the place");
     if (!actor->m_Carried.ThrowItemOutAt(item, objectId, record)) delete item;
@@ -310,6 +346,10 @@ bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageS
   }
   // A named item: the kit of the player's fallen soldier.
   if (!actor->IsDead()) return Refuse(kWhat, "a living actor lets go only of what he holds");
+  ActorHooks& h = ActorNeighbours();
+  const Item* atPlace = actor->Inventory ? h.FindPlaceItem(actor->Inventory, place) : nullptr;
+  if (atPlace && h.StaysOnFallenBody(actor->Inventory, atPlace))
+    return Refuse(kWhat, "worn armour and the first two pins stay on a fallen soldier");
   Item* item = TakeOutPlacedItem(*actor, place);
   if (!item) return Refuse(kWhat, "no item at the place");
   if (!actor->m_Carried.ThrowItemOut(item, nullptr, nullptr, &place)) delete item;
@@ -349,6 +389,24 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   // Arming finds the explosive's object by this id.
   if (item->Grenade) item->Grenade->GroundObjectID = objectId;
   GetActionHooks().ArmExplosive(item, actor);
+  return true;
+}
+
+bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Take";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const int objectId = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  // The server took it already; a playback takes it with the recorded pick-up.
+  if (!IsNetworkClient() || IsPlayingBack()) return Refuse(kWhat, "only a client follows the server's take");
+  SafeList* ground = LevelLists().ground;
+  GroundItem* item = ground && objectId >= 0 ? AsGroundItem(FindObjectById(*ground, objectId)) : nullptr;
+  if (!item || !item->GetItem()) return Refuse(kWhat, "no such ground item here");
+  QuietPockets quiet(actor->m_Carried);
+  if (!actor->m_Carried.TakeGroundItem(*item)) return Refuse(kWhat, "the actor has no room for the item");
   return true;
 }
 

@@ -167,6 +167,8 @@ void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
   if (g_applying || !gMultiPlayer || gMultiPlayer->m_MatchPhase != 2) return;
   ZMonster* actor = pocket.OwnerActor();
   if (!actor || !actor->Inventory || actor->m_Queue.IsPlanningOrders() || !IsControlledHere(actor)) return;
+  // A take or a throw tells this change in its own message.
+  if (actor->m_Carried.PocketsQuiet) return;
   const bool armed = IsArmed(item) || HoldsArmed(pocket);
   if (!IsMultiplayerGame() && !gMultiPlayer->Hooks().IsRecording() && !armed) return;
   if (!IsSeenType(pocket.m_Type) && !armed) return;

@@ -192,6 +192,15 @@ bool GetItemPlace(const PocketSet& set, const Item* item, ItemPlace* out) {
   return false;
 }
 
+bool StaysOnFallenBodyIn(const PocketSet& set, const Item* item) {
+  if (!item) return false;
+  for (int p : {1, 7})
+    if (const PocketData* pocket = set.Pocket(p); pocket && pocket->m_Items == item) return true;
+  for (int p = 0; p < 2 && p < set.PinCount(); ++p)
+    if (set.Pin(p)->m_Items == item) return true;
+  return false;
+}
+
 Item* FindPlaceItemIn(const PocketSet& set, const ItemPlace& place) {
   const PocketSet* where = &set;
   // Container pocket 0 means none: pins, which hold containers, come after the pockets.

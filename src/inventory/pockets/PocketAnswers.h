@@ -65,3 +65,6 @@ bool GetItemPlace(const PocketSet& set, const Item* item, ItemPlace* out);
 PocketData* FindPlacePocket(const PocketSet& set, int index);
 // The item at a place of the set, or null.
 Item* FindPlaceItemIn(const PocketSet& set, const ItemPlace& place);
+// What stays on a fallen soldier's body when his kit falls: the first item
+// of the head and body armour pockets (1, 7) and of the first two pins.
+bool StaysOnFallenBodyIn(const PocketSet& set, const Item* item);

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
+#include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/Routes.h"
+#include "core/ByteCursor.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 
@@ -140,6 +145,58 @@ TEST_F(Blocking, AWalkerOwnedElsewhereWaitsAtAFriendForHisOwnersWord) {
     SenseWorld::Place(a, {20, 0, 20});
     SenseWorld::Place(b, {22, 0, 22});
   }
+}
+
+// A player's two soldiers sent to one spot, seen from the server: the first
+// stands there, the second meets him on the way. His owner stops him short
+// and calls the walk off; the server's copy, still holding the walk, hears
+// that word and tells every machine the place it stopped him at, so both
+// machines end with him where the server has him, short of his friend.
+// (A copy that walked on through ended its walk inside the friend, and the
+// owner's call then found nothing left to tell.)
+TEST_F(Blocking, TheServerTellsWhereItsCopyStoppedAPlayersWalkerAtAFriend) {
+  auto transport = std::make_unique<LoopbackTransport>(0);
+  LoopbackTransport* wire = transport.get();
+  w.actors.mp.AttachTransport(std::move(transport), NetworkRole::Server);
+  const int player = w.AddSide(false, atAllied);
+  w.actors.mp.Side(player)->m_Player.playerNumber = 2;
+  w.actors.mp.Side(player)->m_Player.ai = false;
+  const Vec3 spot{-10, 0, -5};
+  ZMonster* flint = w.Make("Flint", player, spot);
+  ZMonster* slate = w.Make("Slate", player, {-10, 0, -8});
+  // The owner's walk leg to the spot, as his proposal brings it.
+  constexpr int walk = 77;
+  QueuedAction* leg = NewQueuedAction(ActionKind::akStep);
+  leg->Origin = slate->m_Position;
+  leg->Destination = spot;
+  leg->Time = leg->InitTime = 3.0f;
+  leg->NetId = walk;
+  std::vector<std::uint8_t> add;
+  WriteActionSyncPayload(add, slate->GUMID, leg, walk);
+  DestroyQueuedAction(leg, true);
+  ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionAdd), add.data(), add.size(),
+                                     MessageSender{false, player}));
+  ASSERT_NE(slate->m_Queue.Actions, nullptr);
+  // Arrivals in this order: the copy walks until he stands at his friend (or
+  // his walk is over), then the owner's cancel comes.
+  for (int i = 0; i < 600 && slate->m_Queue.Actions && slate->m_Path.HeldForOwner < 0.5f; ++i)
+    Frames(1, {slate, flint});
+  std::vector<std::uint8_t> cancel;
+  WriteActionSyncPayload(cancel, slate->GUMID, nullptr, walk);
+  ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionCancel), cancel.data(), cancel.size(),
+                                     MessageSender{false, player}));
+  const LoopbackTransport::Sent* place = nullptr;
+  for (const LoopbackTransport::Sent& sent : wire->sent)
+    if (IsKind(sent.message, GameMessageKind::kActorPlace)) place = &sent;
+  ASSERT_NE(place, nullptr) << "the server told nobody where he stands";
+  ByteCursor c(place->message.payload);
+  EXPECT_EQ(c.I32(), slate->GUMID);
+  const Vec3 told = c.V3();
+  EXPECT_NEAR(Vec3Length(told - slate->m_Position), 0, 1e-4f) << "the place told is the server's";
+  EXPECT_GT(std::hypot(told.x - flint->m_Position.x, told.z - flint->m_Position.z), 0.35f)
+      << "he was told to stand inside his friend";
+  EXPECT_NEAR(Vec3Length(flint->m_Position - spot), 0, 1e-4f) << "the friend is not asked aside";
+  w.actors.SetNetworkMode(NetworkRole::None);
 }
 
 // A computer-side walker asks the standing actor to step aside, waits for
