@@ -432,9 +432,22 @@ void CombatPlan::AnalyseMarks() {
   std::vector<Vec3> unitAt, enemyAt;
   for (ZMonster* a : units) unitAt.push_back(a->m_Position);
   for (ZMonster* x : enemies) enemyAt.push_back(x->m_Position);
+  // Four running minima, so that one distance need not wait for the last
+  // (the minimum is the same in any order).
   auto nearestSq = [](const std::vector<Vec3>& at, const Vec3& p, float best) {
-    for (const Vec3& q : at) best = std::min(best, LengthSq(q - p));
-    return best;
+    float b[4] = {best, best, best, best};
+    std::size_t i = 0;
+    for (; i + 4 <= at.size(); i += 4)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const float d = LengthSq(at[i + k] - p);
+        b[k] = d < b[k] ? d : b[k];
+      }
+    for (; i < at.size(); ++i) {
+      const float d = LengthSq(at[i] - p);
+      b[0] = d < b[0] ? d : b[0];
+    }
+    const float lo = b[0] < b[1] ? b[0] : b[1], hi = b[2] < b[3] ? b[2] : b[3];
+    return lo < hi ? lo : hi;
   };
   // Unit to enemy directions, once per analysis.
   std::vector<Vec3> toEnemy;
