@@ -427,6 +427,28 @@ void CombatPlan::AnalyseMarks() {
   for (std::size_t j = 0; j < listed.size(); ++j)
     if (ZMonster* x = listed[j])
       facts[j] = {Conscious(x) && CanFire(*x, false), x->m_Position + kFightEye, FightBoxSize(x)};
+  // The positions side by side, read once: the nearest-actor scan of every
+  // mark then runs over one array instead of chasing each actor.
+  std::vector<Vec3> unitAt, enemyAt;
+  for (ZMonster* a : units) unitAt.push_back(a->m_Position);
+  for (ZMonster* x : enemies) enemyAt.push_back(x->m_Position);
+  // Four running minima, so that one distance need not wait for the last
+  // (the minimum is the same in any order).
+  auto nearestSq = [](const std::vector<Vec3>& at, const Vec3& p, float best) {
+    float b[4] = {best, best, best, best};
+    std::size_t i = 0;
+    for (; i + 4 <= at.size(); i += 4)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const float d = LengthSq(at[i + k] - p);
+        b[k] = d < b[k] ? d : b[k];
+      }
+    for (; i < at.size(); ++i) {
+      const float d = LengthSq(at[i] - p);
+      b[0] = d < b[0] ? d : b[0];
+    }
+    const float lo = b[0] < b[1] ? b[0] : b[1], hi = b[2] < b[3] ? b[2] : b[3];
+    return lo < hi ? lo : hi;
+  };
   // Unit to enemy directions, once per analysis.
   std::vector<Vec3> toEnemy;
   for (ZMonster* a : units)
@@ -441,9 +463,7 @@ void CombatPlan::AnalyseMarks() {
     NavNode* node = g->Node(i);
     NavMark* m = node ? node->mark : nullptr;
     if (!m) continue;
-    float dNearSq = kFightFar * kFightFar;
-    for (ZMonster* a : units) dNearSq = std::min(dNearSq, LengthSq(a->m_Position - m->position));
-    for (ZMonster* x : enemies) dNearSq = std::min(dNearSq, LengthSq(x->m_Position - m->position));
+    const float dNearSq = nearestSq(enemyAt, m->position, nearestSq(unitAt, m->position, kFightFar * kFightFar));
     bool far;
     if (!open) {
       far = dNearSq > 10.0f * 10.0f;
@@ -461,10 +481,9 @@ void CombatPlan::AnalyseMarks() {
         const float limit = 45 * k + 25;
         return k > 0 && !(dNearSq > limit * limit);
       };
-      far = !(lastUnit < units.size() &&
-              within(lastUnit, Vec3Normalize(m->position - units[lastUnit]->m_Position), lastEnemy));
+      far = !(lastUnit < units.size() && within(lastUnit, Vec3Normalize(m->position - unitAt[lastUnit]), lastEnemy));
       for (std::size_t u = 0; u < units.size() && far; ++u) {
-        const Vec3 toMark = Vec3Normalize(m->position - units[u]->m_Position);
+        const Vec3 toMark = Vec3Normalize(m->position - unitAt[u]);
         for (std::size_t x = 0; x < enemies.size(); ++x)
           if (within(u, toMark, x)) {
             far = false;
@@ -496,9 +515,8 @@ void CombatPlan::AnalyseMarks() {
     }
     if (firing == listed.size()) continue;
     // The nearest distance is the root of the nearest square (one root).
-    float nearestSq = kFightFar * kFightFar;
-    for (ZMonster* x : enemies) nearestSq = std::min(nearestSq, LengthSq(x->m_Position - m->position));
-    const float nearestEnemy = enemies.empty() ? kFightFar : std::sqrt(nearestSq);
+    const float nearestEnemy =
+        enemies.empty() ? kFightFar : std::sqrt(nearestSq(enemyAt, m->position, kFightFar * kFightFar));
     if (nearestEnemy >= ownRange) continue;
     bool isCover = false;
     for (CPList* c = m->children; c; c = c->next) {

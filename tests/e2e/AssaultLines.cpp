@@ -27,6 +27,7 @@
 #include "ai/SubPlans.h"
 #include "ai/TacticalAi.h"
 #include "ai/tasks/AiTask.h"
+#include "ai/tasks/CalmIdleTask.h"
 #include "app/AiDevCommands.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
@@ -103,6 +104,42 @@ const Line kAssaultLines[] = {
        EXPECT_EQ(UnitsInSubPlans(plan), CountUnits(group->m_Units)) << Joined(g.Say("dev_ai \"Raider Hask\""));
        EXPECT_GT(plan->m_Layer, 0) << "no danger layer";
        EXPECT_EQ(Actor("Raider Hask")->m_Path.m_NavBlockTestData, plan);
+     }},
+
+    // Crate 3, the upper crate of the stack by the gate yard, is cover: the
+    // analysis finds a mark at its corner that Hale cannot see but that has a
+    // child giving a shot at him. A raider goes to that cover mark under a
+    // cover-pair sub-plan, hidden from Hale there.
+    {"ARaiderTakesACoverMark",
+     [](Game& g) {
+       AiGroup* group = GroupOfNamed("Raider Hask");
+       ASSERT_TRUE(group);
+       std::string pairs;  // the sub-plans with their units, at the last frame
+       bool atCover = false;
+       while (g_assaultTime < 7.0f && !atCover) {
+         AssaultFrame(g);
+         pairs.clear();
+         for (SubPlan* s = group->m_Plans ? group->m_Plans->m_SubPlans : nullptr; s; s = s->m_Next) {
+           pairs += " [" + std::to_string(s->m_Type);
+           for (AiUnit* u = s->m_Units; u; u = u->m_Next)
+             if (ZMonster* a = u->Actor()) pairs += std::string(" ") + a->Name;
+           pairs += "]";
+           auto* pair = dynamic_cast<CoverPairSubPlan*>(s);
+           if (!pair || !pair->m_CoverMark) continue;
+           const NavMark* cover = pair->m_CoverMark;
+           pairs += " cover " + PointWords(cover->Centre());
+           for (AiUnit* u = s->m_Units; u; u = u->m_Next) {
+             ZMonster* a = u->Actor();
+             if (!a || !IsAtMark(cover, a)) continue;
+             pairs += std::string(" ") + a->Name + " at it";
+             EXPECT_TRUE(cover->parent) << "a cover mark that is no child";
+             EXPECT_TRUE(cover->flag) << "the cover mark is not safe";
+             atCover = true;
+           }
+         }
+       }
+       EXPECT_TRUE(atCover) << "nobody at a cover mark by " << g_assaultTime << " s; sub-plans:" << pairs << "\n"
+                            << Joined(g.Say("dev_ai \"Raider Boss\""));
      }},
 
     // dev_ai 1 draws each raider's sub-plan: from a cover pair's units a line
@@ -206,8 +243,10 @@ const Line kAssaultLines[] = {
      }},
 
     // Wounded to a quarter, Vos leaves his group for the retreat group,
-    // whose plan takes him out through the exit at the gate; once he is
-    // gone no record of the AI keeps him.
+    // whose plan takes him out through the nearest exit by path (with the
+    // boss at the crate stack Vos has left the gate for cover and limps on
+    // to the west yard's exit, some 9 s away); once he is gone no record of
+    // the AI keeps him.
     {"AWoundedRaiderRetreatsAndLeavesTheLevel",
      [](Game& g) {
        AssaultStepTo(g, 3.9f);
@@ -215,7 +254,7 @@ const Line kAssaultLines[] = {
        ASSERT_TRUE(vos);
        const int id = vos->GUMID, sideIndex = vos->SideIndex;
        bool joined = false, gone = false;
-       for (int i = 0; i < 30 * 8 && !gone; ++i) {
+       for (int i = 0; i < 30 * 14 && !gone; ++i) {
          AssaultFrame(g);
          vos = Actor("Raider Vos");
          gone = vos == nullptr;

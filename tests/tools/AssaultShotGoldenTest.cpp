@@ -1,9 +1,10 @@
-// The assault of the demo eight seconds in, drawn by "sqtool hudshot
-// --exec Demo\AssaultShot --seconds 8" against a golden picture: the raiders
-// at the gate under dev_ai 1, a violet line from each attacker to Hale, whom
-// his task fires at. The game runs in a process of its own (the built sqtool)
-// with a fixed seed and fixed steps, at a small size so that the seconds
-// draw quickly.
+// The assault of the demo drawn by "sqtool hudshot --exec Demo\AssaultShot
+// --seconds S" against golden pictures, under dev_ai 1. Eight seconds in: the
+// raiders at the gate, a violet line from each attacker to Hale, whom his
+// task fires at. Twenty seconds in: Raider Boss holds the cover mark at the
+// crate stack, the yellow post of a cover pair's leader over him. The game
+// runs in a process of its own (the built sqtool) with a fixed seed and fixed
+// steps, at a small size so that the seconds draw quickly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,17 +16,31 @@
 
 namespace {
 
-TEST(AssaultShotGoldenTest, TheRaidersFiringOnHaleAtEightSeconds) {
+struct AssaultShot {
+  const char* seconds;
+  const char* golden;
+};
+
+class AssaultShotGoldenTest : public testing::TestWithParam<AssaultShot> {};
+
+TEST_P(AssaultShotGoldenTest, MatchesItsGolden) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
   ASSERT_TRUE(folder.ok) << folder.error;
-  const std::filesystem::path out = folder.root / "assault.png";
+  const std::filesystem::path out = folder.root / (std::string(GetParam().golden) + ".png");
   std::filesystem::remove(out);
   ASSERT_EQ(tooltest::RunSqtoolProcess({"hudshot", folder.game.string(), out.string(), "640", "480", "--exec",
-                                        "Demo\\AssaultShot", "--seconds", "8", "--seed", "1"}),
+                                        "Demo\\AssaultShot", "--seconds", GetParam().seconds, "--seed", "1"}),
             0);
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
-  EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", "hudshot_assault_640", image, 8, 400), "");
+  EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", GetParam().golden, image, 8, 400), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Shots, AssaultShotGoldenTest,
+                         testing::Values(AssaultShot{"8", "hudshot_assault_640"},
+                                         AssaultShot{"20", "hudshot_assault_cover_640"}),
+                         [](const testing::TestParamInfo<AssaultShot>& info) {
+                           return std::string("At") + info.param.seconds + "Seconds";
+                         });
 
 }  // namespace

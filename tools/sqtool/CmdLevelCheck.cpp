@@ -142,8 +142,11 @@ bool ReadMarksMember(const std::vector<std::uint8_t>& bytes, bool withPoints, st
   marks.resize(std::size_t(count));
   for (level::BakedMark& m : marks) {
     const Vec3 corner = c.V3();
-    c.Skip(24);  // the sides, along x and z as the baker writes them
-    m.centre = {corner.x + 0.5f, corner.y, corner.z + 0.5f};
+    // The sides as stored: a mark with child marks has them turned.
+    m.side1 = c.V3();
+    m.side2 = c.V3();
+    const Vec3 centre = corner + (m.side1 + m.side2) * 0.5f;
+    m.centre = {centre.x, corner.y, centre.z};
     m.building = c.I32();
     m.childA = c.U8() != 0, m.valueA = c.U8(), m.childB = c.U8() != 0, m.valueB = c.U8();
   }
