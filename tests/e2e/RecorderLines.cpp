@@ -296,6 +296,35 @@ const Line kRecorderLines[] = {
        DropRecording("health");
      }},
 
+    // A side that leaves a match loses its men (the side table kills them
+    // through its hook); the leave is no recorded message, the deaths are.
+    {"TheMenOfASideThatLeftDieInThePlaybackToo",
+     [](Game& g) {
+       ZMonster* man = nullptr;
+       for (const char* n : {"Hale", "Quist", "Rey", "Venn", "Brandt"})
+         if (ZMonster* a = Actor(n); a && !a->IsDead()) man = man ? man : a;
+       ASSERT_TRUE(man) << "the firefight left nobody alive";
+       const int gumid = man->GUMID;
+       ASSERT_TRUE(Has(g.Say("Rec start leaver"), "Recording started - "));
+       g.Frames(2);
+       GetMultiPlayerHooks().KillActor(man);
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
+       std::string kept;
+       for (const Record& r : TheRecorder().Records()) kept += DescribeRecord(r) + "\n";
+       EXPECT_NE(kept.find("gmActorKilled"), std::string::npos) << kept;
+       OpenPlayback(g, "leaver");
+       man = FindMonsterByGUMID(gumid, true);
+       ASSERT_TRUE(man);
+       EXPECT_FALSE(man->IsDead()) << "the save was taken before the death";
+       PressPlay(g);
+       ASSERT_TRUE(UntilPlaybackEnds(g, 3));
+       man = FindMonsterByGUMID(gumid, true);
+       ASSERT_TRUE(man);
+       EXPECT_TRUE(man->IsDead()) << kept;
+       DropRecording("leaver");
+     }},
+
     // The camera flown while recording is written beside the recording; the
     // playback flies it again, whatever the player had done with it since,
     // and "O NAME" on the command line thins the path of a straight flight.
