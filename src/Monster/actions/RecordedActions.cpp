@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorRegistry.h"
@@ -143,6 +144,8 @@ bool PlayActorRecord(const std::uint8_t* data, std::size_t size) {
         a->m_Queue.RunHeadActionAtOnce(head->NetId);
         if (a->m_Queue.Actions) a->m_Queue.PopAction();
       }
+      // Until the next recorded head the man holds his aim where he stands.
+      if (!a->IsDead() && !a->IsIncapacitated()) QueueAim(*a);
       return true;
     case RecordKind::kPosition: {
       const Vec3 p = c.V3();
