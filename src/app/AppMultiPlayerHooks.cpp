@@ -10,6 +10,8 @@
 #include <climits>
 
 #include "Monster/actions/ActionReplication.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/DeathRecord.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
 #include "app/AppMatchStats.h"
@@ -20,6 +22,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "core/Random.h"
 #include "core/SafeList.h"
 #include "menus/MultiplayerScreens.h"
 #include "platform/window/Window.h"
@@ -40,8 +43,19 @@ int AppMultiPlayerHooks::ActorSideId(WorldObject* a) {
   return actor ? actor->m_Identity.QuestSide : 0;
 }
 
+// A side that leaves a running match loses its men. The leave is no message
+// a recording keeps: each death is recorded as the death message a playback
+// applies, and its seed drives the death here as it drives the playback's.
 void AppMultiPlayerHooks::KillActor(WorldObject* a) {
-  if (ZMonster* actor = AsActor(a)) actor->Die(nullptr);
+  ZMonster* actor = AsActor(a);
+  if (!actor) return;
+  if (!TheRecorder().IsRecording() || actor->IsDead() || !gMultiPlayer) return actor->Die(nullptr);
+  DeathRecord record;
+  record.seed = std::int32_t(RandomNext());
+  GameMessagePtr m = MakeGameMessage(GameMessageKind::kActorKilled, gMultiPlayer->LocalSideIndex());
+  WriteDeathPayload(m->payload, actor->GUMID, record.seed, record.killer, record.kind);
+  TheRecorder().RecordOutgoing(*m);
+  actor->Die(&record);
 }
 
 void AppMultiPlayerHooks::RenumberDeadActors(int from, int to) {

@@ -699,6 +699,29 @@ TEST_F(ActionOps, ANewHeadInTheBlockOfAFreedOneIsRecordedAsNew) {
   SetRecorderHooks(nullptr);
 }
 
+// A played end of a recorded head runs it out and leaves the man holding his
+// aim until the next recorded head; a dead man holds nothing.
+TEST_F(ActionOps, APlayedEndOfAHeadLeavesTheManHoldingHisAim) {
+  struct Case {
+    const char* name;
+    bool dead;
+    Vec3 at;  // the dead man falls where he lies
+    std::vector<ActionKind> after;
+  } cases[] = {{"alive", false, {1, 0, 0}, {ActionKind::akHold}}, {"dead", true, {0, 0, 0}, {}}};
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    a->m_Queue.Actions = Node(ActionKind::akStep, 1, {0, 0, 0}, {1, 0, 0});
+    if (c.dead) a->BodyInfo.HP = -1;
+    std::vector<std::uint8_t> record = {std::uint8_t(RecordKind::kActionFinished)};
+    for (int i = 0; i < 4; ++i) record.push_back(std::uint8_t(std::uint32_t(a->GUMID) >> (8 * i)));
+    record.insert(record.end(), 5, 0);
+    ASSERT_TRUE(PlayActorRecord(record.data(), record.size())) << c.name;
+    EXPECT_EQ(a->m_Position, c.at) << c.name << ": the step is run out";
+    EXPECT_EQ(QueuedKinds(a), c.after) << c.name;
+    a->m_Queue.ClearActions(true);
+  }
+}
+
 TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
   ZMonster* a = Actor();
   ZMonster* other = Actor("Quist");

@@ -565,11 +565,12 @@ TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoes
 // end, the recording ends at the server's last digest.
 TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   if (broken_) GTEST_SKIP() << "no match runs";
-  // Waits for the match's end on a server without a window to run the
-  // game's deferred commands again (today "Rec play" answers and posts the
-  // load of the recording's save, and the load never runs: the run log has
-  // no "Load" line): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for the server to run deferred commands after a match";
+  // The save loads and the playback runs to its end, the leaver's men dead
+  // in it; it waits for the heads the match's end leaves (the winners'
+  // victory pose, queued by the last death and never run before the
+  // recording stops; the fallen men's hit reaction, which the playback keeps
+  // on the dead): run with SQ_E2E_ALL=1.
+  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for the heads the match's end leaves to be recorded";
   Pair& p = P();
   const std::string state = p.host.Ask("dev_recorder", "recorder state");
   const std::vector<std::string> w = Words(state);
@@ -582,6 +583,9 @@ TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   ASSERT_NE(p.host.Ask("Rec stop", "Recording stopped"), "") << p.host.Tail();
   const std::string last = p.host.Ask("dev_digest", "digest ");
   ASSERT_NE(last, "") << p.host.Tail();
+  std::size_t from = p.host.Mark();
+  p.host.Say("dev_digest lines");
+  const std::vector<std::string> lastLines = p.host.LinesUntil(from, "digest ");
   ASSERT_NE(p.host.Ask("Rec play " + name, "Rec: playing " + name), "") << p.host.Tail();
   // The save loads and the playback opens paused; a seek past the end plays it out.
   ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state 3", kStepSeconds)) << p.host.Tail() << "\nrun log:\n"
@@ -589,7 +593,14 @@ TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   p.host.Say("dev_seek 100000");
   ASSERT_TRUE(AskUntil(p.host, "dev_recorder", "recorder state 0", kStepSeconds)) << p.host.Tail();
   EXPECT_NE(p.host.Ask("dev_digest", "digest "), "") << p.host.Tail();
-  EXPECT_TRUE(AskUntil(p.host, "dev_digest", last, 5)) << "ended elsewhere than " << last << "\n" << p.host.Tail();
+  if (!AskUntil(p.host, "dev_digest", last, 5)) {
+    from = p.host.Mark();
+    p.host.Say("dev_digest lines");
+    ADD_FAILURE() << "ended elsewhere than " << last << "\n"
+                  << e2e::Joined(lastLines) << "\nplayed:\n"
+                  << e2e::Joined(p.host.LinesUntil(from, "digest ")) << "\n"
+                  << p.host.Tail();
+  }
 }
 
 TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {

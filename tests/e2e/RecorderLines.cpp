@@ -4,6 +4,9 @@
 // to the same end (the actors' places, health, deaths and shared actions, as
 // dev_digest hashes them). Seeking, damaged files and refused names leave
 // the game going.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,28 @@ namespace {
 using namespace e2e;
 using namespace e2e::recording;
 namespace fs = std::filesystem;
+
+// The program beside this one run as "./run WORDS..." runs it in this game's
+// folder; its exit status (-1 when it could not run).
+int RunProgram(const std::vector<std::string>& words) {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "sqproject";
+  if (ec || !fs::exists(program)) return -1;
+  std::vector<std::string> args = {program.string(), "--data", fs::current_path().string()};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 std::string g_digest;  // at the end of the recording
 std::string g_places;
@@ -271,6 +296,35 @@ const Line kRecorderLines[] = {
        DropRecording("health");
      }},
 
+    // A side that leaves a match loses its men (the side table kills them
+    // through its hook); the leave is no recorded message, the deaths are.
+    {"TheMenOfASideThatLeftDieInThePlaybackToo",
+     [](Game& g) {
+       ZMonster* man = nullptr;
+       for (const char* n : {"Hale", "Quist", "Rey", "Venn", "Brandt"})
+         if (ZMonster* a = Actor(n); a && !a->IsDead()) man = man ? man : a;
+       ASSERT_TRUE(man) << "the firefight left nobody alive";
+       const int gumid = man->GUMID;
+       ASSERT_TRUE(Has(g.Say("Rec start leaver"), "Recording started - "));
+       g.Frames(2);
+       GetMultiPlayerHooks().KillActor(man);
+       g.Frames(2);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
+       std::string kept;
+       for (const Record& r : TheRecorder().Records()) kept += DescribeRecord(r) + "\n";
+       EXPECT_NE(kept.find("gmActorKilled"), std::string::npos) << kept;
+       OpenPlayback(g, "leaver");
+       man = FindMonsterByGUMID(gumid, true);
+       ASSERT_TRUE(man);
+       EXPECT_FALSE(man->IsDead()) << "the save was taken before the death";
+       PressPlay(g);
+       ASSERT_TRUE(UntilPlaybackEnds(g, 3));
+       man = FindMonsterByGUMID(gumid, true);
+       ASSERT_TRUE(man);
+       EXPECT_TRUE(man->IsDead()) << kept;
+       DropRecording("leaver");
+     }},
+
     // The camera flown while recording is written beside the recording; the
     // playback flies it again, whatever the player had done with it since,
     // and "O NAME" on the command line thins the path of a straight flight.
@@ -312,12 +366,25 @@ const Line kRecorderLines[] = {
        EXPECT_NEAR(cam.m_Angles.yaw, 0.2f + 0.005f * 119, 0.06f);
 
        const std::uintmax_t before = fs::file_size(Path("pan.rcm"));
+       fs::copy_file(Path("pan.rcm"), Path("panrun.rcm"), fs::copy_options::overwrite_existing);
        EXPECT_EQ(StartGame("O pan"), 0);
        plat::fs::InvalidateCache();
        EXPECT_LT(fs::file_size(Path("pan.rcm")), before);
        EXPECT_EQ(fs::file_size(Path("pan.rcm")) % 28, 0u);
        EXPECT_NE(g.RunLog().find("pan.rcm thinned"), std::string::npos);
+       // The program started as "./run O panrun" thins its copy alike, and
+       // ends without opening the game.
+       EXPECT_EQ(RunProgram({"O", "panrun"}), 0);
+       const auto bytes = [](const std::string& name) {
+         std::ifstream in(Path(name), std::ios::binary);
+         return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+       };
+       EXPECT_EQ(bytes("panrun.rcm"), bytes("pan.rcm"));
+       // No recording's name, or an unsafe one: nothing is written.
+       EXPECT_EQ(RunProgram({"O", "../panrun"}), 0);
+       EXPECT_EQ(bytes("panrun.rcm"), bytes("pan.rcm"));
        DropRecording("pan");
+       DropRecording("panrun");
      }},
 
     // The load screen's Replays tab lists the recordings by their titles;

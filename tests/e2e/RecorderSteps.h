@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,46 @@ inline std::string Digest(Game& g, bool places = false) {
   for (const std::string& line : g.Say(places ? "dev_digest places" : "dev_digest"))
     if (line.rfind(places ? "places " : "digest ", 0) == 0) return line;
   return "no digest";
+}
+
+// Where each actor stands ("id x y z", dev_digest's places lines).
+inline std::vector<std::string> Places(Game& g) {
+  std::vector<std::string> places;
+  for (const std::string& line : g.Say("dev_digest places lines")) {
+    int id = 0;
+    float x = 0, y = 0, z = 0;
+    if (std::sscanf(line.c_str(), "%d %f %f %f", &id, &x, &y, &z) == 4) places.push_back(line);
+  }
+  return places;
+}
+
+// The first actor whose places differ by more than the digest's rounding
+// (a centimetre), as "recorded / played"; empty when all agree.
+inline std::string PlacesApart(const std::vector<std::string>& recorded, const std::vector<std::string>& played) {
+  if (recorded.size() != played.size()) return "other actors: " + Joined(recorded) + "\n / \n" + Joined(played);
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    int id[2] = {};
+    float p[2][3] = {};
+    std::sscanf(recorded[i].c_str(), "%d %f %f %f", &id[0], &p[0][0], &p[0][1], &p[0][2]);
+    std::sscanf(played[i].c_str(), "%d %f %f %f", &id[1], &p[1][0], &p[1][1], &p[1][2]);
+    bool apart = id[0] != id[1];
+    for (int k = 0; k < 3; ++k) apart = apart || std::fabs(p[0][k] - p[1][k]) > 0.0101f;
+    if (apart) return recorded[i] + " / " + played[i];
+  }
+  return "";
+}
+
+// The recorder's clock: the time recorded, or the time played.
+inline float RecorderClock() {
+  const GamePlayRecorder& rec = TheRecorder();
+  return rec.IsRecording() ? rec.TotalTime() : rec.PlayPosition();
+}
+
+// Frames until the recorder's clock reaches `seconds` (of game time, at
+// most `most` seconds of frames); the clock then.
+inline float UntilRecorderClock(Game& g, float seconds, float most = 60) {
+  for (float t = 0; RecorderClock() < seconds - 1e-4f && t < most; t += kFrameSeconds) g.Frames(1);
+  return RecorderClock();
 }
 
 inline std::string Path(const std::string& name) {

@@ -167,6 +167,9 @@ void KeepExhaustionFloor(ZMonster& a) {
 // Guards against a nested update of the same actor (a handler that ends up
 // updating its own actor again).
 int g_updateDepth = 0;
+// The actor being updated and his step.
+const ZMonster* g_updating = nullptr;
+float g_updatingStep = 0;
 
 }  // namespace
 
@@ -300,6 +303,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     dt -= dt * level * 0.033333335f;
     dtReal -= dtReal * level * 0.033333335f;
   }
+  g_updating = &a;
+  g_updatingStep = dt;
   if (a.IsDead() || a.IsIncapacitated()) a.m_Queue.ClearActions(false);
   UpdateHandledBlockers(a);
   a.m_Queue.StraightenPath();
@@ -371,8 +376,12 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     a.m_Vitals.ChangeAdrenaline(0, unscaledDt);
     a.m_Vitals.UpdateAdrenalineHistory(unscaledDt);
   }
+  g_updating = nullptr;
+  g_updatingStep = 0;
   --g_updateDepth;
 }
+
+float ActorUpdateStep(const ZMonster& a) { return g_updating == &a ? g_updatingStep : 0.0f; }
 
 // Rehearsal in hard pause: the queue runs at once, every node in turn, and
 // the actor stands where its orders leave it. A queue that keeps growing is

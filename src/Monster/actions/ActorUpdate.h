@@ -6,6 +6,9 @@ class ZMonster;
 
 // dt: the game step (0 while paused); dtReal: the real step.
 void UpdateActor(ZMonster& actor, float dt, float dtReal);
+// The game time the actor's update running now steps him over (his
+// adrenaline counted); 0 outside his update.
+float ActorUpdateStep(const ZMonster& actor);
 // Runs the queue of an actor whose orders are rehearsed in hard pause.
 void RehearseOrders(ZMonster& actor);
 // Advances and applies the actor's motion; false without a skinned model.

@@ -7,6 +7,8 @@
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorRegistry.h"
@@ -70,7 +72,16 @@ void RecordQueuedActions(ZMonster& a) {
   if (!head || !IsReplicatedAction(*head)) return;
   if (!IsMultiplayerGame()) AssignActionIds(a, *head);
   std::vector<std::uint8_t> data = ActorHeader(a.GUMID, 1);
-  if (!WriteQueuedActionNet(*head, data)) {
+  // The record is played before the actor's update of this frame, and that
+  // update runs the head for the whole step: it carries the head's time as
+  // if the head had run from the update's start, so the playback's frame
+  // ends where the recording's ended (the part of the step a finished head
+  // took before this one, and the part this one took already, come back).
+  const float left = head->Time;
+  head->Time = left + ActorUpdateStep(a);
+  const bool written = WriteQueuedActionNet(*head, data);
+  head->Time = left;
+  if (!written) {
     LogMessage(4, "Recording: action of kind %d of actor %d cannot be written", KindNumber(head->WType), a.GUMID);
     return;
   }
@@ -133,6 +144,8 @@ bool PlayActorRecord(const std::uint8_t* data, std::size_t size) {
         a->m_Queue.RunHeadActionAtOnce(head->NetId);
         if (a->m_Queue.Actions) a->m_Queue.PopAction();
       }
+      // Until the next recorded head the man holds his aim where he stands.
+      if (!a->IsDead() && !a->IsIncapacitated()) QueueAim(*a);
       return true;
     case RecordKind::kPosition: {
       const Vec3 p = c.V3();
