@@ -247,14 +247,11 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
       AttitudeOf(m_Actor.SideIndex, target->SideIndex) == atHostile ? kHostileTolerance : kFriendlyTolerance;
   const bool planning = m_Actor.m_Queue.IsPlanningOrders();
 
-  if (planning || (Near(eye, cachedEye, tol) && Near(head, cachedTarget, tol))) {
-    ++table.cacheHits;
-  } else {
-    cachedEye = eye;
-    cachedTarget = head;
-    r->yaw = kSightStale;
+  // The eye ray, and for the player's own side the extra points of a target
+  // whose head is hidden.
+  const auto castSight = [&](const Vec3& from, const Vec3& to) -> std::uint8_t {
     ++table.rays;
-    bool hit = RayBlocked(eye, head, kSightFlags);
+    bool hit = RayBlocked(from, to, kSightFlags);
     // Computer sides judge by the head alone; the player's own side also
     // looks for the top of a lying body and, for an enemy, its hands.
     if (hit && !senses::IsCountedSide(m_Actor.SideIndex)) {
@@ -271,11 +268,49 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
       }
       for (int i = 0; i < count && hit; ++i) {
         ++table.rays;
-        hit = RayBlocked(eye, extra[i], kSightFlags);
+        hit = RayBlocked(from, extra[i], kSightFlags);
       }
     }
-    result = hit ? 1 : 0;
+    return hit ? 1 : 0;
+  };
+
+  // A noticing look at a target outside the view cone answers no whatever
+  // the ray says: the ray waits, for the same end points, until a question
+  // needs it. Its answer and the cone's are left as a look with a clear line
+  // would have left them.
+  const bool mayWait = !muzzle && noticing && !blockedOut && !poseTest;
+  bool coneEarly = false;  // the cone was tested before the ray, for this look
+  if (planning || (Near(eye, cachedEye, tol) && Near(head, cachedTarget, tol))) {
+    ++table.cacheHits;
+    if (result == kSightNotCast && mayWait && !planning) {
+      coneEarly = true;
+      if (r->yaw != m_Actor.m_Angles.y) {
+        r->yaw = m_Actor.m_Angles.y;
+        r->inCone = IsInViewCone(target->m_Position) ? 1 : 0;
+      }
+      if (!r->inCone) {
+        blocked = false;
+        return false;
+      }
+    }
+  } else {
+    cachedEye = eye;
+    cachedTarget = head;
+    r->yaw = kSightStale;
+    if (mayWait) {
+      coneEarly = true;
+      r->yaw = m_Actor.m_Angles.y;
+      r->inCone = IsInViewCone(target->m_Position) ? 1 : 0;
+      if (!r->inCone) {
+        result = kSightNotCast;
+        blocked = false;
+        r->smokeEffect = r->smokePuff = -1;
+        return false;
+      }
+    }
+    result = castSight(eye, head);
   }
+  if (result == kSightNotCast) result = castSight(cachedEye, cachedTarget);
   if (!result && poseTest) {
     m_Actor.UpdateBounds();
     if (!m_Actor.CanStandAt(m_Actor.m_Position)) result = 1;
@@ -287,6 +322,8 @@ bool ActorPerception::CanSeeActor(ZMonster* target, bool noticing, bool* blocked
   }
 
   if (!fromWeapon && !SmokeClear(eye, head, &r->smokeEffect, &r->smokePuff)) {
+    // The cone is tested again once the smoke clears.
+    if (coneEarly) r->yaw = kSightStale;
     blocked = true;
     return false;
   }

@@ -13,6 +13,8 @@ class ZMonster;
 
 inline constexpr int kSightIdBase = 1000000;
 inline constexpr float kSightStale = 1000000.0f;
+// A record's eye answer whose ray waits until a question needs it.
+inline constexpr std::uint8_t kSightNotCast = 2;
 
 // The fields every question reads come first, in the record's first 40
 // bytes: a frame walks all n * n records and waits on their cache lines.

@@ -189,6 +189,46 @@ TEST_F(BehindWall, OnlyThePlayersSideLooksForTheBoxTop) {
   EXPECT_TRUE(theirs->m_Perception.CanSeeActor(target, false, &blocked, false, false));
 }
 
+// A noticing look at a target behind the observer casts nothing; once the
+// observer turns to it, the ray it left waiting answers as a fresh one would,
+// the player's side still looking for the box top.
+TEST_F(BehindWall, ALookOutsideTheConeLeavesItsRayWaiting) {
+  struct Case {
+    const char* what;
+    bool players;
+    bool raised;
+    bool seen;
+  } cases[] = {
+      {"computer, head under the wall", false, false, false},
+      {"computer, head above the wall", false, true, true},
+      {"player's side, box top above the wall", true, false, true},
+  };
+  const int computer = w.AddSide(true, atNeutral);
+  const Vec3 lying = target->m_Position;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZMonster* o = Observer(c.players ? 0 : computer);
+    SenseWorld::Place(target, c.raised ? lying + Vec3(0, (top - headUp) * 0.5f + 0.1f, 0) : lying);
+    BuildSightTable();
+    o->m_Angles.y = kPi;
+    const long long before = TheSightTable().rays;
+    EXPECT_FALSE(o->m_Perception.CanSee(target, true));
+    EXPECT_FALSE(o->m_Perception.CanSee(target, true));
+    EXPECT_EQ(TheSightTable().rays, before);
+    o->m_Angles.y = 0;
+    o->m_Perception.CanSee(target, true);
+    EXPECT_GT(TheSightTable().rays, before);
+    const long long cast = TheSightTable().rays;
+    bool blocked = c.seen;
+    EXPECT_EQ(o->m_Perception.CanSeeActor(target, false, &blocked, false, false), c.seen);
+    EXPECT_EQ(blocked, !c.seen);
+    EXPECT_EQ(TheSightTable().rays, cast);  // the waited ray's answer kept
+    o->m_Perception.SpotState.ClearSpottedBy();
+    target->m_Perception.SpotState.ClearSpottedBy();
+    SenseWorld::Place(o, o->m_Position + Vec3(3, 0, 0));
+  }
+}
+
 TEST_F(BehindWall, ARowlessPairUsesThePlainRay) {
   ZMonster* mine = Observer(0);
   bool blocked = false;
