@@ -209,7 +209,7 @@ AudioServices& GameAudioServices() {
 
 void ConnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen); }
 
-void DisconnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr); }
+void DisconnectAudio() { ScreenManager::UnregisterScreen(VideoScreen::kScreen); }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }
 

@@ -126,7 +126,7 @@ class AppHudHost : public HudHost {
 
 AppHudHost g_hudHost;
 
-Window* MakeMainHud() { return new MainHud(); }
+std::unique_ptr<Window> MakeMainHud() { return std::make_unique<MainHud>(); }
 
 }  // namespace
 

@@ -425,6 +425,6 @@ void ConnectQuests() {
 }
 
 void DisconnectQuests() {
-  ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
+  ScreenManager::UnregisterScreen(ScreenId::Talk);
   FreeKeyPlaces();
 }

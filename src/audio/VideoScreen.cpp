@@ -208,7 +208,7 @@ void VideoScreen::Draw(float dt) {
   for (int i = 0; i < m_LineCount; ++i) r.DrawText2D(x, y + i * lineHeight, m_Lines[i], 0xffffffffu, font);
 }
 
-Window* CreateVideoScreen() { return new VideoScreen; }
+std::unique_ptr<Window> CreateVideoScreen() { return std::make_unique<VideoScreen>(); }
 
 bool ShowVideo(const char* path, const char* text, ScreenId after) {
   gAfterVideo = after;

@@ -84,7 +84,7 @@ class VideoScreen : public Window {
 };
 
 // The factory the screen switch registers for screen 28.
-Window* CreateVideoScreen();
+std::unique_ptr<Window> CreateVideoScreen();
 // Screen 28 with the text, playing "Media\Video\herodeath.bik"; then the main menu.
 void ShowDeathVideo(const char* text);
 // Screen 28 playing any video (a game path) with the text; then screen `after`.

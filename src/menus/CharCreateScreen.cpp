@@ -21,16 +21,16 @@ void QuestionOkRelease(Control* c) {
   if (auto* s = static_cast<CharCreateDialogScreen*>(c->m_Owner)) s->Confirm();
 }
 
-Control* QuestionFramePicture(float x, float y, const char* name) {
-  auto* c = new Control(int(x * UiScaleX()), int(y * UiScaleY()), name, nullptr, nullptr);
+std::unique_ptr<Control> QuestionFramePicture(float x, float y, const char* name) {
+  auto c = std::make_unique<Control>(int(x * UiScaleX()), int(y * UiScaleY()), name, nullptr, nullptr);
   c->m_OnPress = Control::NoAction;
   c->m_OnRelease = Control::NoAction;
   return c;
 }
 
 // An area of the design space as a plain hit box (no picture).
-Control* QuestionArea(float x, float y, float w, float h) {
-  auto* c = new Control();
+std::unique_ptr<Control> QuestionArea(float x, float y, float w, float h) {
+  auto c = std::make_unique<Control>();
   c->m_X = int(x * UiScaleX());
   c->m_Y = int(y * UiScaleY());
   c->m_Width = int(w * UiScaleX());
@@ -62,23 +62,20 @@ CharCreateDialogScreen::CharCreateDialogScreen() {
                             std::tuple{793.75f, 0.f, "CreateCharHUD\\Dialog\\Right.sqb"},
                             std::tuple{0.f, 0.f, "CreateCharHUD\\Dialog\\Top.sqb"},
                             std::tuple{0.f, 400.f, "CreateCharHUD\\Dialog\\Back.sqb"}})
-    AppendControl(m_Controls, QuestionFramePicture(x, y, name), true);
-  m_QuestionArea = QuestionArea(17.1875f, 420.3125f, 764.0625f, 42.96875f);
-  m_AnswerArea = QuestionArea(21.875f, 468.75f, 754.6875f, 117.1875f);
-  AppendControl(m_Controls, m_QuestionArea, true);
-  AppendControl(m_Controls, m_AnswerArea, true);
+    Add(QuestionFramePicture(x, y, name));
+  m_QuestionArea = Add(QuestionArea(17.1875f, 420.3125f, 764.0625f, 42.96875f));
+  m_AnswerArea = Add(QuestionArea(21.875f, 468.75f, 754.6875f, 117.1875f));
   m_QuestionList =
       std::make_unique<TextList>(m_QuestionArea->m_Width - int(10 * xs), m_QuestionArea->m_Height - int(10 * ys),
                                  m_QuestionArea->m_X + int(5 * xs), m_QuestionArea->m_Y + int(5 * ys), 2);
   m_AnswerList = std::make_unique<TextList>(m_AnswerArea->m_Width - int(40 * xs), m_AnswerArea->m_Height - int(20 * ys),
                                             m_AnswerArea->m_X + int(20 * xs), m_AnswerArea->m_Y + int(10 * ys), 2);
   // OK has no picture and lies off the screen: Enter and a second click press it.
-  m_Ok = QuestionArea(800, 800, 7.8125f, 7.8125f);
+  m_Ok = Add(QuestionArea(800, 800, 7.8125f, 7.8125f));
   m_Ok->m_OnPress = Control::DefaultPress;
   m_Ok->m_OnRelease = QuestionOkRelease;
   m_Ok->m_Owner = this;
   m_Ok->m_Disabled = 1;
-  AppendControl(m_Controls, m_Ok, true);
 
   MenuNeighbours().CaptureCursor(false);
   const CreatedCharacter& hero = TheCreatedCharacter();
@@ -89,7 +86,7 @@ CharCreateDialogScreen::CharCreateDialogScreen() {
   PickPhoto();
 }
 
-CharCreateDialogScreen::~CharCreateDialogScreen() { delete m_Background; }
+CharCreateDialogScreen::~CharCreateDialogScreen() = default;
 
 void CharCreateDialogScreen::PickPhoto() {
   m_Photo = NextQuestionPhoto(m_Shown, LooksRandomInt(kQuestionPhotos));
@@ -207,4 +204,4 @@ void CharCreateDialogScreen::Draw(float dt) {
   m_AnswerList->Draw(dt);
 }
 
-Window* CreateCharCreateScreen() { return new CharCreateDialogScreen(); }
+std::unique_ptr<Window> CreateCharCreateScreen() { return std::make_unique<CharCreateDialogScreen>(); }

@@ -37,7 +37,7 @@ class CharCreateDialogScreen : public Window {
   void Finish();
 
   Questionnaire m_Questionnaire;
-  Control* m_Background = nullptr;
+  std::unique_ptr<Control> m_Background;  // drawn by hand, below the list
   Control* m_QuestionArea = nullptr;
   Control* m_AnswerArea = nullptr;
   Control* m_Ok = nullptr;
@@ -50,4 +50,4 @@ class CharCreateDialogScreen : public Window {
   bool m_Finished = false;
 };
 
-Window* CreateCharCreateScreen();
+std::unique_ptr<Window> CreateCharCreateScreen();

@@ -135,16 +135,17 @@ void CancelRelease(Control* c) {
   if (CharSelectScreen* s = SelectOwner(c)) s->PressCancel();
 }
 
-Control* SelectPicture(float x, float y, const char* normal, const char* pressed, const char* disabled) {
-  auto* c = new Control(int(x * UiScaleX()), int(y * UiScaleY()), normal, pressed, nullptr);
+std::unique_ptr<Control> SelectPicture(float x, float y, const char* normal, const char* pressed,
+                                       const char* disabled) {
+  auto c = std::make_unique<Control>(int(x * UiScaleX()), int(y * UiScaleY()), normal, pressed, nullptr);
   if (disabled) c->m_DisabledPic = UiRender().LoadBmpTexture(disabled, "HUD\\");
   c->m_OnPress = Control::DefaultPress;
   c->m_OnRelease = Control::NoAction;
   return c;
 }
 
-Control* SelectArea(float x, float y, float w, float h) {
-  auto* c = new Control();
+std::unique_ptr<Control> SelectArea(float x, float y, float w, float h) {
+  auto c = std::make_unique<Control>();
   c->m_X = int(x * UiScaleX());
   c->m_Y = int(y * UiScaleY());
   c->m_Width = int(w * UiScaleX());
@@ -657,43 +658,34 @@ CharSelectScreen::CharSelectScreen() {
   auto part = [&](const char* name) { return std::string(kFolder) + name; };
   // Drawn in the order added, hit last added first: the stage and the
   // panels first, the buttons last.
-  m_Preview = new ModelPreviewWidget(0, 0, int(800 * xs), int(400 * ys));
+  m_Preview = &Add<ModelPreviewWidget>(0, 0, int(800 * xs), int(400 * ys));
   m_Preview->m_Owner = this;
-  AppendControl(m_Controls, m_Preview, true);
-  auto* panel = SelectPicture(0, 400, part("back.sqb").c_str(), nullptr, nullptr);
-  panel->m_OnPress = Control::NoAction;
-  AppendControl(m_Controls, panel, true);
-  auto* frame = SelectPicture(188.28125f, 419.53125f, part("History_Back.sqb").c_str(), nullptr, nullptr);
-  frame->m_OnPress = Control::NoAction;
-  AppendControl(m_Controls, frame, true);
-  m_Scroller = new Scroller(int(476.5625f * xs), int(419.53125f * ys), part("scroller_back.sqb").c_str(), nullptr);
+  Add(SelectPicture(0, 400, part("back.sqb").c_str(), nullptr, nullptr))->m_OnPress = Control::NoAction;
+  Add(SelectPicture(188.28125f, 419.53125f, part("History_Back.sqb").c_str(), nullptr, nullptr))->m_OnPress =
+      Control::NoAction;
+  m_Scroller = &Add<Scroller>(int(476.5625f * xs), int(419.53125f * ys), part("scroller_back.sqb").c_str(), nullptr);
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture(part("pimpa.sqb").c_str(), "HUD\\");
-  AppendControl(m_Controls, m_Scroller, true);
-  m_SpecialisationArea = SelectArea(19.53125f, 437.5f, 136.71875f, 129.6875f);
-  AppendControl(m_Controls, m_SpecialisationArea, true);
-  m_SkillPanel = SelectArea(521.875f, 417.96875f, 257.8125f, 132.8125f);
-  AppendControl(m_Controls, m_SkillPanel, true);
+  m_SpecialisationArea = Add(SelectArea(19.53125f, 437.5f, 136.71875f, 129.6875f));
+  m_SkillPanel = Add(SelectArea(521.875f, 417.96875f, 257.8125f, 132.8125f));
   SetControlHint(m_SkillPanel, GetLocalString(974, ""));
-  m_Name = new EditBox(int(78.125f * xs), int(567.96875f * ys), 0, 0, int(100 * xs), nullptr, "BlinkCursor.ifl", 6,
-                       0xff000000u);
+  m_Name = &Add<EditBox>(int(78.125f * xs), int(567.96875f * ys), 0, 0, int(100 * xs), nullptr, "BlinkCursor.ifl", 6,
+                         0xff000000u);
   m_Name->m_Width = int(100 * xs);
   m_Name->m_Height = int(20 * ys);
   m_Name->m_MaxLength = kNameLength;
   m_Name->m_FileNameOnly = 1;  // no quote or backslash: the name goes into the hero's file
   m_Name->m_Disabled = 1;
-  AppendControl(m_Controls, m_Name, true);
-  m_Test = SelectPicture(518.75f, 560.9375f, part("Test.sqb").c_str(), part("Test_Pressed.sqb").c_str(),
-                         part("Test_Disabled.sqb").c_str());
-  m_Start = SelectPicture(607.8125f, 560.9375f, part("Start.sqb").c_str(), part("Start_Pressed.sqb").c_str(),
-                          part("Start_Disabled.sqb").c_str());
-  m_Cancel =
-      SelectPicture(699.21875f, 560.9375f, part("Cancel.sqb").c_str(), part("Cancel_Pressed.sqb").c_str(), nullptr);
+  m_Test = Add(SelectPicture(518.75f, 560.9375f, part("Test.sqb").c_str(), part("Test_Pressed.sqb").c_str(),
+                             part("Test_Disabled.sqb").c_str()));
+  m_Start = Add(SelectPicture(607.8125f, 560.9375f, part("Start.sqb").c_str(), part("Start_Pressed.sqb").c_str(),
+                              part("Start_Disabled.sqb").c_str()));
+  m_Cancel = Add(
+      SelectPicture(699.21875f, 560.9375f, part("Cancel.sqb").c_str(), part("Cancel_Pressed.sqb").c_str(), nullptr));
   for (auto [c, release, hint] : {std::tuple{m_Test, &TestRelease, 976}, std::tuple{m_Start, &StartRelease, 977},
                                   std::tuple{m_Cancel, &CancelRelease, 0}}) {
     c->m_OnRelease = release;
     c->m_Owner = this;
-    AppendControl(m_Controls, c, true);
     if (hint) SetControlHint(c, GetLocalString(hint, ""));
   }
   m_Test->m_Disabled = m_Start->m_Disabled = 1;
@@ -883,7 +875,7 @@ void CharSelectScreen::Draw(float dt) {
   r.DrawText2D(int(20 * xs), int(420 * ys), kSpecialisationCaption, kPanelTextColour, 6);
 }
 
-Window* CreateCharSelectScreen() { return new CharSelectScreen(); }
+std::unique_ptr<Window> CreateCharSelectScreen() { return std::make_unique<CharSelectScreen>(); }
 
 namespace {
 

@@ -174,7 +174,7 @@ class CharSelectScreen : public Window {
   std::string m_LoadingCaption, m_NameLabel;
 };
 
-Window* CreateCharSelectScreen();
+std::unique_ptr<Window> CreateCharSelectScreen();
 
 // The device is reset: the open selection screen's preview lets go of its
 // targets first (a reset is refused while they live) and makes them again

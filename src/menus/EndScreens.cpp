@@ -166,13 +166,12 @@ int OutroNumberOf(const std::string& text) {
 OutroScreen::OutroScreen() {
   const float xs = UiScaleX(), ys = UiScaleY();
   m_Cursor = UiRender().LoadBmpTexture("Menu\\Cursors\\CurMENUBullet.sqb", "HUD\\");
-  m_Scroller = new Scroller(int(774 * xs), int(29 * ys), "NewPersInfo\\Slider.sqb", nullptr);
+  m_Scroller = &Add<Scroller>(int(774 * xs), int(29 * ys), "NewPersInfo\\Slider.sqb", nullptr);
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = UiRender().LoadBmpTexture("NewPersInfo\\SliderPimpa.sqb", "HUD\\");
   m_Scroller->CreateArrows("NewPersInfo\\SliderUpBtn.sqb", "NewPersInfo\\SliderUpBtn_Sel.sqb",
                            "NewPersInfo\\SliderDownBtn.sqb", "NewPersInfo\\SliderDownBtn_Sel.sqb");
-  AppendControl(m_Controls, m_Scroller, true);
-  m_Comments = new TextList(int(560 * xs), int(150 * ys), int(200 * xs), int(420 * ys), 6);
+  m_Comments = std::make_unique<TextList>(int(560 * xs), int(150 * ys), int(200 * xs), int(420 * ys), 6);
   m_Comments->AttachScroller(m_Scroller);
   m_PauseBits = HoldSystemPause();
   TextReader r("INI\\Outro", true);
@@ -188,7 +187,6 @@ OutroScreen::OutroScreen() {
 OutroScreen::~OutroScreen() {
   StopOutroSound(m_Voice);
   RestorePause(m_PauseBits);
-  delete m_Comments;
 }
 
 void OutroScreen::ShowFrame() {
@@ -290,20 +288,18 @@ HallOfFameScreen::HallOfFameScreen() {
   const float xs = UiScaleX(), ys = UiScaleY();
   UiRenderer& r = UiRender();
   m_Cursor = r.LoadBmpTexture("Menu\\Cursors\\CurMENUBullet.sqb", "HUD\\");
-  m_Close = new Control(int(653 * xs), int(513 * ys), "HallOfFame\\HOF_CloseBtn.sqb",
-                        "HallOfFame\\HOF_CloseBtnPressed.sqb", nullptr);
+  m_Close = &Add<Control>(int(653 * xs), int(513 * ys), "HallOfFame\\HOF_CloseBtn.sqb",
+                          "HallOfFame\\HOF_CloseBtnPressed.sqb", nullptr);
   m_Close->m_Owner = this;
   m_Close->m_OnPress = HofClosePress;
   m_Close->m_OnRelease = HofCloseRelease;
-  AppendControl(m_Controls, m_Close, true);
-  m_ListArea = new Control(int(41 * xs), int(86 * ys), nullptr, nullptr, nullptr);
+  m_ListArea = &Add<Control>(int(41 * xs), int(86 * ys), nullptr, nullptr, nullptr);
   m_ListArea->m_Width = int(409 * xs);
   m_ListArea->m_Height = int(326 * ys);
   m_ListArea->m_Owner = this;
   m_ListArea->m_OnPress = HofListPress;
   m_ListArea->m_OnRelease = Control::DefaultRelease;
-  AppendControl(m_Controls, m_ListArea, true);
-  m_Back = new Control(int(40 * xs), int(30 * ys), "HallOfFame\\HOF_All.sqb", nullptr, nullptr);
+  m_Back = std::make_unique<Control>(int(40 * xs), int(30 * ys), "HallOfFame\\HOF_All.sqb", nullptr, nullptr);
   m_Headers[0] = r.LoadBmpTexture("HallOfFame\\HOF_SlrName.sqb", "HUD\\");
   m_Headers[1] = r.LoadBmpTexture("HallOfFame\\HOF_SlrScore.sqb", "HUD\\");
   TableColumn columns[2];
@@ -312,7 +308,8 @@ HallOfFameScreen::HallOfFameScreen() {
   columns[1].width = 80 * xs;
   columns[1].font = 6;
   columns[1].align = 1;
-  m_List = new TableList(2, columns, m_ListArea->m_Width, m_ListArea->m_Height, m_ListArea->m_X, m_ListArea->m_Y);
+  m_List = std::make_unique<TableList>(2, columns, m_ListArea->m_Width, m_ListArea->m_Height, m_ListArea->m_X,
+                                       m_ListArea->m_Y);
   m_List->SetRowHeight(33.5f * ys);
   TableColumn details[2];
   details[0].width = 124 * xs;
@@ -320,7 +317,7 @@ HallOfFameScreen::HallOfFameScreen() {
   details[1].width = 73 * xs;
   details[1].font = 1;
   details[1].align = 2;
-  m_Details = new TableList(2, details, int(199 * xs), int(177 * ys), int(530 * xs), int(271 * ys));
+  m_Details = std::make_unique<TableList>(2, details, int(199 * xs), int(177 * ys), int(530 * xs), int(271 * ys));
   m_Details->SetRowHeight(16.2f * ys);
   m_Details->m_StateNormal = 0xff000000u;
   m_PauseBits = HoldSystemPause();
@@ -335,12 +332,7 @@ HallOfFameScreen::HallOfFameScreen() {
   if (!m_Hof.entries.empty()) Select(0);
 }
 
-HallOfFameScreen::~HallOfFameScreen() {
-  RestorePause(m_PauseBits);
-  delete m_List;
-  delete m_Details;
-  delete m_Back;
-}
+HallOfFameScreen::~HallOfFameScreen() { RestorePause(m_PauseBits); }
 
 void HallOfFameScreen::Select(int index) {
   if (index < 0 || index >= int(m_Hof.entries.size())) return;
@@ -520,8 +512,7 @@ float StepCreditsFade(float& clock, int& index, int count, float shotPause, floa
 }
 
 CreditsScreen::CreditsScreen() {
-  m_Back = new Control(int(153 * UiScaleX()), int(29 * UiScaleY()), "CreateCharHUD\\back.sqb", nullptr, nullptr);
-  AppendControl(m_Controls, m_Back, true);
+  m_Back = &Add<Control>(int(153 * UiScaleX()), int(29 * UiScaleY()), "CreateCharHUD\\back.sqb", nullptr, nullptr);
   m_Scroll = float(UiScreenHeight());
   TextReader r("INI\\Credits.ini", true);
   if (!r.Failed()) ReadCredits(r, m_Data);
@@ -582,6 +573,6 @@ void CreditsScreen::Draw(float t) {
   if (!drawn) m_Scroll = screenH;
 }
 
-Window* CreateOutroScreen() { return new OutroScreen(); }
-Window* CreateHallOfFameScreen() { return new HallOfFameScreen(); }
-Window* CreateCreditsScreen() { return new CreditsScreen(); }
+std::unique_ptr<Window> CreateOutroScreen() { return std::make_unique<OutroScreen>(); }
+std::unique_ptr<Window> CreateHallOfFameScreen() { return std::make_unique<HallOfFameScreen>(); }
+std::unique_ptr<Window> CreateCreditsScreen() { return std::make_unique<CreditsScreen>(); }

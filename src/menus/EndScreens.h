@@ -66,7 +66,7 @@ class OutroScreen : public Window {
   SoundHandle m_Voice;
   Texture* m_Picture = nullptr;
   Scroller* m_Scroller = nullptr;
-  TextList* m_Comments = nullptr;
+  std::unique_ptr<TextList> m_Comments;
   int m_PauseBits = 0;
   bool m_Finished = false;
 };
@@ -86,10 +86,10 @@ class HallOfFameScreen : public Window {
   HallOfFame m_Hof;
   bool m_HasFile = false;
   Control* m_Close = nullptr;
-  Control* m_Back = nullptr;
+  std::unique_ptr<Control> m_Back;  // the header picture, drawn by hand
   Control* m_ListArea = nullptr;
-  TableList* m_List = nullptr;
-  TableList* m_Details = nullptr;
+  std::unique_ptr<TableList> m_List;
+  std::unique_ptr<TableList> m_Details;
   Texture* m_Headers[2] = {};
   int m_PauseBits = 0;
 };
@@ -136,6 +136,6 @@ class CreditsScreen : public Window {
   float m_Fade = 0;
 };
 
-Window* CreateOutroScreen();
-Window* CreateHallOfFameScreen();
-Window* CreateCreditsScreen();
+std::unique_ptr<Window> CreateOutroScreen();
+std::unique_ptr<Window> CreateHallOfFameScreen();
+std::unique_ptr<Window> CreateCreditsScreen();

@@ -30,8 +30,8 @@ constexpr std::uint32_t kHireTextColour = 0xff000000u;
 
 bool HireNamesMatch(const char* a, const char* b) { return a && b && plat::text::EqualNoCase(a, b); }
 
-Control* HirePicture(float x, float y, const char* normal, const char* pressed) {
-  auto* c = new Control(int(x * UiScaleX()), int(y * UiScaleY()), normal, pressed, nullptr);
+std::unique_ptr<Control> HirePicture(float x, float y, const char* normal, const char* pressed) {
+  auto c = std::make_unique<Control>(int(x * UiScaleX()), int(y * UiScaleY()), normal, pressed, nullptr);
   c->m_OnPress = Control::NoAction;
   c->m_OnRelease = Control::NoAction;
   return c;
@@ -131,14 +131,13 @@ HireScreen::HireScreen() {
   m_Cursor = r.LoadBmpTexture("Menu\\Cursors\\CurMENUBullet.sqb", "HUD\\");
   // Drawn in the order added and hit last added first: the panel and the
   // frames below, the face slots and the buttons on top.
-  AppendControl(m_Controls, HirePicture(153, 29, "HireCharHUD\\back.sqb", nullptr), true);
-  AppendControl(m_Controls, HirePicture(340, 260, "HireCharHUD\\HistoryFrame.sqb", nullptr), true);
-  m_Scroller = new Scroller(int(597 * xs), int(277 * ys), "HireCharHUD\\scroller_back.sqb", nullptr);
+  Add(HirePicture(153, 29, "HireCharHUD\\back.sqb", nullptr));
+  Add(HirePicture(340, 260, "HireCharHUD\\HistoryFrame.sqb", nullptr));
+  m_Scroller = &Add<Scroller>(int(597 * xs), int(277 * ys), "HireCharHUD\\scroller_back.sqb", nullptr);
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = r.LoadBmpTexture("HireCharHUD\\scroller_pimpa.sqb", "HUD\\");
-  AppendControl(m_Controls, m_Scroller, true);
   for (int i = 0; i < kHireSlots; ++i) {
-    auto* slot = new Control();
+    auto* slot = &Add<Control>();
     slot->m_X = int(kHireSlotX[i] * xs);
     slot->m_Y = int(kHireSlotY * ys);
     slot->m_Width = int(kHireSlotW * xs);
@@ -148,18 +147,15 @@ HireScreen::HireScreen() {
     slot->m_OnRelease = HireSlotRelease;
     slot->m_Owner = this;
     m_Slots[i] = slot;
-    AppendControl(m_Controls, slot, true);
   }
-  m_Ok = HirePicture(450, 500, "HireCharHUD\\okup.sqb", "HireCharHUD\\okdown.sqb");
+  m_Ok = Add(HirePicture(450, 500, "HireCharHUD\\okup.sqb", "HireCharHUD\\okdown.sqb"));
   m_Ok->m_OnPress = Control::DefaultPress;
   m_Ok->m_OnRelease = HireOkRelease;
   m_Ok->m_Owner = this;
-  AppendControl(m_Controls, m_Ok, true);
-  m_Cancel = HirePicture(535, 500, "HireCharHUD\\CancelUp.sqb", "HireCharHUD\\CancelDown.sqb");
+  m_Cancel = Add(HirePicture(535, 500, "HireCharHUD\\CancelUp.sqb", "HireCharHUD\\CancelDown.sqb"));
   m_Cancel->m_DisabledPic = m_Cancel->m_PressedPic;
   m_Cancel->m_OnPress = HireCancelPress;
   m_Cancel->m_OnRelease = Control::DefaultRelease;
-  AppendControl(m_Controls, m_Cancel, true);
   m_Equipment = std::make_unique<TextList>(int((143 - 10) * xs), int((183 - 10) * ys), int((195 + 5) * xs),
                                            int((276 + 5) * ys), 1);
   m_History = std::make_unique<TextList>(int(252 * xs), int(225 * ys), int(345 * xs), int(265 * ys), 2);
@@ -250,4 +246,4 @@ void OpenHireScreen(const char* const* names, int count) {
   ScreenManager::Open(ScreenId::Hire);
 }
 
-Window* CreateHireScreen() { return new HireScreen(); }
+std::unique_ptr<Window> CreateHireScreen() { return std::make_unique<HireScreen>(); }

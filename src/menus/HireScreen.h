@@ -65,4 +65,4 @@ class HireScreen : public Window {
 
 // IDCode 101 and "_hirechar": the candidates, then screen 2.
 void OpenHireScreen(const char* const* names, int count);
-Window* CreateHireScreen();
+std::unique_ptr<Window> CreateHireScreen();

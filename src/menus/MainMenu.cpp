@@ -40,11 +40,11 @@ const ButtonSpec kNewGameButtonSpecs[kNewGameButtons] = {
 
 bool g_customFromNewGame = false;
 
-Control* MakeButton(MenuScreenBase* screen, const ButtonSpec& spec, const char* folder) {
+std::unique_ptr<Control> MakeButton(MenuScreenBase* screen, const ButtonSpec& spec, const char* folder) {
   const std::string base = std::string(folder) + spec.name;
   const std::string sel = base + "_Sel.sqb", dis = base + "_Dis.sqb";
-  Control* c = MenuScreenBase::MakeControl(spec.x, spec.y, (base + ".sqb").c_str(), sel.c_str(),
-                                           spec.disabledPicture ? dis.c_str() : nullptr);
+  auto c = MenuScreenBase::MakeOwnedControl(spec.x, spec.y, (base + ".sqb").c_str(), sel.c_str(),
+                                            spec.disabledPicture ? dis.c_str() : nullptr);
   c->m_Owner = screen;
   return c;
 }
@@ -206,10 +206,9 @@ MainMenuScreen::MainMenuScreen() : MenuScreenBase(ScreenId::MainMenu) {
                                                            ContinuePress,   QuitPress,     Control::DefaultPress,
                                                            HallOfFamePress, CreditsPress,  OptionsPress};
   for (int i = 0; i < kMainMenuButtons; ++i) {
-    Control* b = MakeButton(this, kMainButtons[i], "Menu\\NewMainMenu\\");
+    Control* b = AddBelow(MakeButton(this, kMainButtons[i], "Menu\\NewMainMenu\\"));
     b->m_OnPress = kPress[i];
     m_Buttons[i] = b;
-    AddBelow(b);
   }
   m_Buttons[mmNewGame]->m_OnRelease = NewGameRelease;
   m_Buttons[mmReplayIntro]->m_OnRelease = ReplayIntroRelease;
@@ -253,11 +252,10 @@ NewGameMenu::NewGameMenu() : MenuScreenBase(ScreenId::NewGame) {
       HallOfFamePress,       CreditsPress,          OptionsPress,          Control::DefaultPress};
   for (int i = 0; i < kNewGameButtons; ++i) {
     const bool own = i < 4 || i == ngMultiplayer;
-    Control* b = MakeButton(this, kNewGameButtonSpecs[i], own ? "Menu\\NewGame\\" : "Menu\\NewMainMenu\\");
+    Control* b = AddBelow(MakeButton(this, kNewGameButtonSpecs[i], own ? "Menu\\NewGame\\" : "Menu\\NewMainMenu\\"));
     b->m_OnPress = kPress[i];
     b->m_OnRelease = kRelease[i];
     m_Buttons[i] = b;
-    AddBelow(b);
   }
   // Greyed here, and their handlers honour it.
   m_Buttons[ngReplayIntro]->m_Greyed = 1;
@@ -274,5 +272,5 @@ bool NewGameMenu::OnKey(InputCode code) {
   return ClickKey(m_Buttons, kNewGameButtonSpecs, kNewGameButtons, key);
 }
 
-Window* CreateMainMenuScreen() { return new MainMenuScreen(); }
-Window* CreateNewGameMenu() { return new NewGameMenu(); }
+std::unique_ptr<Window> CreateMainMenuScreen() { return std::make_unique<MainMenuScreen>(); }
+std::unique_ptr<Window> CreateNewGameMenu() { return std::make_unique<NewGameMenu>(); }

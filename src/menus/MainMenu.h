@@ -2,6 +2,7 @@
 // two shooting targets. A press shoots the button (a hole, the shot, a kick
 // of the cursor); greyed buttons are still shot but do nothing else.
 #pragma once
+#include <memory>
 #include "game/GameModes.h"
 #include "menus/MenuScreenBase.h"
 
@@ -67,5 +68,5 @@ class NewGameMenu : public MenuScreenBase {
 // reads it, and the campaign's start clears it.
 bool& CustomDifficultyFromNewGame();
 
-Window* CreateMainMenuScreen();
-Window* CreateNewGameMenu();
+std::unique_ptr<Window> CreateMainMenuScreen();
+std::unique_ptr<Window> CreateNewGameMenu();

@@ -123,8 +123,9 @@ MenuScreenBase::~MenuScreenBase() {
   m_Background = nullptr;
 }
 
-Control* MenuScreenBase::MakeControl(float x, float y, const char* normal, const char* hover, const char* disabled) {
-  auto* c = new Control(int(x * UiScaleX()), int(y * UiScaleY()), normal, hover, nullptr);
+std::unique_ptr<Control> MenuScreenBase::MakeOwnedControl(float x, float y, const char* normal, const char* hover,
+                                                          const char* disabled) {
+  auto c = std::make_unique<Control>(int(x * UiScaleX()), int(y * UiScaleY()), normal, hover, nullptr);
   UiRenderer& r = UiRender();
   if (hover) c->m_HoverPic = r.LoadBmpTexture(hover, "HUD\\");
   if (disabled) c->m_DisabledPic = r.LoadBmpTexture(disabled, "HUD\\");
@@ -144,22 +145,20 @@ void MenuScreenBase::AddBelow(Control* c) {
 }
 
 void MenuScreenBase::CreateBackground() {
-  m_Title = MakeControl(229, 507, "MENU\\NewMainMenu\\Title.sqb", nullptr, nullptr);
-  AddBelow(m_Title);
+  m_Title = AddBelow(MakeOwnedControl(229, 507, "MENU\\NewMainMenu\\Title.sqb", nullptr, nullptr));
   const int width = UiScreenWidth();
   char grass[64];
   if (width == 800 || width == 1024 || width == 1280)
     std::snprintf(grass, sizeof grass, "MENU\\NewMainMenu\\Grass%d.sqb", width);
   else
     std::snprintf(grass, sizeof grass, "MENU\\NewMainMenu\\Grass1024.sqb");
-  m_Grass = MakeControl(0, 350, grass, nullptr, grass);
-  AddBelow(m_Grass);
+  m_Grass = AddBelow(MakeOwnedControl(0, 350, grass, nullptr, grass));
   for (int k = 0; k < 3; ++k) {
-    Control* t = MakeControl(kTargetPlaces[k][0], kTargetPlaces[k][1], kTargetPictures[k], nullptr, nullptr);
+    Control* t =
+        AddBelow(MakeOwnedControl(kTargetPlaces[k][0], kTargetPlaces[k][1], kTargetPictures[k], nullptr, nullptr));
     t->m_OnPress = TargetPress;
     t->m_Owner = this;
     m_Targets[k] = t;
-    AddBelow(t);
   }
   m_Background = MakeControl(0, 0, "MENU\\NewMainMenu\\MenuBackground1024.sqb", nullptr, nullptr);
   m_Background->m_OnPress = Control::NoAction;

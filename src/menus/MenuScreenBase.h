@@ -5,6 +5,8 @@
 // the screen when the controls are made.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/GameModes.h"
@@ -32,8 +34,25 @@ class MenuScreenBase : public Window {
   void CreateBackground();
   // A control below every control added before it (the first added lies on top).
   void AddBelow(Control* c);
+  // The same for a control the screen owns from now on; answers it.
+  template <class T>
+  T* AddBelow(std::unique_ptr<T> c) {
+    T* made = c.get();
+    AddBelow(static_cast<Control*>(c.release()));
+    return made;
+  }
+  // Makes a control below every control added before it.
+  template <class T, class... Args>
+  T& MakeBelow(Args&&... args) {
+    return *AddBelow(std::make_unique<T>(std::forward<Args>(args)...));
+  }
   // A picture "bmp\HUD\" + name at a design position.
-  static Control* MakeControl(float x, float y, const char* normal, const char* hover, const char* disabled);
+  static std::unique_ptr<Control> MakeOwnedControl(float x, float y, const char* normal, const char* hover,
+                                                   const char* disabled);
+  // The same, handed over bare (for lists that take it later).
+  static Control* MakeControl(float x, float y, const char* normal, const char* hover, const char* disabled) {
+    return MakeOwnedControl(x, y, normal, hover, disabled).release();
+  }
 
   Control* m_Background = nullptr;
   Control* m_Title = nullptr;

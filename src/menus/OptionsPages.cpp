@@ -318,30 +318,29 @@ OptionsPage::OptionsPage(ScreenId screen, const char* back, float backX, float b
     m_DescriptionBox = MakeControl(534.375f, 96.09375f, nullptr, nullptr, nullptr);
     m_DescriptionBox->m_Width = int(189 * UiScaleX());
     m_DescriptionBox->m_Height = int(139 * UiScaleY());
-    m_Description = new TextList(m_DescriptionBox->m_Width, m_DescriptionBox->m_Height, m_DescriptionBox->m_X,
-                                 m_DescriptionBox->m_Y, 2);
+    m_Description = std::make_unique<TextList>(m_DescriptionBox->m_Width, m_DescriptionBox->m_Height,
+                                               m_DescriptionBox->m_X, m_DescriptionBox->m_Y, 2);
   }
   m_BackPicture = back;
   m_BackX = backX, m_BackY = backY;
 }
 
-OptionsPage::~OptionsPage() { delete m_Description; }
+OptionsPage::~OptionsPage() = default;
 
 Control* OptionsPage::Add(float x, float y, const char* normal, const char* selected, ControlCallback release,
                           bool toggle) {
-  Control* c = MakeControl(x, y, normal, selected, nullptr);
+  Control* c = AddBelow(MakeOwnedControl(x, y, normal, selected, nullptr));
   c->m_Owner = this;
   c->m_OnRelease = release ? release : Control::DefaultRelease;
   c->m_Toggle = toggle ? 1 : 0;
-  AddBelow(c);
   return c;
 }
 
 void OptionsPage::Finish() {
   // The page's pictures lie under its controls.
   if (m_DescriptionBox) AddBelow(m_DescriptionBox);
-  if (!m_BackPicture.empty()) AddBelow(MakeControl(m_BackX, m_BackY, m_BackPicture.c_str(), nullptr, nullptr));
-  AddBelow(MakeControl(39, 29, "Menu\\Options\\GlobalBack.sqb", nullptr, nullptr));
+  if (!m_BackPicture.empty()) AddBelow(MakeOwnedControl(m_BackX, m_BackY, m_BackPicture.c_str(), nullptr, nullptr));
+  AddBelow(MakeOwnedControl(39, 29, "Menu\\Options\\GlobalBack.sqb", nullptr, nullptr));
   CreateBackground();
   if (m_Title) m_Title->Hide();
 }
@@ -385,13 +384,12 @@ OptionsSystemPage::OptionsSystemPage() : OptionsPage(ScreenId::OptionsSystem, "M
   const float xs = UiScaleX(), ys = UiScaleY();
   static const float kSliderY[4] = {118, 151, 184, 248};
   for (int i = 0; i < 4; ++i) {
-    auto* s = new Scroller(int(229 * xs), int(kSliderY[i] * ys), "Menu\\Options\\TrackBar.sqb", nullptr);
+    auto* s = &MakeBelow<Scroller>(int(229 * xs), int(kSliderY[i] * ys), "Menu\\Options\\TrackBar.sqb", nullptr);
     s->m_Thumb = s->m_GrabbedThumb = UiRender().LoadBmpTexture("Menu\\Options\\TrackBarPimpa.sqb", "HUD\\");
     s->m_Integer = 1;
     s->m_Owner = this;
     s->SetHint(GetLocalString(74 + i));
     m_Sliders[i] = s;
-    AddBelow(s);
   }
   m_Sliders[0]->m_OnRelease = EffectsSliderRelease;
   m_Sliders[2]->m_OnRelease = AmbienceSliderRelease;
@@ -527,17 +525,16 @@ OptionsEventsPage::OptionsEventsPage() : OptionsPage(ScreenId::OptionsEvents, "M
       t->m_HoverPic = nullptr;
       m_Toggles[r][k] = t;
     }
-  Control* area = MakeControl(81, 116, nullptr, nullptr, nullptr);
+  Control* area = AddBelow(MakeOwnedControl(81, 116, nullptr, nullptr, nullptr));
   area->m_Width = int(413 * UiScaleX());
   area->m_Height = int(367 * UiScaleY());
-  AddBelow(area);
   SyncToggles();
   Finish();
   TableColumn column;
   column.width = 140 * UiScaleX();
   column.font = 6;
-  m_Labels = new TableList(1, &column, area->m_Width, area->m_Height, area->m_X + int(5 * UiScaleX()),
-                           area->m_Y + int(10 * UiScaleY()));
+  m_Labels = std::make_unique<TableList>(1, &column, area->m_Width, area->m_Height, area->m_X + int(5 * UiScaleX()),
+                                         area->m_Y + int(10 * UiScaleY()));
   m_Labels->SetRowHeight(33.5f * UiScaleY());
   // Dark on the page's paper.
   m_Labels->m_StateNormal = 0xff141414u;
@@ -547,7 +544,7 @@ OptionsEventsPage::OptionsEventsPage() : OptionsPage(ScreenId::OptionsEvents, "M
   }
 }
 
-OptionsEventsPage::~OptionsEventsPage() { delete m_Labels; }
+OptionsEventsPage::~OptionsEventsPage() = default;
 
 void OptionsEventsPage::SyncToggles() {
   static const int kBits[4] = {cfMoveCamera, cfSelect, cfPause, cfDrawShortcut};
@@ -601,14 +598,13 @@ OptionsGamePage::OptionsGamePage() : OptionsPage(ScreenId::OptionsGame, "Menu\\G
   m_EveryHour->SetHint(GetLocalString(212));
   m_CombatStart->SetHint(GetLocalString(213));
   m_CombatEnd->SetHint(GetLocalString(214));
-  m_RuleArea = MakeControl(228.90625f, 116.40625f, nullptr, nullptr, nullptr);
+  m_RuleArea = AddBelow(MakeOwnedControl(228.90625f, 116.40625f, nullptr, nullptr, nullptr));
   m_RuleArea->m_Width = int(264.0625f * UiScaleX());
   m_RuleArea->m_Height = int(279.6875f * UiScaleY());
   m_RuleArea->m_Owner = this;
   m_RuleArea->m_OnPress = RulePress;
-  AddBelow(m_RuleArea);
-  AddBelow(MakeControl(81.25f, 432.8125f, "Menu\\GameSet\\AutoSave.sqb", nullptr, nullptr));
-  AddBelow(MakeControl(70.3125f, 358.59375f, "Menu\\Options\\SlomoBack.sqb", nullptr, nullptr));
+  AddBelow(MakeOwnedControl(81.25f, 432.8125f, "Menu\\GameSet\\AutoSave.sqb", nullptr, nullptr));
+  AddBelow(MakeOwnedControl(70.3125f, 358.59375f, "Menu\\Options\\SlomoBack.sqb", nullptr, nullptr));
   m_Ok->m_OnPress = GameOkPress;
   m_Ok->m_OnRelease = GameOkRelease;
   Finish();
@@ -698,17 +694,21 @@ void OptionsGamePage::Close() {
 
 OptionsControlsPage::OptionsControlsPage()
     : OptionsPage(ScreenId::OptionsControls, "Menu\\Controls\\LocalBack.sqb", 67.1875f, 92.1875f) {
-  m_List = new KeyBindList(82, 88, "Menu\\Controls\\top.sqb", "Menu\\Controls\\but.sqb", "Menu\\Controls\\cback.sqb",
-                           "Menu\\Controls\\line1.sqb", "Menu\\Controls\\line2.sqb", "Menu\\Controls\\line3.sqb",
-                           "Menu\\Controls\\line4.sqb");
+  auto list = std::make_unique<KeyBindList>(82, 88, "Menu\\Controls\\top.sqb", "Menu\\Controls\\but.sqb",
+                                            "Menu\\Controls\\cback.sqb", "Menu\\Controls\\line1.sqb",
+                                            "Menu\\Controls\\line2.sqb", "Menu\\Controls\\line3.sqb",
+                                            "Menu\\Controls\\line4.sqb");
+  m_List = list.get();
   m_List->m_Owner = this;
-  m_Scroller = new Scroller(int(478 * UiScaleX()), int(116 * UiScaleY()), "Menu\\Controls\\tbarback.sqb", nullptr);
+  auto scroller =
+      std::make_unique<Scroller>(int(478 * UiScaleX()), int(116 * UiScaleY()), "Menu\\Controls\\tbarback.sqb", nullptr);
+  m_Scroller = scroller.get();
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = UiRender().LoadBmpTexture("Menu\\Controls\\pimpa.sqb", "HUD\\");
   m_Scroller->m_Min = 0;
   m_Scroller->m_Max = m_Scroller->m_Pos = 100;
-  AddBelow(m_Scroller);
-  AddBelow(m_List);
+  AddBelow(std::move(scroller));
+  AddBelow(std::move(list));
   Finish();
   m_List->Build();
   m_List->AttachScroller(m_Scroller);
@@ -741,7 +741,7 @@ void OptionsControlsPage::Defaults() {
 
 void OptionsControlsPage::Close() { ScreenManager::Open(ScreenId::MainMenu); }
 
-Window* CreateOptionsSystemPage() { return new OptionsSystemPage(); }
-Window* CreateOptionsEventsPage() { return new OptionsEventsPage(); }
-Window* CreateOptionsGamePage() { return new OptionsGamePage(); }
-Window* CreateOptionsControlsPage() { return new OptionsControlsPage(); }
+std::unique_ptr<Window> CreateOptionsSystemPage() { return std::make_unique<OptionsSystemPage>(); }
+std::unique_ptr<Window> CreateOptionsEventsPage() { return std::make_unique<OptionsEventsPage>(); }
+std::unique_ptr<Window> CreateOptionsGamePage() { return std::make_unique<OptionsGamePage>(); }
+std::unique_ptr<Window> CreateOptionsControlsPage() { return std::make_unique<OptionsControlsPage>(); }

@@ -7,6 +7,7 @@
 // Apply then Close.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Options.h"
@@ -69,7 +70,7 @@ class OptionsPage : public MenuScreenBase {
   Control* m_Ok = nullptr;
   Control* m_Close = nullptr;
   Control* m_DescriptionBox = nullptr;
-  TextList* m_Description = nullptr;
+  std::unique_ptr<TextList> m_Description;
   std::string m_DescriptionText;
 
  protected:
@@ -113,7 +114,7 @@ class OptionsEventsPage : public OptionsPage {
 
   // Row r (events 1..11): Camera, Select, Pause, ShortCut.
   Control* m_Toggles[11][4] = {};
-  TableList* m_Labels = nullptr;
+  std::unique_ptr<TableList> m_Labels;
 };
 
 class OptionsGamePage : public OptionsPage {
@@ -154,7 +155,7 @@ class OptionsControlsPage : public OptionsPage {
   Scroller* m_Scroller = nullptr;
 };
 
-Window* CreateOptionsSystemPage();
-Window* CreateOptionsEventsPage();
-Window* CreateOptionsGamePage();
-Window* CreateOptionsControlsPage();
+std::unique_ptr<Window> CreateOptionsSystemPage();
+std::unique_ptr<Window> CreateOptionsEventsPage();
+std::unique_ptr<Window> CreateOptionsGamePage();
+std::unique_ptr<Window> CreateOptionsControlsPage();

@@ -184,10 +184,10 @@ SaveListScreen::SaveListScreen(ScreenId screen) : MenuScreenBase(screen) {
   m_Shade = r.LoadBmpTexture("Menu\\Save\\Shade.sqb", "HUD\\");
 }
 
-SaveListScreen::~SaveListScreen() { delete m_Table; }
+SaveListScreen::~SaveListScreen() = default;
 
 void SaveListScreen::MakeTable(float rowHeight) {
-  delete m_Table;
+  m_Table.reset();
   const float xs = UiScaleX(), ys = UiScaleY();
   TableColumn columns[2];
   columns[0].width = 263 * xs;
@@ -201,7 +201,7 @@ void SaveListScreen::MakeTable(float rowHeight) {
   if (m_SlotBack && UiRender().Info(m_SlotBack, &slot))
     for (TableColumn& c : columns)
       c.offsetY = std::max(0.0f, 3 * ys + (slot.height - float(UiRender().GetTextHeight("Ag", c.font))) / 2);
-  m_Table = new TableList(2, columns, int(396 * xs), int(365 * ys), int(83 * xs), int(114 * ys));
+  m_Table = std::make_unique<TableList>(2, columns, int(396 * xs), int(365 * ys), int(83 * xs), int(114 * ys));
   m_Table->SetRowHeight(rowHeight * ys);
 }
 
@@ -469,11 +469,10 @@ SaveScreen::SaveScreen() : SaveListScreen(ScreenId::Save) {
 SaveScreen::~SaveScreen() { DropEdit(); }
 
 // The edit box stands in the control list (on top), so that the characters
-// typed reach it as the focused box; the screen owns it.
+// typed reach it as the focused box; the list owns it.
 void SaveScreen::DropEdit() {
   if (!m_Edit) return;
-  if (ControlLink* node = RemoveControl(m_Controls, m_Edit, false)) delete node;
-  delete m_Edit;
+  RemoveControl(m_Controls, m_Edit, true);
   m_Edit = nullptr;
 }
 
@@ -518,13 +517,12 @@ void SaveScreen::StartEdit() {
   DropEdit();
   const float xs = UiScaleX(), ys = UiScaleY();
   const int rowTop = m_Table->m_Y + int(float(m_Selected - FirstRow()) * m_Table->m_RowHeight);
-  m_Edit = new EditBox(m_Table->m_X - int(3 * xs), rowTop + int(5 * ys), int(5 * xs), int(5 * ys), int(264 * xs),
-                       "Menu\\Save\\SlotSelected.sqb", "BlinkCursor.ifl", 6, 0xffffffffu);
+  m_Edit = &Add<EditBox>(m_Table->m_X - int(3 * xs), rowTop + int(5 * ys), int(5 * xs), int(5 * ys), int(264 * xs),
+                         "Menu\\Save\\SlotSelected.sqb", "BlinkCursor.ifl", 6, 0xffffffffu);
   m_Edit->m_MaxLength = 200;
   m_Edit->m_FileNameOnly = 1;
   m_Edit->SetText(m_Entries[std::size_t(m_Selected)].name.c_str());
   m_Edit->SetFocus(true);
-  AppendControl(m_Controls, m_Edit, false);
   m_Editing = true;
   m_Typed = false;
 }
@@ -641,5 +639,5 @@ void SaveScreen::Draw(float dt) {
   DrawThumbnail(m_Selected);
 }
 
-Window* CreateLoadScreen() { return new LoadScreen(); }
-Window* CreateSaveScreen() { return new SaveScreen(); }
+std::unique_ptr<Window> CreateLoadScreen() { return std::make_unique<LoadScreen>(); }
+std::unique_ptr<Window> CreateSaveScreen() { return std::make_unique<SaveScreen>(); }

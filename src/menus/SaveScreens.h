@@ -69,7 +69,7 @@ class SaveListScreen : public MenuScreenBase {
   void Leave();
 
   std::vector<SaveEntry> m_Entries;
-  TableList* m_Table = nullptr;
+  std::unique_ptr<TableList> m_Table;
   Scroller* m_Scroller = nullptr;
   Control* m_ListArea = nullptr;
   Control* m_Delete = nullptr;
@@ -127,5 +127,5 @@ class SaveScreen : public SaveListScreen {
   std::unique_ptr<Texture> m_GamePicture;
 };
 
-Window* CreateLoadScreen();
-Window* CreateSaveScreen();
+std::unique_ptr<Window> CreateLoadScreen();
+std::unique_ptr<Window> CreateSaveScreen();

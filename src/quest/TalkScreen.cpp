@@ -226,5 +226,6 @@ TalkScreen* OpenTalkScreen() {
 }
 
 void RegisterTalkScreen() {
-  ScreenManager::RegisterScreen(ScreenId::Talk, [] { return static_cast<Window*>(new TalkScreen()); });
+  ScreenManager::RegisterScreen(ScreenId::Talk,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<TalkScreen>(); });
 }

@@ -1274,7 +1274,7 @@ void StratMapScreen::Draw(float dt) {
 }
 
 namespace {
-Window* CreateStratMapScreen() { return new StratMapScreen(); }
+std::unique_ptr<Window> CreateStratMapScreen() { return std::make_unique<StratMapScreen>(); }
 }  // namespace
 
 void ConnectStrategicMap() { ScreenManager::RegisterScreen(ScreenId::StrategicMap, &CreateStratMapScreen); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/KeyBindings.h"
 #include "ui/UiRender.h"
@@ -23,6 +24,18 @@ struct ControlLink {
 };
 
 void AppendControl(ControlLink*& list, Control* control, bool owned);
+// The list owns the control from now on; answers it.
+template <class T>
+T* AppendControl(ControlLink*& list, std::unique_ptr<T> control) {
+  T* c = control.get();
+  AppendControl(list, control.release(), true);
+  return c;
+}
+// Makes a control at the end of the list, which owns it.
+template <class T, class... Args>
+T& AddControl(ControlLink*& list, Args&&... args) {
+  return *AppendControl(list, std::make_unique<T>(std::forward<Args>(args)...));
+}
 void AppendControlNode(ControlLink*& list, ControlLink* node);
 // Directly after the first node holding `after`; at the end when it is not in the list.
 void InsertControlAfter(ControlLink*& list, Control* control, Control* after, bool owned);
@@ -105,6 +118,18 @@ class Control {
 
   void SetPicture(Texture* t);
   void AddChild(Control* child, bool owned);
+  // The control owns the child from now on; answers it.
+  template <class T>
+  T* AddChild(std::unique_ptr<T> child) {
+    T* c = child.get();
+    AddChild(c ? child.release() : nullptr, true);
+    return c;
+  }
+  // Makes an owned child (first in the child list).
+  template <class T, class... Args>
+  T& Add(Args&&... args) {
+    return *AddChild(std::make_unique<T>(std::forward<Args>(args)...));
+  }
   void SetVisible(bool visible) { m_Hidden = !visible; }
   void Hide() { m_Hidden = 1; }
   void SetHint(const char* text);

@@ -1,5 +1,7 @@
 #include "ui/DifficultyDialog.h"
 
+#include <memory>
+
 #include "rules/GameComplexity.h"
 
 namespace {
@@ -20,12 +22,8 @@ DifficultyDialog* RunningDifficultyDialog() { return g_dialog; }
 
 DifficultyDialog::DifficultyDialog() : MessageBoxWindow(NoLayout{}) { Layout(); }
 
-DifficultyDialog::~DifficultyDialog() {
-  for (Control*& c : m_Levels) {
-    delete c;
-    c = nullptr;
-  }
-}
+// The level buttons go with the panel.
+DifficultyDialog::~DifficultyDialog() = default;
 
 void DifficultyDialog::Layout() {
   const float xs = UiScaleX(), ys = UiScaleY();
@@ -40,12 +38,11 @@ void DifficultyDialog::Layout() {
       {"GameComplexity\\GC_Custom_off.sqb", "GameComplexity\\gc_Custom_on.sqb"},
   };
   for (int i = 0; i < 4; ++i) {
-    Control* b = new Control(0, 0, kNames[i][0], kNames[i][1], nullptr);
+    Control* b = &m_Panel->Add<Control>(0, 0, kNames[i][0], kNames[i][1], nullptr);
     b->m_Toggle = 1;
     b->m_OnPress = Control::DefaultPress;
     b->m_OnRelease = LevelRelease;
     b->m_Owner = this;
-    m_Panel->AddChild(b, false);
     m_Levels[i] = b;
   }
   Control *easy = m_Levels[0], *normal = m_Levels[1], *hard = m_Levels[2], *custom = m_Levels[3];
@@ -100,12 +97,12 @@ void DifficultyDialog::Draw(float dt) {
 }
 
 int OpenDifficultyDialog() {
-  auto* dialog = new DifficultyDialog();
-  g_dialog = dialog;
+  auto dialog = std::make_unique<DifficultyDialog>();
+  g_dialog = dialog.get();
   const int result = dialog->RunModal(false);
   int bits = dialog->m_CustomChosen ? ddCustomChosen : 0;
   if (result == mbCancel) bits |= ddCancelled;
-  delete dialog;
+  dialog.reset();
   g_dialog = nullptr;
   return bits;
 }

@@ -50,9 +50,8 @@ void SlideMotion::Step(ControlLink* list, float dt) {
 
 HintPopup::HintPopup(int font, Lookup lookup) : m_Font(font), m_Lookup(lookup) {
   m_Picture = UiRender().CreateBlank(kPictureWidth, kPictureHeight);
-  m_Popup = new Control();
+  m_Popup = &AddControl<Control>(m_List);
   m_Popup->SetPicture(m_Picture);
-  AppendControl(m_List, m_Popup, true);
 }
 
 HintPopup::~HintPopup() {

@@ -28,38 +28,31 @@ void PlaceChildren(Control* parent) {
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(NoLayout) { m_Default = new Control(); }
+MessageBoxWindow::MessageBoxWindow(NoLayout) : m_Backdrop(std::make_unique<Control>()) { m_Default = m_Backdrop.get(); }
 
 MessageBoxWindow::MessageBoxWindow(int buttons) : MessageBoxWindow(NoLayout{}) { Layout(buttons); }
 
 MessageBoxWindow* MessageBoxWindow::Create(int buttons) { return new MessageBoxWindow(buttons); }
 
 MessageBoxWindow::~MessageBoxWindow() {
-  // The buttons are children of the panel that the panel does not own.
-  delete m_Yes;
-  delete m_No;
-  delete m_Ok;
-  delete m_Cancel;
-  delete m_Default;
+  // The buttons go with the panel, in the control list.
   m_Default = nullptr;
 }
 
 void MessageBoxWindow::CreatePanel(const char* picture) {
-  m_Panel = new Control(0, 0, picture, nullptr, nullptr);
+  m_Panel = &Add<Control>(0, 0, picture, nullptr, nullptr);
   m_Panel->m_X = m_Panel->m_HomeX = (UiScreenWidth() - m_Panel->m_Width) / 2;
   m_Panel->m_Y = m_Panel->m_HomeY = (UiScreenHeight() - m_Panel->m_Height) / 2;
   m_Panel->m_OnPress = OnPanelPress;
   m_Panel->m_OnRelease = OnPanelRelease;
   m_Panel->m_Owner = this;
-  AppendControl(m_Controls, m_Panel, true);
 }
 
 Control* MessageBoxWindow::CreateButton(const char* normal, const char* pressed) {
-  auto* b = new Control(0, 0, normal, pressed, nullptr);
+  auto* b = &m_Panel->Add<Control>(0, 0, normal, pressed, nullptr);
   b->m_OnPress = OnButtonPress;
   b->m_OnRelease = OnButtonRelease;
   b->m_Owner = this;
-  m_Panel->AddChild(b, false);
   return b;
 }
 
@@ -152,7 +145,7 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
   CenterText();
   if (m_Text) {
     const float xs = UiScaleX(), ys = UiScaleY();
-    m_Scroller = new Scroller(0, 0, "MessageBox\\Scroller.sqb", nullptr);
+    m_Scroller = &m_Panel->Add<Scroller>(0, 0, "MessageBox\\Scroller.sqb", nullptr);
     m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb =
         UiRender().LoadBmpTexture("MessageBox\\ScrollerPimpa.sqb", "HUD\\");
     m_Text->AttachScroller(m_Scroller);
@@ -160,7 +153,6 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
     m_Scroller->m_OffsetX =
         int(float(m_Panel->m_Width) - PictureWidth(m_Scroller->m_Thumb) - 0.2f * m_MarginX - 9 * xs);
     m_Scroller->m_OffsetY = int(2 * ys + m_MarginY);
-    m_Panel->AddChild(m_Scroller, true);
     // A text that needs the scroller must not run under it: narrower, wrapped again.
     const int limit = m_Panel->m_X + m_Scroller->m_OffsetX - int(2 * xs);
     if (!m_Scroller->m_Hidden && m_Text->m_X + m_Text->m_Width > limit && limit - m_Text->m_X > 0) {

@@ -54,6 +54,8 @@ class MessageBoxWindow : public Window {
   Control* m_Ok = nullptr;
   Control* m_Cancel = nullptr;
   Control* m_Panel = nullptr;
+  // The window's default control (clicks beside the panel).
+  std::unique_ptr<Control> m_Backdrop;
   Scroller* m_Scroller = nullptr;
   std::unique_ptr<TextList> m_Text;
   int m_Result = 0;

@@ -85,7 +85,26 @@ Window* g_previous = nullptr;
 bool g_modal = false;
 ScreenId g_openScreen = ScreenId::None;
 Window* g_instances[kScreenCount] = {};
-ScreenFactory g_factories[kScreenCount] = {};
+struct Factory {
+  ScreenFactory owned = nullptr;
+  BareScreenFactory bare = nullptr;
+};
+Factory g_factories[kScreenCount] = {};
+
+std::unique_ptr<Window> MakeScreen(ScreenId screen) {
+  const Factory& f = g_factories[int(screen)];
+  if (f.owned) return f.owned();
+  if (f.bare) return std::unique_ptr<Window>(f.bare());
+  return nullptr;
+}
+
+void SetFactory(ScreenId screen, Factory factory) {
+  if (!IsScreen(screen)) {
+    LogMessage(5, "RegisterScreen: no screen %d", int(screen));
+    return;
+  }
+  g_factories[int(screen)] = factory;
+}
 
 }  // namespace
 
@@ -95,13 +114,11 @@ void ScreenManager::SetShowScreenNames(bool show) { g_showScreenNames = show; }
 
 const char* ScreenManager::NameOf(ScreenId screen) { return IsScreen(screen) ? ScreenInfoOf(screen).name : "none"; }
 
-void ScreenManager::RegisterScreen(ScreenId screen, ScreenFactory factory) {
-  if (!IsScreen(screen)) {
-    LogMessage(5, "RegisterScreen: no screen %d", int(screen));
-    return;
-  }
-  g_factories[int(screen)] = factory;
+void ScreenManager::RegisterScreen(ScreenId screen, ScreenFactory factory) { SetFactory(screen, {factory, nullptr}); }
+void ScreenManager::RegisterScreen(ScreenId screen, BareScreenFactory factory) {
+  SetFactory(screen, {nullptr, factory});
 }
+void ScreenManager::UnregisterScreen(ScreenId screen) { SetFactory(screen, {}); }
 
 Window* ScreenManager::Current() { return g_current; }
 Window* ScreenManager::Previous() { return g_previous; }
@@ -130,8 +147,10 @@ void ScreenManager::Open(ScreenId screen) {
     return;
   }
   const ScreenId remembered = g_openScreen;
-  Window* w = g_factories[int(screen)] ? g_factories[int(screen)]() : nullptr;
-  if (!w) w = new PlaceholderScreen(screen);
+  std::unique_ptr<Window> made = MakeScreen(screen);
+  if (!made) made = std::make_unique<PlaceholderScreen>(screen);
+  // The switch keeps it as the current window from here on.
+  Window* w = made.release();
   w->m_ScreenNumber = screen;
   g_instances[int(screen)] = w;
   delete g_previous;

@@ -10,13 +10,18 @@
 // that reaches the screen, IsModal while a modal box runs its loop, and
 // CloseAll at shutdown.
 #pragma once
+#include <memory>
+
 #include "game/GameModes.h"
 #include "ui/InputCode.h"
 
 class Window;
 
 // Builds one screen, hidden; the subsystem that owns a screen registers it.
-using ScreenFactory = Window* (*)();
+using ScreenFactory = std::unique_ptr<Window> (*)();
+// The same, for the screens still made with a bare new (the action modeler,
+// the multiplayer screens, the recorder panel).
+using BareScreenFactory = Window* (*)();
 
 class ScreenManager {
  public:
@@ -34,6 +39,9 @@ class ScreenManager {
   // The open instance of a screen number, or null.
   static Window* Instance(ScreenId screen);
   static void RegisterScreen(ScreenId screen, ScreenFactory factory);
+  static void RegisterScreen(ScreenId screen, BareScreenFactory factory);
+  // The screen stands as a placeholder again.
+  static void UnregisterScreen(ScreenId screen);
   // The frame's drawing of the current window.
   static void Draw(float dt);
   static bool OnKey(InputCode code);

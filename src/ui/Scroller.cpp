@@ -38,8 +38,8 @@ void ArrowRelease(Control* c) {
 
 void Scroller::CreateArrows(const char* firstNormal, const char* firstPressed, const char* secondNormal,
                             const char* secondPressed) {
-  m_FirstArrow = new Control(0, 0, firstNormal, firstPressed, nullptr);
-  m_SecondArrow = new Control(0, 0, secondNormal, secondPressed, nullptr);
+  m_FirstArrow = &Add<Control>(0, 0, firstNormal, firstPressed, nullptr);
+  m_SecondArrow = &Add<Control>(0, 0, secondNormal, secondPressed, nullptr);
   if (m_Vertical) {
     m_FirstArrow->m_OffsetX = (m_Width - m_FirstArrow->m_Width) / 2;
     m_FirstArrow->m_OffsetY = -m_FirstArrow->m_Height;
@@ -55,8 +55,6 @@ void Scroller::CreateArrows(const char* firstNormal, const char* firstPressed, c
   m_FirstArrow->m_OnRelease = ArrowRelease;
   m_SecondArrow->m_OnPress = SecondArrowPress;
   m_SecondArrow->m_OnRelease = ArrowRelease;
-  AddChild(m_FirstArrow, true);
-  AddChild(m_SecondArrow, true);
 }
 
 void Scroller::UpdateLayout() {

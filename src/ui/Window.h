@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "game/GameModes.h"
 
@@ -52,6 +53,17 @@ class Window {
   // A control the window's hit test answers that is not in its list (the
   // HUD's column of enemy portraits, kept by the actors).
   virtual bool OwnsOutsideControl(const Control*) const { return false; }
+
+  // Makes a control at the end of the window's list (on top), which owns it.
+  template <class T, class... Args>
+  T& Add(Args&&... args) {
+    return AddControl<T>(m_Controls, std::forward<Args>(args)...);
+  }
+  // The window owns the control from now on; answers it.
+  template <class T>
+  T* Add(std::unique_ptr<T> control) {
+    return AppendControl(m_Controls, std::move(control));
+  }
 
   // The window's hint popup (font 1) is made on first use.
   void SetControlHint(Control* c, const char* text);

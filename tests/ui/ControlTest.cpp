@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/Options.h"
 #include "game/GameModes.h"
@@ -63,6 +64,47 @@ TEST_F(ControlTest, ListsAppendInsertRemoveAndFree) {
   FreeControlList(list);  // c owned and deleted, b not owned
   EXPECT_EQ(deaths, 2);
   delete b;
+}
+
+TEST_F(ControlTest, ControlsMadeByTheirOwnerGoWithIt) {
+  int deaths = 0;
+  {
+    Window w;
+    Tracked& below = w.Add<Tracked>(&deaths);
+    Tracked* handed = w.Add(std::make_unique<Tracked>(&deaths));
+    Tracked& top = w.Add<Tracked>(&deaths);
+    Tracked& first = below.Add<Tracked>(&deaths);
+    Tracked* second = below.AddChild(std::make_unique<Tracked>(&deaths));
+    EXPECT_EQ(below.AddChild(std::unique_ptr<Tracked>()), nullptr);
+
+    // The window's list in the order made (the last on top), each owned.
+    ControlLink* n = w.m_Controls;
+    for (Control* expected :
+         {static_cast<Control*>(&below), static_cast<Control*>(handed), static_cast<Control*>(&top)}) {
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->control, expected);
+      EXPECT_EQ(n->owned, 1);
+      n = n->next;
+    }
+    EXPECT_EQ(n, nullptr);
+    // Children go first in their parent's list and know their parent.
+    ASSERT_NE(below.m_Children, nullptr);
+    EXPECT_EQ(below.m_Children->control, second);
+    ASSERT_NE(below.m_Children->next, nullptr);
+    EXPECT_EQ(below.m_Children->next->control, &first);
+    EXPECT_EQ(below.m_Children->next->next, nullptr);
+    EXPECT_EQ(first.m_Parent, &below);
+    EXPECT_EQ(second->m_Parent, &below);
+    EXPECT_EQ(below.m_Children->owned, 1);
+
+    // A list outside a window owns what is made in it too.
+    ControlLink* list = nullptr;
+    Tracked& alone = AddControl<Tracked>(list, &deaths);
+    EXPECT_EQ(list->control, &alone);
+    FreeControlList(list);
+    EXPECT_EQ(deaths, 1);
+  }
+  EXPECT_EQ(deaths, 6);  // the window took its controls and their children along, once each
 }
 
 struct HitCase {

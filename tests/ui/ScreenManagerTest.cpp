@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "MultiPlayer/Manager.h"
 #include "game/GameModes.h"
 #include "ui/BasicController.h"
@@ -20,6 +22,7 @@ struct CountedScreen : Window {
 };
 
 Window* MakeCounted() { return new CountedScreen(); }
+std::unique_ptr<Window> MakeOwnedCounted() { return std::make_unique<CountedScreen>(); }
 
 TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) {
   g_alive = 0;
@@ -62,6 +65,37 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
   ScreenManager::Draw(0.02f);
   EXPECT_TRUE(render_.Drew("0  MainHud"));
   ScreenManager::SetShowScreenNames(false);
+}
+
+TEST_F(ScreenManagerTest, OwnedAndBareFactoriesBuildTheScreenAndForgottenOnesStandAsPlaceholders) {
+  struct Case {
+    const char* name;
+    void (*connect)();
+    bool counted;
+  };
+  const Case cases[] = {
+      {"owned", [] { ScreenManager::RegisterScreen(ScreenId::Hire, &MakeOwnedCounted); }, true},
+      {"bare", [] { ScreenManager::RegisterScreen(ScreenId::Hire, &MakeCounted); }, true},
+      {"forgotten",
+       [] {
+         ScreenManager::RegisterScreen(ScreenId::Hire, &MakeOwnedCounted);
+         ScreenManager::UnregisterScreen(ScreenId::Hire);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_alive = 0;
+    c.connect();
+    ScreenManager::Open(ScreenId::Hire);
+    ASSERT_NE(ScreenManager::Current(), nullptr);
+    EXPECT_EQ(ScreenManager::Current()->m_ScreenNumber, ScreenId::Hire);
+    EXPECT_EQ(g_alive, c.counted ? 1 : 0);
+    ScreenManager::Open(ScreenId::Load);
+    ScreenManager::DeletePrevious();
+    EXPECT_EQ(g_alive, 0);
+    ScreenManager::UnregisterScreen(ScreenId::Hire);
+  }
 }
 
 TEST_F(ScreenManagerTest, RefusedWhilePlanningOrCarryingSomething) {

@@ -222,7 +222,7 @@ void UiTest::SetUp() {
 
 void UiTest::TearDown() {
   ScreenManager::CloseAll();
-  for (int i = 0; i < kScreenCount; ++i) ScreenManager::RegisterScreen(ScreenId(i), nullptr);
+  for (int i = 0; i < kScreenCount; ++i) ScreenManager::UnregisterScreen(ScreenId(i));
   SetUiRenderer(nullptr);
   SetUiHooks(nullptr);
   SetUiController(nullptr);

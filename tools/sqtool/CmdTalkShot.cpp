@@ -195,7 +195,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
       StartTalk(speakers.front(), listeners.front());
       SetUiHooks(nullptr);
       ScreenManager::CloseAll();
-      ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
+      ScreenManager::UnregisterScreen(ScreenId::Talk);
       for (const std::string& p : hooks.written) out << "wrote " << p << "\n";
       if (hooks.written.empty()) {
         err << "talkshot: the room \"" << room << "\" says nothing\n";

@@ -47,16 +47,16 @@ float TradeSy() { return UiScaleY(); }
 std::string TradeLocal(int id, const char* fallback) { return GetLocalString(id, fallback); }
 
 // A button of the "HUD\" folder at design coordinates.
-Control* TradeButton(int x, int y, const char* normal, const char* pressed) {
-  auto* c = new Control(int(float(x) * TradeSx()), int(float(y) * TradeSy()), normal, pressed, nullptr);
+std::unique_ptr<Control> TradeButton(int x, int y, const char* normal, const char* pressed) {
+  auto c = std::make_unique<Control>(int(float(x) * TradeSx()), int(float(y) * TradeSy()), normal, pressed, nullptr);
   c->m_OnPress = Control::DefaultPress;
   c->m_OnRelease = Control::DefaultRelease;
   return c;
 }
 
 // A control without a picture covering a design rectangle.
-Control* TradeArea(int x, int y, int w, int h) {
-  auto* c = new Control();
+std::unique_ptr<Control> TradeArea(int x, int y, int w, int h) {
+  auto c = std::make_unique<Control>();
   c->m_X = c->m_HomeX = int(float(x) * TradeSx());
   c->m_Y = c->m_HomeY = int(float(y) * TradeSy());
   c->m_Width = std::max(1, int(float(w) * TradeSx()));
@@ -156,7 +156,7 @@ void BalanceReleased(Control* c) {
   box->RunModal(true);
 }
 
-Window* CreateTradeScreen() { return new TradeScreen(); }
+std::unique_ptr<Window> CreateTradeScreen() { return std::make_unique<TradeScreen>(); }
 
 // The pieces the screen's controls draw after their pictures.
 void TradeShelfAfterDraw(Control*, float) {
@@ -296,49 +296,41 @@ void TradeScreen::EnsureInit() {
 void TradeScreen::BuildWidgets() {
   const float sx = TradeSx(), sy = TradeSy();
   for (auto& s : m_Shelves) s = std::make_unique<PocketGrid>(kShelfCols, kShelfRows);
-  m_CounterBack = new Control(0, 0, "NewShop\\CounterBack.sqb", "NewShop\\CounterBack.sqb", nullptr);
+  m_CounterBack = std::make_unique<Control>(0, 0, "NewShop\\CounterBack.sqb", "NewShop\\CounterBack.sqb", nullptr);
   m_CounterBack->m_Width = std::max(m_CounterBack->m_Width, int(800 * sx));
-  AppendControl(m_Controls, TradeButton(788, 78, "NewShop\\RM_Frame.sqb", nullptr), true);
-  m_BottomFrame = TradeButton(437, 592, "NewShop\\RB_Frame.sqb", nullptr);
+  Add(TradeButton(788, 78, "NewShop\\RM_Frame.sqb", nullptr));
+  m_BottomFrame = Add(TradeButton(437, 592, "NewShop\\RB_Frame.sqb", nullptr));
   m_BottomFrame->m_AfterDraw = TradeNamesAfterDraw;
-  AppendControl(m_Controls, m_BottomFrame, true);
-  m_TraderBox = TradeArea(14, 515, 65, 70);
+  m_TraderBox = Add(TradeArea(14, 515, 65, 70));
   m_TraderBox->m_AfterDraw = TradeTraderAfterDraw;
-  AppendControl(m_Controls, m_TraderBox, true);
-  m_TraderTextBox = TradeArea(96, 516, 181, 70);
+  m_TraderTextBox = Add(TradeArea(96, 516, 181, 70));
   m_TraderTextBox->m_AfterDraw = TradeTraderTextAfterDraw;
   SetControlHint(m_TraderTextBox, TradeLocal(473, "The trader").c_str());
-  AppendControl(m_Controls, m_TraderTextBox, true);
   m_TraderText =
       std::make_unique<TextList>(m_TraderTextBox->m_Width - int(7 * sx), m_TraderTextBox->m_Height - int(4 * sy),
                                  m_TraderTextBox->m_X + int(7 * sx), m_TraderTextBox->m_Y + int(4 * sy), 2);
-  m_Desk_ = TradeArea(kDeskX, kDeskY, kDeskW, kDeskH);
+  m_Desk_ = Add(TradeArea(kDeskX, kDeskY, kDeskW, kDeskH));
   m_Desk_->m_OnPress = DeskPressed;
   m_Desk_->m_OnRelease = Control::DefaultRelease;
   m_Desk_->m_UserFlags[0] = 1;  // takes the item on the cursor
   m_Desk_->m_DropBox = &TheDeskDrop();
-  AppendControl(m_Controls, m_Desk_, true);
-  m_Scroller = new Scroller(int(406.5f * sx), int(27 * sy), "NewShop\\DeskScr.sqb", nullptr);
+  m_Scroller = &Add<Scroller>(int(406.5f * sx), int(27 * sy), "NewShop\\DeskScr.sqb", nullptr);
   m_Scroller->m_Thumb = UiRender().LoadBmpTexture("NewShop\\DeskScrPimpa.sqb", "hud\\");
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_ArrowStep = 25 * sy;
   m_Scroller->CreateArrows("NewShop\\DeskScrBtnUp.sqb", "NewShop\\DeskScrBtnUp_Pressed.sqb",
                            "NewShop\\DeskScrBtnDown.sqb", "NewShop\\DeskScrBtnDown_Pressed.sqb");
   m_Scroller->UpdateLayout();
-  AppendControl(m_Controls, m_Scroller, true);
-  m_BalanceButton = TradeButton(293, 515, "NewShop\\BalanceBtn.sqb", "NewShop\\BalanceBtn_Pressed.sqb");
+  m_BalanceButton = Add(TradeButton(293, 515, "NewShop\\BalanceBtn.sqb", "NewShop\\BalanceBtn_Pressed.sqb"));
   m_BalanceButton->m_OnRelease = BalanceReleased;
   m_BalanceButton->m_AfterDraw = TradeBalanceAfterDraw;
   SetControlHint(m_BalanceButton, TradeLocal(474, "Money after the deal").c_str());
-  AppendControl(m_Controls, m_BalanceButton, true);
-  m_OkButton = TradeButton(293, 540, "NewShop\\OkBtn.sqb", "NewShop\\OkBtn_Pressed.sqb");
+  m_OkButton = Add(TradeButton(293, 540, "NewShop\\OkBtn.sqb", "NewShop\\OkBtn_Pressed.sqb"));
   m_OkButton->m_OnRelease = OkReleased;
   SetControlHint(m_OkButton, TradeLocal(475, "OK").c_str());
-  AppendControl(m_Controls, m_OkButton, true);
-  m_CancelButton = TradeButton(293, 565, "NewShop\\CancelBtn.sqb", "NewShop\\CancelBtn_Pressed.sqb");
+  m_CancelButton = Add(TradeButton(293, 565, "NewShop\\CancelBtn.sqb", "NewShop\\CancelBtn_Pressed.sqb"));
   m_CancelButton->m_OnRelease = CancelReleased;
   SetControlHint(m_CancelButton, TradeLocal(476, "Cancel").c_str());
-  AppendControl(m_Controls, m_CancelButton, true);
   struct Tab {
     const char* name;
     int y, list, hint;
@@ -349,21 +341,18 @@ void TradeScreen::BuildWidgets() {
     const std::string normal = std::string("NewShop\\") + t.name + "BM.sqb";
     const std::string pressed = std::string("NewShop\\") + t.name + "BM_Pressed.sqb";
     const std::string blink = std::string("NewShop\\") + t.name + "BM_Blink.sqb";
-    Control* c = TradeButton(10, t.y, normal.c_str(), pressed.c_str());
+    Control* c = Add(TradeButton(10, t.y, normal.c_str(), pressed.c_str()));
     c->m_BlinkPic = UiRender().LoadBmpTexture(blink.c_str(), "hud\\");
     c->m_OnPress = TabPressed;
     c->m_OnRelease = Control::NoAction;
     SetControlHint(c, TradeLocal(t.hint, t.name).c_str());
     m_Tabs[t.list] = c;
-    AppendControl(m_Controls, c, true);
   }
   m_Tabs[0]->m_PressedLook = m_Tabs[0]->m_On = 1;
-  AppendControl(m_Controls, TradeButton(36, 0, "NewShop\\LT_Frame.sqb", nullptr), true);
-  AppendControl(m_Controls, new Control(int(33.5f * sx), int(498.5f * sy), "NewShop\\LB_Frame.sqb", nullptr, nullptr),
-                true);
-  m_RightTopFrame = TradeButton(435, 0, "NewShop\\RT_Frame.sqb", nullptr);
+  Add(TradeButton(36, 0, "NewShop\\LT_Frame.sqb", nullptr));
+  Add<Control>(int(33.5f * sx), int(498.5f * sy), "NewShop\\LB_Frame.sqb", nullptr, nullptr);
+  m_RightTopFrame = Add(TradeButton(435, 0, "NewShop\\RT_Frame.sqb", nullptr));
   m_RightTopFrame->m_AfterDraw = TradeShelfAfterDraw;
-  AppendControl(m_Controls, m_RightTopFrame, true);
   m_GiveCursor = UiRender().LoadBmpTexture("GiveItem.sqb", "NewController\\");
   m_OptionsCursor = UiRender().LoadBmpTexture("Options.sqb", "NewController\\");
   if (!m_HintPopup) m_HintPopup = std::make_unique<HintPopup>(1, &Window::HintAt);
@@ -384,12 +373,11 @@ void TradeScreen::Init() {
       m.member = a;
       m.id = a->GUMID;
       a->m_Queue.ClearActions(true);
-      m.portrait = TradeArea(449 + 56 * int(m_Mercs.size()), 12, 35, 50);
+      m.portrait = Add(TradeArea(449 + 56 * int(m_Mercs.size()), 12, 35, 50));
       m.portrait->m_OnPress = PortraitPressed;
       m.portrait->m_UserFlags[0] = 1;
       m.portrait->m_DropBox = &ThePortraitDrop();
       SetControlHint(m.portrait, TradeLocal(483, "Mercenary").c_str());
-      AppendControl(m_Controls, m.portrait, true);
       m_Mercs.push_back(m);
       PrepareMercenary(a);
     }
@@ -443,7 +431,7 @@ TradeScreen::~TradeScreen() {
   for (auto& s : m_Shelves) s->Clear();
   for (Item* i : m_Desk) delete i;
   m_Desk.clear();
-  delete m_CounterBack;
+  m_CounterBack.reset();
   m_InfoPart.reset();
   if (gTradeScreen == this) gTradeScreen = nullptr;
 }

@@ -171,7 +171,7 @@ class TradeScreen : public Window {
   bool m_Inited = false;
   ItemInfoScreen* m_Info = nullptr;
   Control* m_Desk_ = nullptr;
-  Control* m_CounterBack = nullptr;
+  std::unique_ptr<Control> m_CounterBack;  // drawn by hand, under the counter
   Control* m_OkButton = nullptr;
   Control* m_CancelButton = nullptr;
   Control* m_BalanceButton = nullptr;

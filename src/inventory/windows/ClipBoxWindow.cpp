@@ -47,12 +47,14 @@ ClipBoxGlobals& ClipBox() {
   return g;
 }
 
-void ClipBoxAddChild(Control* panel, Control* child) {
+// The panel owns the child from now on, placed relative to it; answers it.
+template <class T>
+T* ClipBoxAddChild(Control* panel, std::unique_ptr<T> child) {
   child->m_OffsetX = child->m_X;
   child->m_OffsetY = child->m_Y;
   child->m_X += panel->m_X;
   child->m_Y += panel->m_Y;
-  panel->AddChild(child, true);
+  return panel->AddChild(std::move(child));
 }
 
 Texture* ClipBoxPicture(const char* name) { return UiRender().LoadBmpTexture(name, kClipBoxFolder); }
@@ -237,10 +239,10 @@ void EntryPress(Control* c) {
   }
 }
 
-Scroller* StripScroller(int x, int y) {
+std::unique_ptr<Scroller> StripScroller(int x, int y) {
   const float sx = UiScaleX(), sy = UiScaleY();
-  auto* s = new Scroller(int(float(x) * sx), int(float(y) * sy), "ClipBoxExchange\\tbback.sqb",
-                         "ClipBoxExchange\\tbback.sqb");
+  auto s = std::make_unique<Scroller>(int(float(x) * sx), int(float(y) * sy), "ClipBoxExchange\\tbback.sqb",
+                                      "ClipBoxExchange\\tbback.sqb");
   s->m_Thumb = UiRender().LoadBmpTexture("pimpa.sqb", "hud\\ClipBoxExchange\\");
   s->m_GrabbedThumb = s->m_Thumb;
   return s;
@@ -257,28 +259,25 @@ Control* BuildClipBoxWindow(int x, int y) {
   window->m_OnRightRelease = WindowRelease;
   window->m_AfterDraw = ClipBoxAfterDraw;
 
-  auto* ok = new Control(int(133 * sx), int(232 * sy), "ClipBoxExchange\\ok.sqb", "ClipBoxExchange\\okup.sqb", nullptr);
+  Control* ok =
+      ClipBoxAddChild(window, std::make_unique<Control>(int(133 * sx), int(232 * sy), "ClipBoxExchange\\ok.sqb",
+                                                        "ClipBoxExchange\\okup.sqb", nullptr));
   ok->m_OnPress = Control::DefaultPress;
   ok->m_OnRelease = OkRelease;
-  ClipBoxAddChild(window, ok);
-  auto* repeat = new Control(int(53.5f * sx), int(232.5f * sy), "ClipBoxExchange\\repeat.sqb",
-                             "ClipBoxExchange\\repeatup.sqb", nullptr);
+  Control* repeat = ClipBoxAddChild(
+      window, std::make_unique<Control>(int(53.5f * sx), int(232.5f * sy), "ClipBoxExchange\\repeat.sqb",
+                                        "ClipBoxExchange\\repeatup.sqb", nullptr));
   repeat->m_OnPress = Control::DefaultPress;
   repeat->m_OnRelease = RepeatRelease;
-  ClipBoxAddChild(window, repeat);
 
-  g.entryStrip = new ClipIcon(int(15 * sx), int(39 * sy), false);
+  g.entryStrip = ClipBoxAddChild(window, std::make_unique<ClipIcon>(int(15 * sx), int(39 * sy), false));
   g.entryStrip->m_OnPress = EntryPress;
   g.entryStrip->m_UserFlags[0] = 1;  // takes the item on the cursor
   g.entryStrip->m_DropBox = &TheClipBoxDrop();
-  g.entryStrip->scroller = StripScroller(16, 95);
-  ClipBoxAddChild(window, g.entryStrip);
-  ClipBoxAddChild(window, g.entryStrip->scroller);
-  g.sourceStrip = new ClipIcon(int(15 * sx), int(156 * sy), true);
+  g.entryStrip->scroller = ClipBoxAddChild(window, StripScroller(16, 95));
+  g.sourceStrip = ClipBoxAddChild(window, std::make_unique<ClipIcon>(int(15 * sx), int(156 * sy), true));
   g.sourceStrip->m_OnRelease = SourceRelease;
-  g.sourceStrip->scroller = StripScroller(16, 209);
-  ClipBoxAddChild(window, g.sourceStrip);
-  ClipBoxAddChild(window, g.sourceStrip->scroller);
+  g.sourceStrip->scroller = ClipBoxAddChild(window, StripScroller(16, 209));
   return window;
 }
 

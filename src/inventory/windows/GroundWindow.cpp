@@ -118,12 +118,15 @@ void CloseRelease(Control* c) {
   }
 }
 
-void AddChildAt(Control* panel, Control* child) {
-  child->m_OffsetX = child->m_X;
-  child->m_OffsetY = child->m_Y;
-  child->m_X += panel->m_X;
-  child->m_Y += panel->m_Y;
-  panel->AddChild(child, true);
+// Makes a child of the panel placed relative to it; the panel owns it.
+template <class T, class... Args>
+T* AddChildAt(Control* panel, Args&&... args) {
+  T& child = panel->Add<T>(std::forward<Args>(args)...);
+  child.m_OffsetX = child.m_X;
+  child.m_OffsetY = child.m_Y;
+  child.m_X += panel->m_X;
+  child.m_Y += panel->m_Y;
+  return &child;
 }
 
 // The put-downs' turns would make him face each spot in turn.
@@ -177,17 +180,17 @@ void GroundWindow::Layout() {
   m_Panel->m_UserFlags[0] = 1;  // takes items from the cursor
   m_Panel->m_OnPress = PanelPress;
   m_Panel->m_OnRelease = Control::NoAction;
-  m_CloseButton = new Control(int(130 * sx), int(12 * sy), "Ground\\CloseBtn.sqb", "Ground\\CloseBtn_Sel.sqb", nullptr);
+  m_CloseButton = AddChildAt<Control>(m_Panel, int(130 * sx), int(12 * sy), "Ground\\CloseBtn.sqb",
+                                      "Ground\\CloseBtn_Sel.sqb", nullptr);
   m_CloseButton->m_OnPress = Control::DefaultPress;
   m_CloseButton->m_OnRelease = CloseRelease;
-  AddChildAt(m_Panel, m_CloseButton);
-  m_Scroller = new Scroller(int(131 * sx), int(60 * sy), "Ground\\Scroller.sqb", "Ground\\Scroller.sqb");
+  m_Scroller =
+      AddChildAt<Scroller>(m_Panel, int(131 * sx), int(60 * sy), "Ground\\Scroller.sqb", "Ground\\Scroller.sqb");
   m_Scroller->m_Vertical = 1;
   m_Scroller->m_Thumb = UiRender().LoadBmpTexture("Ground\\ScrollerPimpa.sqb", "HUD\\");
   m_Scroller->m_GrabbedThumb = m_Scroller->m_Thumb;
   m_Scroller->CreateArrows("Ground\\UpBtn.sqb", "Ground\\UpBtn_Sel.sqb", "Ground\\DownBtn.sqb",
                            "Ground\\DownBtn_Sel.sqb");
-  AddChildAt(m_Panel, m_Scroller);
   UpdateScroller();
 }
 

@@ -221,7 +221,9 @@ constexpr const char* kInfoFolder = "HUD\\InfoScreen\\";
 
 Texture* InfoPicture(const char* name) { return UiRender().LoadBmpTexture(name, kInfoFolder); }
 
-void InfoAddChild(Control* panel, Control* child, int x, int y) {
+// The panel owns the child from now on; answers it.
+template <class T>
+T* InfoAddChild(Control* panel, std::unique_ptr<T> child, int x, int y) {
   const float sx = UiScaleX(), sy = UiScaleY();
   child->m_OffsetX = int(float(x) * sx);
   child->m_OffsetY = int(float(y) * sy);
@@ -229,7 +231,7 @@ void InfoAddChild(Control* panel, Control* child, int x, int y) {
   child->m_Y = panel->m_Y + child->m_OffsetY;
   child->m_HomeX = child->m_X;
   child->m_HomeY = child->m_Y;
-  panel->AddChild(child, true);
+  return panel->AddChild(std::move(child));
 }
 
 ItemInfoScreen* InfoOwner(Control* c) {
@@ -277,8 +279,8 @@ void InfoPanelDraw(Control* c, float dt) {
   if (ItemInfoScreen* s = InfoOwner(c)) s->DrawPanel(dt);
 }
 
-Control* InfoButton(const char* normal, const char* pressed, ControlCallback release) {
-  auto* b = new Control(0, 0, normal, pressed, nullptr);
+std::unique_ptr<Control> InfoButton(const char* normal, const char* pressed, ControlCallback release) {
+  auto b = std::make_unique<Control>(0, 0, normal, pressed, nullptr);
   b->m_OnPress = Control::DefaultPress;
   b->m_OnRelease = release;
   return b;
@@ -302,33 +304,33 @@ ItemInfoScreen::ItemInfoScreen(int x, int y, bool compact, Window* host) : Pocke
   Control* panel = m_MainPanel;
   panel->m_OnPress = InfoPanelPress;
   panel->m_AfterDraw = InfoPanelDraw;
-  m_CloseButton = InfoButton("InfoScreen\\CloseButton.sqb", "InfoScreen\\CloseButton_Pressed.sqb", InfoCloseRelease);
-  InfoAddChild(panel, m_CloseButton, 267, 9);
-  m_BackButton = InfoButton("InfoScreen\\BackButton.sqb", "InfoScreen\\BackButton_Pressed.sqb", InfoBackRelease);
+  m_CloseButton = InfoAddChild(
+      panel, InfoButton("InfoScreen\\CloseButton.sqb", "InfoScreen\\CloseButton_Pressed.sqb", InfoCloseRelease), 267,
+      9);
+  m_BackButton = InfoAddChild(
+      panel, InfoButton("InfoScreen\\BackButton.sqb", "InfoScreen\\BackButton_Pressed.sqb", InfoBackRelease), 11, 191);
   m_BackButton->m_DisabledPic = InfoPicture("BackButton_Pressed.sqb");
-  InfoAddChild(panel, m_BackButton, 11, 191);
-  m_ForwardButton =
-      InfoButton("InfoScreen\\ForwardButton.sqb", "InfoScreen\\ForwardButton_Pressed.sqb", InfoForwardRelease);
+  m_ForwardButton = InfoAddChild(
+      panel, InfoButton("InfoScreen\\ForwardButton.sqb", "InfoScreen\\ForwardButton_Pressed.sqb", InfoForwardRelease),
+      36, 191);
   m_ForwardButton->m_DisabledPic = InfoPicture("ForwardButton_Pressed.sqb");
-  InfoAddChild(panel, m_ForwardButton, 36, 191);
-  m_DamageButton = InfoButton("InfoScreen\\DamageBut.sqb", "InfoScreen\\DamageBut_Pressed.sqb", InfoDamageRelease);
+  m_DamageButton = InfoAddChild(
+      panel, InfoButton("InfoScreen\\DamageBut.sqb", "InfoScreen\\DamageBut_Pressed.sqb", InfoDamageRelease), 116, 216);
   m_DamageButton->m_Toggle = 1;
-  InfoAddChild(panel, m_DamageButton, 116, 216);
-  m_Scroller = new Scroller(0, 0, "InfoScreen\\Scroller.sqb", nullptr);
-  m_Scroller->m_Thumb = UiRender().LoadBmpTexture("InfoScreen\\ScrollerPimpa.sqb", "hud\\");
-  m_Scroller->m_Vertical = 1;
-  m_Scroller->m_ArrowStep = 8 * sy;
-  InfoAddChild(panel, m_Scroller, 279, 284);
+  auto scroller = std::make_unique<Scroller>(0, 0, "InfoScreen\\Scroller.sqb", nullptr);
+  scroller->m_Thumb = UiRender().LoadBmpTexture("InfoScreen\\ScrollerPimpa.sqb", "hud\\");
+  scroller->m_Vertical = 1;
+  scroller->m_ArrowStep = 8 * sy;
+  m_Scroller = InfoAddChild(panel, std::move(scroller), 279, 284);
   m_Scroller->UpdateLayout();
   m_Description = std::make_unique<TextList>(int(260 * sx), int(137 * sy), panel->m_X + int(16 * sx),
                                              panel->m_Y + int(283 * sy), 2);
   m_Description->m_Rate = 30 * sy;
   m_Description->AttachScroller(m_Scroller);
   for (Control*& area : m_HintAreas) {
-    area = new Control();
+    area = InfoAddChild(panel, std::make_unique<Control>(), 0, 0);
     area->m_Width = area->m_Height = 1;
     area->SetHint("");
-    InfoAddChild(panel, area, 0, 0);
   }
   // The places: the ammunition place, then plug places 0..7.
   for (int i = 0; i < PocketCount(); ++i) {

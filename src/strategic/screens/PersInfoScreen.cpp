@@ -643,7 +643,7 @@ void PersInfoScreen::OnWheel(float delta) {
 }
 
 namespace {
-Window* CreatePersInfoScreen() { return new PersInfoScreen(); }
+std::unique_ptr<Window> CreatePersInfoScreen() { return std::make_unique<PersInfoScreen>(); }
 }  // namespace
 
 void ConnectPersInfoScreen() { ScreenManager::RegisterScreen(ScreenId::PersonalInfo, &CreatePersInfoScreen); }

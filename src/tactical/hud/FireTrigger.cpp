@@ -234,10 +234,9 @@ FireTriggerPanel::FireTriggerPanel(Control* back) : m_Back(back) {
   m_MarginLeft = 7.03125f * sx;
   m_SliderInset = 20.3125f * sy;
   m_Bottom = 535.9375f * sy;
-  m_Slider = new BurstSlider(0, 0);
+  m_Slider = &back->Add<BurstSlider>(0, 0);
   m_Slider->m_OffsetX = int(7.03125f * sx);
   m_Slider->m_OffsetY = int(float(back->m_Height) - m_SliderInset);
-  back->AddChild(m_Slider, true);
   back->m_Normal = nullptr;
 }
 
@@ -311,9 +310,9 @@ void MainHud::MakeFireTrigger() {
     c.kind = 1;
     c.width = float(RoundHalfUp(25.78125f * sx));
   }
-  m_FireTable = new TableList(4, columns, back, int(30 * sx), int(17 * sy));
+  m_FireTable = std::make_unique<TableList>(4, columns, back, int(30 * sx), int(17 * sy));
   m_FireTable->SetRowHeight(float(RoundHalfUp(25.78125f * sy)));
-  m_FirePanel = new FireTriggerPanel(back);
+  m_FirePanel = std::make_unique<FireTriggerPanel>(back);
   back->m_Hidden = 1;
   back->m_AfterDraw = [](Control*, float) {
     if (MainHud* h = MainHud::Instance()) h->DrawFireTrigger();

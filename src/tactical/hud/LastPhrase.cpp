@@ -61,7 +61,7 @@ LastPhrasePanel* ShowLastPhrase(Texture* portrait, const char* text, float secon
                                 const char* name) {
   Window* screen = ScreenManager::Current();
   if (!screen || !text) return nullptr;
-  auto* p = new LastPhrasePanel(portrait, text);
+  auto p = std::make_unique<LastPhrasePanel>(portrait, text);
   p->m_Text->AddLine(text, argb, 1, 0);
   // Waits for every panel up or still waiting, not only the visible ones,
   // so phrases said together follow one another.
@@ -80,6 +80,5 @@ LastPhrasePanel* ShowLastPhrase(Texture* portrait, const char* text, float secon
     p->m_NameX = int(float(pw - r.GetTextWidth(p->m_Name.c_str(), 2)) / 2 + 12 * sx);
     p->m_NameY = int(float(ph) - 4 * sy);
   }
-  AppendControl(screen->m_Controls, p, true);
-  return p;
+  return screen->Add(std::move(p));
 }

@@ -135,12 +135,9 @@ MainHud::MainHud() {
 
 MainHud::~MainHud() {
   TheHudHost().CloseGroundWindow();
-  delete m_FirePanel;
-  delete m_FireTable;
-  for (LinkButton* l : m_Links) {
-    delete RemoveControl(m_Controls, l, false);
-    delete l;
-  }
+  m_FirePanel.reset();
+  m_FireTable.reset();
+  for (LinkButton* l : m_Links) RemoveControl(m_Controls, l, true);
   m_Links.clear();
   if (g_hud == this) g_hud = nullptr;
 }
@@ -201,8 +198,7 @@ void MainHud::RebuildLinks() {
   // Links of actors gone from the side go with them.
   for (auto it = m_Links.begin(); it != m_Links.end();) {
     if (std::find(members.begin(), members.end(), static_cast<ZMonster*>((*it)->m_Actor)) == members.end()) {
-      delete RemoveControl(m_Controls, *it, false);
-      delete *it;
+      RemoveControl(m_Controls, *it, true);
       it = m_Links.erase(it);
     } else {
       ++it;
@@ -217,8 +213,7 @@ void MainHud::RebuildLinks() {
     LinkButton* l = LinkOf(a);
     if (!l) {
       // The portraits lie over the level at the left, above every other control.
-      l = new LinkButton(0, int(y0), a);
-      AppendControl(m_Controls, l, false);
+      l = &Add<LinkButton>(0, int(y0), a);
     }
     l->m_X = l->m_HomeX = 0;
     l->m_Y = l->m_HomeY = int(y0);
@@ -366,14 +361,13 @@ void MainHud::ShowGraphRunButton() {
   const bool shown = IsGraphRunShown();
   if (shown && !m_DoneButton) {
     // Over the action frame's corner, while the run lasts.
-    m_DoneButton = new Control(int(700 * UiScaleX()), int(8 * UiScaleY()), "ActionModeler\\Done.bmp",
-                               "ActionModeler\\Done_Pressed.bmp", nullptr);
+    m_DoneButton = &Add<Control>(int(700 * UiScaleX()), int(8 * UiScaleY()), "ActionModeler\\Done.bmp",
+                                 "ActionModeler\\Done_Pressed.bmp", nullptr);
     m_DoneButton->m_OnPress = Control::DefaultPress;
     m_DoneButton->m_OnRelease = [](Control* c) {
       Control::DefaultRelease(c);
       hud::GraphRunDone();
     };
-    AppendControl(m_Controls, m_DoneButton, true);
   } else if (!shown && m_DoneButton) {
     RemoveControl(m_Controls, m_DoneButton, true);
     m_DoneButton = nullptr;

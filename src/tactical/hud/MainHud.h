@@ -258,10 +258,10 @@ class MainHud : public Window {
   Control* m_W[kWidgetCount] = {};
   std::vector<TimedText> m_TimedTexts;
   Scroller* m_PoseSlider = nullptr;
-  std::vector<LinkButton*> m_Links;  // owned, ascending GUMID
+  std::vector<LinkButton*> m_Links;  // in the control list, which owns them; ascending GUMID
   bool m_Multiplayer = false;
-  TableList* m_FireTable = nullptr;
-  FireTriggerPanel* m_FirePanel = nullptr;
+  std::unique_ptr<TableList> m_FireTable;
+  std::unique_ptr<FireTriggerPanel> m_FirePanel;
   int m_SavedCursorX = 0, m_SavedCursorY = 0;
   // Hovered item and pocket and the wait before their hint.
   Item* m_HoverItem = nullptr;
