@@ -377,6 +377,14 @@ bool EnterScenarioLevel(const Scenario& s) {
   if (const StrategicWorld* w = TheStrategicWorld())
     if (const SectorInfo* si = w->FindSectorByName(s.sector); si && !si->Pack.empty()) level = si->Pack;
   SetGameType(GameKind::Multiplayer);
+  // Every match starts as a new game does. The last match's soldiers stayed
+  // in its level as objects of no side: they go now, and the ids start
+  // again, so that a machine that played before gives the new soldiers the
+  // numbers a machine that just joined gives them.
+  if (gApp) {
+    gApp->UnloadLevel();
+    gApp->ResetWorld();
+  }
   if (!EnterLevel(level)) {
     LogMessage(5, "Scenario %s: the level \"%s\" cannot be entered", s.guid.c_str(), level.c_str());
     return false;

@@ -16,6 +16,7 @@
 #include "E2eBoxes.h"
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/Manager.h"
@@ -677,6 +678,42 @@ const Line kMatchLines[] = {
        for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
        gMultiPlayer->Side(local)->m_Player.assignedToRole = 0;
        ScreenManager::Open(ScreenId::MainHud);
+     }},
+    {"ASecondMatchHasOnlyItsOwnSoldiersNumberedAsTheFirstOnes",
+     [](Game& g) {
+       LocalGameAfter after;
+       ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
+       const int local = gMultiPlayer->LocalSideIndex();
+       gMultiPlayer->Side(local)->m_Player.assignedToRole = 0;
+       // Every live actor by name with its id, after each match's start. A
+       // machine that joins for the second match numbers its soldiers as the
+       // first match did: the server must too, or their messages name others.
+       std::vector<std::vector<std::pair<std::string, int>>> matches;
+       for (int match = 0; match < 2; ++match) {
+         ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
+         g.Frames(2);
+         ASSERT_EQ(gMultiPlayer->m_MatchPhase, 2);
+         std::vector<std::pair<std::string, int>> live;
+         for (int i = 0; ZMonster* a = LiveActor(i); ++i) live.emplace_back(a->Name ? a->Name : "", a->GUMID);
+         std::sort(live.begin(), live.end());
+         matches.push_back(std::move(live));
+         // The computer's side falls: back in the lobby.
+         int computer = kNoSide;
+         for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+           if (gMultiPlayer->Side(s)->m_Player.ai) computer = s;
+         ASSERT_NE(computer, kNoSide);
+         BoxAnswerer boxes;
+         KillSide(computer);
+         ASSERT_TRUE(MatchFramesUntil(g, nullptr, 5, [] { return gMultiPlayer->m_MatchPhase == 0; }))
+             << MatchLogTail(g);
+         g.Frames(2);
+         boxes.Release();
+       }
+       std::vector<std::string> names;
+       for (const auto& [name, id] : matches[0]) names.push_back(name);
+       EXPECT_EQ(names, (std::vector<std::string>{"Blue Ash", "Blue Birch", "Red Flint", "Red Slate"}))
+           << "soldiers of an earlier match are still about";
+       EXPECT_EQ(matches[1], matches[0]) << "the second match's soldiers differ from the first's";
      }},
     {"APlayerWithoutARoleTakesTheFreeOneAtTheStartBeforeTheServerLoads", [](Game& g) { LateRoleLine(g, true); }},
     {"TheServerLoadsWithTheComputerOnTheFreeRoleWhenThePlayerDoesNotAnswer", [](Game& g) { LateRoleLine(g, false); }},

@@ -624,15 +624,13 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   // one picks it up.
   p.host.Say("dev_kill \"Red Slate\"");
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  // Waits for a pick-up with full hands to swap the items on the client too
-  // (see the fallen soldier's kit line): run with SQ_E2E_ALL=1.
-  if (e2e::RunWaitingLines()) {
-    ExpectSameMatch(p, "after a death");
-    const std::string slate = ActorLine(MatchDigest(p.client), "Red_Slate");
-    EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "dev_pickup"), "");
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    ExpectSameMatch(p, "after the pick-up");
-  }
+  // The server played a match before this one; its soldiers are gone and
+  // the new ones carry the numbers the new client gave them.
+  ExpectSameMatch(p, "after a death");
+  const std::string slate = ActorLine(MatchDigest(p.client), "Red_Slate");
+  EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "dev_pickup"), "");
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  ExpectSameMatch(p, "after the pick-up");
   const std::size_t hostFrom = p.host.Mark(), clientFrom = p.client.Mark();
   p.host.Say("dev_kill \"Red Flint\"");
   EXPECT_NE(p.host.WaitFor("Match over: result code 0", kStepSeconds, hostFrom), "") << p.host.Tail();
