@@ -383,6 +383,9 @@ bool GamePlayRecorder::WriteFiles() {
 
 void GamePlayRecorder::Stop(bool writeFiles) {
   if (m_State == kRecording) {
+    // The recording ends on the world as it stands: heads queued since the
+    // actors' last update (a match's end freezes it) are played too.
+    GetRecorderHooks().RecordWaitingHeads();
     // The last stretch belongs to the last record: without it the end
     // would never play.
     if (!m_Records.empty()) m_Records.back().time = m_SinceLast;

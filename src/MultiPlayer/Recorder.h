@@ -82,6 +82,8 @@ class RecorderHooks : public HookTable {
   SQ_HOOK_R(Saves, bool, LoadStartingGame, (const std::vector<std::uint8_t>&), false)
   // Every actor's recorder copy of its head action goes.
   SQ_HOOK(Recorder, ForgetRecordedActions, ())
+  // The recording stops: each living actor's head that no update has recorded yet is recorded.
+  SQ_HOOK(Recorder, RecordWaitingHeads, ())
   // Playback begins: actors' actions cleared, the playback screen open.
   SQ_HOOK(Recorder, BeginPlayback, ())
   // Playback is over: what it put up over the actors (the sides' names) comes down.

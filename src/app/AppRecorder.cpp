@@ -87,6 +87,9 @@ class AppRecorderHooks : public RecorderHooks {
     return gApp->LoadGameByName("__temp__");
   }
   void ForgetRecordedActions() override { ::ForgetRecordedActions(); }
+  void RecordWaitingHeads() override {
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) ::RecordWaitingHead(*a);
+  }
   void BeginPlayback() override {
     RemoveTempSave();
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Queue.ClearActions(true);
@@ -162,7 +165,9 @@ class AppRecorderHooks : public RecorderHooks {
 // unless only places are asked for, health and the kind of its head action
 // when every machine shares it. The actions queued behind the head are the
 // deciding machine's plan, never sent nor recorded; turns and holds are each
-// machine's own (the AI's aims, which a playback does not run).
+// machine's own (the AI's aims, which a playback does not run). A dead
+// man's queue never runs (he only lies down): whichever machine owns him
+// may put a collapse there, so it is no part of his line.
 std::string DigestLine(const ZMonster& a, bool placesOnly) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "%d %.2f %.2f %.2f", a.GUMID, a.m_Position.x, a.m_Position.y, a.m_Position.z);
@@ -170,7 +175,7 @@ std::string DigestLine(const ZMonster& a, bool placesOnly) {
   if (placesOnly) return line;
   std::snprintf(buf, sizeof buf, " hp=%.1f%s q=", a.BodyInfo.HP, a.IsDead() ? " dead" : "");
   line += buf;
-  if (const QueuedAction* head = a.m_Queue.Actions; head && IsReplicatedAction(*head))
+  if (const QueuedAction* head = a.m_Queue.Actions; head && !a.IsDead() && IsReplicatedAction(*head))
     line += std::to_string(KindNumber(head->WType));
   return line;
 }

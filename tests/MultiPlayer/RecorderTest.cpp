@@ -71,6 +71,11 @@ class FakeRecorderHooks : public RecorderHooks {
     return true;
   }
   void ForgetRecordedActions() override {}
+  // The heads no update recorded: one actor's place here.
+  void RecordWaitingHeads() override {
+    ++waitingAsked;
+    if (!waiting.empty()) TheRecorder().AddRecord(RecordKind(waiting[0]), Bytes(waiting.begin() + 1, waiting.end()));
+  }
   void BeginPlayback() override { ++begun; }
   RecordDataCheck DataCheck() override { return check; }
 
@@ -85,6 +90,8 @@ class FakeRecorderHooks : public RecorderHooks {
   double game = 0;  // the game time the frames ran
   int begun = 0;
   int closed = 0;
+  Bytes waiting;  // the record RecordWaitingHeads makes
+  int waitingAsked = 0;
   RecordDataCheck check = nullptr;
   bool camera = false;  // the game has a camera, standing at `pose`
   Vec3 pose;
@@ -251,6 +258,36 @@ TEST_F(RecorderTest, EachRecordHoldsTheTimeToTheNextAndTheLastTheTimeToTheStop) 
   EXPECT_EQ(back.save, (Bytes{'S', 'A', 'V', 'E'}));
   EXPECT_FLOAT_EQ(back.Total(), 1.25f);
   EXPECT_TRUE(plat::fs::IsFile("Saves\\GamePlay\\timing.dsc"));
+}
+
+// A head queued after the actors' last update (a match's end freezes the
+// game) is recorded at the stop, so the playback ends on it; the stretch
+// before it stays with the record ahead of it.
+TEST_F(RecorderTest, TheHeadsLeftWaitingAtTheStopAreItsLastRecords) {
+  rec().SetFileName("waiting");
+  ASSERT_TRUE(rec().StartRecording());
+  hooks_.waiting = PositionRecord(7, 2.0f);
+  rec().Tick(0.5f);
+  rec().Stop(true);
+  const std::vector<Record>& r = rec().Records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[2].data, PositionRecord(7, 2.0f));
+  EXPECT_FLOAT_EQ(r[1].time, 0.5f);
+  EXPECT_FLOAT_EQ(r[2].time, 0);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(plat::fs::ReadWhole("Saves\\GamePlay\\waiting.sav", bytes));
+  RecordingFile back;
+  std::string why;
+  ASSERT_TRUE(ParseRecording(bytes.data(), bytes.size(), &AcceptAll, back, &why)) << why;
+  ASSERT_EQ(back.records.size(), 3u);
+  EXPECT_EQ(back.records[2].data, PositionRecord(7, 2.0f));
+  // Stopping a playback records nothing.
+  hooks_.check = &AcceptAll;
+  ASSERT_TRUE(rec().OpenRecording(false));
+  ASSERT_TRUE(rec().IsPlayingBack());
+  const int asked = hooks_.waitingAsked;
+  rec().Stop(true);
+  EXPECT_EQ(hooks_.waitingAsked, asked);
 }
 
 TEST_F(RecorderTest, AGameThatCannotBeSavedRecordsNothing) {

@@ -566,12 +566,27 @@ TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoes
 TEST_F(NetworkProcessLines, TheServersRecordingOfTheMatchEndsAtItsLastDigest) {
   if (broken_) GTEST_SKIP() << "no match runs";
   // The save loads and the playback runs to its end, the leaver's men dead
-  // in it; it waits for the heads the match's end leaves (the winners'
-  // victory pose, queued by the last death and never run before the
-  // recording stops; the fallen men's hit reaction, which the playback keeps
-  // on the dead): run with SQ_E2E_ALL=1.
-  if (!e2e::RunWaitingLines()) GTEST_SKIP() << "waits for the heads the match's end leaves to be recorded";
+  // in it and the winners in the victory pose the last death gave them
+  // (queued as the match ended, never run before the recording stops).
   Pair& p = P();
+  // The playback's save ends the host's session: the lines after this one
+  // get a fresh host with the duel chosen, Ann in role 0.
+  struct FreshHost {
+    Pair& p;
+    ~FreshHost() {
+      std::string why;
+      if (!p.host.Start(p.root / "host", {"--host", "--name", "Ann", "--net-loss", "10"}, why)) {
+        ADD_FAILURE() << why;
+        return;
+      }
+      EXPECT_NE(p.host.WaitFor("Network: hosting", kStartSeconds, 0), "") << p.host.Tail();
+      EXPECT_NE(p.host.Ask("dev_scenario duel", "scenario duel"), "") << p.host.Tail();
+      const std::string ann = AskFor(p.host, "dev_match", ": Ann", kStartSeconds);
+      EXPECT_NE(ann, "") << p.host.Tail();
+      if (!ann.empty())
+        EXPECT_NE(p.host.Ask("dev_role " + ann.substr(5, ann.find(':') - 5) + " 0", "plays role 0"), "");
+    }
+  } fresh{p};
   const std::string state = p.host.Ask("dev_recorder", "recorder state");
   const std::vector<std::string> w = Words(state);
   ASSERT_GE(w.size(), 4u) << p.host.Tail();

@@ -511,12 +511,12 @@ const Line kRecorderLines[] = {
     {"TheRecorderEntriesAreConnected",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
-       for (const char* hook : {"FreeRecordedAction",   "RecorderShowsAll", "RecorderPlaying",  "IsRecording",
-                                "RecordOutgoing",       "RecorderTick",     "RecordScriptCall", "RecordQueuedActions",
-                                "RecordFinishedAction", "SendHealth",       "SendDeath",        "SaveStartingGame",
-                                "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",   "DataCheck",
-                                "SetTimeScale",         "RunFrame",         "PauseBits",        "CameraPose",
-                                "ApplyCameraPose",      "ClosePlayback"})
+       for (const char* hook : {"FreeRecordedAction",   "RecorderShowsAll", "RecorderPlaying",   "IsRecording",
+                                "RecordOutgoing",       "RecorderTick",     "RecordScriptCall",  "RecordQueuedActions",
+                                "RecordFinishedAction", "SendHealth",       "SendDeath",         "SaveStartingGame",
+                                "LoadStartingGame",     "PlayActorRecord",  "ApplyPauseBits",    "DataCheck",
+                                "SetTimeScale",         "RunFrame",         "PauseBits",         "CameraPose",
+                                "ApplyCameraPose",      "ClosePlayback",    "RecordWaitingHeads"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << "\n" << Joined(out);
      }},
 };

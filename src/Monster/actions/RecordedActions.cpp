@@ -58,9 +58,9 @@ void RecordIdOnly(GamePlayRecorder& rec, RecordKind kind, int gumid) {
 
 }  // namespace
 
-void RecordQueuedActions(ZMonster& a) {
-  GamePlayRecorder& rec = TheRecorder();
-  if (!rec.IsRecording() || ActorNeighbours().IsPaused()) return;
+namespace {
+
+void RecordHead(GamePlayRecorder& rec, ZMonster& a) {
   QueuedAction* head = a.m_Queue.Actions;
   auto it = Heads().find(a.GUMID);
   if (it != Heads().end()) {
@@ -88,6 +88,23 @@ void RecordQueuedActions(ZMonster& a) {
   Heads()[a.GUMID] = {head->Serial, head->WType};
   RecordPosition(rec, a);
   rec.AddRecord(RecordKind::kActionStarted, data);
+}
+
+}  // namespace
+
+void RecordQueuedActions(ZMonster& a) {
+  GamePlayRecorder& rec = TheRecorder();
+  if (!rec.IsRecording() || ActorNeighbours().IsPaused()) return;
+  RecordHead(rec, a);
+}
+
+// A head queued since the actor's last update (the winners' pose at a
+// match's end) is part of the world the recording ends on, frozen game or
+// not. A fallen man's queue never runs: it is left out.
+void RecordWaitingHead(ZMonster& a) {
+  GamePlayRecorder& rec = TheRecorder();
+  if (!rec.IsRecording() || a.IsDead() || a.IsIncapacitated()) return;
+  RecordHead(rec, a);
 }
 
 void RecordActionFinished(ZMonster& a) {

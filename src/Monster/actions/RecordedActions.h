@@ -11,6 +11,8 @@ struct QueuedAction;
 
 // While recording: the actor's head as the dispatcher is about to run it.
 void RecordQueuedActions(ZMonster& actor);
+// A recording stops: the actor's head, when no update has recorded it yet.
+void RecordWaitingHead(ZMonster& actor);
 // While recording: the actor's head finished.
 void RecordActionFinished(ZMonster& actor);
 // The actor's note of its recorded head goes (the actor is released).
