@@ -208,22 +208,29 @@ std::string HoldTurtle(ZMonster* a) {
   return held && held->This ? held->This->Name : "";
 }
 
+// The game hosts a network game and `peer` joins it over loopback; the
+// peer's side is there when it returns.
+void HostForPeer(Game& g, MatchPeer& peer) {
+  SetGameType(GameKind::Multiplayer);
+  ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
+  const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
+  ASSERT_NE(server, nullptr);
+  std::string why;
+  NetEndpoint e{"127.0.0.1", server->port, false};
+  peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, e, &why);
+  ASSERT_NE(peer.link, nullptr) << why;
+  ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+}
+
 // A peer joins the host's duel without a role; the host plays role 0 and
 // starts. The server loads only once the peer has answered the start's
 // notice with the free role, as its lobby does (`answers`), or the wait for
 // it is over: then the computer plays the role.
 void LateRoleLine(Game& g, bool answers) {
   LocalGameAfter after;
-  SetGameType(GameKind::Multiplayer);
-  ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
-  const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
-  ASSERT_NE(server, nullptr);
   MatchPeer peer;
-  std::string why;
-  NetEndpoint e{"127.0.0.1", server->port, false};
-  peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, e, &why);
-  ASSERT_NE(peer.link, nullptr) << why;
-  ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+  HostForPeer(g, peer);
+  if (::testing::Test::HasFatalFailure()) return;
   const int local = gMultiPlayer->LocalSideIndex();
   const int peerSide = gMultiPlayer->FindSideByPlayer(1);
   ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
@@ -236,6 +243,8 @@ void LateRoleLine(Game& g, bool answers) {
   if (answers) {
     // Nobody joins while the start waits: the match is as good as loading.
     MatchPeer late;
+    std::string why;
+    const NetEndpoint e{"127.0.0.1", EnetStateOf(gMultiPlayer->Transport())->port, false};
     late.link = CreateEnetTransport(late.mp, NetworkRole::Client, e, &why);
     ASSERT_NE(late.link, nullptr) << why;
     EXPECT_TRUE(MatchFramesUntil(g, &late, 1, [&] {
@@ -404,16 +413,9 @@ const Line kMatchLines[] = {
     {"ADuelHostedForAPeerTravelsStartsTalksAndEndsOnBothMachines",
      [](Game& g) {
        LocalGameAfter after;
-       SetGameType(GameKind::Multiplayer);
-       ASSERT_TRUE(Has(g.Say("dev_host any"), "network: server port"));
-       const EnetTransportState* server = EnetStateOf(gMultiPlayer->Transport());
-       ASSERT_NE(server, nullptr);
        MatchPeer peer;
-       std::string why;
-       NetEndpoint e{"127.0.0.1", server->port, false};
-       peer.link = CreateEnetTransport(peer.mp, NetworkRole::Client, e, &why);
-       ASSERT_NE(peer.link, nullptr) << why;
-       ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [] { return gMultiPlayer->FindSideByPlayer(1) != kNoSide; }));
+       HostForPeer(g, peer);
+       if (::testing::Test::HasFatalFailure()) return;
        const int local = gMultiPlayer->LocalSideIndex();
        const int peerSide = gMultiPlayer->FindSideByPlayer(1);
 
@@ -440,6 +442,7 @@ const Line kMatchLines[] = {
        const std::size_t n = file->payload[0];
        EXPECT_EQ(std::string(file->payload.begin() + 1, file->payload.begin() + 1 + std::ptrdiff_t(n)), "Duel.sqs");
        Scenario sent;
+       std::string why;
        EXPECT_EQ(sent.ReadNet(file->payload.data() + 1 + n, file->payload.size() - 1 - n, GameScenarioCodec(), &why),
                  file->payload.size() - 1 - n)
            << why;
