@@ -6,6 +6,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "core/ByteCursor.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 
 namespace {
@@ -19,8 +20,6 @@ void ForEachLiving(const MultiPlayerManager& mp, int side, MatchWorld& world, F 
     if (world.View(static_cast<WorldObject*>(it.Value()), v) && v.alive) f(v);
   }
 }
-
-bool FiniteTime(float v) { return std::isfinite(v) && v >= 0.0f; }
 
 }  // namespace
 
@@ -163,7 +162,7 @@ void MatchTimers::WriteSync(const Scenario& s, std::vector<std::uint8_t>& out) {
 bool MatchTimers::ApplySync(Scenario& s, const std::uint8_t* data, std::size_t size) {
   ByteCursor c(data, size);
   const float limit = c.F32(), own = c.F32(), spent = c.F32();
-  if (c.Failed() || !FiniteTime(limit) || !FiniteTime(own) || !FiniteTime(spent)) return false;
+  if (c.Failed() || !FiniteNonNegative(limit) || !FiniteNonNegative(own) || !FiniteNonNegative(spent)) return false;
   s.rules.timeLimit = limit;
   s.rules.ownTimeLeft = own;
   s.rules.timeSpent = spent;

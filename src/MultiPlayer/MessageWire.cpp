@@ -7,6 +7,7 @@
 
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -74,8 +75,6 @@ const GameMessageRow kWireRows[kLastGameMessageType + 1] = {
 
 const GameMessageRow kNoRow{};
 
-bool WireFiniteAtLeastZero(float v) { return std::isfinite(v) && v >= 0.0f; }
-
 // The payload sizes of the actor command's sub-types 0..8.
 constexpr int kActorCommandSizes[9] = {9, 20, 5, 6, 8, 4, 4, 5, 17};
 
@@ -89,7 +88,7 @@ const char* CheckActorCommandForm(ByteCursor& c, MessageSource source) {
   if (sub == 2 && source == MessageSource::kFromClient) return "a view change comes from the server only";
   if (sub == 3) {
     c.Skip(2);
-    if (!WireFiniteAtLeastZero(c.F32())) return "pause time not finite";
+    if (!FiniteNonNegative(c.F32())) return "pause time not finite";
   }
   c.Seek(c.Size());
   return nullptr;
@@ -119,7 +118,7 @@ const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits) {
     case 3: {
       const float seconds = c.F32();
       if (c.Failed()) return "payload ends early";
-      if (!WireFiniteAtLeastZero(seconds)) return "time not finite or below zero";
+      if (!FiniteNonNegative(seconds)) return "time not finite or below zero";
       return nullptr;
     }
     case 4: {
@@ -149,7 +148,7 @@ const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits) {
       c.U8();
       const float speed = c.F32();
       if (c.Failed()) return "payload ends early";
-      if (!WireFiniteAtLeastZero(speed)) return "pause speed not finite or below zero";
+      if (!FiniteNonNegative(speed)) return "pause speed not finite or below zero";
       return nullptr;
     }
     default:
@@ -261,7 +260,7 @@ const char* CheckPayloadForm(int type, const std::uint8_t* data, std::size_t siz
       c.I32();
       c.I32();
       const float left = c.F32();
-      if (!c.Failed() && !WireFiniteAtLeastZero(left)) why = "time left not finite or below zero";
+      if (!c.Failed() && !FiniteNonNegative(left)) why = "time left not finite or below zero";
       break;
     }
     case GameMessageKind::kScenarioRequest:
@@ -280,7 +279,7 @@ const char* CheckPayloadForm(int type, const std::uint8_t* data, std::size_t siz
     case GameMessageKind::kTimerSync:
       for (int i = 0; i < 3 && !why; ++i) {
         const float t = c.F32();
-        if (!c.Failed() && !WireFiniteAtLeastZero(t)) why = "timer not finite or below zero";
+        if (!c.Failed() && !FiniteNonNegative(t)) why = "timer not finite or below zero";
       }
       break;
     case GameMessageKind::kPauseRequest: {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/ByteCursor.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr float kKeyTurnRadians = 0.05235988f;  // 3 degrees
 constexpr float kThinSpeedTolerance = 4.0f;
 constexpr float kThinMaxAngle = 0.43633231f;  // 25 degrees
 constexpr float kStillSpeed = 1e-6f;
-constexpr float kPi = 3.14159265f;
 
 float WrappedDifference(float from, float to) {
   float d = to - from;

@@ -6,6 +6,7 @@
 
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/PocketPlaces.h"
@@ -20,9 +21,6 @@ constexpr std::size_t kNameMax = 127;
 constexpr int kMaxGroundObjects = 255;
 constexpr int kMaxInventory = 255;
 constexpr int kMaxPlaces = 255;
-
-bool FiniteAtLeastZero(float v) { return std::isfinite(v) && v >= 0.0f; }
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Stops the text reading at the first wrong key with the line it met.
 class FileReading {
@@ -204,12 +202,12 @@ const char* Scenario::CheckRanges(ScenarioCodec& codec) const {
   if (minutes < 0 || minutes > 59) return "minutes outside 0..59";
   const MatchRules& m = rules;
   if (m.gameType < kGameNone || m.gameType > kGameOwnItem) return "GameType outside 0..2";
-  if (!FiniteAtLeastZero(m.pauseTime) || !FiniteAtLeastZero(m.timeLimit)) return "a time not finite or below zero";
-  if (!FiniteAtLeastZero(m.slomoSpeed)) return "pause speed not finite or below zero";
+  if (!FiniteNonNegative(m.pauseTime) || !FiniteNonNegative(m.timeLimit)) return "a time not finite or below zero";
+  if (!FiniteNonNegative(m.slomoSpeed)) return "pause speed not finite or below zero";
   if (m.gameType == kGameCheckPlace) {
-    if (!FiniteVec(m.checkPlaceCenter)) return "CheckPlaceCenter not finite";
-    if (!FiniteAtLeastZero(m.checkPlaceRadius) || !FiniteAtLeastZero(m.timeToSpendOnCheckPlace) ||
-        !FiniteAtLeastZero(m.timeSpent))
+    if (!Finite(m.checkPlaceCenter)) return "CheckPlaceCenter not finite";
+    if (!FiniteNonNegative(m.checkPlaceRadius) || !FiniteNonNegative(m.timeToSpendOnCheckPlace) ||
+        !FiniteNonNegative(m.timeSpent))
       return "a check place value not finite or below zero";
     if ((m.defenderColour < 0 || m.defenderColour >= kScenarioColours) && m.defenderColour != kNoColour)
       return "DefenderColor outside 0..7 and not 9";
@@ -218,24 +216,24 @@ const char* Scenario::CheckRanges(ScenarioCodec& codec) const {
     if (m.initialPlaces.empty()) return "the item has no places";
     if (m.initialPlaces.size() > std::size_t(kMaxPlaces)) return "more than 255 item places";
     for (const Vec3& v : m.initialPlaces)
-      if (!FiniteVec(v)) return "an item place not finite";
+      if (!Finite(v)) return "an item place not finite";
     if (m.itemDefinition < 0) return "the item \"Golden Turtle\" is not defined";
-    if (!FiniteAtLeastZero(m.timeToOwn) || !FiniteAtLeastZero(m.ownTimeLeft)) return "an item time not finite";
+    if (!FiniteNonNegative(m.timeToOwn) || !FiniteNonNegative(m.ownTimeLeft)) return "an item time not finite";
     if (m.holder != kNoHolder && (m.holder < 0 || m.holder >= 16)) return "holder side outside 0..15";
   }
   if (roles.size() > std::size_t(kScenarioMaxRoles)) return "more than 8 roles";
   if (groundObjects.size() > std::size_t(kMaxGroundObjects)) return "more than 255 ground objects";
   for (const ScenarioGroundObject& g : groundObjects)
-    if (!FiniteVec(g.pos)) return "a ground object's place is not finite";
+    if (!Finite(g.pos)) return "a ground object's place is not finite";
   const int models = codec.ModelCount();
   for (const ScenarioRole& r : roles) {
     if (r.soldiers.size() > std::size_t(kScenarioRoleSoldiers)) return "a role of more than 6 soldiers";
     if (r.colour < 0 || r.colour >= kScenarioColours) return "Color outside 0..7";
     if (r.aiType < 0 || r.aiType > 2) return "AIType outside 0..2";
-    if (!FiniteVec(r.attackPlace)) return "AttackPlace not finite";
+    if (!Finite(r.attackPlace)) return "AttackPlace not finite";
     for (const ScenarioSoldier& s : r.soldiers) {
       if (s.model < 0 || s.model >= models) return "a soldier's actor model is not in the model list";
-      if (!FiniteVec(s.pos) || !FiniteVec(s.target)) return "a soldier's place is not finite";
+      if (!Finite(s.pos) || !Finite(s.target)) return "a soldier's place is not finite";
       if (s.inventory.size() > std::size_t(kMaxInventory)) return "more than 255 items on a soldier";
       for (const ScenarioInventoryItem& it : s.inventory)
         if (it.pocketType < kFirstPocketType || it.pocketType > kLastPocketType) return "pocket type outside 1..74";

@@ -16,6 +16,8 @@ constexpr float kRadiansPerDegree = kPi / 180;
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // The value, or the fallback where it is NaN or infinite.
 inline float FiniteOr(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
+// A number and not below zero: times, lengths and speeds read from outside bytes.
+inline bool FiniteNonNegative(float v) { return std::isfinite(v) && v >= 0.0f; }
 float Vec3Length(const Vec3& v);
 float Vec3LengthSq(const Vec3& v);
 // Unit vector; the zero vector stays zero.
