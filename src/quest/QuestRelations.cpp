@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
@@ -224,7 +225,7 @@ void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) {
     if (vg) RaiseQuestEvent(("Quest group attacked " + std::to_string(vg->id)).c_str());
     RaiseQuestEvent(("Player attacked global side " + std::to_string(victim->m_Identity.QuestSide)).c_str());
   }
-  const int local = mp ? mp->LocalSideIndex() : kNoSide;
+  const int local = LocalSideIndex();
   const bool victimLocal = victim->SideIndex == local, attackerLocal = attacker->SideIndex == local;
   // The groups are read again: an event's script may have changed them.
   vg = FindGroupOfActor(victim->GUMID);

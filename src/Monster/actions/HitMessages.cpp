@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
@@ -18,7 +19,7 @@ namespace {
 // 2 its own, 3 a neutral stranger.
 int SeenByLocalSide(const ZMonster& v) {
   if (v.IsOnLocalSide()) return 2;
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
+  const int local = LocalSideIndex();
   const std::uint8_t att = gMultiPlayer ? gMultiPlayer->Attitude(local, v.SideIndex) : std::uint8_t(atNeutral);
   return att == atHostile ? 0 : att == atAllied ? 1 : 3;
 }
@@ -27,7 +28,7 @@ int SeenByLocalSide(const ZMonster& v) {
 // else "name [side]".
 std::string Label(const ZMonster* attacker) {
   if (!attacker) return "?";
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
+  const int local = LocalSideIndex();
   if (gMultiPlayer && gMultiPlayer->Attitude(local, attacker->SideIndex) == atHostile)
     return FormatChecked("[%s]", {SidePlayerName(attacker->SideIndex)});
   return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SidePlayerName(attacker->SideIndex)});

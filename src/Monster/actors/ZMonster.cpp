@@ -24,6 +24,7 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -283,7 +284,7 @@ void ZMonster::SetVisible(bool visible) {
   MultiPlayerManager* mp = gMultiPlayer;
   // A player out of the match watches everything.
   if (mp && mp->IsLocalSideOut()) visible = true;
-  const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
+  const int local = ::LocalSideIndex();
   if (mp && IsMultiplayerGame()) {
     const NetworkRole mode = mp->NetworkMode();
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {

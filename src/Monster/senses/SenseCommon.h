@@ -5,6 +5,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/SafeList.h"
 
 // The scope add-on of a weapon, as sight and spotting read it.
@@ -37,7 +38,7 @@ inline int SideKind(int side) {
   return s ? s->m_Kind : 0;
 }
 
-inline int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex; }
+inline int LocalSide() { return LocalSideIndex(); }
 
 // The side's seen flag on the actor; false for no side or one out of range.
 inline bool IsSeenBy(const ZMonster& actor, int side) {

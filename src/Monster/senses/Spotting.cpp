@@ -15,6 +15,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "collision/LMPlane.h"
@@ -623,9 +624,7 @@ ZMonster* ActorPerception::GetSpotter(int side) const {
   return nullptr;
 }
 
-ZMonster* ActorPerception::GetLocalSideSpotter() const {
-  return GetSpotter(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex);
-}
+ZMonster* ActorPerception::GetLocalSideSpotter() const { return GetSpotter(LocalSideIndex()); }
 
 ZMonster* ActorPerception::GetEnemySpotter() const {
   for (int i = 0; i < kSides; ++i)
