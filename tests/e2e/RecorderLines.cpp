@@ -135,6 +135,12 @@ const Line kRecorderLines[] = {
        StartPlayback(g, "fight");
        ASSERT_TRUE(UntilPlaybackEnds(g, g_total + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
+       // The dead lie as they fell: their spent strength knocks none of them down again.
+       for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
+         const QueuedAction* head = a->m_Queue.Actions;
+         if (a->IsDead() && head)
+           EXPECT_FALSE(head->WType == ActionKind::akHitReaction && head->Options.Int() == 1) << a->Name;
+       }
      }},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
