@@ -582,9 +582,9 @@ void GamePlayRecorder::PlayDue() {
 // playback ends with the frame that reaches the recording's end
 // (FinishFrame), or at the next tick where nothing tells it. The records of
 // the recording's last frame are played at that frame's start (the actors'
-// ones) or at its end (before a frame of no time).
-// Skipping pauses, a last stretch the game stood frozen is skipped too; one
-// it ran is played (the fight goes on to where the recording ended).
+// ones) or at its end (before a frame of no time). Skipping pauses, a last
+// stretch the game stands frozen is skipped too; one it runs is played (the
+// fight goes on to where the recording ended).
 bool GamePlayRecorder::PlaybackOver() const {
   return m_Next >= m_Records.size() && (m_Delay <= kDueSlack || (m_SkipPauses && GetRecorderHooks().IsGameFrozen()));
 }

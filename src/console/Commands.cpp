@@ -111,7 +111,7 @@ void CmdRec(int argc, char** argv) {
   }
   if (Is(sub, "render")) {
     if (argc < 4) return Say("Usage: rec render <directory name> <frame rate>");
-    // Any rate goes to the export, which refuses one that gives no frame time (logged).
+    // Any rate goes on: the recorder's side refuses one that gives no frame time, and says so.
     const float rate = ConsoleAtof(argv[3]);
     if (!CheckFileName(argv[0], argv[2])) return;
     const std::string line = GetConsoleHost().RenderRecording(argv[2], rate);
