@@ -24,8 +24,6 @@ constexpr float kSeekTailFrameSeconds = 1.0f / 30;
 constexpr float kDueSlack = 1e-5f;
 // The longest recording a file may hold (seconds).
 constexpr float kLongestRecording = 24 * 3600.0f;
-// The highest frame rate of a frame export.
-constexpr float kMostExportRate = 240.0f;
 // The clock's time scale once a playback has ended.
 constexpr float kAfterPlaybackScale = 0.2f;
 // The clock's time scales a recording may hold (the strategic map runs at up to 10000).
@@ -494,11 +492,14 @@ void GamePlayRecorder::OpenRecordingFile(RecordingFile file) {
   m_Save = std::move(file.save);
   m_Records = std::move(file.records);
   m_TotalTime = RecordingFile{{}, m_Records}.Total();
+  // Each playback starts on the recorded camera, recording none and showing
+  // what the local side sees (the panel built over it shows the same).
+  m_FollowCamera = true;
+  m_RecordCamera = m_ShowAll = false;
   GetRecorderHooks().BeginPlayback();
   m_PlayPosition = m_Delay = m_FrameStep = m_FrameLeft = 0;
   m_Next = 0;
   m_Velocity = m_Scale = 1.0f;
-  // The camera switches are the player's: they outlive each playback.
   m_State = m_Repeat || m_PlayOnOpen ? kPlaying : kPaused;
   m_PlayOnOpen = false;
   LogInfo("Recording %s opened: %zu records, %.1f s", m_Name.c_str(), m_Records.size(), m_TotalTime);
@@ -568,7 +569,8 @@ void GamePlayRecorder::PlayDue() {
       PlayRecord(r);
       if (m_State != kPlaying) return;
     }
-    // Skipping pauses, a frozen game jumps to its next record.
+    // Skipping pauses, a frozen game jumps to its next record, which is
+    // played at its own time: the stretch after it runs as recorded.
     if (!m_SkipPauses || m_Next >= m_Records.size() || !GetRecorderHooks().IsGameFrozen()) return;
     m_PlayPosition += m_Delay;
     m_Camera.m_Time += m_Delay;
@@ -580,9 +582,11 @@ void GamePlayRecorder::PlayDue() {
 // playback ends with the frame that reaches the recording's end
 // (FinishFrame), or at the next tick where nothing tells it. The records of
 // the recording's last frame are played at that frame's start (the actors'
-// ones) or at its end (before a frame of no time).
+// ones) or at its end (before a frame of no time). Skipping pauses, a last
+// stretch the game stands frozen is skipped too; one it runs is played (the
+// fight goes on to where the recording ended).
 bool GamePlayRecorder::PlaybackOver() const {
-  return m_Next >= m_Records.size() && (m_Delay <= kDueSlack || m_SkipPauses);
+  return m_Next >= m_Records.size() && (m_Delay <= kDueSlack || (m_SkipPauses && GetRecorderHooks().IsGameFrozen()));
 }
 
 void GamePlayRecorder::FinishFrame() {

@@ -183,6 +183,8 @@ class GamePlayRecorder {
   // Plays forward to `seconds` (clamped to the total) in frames of at most
   // kSeekFrameSeconds of game time, each ending on the next record's time.
   void SeekTo(float seconds);
+  // The clock's longest frame: a longer seek frame would play the records
+  // of all its time while the world runs no more than this.
   static constexpr float kSeekFrameSeconds = 0.1f;
   void Tick(float real);
   // The game's frame has run: a playback whose records are all played and
@@ -197,8 +199,9 @@ class GamePlayRecorder {
   void SetActorUpdate(bool running) { m_ActorUpdate = running; }
   // Plays the open recording to its end in frames of 1/fps s, each drawn
   // frame written as "FOLDER\NNNNNN.bmp" from 000000: the frames written,
-  // 0 when no recording is open or fps is not in (0, 240].
+  // 0 when no recording is open or fps is not in (0, kMostExportRate].
   int ExportFrames(const std::string& folder, float fps);
+  static constexpr float kMostExportRate = 240.0f;
 
   // Records.
   void RecordOutgoing(const GameMessage& m);

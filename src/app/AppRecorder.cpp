@@ -31,6 +31,7 @@
 #include "core/Log.h"
 #include "menus/MenuHooks.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "platform/window/Window.h"
 #include "quest/RecordedScriptCalls.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -228,13 +229,23 @@ void DevSeek(int argc, char** argv) {
   ConsolePrintf("dev_seek: at %.1f of %.1f s", rec.PlayPosition(), rec.TotalTime());
 }
 
-void DevRecorder(int argc, char**) {
-  if (argc != 1) return ConsolePrint("Usage: dev_recorder");
-  const GamePlayRecorder& rec = TheRecorder();
-  ConsolePrintf("recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f, time scale %.2f, %s",
-                rec.GetState(), rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(),
-                rec.NextRecordIndex(), rec.PlayPosition(), rec.TotalTime(), rec.Velocity(), rec.RecordedScale(),
-                DescribeCameraPath(rec.CameraKeys()).c_str());
+static_assert(GamePlayRecorder::kSeekFrameSeconds == TimeManager::kMaxRealStep,
+              "a seek frame is the clock's longest frame: the records and the world keep step");
+
+// dev_recorder [skip-pauses on|off]: the recorder's state; the switch that
+// makes a playback jump over the stretches the game stood paused.
+void DevRecorder(int argc, char** argv) {
+  using plat::text::EqualNoCase;
+  GamePlayRecorder& rec = TheRecorder();
+  if (argc == 3 && EqualNoCase(argv[1], "skip-pauses") && (EqualNoCase(argv[2], "on") || EqualNoCase(argv[2], "off")))
+    rec.m_SkipPauses = EqualNoCase(argv[2], "on");
+  else if (argc != 1)
+    return ConsolePrint("Usage: dev_recorder [skip-pauses on|off]");
+  ConsolePrintf(
+      "recorder state %d, %s, %zu records (next %zu), at %.2f of %.2f s, velocity %.2f, time scale %.2f, %s, pauses %s",
+      rec.GetState(), rec.Name().empty() ? "no name" : rec.Name().c_str(), rec.Records().size(), rec.NextRecordIndex(),
+      rec.PlayPosition(), rec.TotalTime(), rec.Velocity(), rec.RecordedScale(),
+      DescribeCameraPath(rec.CameraKeys()).c_str(), rec.m_SkipPauses ? "skipped" : "played");
 }
 
 }  // namespace
@@ -323,7 +334,11 @@ std::optional<std::string> AppConsoleHost::RecorderCommand(const char* command, 
     // by another (its panel closes it).
     if (rec.GetState() != GamePlayRecorder::kIdle) return kInUse;
     rec.SetFileName(name);
-    if (!plat::fs::IsFile(rec.SavePath())) return "File '" + name + "' does not exist.";
+    if (!plat::fs::IsFile(rec.SavePath())) {
+      // Opened all the same: the open finds no file, logs it and leaves the recorder as it was.
+      rec.OpenRecording(true);
+      return "File '" + name + "' does not exist.";
+    }
     if (!PlayRecordingNamed(name)) return "Rec: " + rec.SavePath() + " cannot be played (the log says why).";
     // Told also where no panel shows it (a server without a window).
     return "Rec: playing " + rec.Name() + "; its game loads, then the playback panel opens.";
@@ -334,6 +349,14 @@ std::optional<std::string> AppConsoleHost::RecorderCommand(const char* command, 
 std::string AppConsoleHost::RenderRecording(const char* folder, float rate) {
   GamePlayRecorder& rec = TheRecorder();
   if (!rec.IsPlayingBack()) return "Rec: no recording is open; \"Rec play NAME\" opens one.";
+  // A rate of no frames (0, negative, not a number) would force frames of no
+  // or endless time; a very high one would write pictures without end.
+  if (!(rate > 0 && rate <= GamePlayRecorder::kMostExportRate)) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "Rec: a frame rate of %g is refused (more than 0, at most %g); nothing was written.",
+                  double(rate), double(GamePlayRecorder::kMostExportRate));
+    return buf;
+  }
   const std::string name = rec.Name();
   // The cursor is parked and the panel put away while the frames are drawn:
   // the pictures show the game alone.

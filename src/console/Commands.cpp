@@ -110,8 +110,9 @@ void CmdRec(int argc, char** argv) {
     return RecorderSays(argv[0], "play", name);
   }
   if (Is(sub, "render")) {
-    float rate = argc >= 4 ? ConsoleAtof(argv[3]) : 0;
-    if (argc < 4 || !std::isfinite(rate) || rate <= 0) return Say("Usage: rec render <directory name> <frame rate>");
+    if (argc < 4) return Say("Usage: rec render <directory name> <frame rate>");
+    // Any rate goes on: the recorder's side refuses one that gives no frame time, and says so.
+    const float rate = ConsoleAtof(argv[3]);
     if (!CheckFileName(argv[0], argv[2])) return;
     const std::string line = GetConsoleHost().RenderRecording(argv[2], rate);
     if (line.empty()) return NotYet(argv[0], kNoRecorder);

@@ -163,6 +163,23 @@ TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
   }
 }
 
+// A dead man's strength is gone too: he is not knocked down again, and
+// what his queue holds stays (a collapse would clear it for a node that
+// never runs), on the machine that owns him as on any other.
+TEST_F(Adrenaline, ADeadManOutOfStrengthGetsNoCollapse) {
+  ZMonster* a = world.Make("Hale", 0);
+  a->m_CurWalkType = 1;
+  a->BodyInfo.HP = 0;
+  a->BodyInfo.PH = -1;
+  ASSERT_TRUE(a->IsDead());
+  QueuedAction* held = Node(ActionKind::akWait, 5.0f, true);
+  a->m_Queue.Actions = held;
+  a->m_Vitals.UpdateBreath();
+  EXPECT_EQ(a->m_Queue.Actions, held);
+  EXPECT_EQ(held->next, nullptr);
+  EXPECT_EQ(a->m_CurWalkType, 0);
+}
+
 TEST_F(Adrenaline, CreepingSwitchesBetweenItsGaits) {
   struct Case {
     int walk;

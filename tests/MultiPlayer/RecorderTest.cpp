@@ -51,14 +51,16 @@ class FakeRecorderHooks : public RecorderHooks {
   void Frame(float real) {
     GamePlayRecorder& rec = TheRecorder();
     rec.Tick(real);
-    game += rec.FrameStep();
+    if (!IsGameFrozen()) game += rec.FrameStep();
     for (int pass = 1; pass < 16 && rec.GetState() == GamePlayRecorder::kPlaying && rec.FrameLeft() > 0; ++pass) {
       rec.Tick(rec.FrameLeft());
-      game += rec.FrameStep();
+      if (!IsGameFrozen()) game += rec.FrameStep();
     }
     rec.FinishFrame();
   }
   void ClosePlayback() override { ++closed; }
+  // With freezeOnPause the pause records played freeze the game.
+  bool IsGameFrozen() override { return freezeOnPause && !pauses.empty() && pauses.back() != 0; }
   bool WriteFramePicture(const std::string& path) override {
     pictures.push_back(path);
     return true;
@@ -94,6 +96,7 @@ class FakeRecorderHooks : public RecorderHooks {
   int waitingAsked = 0;
   RecordDataCheck check = nullptr;
   bool camera = false;  // the game has a camera, standing at `pose`
+  bool freezeOnPause = false;
   Vec3 pose;
 };
 
@@ -173,6 +176,50 @@ TEST_F(RecorderTest, ARecordingWritesAndReadsBackRecordForRecord) {
   EXPECT_FLOAT_EQ(back.Total(), 2.25f);
   EXPECT_EQ(DescribeRecord(back.records[1]), "pause bits=3");
   EXPECT_EQ(DescribeRecord(back.records[4]), "time scale 0.500");
+}
+
+// Skipping pauses, a frozen game jumps to the record that ends the pause;
+// the game then runs the stretch recorded after that record (1 s), not the
+// pause's length (5 s), before the next record. A last stretch the game ran
+// is played to its end; one it stood frozen is skipped.
+TEST_F(RecorderTest, SkippingPausesJumpsOverTheFrozenStretchesOnly) {
+  hooks_.freezeOnPause = true;
+  const Bytes start{std::uint8_t(RecordKind::kStart)};
+  const Bytes pause{std::uint8_t(RecordKind::kPause), 1};
+  const Bytes unpause{std::uint8_t(RecordKind::kPause), 0};
+  const std::vector<Record> pausedBetween = {Rec(0, start), Rec(5.0f, pause), Rec(1.0f, unpause),
+                                             Rec(0.5f, PositionRecord(1, 1))};
+  const std::vector<Record> pausedAtTheEnd = {Rec(1.0f, start), Rec(0, PositionRecord(1, 1)), Rec(3.0f, pause)};
+  const struct {
+    const char* name;
+    std::vector<Record> records;
+    bool skip;
+    float real;     // the playback's length
+    double placed;  // the game time when the position was played
+  } cases[] = {
+      {"a pause between, played", pausedBetween, false, 6.5f, 1.0},
+      {"a pause between, skipped", pausedBetween, true, 1.5f, 1.0},
+      {"a pause at the end, played", pausedAtTheEnd, false, 4.0f, 1.0},
+      {"a pause at the end, skipped", pausedAtTheEnd, true, 1.0f, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks_.pauses.clear();
+    hooks_.playedAt.clear();
+    hooks_.game = 0;
+    rec().m_SkipPauses = c.skip;
+    rec().m_PlayOnOpen = true;
+    rec().OpenRecordingFile(RecordingFile{{1}, c.records});
+    float real = 0;
+    while (rec().GetState() == GamePlayRecorder::kPlaying && real < 20) {
+      hooks_.Frame(0.05f);
+      real += 0.05f;
+    }
+    EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
+    ASSERT_EQ(hooks_.playedAt.size(), 1u);
+    EXPECT_NEAR(hooks_.playedAt[0], c.placed, 1e-4) << "the game ran other than the recorded stretch";
+    EXPECT_NEAR(real, c.real, 0.11f);
+  }
 }
 
 // A damaged file is refused whole and names what is wrong; the reader's

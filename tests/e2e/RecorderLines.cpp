@@ -135,6 +135,12 @@ const Line kRecorderLines[] = {
        StartPlayback(g, "fight");
        ASSERT_TRUE(UntilPlaybackEnds(g, g_total + 5)) << Joined(g.Say("dev_recorder"));
        EXPECT_EQ(Digest(g), g_digest) << Joined(g.Say("dev_digest lines")) << "\nrecorded:\n" << g_digestLines;
+       // The dead lie as they fell: their spent strength knocks none of them down again.
+       for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
+         const QueuedAction* head = a->m_Queue.Actions;
+         if (a->IsDead() && head)
+           EXPECT_FALSE(head->WType == ActionKind::akHitReaction && head->Options.Int() == 1) << a->Name;
+       }
      }},
 
     // Seeking half-way, then playing on, ends at the same place; a seek past
@@ -191,6 +197,9 @@ const Line kRecorderLines[] = {
        EXPECT_TRUE(Has(g.Say("Rec play nosuch"), "File 'nosuch' does not exist."));
        g.Frames(2);
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
+       // Opened all the same: the open finds no file and changes nothing.
+       EXPECT_NE(g.RunLog().find("nosuch.sav cannot be opened"), std::string::npos);
+       EXPECT_EQ(TheRecorder().Name(), "nosuch");
 
        DropRecording("busy");
        ASSERT_TRUE(Has(g.Say("Rec start busy"), "Recording started - "));
@@ -435,7 +444,17 @@ const Line kRecorderLines[] = {
        g.Seconds(0.5f);
        ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
        EXPECT_TRUE(Has(g.Say("Rec render shotframes 20"), "no recording is open"));
-       StartPlayback(g, "shots");
+       OpenPlayback(g, "shots");
+       // A rate of no frame time is refused; the playback waits for a good one.
+       EXPECT_TRUE(Has(g.Say("Rec render shotframes"), "Usage: rec render <directory name> <frame rate>"));
+       for (const char* rate : {"0", "-5", "fast", "1000"}) {
+         const std::vector<std::string> refused = g.Say(std::string("Rec render shotframes ") + rate);
+         EXPECT_TRUE(Has(refused, "is refused")) << rate << ": " << Joined(refused);
+         EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kPaused) << rate;
+         EXPECT_FLOAT_EQ(TheRecorder().PlayPosition(), 0.0f) << rate;
+         EXPECT_FALSE(plat::fs::IsFile("shotframes\\000000.bmp")) << rate;
+       }
+       PressPlay(g);
        BoxAnswerer answer;
        const std::vector<std::string> out = g.Say("Rec render shotframes 20");
        answer.Release();
@@ -447,6 +466,39 @@ const Line kRecorderLines[] = {
        fs::remove_all(plat::fs::Resolve("shotframes"));
        plat::fs::InvalidateCache();
        DropRecording("shots");
+     }},
+
+    // Skipping pauses (dev_recorder skip-pauses on), a playback jumps over
+    // the stretch the game stood paused and ends where the fight ended.
+    {"SkippingPausesThePlaybackJumpsOverThePausedStretch",
+     [](Game& g) {
+       DropRecording("paused");
+       Unpause(g);
+       ASSERT_TRUE(gTimeManager);
+       gTimeManager->SetVelocity(1.0f);
+       ASSERT_TRUE(Has(g.Say("Rec start paused"), "Recording started - "));
+       g.Exec("Demo\\Firefight");
+       g.Seconds(1);
+       g.Say("dev_pause on");
+       ASSERT_TRUE(g.App().m_Pauser.IsPaused());
+       g.Seconds(4);
+       g.Say("dev_pause off");
+       ASSERT_FALSE(g.App().m_Pauser.IsPaused());
+       g.Seconds(2);
+       const std::string digest = Digest(g);
+       ASSERT_TRUE(Has(g.Say("Rec stop"), "Recording stopped."));
+       const float total = TheRecorder().TotalTime();
+       ASSERT_GT(total, 6.5f);
+       EXPECT_TRUE(Has(g.Say("dev_recorder skip-pauses on"), "pauses skipped"));
+       StartPlayback(g, "paused");
+       float played = 0;
+       for (; TheRecorder().GetState() != GamePlayRecorder::kIdle && played < total + 2; played += kFrameSeconds)
+         g.Frames(1);
+       EXPECT_TRUE(Has(g.Say("dev_recorder skip-pauses off"), "pauses played"));
+       ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle) << Joined(g.Say("dev_recorder"));
+       EXPECT_LT(played, total - 3) << "the paused stretch was played";
+       EXPECT_EQ(Digest(g), digest) << Joined(g.Say("dev_digest lines"));
+       DropRecording("paused");
      }},
 
     // A match start records the match under the next number; the statistics'

@@ -199,10 +199,20 @@ const Line kPanelLines[] = {
        EXPECT_NE(g.RunLog().find("panel.rcm saved"), std::string::npos);
        // The saved path plays the next time.
        ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlayCamera));
+       // Each playback opens on the recorded camera, recording none, whatever
+       // the last one was left at.
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwPlayCamera));
+       ClickPanelControl(g, panel->Widget(RecorderPanel::rwRecordCamera));
+       ASSERT_FALSE(PanelRec().m_FollowCamera);
+       ASSERT_TRUE(PanelRec().m_RecordCamera);
        ClickPanelControl(g, panel->Widget(RecorderPanel::rwStop));
        EXPECT_EQ(PanelRec().GetState(), GamePlayRecorder::kIdle);
        panel = OpenPanel(g, "panel");
        ASSERT_TRUE(panel);
+       EXPECT_TRUE(PanelRec().m_FollowCamera);
+       EXPECT_FALSE(PanelRec().m_RecordCamera);
+       EXPECT_EQ(panel->Widget(RecorderPanel::rwPlayCamera)->m_On, 1);
+       EXPECT_EQ(panel->Widget(RecorderPanel::rwRecordCamera)->m_On, 0);
        int saved = 0;
        for (const CameraKey& k : PanelRec().CameraKeys()) saved += k.position.x == 40.0f && k.position.z == 40.0f;
        EXPECT_EQ(saved, moved);

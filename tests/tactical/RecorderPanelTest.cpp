@@ -93,8 +93,9 @@ class RecorderPanelTest : public UiTest {
     UiTest::TearDown();
     SetRecorderHooks(nullptr);
   }
-  // A recording of ten one-second records, opened (paused) on the panel.
-  RecorderPanel& Open() {
+  // A recording of ten one-second records, opened (paused) on the panel;
+  // `beforePanel` runs between the open and the panel's making.
+  RecorderPanel& Open(void (*beforePanel)() = nullptr) {
     RecordingFile file;
     file.save = {1};
     for (int i = 0; i < int(kTotal); ++i) {
@@ -104,6 +105,7 @@ class RecorderPanelTest : public UiTest {
       file.records.push_back(r);
     }
     TheRecorder().OpenRecordingFile(file);
+    if (beforePanel) beforePanel();
     ScreenManager::Open(ScreenId::RecorderPanel);
     RecorderPanel* panel = RecorderPanel::Instance();
     EXPECT_NE(panel, nullptr);
@@ -218,9 +220,19 @@ TEST_F(RecorderPanelTest, DraggingTheKnobSetsTheSpeed) {
 }
 
 TEST_F(RecorderPanelTest, TheSwitchesAndKeysDriveTheRecorder) {
-  TheRecorder().m_ShowAll = true;
+  // Each open starts on the recorded camera, recording none, showing what the side sees.
+  TheRecorder().m_ShowAll = TheRecorder().m_RecordCamera = true;
   TheRecorder().m_FollowCamera = false;
-  RecorderPanel& panel = Open();
+  TheRecorder().OpenRecordingFile(RecordingFile{{1}, {Record{1.0f, {std::uint8_t(RecordKind::kStart)}}}});
+  EXPECT_TRUE(TheRecorder().m_FollowCamera);
+  EXPECT_FALSE(TheRecorder().m_RecordCamera);
+  EXPECT_FALSE(TheRecorder().m_ShowAll);
+  TheRecorder().Stop(false);
+  // Switched between the open and the panel's making: the panel shows them.
+  RecorderPanel& panel = Open([] {
+    TheRecorder().m_ShowAll = true;
+    TheRecorder().m_FollowCamera = false;
+  });
   // The camera switches outlive the panel; the show-all one starts off with each.
   EXPECT_FALSE(TheRecorder().m_ShowAll);
   EXPECT_EQ(panel.Widget(RecorderPanel::rwPlayCamera)->m_On, 0);

@@ -20,7 +20,9 @@ bool IsExhaustionNode(const QueuedAction* n) {
 void ActorVitals::UpdateBreath() {
   if (m_Actor.BodyInfo.PH <= 0) {
     if (IsExhaustionNode(m_Actor.m_Queue.Actions)) return;
-    if (IsControlledHere(&m_Actor)) {
+    // A dead man (his PH runs out at death) never gets up: a collapse would
+    // clear his queue for a node that never runs.
+    if (IsControlledHere(&m_Actor) && !m_Actor.IsDead()) {
       m_Actor.m_Queue.ClearActions(false);
       if (QueuedAction* down = NewQueuedAction(ActionKind::akHitReaction)) {
         down->Options = 1;
