@@ -219,6 +219,10 @@ struct CoverThreats {
   std::vector<float> dirX, dirY, dirZ, weight;
   std::vector<float> atX, atY, atZ, relX, relY, relZ;
   std::vector<Vec3> at;
+  void Reserve(std::size_t n) {
+    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &weight, &atX, &atY, &atZ, &relX, &relY, &relZ}) v->reserve(n);
+    at.reserve(n);
+  }
   void Add(const ThreatFrom& t, const Vec3& from) {
     if (!t.valid) return;
     dirX.push_back(t.dir.x);
@@ -528,9 +532,17 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   const BoundBox box = StraightRouteBox(actor);
   const float s = BoxSize(actor);
   const Vec3 from = actor->m_Position;
+  // A place kept as one without cover answers before the threats are
+  // gathered: the threats are at most the hostiles and the danger, and
+  // while they are that few the answer holds (see firstBeatsNone below).
+  std::size_t hostiles = 0;
+  ForEachHostile(actor, [&](ZMonster*) { ++hostiles; });
+  const NoCoverPlaces::Key place = NoCoverPlaces::KeyOf(level, from, box, s);
+  if (float(hostiles + 1) * 15.0f < kFar * 0.5f && NoCoverPlacesKept().Has(place)) return nullptr;
   // The directions to the threats are the same for every mark: made once;
   // a threat standing on the actor gives none and is left out.
   CoverThreats threats;
+  threats.Reserve(hostiles + 1);
   ForEachHostile(actor, [&](ZMonster* m) { threats.Add(MakeThreatFrom(from, m->m_Position, 1.0f), from); });
   threats.Add(MakeThreatFrom(from, danger, 5.0f), from);
   const std::size_t n = threats.at.size();
@@ -540,7 +552,6 @@ NavMark* FindCoverMark(const Vec3& danger, ZMonster* actor, CollisionWorld* leve
   // routes decide, so no mark before it needs a score, and a search whose
   // every route is blocked (the costly case) adds up none.
   const bool firstBeatsNone = float(n) * 15.0f < kFar * 0.5f;
-  const NoCoverPlaces::Key place = NoCoverPlaces::KeyOf(level, from, box, s);
   if (firstBeatsNone && NoCoverPlacesKept().Has(place)) return nullptr;
 
   // The marks 10 to 100 away, in list order, with their unit directions.
