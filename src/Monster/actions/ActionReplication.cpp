@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorNetwork.h"
@@ -40,6 +41,8 @@ std::unordered_map<int, ActionReplicaState>& Replicas() {
 
 ActionReplicaState& ReplicaOf(ZMonster& a) { return Replicas()[a.GUMID]; }
 
+// Nearer than this to a walk's end, an actor stands at it.
+constexpr float kSamePlace = 0.01f;
 // Ladder climbs longer than this are synced on a pause like walks.
 constexpr float kLongClimbSeconds = 4.0f;
 // The shortest and longest catch-up horizons.
@@ -255,6 +258,7 @@ void ApplyAction(ZMonster& a, QueuedAction* action) {
   if (!IsControlledHere(&a)) {
     MergeActionIds(a, *action);
     if (!a.m_Queue.Actions) {
+      ForgetOwnersStopPlace(a);
       action->next = nullptr;
       if (auto* p = action->WType == ActionKind::akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
         if (p->ItemId == -1)
@@ -347,8 +351,16 @@ void ApplyRemove(ZMonster& a, int id) {
     back->next = head;
     a.m_Queue.Actions = back;
   }
+  const QueuedAction* ending = a.m_Queue.Actions;
+  const bool walk = ending && ending->WType == ActionKind::akStep;
+  const Vec3 end = walk ? ending->Destination : Vec3{};
   FinishAndPopHead(a, id);
   ClearReplicatedCopy(a);
+  // A man in the way here stopped the walk short of the end the server's
+  // copy reached: the walk is called off, and the server's answer tells
+  // both machines one place.
+  if (walk && IsNetworkClient() && std::hypot(a.m_Position.x - end.x, a.m_Position.z - end.z) > kSamePlace)
+    SendCancel(a, id);
 }
 
 void ApplyCancel(ZMonster& a, int id) {
@@ -359,9 +371,13 @@ void ApplyCancel(ZMonster& a, int id) {
     if (!r.copy && !r.cancelled) return;
     ClearReplicatedCopy(a);
   } else if (IsNetworkClient()) {
+    ForgetOwnersStopPlace(a);
     a.m_Queue.ClearActions(true);
   } else {
-    if (!a.m_Queue.Actions) return;
+    // A copy that walked on through a man its owner stopped at goes back
+    // to where it waited, even when its walk is over here.
+    const bool back = TakeOwnersStopPlace(a);
+    if (!a.m_Queue.Actions && !back) return;
     a.m_Queue.ClearActions(true);
   }
   if (!IsNetworkServer()) return;
