@@ -41,8 +41,6 @@ std::unordered_map<int, ActionReplicaState>& Replicas() {
 
 ActionReplicaState& ReplicaOf(ZMonster& a) { return Replicas()[a.GUMID]; }
 
-// Nearer than this to a walk's end, an actor stands at it.
-constexpr float kSamePlace = 0.01f;
 // Ladder climbs longer than this are synced on a pause like walks.
 constexpr float kLongClimbSeconds = 4.0f;
 // The shortest and longest catch-up horizons.
@@ -351,16 +349,8 @@ void ApplyRemove(ZMonster& a, int id) {
     back->next = head;
     a.m_Queue.Actions = back;
   }
-  const QueuedAction* ending = a.m_Queue.Actions;
-  const bool walk = ending && ending->WType == ActionKind::akStep;
-  const Vec3 end = walk ? ending->Destination : Vec3{};
   FinishAndPopHead(a, id);
   ClearReplicatedCopy(a);
-  // A man in the way here stopped the walk short of the end the server's
-  // copy reached: the walk is called off, and the server's answer tells
-  // both machines one place.
-  if (walk && IsNetworkClient() && std::hypot(a.m_Position.x - end.x, a.m_Position.z - end.z) > kSamePlace)
-    SendCancel(a, id);
 }
 
 void ApplyCancel(ZMonster& a, int id) {

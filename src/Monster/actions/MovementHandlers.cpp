@@ -54,17 +54,18 @@ void ChargePH(ZMonster& a, int type, int moveClass, float step) {
 
 // Keeps the actor on the leg: its place for the node's progress, on the
 // floor. A floor that drops away or rises too far holds the advance; at the
-// start of a leg it is taken anyway. A walk finished at once on another
-// machine's word (`instant`) ends at its end there too: another machine's
-// walker is not held on the way.
+// start of a leg it is taken anyway. In a network game a walk finished at
+// once (`instant`: the server's word that it is over) ends at its end, as
+// the server's copy did: nobody in the way here holds it short (the floor
+// still carries the owner's man).
 bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false) {
   const Vec3 previous = a.m_Position;
   Vec3 at;
   GetActionMoveVector(&head, at);
   a.m_Position = at;
   const NetworkRole mode = CurrentNetworkRole();
-  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a))
-    return instant || HoldForOwnersWord(a, previous, step);
+  const bool networked = mode != NetworkRole::None && mode != NetworkRole::Local;
+  if (networked && !IsControlledHere(&a)) return instant || HoldForOwnersWord(a, previous, step);
   if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
       a.m_Perception.UpdateFloor(true);
@@ -75,6 +76,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false)
     head.InitTime = head.Time;
     return true;
   }
+  if (networked && instant) return true;
   return ResolveWalkBlocker(a, previous);
 }
 

@@ -283,10 +283,10 @@ TEST_F(Blocking, AnOwnersLateWordPutsTheServersCopyWhereItWaited) {
 }
 
 // A client hears from the server that a walk is over (its copy reached the
-// end) while a man stands at that end here. The client's own man stops short
-// of him and calls the walk off, so the server tells both machines one
-// place; another machine's man ends where his owner ended, not held at the
-// man in his way.
+// end) while a man stands at that end here: the walk ends at its end all
+// the same, for the client's own man (his machine was slow; an enemy stands
+// there now) and for another machine's (held at a friend meanwhile), as it
+// did on the server. A word about a walk that is over calls nothing off.
 TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
   struct Case {
     const char* what;
@@ -323,20 +323,9 @@ TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
                                        MessageSender{true, -1}))
         << c.what;
     const float left = std::hypot(a->m_Position.x - end.x, a->m_Position.z - end.z);
-    const LoopbackTransport::Sent* cancel = nullptr;
-    for (const LoopbackTransport::Sent& sent : wire->sent)
-      if (IsKind(sent.message, GameMessageKind::kActionCancel)) cancel = &sent;
-    if (c.own) {
-      EXPECT_GT(left, 0.3f) << c.what << ": he walked into the enemy";
-      ASSERT_NE(cancel, nullptr) << c.what << ": the server is not told";
-      ByteCursor m(cancel->message.payload);
-      EXPECT_EQ(m.I32(), a->GUMID) << c.what;
-      EXPECT_EQ(m.U8(), 0) << c.what;
-      EXPECT_EQ(m.I32(), walk) << c.what;
-    } else {
-      EXPECT_LT(left, 0.01f) << c.what << ": he is not where his owner ended";
-      EXPECT_EQ(cancel, nullptr) << c.what;
-    }
+    EXPECT_LT(left, 0.01f) << c.what << ": he is not where the server's copy ended";
+    EXPECT_TRUE(wire->sent.empty()) << c.what;
+    EXPECT_FALSE(a->m_Queue.Actions && a->m_Queue.Actions->NetId == walk) << c.what << ": the walk stays";
     EXPECT_NEAR(Vec3Length(b->m_Position - end), 0, 1e-4f) << c.what;
     w.actors.SetNetworkMode(NetworkRole::None);
     for (ZMonster* m : {a, b}) {
