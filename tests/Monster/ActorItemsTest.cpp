@@ -1041,6 +1041,7 @@ TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
   struct Case {
     const char* what;
     int mode;
+    int recorder;  // 2: a recording plays back
     MessageSender sender;
     int objectId;
     bool handsFull;
@@ -1048,21 +1049,29 @@ TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
     bool applied;
   };
   const Case cases[] = {
-      {"a client hears the server", 2, server, 30, false, 0, true},
-      {"a peer's word", 2, peerOfSide0, 30, false, 0, false},
-      {"on the server", 3, peerOfSide0, 30, false, 0, false},
-      {"a ground object not here", 2, server, 99, false, 0, false},
-      {"a negative id", 2, server, -1, false, 0, false},
-      {"no room: the hands were not emptied first", 2, server, 30, true, 0, false},
-      {"a short message", 2, server, 30, false, -1, false},
-      {"a long message", 2, server, 30, false, 1, false},
+      {"a client hears the server", 2, 0, server, 30, false, 0, true},
+      {"a peer's word", 2, 0, peerOfSide0, 30, false, 0, false},
+      {"on the server", 3, 0, peerOfSide0, 30, false, 0, false},
+      {"a ground object not here", 2, 0, server, 99, false, 0, false},
+      {"a negative id", 2, 0, server, -1, false, 0, false},
+      {"no room: the hands were not emptied first", 2, 0, server, 30, true, 0, false},
+      {"a short message", 2, 0, server, 30, false, -1, false},
+      {"a long message", 2, 0, server, 30, false, 1, false},
+      {"a playback of the server's recording", 0, 2, server, 30, false, 0, true},
+      {"a playback, the ground object not here", 0, 2, server, 99, false, 0, false},
+      {"a game on one machine", 0, 0, server, 30, false, 0, false},
   };
   const GameKind kind = GameType();
   for (const Case& c : cases) {
     ItemWorld w;
     SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
     w.world.SetNetworkMode(c.mode);
+    w.neighbours.recorder = c.recorder;
     ZMonster* rey = w.Make("Rey", 0);
+    // His own pick-up of it, as a playback replays it.
+    QueuedAction* pickUp = NewQueuedAction(ActionKind::akPickUp);
+    pickUp->Options = 30;
+    rey->m_Queue.Actions = pickUp;
     AsFakeSet(rey->Inventory)->backpackCapacity = 0;
     Item* rifle = c.handsFull ? NewItem("Rifle") : nullptr;
     if (rifle) w.Hold(rey, rifle);
@@ -1075,6 +1084,10 @@ TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
     EXPECT_EQ(ApplyTakeGroundPayload(b.data(), b.size(), c.sender), c.applied) << c.what;
     EXPECT_EQ(rey->BodyInfo.GetItemInHands(), c.applied ? stim : rifle) << c.what;
     EXPECT_EQ(Lying(w.ground).size(), c.applied ? 0u : 1u) << c.what;
+    // Taken by the recorded word, nothing is left for the replayed pick-up.
+    const bool spent = pickUp->Options.Int() == -1 && pickUp->Options1.Int() == -1;
+    EXPECT_EQ(spent, c.applied && c.recorder == 2) << c.what;
+    FreeActionList(&rey->m_Queue.Actions);
   }
   SetGameType(kind);
 }

@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionNet.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorNetwork.h"
@@ -255,6 +256,7 @@ void ApplyAction(ZMonster& a, QueuedAction* action) {
   if (!IsControlledHere(&a)) {
     MergeActionIds(a, *action);
     if (!a.m_Queue.Actions) {
+      ForgetOwnersStopPlace(a);
       action->next = nullptr;
       if (auto* p = action->WType == ActionKind::akPutDown ? action->Options.AsRecord<PutDownOrder>() : nullptr) {
         if (p->ItemId == -1)
@@ -359,9 +361,13 @@ void ApplyCancel(ZMonster& a, int id) {
     if (!r.copy && !r.cancelled) return;
     ClearReplicatedCopy(a);
   } else if (IsNetworkClient()) {
+    ForgetOwnersStopPlace(a);
     a.m_Queue.ClearActions(true);
   } else {
-    if (!a.m_Queue.Actions) return;
+    // A copy that walked on through a man its owner stopped at goes back
+    // to where it waited, even when its walk is over here.
+    const bool back = TakeOwnersStopPlace(a);
+    if (!a.m_Queue.Actions && !back) return;
     a.m_Queue.ClearActions(true);
   }
   if (!IsNetworkServer()) return;

@@ -54,15 +54,18 @@ void ChargePH(ZMonster& a, int type, int moveClass, float step) {
 
 // Keeps the actor on the leg: its place for the node's progress, on the
 // floor. A floor that drops away or rises too far holds the advance; at the
-// start of a leg it is taken anyway.
-bool WalkStep(ZMonster& a, QueuedAction& head, float step) {
+// start of a leg it is taken anyway. In a network game a walk finished at
+// once (`instant`: the server's word that it is over) ends at its end, as
+// the server's copy did: nobody in the way here holds it short (the floor
+// still carries the owner's man).
+bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false) {
   const Vec3 previous = a.m_Position;
   Vec3 at;
   GetActionMoveVector(&head, at);
   a.m_Position = at;
   const NetworkRole mode = CurrentNetworkRole();
-  if (mode != NetworkRole::None && mode != NetworkRole::Local && !IsControlledHere(&a))
-    return HoldForOwnersWord(a, previous, step);
+  const bool networked = mode != NetworkRole::None && mode != NetworkRole::Local;
+  if (networked && !IsControlledHere(&a)) return instant || HoldForOwnersWord(a, previous, step);
   if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
       a.m_Perception.UpdateFloor(true);
@@ -73,6 +76,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head, float step) {
     head.InitTime = head.Time;
     return true;
   }
+  if (networked && instant) return true;
   return ResolveWalkBlocker(a, previous);
 }
 
@@ -96,7 +100,7 @@ bool DropStepIntoBlow(ZMonster& a, QueuedAction& head) {
   return true;
 }
 
-bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool instant) {
   if (step <= 0) {
     a.PlayAnimState(head.Options.Int());
     return true;
@@ -114,7 +118,7 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   const int state = head.Options.Int();
   a.PlayAnimState(a.m_Identity.SideType == 2 && state == 2 ? 156 : state);
-  if (!WalkStep(a, head, step)) return false;
+  if (!WalkStep(a, head, step, instant)) return false;
   if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.

@@ -331,10 +331,28 @@ bool HoldForOwnersWord(ZMonster& a, const Vec3& previous, float step) {
     a.m_Path.HeldForOwner = 0;
     return true;
   }
+  if (!(a.m_Path.HeldForOwner > 0)) a.m_Path.HeldAt = previous;
   a.m_Path.HeldForOwner += std::fmax(step, 0.0f);
-  if (a.m_Path.HeldForOwner > kOwnerWordSeconds) return true;
+  if (a.m_Path.HeldForOwner > kOwnerWordSeconds) {
+    a.m_Path.WalkedOnFromHold = 1;
+    return true;
+  }
   a.m_Position = previous;
   return false;
+}
+
+bool TakeOwnersStopPlace(ZMonster& a) {
+  const bool back = a.m_Path.WalkedOnFromHold != 0;
+  ForgetOwnersStopPlace(a);
+  if (!back) return false;
+  const Vec3 d = a.m_Path.HeldAt - a.m_Position;
+  a.Translate(d, d, d);
+  return true;
+}
+
+void ForgetOwnersStopPlace(ZMonster& a) {
+  a.m_Path.HeldForOwner = 0;
+  a.m_Path.WalkedOnFromHold = 0;
 }
 
 bool TryStepAside(ZMonster* mover, ZMonster* b, float distance) {

@@ -26,6 +26,12 @@ bool ResolveWalkBlocker(ZMonster& actor, const Vec3& previous);
 // see in the way must not hold him for good.
 constexpr float kOwnerWordSeconds = 3.0f;
 bool HoldForOwnersWord(ZMonster& actor, const Vec3& previous, float step);
+// The owner's word that calls off a walk such a walker went on with after
+// his wait: his owner stopped where he himself waited, so he goes back to
+// that place. True when he was moved. Either way the wait is forgotten.
+bool TakeOwnersStopPlace(ZMonster& actor);
+// A new action from the owner: the last wait no longer counts.
+void ForgetOwnersStopPlace(ZMonster& actor);
 
 // The blocker makes room left or right of the mover's way (TryStepAside)
 // or further along it (TryStepAhead); the mover then waits for it.

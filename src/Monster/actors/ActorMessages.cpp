@@ -400,13 +400,20 @@ bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const Me
   if (!IsWhole(c, kWhat)) return false;
   ZMonster* actor = LiveActorById(gumid);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
-  // The server took it already; a playback takes it with the recorded pick-up.
-  if (!IsNetworkClient() || IsPlayingBack()) return Refuse(kWhat, "only a client follows the server's take");
+  // The server took it already. A playback of its recording follows the
+  // recorded take as a client does.
+  const bool playback = IsPlayingBack();
+  if (!IsNetworkClient() && !playback) return Refuse(kWhat, "only a client follows the server's take");
   SafeList* ground = LevelLists().ground;
-  GroundItem* item = ground && objectId >= 0 ? AsGroundItem(FindObjectById(*ground, objectId)) : nullptr;
+  WorldObject* object = ground && objectId >= 0 ? FindObjectById(*ground, objectId) : nullptr;
+  GroundItem* item = AsGroundItem(object);
   if (!item || !item->GetItem()) return Refuse(kWhat, "no such ground item here");
   QuietPockets quiet(actor->m_Carried);
   if (!actor->m_Carried.TakeGroundItem(*item)) return Refuse(kWhat, "the actor has no room for the item");
+  // The replayed pick-up that led to it finds nothing left to take.
+  if (playback)
+    for (QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
+      if (n->WType == ActionKind::akPickUp && n->Options.Int() == objectId) n->Options = n->Options1 = -1;
   return true;
 }
 

@@ -77,6 +77,10 @@ class ActorPathState {
   // How long a walker another machine owns has been held at an actor in
   // its way, waiting for its owner's word.
   float HeldForOwner = 0;
+  // Where that wait began, and whether he then walked on through the man
+  // for want of the word: a word that comes later brings him back there.
+  Vec3 HeldAt{};
+  std::uint8_t WalkedOnFromHold = 0;
   std::uint8_t MoveFreely = 0;
   int OnLadderID = -1;
   void* CurPlace = nullptr;

@@ -199,6 +199,145 @@ TEST_F(Blocking, TheServerTellsWhereItsCopyStoppedAPlayersWalkerAtAFriend) {
   w.actors.SetNetworkMode(NetworkRole::None);
 }
 
+// The same seen from the server while the owner's machine stalls: the copy
+// waits at the friend for the owner's word, then walks on through. When the
+// word (the owner stopped there and called the walk off) comes late, the
+// copy goes back to where it waited and every machine is told that place,
+// whether the copy's walk still went on or was over.
+TEST_F(Blocking, AnOwnersLateWordPutsTheServersCopyWhereItWaited) {
+  struct Case {
+    const char* what;
+    float beyond;  // how far past the friend the walk goes on
+    bool over;     // the copy's walk has ended when the word comes
+  };
+  const Case cases[] = {{"the copy still walks on", 4.0f, false}, {"the copy's walk is over", 0.0f, true}};
+  auto transport = std::make_unique<LoopbackTransport>(0);
+  LoopbackTransport* wire = transport.get();
+  w.actors.mp.AttachTransport(std::move(transport), NetworkRole::Server);
+  const int player = w.AddSide(false, atAllied);
+  w.actors.mp.Side(player)->m_Player.playerNumber = 2;
+  w.actors.mp.Side(player)->m_Player.ai = false;
+  int walk = 77;
+  for (const Case& c : cases) {
+    const Vec3 spot{-10, 0, -5};
+    ZMonster* flint = w.Make("Flint", player, spot);
+    ZMonster* slate = w.Make("Slate", player, {-10, 0, -8});
+    QueuedAction* leg = NewQueuedAction(ActionKind::akStep);
+    leg->Origin = slate->m_Position;
+    leg->Destination = spot + Vec3{0, 0, c.beyond};
+    leg->Time = leg->InitTime = 3.0f + c.beyond;
+    leg->NetId = ++walk;
+    std::vector<std::uint8_t> add;
+    WriteActionSyncPayload(add, slate->GUMID, leg, walk);
+    DestroyQueuedAction(leg, true);
+    ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionAdd), add.data(), add.size(),
+                                       MessageSender{false, player}))
+        << c.what;
+    // No word comes for a long while: he waits, then walks on through.
+    bool waited = false;
+    Vec3 waitedAt{};
+    for (int i = 0; i < 1200; ++i) {
+      Frames(1, {slate, flint});
+      if (!waited && slate->m_Path.HeldForOwner > 0) {
+        waited = true;
+        waitedAt = slate->m_Position;
+      }
+      const bool through = waited && Vec3Length(slate->m_Position - waitedAt) > 1.0f;
+      if (c.over ? !slate->m_Queue.Actions : through) break;
+    }
+    ASSERT_TRUE(waited) << c.what;
+    ASSERT_GT(Vec3Length(slate->m_Position - waitedAt), 0.3f) << c.what << ": he walked on";
+    ASSERT_EQ(slate->m_Queue.Actions == nullptr, c.over) << c.what;
+    // The owner's late word.
+    wire->sent.clear();
+    std::vector<std::uint8_t> cancel;
+    WriteActionSyncPayload(cancel, slate->GUMID, nullptr, walk);
+    ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionCancel), cancel.data(), cancel.size(),
+                                       MessageSender{false, player}))
+        << c.what;
+    const LoopbackTransport::Sent* place = nullptr;
+    for (const LoopbackTransport::Sent& sent : wire->sent)
+      if (IsKind(sent.message, GameMessageKind::kActorPlace)) place = &sent;
+    ASSERT_NE(place, nullptr) << c.what << ": the server told nobody where he stands";
+    ByteCursor b(place->message.payload);
+    EXPECT_EQ(b.I32(), slate->GUMID) << c.what;
+    const Vec3 told = b.V3();
+    EXPECT_NEAR(Vec3Length(told - slate->m_Position), 0, 1e-4f) << c.what << ": the place told is the server's";
+    EXPECT_NEAR(Vec3Length(told - waitedAt), 0, 1e-3f) << c.what << ": the place told is where he waited";
+    EXPECT_EQ(slate->m_Queue.Actions, nullptr) << c.what;
+    // A second word finds nothing more to tell.
+    wire->sent.clear();
+    ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionCancel), cancel.data(), cancel.size(),
+                                       MessageSender{false, player}))
+        << c.what;
+    EXPECT_TRUE(wire->sent.empty()) << c.what;
+    for (ZMonster* m : {slate, flint}) {
+      FreeActionList(&m->m_Queue.Actions);
+      m->BodyInfo.PH = 0;  // out of the way of the next pair
+      m->WorldObject::SetVisible(false);
+    }
+    SenseWorld::Place(slate, {20, 0, 20});
+    SenseWorld::Place(flint, {22, 0, 22});
+  }
+  w.actors.SetNetworkMode(NetworkRole::None);
+}
+
+// A client hears from the server that a walk is over (its copy reached the
+// end) while a man stands at that end here: the walk ends at its end all
+// the same, for the client's own man (his machine was slow; an enemy stands
+// there now) and for another machine's (held at a friend meanwhile), as it
+// did on the server. A word about a walk that is over calls nothing off.
+TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
+  struct Case {
+    const char* what;
+    bool own;  // this machine's man, else a copy of another machine's
+  };
+  const Case cases[] = {{"the client's own man", true}, {"another machine's man", false}};
+  const int enemies = w.AddSide(true, atHostile);
+  const int peers = w.AddSide(false, atAllied);
+  int walk = 40;
+  int lane = 0;
+  for (const Case& c : cases) {
+    auto transport = std::make_unique<LoopbackTransport>(0);
+    LoopbackTransport* wire = transport.get();
+    w.actors.mp.AttachTransport(std::move(transport), NetworkRole::Client);
+    const float x = lane++ % 2 ? -8.0f : -10.0f;
+    ZMonster* a = w.Make("Pike", c.own ? 0 : peers, {x, 0, -8});
+    ASSERT_TRUE(a->m_Queue.MoveTo({x, 0, -4}, 0, 1)) << c.what;
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != ActionKind::akStep) a->m_Queue.PopAction();
+    ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
+    QueuedAction* leg = a->m_Queue.Actions;
+    leg->NetId = ++walk;
+    const Vec3 from = a->m_Position, end = leg->Destination;
+    ASSERT_GT(Vec3Length(end - from), 2.0f) << c.what;
+    // At the end of the leg: an enemy of his own man, a friend of the copy.
+    ZMonster* b = w.Make("Dunn", c.own ? enemies : peers, end);
+    // The copy comes up to the friend and waits; his own man has not moved
+    // yet (his machine was slow).
+    if (!c.own)
+      for (int i = 0; i < 600 && a->m_Path.HeldForOwner < 0.5f; ++i) Frames(1, {a, b});
+    wire->sent.clear();
+    std::vector<std::uint8_t> remove;
+    WriteActionSyncPayload(remove, a->GUMID, nullptr, walk);
+    ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionRemove), remove.data(), remove.size(),
+                                       MessageSender{true, -1}))
+        << c.what;
+    const float left = std::hypot(a->m_Position.x - end.x, a->m_Position.z - end.z);
+    EXPECT_LT(left, 0.01f) << c.what << ": he is not where the server's copy ended";
+    EXPECT_TRUE(wire->sent.empty()) << c.what;
+    EXPECT_FALSE(a->m_Queue.Actions && a->m_Queue.Actions->NetId == walk) << c.what << ": the walk stays";
+    EXPECT_NEAR(Vec3Length(b->m_Position - end), 0, 1e-4f) << c.what;
+    w.actors.SetNetworkMode(NetworkRole::None);
+    for (ZMonster* m : {a, b}) {
+      FreeActionList(&m->m_Queue.Actions);
+      m->BodyInfo.PH = 0;  // out of the way of the next pair
+      m->WorldObject::SetVisible(false);
+    }
+    SenseWorld::Place(a, {20, 0, 20});
+    SenseWorld::Place(b, {22, 0, 22});
+  }
+}
+
 // A computer-side walker asks the standing actor to step aside, waits for
 // it, then walks on.
 TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
