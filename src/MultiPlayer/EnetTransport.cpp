@@ -199,7 +199,7 @@ class EnetTransport final : public NetTransport {
 
   SideSnapshot TakeSnapshot() const {
     SideSnapshot s;
-    s.matchPhase = manager_.m_MatchPhase == 0 && manager_.m_StartAnnounced ? 1 : manager_.m_MatchPhase;
+    s.matchPhase = manager_.m_MatchPhase;
     s.sideCount = manager_.SideCount();
     for (int i = 0; i < s.sideCount; ++i)
       if (const GameSide* g = manager_.Side(i)) s.players.push_back(g->m_Player.playerNumber);
