@@ -584,9 +584,10 @@ const Line kMatchLines[] = {
 
        // A file nobody asked for is refused and written nowhere.
        fromServer(GameMessageKind::kScenarioFile, fileOf("Stray.sqs", remix));
-       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
-       EXPECT_NE(g.RunLog().find("Scenario file that was not asked for: refused"), std::string::npos)
-           << MatchLogTail(g);
+       // (Up to 3 s: a loaded machine takes its time.)
+       EXPECT_TRUE(MatchFramesUntil(g, &host, 3, [&] {
+         return g.RunLog().find("Scenario file that was not asked for: refused") != std::string::npos;
+       })) << MatchLogTail(g);
        EXPECT_FALSE(plat::fs::Exists("Scenarios\\!Received!\\Stray.sqs"));
 
        // The lobby's list names it: the client asks the server.
@@ -610,8 +611,9 @@ const Line kMatchLines[] = {
        Scenario other = remix;
        other.guid = "other";
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", other));
-       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
-       EXPECT_NE(g.RunLog().find("holds \"other\", not the scenario asked for"), std::string::npos);
+       EXPECT_TRUE(MatchFramesUntil(g, &host, 3, [&] {
+         return g.RunLog().find("holds \"other\", not the scenario asked for") != std::string::npos;
+       })) << MatchLogTail(g);
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", remix));
        ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return CurrentScenario().guid == "duel-remix"; }));
        EXPECT_TRUE(plat::fs::Exists("Scenarios\\!Received!\\Remix.sqs"));
