@@ -199,7 +199,7 @@ class EnetTransport final : public NetTransport {
 
   SideSnapshot TakeSnapshot() const {
     SideSnapshot s;
-    s.matchPhase = manager_.m_MatchPhase == 0 && manager_.m_StartAnnounced ? 1 : manager_.m_MatchPhase;
+    s.matchPhase = manager_.m_MatchPhase;
     s.sideCount = manager_.SideCount();
     for (int i = 0; i < s.sideCount; ++i)
       if (const GameSide* g = manager_.Side(i)) s.players.push_back(g->m_Player.playerNumber);
@@ -231,7 +231,7 @@ class EnetTransport final : public NetTransport {
     std::vector<std::uint8_t>& batch = batches_[peer];
     if (IsUnguaranteed(m)) {
       // Behind what was queued before it, in a packet of its own.
-      SendBatch(peer, batch);
+      SendBatch(peer, batch, true);
       std::vector<std::uint8_t> lone;
       WriteLoneMessage(m, lone);
       if (host_->Send(peer, kUnguaranteedChannel, lone.data(), lone.size(), false)) {
@@ -240,9 +240,15 @@ class EnetTransport final : public NetTransport {
       }
       return;
     }
-    if (AppendToBatch(batch, m)) return;
-    SendBatch(peer, batch);
-    if (AppendToBatch(batch, m)) return;
+    if (AppendToBatch(batch, m)) {
+      ++batchMessages_[peer];
+      return;
+    }
+    SendBatch(peer, batch, true);
+    if (AppendToBatch(batch, m)) {
+      ++batchMessages_[peer];
+      return;
+    }
     // Too large to share a packet: alone.
     std::vector<std::uint8_t> lone;
     WriteLoneMessage(m, lone);
@@ -253,12 +259,18 @@ class EnetTransport final : public NetTransport {
     ++live_.packetsSent;
     if (auto it = peers_.find(peer); it != peers_.end()) it->second.stat.bytesSent += bytes;
   }
-  void SendBatch(int peer, std::vector<std::uint8_t>& batch) {
+  // `forced`: sent before the frame's end (full, or a lone message follows).
+  void SendBatch(int peer, std::vector<std::uint8_t>& batch, bool forced = false) {
     if (batch.empty()) return;
-    if (!host_->Send(peer, kGuaranteedChannel, batch.data(), batch.size(), true))
+    if (!host_->Send(peer, kGuaranteedChannel, batch.data(), batch.size(), true)) {
       LogMessage(5, "Network: a batch of %zu bytes for peer %d was not sent", batch.size(), peer);
-    else
+    } else {
       Count(peer, batch.size());
+      NetStats& st = TheNetStats();
+      if (const int n = batchMessages_[peer]; n > 1) st.sharedMessages += n;
+      if (forced) ++st.forcedFlushes;
+    }
+    batchMessages_[peer] = 0;
     batch.clear();
   }
   void FlushBatches() {
@@ -468,6 +480,7 @@ class EnetTransport final : public NetTransport {
         host_->Disconnect(it->first, std::uint32_t(kNetTimedOut));
         --live_.waiting;
         batches_.erase(it->first);
+        batchMessages_.erase(it->first);
         it = peers_.erase(it);
       } else {
         ++it;
@@ -502,6 +515,7 @@ class EnetTransport final : public NetTransport {
     if (role_ == NetworkRole::Client) ended_ = true;
     if (it != peers_.end()) peers_.erase(it);
     batches_.erase(e.peer);
+    batchMessages_.erase(e.peer);
   }
 
   // A batch from an admitted peer waits for the frame, which reads it.
@@ -546,6 +560,7 @@ class EnetTransport final : public NetTransport {
   std::unique_ptr<plat::net::Host> host_;
   std::map<int, PeerRecord> peers_;
   std::map<int, std::vector<std::uint8_t>> batches_;
+  std::map<int, int> batchMessages_;  // messages in each batch
   std::vector<Arrival> arrivals_;
   SideSnapshot snapshot_;
   EnetTransportState live_;

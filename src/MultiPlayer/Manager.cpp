@@ -229,7 +229,18 @@ int MultiPlayerManager::AddSide(bool counted) {
     m_Attitudes[j][idx] = atNeutral;
   }
   m_Attitudes[idx][idx] = atAllied;
-  if (counted) side->m_Player.playerNumber = m_NextPlayerNumber++;
+  if (counted) {
+    // A player who joined holds the number the connection gave him: a
+    // computer side takes the next one nobody holds (two sides of one
+    // number make every client refuse the player list).
+    auto held = [this, idx](int n) {
+      for (int j = 0; j < idx; ++j)
+        if (m_Sides[j]->m_Player.playerNumber == n) return true;
+      return n == kNoPlayer;
+    };
+    while (held(m_NextPlayerNumber)) ++m_NextPlayerNumber;
+    side->m_Player.playerNumber = m_NextPlayerNumber++;
+  }
   m_Sides[idx] = side;
   m_SideCount = idx + 1;
   return idx;

@@ -255,9 +255,6 @@ class MultiPlayerManager {
 
   std::uint8_t m_Attitudes[kMaxSides][kMaxSides];
   int m_MatchPhase = 0;  // 0 none, 1 waiting for players, 2 a game runs
-  // The server announced the start and waits for roles before it loads:
-  // a join is refused as while the match loads.
-  bool m_StartAnnounced = false;
   // Loaded flag of each side slot; moves with its side.
   std::array<bool, kMaxSides> m_Loaded{};
   int m_MatchField1 = 0, m_MatchField2 = 0;

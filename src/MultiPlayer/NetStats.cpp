@@ -59,3 +59,10 @@ NetStats& TheNetStats() {
   static NetStats stats;
   return stats;
 }
+
+std::string NetStats::BatchLine() const {
+  char line[128];
+  std::snprintf(line, sizeof line, "packets %lld, messages sharing one %lld, forced flushes %lld", packets,
+                sharedMessages, forcedFlushes);
+  return line;
+}

@@ -19,6 +19,9 @@ struct NetStats {
   std::array<ByType, kLastGameMessageType + 1> sent{}, received{};
   long long bytesSent = 0, bytesReceived = 0;
   long long packets = 0;
+  // Messages that shared a packet with another; batches sent before the
+  // frame's end (full, or a lone message had to follow them).
+  long long sharedMessages = 0, forcedFlushes = 0;
   std::array<long long, kPacketBuckets + 1> framesByPackets{};
 
   void Reset() { *this = NetStats{}; }
@@ -32,6 +35,8 @@ struct NetStats {
   std::vector<std::string> TypeLines(bool sentWay) const;
   // "packets/frame 0:120 1:30 ... 16+:0"
   std::string HistogramLine() const;
+  // "packets 150, messages sharing one 42, forced flushes 3"
+  std::string BatchLine() const;
 };
 
 // The session's figures: the side table counts messages, the connection

@@ -339,7 +339,7 @@ void GamePlayRecorder::AddScriptRecord(int idCode, int count, const std::vector<
   AddRecord(RecordKind::kScriptCall, data);
 }
 
-bool GamePlayRecorder::WriteFiles() {
+bool GamePlayRecorder::WriteFiles(bool describe) {
   plat::fs::MakeFolder(kRecordingFolder);
   std::vector<std::uint8_t> camera;
   WriteCameraPath(m_Camera.m_Keys, camera);
@@ -353,6 +353,16 @@ bool GamePlayRecorder::WriteFiles() {
   WriteRecording(file, bytes);
   const std::string sav = SavePath();
   bool ok = plat::fs::WriteAtomic(sav, bytes.data(), bytes.size());
+  if (!describe) {
+    // Unlisted: an older description of this name would offer these records
+    // under its own title.
+    if (plat::fs::IsFile(DescriptionPath())) plat::fs::Remove(DescriptionPath());
+    if (ok)
+      LogInfo("Recording %s written without a description (not listed)", sav.c_str());
+    else
+      LogMessage(5, "Recording %s could not be written", sav.c_str());
+    return ok;
+  }
   std::string text;
   {
     TextWriter w(&text);
@@ -404,7 +414,7 @@ void GamePlayRecorder::StartMatchRecording() {
   if (!StartRecording()) LogMessage(4, "The match is not recorded");
 }
 
-bool GamePlayRecorder::KeepMatchRecording(const std::string& name) {
+bool GamePlayRecorder::KeepMatchRecording(const std::string& name, bool describe) {
   if (m_State != kRecording) return false;
   // A name that is no plain one leaves the recording its own number (the
   // lowest free one may be another by now).
@@ -416,14 +426,13 @@ bool GamePlayRecorder::KeepMatchRecording(const std::string& name) {
       LogMessage(5, "Recording name \"%s\" refused; the recording is kept as %s", name.c_str(), m_Name.c_str());
     }
   }
-  Stop(true);
-  return true;
-}
-
-void GamePlayRecorder::DiscardMatchRecording() {
-  if (m_State != kRecording) return;
-  LogInfo("Recording %s dropped", m_Name.c_str());
+  if (describe) {
+    Stop(true);
+    return true;
+  }
   Stop(false);
+  WriteFiles(false);
+  return true;
 }
 
 bool GamePlayRecorder::OpenRecording(bool loadSave) {

@@ -166,12 +166,11 @@ class GamePlayRecorder {
   void Stop(bool writeFiles);
   // A match starts: an idle recorder records it under the next number.
   void StartMatchRecording();
-  // The match statistics' closing with its toggle on: the recording takes
-  // the typed name (a plain one, else it keeps its number) and is written.
+  // The match statistics' closing: the recording takes the typed name (a
+  // plain one, else it keeps its number) and is written; its description
+  // file only with the toggle on (`describe`), so lists offer it only then.
   // False when nothing was recorded.
-  bool KeepMatchRecording(const std::string& name);
-  // ... with the toggle off: the recording stops and nothing is written.
-  void DiscardMatchRecording();
+  bool KeepMatchRecording(const std::string& name, bool describe = true);
   // Reads NAME.sav; with loadSave the saved game is loaded first (the game
   // calls OpenRecording(false) when it is ready). False when the file is
   // missing or refused: the recorder is left as it was.
@@ -216,7 +215,7 @@ class GamePlayRecorder {
   std::string CameraPathFile() const;
 
  private:
-  bool WriteFiles();
+  bool WriteFiles(bool describe = true);
   void PlayRecord(const Record& r);
   void PlayDue();
   bool PlaybackOver() const;

@@ -156,11 +156,7 @@ void ShowMatchStatsNow() {
     // A match started while the box was open records under a new name:
     // the answer is about the one it offered.
     if (!a.offered || !rec.IsRecording() || rec.Name() != data.recordingName) return;
-    if (a.keepRecording) {
-      rec.KeepMatchRecording(a.name);
-      LogMessage(5, "Match recording kept: %s", rec.Name().c_str());
-    } else {
-      rec.DiscardMatchRecording();
-    }
+    rec.KeepMatchRecording(a.name, a.keepRecording);
+    LogMessage(5, "Match recording kept: %s%s", rec.Name().c_str(), a.keepRecording ? "" : " (not listed)");
   });
 }

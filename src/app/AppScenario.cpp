@@ -599,26 +599,27 @@ bool LoadHostsMatch() {
 
 namespace {
 
-// At the start's notice a player without a role takes the first free one.
-// The server loads only once each has answered (or the wait is over), so its
-// computer sides take the roles nobody asked for; the wait stays below the
-// players' countdown to their own load.
-constexpr float kRoleAnswerWait = 2.5f;
-float g_roleWaitLeft = -1;  // seconds; below 0 when no start waits
-
-bool RoleAnswersAwaited() {
-  const MultiPlayerManager& mp = *gMultiPlayer;
+// At the start a player without a role is given the first free one, in side
+// order, before anybody loads: every machine then builds the match on the
+// same roles, whether the player was in the lobby, still waiting for the
+// scenario, or its own request would have come after the load began.
+void GiveFreeRolesToPlayers() {
+  MultiPlayerManager& mp = *gMultiPlayer;
   const Scenario& s = CurrentScenario();
   std::vector<bool> taken(std::size_t(std::max(s.NumRoles(), 0)), false);
-  bool roleless = false;
+  for (int side = 0; side < mp.SideCount(); ++side)
+    if (const int role = SideRole(mp, side, s); role >= 0) taken[std::size_t(role)] = true;
   for (int side = 0; side < mp.SideCount(); ++side) {
-    const int role = SideRole(mp, side, s);
-    if (role >= 0)
-      taken[std::size_t(role)] = true;
-    else
-      roleless = roleless || (!mp.Side(side)->m_Player.ai && side != mp.LocalSideIndex());
+    GameSide* g = mp.Side(side);
+    if (g->m_Player.ai || side == mp.LocalSideIndex() || SideRole(mp, side, s) >= 0) continue;
+    const auto free = std::find(taken.begin(), taken.end(), false);
+    if (free == taken.end()) return;
+    *free = true;
+    const int role = int(free - taken.begin());
+    g->m_Player.assignedToRole = role;
+    SendToAll(GameMessageKind::kLobbySetting, RoleRequestPayload(side, role), false);
+    LogMessage(5, "Match start: %s is given the free role %d", g->m_Player.name.c_str(), role);
   }
-  return roleless && std::find(taken.begin(), taken.end(), false) != taken.end();
 }
 
 // The server (or a game alone) loads and waits for the others.
@@ -629,17 +630,6 @@ bool LoadOwnMatch() {
   return true;
 }
 
-void EndRoleWait() {
-  g_roleWaitLeft = -1;
-  if (gMultiPlayer) gMultiPlayer->m_StartAnnounced = false;
-}
-
-void LoadAfterRoleAnswers(const char* why) {
-  EndRoleWait();
-  LogMessage(5, "Match start: %s; the server loads", why);
-  if (!LoadOwnMatch()) LogMessage(4, "Match start: the match could not load here");
-}
-
 // A side has loaded: the server tells the others and starts the match when
 // it was the last.
 bool RoutePlayerLoaded(const GameMessage& m) {
@@ -647,8 +637,6 @@ bool RoutePlayerLoaded(const GameMessage& m) {
   MultiPlayerManager& mp = *gMultiPlayer;
   const int side = m.side;
   GameSide* g = mp.Side(side);
-  // A player that loaded ends the wait for roles.
-  if (g && Server() && g_roleWaitLeft >= 0 && mp.m_MatchPhase == 0) LoadAfterRoleAnswers("a player has loaded");
   if (!g || mp.m_MatchPhase != 1) return true;
   mp.m_Loaded[std::size_t(side)] = true;
   // The server's word counts for its computer sides.
@@ -866,46 +854,18 @@ bool HostStartMatch() {
     LogMessage(4, "Match start: no scenario chosen");
     return false;
   }
-  if (g_roleWaitLeft >= 0) return true;  // started already; the roles are awaited
   // The players load when the difficulty comes; the server loads here and
   // waits for them.
   if (Server()) {
+    GiveFreeRolesToPlayers();
     std::vector<std::uint8_t> difficulty;
     for (int i = 0; i < kComplexityFlagCount; ++i) difficulty.push_back(std::uint8_t(ComplexityFlags[i] != 0));
     SendToAll(GameMessageKind::kGameComplexity, difficulty, false);
-    if (RoleAnswersAwaited()) {
-      g_roleWaitLeft = kRoleAnswerWait;
-      gMultiPlayer->m_StartAnnounced = true;
-      LogMessage(5, "Match start: waiting for the roles of players without one");
-      ScreenManager::Open(ScreenId::MultiplayerWait);
-      return true;
-    }
   }
   return LoadOwnMatch();
 }
 
-namespace {
-
-// The waiting start loads once every player has a role or the wait is over.
-void StepMatchStart(float real) {
-  if (g_roleWaitLeft < 0) return;
-  if (!gMultiPlayer || !Server() || gMultiPlayer->m_MatchPhase != 0 || !CurrentScenario().valid) {
-    EndRoleWait();  // the session or the scenario went
-    return;
-  }
-  g_roleWaitLeft -= real;
-  if (!RoleAnswersAwaited())
-    LoadAfterRoleAnswers("every player has a role");
-  else if (g_roleWaitLeft < 0)
-    LoadAfterRoleAnswers("no answer from a player without a role");
-}
-
-}  // namespace
-
-void AfterFrameMessages(float real) {
-  StepMatchStart(real);
-  ShowBoxesAfterDispatch();
-}
+void AfterFrameMessages() { ShowBoxesAfterDispatch(); }
 
 void SendChat(const std::string& text, bool teamOnly) {
   if (!gMultiPlayer) return;

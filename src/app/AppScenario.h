@@ -33,12 +33,10 @@ int PlaceScenarioObjects(int startId);
 // The server (or a game without a session) starts the current scenario: the
 // scenario file goes to every player, then the start. False when no valid
 // scenario is chosen.
-// On a server whose players without a role may still take a free one, the
-// load waits for their answers (at most a few seconds).
+// On a server, players without a role are given the free ones first.
 bool HostStartMatch();
-// After the frame's message dispatch: the waiting start, then the boxes the
-// messages asked for.
-void AfterFrameMessages(float real);
+// After the frame's message dispatch: the boxes the messages asked for.
+void AfterFrameMessages();
 // A client loads the match its host started and says so (the lobby's
 // countdown ends in it); false when nothing was loaded.
 bool LoadHostsMatch();

@@ -100,6 +100,7 @@ void DevNetStat(int, char**) {
   for (const std::string& line : st.TypeLines(true)) ConsolePrintf("sent %s", line.c_str());
   for (const std::string& line : st.TypeLines(false)) ConsolePrintf("received %s", line.c_str());
   ConsolePrint(st.HistogramLine().c_str());
+  ConsolePrint(st.BatchLine().c_str());
 }
 
 // dev_netloss PERCENT: that share of the datagrams arriving here is dropped

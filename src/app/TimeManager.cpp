@@ -115,7 +115,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   if (gMultiPlayer) gMultiPlayer->Tick(real);
   // Outside the dispatch: a box opened here leaves the queue flowing.
-  AfterFrameMessages(std::min(real, kMaxRealStep));
+  AfterFrameMessages();
 
   if (real > kMaxRealStep) real = kMaxRealStep;
   // A playback frame ends on a record's time: the game runs the recorder's

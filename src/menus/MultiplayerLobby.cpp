@@ -193,6 +193,12 @@ int RolePlayedBy(int role, int except) {
   return kNoSide;
 }
 
+// The server's answer to a granted request: the same change to everybody
+// as a setting (roles and soldiers travel there, not in a player list).
+void SendLobbyChange(const std::vector<std::uint8_t>& change) {
+  if (IsNetworkServer()) SendGameMessage(GameMessageKind::kLobbySetting, change);
+}
+
 bool RouteRoleRequest(const GameMessage& m) {
   if (!gMultiPlayer || !IsNetworkServer()) return true;
   ByteCursor c(m.payload);
@@ -204,7 +210,7 @@ bool RouteRoleRequest(const GameMessage& m) {
     if (c.Failed() || role >= sc.NumRoles()) return true;
     ScenarioRole& r = sc.roles[std::size_t(role)];
     if (SwitchSoldierSlot(r.slots, int(r.soldiers.size()), slot, on != 0)) {
-      LobbySendPlayerList();  // its summary carries the slots
+      SendLobbyChange(SoldierRequestPayload(role, slot, on != 0));
       LobbyRefresh();
     }
     return true;
@@ -220,7 +226,7 @@ bool RouteRoleRequest(const GameMessage& m) {
     return true;
   }
   g->m_Player.assignedToRole = role;
-  LobbySendPlayerList();
+  SendLobbyChange(RoleRequestPayload(side, role));
   LobbyRefresh();
   return true;
 }
@@ -549,7 +555,8 @@ void LobbyScreen::SwitchSoldier(int slot) {
       SendGameMessage(GameMessageKind::kRoleRequest, SoldierRequestPayload(role, slot, on));
     return;
   }
-  if (SwitchSoldierSlot(r.slots, int(r.soldiers.size()), slot, on)) LobbySendPlayerList();
+  if (SwitchSoldierSlot(r.slots, int(r.soldiers.size()), slot, on))
+    SendLobbyChange(SoldierRequestPayload(role, slot, on));
 }
 
 void LobbyScreen::ChooseRole(int role) {
@@ -572,7 +579,7 @@ void LobbyScreen::ChooseRoleFor(int side, int role) {
   // One side to a role: the host's own choice as a player's request.
   if (RolePlayedBy(role, side) != kNoSide) return;
   s->m_Player.assignedToRole = role;
-  LobbySendPlayerList();
+  SendLobbyChange(RoleRequestPayload(side, role));
   Refresh();
 }
 
@@ -1025,7 +1032,26 @@ bool ApplyLobbyColour(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// A role (0) or a soldier (4) the server granted.
+bool ApplyLobbyRoleChange(const std::uint8_t* data, std::size_t size) {
+  ByteCursor c(data, size);
+  const int sub = c.U8();
+  Scenario& sc = CurrentScenario();
+  if (sub == 0) {
+    const int side = c.U8(), role = c.I32();
+    GameSide* g = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
+    if (c.Failed() || !c.AtEnd() || !g || role < -1 || role >= sc.NumRoles()) return false;
+    g->m_Player.assignedToRole = role;
+    return true;
+  }
+  const int role = c.U8(), slot = c.U8(), on = c.U8();
+  if (c.Failed() || !c.AtEnd() || role >= sc.NumRoles() || slot >= kScenarioRoleSoldiers) return false;
+  sc.roles[std::size_t(role)].slots[std::size_t(slot)] = on != 0;
+  return true;
+}
+
 bool ApplyLobbyChange(const std::uint8_t* data, std::size_t size) {
+  if (size > 0 && (data[0] == 0 || data[0] == 4)) return ApplyLobbyRoleChange(data, size);
   if (size > 0 && data[0] == 5) return ApplyLobbyColour(data, size);
   return ApplyLobbySetting(data, size);
 }

@@ -135,6 +135,19 @@ TEST_F(EnetSession, OnlyPositionSyncsTravelUnguaranteed) {
   for (long long n : TheNetStats().framesByPackets) frames += n;
   EXPECT_GT(frames, 0);
   EXPECT_EQ(TheNetStats().packets, EnetStateOf(server)->packetsSent + EnetStateOf(client)->packetsSent);
+  // "before" went ahead of the sync: a forced flush; no packet held two.
+  EXPECT_EQ(TheNetStats().forcedFlushes, 1);
+  EXPECT_EQ(TheNetStats().sharedMessages, 0);
+  // Two in one frame share a packet.
+  while (clientMp.TakeIncoming()) {
+  }
+  server->SendToAll(Chat("one"));
+  server->SendToAll(Chat("two"));
+  ASSERT_TRUE(PumpUntil({server, client}, [&] { return clientMp.IncomingCount() == 2; }));
+  EXPECT_EQ(TheNetStats().sharedMessages, 2);
+  EXPECT_EQ(TheNetStats().forcedFlushes, 1);
+  while (clientMp.TakeIncoming()) {
+  }
 
   client->SendToServer(Chat("a client's chat"));
   ASSERT_TRUE(PumpUntil({server, client}, [&] { return serverMp.IncomingCount() == 1; }));

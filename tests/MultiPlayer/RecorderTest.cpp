@@ -620,42 +620,48 @@ TEST_F(RecorderTest, AClientRecordsOnlyTheServersMessages) {
 
 // A match is recorded under the next number; closing its statistics keeps
 // it under the typed name when that is a plain name, else under its own
-// number (also when a lower one was freed meanwhile), or drops it without a
-// file.
-TEST_F(RecorderTest, AMatchRecordingIsKeptUnderTheTypedNameOrDropped) {
+// number (also when a lower one was freed meanwhile). With the toggle off
+// the records are written without the description, so no list offers them
+// (an older description of that name goes too).
+TEST_F(RecorderTest, AMatchRecordingIsKeptUnderTheTypedNameListedOnlyWithTheToggle) {
   const struct {
     const char* typed;
-    bool keep;
-    const char* file;  // written, or null
-    bool lowerFreed;   // 000000 was taken at the match's start and freed while it ran
+    bool describe;
+    const char* file;
+    bool lowerFreed;              // 000000 was taken at the match's start and freed while it ran
+    bool oldDescription = false;  // a recording of that name was listed before
   } cases[] = {
-      {"duel", true, "duel", false},   {"", true, "000000", false},      {"../up", true, "000000", false},
-      {"a\\b", true, "000000", false}, {"duel2", false, nullptr, false}, {"../up", true, "000001", true},
-      {"a\\b", true, "000001", true},  {"duel3", true, "duel3", true},
+      {"duel", true, "duel", false},          {"", true, "000000", false},      {"../up", true, "000000", false},
+      {"a\\b", true, "000000", false},        {"duel2", false, "duel2", false}, {"../up", true, "000001", true},
+      {"a\\b", true, "000001", true},         {"duel3", true, "duel3", true},   {"", false, "000000", false},
+      {"duel4", false, "duel4", false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + (c.lowerFreed ? ", 000000 freed" : ""));
-    if (c.lowerFreed) {
-      plat::fs::MakeFolder(kRecordingFolder);
-      sqtest::WriteFile("Saves/GamePlay/000000.sav", "x");
-      plat::fs::InvalidateCache();
-    }
+    SCOPED_TRACE(std::string(c.typed) + (c.describe ? "" : ", toggle off") + (c.lowerFreed ? ", 000000 freed" : ""));
+    plat::fs::MakeFolder(kRecordingFolder);
+    if (c.lowerFreed) sqtest::WriteFile("Saves/GamePlay/000000.sav", "x");
+    if (c.oldDescription) sqtest::WriteFile(std::string("Saves/GamePlay/") + c.file + ".dsc", "old");
+    plat::fs::InvalidateCache();
     rec().StartMatchRecording();
     ASSERT_EQ(rec().GetState(), GamePlayRecorder::kRecording);
     EXPECT_EQ(rec().Name(), c.lowerFreed ? "000001" : "000000");
     if (c.lowerFreed) plat::fs::Remove("Saves\\GamePlay\\000000.sav");
     rec().Tick(0.5f);
-    if (c.keep)
-      EXPECT_TRUE(rec().KeepMatchRecording(c.typed));
-    else
-      rec().DiscardMatchRecording();
+    EXPECT_TRUE(rec().KeepMatchRecording(c.typed, c.describe));
     EXPECT_EQ(rec().GetState(), GamePlayRecorder::kIdle);
-    for (const char* ext : {".sav", ".dsc"}) {
-      const bool written = c.file && plat::fs::IsFile(std::string("Saves\\GamePlay\\") + c.file + ext);
-      EXPECT_EQ(written, c.file != nullptr) << ext;
-      if (written) plat::fs::Remove(std::string("Saves\\GamePlay\\") + c.file + ext);
+    const std::string base = std::string("Saves\\GamePlay\\") + c.file;
+    EXPECT_TRUE(plat::fs::IsFile(base + ".sav"));
+    EXPECT_EQ(plat::fs::IsFile(base + ".dsc"), c.describe) << "listed";
+    if (!c.describe) {
+      // The records play all the same.
+      rec().SetFileName(c.file);
+      EXPECT_TRUE(rec().OpenRecording(false));
+      rec().Stop(false);
     }
-    EXPECT_FALSE(plat::fs::IsFile("Saves\\GamePlay\\000000.sav")) << "the number stays free";
+    for (const char* ext : {".sav", ".dsc", ".rcm"})
+      if (plat::fs::IsFile(base + ext)) plat::fs::Remove(base + ext);
+    if (std::string(c.file) != "000000")
+      EXPECT_FALSE(plat::fs::IsFile("Saves\\GamePlay\\000000.sav")) << "the number stays free";
     EXPECT_FALSE(plat::fs::IsFile("Saves\\up.sav"));
   }
   // Nothing recorded, nothing kept; a recording made by hand is not replaced by the match's.

@@ -77,6 +77,31 @@ TEST_F(SideTable, StartsWithTheLocalSideAndNeutralNewSides) {
   EXPECT_EQ(mp.Side(2)->m_Player.playerNumber, kNoPlayer);
 }
 
+// A computer side added after players joined takes a number none of them
+// holds: the player list names each side by its number.
+TEST_F(SideTable, AComputerSideTakesANumberNoPlayerHolds) {
+  const struct {
+    const char* what;
+    std::vector<int> joined;  // numbers the connection gave joining players
+    int expected;
+  } kCases[] = {
+      {"player 1 joined", {1}, 2},
+      {"players 1 and 2 joined", {2, 1}, 3},
+      {"player 3 joined, 1 is free", {3}, 1},
+  };
+  for (const auto& c : kCases) {
+    MultiPlayerManager m{&hooks};
+    for (int n : c.joined) m.Side(m.AddSide(false))->m_Player.playerNumber = n;
+    const int bot = m.AddSide(true);
+    EXPECT_EQ(m.Side(bot)->m_Player.playerNumber, c.expected) << c.what;
+    std::vector<std::uint8_t> list;
+    m.WritePlayerList(list);
+    MultiPlayerManager client{&hooks};
+    client.LocalSide()->m_Player.playerNumber = c.joined.front();
+    EXPECT_TRUE(client.ApplyPlayerList(list.data(), list.size())) << c.what;
+  }
+}
+
 TEST_F(SideTable, SeventeenthSideIsRefused) {
   for (int i = 1; i < kMaxSides; ++i) ASSERT_EQ(mp.AddSide(true), i);
   EXPECT_EQ(mp.AddSide(true), -1);

@@ -223,10 +223,12 @@ void HostForPeer(Game& g, MatchPeer& peer) {
 }
 
 // A peer joins the host's duel without a role; the host plays role 0 and
-// starts. The server loads only once the peer has answered the start's
-// notice with the free role, as its lobby does (`answers`), or the wait for
-// it is over: then the computer plays the role.
-void LateRoleLine(Game& g, bool answers) {
+// starts. The server gives the peer the free role before anybody loads: the
+// role's setting reaches the peer before the start's notice, so the peer
+// loads on it wherever it is (the lobby, another screen, still waiting for
+// the scenario). With no role free (a computer side plays it) the peer
+// watches.
+void FreeRoleAtStartLine(Game& g, bool roleFree) {
   LocalGameAfter after;
   MatchPeer peer;
   HostForPeer(g, peer);
@@ -236,42 +238,58 @@ void LateRoleLine(Game& g, bool answers) {
   ASSERT_TRUE(Has(g.Say("dev_scenario duel"), "scenario duel"));
   ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(local) + " 0"), "plays role 0"));
   ASSERT_TRUE(Has(g.Say("dev_role " + std::to_string(peerSide) + " -1"), "plays role -1"));
+  if (!roleFree) {
+    ASSERT_TRUE(Has(g.Say("dev_bot 1"), "dev_bot: side 2"));
+    ASSERT_TRUE(Has(g.Say("dev_role 2 1"), "plays role 1"));
+  }
+  // The peer's table follows the server's, as a client's does (its checks
+  // read the side count).
+  const int sides = gMultiPlayer->SideCount();
+  ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] {
+    const GameMessage* list = peer.Last(GameMessageKind::kSidesChanged);
+    return list && SummaryGuid(*list) == "duel" && list->payload.size() > 4 && list->payload[0] == sides;
+  }));
+  peer.mp.LocalSide()->m_Player.playerNumber = 1;
+  const GameMessage* list = peer.Last(GameMessageKind::kSidesChanged);
+  ASSERT_TRUE(peer.mp.ApplyPlayerList(list->payload.data(), list->payload.size()));
+  ASSERT_EQ(peer.mp.SideCount(), sides);
+  const std::size_t heardBefore = peer.heard.size();
 
   ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
+  EXPECT_EQ(gMultiPlayer->m_MatchPhase, 1) << "the server waits before it loads";
   ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kGameComplexity) > 0; }));
-  EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0) << "the server loads before the peer could answer";
-  if (answers) {
-    // Nobody joins while the start waits: the match is as good as loading.
-    MatchPeer late;
-    std::string why;
-    const NetEndpoint e{"127.0.0.1", EnetStateOf(gMultiPlayer->Transport())->port, false};
-    late.link = CreateEnetTransport(late.mp, NetworkRole::Client, e, &why);
-    ASSERT_NE(late.link, nullptr) << why;
-    EXPECT_TRUE(MatchFramesUntil(g, &late, 1, [&] {
-      return g.RunLog().find("refused: a match is running") != std::string::npos;
-    })) << MatchLogTail(g);
-    EXPECT_EQ(gMultiPlayer->SideCount(), 2);
-    // Taken already: refused; the free one is granted and the load follows.
-    peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 0));
-    peer.Send(GameMessageKind::kRoleRequest, RoleRequestPayload(peerSide, 1));
-    ASSERT_TRUE(MatchFramesUntil(g, &peer, 2, [] { return gMultiPlayer->m_MatchPhase == 1; })) << MatchLogTail(g);
-    EXPECT_NE(g.RunLog().find("role 0 for side " + std::to_string(peerSide) + " refused"), std::string::npos);
-    EXPECT_NE(g.RunLog().find("Match start: every player has a role"), std::string::npos);
-    EXPECT_EQ(gMultiPlayer->Side(peerSide)->m_Player.assignedToRole, 1);
-    EXPECT_EQ(MemberNames(peerSide), (std::vector<std::string>{"Red Flint", "Red Slate"}));
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s) EXPECT_FALSE(gMultiPlayer->Side(s)->m_Player.ai);
-  } else {
-    MatchFramesUntil(g, &peer, 1.5f, [] { return false; });
-    EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0) << "the wait is shorter than meant";
-    ASSERT_TRUE(MatchFramesUntil(g, &peer, 2, [] { return gMultiPlayer->m_MatchPhase == 1; })) << MatchLogTail(g);
-    EXPECT_NE(g.RunLog().find("Match start: no answer from a player without a role"), std::string::npos);
-    EXPECT_EQ(gMultiPlayer->Side(peerSide)->m_Player.assignedToRole, -1);
-    int computer = kNoSide;
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      if (gMultiPlayer->Side(s)->m_Player.ai) computer = s;
-    ASSERT_NE(computer, kNoSide) << "nobody plays role 1";
-    EXPECT_EQ(gMultiPlayer->Side(computer)->m_Player.assignedToRole, 1);
+  // What the peer heard from the start on, in order: the role, then the notice.
+  std::vector<std::string> order;
+  for (std::size_t i = heardBefore; i < peer.heard.size(); ++i) {
+    const GameMessage& m = *peer.heard[i];
+    if (IsKind(m, GameMessageKind::kLobbySetting))
+      order.push_back("role " + std::to_string(m.payload[1]) + " " + std::to_string(m.payload[2]));
+    else if (IsKind(m, GameMessageKind::kGameComplexity))
+      order.push_back("start");
   }
+  const std::string given = "role " + std::to_string(peerSide) + " 1";
+  const std::vector<std::string> expected =
+      roleFree ? std::vector<std::string>{given, "start"} : std::vector<std::string>{"start"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(gMultiPlayer->Side(peerSide)->m_Player.assignedToRole, roleFree ? 1 : -1);
+  // The server still waits for the peer; a join now is refused.
+  MatchPeer late;
+  std::string why;
+  const NetEndpoint e{"127.0.0.1", EnetStateOf(gMultiPlayer->Transport())->port, false};
+  late.link = CreateEnetTransport(late.mp, NetworkRole::Client, e, &why);
+  ASSERT_NE(late.link, nullptr) << why;
+  EXPECT_TRUE(MatchFramesUntil(g, &late, 1, [&] {
+    return g.RunLog().find("refused: a match is running") != std::string::npos;
+  })) << MatchLogTail(g);
+  const std::vector<std::string> reds{"Red Flint", "Red Slate"};
+  EXPECT_EQ(MemberNames(peerSide), roleFree ? reds : std::vector<std::string>());
+  int computer = kNoSide;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (gMultiPlayer->Side(s)->m_Player.ai) computer = s;
+  if (roleFree)
+    EXPECT_EQ(computer, kNoSide) << "a computer side plays the player's role";
+  else
+    EXPECT_EQ(MemberNames(computer), reds);
   // Back to a game alone: only the local side stays.
   for (int s = gMultiPlayer->SideCount() - 1; s >= 0; --s)
     if (s != gMultiPlayer->LocalSideIndex()) gMultiPlayer->RemoveSide(s);
@@ -566,9 +584,10 @@ const Line kMatchLines[] = {
 
        // A file nobody asked for is refused and written nowhere.
        fromServer(GameMessageKind::kScenarioFile, fileOf("Stray.sqs", remix));
-       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
-       EXPECT_NE(g.RunLog().find("Scenario file that was not asked for: refused"), std::string::npos)
-           << MatchLogTail(g);
+       // (Up to 3 s: a loaded machine takes its time.)
+       EXPECT_TRUE(MatchFramesUntil(g, &host, 3, [&] {
+         return g.RunLog().find("Scenario file that was not asked for: refused") != std::string::npos;
+       })) << MatchLogTail(g);
        EXPECT_FALSE(plat::fs::Exists("Scenarios\\!Received!\\Stray.sqs"));
 
        // The lobby's list names it: the client asks the server.
@@ -592,8 +611,9 @@ const Line kMatchLines[] = {
        Scenario other = remix;
        other.guid = "other";
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", other));
-       MatchFramesUntil(g, &host, 0.5f, [] { return false; });
-       EXPECT_NE(g.RunLog().find("holds \"other\", not the scenario asked for"), std::string::npos);
+       EXPECT_TRUE(MatchFramesUntil(g, &host, 3, [&] {
+         return g.RunLog().find("holds \"other\", not the scenario asked for") != std::string::npos;
+       })) << MatchLogTail(g);
        fromServer(GameMessageKind::kScenarioFile, fileOf("Remix.sqs", remix));
        ASSERT_TRUE(MatchFramesUntil(g, &host, 3, [] { return CurrentScenario().guid == "duel-remix"; }));
        EXPECT_TRUE(plat::fs::Exists("Scenarios\\!Received!\\Remix.sqs"));
@@ -718,8 +738,8 @@ const Line kMatchLines[] = {
            << "soldiers of an earlier match are still about";
        EXPECT_EQ(matches[1], matches[0]) << "the second match's soldiers differ from the first's";
      }},
-    {"APlayerWithoutARoleTakesTheFreeOneAtTheStartBeforeTheServerLoads", [](Game& g) { LateRoleLine(g, true); }},
-    {"TheServerLoadsWithTheComputerOnTheFreeRoleWhenThePlayerDoesNotAnswer", [](Game& g) { LateRoleLine(g, false); }},
+    {"APlayerWithoutARoleIsGivenTheFreeOneBeforeTheStartsNotice", [](Game& g) { FreeRoleAtStartLine(g, true); }},
+    {"APlayerWithoutARoleWatchesWhenNoRoleIsFree", [](Game& g) { FreeRoleAtStartLine(g, false); }},
 };
 
 SQ_E2E_LINES(MatchLines, kMatchLines);

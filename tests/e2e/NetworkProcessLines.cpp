@@ -654,10 +654,10 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   EXPECT_TRUE(MatchPhase(p.client, 0, kStepSeconds)) << p.client.Tail();
 }
 
-// Bob, back in the lobby without a role, takes the free one when the host
-// starts: the host waits for his answer before it loads, so no computer side
-// plays Bob's role while he watches.
-TEST_F(NetworkProcessLines, AClientWithoutARoleTakesTheFreeOneWhenTheHostStarts) {
+// Bob, back in the lobby without a role, is given the free one when the host
+// starts, before anybody loads: no computer side plays Bob's role while he
+// watches.
+TEST_F(NetworkProcessLines, AClientWithoutARoleIsGivenTheFreeOneWhenTheHostStarts) {
   if (broken_) GTEST_SKIP() << "no match runs";
   Pair& p = P();
   ASSERT_TRUE(MatchPhase(p.host, 0, kStepSeconds)) << p.host.Tail();
@@ -668,7 +668,7 @@ TEST_F(NetworkProcessLines, AClientWithoutARoleTakesTheFreeOneWhenTheHostStarts)
   ASSERT_NE(p.host.Ask("dev_role " + bob + " -1", "plays role -1"), "");
   const std::size_t hostFrom = p.host.Mark(), clientFrom = p.client.Mark();
   ASSERT_NE(p.host.Ask("dev_start", "match of duel starting"), "") << p.host.Tail();
-  EXPECT_NE(p.host.WaitFor("Match start: every player has a role", kStepSeconds, hostFrom), "") << p.host.Tail();
+  EXPECT_NE(p.host.WaitFor("Match start: Bob is given the free role 1", kStepSeconds, hostFrom), "") << p.host.Tail();
   EXPECT_NE(p.client.WaitFor("Lobby: the host's match loads here", kStartSeconds, clientFrom), "") << p.client.Tail();
   ASSERT_TRUE(MatchPhase(p.host, 2, kStartSeconds)) << p.host.Tail();
   ASSERT_TRUE(MatchPhase(p.client, 2, kStartSeconds)) << p.client.Tail();

@@ -502,7 +502,7 @@ const Line kRecorderLines[] = {
      }},
 
     // A match start records the match under the next number; the statistics'
-    // closing keeps it under the typed name, or drops it.
+    // closing keeps it under the typed name, listed only with its toggle on.
     {"AMatchIsRecordedAndKeptUnderTheTypedName",
      [](Game& g) {
        const GameKind kind = GameType();
@@ -522,11 +522,14 @@ const Line kRecorderLines[] = {
        TheRecorder().StartMatchRecording();
        ASSERT_EQ(TheRecorder().GetState(), GamePlayRecorder::kRecording);
        g.Seconds(0.5f);
-       TheRecorder().DiscardMatchRecording();
+       EXPECT_TRUE(TheRecorder().KeepMatchRecording("unlisted", false));
        EXPECT_EQ(TheRecorder().GetState(), GamePlayRecorder::kIdle);
-       EXPECT_FALSE(fs::exists(Path(number + ".sav"))) << "a dropped recording was written";
+       EXPECT_TRUE(fs::exists(Path("unlisted.sav")));
+       EXPECT_FALSE(fs::exists(Path("unlisted.dsc"))) << "a recording the toggle left out is listed";
+       EXPECT_FALSE(fs::exists(Path(number + ".sav")));
        SetGameType(kind);
        DropRecording("duel");
+       DropRecording("unlisted");
      }},
 
     // The session lost in the middle of a match: the recording is written

@@ -1,5 +1,6 @@
-// A lobby change from the server (start time, pause time, time limit, a
-// role's colour, the rule flags, the pause speed) on any bytes: the
+// A lobby change from the server (a side's role, a soldier, start time,
+// pause time, time limit, a role's colour, the rule flags, the pause speed)
+// on any bytes: the
 // scenario's record must keep a time of day, finite non-negative times and a
 // pause speed within 0..1 whatever arrives.
 #include <cmath>
@@ -12,8 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Scenario& s = CurrentScenario();
   s = Scenario();
-  if (ApplyLobbyChange(data, size) && size > 0 && data[0] == 5) {
-    // A colour only for a role the scenario has, within 0..7 (the blank scenario has none).
+  if (ApplyLobbyChange(data, size) && size > 0 && (data[0] == 0 || data[0] == 4 || data[0] == 5)) {
+    // A role, soldier or colour only for a side and role there are (no
+    // side table here; the blank scenario has no role).
     __builtin_trap();
   }
   if (s.hours < 0 || s.hours > 23 || s.minutes < 0 || s.minutes > 59) __builtin_trap();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MultiPlayer/Manager.h"
 #include "MultiPlayer/NetProviders.h"
 #include "MultiPlayer/Scenario.h"
 #include "menus/MultiplayerScreens.h"
@@ -259,6 +260,48 @@ TEST(LobbySettings, RuleFlagsAndPauseSpeedTravelInTheirForms) {
   }
   const std::vector<std::uint8_t> shortFlags = {7, 1};
   EXPECT_FALSE(ApplyLobbySetting(shortFlags.data(), shortFlags.size()));
+  sc = before;
+}
+
+// The server answers a granted role or soldier with the same change as a
+// setting; a client takes it for the side and role named, and refuses one
+// naming what is not there.
+TEST(LobbySettings, AGrantedRoleOrSoldierIsTakenAsTheServerSentIt) {
+  Scenario& sc = CurrentScenario();
+  const Scenario before = sc;
+  MultiPlayerManager* savedManager = gMultiPlayer;
+  MultiPlayerManager mp;
+  gMultiPlayer = &mp;
+  while (mp.SideCount() < 2) mp.AddSide(true);
+  const int pastTheSides = mp.SideCount();
+  mp.Side(0)->m_Player.assignedToRole = 0;
+  sc.roles.assign(2, ScenarioRole());
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> change;
+    bool taken;
+    int side1Role;    // side 1's role after it
+    bool role1Slot5;  // role 1's last soldier switched on after it
+  } kCases[] = {
+      {"side 1 plays role 1", RoleRequestPayload(1, 1), true, 1, true},
+      {"role 1's last soldier stays home", SoldierRequestPayload(1, 5, false), true, 1, false},
+      {"and comes along again", SoldierRequestPayload(1, 5, true), true, 1, true},
+      {"side 1 gives its role up", RoleRequestPayload(1, -1), true, -1, true},
+      {"no such side", RoleRequestPayload(pastTheSides, 0), false, -1, true},
+      {"no role 2", RoleRequestPayload(1, 2), false, -1, true},
+      {"a role below none", RoleRequestPayload(1, -2), false, -1, true},
+      {"no slot 6", SoldierRequestPayload(1, 6, false), false, -1, true},
+      {"a soldier of no role", SoldierRequestPayload(2, 0, false), false, -1, true},
+      {"a role cut short", {0, 1, 1, 0}, false, -1, true},
+      {"a soldier with a byte too many", {4, 1, 5, 0, 0}, false, -1, true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ApplyLobbyChange(c.change.data(), c.change.size()), c.taken) << c.what;
+    EXPECT_EQ(mp.Side(1)->m_Player.assignedToRole, c.side1Role) << c.what;
+    EXPECT_EQ(sc.roles[1].slots[5], c.role1Slot5) << c.what;
+  }
+  EXPECT_EQ(mp.Side(0)->m_Player.assignedToRole, 0) << "another side changed";
+  gMultiPlayer = savedManager;
   sc = before;
 }
 
