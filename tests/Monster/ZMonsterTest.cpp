@@ -133,6 +133,18 @@ TEST(ZMonster, PortraitPaths) {
   EXPECT_EQ(FacePicture(face, FaceKind::Disabled), nullptr);
 }
 
+TEST(ZMonster, AMissingCorpsePictureIsLookedForAgainOnTheNextLevel) {
+  ActorWorld world;
+  auto* a = new ZMonster(0, {}, "ghost.act", true);
+  world.actors.push_back(a);
+  EXPECT_EQ(a->m_Identity.Face.CorpseModel, "Monsters\\ghost.act");
+  EXPECT_EQ(CorpsePicture(a->m_Identity.Face), nullptr);
+  sqtest::WriteFile("bmp/hud/Monsters/ghost.act_Corpse.sqb", "x");
+  EXPECT_EQ(CorpsePicture(a->m_Identity.Face), nullptr) << "a missing picture is tried once a level";
+  ForgetFacePictures();
+  EXPECT_EQ(PicturePath(CorpsePicture(a->m_Identity.Face)), "BMP\\HUD\\MONSTERS\\GHOST.ACT_CORPSE.SQB");
+}
+
 TEST(ZMonster, SafeNames) {
   struct Case {
     const char* name;
