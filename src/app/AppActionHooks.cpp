@@ -4,6 +4,7 @@
 #include "app/Hooks.h"
 #include "audio/SoundManager.h"
 #include "tactical/hud/LastPhrase.h"
+#include "ui/FacePictures.h"
 
 AppActionHooks& AppActionHooks::Instance() {
   static AppActionHooks hooks;
@@ -11,7 +12,8 @@ AppActionHooks& AppActionHooks::Instance() {
 }
 
 void AppActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float seconds) {
-  if (actor && text) ::ShowLastPhrase(actor->m_Portraits.Face, text, seconds, 0xffffffffu, actor->Name);
+  if (actor && text)
+    ::ShowLastPhrase(FacePicture(actor->m_Identity.Face, FaceKind::Face), text, seconds, 0xffffffffu, actor->Name);
 }
 
 void AppActionHooks::PlayUi(const char* sound) {

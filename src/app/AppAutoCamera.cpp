@@ -19,6 +19,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/FacePictures.h"
 #include "ui/LinkButton.h"
 #include "ui/UiRender.h"
 #include "world/View.h"
@@ -79,7 +80,7 @@ class AppAutoCameraHost : public AutoCameraHost {
   void ShowEventLink(int event, ZMonster* a, bool main) override {
     MainHud* h = MainHud::Instance();
     Control* link = h ? h->Widget(MainHud::hwEventLink) : nullptr;
-    Texture* face = a ? (main ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
+    Texture* face = a ? FacePicture(a->m_Identity.Face, main ? FaceKind::Face : FaceKind::Disabled) : nullptr;
     if (!link || !face) return;
     link->SetPicture(Icon(event));
     link->SetVisible(true);

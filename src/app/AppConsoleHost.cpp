@@ -54,6 +54,8 @@
 #include "platform/fs/FileSystem.h"
 #include "strategic/CharacterList.h"
 #include "tactical/hud/LastPhrase.h"
+#include "tactical/hud/NameLabels.h"
+#include "ui/FacePictures.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
@@ -95,7 +97,7 @@ AppConsoleHost& AppConsoleHost::Instance() {
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
   // The main character's label now reads "CHEATER".
-  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) TheNameLabels().Rebuild(*a);
 }
 
 const char* AppConsoleHost::SkillConstant(int skill) {
@@ -137,7 +139,8 @@ bool AppConsoleHost::KnockOutMainActor() {
 
 bool AppConsoleHost::ShowMainActorPhrase(const char* text, float seconds, std::uint32_t argb, bool pause) {
   ZMonster* a = MainSelected();
-  if (!a || !text || !::ShowLastPhrase(a->m_Portraits.Face, text, seconds, argb, a->Name)) return false;
+  if (!a || !text || !::ShowLastPhrase(FacePicture(a->m_Identity.Face, FaceKind::Face), text, seconds, argb, a->Name))
+    return false;
   if (pause && gApp && !IsMultiplayerGame()) {
     // A pause the player asked for is his to lift: only an unpaused game, or
     // one already hard-paused, is held for the line.

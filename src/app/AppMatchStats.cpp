@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "platform/window/Window.h"
+#include "ui/FacePictures.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -27,8 +28,8 @@ MatchStart g_matchStart;
 StatsCard CardOf(ZMonster* a) {
   StatsCard c;
   c.name = a->Name;
-  c.face = a->m_Portraits.Face;
-  c.faceDisabled = a->m_Portraits.FaceDisabled;
+  c.face = FacePicture(a->m_Identity.Face, FaceKind::Face);
+  c.faceDisabled = FacePicture(a->m_Identity.Face, FaceKind::Disabled);
   c.dead = a->IsDead();
   if (const StatsInfo* s = a->StatsInfo.get()) {
     c.figures.shots = s->shots;

@@ -3,6 +3,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "ui/FacePictures.h"
 
 AppPortraitHooks& AppPortraitHooks::Instance() {
   static AppPortraitHooks hooks;
@@ -21,7 +22,7 @@ bool AppPortraitHooks::IsSelected(WorldObject* actor) {
 
 Texture* AppPortraitHooks::Face(WorldObject* actor, bool selected) {
   const ZMonster* a = AsActor(actor);
-  return a ? (selected ? a->m_Portraits.Face : a->m_Portraits.FaceDisabled) : nullptr;
+  return a ? FacePicture(a->m_Identity.Face, selected ? FaceKind::Face : FaceKind::Disabled) : nullptr;
 }
 
 bool AppPortraitHooks::IsDead(WorldObject* actor) {

@@ -60,6 +60,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "world/SectorZones.h"
 
@@ -286,7 +287,8 @@ class AppQuestHooks : public QuestHooks {
   }
   // White, as the script's other lines.
   void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
-    if (a && text) ::ShowLastPhrase(a->m_Portraits.Face, text, seconds, std::uint32_t(colour), a->Name);
+    if (a && text)
+      ::ShowLastPhrase(FacePicture(a->m_Identity.Face, FaceKind::Face), text, seconds, std::uint32_t(colour), a->Name);
   }
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
   void SetInfoText(const char* text, int colour) override {

@@ -35,6 +35,7 @@
 #include "platform/window/Window.h"
 #include "quest/RecordedScriptCalls.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/hud/NameLabels.h"
 #include "tactical/hud/RecorderPanel.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -67,7 +68,7 @@ void LabelOtherSides() {
     const GameSide* side = gMultiPlayer->Side(a->SideIndex);
     if (!side || side->m_Player.name.empty()) continue;
     const bool hostile = gMultiPlayer->Attitude(local, a->SideIndex) == atHostile;
-    a->m_Portraits.MakeNameLabel(side->m_Player.name.c_str(), hostile ? kHostileLabel : kOtherSideLabel);
+    TheNameLabels().MakeLabel(*a, side->m_Player.name.c_str(), hostile ? kHostileLabel : kOtherSideLabel);
   }
 }
 
@@ -103,7 +104,7 @@ class AppRecorderHooks : public RecorderHooks {
     if (!gMultiPlayer) return;
     const int local = gMultiPlayer->LocalSideIndex();
     for (int i = 0; ZMonster* a = LiveActor(i); ++i)
-      if (a->SideIndex != local) a->m_Portraits.RebuildNameLabel();
+      if (a->SideIndex != local) TheNameLabels().Rebuild(*a);
   }
   bool PlayActorRecord(const std::uint8_t* data, std::size_t size) override { return ::PlayActorRecord(data, size); }
   void ApplyPauseBits(int bits) override {

@@ -56,6 +56,8 @@
 #include "strategic/ai/FacePortraits.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/LastPhrase.h"
+#include "tactical/hud/NameLabels.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
@@ -199,7 +201,10 @@ ZMonster* CreateScenarioSoldier(const ScenarioSoldier& s, int side) {
   const FacePortraitSet& set = PatrolPortraits();
   if (s.model >= 0 && s.model < set.Count()) {
     const FacePortraitSet::Entry& e = set.entries[std::size_t(s.model)];
-    a->m_Portraits.SetPortraits(e.face, e.disabled, e.large);
+    // The portraits of the set's model; saves keep no face for a scenario's soldier.
+    ActorFace& face = a->m_Identity.Face;
+    face.SavedName.clear();
+    face.Face = face.Large = e.model;
   }
   a->SkillInfo.Unpack(s.skills.data(), s.skills.size());
   a->BodyInfo.SetHP(float(a->SkillInfo.InitialValues[skHP]));
@@ -251,7 +256,7 @@ void MakeRoleSoldiers(MultiPlayerManager& mp, int side, const ScenarioRole& role
       const std::uint32_t colour = localColour < 0              ? kColourTable[role.colour & 7]
                                    : role.colour == localColour ? 0xff00ff00u
                                                                 : 0xffff0000u;
-      a->m_Portraits.MakeNameLabel(g->m_Player.name.c_str(), colour);
+      TheNameLabels().MakeLabel(*a, g->m_Player.name.c_str(), colour);
     }
   }
   MatchParticipants().push_back(std::move(entry));
@@ -718,7 +723,8 @@ void ShowChat(int senderSide, const std::string& text) {
     SafeListIter it(sender->m_Members);
     if (it.Next())
       if (ZMonster* first = AsActor(static_cast<WorldObject*>(it.Value())))
-        ShowLastPhrase(first->m_Portraits.Face, text.c_str(), 0.17f * float(text.size()), colour, name.c_str());
+        ShowLastPhrase(FacePicture(first->m_Identity.Face, FaceKind::Face), text.c_str(), 0.17f * float(text.size()),
+                       colour, name.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/RecordedActions.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorLabels.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
@@ -84,6 +85,7 @@
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/NameLabels.h"
 #include "tactical/hud/RecorderPanel.h"
 #include "ui/ItemGrid.h"
 #include "ui/LinkButton.h"
@@ -184,6 +186,8 @@ void ConnectGame() {
   // screen shows the HUD.
   SetHudHost(&GameHudHost());
   SetPortraitHooks(&AppPortraitHooks::Instance());
+  // The actors' name labels are the HUD's.
+  SetActorLabels(&TheNameLabels());
   TheAutoCamera().SetHost(&GameAutoCameraHost());
   ShowHudOnTacticalScreen(true);
   // The world's view test counts a point under a HUD control as hidden.
@@ -294,6 +298,10 @@ void DisconnectGame() {
   ShowHudOnTacticalScreen(false);
   TheAutoCamera().ClearQueue();
   TheAutoCamera().SetHost(nullptr);
+  if (ActorLabelsInUse() == &TheNameLabels()) {
+    TheNameLabels().Forget();
+    SetActorLabels(nullptr);
+  }
   SetPortraitHooks(nullptr);
   SetHudHost(nullptr);
   DisconnectAudio();
@@ -359,6 +367,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
       {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
       {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},
+      {"ActorLabels", [] { return ActorLabelsInUse() == &TheNameLabels(); }},
       {"AutoCameraHost", [] { return &TheAutoCamera().Host() == &GameAutoCameraHost(); }},
       {"AudioServices", [] { return &GetAudioServices() == &GameAudioServices(); }},
       {"MsgBoxLogHook", [] { return plat::msgbox::LogHookInUse() == &LogBoxLine; }},

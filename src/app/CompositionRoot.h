@@ -49,6 +49,7 @@
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller
+//   ActorLabels       actors, effects -> the HUD's name labels over the actors
 //   AutoCameraHost    tactical/camera -> selection, camera moves, HUD pictures
 //   AudioServices     audio -> shell state and clock, camera, actors, quests
 //   AiTaskUpcalls     ai/tasks -> the unit and group plans, cover, exit zones, level removal
@@ -110,7 +111,7 @@ inline constexpr Seam kSeams[] = {
     {"D3dLogHook", true},        {"FontLogHook", true},       {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true},   {"LogConsoleHook", true},    {"SwitchListener", true}, {"GamePhysics", true},
     {"HudHitTest", true},        {"StrategicHooks", true},    {"RecorderHooks", true},  {"AiTaskUpcalls", true},
-    {"ActionNetItemForm", true}, {"LoadingBackground", true}, {"RecorderState", true},
+    {"ActionNetItemForm", true}, {"LoadingBackground", true}, {"RecorderState", true},  {"ActorLabels", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

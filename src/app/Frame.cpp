@@ -59,6 +59,7 @@
 #include "render/Texture.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/NameLabels.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
@@ -140,7 +141,7 @@ void StepEffectList(float game, float real) {
 
 // The main selected actor's name label runs only in a match's playing phase.
 void RunNameLabel(ZMonster* actor, bool running) {
-  EffItem* label = actor->m_Portraits.NameLabelEffect;
+  EffItem* label = TheNameLabels().LabelEffect(*actor);
   if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
     label->SetRunning(running);
 }

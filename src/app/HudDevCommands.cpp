@@ -14,6 +14,7 @@
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
+#include "ui/FacePictures.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void DevSay(int argc, char** argv) {
   ZMonster* a = FindMonsterByName(argv[1]);
   if (!a) return ConsolePrintf("%s: no actor is named \"%s\".", argv[0], argv[1]);
   const std::string text = JoinArgs(2, argc, argv);
-  if (!ShowLastPhrase(a->m_Portraits.Face, text.c_str(), kPhraseSeconds, 0xffffffffu, a->Name))
+  if (!ShowLastPhrase(FacePicture(a->m_Identity.Face, FaceKind::Face), text.c_str(), kPhraseSeconds, 0xffffffffu,
+                      a->Name))
     return ConsolePrintf("%s: no screen to show it on.", argv[0]);
   ConsolePrintf("%s says it for %.0f s.", a->Name ? a->Name : argv[1], double(kPhraseSeconds));
 }

@@ -30,6 +30,7 @@
 #include "quest/QuestState.h"
 #include "rules/Cheats.h"
 #include "strategic/StrategicWorld.h"
+#include "tactical/hud/NameLabels.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -351,7 +352,7 @@ bool EnterLevelWithScene(const std::string& name, int hour, int minute) {
   RunCommandFileIfPresent(LevelStartFile(name));
   if (!cheated && Cheats().used) {
     Cheats().used = false;
-    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->m_Portraits.RebuildNameLabel();
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) TheNameLabels().Rebuild(*a);
   }
   StartLevelQuests();
   return true;

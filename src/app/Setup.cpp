@@ -70,6 +70,7 @@
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -275,6 +276,8 @@ int GameApplication::UnloadLevel() {
   if (gPhraseManager) gPhraseManager->ClearQueues();
   controller_shell::ResetCursorPicking();
   gEnvironmentSounds.Reset();
+  // The next level's actors look their faces up afresh.
+  ForgetFacePictures();
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "effects/EffectManager.h"
 
+#include "Monster/actors/ActorLabels.h"
 #include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -489,14 +490,10 @@ void EffectManager::Reset() {
 
 namespace {
 
-// An actor of some side holds the item as its name label.
+// Some actor wears the item as its name label.
 bool IsActorNameLabel(const EffItem* item) {
-  if (!item || !gMultiPlayer) return false;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->m_Portraits.NameLabelEffect == item) return true;
-  return false;
+  const ActorLabels* labels = ActorLabelsInUse();
+  return item && labels && labels->IsLabel(item);
 }
 
 }  // namespace

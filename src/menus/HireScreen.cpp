@@ -15,6 +15,7 @@
 #include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "render/ScreenScale.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
 #include "ui/TextList.h"
@@ -217,7 +218,7 @@ void HireScreen::Draw(float dt) {
     // A candidate whose actor is gone keeps an empty slot.
     ZMonster* actor = c.Actor();
     if (!actor) continue;
-    if (Texture* face = actor->m_Portraits.Face) {
+    if (Texture* face = FacePicture(actor->m_Identity.Face, FaceKind::Face)) {
       const float w = PictureWidth(face), h = PictureHeight(face);
       r.DrawSprite(face, slotX + (slotW - w) / 2, slotY + (slotH - h) / 4);
     }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "core/LocalStrings.h"
@@ -201,10 +202,16 @@ void InstallProviderToggles(NetScreenBase* s, float tx, float ty, float mx, floa
 }
 
 void RegisterMultiplayerScreens() {
-  ScreenManager::RegisterScreen(ScreenId::MultiplayerMenu, [] { return static_cast<Window*>(new MultiplayerMenu()); });
-  ScreenManager::RegisterScreen(ScreenId::NetSetup, [] { return static_cast<Window*>(new NetSetupScreen()); });
-  ScreenManager::RegisterScreen(ScreenId::FindGame, [] { return static_cast<Window*>(new FindGameScreen()); });
-  ScreenManager::RegisterScreen(ScreenId::Lobby, [] { return static_cast<Window*>(new LobbyScreen()); });
-  ScreenManager::RegisterScreen(ScreenId::TimedMessage, [] { return static_cast<Window*>(new OutOfMatchScreen()); });
-  ScreenManager::RegisterScreen(ScreenId::MultiplayerWait, [] { return static_cast<Window*>(new WaitScreen()); });
+  ScreenManager::RegisterScreen(ScreenId::MultiplayerMenu,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<MultiplayerMenu>(); });
+  ScreenManager::RegisterScreen(ScreenId::NetSetup,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<NetSetupScreen>(); });
+  ScreenManager::RegisterScreen(ScreenId::FindGame,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<FindGameScreen>(); });
+  ScreenManager::RegisterScreen(ScreenId::Lobby,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<LobbyScreen>(); });
+  ScreenManager::RegisterScreen(ScreenId::TimedMessage,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<OutOfMatchScreen>(); });
+  ScreenManager::RegisterScreen(ScreenId::MultiplayerWait,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<WaitScreen>(); });
 }

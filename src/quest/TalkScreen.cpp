@@ -9,6 +9,7 @@
 #include "game/GameModes.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
 #include "ui/TextList.h"
@@ -190,11 +191,12 @@ void TalkScreen::OnWheel(float delta) {
 
 void TalkScreen::DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale, int boxW, int boxH) {
   if (!actor) return;
-  Texture* t = actor->m_Portraits.LargeFace ? actor->m_Portraits.LargeFace : actor->m_Portraits.Face;
+  Texture* large = FacePicture(actor->m_Identity.Face, FaceKind::Large);
+  Texture* t = large ? large : FacePicture(actor->m_Identity.Face, FaceKind::Face);
   if (!t) return;
   // The portrait keeps to its frame: a picture larger than the layout's faces is drawn smaller.
   const float w = PictureWidth(t), h = PictureHeight(t);
-  float scale = actor->m_Portraits.LargeFace ? largeScale : smallScale;
+  float scale = large ? largeScale : smallScale;
   if (w > 0 && h > 0) scale = std::min({scale, float(boxW) / w, float(boxH) / h});
   UiRender().DrawSpriteScaled(t, float(ScaledX(float(x))), float(ScaledY(float(y))), scale, scale);
 }

@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -219,7 +220,7 @@ void ZMonster::SaveRecord(TextWriter& w, bool detailed) {
   WriteOptionalQuoted(w, "RoomName", m_Identity.RoomName);
   w.WriteKey("LastAnimationState");
   w.WriteInt(LastAnimationState);
-  WriteOptionalQuoted(w, "FaceMapName", m_Portraits.FaceMapName.c_str());
+  WriteOptionalQuoted(w, "FaceMapName", m_Identity.Face.SavedName.c_str());
   WriteOptionalQuoted(w, "ININame", m_Identity.ININame.empty() ? nullptr : m_Identity.ININame.c_str());
   w.WriteKey("Selected");
   w.WriteByte(Selected);
@@ -374,9 +375,9 @@ bool ZMonster::LoadRecord(TextReader& r, bool summaryOnly) {
   LastAnimationState = r.ReadInt();
   if (key("FaceMapName")) {
     const std::string face = r.ReadQuoted();
-    m_Portraits.LoadFace(face.c_str());
-    m_Portraits.LoadLargeFace(face.c_str());
-    m_Portraits.LoadDummyPicture(face.c_str());
+    NameActorFace(*this, face.c_str());
+    NameActorLargeFace(*this, face.c_str());
+    LoadActorDollPicture(*this, face.c_str());
   }
   if (key("ININame")) {
     const std::string ini = r.ReadQuoted();

@@ -198,7 +198,7 @@ DeadMonsterRecord::DeadMonsterRecord(const ZMonster& a)
     : GUMID(a.GUMID),
       Name(CutName(a.Name)),
       ININame(CutName(a.m_Identity.ININame.c_str())),
-      FaceMapName(CutName(a.m_Portraits.FaceMapName.c_str())),
+      FaceMapName(CutName(a.m_Identity.Face.SavedName.c_str())),
       SectorID(CurrentSector()) {}
 
 void DeadMonsterRecord::Save(TextWriter& w) const {

@@ -25,6 +25,7 @@
 #include "strategic/StrategicHooks.h"
 #include "strategic/StrategicWorld.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -967,8 +968,8 @@ void StratMapScreen::DrawSquadPanel() {
                            SY(kPortraitH) / PictureHeight(m_MercsFrame));
       Texture* face = nullptr;
       if (e->actor)
-        face = e->selected && e->actor->m_Portraits.LargeFace ? e->actor->m_Portraits.LargeFace
-                                                              : e->actor->m_Portraits.Face;
+        face = e->selected ? LargeOrFace(e->actor->m_Identity.Face)
+                           : FacePicture(e->actor->m_Identity.Face, FaceKind::Face);
       const float inset = e->selected ? 1.0f : 3.0f;
       if (face && PictureWidth(face) > 0 && PictureHeight(face) > 0)
         r.DrawSpriteScaled(face, mx + SX(inset), my + SY(inset), SX(kPortraitW - 2 * inset) / PictureWidth(face),
@@ -1134,7 +1135,8 @@ void StratMapScreen::DrawSectorView(float dt) {
     for (SafeListIter it(*dead); it.Next();)
       if (const WorldObject* o = it.As<WorldObject>()) {
         const auto* a = dynamic_cast<const ZMonster*>(o);
-        Texture* sign = a && a->m_Portraits.CorpseTexture ? a->m_Portraits.CorpseTexture : m_BodySign;
+        Texture* sign = a ? CorpsePicture(a->m_Identity.Face) : nullptr;
+        if (!sign) sign = m_BodySign;
         drawCentred(sign, toScreen(o->m_Position), 0.2f);
         m_SectorMarks.push_back({"body", a && a->Name ? a->Name : "", toScreen(o->m_Position)});
       }

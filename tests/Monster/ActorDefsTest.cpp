@@ -18,6 +18,7 @@
 #include "items/ItemTables.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"
+#include "ui/FacePictures.h"
 
 namespace {
 
@@ -79,8 +80,9 @@ TEST_F(DefsTest, ASingleDefinition) {
   EXPECT_EQ(a->m_Identity.Biography, "Sapper from the northern mines.");
   EXPECT_FLOAT_EQ(a->m_Identity.Value, a->GetCombatRating());
   // Portraits: the face given, the large one and the doll from the model name.
-  EXPECT_EQ(a->m_Portraits.FaceMapName, "Hale");
-  EXPECT_EQ(PicturePath(a->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\SOLDIER.ACT_BIG.SQB");
+  EXPECT_EQ(a->m_Identity.Face.SavedName, "Hale");
+  EXPECT_EQ(a->m_Identity.Face.Face, "Hale");
+  EXPECT_EQ(PicturePath(FacePicture(a->m_Identity.Face, FaceKind::Large)), "BMP\\HUD\\LARGEFACES\\SOLDIER.ACT_BIG.SQB");
   EXPECT_EQ(AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\soldier.act.sqb");
   // The weapon is worn (its resource at 0.5 .. 0.9 of the full), the kit is new.
   Item* weapon = a->BodyInfo.GetItemInHands();
@@ -219,7 +221,7 @@ TEST_F(DefsTest, GroupsOfActors) {
   EXPECT_EQ(AsFakeSet(list[0]->Inventory)->dollPicture, "");
   EXPECT_EQ(AsFakeSet(list[1]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Scar.sqb");
   EXPECT_EQ(AsFakeSet(list[2]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\ScarBig.sqb");
-  EXPECT_EQ(PicturePath(list[1]->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\SCAR_BIG.SQB");
+  EXPECT_EQ(PicturePath(FacePicture(list[1]->m_Identity.Face, FaceKind::Large)), "BMP\\HUD\\LARGEFACES\\SCAR_BIG.SQB");
   // AI level below 0 and a group that claims too many actors.
   Group(
       "PlayersInGroup 1 AILevel -1 Position 0 0 0 ActorFile soldier.act HP 1 Inventory 0 VARIANT END_VARIANT "

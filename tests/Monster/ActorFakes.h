@@ -171,6 +171,9 @@ struct RecordingNeighbours : ActorHooks, RecorderStateSource {
   }
   bool IsEffectAlive(EffItem* e) override { return e != nullptr; }
   void DestroyEffect(EffItem*) override { --liveEffects; }
+  // The label effects' last running state.
+  std::map<EffItem*, bool> effectRunning;
+  void SetEffectRunning(EffItem* e, bool run) override { effectRunning[e] = run; }
 
   // Pockets.
   PocketSet* CreateDollPocketSet(ZMonster* owner) override {

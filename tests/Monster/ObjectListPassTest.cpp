@@ -12,6 +12,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ActorLabels.h"
 #include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ActorSelection.h"
 #include "core/MathTypes.h"
@@ -45,21 +46,29 @@ struct LeavingSector : ItemUseHooks {
   }
 };
 
-// Each actor's name label follows it in the tick: the effect is placed once a tick.
-constexpr std::uintptr_t kLabelEffect = 0xA000;
+// Each actor's name label follows it in the tick: the label is placed once a tick.
+struct PlacedLabels : ActorLabels {
+  int placed = 0;
+  void Rebuild(ZMonster&) override {}
+  void TakeDown(ZMonster&) override {}
+  void Place(ZMonster&) override { ++placed; }
+  void OnSelected(ZMonster&) override {}
+  void OnDeselected(ZMonster&) override {}
+  bool IsLabel(const EffItem*) const override { return false; }
+};
 
 // Five actors in a row along x (0, 10, .. 40), named A .. E.
 class ActorListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetActorHooks(&hooks);
+    SetActorLabels(&labels);
     enemy = world.AddSide(true, atHostile);
     for (int i = 0; i < 5; ++i) {
       const std::string name(1, char('A' + i));
       ZMonster* a = world.Make(name.c_str(), ZMonster::kNoSideIndex);
       a->m_Position = {float(i * 10), 0, 0};
       a->UpdateTransform(true);
-      a->m_Portraits.NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
       actors.push_back(a);
       list.PushBack(static_cast<WorldObject*>(a));
       ptrs.PushBack(static_cast<WorldObject*>(a));
@@ -67,17 +76,18 @@ class ActorListTest : public ::testing::Test {
   }
   void TearDown() override {
     for (ZMonster* a : actors) {
-      a->m_Portraits.NameLabelEffect = nullptr;
       FreeActionList(&a->m_Queue.Actions);
     }
     list.Clear();
     ptrs.Clear();
     SetMainSelected(nullptr);
+    SetActorLabels(nullptr);
   }
   WorldObject* W(int i) { return actors[std::size_t(i)]; }
 
   actortest::ActorWorld world;
   PortraitHooks hooks;
+  PlacedLabels labels;
   int enemy = 0;
   std::vector<ZMonster*> actors;
   SafeList list;
@@ -147,7 +157,7 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   ObjectList::UpdateSide(list, 0.1f, 0);  // the local side
   EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"draw A", "hide B", "draw C", "draw D", "draw E"}));
   EXPECT_TRUE(hooks.music.empty());
-  EXPECT_EQ(hooks.Count("SetEffectPosition"), 5) << "each actor ticks";
+  EXPECT_EQ(labels.placed, 5) << "each actor ticks";
 
   // A hostile side with a main selected actor: the column from (750, 390).
   hooks.portraits.clear();
@@ -178,10 +188,10 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"hide A", "hide B", "hide C", "hide D", "hide E"}));
   hooks.hudState = ScreenId::Trade;
   hooks.portraits.clear();
-  const int placed = hooks.Count("SetEffectPosition");
+  const int placed = labels.placed;
   ObjectList::UpdateSide(list, 0.1f, 0);
   EXPECT_TRUE(hooks.portraits.empty());
-  EXPECT_EQ(hooks.Count("SetEffectPosition"), placed + 5);
+  EXPECT_EQ(labels.placed, placed + 5);
   EXPECT_FLOAT_EQ(ObjectList::PortraitY(), 390);
   gRender.screenWidth = 800;
   gRender.screenHeight = 600;

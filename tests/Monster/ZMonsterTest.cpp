@@ -20,6 +20,7 @@
 #include "models/SceneModel.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"
+#include "ui/FacePictures.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->m_Id, 7);
   EXPECT_STREQ(a->ModelName(), "Monsters\\soldier.act");
   EXPECT_NE(a->MotionData, nullptr);
-  EXPECT_EQ(PicturePath(a->m_Portraits.CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
+  EXPECT_EQ(PicturePath(CorpsePicture(a->m_Identity.Face)), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
   // The soldier is a man's body: the doll is no woman's.
   EXPECT_EQ(a->GetSex(), 0);
   EXPECT_FALSE(actortest::AsFakeSet(a->Inventory)->female);
@@ -71,8 +72,8 @@ TEST(ZMonster, ModelNamesAndDeferredModels) {
   EXPECT_EQ(deferred->m_Model, nullptr);
   EXPECT_EQ(deferred->MotionData, nullptr);
   EXPECT_EQ(deferred->m_DeferredModelName, "Monsters\\late.act");
-  EXPECT_NE(deferred->m_Portraits.CorpseTexture, nullptr);  // looked up under the deferred name
-  EXPECT_TRUE(deferred->IsDead());                          // no model: not alive
+  EXPECT_NE(CorpsePicture(deferred->m_Identity.Face), nullptr);  // looked up under the deferred name
+  EXPECT_TRUE(deferred->IsDead());                               // no model: not alive
   // A model name that climbs out of its folder is refused.
   auto* bad = new ZMonster(0, {}, "..\\..\\etc\\passwd", false);
   world.actors.push_back(bad);
@@ -90,33 +91,6 @@ TEST(ZMonster, QuestSidesAndAttitudes) {
   EXPECT_EQ(a->m_Identity.QuestSide, 1003);
   EXPECT_EQ(a->GetAttitude(1000), 3);
   EXPECT_EQ(a->GetAttitude(5000), 3);
-}
-
-TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
-  ActorWorld world;
-  ZMonster* merc = world.Make(nullptr);
-  merc->SetName("Hale");
-  ASSERT_EQ(world.neighbours.labels.size(), 1u);
-  EXPECT_EQ(world.neighbours.labels[0], merc->m_Portraits.NameLabelTexture.get());
-  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "Hale");
-  merc->SetName("Hale");  // the same name: nothing happens
-  EXPECT_EQ(world.neighbours.labels.size(), 1u);
-  const int stranger = world.AddSide(false, atNeutral);
-  ZMonster* other = world.Make(nullptr, stranger);
-  other->SetName("Farmer");
-  EXPECT_EQ(other->m_Portraits.NameLabelTexture, nullptr);
-  // The main character of a cheated game.
-  Cheats().used = true;
-  merc->GUMID = 0;
-  merc->m_Portraits.RebuildNameLabel();
-  EXPECT_STREQ(merc->m_Portraits.NameLabelText(), "CHEATER");
-  EXPECT_EQ(world.neighbours.labels.size(), 2u);
-  // Leaving the player's side takes the label down.
-  world.mp.RemoveMember(0, merc);
-  world.mp.AddMember(stranger, merc);
-  merc->m_Portraits.RebuildNameLabel();
-  EXPECT_EQ(merc->m_Portraits.NameLabelEffect, nullptr);
-  EXPECT_EQ(world.neighbours.liveEffects, 0);
 }
 
 TEST(ZMonster, LabelAndMarkerSizes) {
@@ -139,25 +113,36 @@ TEST(ZMonster, LabelAndMarkerSizes) {
 TEST(ZMonster, PortraitPaths) {
   ActorWorld world;
   ZMonster* a = world.Make("Brandt");
-  a->m_Portraits.LoadFace("Brandt");
-  a->m_Portraits.LoadLargeFace("Brandt");
-  a->m_Portraits.LoadDummyPicture("Brandt");
-  EXPECT_EQ(PicturePath(a->m_Portraits.Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
-  EXPECT_EQ(PicturePath(a->m_Portraits.FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
-  EXPECT_EQ(PicturePath(a->m_Portraits.LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
+  NameActorFace(*a, "Brandt");
+  NameActorLargeFace(*a, "Brandt");
+  LoadActorDollPicture(*a, "Brandt");
+  const ActorFace& face = a->m_Identity.Face;
+  EXPECT_EQ(PicturePath(FacePicture(face, FaceKind::Face)), "BMP\\HUD\\FACES\\BRANDT.SQB");
+  EXPECT_EQ(PicturePath(FacePicture(face, FaceKind::Disabled)), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
+  EXPECT_EQ(PicturePath(FacePicture(face, FaceKind::Large)), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Brandt.sqb");
-  EXPECT_EQ(a->m_Portraits.FaceMapName, "Brandt");
-  a->m_Portraits.SetPortraits(nullptr, nullptr, nullptr);
-  EXPECT_TRUE(a->m_Portraits.FaceMapName.empty());
+  EXPECT_EQ(face.SavedName, "Brandt");
   // Names from data that would leave their folder are refused.
-  a->m_Portraits.LoadFace("..\\..\\Saves\\x");
-  EXPECT_EQ(a->m_Portraits.Face, nullptr);
-  a->m_Portraits.LoadLargeFace("C:\\x");
-  EXPECT_EQ(a->m_Portraits.LargeFace, nullptr);
-  a->m_Portraits.LoadFace("\\abs");
-  a->m_Portraits.LoadFace("bad\x01name");
-  EXPECT_EQ(a->m_Portraits.Face, nullptr);
-  EXPECT_EQ(a->m_Portraits.FaceDisabled, nullptr);
+  NameActorFace(*a, "..\\..\\Saves\\x");
+  EXPECT_EQ(FacePicture(face, FaceKind::Face), nullptr);
+  NameActorLargeFace(*a, "C:\\x");
+  EXPECT_EQ(FacePicture(face, FaceKind::Large), nullptr);
+  NameActorFace(*a, "\\abs");
+  NameActorFace(*a, "bad\x01name");
+  EXPECT_EQ(FacePicture(face, FaceKind::Face), nullptr);
+  EXPECT_EQ(FacePicture(face, FaceKind::Disabled), nullptr);
+}
+
+TEST(ZMonster, AMissingCorpsePictureIsLookedForAgainOnTheNextLevel) {
+  ActorWorld world;
+  auto* a = new ZMonster(0, {}, "ghost.act", true);
+  world.actors.push_back(a);
+  EXPECT_EQ(a->m_Identity.Face.CorpseModel, "Monsters\\ghost.act");
+  EXPECT_EQ(CorpsePicture(a->m_Identity.Face), nullptr);
+  sqtest::WriteFile("bmp/hud/Monsters/ghost.act_Corpse.sqb", "x");
+  EXPECT_EQ(CorpsePicture(a->m_Identity.Face), nullptr) << "a missing picture is tried once a level";
+  ForgetFacePictures();
+  EXPECT_EQ(PicturePath(CorpsePicture(a->m_Identity.Face)), "BMP\\HUD\\MONSTERS\\GHOST.ACT_CORPSE.SQB");
 }
 
 TEST(ZMonster, SafeNames) {
@@ -224,15 +209,12 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     ListAddUnique(b->m_Path.BlockedBy, a);
     a->SetDeathEvent("Lorne died");
     a->SetRoomName("Barn");
-    a->m_Portraits.RebuildNameLabel();
-    ASSERT_EQ(world.neighbours.liveEffects, 1);
     world.mp.RemoveMember(0, a);
     delete a;
     std::erase(world.actors, a);
     // Nothing of a stays with b.
     EXPECT_FALSE(ListContains(b->m_Path.BlockedBy, a));
     EXPECT_EQ(world.neighbours.Count("DestroyPocketSet"), 1);
-    EXPECT_EQ(world.neighbours.liveEffects, 0);
   }
   int after = 0;
   for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) after += SmallBlockPool::Program().LiveCount(c);

@@ -44,6 +44,7 @@
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/NameLabels.h"
 #include "ui/Control.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
@@ -442,7 +443,7 @@ const Line kControllerWiringLines[] = {
        // A level change's reset of the effects keeps the mode's marks.
        EffItem* end = c->ModeMarker(Controller::mkMain);
        ASSERT_TRUE(c->IsModeSubject(end));
-       EXPECT_FALSE(c->IsModeSubject(hale->m_Portraits.NameLabelEffect));
+       EXPECT_FALSE(c->IsModeSubject(TheNameLabels().LabelEffect(*hale)));
        gEffectManager->Reset();
        Hover(g, ground + Vec3(0.5f, 0, 0));
        EXPECT_EQ(c->ModeMarker(Controller::mkMain), end) << "the walk's end went with the level's effects";

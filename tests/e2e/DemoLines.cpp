@@ -44,6 +44,7 @@
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
 #include "rules/Cheats.h"
+#include "tactical/hud/NameLabels.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -134,7 +135,7 @@ const Line kDemoLines[] = {
        for (ZMonster* a : DemoSideActors(true))
          if (a->GUMID == 0) main = a;
        ASSERT_NE(main, nullptr);
-       EXPECT_STREQ(main->m_Portraits.NameLabelText(), main->Name);
+       EXPECT_STREQ(NameLabels::LabelText(*main), main->Name);
      }},
 
     {"RaidersStandOutOfTheSquadsSight",
@@ -937,10 +938,10 @@ const Line kDemoLines[] = {
        ASSERT_NE(hale, nullptr);
        ASSERT_EQ(MainSelected(), hale);
        g.Frames(2);
-       ASSERT_NE(hale->m_Portraits.NameLabelEffect, nullptr);
-       EXPECT_TRUE(gEffectManager->Contains(hale->m_Portraits.NameLabelEffect));
-       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->type, etSprite);
-       EXPECT_EQ(hale->m_Portraits.NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       ASSERT_NE(TheNameLabels().LabelEffect(*hale), nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(TheNameLabels().LabelEffect(*hale)));
+       EXPECT_EQ(TheNameLabels().LabelEffect(*hale)->type, etSprite);
+       EXPECT_EQ(TheNameLabels().LabelEffect(*hale)->List(), 0) << "the label of the selected actor is suspended";
        for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},

@@ -48,6 +48,7 @@
 #include "rules/GameComplexity.h"
 #include "strategic/StrategicWorld.h"
 #include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/NameLabels.h"
 #include "ui/Control.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -239,7 +240,7 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, Hero());
   EXPECT_EQ(first->Name, heroName);
-  EXPECT_STREQ(first->m_Portraits.NameLabelText(), first->Name);
+  EXPECT_STREQ(NameLabels::LabelText(*first), first->Name);
   EXPECT_EQ(g.App().m_SetupState, 2);
   // The key places went with the last game and were read again for this one.
   EXPECT_EQ(KeyPlaces().size(), places);

@@ -31,6 +31,7 @@
 #include "menus/SaveScreens.h"
 #include "platform/fs/FileSystem.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/hud/NameLabels.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -225,7 +226,7 @@ const Line kRecorderLines[] = {
        for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
          const GameSide* side = gMultiPlayer->Side(a->SideIndex);
          if (a->SideIndex == local || !side || side->m_Player.name.empty()) continue;
-         EXPECT_NE(a->m_Portraits.NameLabelEffect, nullptr) << a->Name << " wears no side name";
+         EXPECT_NE(TheNameLabels().LabelEffect(*a), nullptr) << a->Name << " wears no side name";
          hostile += gMultiPlayer->Attitude(local, a->SideIndex) == atHostile;
        }
        EXPECT_GT(hostile, 0) << "no hostile actor wears his side's name";
@@ -237,7 +238,7 @@ const Line kRecorderLines[] = {
        // Closed, the playback takes the sides' names down again.
        for (int i = 0; ZMonster* a = LiveActor(i); ++i)
          if (gMultiPlayer->Attitude(local, a->SideIndex) == atHostile)
-           EXPECT_EQ(a->m_Portraits.NameLabelEffect, nullptr) << a->Name << " still wears his side's name";
+           EXPECT_EQ(TheNameLabels().LabelEffect(*a), nullptr) << a->Name << " still wears his side's name";
      }},
 
     // A name that is no plain file name records under the next number.

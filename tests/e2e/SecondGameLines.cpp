@@ -13,6 +13,7 @@
 #include "app/LaterCommands.h"
 #include "audio/ActorSounds.h"
 #include "rules/Cheats.h"
+#include "tactical/hud/NameLabels.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ const Line kSecondGameLines[] = {
        ZMonster* hero = FindActorByGUMID(0);
        ASSERT_NE(hero, nullptr) << "no actor numbered 0: the numbers run on from the first game";
        EXPECT_STREQ(hero->Name, "Hale");
-       EXPECT_STREQ(hero->m_Portraits.NameLabelText(), "Hale");
+       EXPECT_STREQ(NameLabels::LabelText(*hero), "Hale");
        EXPECT_EQ(NextGUMID, gFirstGame.actors) << "the same cast, numbered from 0";
      }},
 

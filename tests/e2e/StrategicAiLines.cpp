@@ -38,6 +38,7 @@
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ModelPreview.h"
 #include "ui/Control.h"
+#include "ui/FacePictures.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/TableList.h"
@@ -479,7 +480,7 @@ const Line kChaseLines[] = {
        ASSERT_EQ(PatrolPortraits().Count(), 6);
        for (const FacePortraitSet::Entry& e : PatrolPortraits().entries)
          EXPECT_TRUE(e.face && e.disabled && e.large) << e.model;
-       for (const ZMonster* a : patrol) EXPECT_NE(a->m_Portraits.Face, nullptr) << a->Name;
+       for (const ZMonster* a : patrol) EXPECT_NE(FacePicture(a->m_Identity.Face, FaceKind::Face), nullptr) << a->Name;
        // Each death costs the squad one; the last ends it.
        for (std::size_t k = 0; k < patrol.size(); ++k) {
          patrol[k]->Kill();

@@ -96,7 +96,7 @@ const Line kPatrolLines[] = {
          // Away from the player's side (the relations sort the sides).
          EXPECT_NE(a->SideIndex, gMultiPlayer->LocalSideIndex());
          EXPECT_EQ(a->m_Identity.QuestSide, 1007);
-         EXPECT_FALSE(a->m_Portraits.FaceMapName.empty());
+         EXPECT_FALSE(a->m_Identity.Face.SavedName.empty());
          // Placed by the gate, inside the level.
          EXPECT_LT(Vec3Length(a->m_Position - Vec3(0, 0, -30)), 45.0f) << a->Name;
        }

@@ -18,6 +18,7 @@
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
+#include "ui/FacePictures.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 
@@ -48,7 +49,7 @@ const Line kTalkLines[] = {
        EXPECT_NEAR(kade->m_Position.z, -26, 0.5);
        ASSERT_TRUE(kade->m_Identity.RoomName.has_value());
        EXPECT_EQ(kade->m_Identity.RoomName, "GuardPost");
-       EXPECT_NE(kade->m_Portraits.LargeFace, nullptr);
+       EXPECT_NE(FacePicture(kade->m_Identity.Face, FaceKind::Large), nullptr);
        QuestGroup* group = FindQuestGroup(GameQuestScript().IntVariable(kKadeGroup));
        ASSERT_NE(group, nullptr);
        EXPECT_TRUE(group->HasMember(kade->GUMID));

@@ -26,6 +26,7 @@
 #include "strategic/ai/Patrols.h"
 #include "strategic/ai/SquadLinks.h"
 #include "support/TestSupport.h"
+#include "ui/FacePictures.h"
 
 namespace {
 
@@ -341,9 +342,10 @@ TEST_F(Patrols, ASquadComesInAsLinkedSoldiersOfItsSide) {
     EXPECT_EQ(a->m_Identity.QuestSide, 1007);
     EXPECT_EQ(a->m_Identity.AssignedToGroup, 4);
     EXPECT_EQ(FindSquadLinkByActor(a), FindSquadLink(3, squad->ID));
-    EXPECT_TRUE(a->m_Portraits.FaceMapName == "Recruit" || a->m_Portraits.FaceMapName == "Veteran")
-        << a->m_Portraits.FaceMapName;
-    EXPECT_EQ(a->m_Portraits.LargeFace, nullptr);
+    const ActorFace& face = a->m_Identity.Face;
+    EXPECT_TRUE(face.SavedName == "Recruit" || face.SavedName == "Veteran") << face.SavedName;
+    EXPECT_EQ(face.Face, face.SavedName);
+    EXPECT_EQ(FacePicture(face, FaceKind::Large), nullptr);
   }
   // Each soldier keeps the portrait drawn for him.
   for (const PatrolMember& m : d.members) EXPECT_TRUE(m.portrait == 0 || m.portrait == 1);
@@ -360,7 +362,7 @@ TEST_F(Patrols, AnEmptyPortraitSetPicksNone) {
   ASSERT_EQ(made.size(), 2u);
   for (ZMonster* a : made) {
     actors.actors.push_back(a);
-    EXPECT_EQ(a->m_Portraits.Face, nullptr);
+    EXPECT_EQ(FacePicture(a->m_Identity.Face, FaceKind::Face), nullptr);
   }
   EXPECT_EQ(d.members[0].portrait, -1);
   // Without a squad no link is made.

@@ -8,6 +8,7 @@
 
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
+#include "core/Maths.h"
 #include "support/DemoLevel.h"
 #include "tactical/camera/TacticalCamera.h"
 

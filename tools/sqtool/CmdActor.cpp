@@ -23,6 +23,7 @@
 #include "render/Texture.h"
 #include "sqtool/ActorReading.h"
 #include "sqtool/Commands.h"
+#include "ui/FacePictures.h"
 
 namespace sqtool {
 namespace {
@@ -78,8 +79,8 @@ void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   out << "model      " << (a->m_Model ? a->ModelName() : "(none)") << "\n";
   out << "at         " << Fixed(a->m_Position.x) << " " << Fixed(a->m_Position.y) << " " << Fixed(a->m_Position.z)
       << "  facing " << Fixed(a->m_Angles.y * 57.29578f + 0.0f, 0) << " deg\n";
-  for (const Texture* t : {a->m_Portraits.Face, a->m_Portraits.FaceDisabled, a->m_Portraits.LargeFace})
-    if (t) out << "picture    " << PicturePath(t) << "\n";
+  for (FaceKind kind : {FaceKind::Face, FaceKind::Disabled, FaceKind::Large})
+    if (const Texture* t = FacePicture(a->m_Identity.Face, kind)) out << "picture    " << PicturePath(t) << "\n";
   if (a->Inventory) {
     const std::string doll = reading.DollPicture(a->Inventory);
     if (!doll.empty()) out << "doll       " << doll << (::ResourceExists(doll) ? "" : "  (missing)") << "\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -227,9 +228,9 @@ ZMonster* LoadActorDef(TextReader& r, int sideIndex, bool deferModel, int id) {
   ReadOptionalQuoted(r, "Face", face);
   ReadOptionalQuoted(r, "LargeFace", large);
   ReadOptionalQuoted(r, "Body", body);
-  a->m_Portraits.LoadFace(face.c_str());
-  a->m_Portraits.LoadLargeFace(large.c_str());
-  a->m_Portraits.LoadDummyPicture(body.c_str());
+  NameActorFace(*a, face.c_str());
+  NameActorLargeFace(*a, large.c_str());
+  LoadActorDollPicture(*a, body.c_str());
   a->ReadDefinitionTail(r, deferModel);
   a->m_Identity.Value = a->GetCombatRating();
   return a;
@@ -291,15 +292,15 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     const bool hasFace = ReadOptionalQuoted(r, "Face", face);
     const bool hasLarge = ReadOptionalQuoted(r, "LargeFace", large);
     const bool hasBody = ReadOptionalQuoted(r, "Body", body);
-    a->m_Portraits.LoadFace(hasFace ? face.c_str() : model.c_str());
+    NameActorFace(*a, hasFace ? face.c_str() : model.c_str());
     if (hasLarge)
-      a->m_Portraits.LoadLargeFace(large.c_str());
+      NameActorLargeFace(*a, large.c_str());
     else if (hasFace)
-      a->m_Portraits.LoadLargeFace(face.c_str());
+      NameActorLargeFace(*a, face.c_str());
     if (hasBody)
-      a->m_Portraits.LoadDummyPicture(body.c_str());
+      LoadActorDollPicture(*a, body.c_str());
     else if (hasFace)
-      a->m_Portraits.LoadDummyPicture(hasLarge ? large.c_str() : face.c_str());
+      LoadActorDollPicture(*a, hasLarge ? large.c_str() : face.c_str());
     a->ReadDefinitionTail(r, false);
     if (a->m_Identity.DeathEvent && a->m_Identity.DeathEvent->empty()) a->SetDeathEvent("Enemy death");
     a->m_Identity.Value = a->GetCombatRating();

@@ -1,11 +1,14 @@
 // The actor's identity and side: where its definition came from, the quest
 // side and the attitudes toward the quest sides, the side kind, the AI group
-// and the texts its definition gives (biography, death event, room).
+// the texts its definition gives (biography, death event, room) and the
+// names of its faces.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "game/ActorFace.h"
 
 struct ActorIdentity {
   static constexpr int kQuestSides = 7;
@@ -38,6 +41,8 @@ struct ActorIdentity {
   // the limit of its LEVEL block (-1: none).
   int DefinitionVariant = -1;
   int DefinitionLevelBlock = -1;
+  // The faces' names; the pictures are drawn by name.
+  ActorFace Face;
 
   // A death event or a room name that says something (given, not empty).
   bool HasDeathEvent() const { return DeathEvent && !DeathEvent->empty(); }

@@ -6,6 +6,8 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorLabels.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -36,7 +38,7 @@ void ZMonster::Unload(bool save) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  m_Portraits.TakeDownNameLabel();
+  if (ActorLabels* labels = ActorLabelsInUse()) labels->TakeDown(*this);
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;
@@ -67,7 +69,7 @@ void ZMonster::Reload(bool restore) {
       SetBodyWorldBox(*body, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
   }
   if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
-  m_Portraits.RebuildNameLabel();
+  if (ActorLabels* labels = ActorLabelsInUse()) labels->Rebuild(*this);
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
     if (!h.LoadInventoryFromStore(this) && !m_Identity.ININame.empty() &&
@@ -79,7 +81,7 @@ void ZMonster::Reload(bool restore) {
         ReadInventory(r);
       }
     }
-    if (!m_Portraits.FaceMapName.empty()) m_Portraits.LoadDummyPicture(m_Portraits.FaceMapName.c_str());
+    if (!m_Identity.Face.SavedName.empty()) LoadActorDollPicture(*this, m_Identity.Face.SavedName.c_str());
     if (Inventory) h.WearItems(Inventory, m_Vitals.ResourceDecreaseDuringSleep * 5);
     m_Vitals.ResourceDecreaseDuringSleep = 0;
   } else {

@@ -4,6 +4,7 @@
 
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorLabels.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -34,7 +35,7 @@ void ZMonster::Select(bool updateHud) {
     m_NightHighlight = 1;
   }
   if (IsOnLocalSide()) {
-    m_Portraits.OnSelected();
+    if (ActorLabels* labels = ActorLabelsInUse()) labels->OnSelected(*this);
     // What the pointer hovered was about the old selection.
     h.ClearHoverTarget();
     Item* inHands = BodyInfo.GetItemInHands();
@@ -58,7 +59,7 @@ void ZMonster::Deselect() {
     if (m_Model) AddModelColour(m_Model, -kNightHighlight);
     m_NightHighlight = 0;
   }
-  m_Portraits.OnDeselected();
+  if (ActorLabels* labels = ActorLabelsInUse()) labels->OnDeselected(*this);
   Selected = 0;
 }
 

@@ -16,6 +16,7 @@
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorLabels.h"
 #include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/ActorRegistry.h"
@@ -193,7 +194,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   StatsInfo = std::make_unique<::StatsInfo>(this);
   m_Identity.FootstepVariant = RandomInt(10) + 1;
   const std::string loaded = m_Model ? ObjectModelName(m_Model) : m_DeferredModelName;
-  m_Portraits.LoadCorpsePicture(loaded);
+  m_Identity.Face.CorpseModel = loaded;
 }
 
 ZMonster::~ZMonster() {
@@ -228,7 +229,7 @@ bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
   m_Identity.ININame.clear();
   m_DeferredModelName.clear();
-  m_Portraits.FaceMapName.clear();
+  m_Identity.Face.SavedName.clear();
   if (InHandsModel) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
@@ -244,7 +245,7 @@ bool ZMonster::ReleaseModel() {
   FreeBlockingLists(this);
   FreeStuckKnives(this);
   FreeString(Name);
-  m_Portraits.TakeDownNameLabel();
+  if (ActorLabels* labels = ActorLabelsInUse()) labels->TakeDown(*this);
   if (m_OwnMarker) {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
@@ -310,7 +311,7 @@ void ZMonster::SetVisible(bool visible) {
 void ZMonster::Tick(float dt) {
   m_Perception.UpdatePerception(dt);
   DrawOrderMarkers(*this);
-  m_Portraits.PlaceNameLabel();
+  if (ActorLabels* labels = ActorLabelsInUse()) labels->Place(*this);
 }
 
 // The behaviour-graph executor, the action queue and the breathing; orders
@@ -355,7 +356,7 @@ void ZMonster::SetName(const char* name, bool keepLabel) {
   if (name && Name && std::strcmp(name, Name) == 0) return;
   if (!name && !Name) return;
   ReplaceString(Name, name);
-  if (!keepLabel) m_Portraits.RebuildNameLabel();
+  if (ActorLabels* labels = ActorLabelsInUse(); labels && !keepLabel) labels->Rebuild(*this);
 }
 
 void ZMonster::SetDeathEvent(std::optional<std::string> text) { m_Identity.DeathEvent = std::move(text); }

@@ -14,7 +14,6 @@
 #include "Monster/actors/ActorIdentity.h"
 #include "Monster/actors/ActorPathState.h"
 #include "Monster/actors/ActorPerception.h"
-#include "Monster/actors/ActorPortraits.h"
 #include "Monster/actors/ActorVitals.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/DeathRecord.h"
@@ -246,7 +245,6 @@ class ZMonster : public WorldObject, public ModelActor {
   ActorPerception m_Perception{*this};
   ActorPathState m_Path{*this};
   ActorAim m_Aim{*this};
-  ActorPortraits m_Portraits{*this};
   ActorCarried m_Carried{*this};
 
   // ---- the actor's own fields ----

@@ -1,6 +1,7 @@
 #include "ai/modeler/ActionModelerScreen.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorRegistry.h"
@@ -131,7 +132,7 @@ ActionLink* FindTreeLink(LinkList& list, const ActionLink& target, StandartActio
 ActionModelerScreen* TheModelerScreen() { return gModeler; }
 
 namespace {
-Window* CreateActionModelerScreen() { return new ActionModelerScreen(); }
+std::unique_ptr<Window> CreateActionModelerScreen() { return std::make_unique<ActionModelerScreen>(); }
 }  // namespace
 
 void RegisterActionModelerScreen() {

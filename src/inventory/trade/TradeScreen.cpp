@@ -23,6 +23,7 @@
 #include "items/ItemTables.h"
 #include "render/ScreenScale.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/HintPopup.h"
 #include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
@@ -1222,8 +1223,9 @@ void TradeScreen::DrawPortraits() {
   for (std::size_t i = 0; i < m_Mercs.size(); ++i) {
     const Mercenary& m = m_Mercs[i];
     if (!m.member || !m.portrait) continue;
-    Texture* face = int(i) == m_CurrentMerc ? m.member->m_Portraits.Face : m.member->m_Portraits.FaceDisabled;
-    if (!face) face = m.member->m_Portraits.Face;
+    const ActorFace& names = m.member->m_Identity.Face;
+    Texture* face = FacePicture(names, int(i) == m_CurrentMerc ? FaceKind::Face : FaceKind::Disabled);
+    if (!face) face = FacePicture(names, FaceKind::Face);
     if (face && PictureWidth(face) > 0 && PictureHeight(face) > 0)
       r.DrawSpriteScaled(face, float(m.portrait->m_X), float(m.portrait->m_Y),
                          float(m.portrait->m_Width) / PictureWidth(face),
@@ -1256,8 +1258,8 @@ void TradeScreen::DrawTrader() {
   UiRenderer& r = UiRender();
   // His large portrait at 0.6 (else his face at 1.2), cut to the box, and his name.
   if (ZMonster* trader = m_TraderId >= 0 ? FindMonsterByGUMID(m_TraderId, true) : nullptr) {
-    Texture* big = trader->m_Portraits.LargeFace;
-    Texture* face = big ? big : trader->m_Portraits.Face;
+    Texture* big = FacePicture(trader->m_Identity.Face, FaceKind::Large);
+    Texture* face = big ? big : FacePicture(trader->m_Identity.Face, FaceKind::Face);
     // The picture's display size already follows the screen's scale: scaling
     // it again cut it to his forehead at large resolutions.
     const float kx = big ? 0.6f : 1.2f, ky = kx;

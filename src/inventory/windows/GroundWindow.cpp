@@ -24,6 +24,7 @@
 #include "objects/ObjectLists.h"
 #include "render/Texture.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -73,7 +74,7 @@ Texture* TilePicture(const GroundTile& t) {
     case gtKnife:
       return ItemPicture(t.item);
     case gtBody:
-      if (t.body && t.body->m_Portraits.CorpseTexture) return t.body->m_Portraits.CorpseTexture;
+      if (Texture* corpse = t.body ? CorpsePicture(t.body->m_Identity.Face) : nullptr) return corpse;
       return UiRender().LoadBmpTexture(kCorpsePicture, "HUD\\");
     case gtCar:
       return t.car ? t.car->Picture() : nullptr;

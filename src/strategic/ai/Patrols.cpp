@@ -137,8 +137,10 @@ std::vector<ZMonster*> PatrolGenerator(PatrolDescription& d, int sideId, int squ
     a->SetName(m.name.c_str());
     if (portrait >= 0 && portrait < faces.Count()) {
       const FacePortraitSet::Entry& e = faces.entries[std::size_t(portrait)];
-      a->m_Portraits.SetPortraits(e.face, e.disabled, nullptr);
-      a->m_Portraits.FaceMapName = e.model;
+      // The set's portrait and no large one.
+      ActorFace& face = a->m_Identity.Face;
+      face.SavedName = face.Face = e.model;
+      face.Large.clear();
     }
     a->ReadDefinitionTail(r, false);
     if (a->m_Identity.DeathEvent && a->m_Identity.DeathEvent->empty()) a->SetDeathEvent("Enemy death");

@@ -30,6 +30,7 @@
 #include "tactical/hud/ModelPreview.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -515,7 +516,7 @@ void PersInfoScreen::DrawPanels() {
     if (shown && a) {
       const bool selected = p.gumid == g_selected;
       if (m_PanelPic) r.DrawSprite(m_PanelPic, SX(kListX), SY(y));
-      Texture* face = selected && a->m_Portraits.LargeFace ? a->m_Portraits.LargeFace : a->m_Portraits.Face;
+      Texture* face = selected ? LargeOrFace(a->m_Identity.Face) : FacePicture(a->m_Identity.Face, FaceKind::Face);
       if (face && PictureWidth(face) > 0 && PictureHeight(face) > 0)
         r.DrawSpriteScaled(face, SX(kListX + 5), SY(y + 9), SX(56) / PictureWidth(face), SY(77) / PictureHeight(face));
       a->BodyInfo.DrawHealthBarAt(int(SX(kListX + 51)), int(SY(y + 5)), false);

@@ -28,6 +28,7 @@
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
+#include "ui/FacePictures.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -122,7 +123,8 @@ void MainHud::DrawActionState(Control* c, float dt) {
   if (!h || !a) return;
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
-  if (a->m_Portraits.Face) r.DrawSpriteScaled(a->m_Portraits.Face, 6 * sx, 422 * sy, 0.618f, 0.618f);
+  if (Texture* face = FacePicture(a->m_Identity.Face, FaceKind::Face))
+    r.DrawSpriteScaled(face, 6 * sx, 422 * sy, 0.618f, 0.618f);
   const Control* bar = h->m_W[hwActionTimeBar];
   const int left = bar->m_X + int(52 * sx), width = int(66 * sx);
   auto centred = [&](const char* text, int font, float offset, std::uint32_t colour) {
