@@ -424,6 +424,49 @@ const Line kAssaultLines[] = {
        EXPECT_EQ(kept->corners[2], exit[2]);
      }},
 
+    // dev_group's "side" word adds a group to a computer side that is
+    // there: the lookouts join the raiders' side with its quest side, in a
+    // group of their own, and the side's group upkeep soon merges them into
+    // the group that fights the same enemies (so no group of a fighting side
+    // stays out of its fight). The word is refused for the player's side
+    // and beside an attitude of its own.
+    {"AGroupAddedToTheRaidersSideJoinsTheirFight",
+     [](Game& g) {
+       std::string mercenary;  // one of the player's side still there
+       for (const char* name : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"})
+         if (mercenary.empty() && Actor(name)) mercenary = name;
+       ASSERT_FALSE(mercenary.empty());
+       const struct {
+         std::string command;
+         const char* reply;
+       } refused[] = {
+           {"dev_group Groups\\Lookouts.ini side " + mercenary, "is not on a computer side"},
+           {"dev_group Groups\\Lookouts.ini hostile side \"Raider Hask\"", "keeps that side's attitude"},
+           {"dev_group Groups\\Lookouts.ini side Nobody", "no actor is named"},
+       };
+       for (const auto& r : refused) {
+         EXPECT_TRUE(Has(g.Say(r.command), r.reply)) << r.command;
+         EXPECT_EQ(Actor("Raider Lark"), nullptr) << r.command;
+       }
+       ZMonster* hask = Actor("Raider Hask");
+       ASSERT_TRUE(hask);
+       const std::vector<std::string> out = g.Say("dev_group Groups\\Lookouts.ini line side \"Raider Hask\"");
+       ASSERT_TRUE(Has(out, "3 actors on side " + std::to_string(hask->SideIndex) + " (hostile")) << Joined(out);
+       for (const char* name : {"Raider Lark", "Raider Finch", "Raider Wren"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_TRUE(a) << name;
+         EXPECT_EQ(a->SideIndex, hask->SideIndex) << name;
+         EXPECT_EQ(a->m_Identity.QuestSide, hask->m_Identity.QuestSide) << name;
+       }
+       EXPECT_NE(GroupOfNamed("Raider Lark"), GroupOfNamed("Raider Hask")) << "no group of their own";
+       bool merged = false;
+       for (int i = 0; i < 30 * 3 && !merged; ++i) {
+         AssaultFrame(g);
+         merged = GroupOfNamed("Raider Lark") == GroupOfNamed("Raider Hask");
+       }
+       EXPECT_TRUE(merged) << Joined(g.Say("dev_ai \"Raider Lark\""));
+     }},
+
     // After every line above, dev_hooks names no hook of the AI.
     {"NoStandInOfTheAiAnswered",
      [](Game& g) {
