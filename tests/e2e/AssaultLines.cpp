@@ -309,8 +309,9 @@ const Line kAssaultLines[] = {
        EXPECT_EQ(runners.size(), 2u) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
      }},
 
-    // Out of the fight, a sweeper another one sees (within 25 m, in his
-    // view) falls: the nearest of his band who sees the body finds him, the
+    // Out of the fight, a sweeper another one sees (4 to 20 m off, in his
+    // view: not at his feet, where a body goes out of his view as he walks
+    // on) falls: the nearest of his band who sees the body finds him, the
     // band's group takes the found-body plan and the finder is sent running
     // to the body and gets there. A noise (a shot at the gate, say), a
     // report or a loss ends the search at once; when one does, the finder
@@ -327,7 +328,7 @@ const Line kAssaultLines[] = {
            for (const char* w : names) {
              ZMonster *a = Actor(v), *b = Actor(w);
              if (!victim && a && b && a != b && !b->IsIncapacitated() &&
-                 Vec3Distance(a->m_Position, b->m_Position) < 20 &&
+                 Vec3Distance(a->m_Position, b->m_Position) > 4 && Vec3Distance(a->m_Position, b->m_Position) < 20 &&
                  b->m_Perception.CanSeePoint(a->m_Position, true, nullptr))
                victim = a;
            }
