@@ -23,6 +23,7 @@
 #include "ai/tasks/StepTasks.h"
 #include "ai/tasks/WatchTasks.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Log.h"
@@ -372,11 +373,15 @@ void FireMoveSubPlan::RebuildSpots() {
   FreeCPList(&m_Spots, false);
   m_SpotTimer = 8;
   CollisionWorld* level = CurrentCollisionWorld();
+  NavGraph* graph = level ? level->m_Graph.get() : nullptr;
   AiUnit* enemies = m_Plan ? m_Plan->GetEnemyList() : nullptr;
-  if (!level || !enemies) return;
+  if (!graph || !enemies) return;
   SafeList* dead = ActorNeighbours().DeadActors();
-  for (CPList* n = level->m_Marks; n; n = n->next) {
-    NavMark* s = n->mark;
+  // In the graph's order (the level's mark list runs newest first): the
+  // spots' order decides which of the nearest a mover draws.
+  for (int i = 0; i < graph->m_Count - 2; ++i) {
+    NavNode* node = graph->Node(i);
+    NavMark* s = node ? node->mark : nullptr;
     if (!s) continue;
     // Where people died lately is no place to go.
     float deaths = 0;

@@ -300,31 +300,37 @@ void SearchUnknownDeads(int side, float dt) {
       ReleaseAiUnit(u);
       continue;
     }
+    // Only a side allied to the dead counts his search down: counted down by
+    // every side, the second each search falls on the same side's turn
+    // again and again, and a body whose turn falls to a hostile side would
+    // never be looked for by his own.
+    if (gMultiPlayer->Attitude(side, u->m_Role) != atAllied) {
+      p = &u->m_Next;
+      continue;
+    }
     u->m_Timer -= dt;
     bool found = false;
     if (u->m_Timer < 0) {
       u->m_Timer += 1;
-      if (gMultiPlayer->Attitude(side, u->m_Role) == atAllied) {
-        ZMonster* finder = nullptr;
-        float bestD = 25.0f;
-        for (SafeListIter it(gs->m_Members); it.Next();) {
-          ZMonster* m = AsActor(it.As<WorldObject>());
-          if (!m || m->IsIncapacitated()) continue;
-          const float d = Vec3Distance(m->m_Position, dead->m_Position);
-          if (d < bestD && m->m_Perception.CanSeePoint(dead->m_Position, true, nullptr)) {
-            bestD = d;
-            finder = m;
-          }
+      ZMonster* finder = nullptr;
+      float bestD = 25.0f;
+      for (SafeListIter it(gs->m_Members); it.Next();) {
+        ZMonster* m = AsActor(it.As<WorldObject>());
+        if (!m || m->IsIncapacitated()) continue;
+        const float d = Vec3Distance(m->m_Position, dead->m_Position);
+        if (d < bestD && m->m_Perception.CanSeePoint(dead->m_Position, true, nullptr)) {
+          bestD = d;
+          finder = m;
         }
-        if (AiGroup* g = GroupOfActor(finder)) {
-          if (Plan* top = g->m_Plans) {
-            if (top->m_ManagerReacts)
-              ReactToBody(g, dead, finder);
-            else
-              top->OnBodyFound(dead, finder);
-          }
-          found = true;
+      }
+      if (AiGroup* g = GroupOfActor(finder)) {
+        if (Plan* top = g->m_Plans) {
+          if (top->m_ManagerReacts)
+            ReactToBody(g, dead, finder);
+          else
+            top->OnBodyFound(dead, finder);
         }
+        found = true;
       }
     }
     if (found) {

@@ -139,43 +139,66 @@ void DevSquad(int argc, char** argv) {
 }
 
 void DevGroup(int argc, char** argv) {
-  if (argc < 2 || argc > 5)
-    return ConsolePrint("Usage: dev_group <file under ActorsINI> [line|here] [hostile|allied|neutral] [calm]");
+  const char* usage =
+      "Usage: dev_group <file under ActorsINI> [line|here] [hostile|allied|neutral] [calm] [side <actor>]";
+  if (argc < 2 || argc > 7) return ConsolePrint(usage);
   if (!NeedsLevel(argv[0])) return;
-  std::string where = "line", attitude = "hostile";
+  std::string where = "line", attitude;
   bool calm = false;
+  // "side <actor>": a further group of that actor's (computer) side, with
+  // its quest side and attitudes, instead of a side of its own.
+  ZMonster* mate = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string w = argv[i];
-    if (w == "line" || w == "here")
+    if (w == "line" || w == "here") {
       where = w;
-    else if (w == "hostile" || w == "allied" || w == "neutral")
+    } else if (w == "hostile" || w == "allied" || w == "neutral") {
       attitude = w;
-    else if (w == "calm")
+    } else if (w == "calm") {
       calm = true;
-    else
-      return ConsolePrintf("%s: \"%s\" is neither a placement, an attitude nor \"calm\".", argv[0], argv[i]);
+    } else if (w == "side" && i + 1 < argc) {
+      mate = DevActorNamed(argv[0], argv[++i]);
+      if (!mate) return;
+    } else {
+      return ConsolePrintf("%s: \"%s\" is neither a placement, an attitude, \"calm\" nor \"side <actor>\".", argv[0],
+                           argv[i]);
+    }
   }
+  const int local = gMultiPlayer->LocalSideIndex();
+  if (mate && (!attitude.empty() || calm))
+    return ConsolePrintf("%s: a group on %s's side keeps that side's attitude.", argv[0], DevActorName(mate));
+  if (mate && (mate->SideIndex == local || !gMultiPlayer->Side(mate->SideIndex)))
+    return ConsolePrintf("%s: %s is not on a computer side.", argv[0], DevActorName(mate));
   if (!IsSafeDataName(argv[1], "Actor group")) return ConsolePrintf("%s: not a file under ActorsINI.", argv[0]);
   TextReader r;
   if (!r.Open(std::string("ActorsINI\\") + argv[1], true))
     return ConsolePrintf("%s: ActorsINI\\%s could not be read.", argv[0], argv[1]);
-  const int side = gMultiPlayer->AddSide(true);
+  const int side = mate ? int(mate->SideIndex) : gMultiPlayer->AddSide(true);
   if (side < 0) return ConsolePrintf("%s: no side is free.", argv[0]);
-  const int local = gMultiPlayer->LocalSideIndex();
-  const std::uint8_t att = attitude == "hostile"  ? std::uint8_t(atHostile)
-                           : attitude == "allied" ? std::uint8_t(atAllied)
-                                                  : std::uint8_t(atNeutral);
-  gMultiPlayer->SetAttitude(side, local, att);
-  gMultiPlayer->SetAttitude(local, side, att);
-  // A calm side is a scripted one: its groups take the calm plan, and an
-  // actor stays calm until something alarms him.
-  if (calm) gMultiPlayer->Side(side)->m_Kind = 2;
+  std::uint8_t att;
+  int questSide;
+  if (mate) {
+    att = gMultiPlayer->Attitude(side, local);
+    questSide = mate->m_Identity.QuestSide;
+    attitude = att == atHostile ? "hostile" : att == atAllied ? "allied" : "neutral";
+  } else {
+    if (attitude.empty()) attitude = "hostile";
+    att = attitude == "hostile"  ? std::uint8_t(atHostile)
+          : attitude == "allied" ? std::uint8_t(atAllied)
+                                 : std::uint8_t(atNeutral);
+    gMultiPlayer->SetAttitude(side, local, att);
+    gMultiPlayer->SetAttitude(local, side, att);
+    // A calm side is a scripted one: its groups take the calm plan, and an
+    // actor stays calm until something alarms him.
+    if (calm) gMultiPlayer->Side(side)->m_Kind = 2;
+    // Raiders ("Contra") hostile to the player, NPCs on the player's side,
+    // or bystanders ("None"): a recompute of the relations keeps the side
+    // and its attitude.
+    questSide = attitude == "hostile" ? 1007 : attitude == "allied" ? 1003 : 1002;
+  }
   const std::vector<ZMonster*> group = LoadActorGroup(side, r, nullptr);
-  // Raiders ("Contra") hostile to the player, NPCs on the player's side, or
-  // bystanders ("None"): a recompute of the relations keeps the side and its
-  // attitude.
   for (ZMonster* a : group) {
-    a->SetQuestSide(attitude == "hostile" ? 1007 : attitude == "allied" ? 1003 : 1002);
+    a->SetQuestSide(questSide);
     SetActorSideRelation(a, 1001, att);
     if (calm) a->m_Identity.SideType = 2;
   }

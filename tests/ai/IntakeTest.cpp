@@ -14,6 +14,7 @@
 #include "ai/Plan.h"
 #include "ai/PlanClasses.h"
 #include "ai/tasks/AiTask.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -113,6 +114,32 @@ TEST_F(Intake, ALostUnitIsMournedUnlessItsGroupIsReacting) {
       EXPECT_EQ(TheTacticalAi().m_UnknownDeads->m_Role, bots);
     }
   }
+}
+
+// Two computer sides tick each frame; the body lies on the second one's
+// side, in view of a mate. The search for it runs about once a second on
+// the turns of its own side, whatever the other side's turns: counted down
+// by both, each second's search fell on the first side's turn (hostile to
+// the body) and the mate never found him.
+TEST_F(Intake, ABodyIsSearchedForOnItsOwnSidesTurns) {
+  const int other = world.AddSide(true, atHostile);
+  world.mp.SetAttitude(other, bots, atHostile);
+  world.mp.SetAttitude(bots, other, atHostile);
+  ZMonster* mate = world.Make("Mate", other);
+  ZMonster* dead = world.Make("Dead", other);
+  mate->m_Position = Vec3(0, 0, 0);
+  dead->m_Position = Vec3(0, 0, 5);
+  mate->m_Angles.y = Vec3YawTo(mate->m_Position, dead->m_Position);
+  mate->UpdateTransform();
+  std::vector<ZMonster*> one{mate};
+  AddAiGroup(other, one, 3, 0);
+  ASSERT_TRUE(mate->m_Perception.CanSeePoint(dead->m_Position, true, nullptr));
+  TheTacticalAi().m_UnknownDeads = NewAiUnit(other, dead, nullptr);
+  for (int i = 0; i < 12 && TheTacticalAi().m_UnknownDeads; ++i) {
+    TickComputerSide(bots, 0.25f);
+    TickComputerSide(other, 0.25f);
+  }
+  EXPECT_EQ(TheTacticalAi().m_UnknownDeads, nullptr) << "his own side never looked for him";
 }
 
 TEST_F(Intake, AUnitFiredAtByAnUnseenShooterAlertsItsMatesNearby) {

@@ -20,8 +20,11 @@
 #include "ai/tasks/AiTask.h"
 #include "ai/tasks/AiUnit.h"
 #include "ai/tasks/AttackTasks.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
+#include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
@@ -406,6 +409,43 @@ TEST_F(SubPlans, AShooterLiesFarAwaySitsNearerAndKeepsItsPoseClose) {
     EXPECT_EQ(shooter->m_Queue.GetQueuedEndPose(), c.pose) << c.distance;
     for (ZMonster* a : {e, shooter, mover}) a->m_Queue.ClearActions(true);
   }
+}
+
+// A firing spot is a mark the enemy sees that has a child hidden from him.
+// The spots come newest first in the graph's order, not the level list's
+// (which runs the other way): a mover's draw among the nearest depends on it.
+TEST_F(SubPlans, FiringSpotsAreTheMarksWithAHiddenChildInTheGraphsOrder) {
+  ZMonster* e = Enemy(Vec3(0, 0, -8));
+  plan.enemies = ListOf({e});
+  CollisionWorld* level = CurrentCollisionWorld();
+  ASSERT_TRUE(level && level->m_Graph);
+  NavGraph& g = *level->m_Graph;
+  // South-west of the enemy: he is in front of each mark's edges and behind
+  // both edges of the child turned away from him.
+  std::vector<NavMark*> hidden;
+  for (int i = 0; i < g.m_Count - 2; ++i) {
+    NavMark* m = g.Node(i) ? g.Node(i)->mark : nullptr;
+    if (!m || m->position.x < -6.5f || m->position.x > -3.5f || m->position.z < -14.5f || m->position.z > -11.5f)
+      continue;
+    auto* child = new NavMark;
+    child->position = m->position;
+    child->side1 = Vec3(-1, 0, 0);
+    child->side2 = Vec3(0, 0, -1);
+    child->flag = 1;
+    child->parent = m;
+    m->children = PoolNew<CPList>(child, m->children);
+    hidden.push_back(m);
+  }
+  ASSERT_FALSE(hidden.empty());
+  FireMoveSubPlan sub(&plan);
+  std::vector<NavMark*> spots;
+  for (CPList* s = sub.m_Spots; s; s = s->next) spots.push_back(s->mark);
+  std::reverse(hidden.begin(), hidden.end());
+  EXPECT_EQ(spots, hidden);
+  // A child the enemy faces makes no spot.
+  for (NavMark* m : hidden) m->children->mark->side1 = Vec3(1, 0, 0);
+  sub.RebuildSpots();
+  EXPECT_EQ(sub.m_Spots, nullptr);
 }
 
 TEST_F(SubPlans, UnderRuleNineAMoverRunsTwoThirdsOfTheWayToItsTarget) {

@@ -309,9 +309,13 @@ const Line kAssaultLines[] = {
        EXPECT_EQ(runners.size(), 2u) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
      }},
 
-    // Out of the fight, a sweeper another one sees (within 25 m, in his
-    // view) falls: the nearest of his band who sees the body finds him, the
-    // band's group takes the found-body plan and the finder runs to the body.
+    // Out of the fight, a sweeper another one sees (4 to 20 m off, in his
+    // view: not at his feet, where a body goes out of his view as he walks
+    // on) falls: the nearest of his band who sees the body finds him, the
+    // band's group takes the found-body plan and the finder is sent running
+    // to the body and gets there. A noise (a shot at the gate, say), a
+    // report or a loss ends the search at once; when one does, the finder
+    // need not get there.
     {"TheSweepersFindTheirDeadAndRunToHim",
      [](Game& g) {
        AiGroup* sweepers = GroupOfNamed("Sweeper Rook");
@@ -324,7 +328,7 @@ const Line kAssaultLines[] = {
            for (const char* w : names) {
              ZMonster *a = Actor(v), *b = Actor(w);
              if (!victim && a && b && a != b && !b->IsIncapacitated() &&
-                 Vec3Distance(a->m_Position, b->m_Position) < 20 &&
+                 Vec3Distance(a->m_Position, b->m_Position) > 4 && Vec3Distance(a->m_Position, b->m_Position) < 20 &&
                  b->m_Perception.CanSeePoint(a->m_Position, true, nullptr))
                victim = a;
            }
@@ -335,17 +339,24 @@ const Line kAssaultLines[] = {
        ASSERT_TRUE(Has(g.Say("dev_kill \"" + name + "\""), "is dead")) << "dev_kill refused";
        ZMonster* finder = nullptr;
        float nearest = 1e9f;
-       for (int i = 0; i < 30 * 10 && nearest > 2.5f; ++i) {
+       bool sent = false, cut = false;
+       for (int i = 0; i < 30 * 10 && nearest > 2.5f && !cut; ++i) {
          AssaultFrame(g);
-         if (auto* plan = dynamic_cast<FoundBodyPlan*>(sweepers->m_Plans)) {
-           EXPECT_EQ(plan->Dead(), victim);
-           if (!finder) finder = plan->Finder();
-         }
+         auto* plan = dynamic_cast<FoundBodyPlan*>(sweepers->m_Plans);
+         ZMonster* f = plan ? plan->Finder() : nullptr;
+         if (plan) EXPECT_EQ(plan->Dead(), victim);
+         if (!finder) finder = f;
          if (finder) nearest = std::min(nearest, Vec3Distance(finder->m_Position, body));
+         // Short of the body the search ends only by such an event.
+         cut = finder && f != finder && nearest > 2.5f;
+         AiUnit* u = f ? FindUnitRecord(sweepers->m_Units, f) : nullptr;
+         for (AiTask* t = u ? u->m_Tasks : nullptr; t; t = t->Next)
+           sent = sent || (t->Type == utRunTo && Vec3Distance(t->Point, plan->BodyPoint()) < 0.01f);
        }
        ASSERT_TRUE(finder) << "nobody found " << name << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
        EXPECT_NE(finder, victim);
-       EXPECT_LE(nearest, 2.5f) << finder->Name << " did not run to the body";
+       EXPECT_TRUE(sent || nearest <= 2.5f) << finder->Name << " was not sent to the body";
+       if (!cut) EXPECT_LE(nearest, 2.5f) << finder->Name << " did not run to the body";
      }},
 
     // Pike's shotgun runs dry and he carries no shells: he goes over to the
@@ -412,6 +423,49 @@ const Line kAssaultLines[] = {
        const auto* kept = u->m_Tasks->Next->BlockAs<ExitZonePayload>();
        ASSERT_TRUE(kept) << "the sector's exit was lost on the way through the file";
        EXPECT_EQ(kept->corners[2], exit[2]);
+     }},
+
+    // dev_group's "side" word adds a group to a computer side that is
+    // there: the lookouts join the raiders' side with its quest side, in a
+    // group of their own, and the side's group upkeep soon merges them into
+    // the group that fights the same enemies (so no group of a fighting side
+    // stays out of its fight). The word is refused for the player's side
+    // and beside an attitude of its own.
+    {"AGroupAddedToTheRaidersSideJoinsTheirFight",
+     [](Game& g) {
+       std::string mercenary;  // one of the player's side still there
+       for (const char* name : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"})
+         if (mercenary.empty() && Actor(name)) mercenary = name;
+       ASSERT_FALSE(mercenary.empty());
+       const struct {
+         std::string command;
+         const char* reply;
+       } refused[] = {
+           {"dev_group Groups\\Lookouts.ini side " + mercenary, "is not on a computer side"},
+           {"dev_group Groups\\Lookouts.ini hostile side \"Raider Hask\"", "keeps that side's attitude"},
+           {"dev_group Groups\\Lookouts.ini side Nobody", "no actor is named"},
+       };
+       for (const auto& r : refused) {
+         EXPECT_TRUE(Has(g.Say(r.command), r.reply)) << r.command;
+         EXPECT_EQ(Actor("Raider Lark"), nullptr) << r.command;
+       }
+       ZMonster* hask = Actor("Raider Hask");
+       ASSERT_TRUE(hask);
+       const std::vector<std::string> out = g.Say("dev_group Groups\\Lookouts.ini line side \"Raider Hask\"");
+       ASSERT_TRUE(Has(out, "3 actors on side " + std::to_string(hask->SideIndex) + " (hostile")) << Joined(out);
+       for (const char* name : {"Raider Lark", "Raider Finch", "Raider Wren"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_TRUE(a) << name;
+         EXPECT_EQ(a->SideIndex, hask->SideIndex) << name;
+         EXPECT_EQ(a->m_Identity.QuestSide, hask->m_Identity.QuestSide) << name;
+       }
+       EXPECT_NE(GroupOfNamed("Raider Lark"), GroupOfNamed("Raider Hask")) << "no group of their own";
+       bool merged = false;
+       for (int i = 0; i < 30 * 3 && !merged; ++i) {
+         AssaultFrame(g);
+         merged = GroupOfNamed("Raider Lark") == GroupOfNamed("Raider Hask");
+       }
+       EXPECT_TRUE(merged) << Joined(g.Say("dev_ai \"Raider Lark\""));
      }},
 
     // After every line above, dev_hooks names no hook of the AI.

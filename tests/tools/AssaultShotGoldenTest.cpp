@@ -1,8 +1,8 @@
 // The assault of the demo drawn by "sqtool hudshot --exec Demo\AssaultShot
 // --seconds S" against golden pictures, under dev_ai 1. Eight seconds in: the
 // raiders at the gate, a violet line from each attacker to Hale, whom his
-// task fires at. Twenty seconds in: Raider Boss holds the cover mark at the
-// crate stack, the yellow post of a cover pair's leader over him. The game
+// task fires at. Twenty seconds in: Raider Boss has fought his way to the
+// corner of the crate stack and stands there; Lorne has fallen. The game
 // runs in a process of its own (the built sqtool) with a fixed seed and fixed
 // steps, at a small size so that the seconds draw quickly.
 #include <gtest/gtest.h>
