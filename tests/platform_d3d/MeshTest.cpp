@@ -574,10 +574,13 @@ TEST(MeshSkin, WeightsBlendTheBoneMatricesAndBindPoseIsExact) {
 TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
   std::mt19937 rng(52);
   std::uniform_real_distribution<float> any(-3, 3), weight(0, 1);
-  const VertexParts parts = PartsOfFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-  ASSERT_EQ(parts.size, 32u);
-  for (int round = 0; round < 40; ++round) {
+  // Normals in the middle, last or absent; a position alone (shorter than
+  // a 16-byte read).
+  const std::uint32_t formats[] = {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DFVF_XYZ | D3DFVF_NORMAL,
+                                   D3DFVF_XYZ | D3DFVF_TEX1, D3DFVF_XYZ};
+  for (int round = 0; round < 80; ++round) {
     SCOPED_TRACE(round);
+    const VertexParts parts = PartsOfFvf(formats[round % 4]);
     const std::uint32_t vertices = 1 + rng() % 400, bones = 1 + rng() % 40;
     SkinInfo skin(vertices);
     std::vector<SkinInfo::Bone> table(bones);
@@ -592,7 +595,7 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     for (Influences& l : limbs) l = draw();
     for (std::uint32_t v = 0; v < vertices; ++v) {
       if (v % 17 == 3) continue;  // no weights: copied
-      for (const auto& [bone, w] : round % 2 ? limbs[rng() % limbs.size()] : draw()) {
+      for (const auto& [bone, w] : (round / 4) % 2 ? limbs[rng() % limbs.size()] : draw()) {
         table[bone].vertices.push_back(v);
         table[bone].weights.push_back(w);
       }
@@ -615,8 +618,12 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     ASSERT_TRUE(skin.Update(m.data(), m.size(), src.data(), a.data(), parts));
     ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), src.data(), b.data(), parts));
     ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()));
-    // The texture coordinates after the normal stay as they were.
-    EXPECT_EQ(a[24], 0xAB);
-    EXPECT_EQ(a[31], 0xAB);
+    // Every byte beside the position and the normal stays as it was.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int at = int(i % parts.size);
+      if (at >= 12 && (parts.normal < 0 || at < parts.normal || at >= parts.normal + 12)) {
+        ASSERT_EQ(a[i], 0xAB) << i;
+      }
+    }
   }
 }
