@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -610,6 +611,11 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
       for (auto& row : x.m)
         for (float& c : row) c = rng() % 23 == 0 ? any(rng) * 1e6f : any(rng);
     m[0] = D3DMATRIX{};  // a collapsed bone: normals of zero length
+    // A broken bone: normals of no number and of no finite length.
+    if (bones > 2) {
+      m[1].m[0][1] = std::numeric_limits<float>::quiet_NaN();
+      m[2].m[1][2] = std::numeric_limits<float>::infinity();
+    }
     std::vector<std::uint8_t> src(std::size_t(vertices) * parts.size), a(src.size(), 0xAB), b(src.size(), 0xAB);
     for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
       const float f = any(rng);
@@ -618,6 +624,11 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     ASSERT_TRUE(skin.Update(m.data(), m.size(), src.data(), a.data(), parts));
     ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), src.data(), b.data(), parts));
     ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()));
+    // In place (one buffer read and written) as well.
+    std::vector<std::uint8_t> c = src, d = src;
+    ASSERT_TRUE(skin.Update(m.data(), m.size(), c.data(), c.data(), parts));
+    ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), d.data(), d.data(), parts));
+    ASSERT_EQ(0, std::memcmp(c.data(), d.data(), c.size()));
     // Every byte beside the position and the normal stays as it was.
     for (std::size_t i = 0; i < a.size(); ++i) {
       const int at = int(i % parts.size);

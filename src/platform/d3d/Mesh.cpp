@@ -791,25 +791,36 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
         blend(b, e, own);
       const __m128 r0 = rows->r[0], r1 = rows->r[1], r2 = rows->r[2];
       const __m128 p = widePosition ? _mm_loadu_ps(reinterpret_cast<const float*>(s)) : Load3(s);
-      Store3(d, _mm_add_ps(Transform3(p, r0, r1, r2), rows->r[3]));
-      if (no < 0) continue;
+      const __m128 at = _mm_add_ps(Transform3(p, r0, r1, r2), rows->r[3]);
+      if (no < 0) {
+        Store3(d, at);
+        continue;
+      }
+      // Read before the position is written (the buffers may be one).
       const __m128 q = wideNormal ? _mm_loadu_ps(reinterpret_cast<const float*>(s + no)) : Load3(s + no);
       normal[k] = Transform3(q, r0, r1, r2);
       skinned |= 1 << k;
+      // A normal right after the position is written below: the store may
+      // run over into it.
+      if (no == 12)
+        _mm_storeu_ps(reinterpret_cast<float*>(d), at);
+      else
+        Store3(d, at);
     }
     if (!skinned) return;
     __m128 x = normal[0], y = normal[1], z = normal[2], w = normal[3];
     _MM_TRANSPOSE4_PS(x, y, z, w);
     const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    // A normal whose length squared is not above 0 is multiplied by 1,
+    // which leaves its bits (sums and products are never signalling NaNs).
     const __m128 longer = _mm_cmpgt_ps(len2, _mm_setzero_ps());
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(len2));
+    const __m128 factor = _mm_or_ps(_mm_and_ps(longer, inverse), _mm_andnot_ps(longer, one));
     const auto put = [&](auto lane) {
       constexpr int k = decltype(lane)::value;
       if (!((skinned >> k) & 1)) return;
-      const __m128 keep = Splat<k>(longer);
-      const __m128 scaled = _mm_mul_ps(normal[k], Splat<k>(inverse));
-      Store3(dst + std::size_t(first + k) * stride + no,
-             _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, normal[k])));
+      Store3(dst + std::size_t(first + k) * stride + no, _mm_mul_ps(normal[k], Splat<k>(factor)));
     };
     put(std::integral_constant<int, 0>{});
     put(std::integral_constant<int, 1>{});
