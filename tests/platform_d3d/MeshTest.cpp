@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -574,10 +575,13 @@ TEST(MeshSkin, WeightsBlendTheBoneMatricesAndBindPoseIsExact) {
 TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
   std::mt19937 rng(52);
   std::uniform_real_distribution<float> any(-3, 3), weight(0, 1);
-  const VertexParts parts = PartsOfFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-  ASSERT_EQ(parts.size, 32u);
-  for (int round = 0; round < 40; ++round) {
+  // Normals in the middle, last or absent; a position alone (shorter than
+  // a 16-byte read).
+  const std::uint32_t formats[] = {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DFVF_XYZ | D3DFVF_NORMAL,
+                                   D3DFVF_XYZ | D3DFVF_TEX1, D3DFVF_XYZ};
+  for (int round = 0; round < 80; ++round) {
     SCOPED_TRACE(round);
+    const VertexParts parts = PartsOfFvf(formats[round % 4]);
     const std::uint32_t vertices = 1 + rng() % 400, bones = 1 + rng() % 40;
     SkinInfo skin(vertices);
     std::vector<SkinInfo::Bone> table(bones);
@@ -592,7 +596,7 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     for (Influences& l : limbs) l = draw();
     for (std::uint32_t v = 0; v < vertices; ++v) {
       if (v % 17 == 3) continue;  // no weights: copied
-      for (const auto& [bone, w] : round % 2 ? limbs[rng() % limbs.size()] : draw()) {
+      for (const auto& [bone, w] : (round / 4) % 2 ? limbs[rng() % limbs.size()] : draw()) {
         table[bone].vertices.push_back(v);
         table[bone].weights.push_back(w);
       }
@@ -607,6 +611,11 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
       for (auto& row : x.m)
         for (float& c : row) c = rng() % 23 == 0 ? any(rng) * 1e6f : any(rng);
     m[0] = D3DMATRIX{};  // a collapsed bone: normals of zero length
+    // A broken bone: normals of no number and of no finite length.
+    if (bones > 2) {
+      m[1].m[0][1] = std::numeric_limits<float>::quiet_NaN();
+      m[2].m[1][2] = std::numeric_limits<float>::infinity();
+    }
     std::vector<std::uint8_t> src(std::size_t(vertices) * parts.size), a(src.size(), 0xAB), b(src.size(), 0xAB);
     for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
       const float f = any(rng);
@@ -615,8 +624,17 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     ASSERT_TRUE(skin.Update(m.data(), m.size(), src.data(), a.data(), parts));
     ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), src.data(), b.data(), parts));
     ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()));
-    // The texture coordinates after the normal stay as they were.
-    EXPECT_EQ(a[24], 0xAB);
-    EXPECT_EQ(a[31], 0xAB);
+    // In place (one buffer read and written) as well.
+    std::vector<std::uint8_t> c = src, d = src;
+    ASSERT_TRUE(skin.Update(m.data(), m.size(), c.data(), c.data(), parts));
+    ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), d.data(), d.data(), parts));
+    ASSERT_EQ(0, std::memcmp(c.data(), d.data(), c.size()));
+    // Every byte beside the position and the normal stays as it was.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int at = int(i % parts.size);
+      if (at >= 12 && (parts.normal < 0 || at < parts.normal || at >= parts.normal + 12)) {
+        ASSERT_EQ(a[i], 0xAB) << i;
+      }
+    }
   }
 }

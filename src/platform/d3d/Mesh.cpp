@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -759,48 +760,76 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     }
   }
   const Rows* table = blended.data();
-  // Normals wait in fours for their lengths: one square root and one
-  // division serve four of them (each lane as the scalar loop computes it:
-  // (x x + y y) + z z, then 1 / sqrt, then a multiply where the length
-  // squared is above 0).
-  __m128 waiting[4];
-  std::uint8_t* waitingAt[4];
-  int waitingCount = 0;
-  const auto normalise = [&] {
-    __m128 x = waiting[0], y = waitingCount > 1 ? waiting[1] : _mm_setzero_ps(),
-           z = waitingCount > 2 ? waiting[2] : _mm_setzero_ps(), w = waitingCount > 3 ? waiting[3] : _mm_setzero_ps();
+  // Bytes that may be read past a part within its own vertex: a position
+  // or normal then comes in one 16-byte load (the fourth lane is never used).
+  const bool widePosition = stride >= 16;
+  const bool wideNormal = no >= 0 && std::uint32_t(no) + 16 <= stride;
+  // Vertices go in fours: their positions first, then their normals, whose
+  // lengths take one square root and one division for the four (each lane
+  // as the scalar loop computes it: (x x + y y) + z z, then 1 / sqrt, then a
+  // multiply where the length squared is above 0). A vertex without weights
+  // is copied and leaves its lane out.
+  const auto run = [&](std::uint32_t first, std::uint32_t n) __attribute__((always_inline)) {
+    __m128 normal[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    int skinned = 0;
+#pragma GCC unroll 4
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint32_t v = first + k;
+      const std::uint8_t* s = src + std::size_t(v) * stride;
+      std::uint8_t* d = dst + std::size_t(v) * stride;
+      const std::uint32_t b = start[v], e = start[v + 1];
+      if (b == e) {
+        std::memcpy(d, s, 12);
+        if (no >= 0) std::memcpy(d + no, s + no, 12);
+        continue;
+      }
+      Rows own;
+      const Rows* rows = &own;
+      if (setOf)
+        rows = &table[setOf[v]];
+      else
+        blend(b, e, own);
+      const __m128 r0 = rows->r[0], r1 = rows->r[1], r2 = rows->r[2];
+      const __m128 p = widePosition ? _mm_loadu_ps(reinterpret_cast<const float*>(s)) : Load3(s);
+      const __m128 at = _mm_add_ps(Transform3(p, r0, r1, r2), rows->r[3]);
+      if (no < 0) {
+        Store3(d, at);
+        continue;
+      }
+      // Read before the position is written (the buffers may be one).
+      const __m128 q = wideNormal ? _mm_loadu_ps(reinterpret_cast<const float*>(s + no)) : Load3(s + no);
+      normal[k] = Transform3(q, r0, r1, r2);
+      skinned |= 1 << k;
+      // A normal right after the position is written below: the store may
+      // run over into it.
+      if (no == 12)
+        _mm_storeu_ps(reinterpret_cast<float*>(d), at);
+      else
+        Store3(d, at);
+    }
+    if (!skinned) return;
+    __m128 x = normal[0], y = normal[1], z = normal[2], w = normal[3];
     _MM_TRANSPOSE4_PS(x, y, z, w);
     const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
-    const int longer = _mm_movemask_ps(_mm_cmpgt_ps(len2, _mm_setzero_ps()));
-    alignas(16) float inverse[4];
-    _mm_store_ps(inverse, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2)));
-    for (int k = 0; k < waitingCount; ++k)
-      Store3(waitingAt[k], (longer >> k) & 1 ? _mm_mul_ps(waiting[k], _mm_set1_ps(inverse[k])) : waiting[k]);
-    waitingCount = 0;
+    // A normal whose length squared is not above 0 is multiplied by 1,
+    // which leaves its bits (sums and products are never signalling NaNs).
+    const __m128 longer = _mm_cmpgt_ps(len2, _mm_setzero_ps());
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(len2));
+    const __m128 factor = _mm_or_ps(_mm_and_ps(longer, inverse), _mm_andnot_ps(longer, one));
+    const auto put = [&](auto lane) {
+      constexpr int k = decltype(lane)::value;
+      if (!((skinned >> k) & 1)) return;
+      Store3(dst + std::size_t(first + k) * stride + no, _mm_mul_ps(normal[k], Splat<k>(factor)));
+    };
+    put(std::integral_constant<int, 0>{});
+    put(std::integral_constant<int, 1>{});
+    put(std::integral_constant<int, 2>{});
+    put(std::integral_constant<int, 3>{});
   };
-  for (std::uint32_t v = 0; v < count; ++v) {
-    const std::uint8_t* s = src + std::size_t(v) * stride;
-    std::uint8_t* d = dst + std::size_t(v) * stride;
-    const std::uint32_t b = start[v], e = start[v + 1];
-    if (b == e) {
-      std::memcpy(d, s, 12);
-      if (no >= 0) std::memcpy(d + no, s + no, 12);
-      continue;
-    }
-    Rows own;
-    const Rows* rows = &own;
-    if (setOf)
-      rows = &table[setOf[v]];
-    else
-      blend(b, e, own);
-    const __m128 r0 = rows->r[0], r1 = rows->r[1], r2 = rows->r[2];
-    Store3(d, _mm_add_ps(Transform3(Load3(s), r0, r1, r2), rows->r[3]));
-    if (no < 0) continue;
-    waiting[waitingCount] = Transform3(Load3(s + no), r0, r1, r2);
-    waitingAt[waitingCount] = d + no;
-    if (++waitingCount == 4) normalise();
-  }
-  if (waitingCount > 0) normalise();
+  std::uint32_t v = 0;
+  for (; v + 4 <= count; v += 4) run(v, 4);
+  if (v < count) run(v, count - v);
   return true;
 #else
   return UpdateScalar(matrices, matrixCount, src, dst, parts);
