@@ -85,20 +85,14 @@ Window* g_previous = nullptr;
 bool g_modal = false;
 ScreenId g_openScreen = ScreenId::None;
 Window* g_instances[kScreenCount] = {};
-struct Factory {
-  ScreenFactory owned = nullptr;
-  BareScreenFactory bare = nullptr;
-};
-Factory g_factories[kScreenCount] = {};
+ScreenFactory g_factories[kScreenCount] = {};
 
 std::unique_ptr<Window> MakeScreen(ScreenId screen) {
-  const Factory& f = g_factories[int(screen)];
-  if (f.owned) return f.owned();
-  if (f.bare) return std::unique_ptr<Window>(f.bare());
-  return nullptr;
+  const ScreenFactory f = g_factories[int(screen)];
+  return f ? f() : nullptr;
 }
 
-void SetFactory(ScreenId screen, Factory factory) {
+void SetFactory(ScreenId screen, ScreenFactory factory) {
   if (!IsScreen(screen)) {
     LogMessage(5, "RegisterScreen: no screen %d", int(screen));
     return;
@@ -114,11 +108,8 @@ void ScreenManager::SetShowScreenNames(bool show) { g_showScreenNames = show; }
 
 const char* ScreenManager::NameOf(ScreenId screen) { return IsScreen(screen) ? ScreenInfoOf(screen).name : "none"; }
 
-void ScreenManager::RegisterScreen(ScreenId screen, ScreenFactory factory) { SetFactory(screen, {factory, nullptr}); }
-void ScreenManager::RegisterScreen(ScreenId screen, BareScreenFactory factory) {
-  SetFactory(screen, {nullptr, factory});
-}
-void ScreenManager::UnregisterScreen(ScreenId screen) { SetFactory(screen, {}); }
+void ScreenManager::RegisterScreen(ScreenId screen, ScreenFactory factory) { SetFactory(screen, factory); }
+void ScreenManager::UnregisterScreen(ScreenId screen) { SetFactory(screen, nullptr); }
 
 Window* ScreenManager::Current() { return g_current; }
 Window* ScreenManager::Previous() { return g_previous; }

@@ -19,9 +19,6 @@ class Window;
 
 // Builds one screen, hidden; the subsystem that owns a screen registers it.
 using ScreenFactory = std::unique_ptr<Window> (*)();
-// The same, for the screens still made with a bare new (the action modeler,
-// the multiplayer screens, the recorder panel).
-using BareScreenFactory = Window* (*)();
 
 class ScreenManager {
  public:
@@ -39,7 +36,6 @@ class ScreenManager {
   // The open instance of a screen number, or null.
   static Window* Instance(ScreenId screen);
   static void RegisterScreen(ScreenId screen, ScreenFactory factory);
-  static void RegisterScreen(ScreenId screen, BareScreenFactory factory);
   // The screen stands as a placeholder again.
   static void UnregisterScreen(ScreenId screen);
   // The frame's drawing of the current window.

@@ -21,12 +21,11 @@ struct CountedScreen : Window {
   ~CountedScreen() override { --g_alive; }
 };
 
-Window* MakeCounted() { return new CountedScreen(); }
 std::unique_ptr<Window> MakeOwnedCounted() { return std::make_unique<CountedScreen>(); }
 
 TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) {
   g_alive = 0;
-  ScreenManager::RegisterScreen(ScreenId::Load, MakeCounted);
+  ScreenManager::RegisterScreen(ScreenId::Load, MakeOwnedCounted);
   ScreenManager::Open(ScreenId::Load);
   Window* load = ScreenManager::Current();
   ASSERT_NE(load, nullptr);
@@ -67,7 +66,7 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
   ScreenManager::SetShowScreenNames(false);
 }
 
-TEST_F(ScreenManagerTest, OwnedAndBareFactoriesBuildTheScreenAndForgottenOnesStandAsPlaceholders) {
+TEST_F(ScreenManagerTest, FactoriesBuildTheScreenAndForgottenOnesStandAsPlaceholders) {
   struct Case {
     const char* name;
     void (*connect)();
@@ -75,7 +74,6 @@ TEST_F(ScreenManagerTest, OwnedAndBareFactoriesBuildTheScreenAndForgottenOnesSta
   };
   const Case cases[] = {
       {"owned", [] { ScreenManager::RegisterScreen(ScreenId::Hire, &MakeOwnedCounted); }, true},
-      {"bare", [] { ScreenManager::RegisterScreen(ScreenId::Hire, &MakeCounted); }, true},
       {"forgotten",
        [] {
          ScreenManager::RegisterScreen(ScreenId::Hire, &MakeOwnedCounted);
@@ -230,7 +228,8 @@ struct EditScreen : Window {
 
 TEST_F(ScreenManagerTest, TheWheelScrollsTheScreensListAndTypedTextReachesItsFocusedBox) {
   EXPECT_FALSE(ScreenManager::ScrollByWheel(1));  // no screen
-  ScreenManager::RegisterScreen(ScreenId::StrategicMap, [] { return static_cast<Window*>(new ListScreen()); });
+  ScreenManager::RegisterScreen(ScreenId::StrategicMap,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<ListScreen>(); });
   ScreenManager::Open(ScreenId::StrategicMap);
   auto* screen = static_cast<ListScreen*>(ScreenManager::Current());
   float before = screen->list.m_Offset;
@@ -238,7 +237,8 @@ TEST_F(ScreenManagerTest, TheWheelScrollsTheScreensListAndTypedTextReachesItsFoc
   EXPECT_LT(screen->list.m_Offset, before);
   EXPECT_FALSE(ScreenManager::TypeCharacter('x'));  // no edit box there
 
-  ScreenManager::RegisterScreen(ScreenId::PersonalInfo, [] { return static_cast<Window*>(new EditScreen()); });
+  ScreenManager::RegisterScreen(ScreenId::PersonalInfo,
+                                []() -> std::unique_ptr<Window> { return std::make_unique<EditScreen>(); });
   ScreenManager::Open(ScreenId::PersonalInfo);
   auto* edit = static_cast<EditScreen*>(ScreenManager::Current());
   EXPECT_FALSE(ScreenManager::ScrollByWheel(1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -450,7 +451,7 @@ bool RecorderPanel::OnKey(InputCode code) {
 }
 
 namespace {
-Window* CreateRecorderPanel() { return new RecorderPanel(); }
+std::unique_ptr<Window> CreateRecorderPanel() { return std::make_unique<RecorderPanel>(); }
 }  // namespace
 
 void RegisterRecorderPanel() { ScreenManager::RegisterScreen(ScreenId::RecorderPanel, &CreateRecorderPanel); }
