@@ -71,9 +71,31 @@ function(sq_tests name dir)
   sq_suite_tests(${name})
 endfunction()
 
-# How test programs are compiled: their common headers parsed once per
-# program, their own code at a light optimisation.
+# How test programs are compiled: their common headers parsed once for all of
+# them, their own code at a light optimisation.
 function(sq_test_compile name)
+  sq_test_flags(${name})
+  if(SQ_PRECOMPILED_HEADERS)
+    # One precompiled header serves every test program (the header's own
+    # target, sq_test_headers): made once a program, it cost each of some
+    # thirty programs a compile as dear as a big test file. It is only used
+    # where the program's flags and definitions match it, so every program
+    # defines _REENTRANT as SDL's flags do for most of them; GCC's
+    # -Winvalid-pch warns of a mismatch (the header is then read as text).
+    if(NOT TARGET sq_test_headers)
+      add_library(sq_test_headers OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+      target_link_libraries(sq_test_headers PRIVATE GTest::gtest GTest::gmock)
+      sq_test_flags(sq_test_headers)
+      target_precompile_headers(sq_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>
+        <functional> <map> <algorithm> <filesystem>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM sq_test_headers)
+  endif()
+endfunction()
+
+# The compile flags of the test programs' own code (and of their shared
+# precompiled header, which must match them).
+function(sq_test_flags name)
   # Test code itself needs no speed (the game's code it calls is built
   # optimised in its libraries); -Og compiles it in two thirds of the time.
   # Under the sanitizers the test code is left unoptimised: instrumented at
@@ -84,10 +106,7 @@ function(sq_test_compile name)
   else()
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   endif()
-  if(SQ_PRECOMPILED_HEADERS)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>
-      <map> <algorithm> <filesystem>)
-  endif()
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
 endfunction()
 
 # CTest runs each GoogleTest suite of the program as one test, listed when the
