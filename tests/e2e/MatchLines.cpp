@@ -130,15 +130,28 @@ class HeldResultBoxAnswerer : public StatsBoxAnswerer {
 };
 
 // Frames of the game (and the peer's service) until `done`, for at most
-// `seconds` of game time.
+// `seconds` of game time. A loopback network still needs its packets to
+// travel: on a loaded machine the frames run out first, so a line that waits
+// on the network gets frames until as many seconds of real time have passed.
 bool MatchFramesUntil(Game& g, MatchPeer* peer, float seconds, const std::function<bool()>& done) {
-  for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto wall = std::chrono::duration<float>(peer ? seconds : 0.0f);
+  for (int i = 0; i < int(seconds / kFrameSeconds) || std::chrono::steady_clock::now() - start < wall; ++i) {
     g.Frames(1);
     if (peer) peer->Service();
     if (done()) return true;
     if (peer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+// Frames of the game and the peer's service for `seconds` of game time.
+void MatchFramesFor(Game& g, MatchPeer* peer, float seconds) {
+  for (int i = 0; i < int(seconds / kFrameSeconds); ++i) {
+    g.Frames(1);
+    if (peer) peer->Service();
+    if (peer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // A local game again when the line ends, also half-way.
@@ -472,7 +485,7 @@ const Line kMatchLines[] = {
        ASSERT_TRUE(Has(g.Say("dev_start"), "match of duel starting"));
        ASSERT_TRUE(MatchFramesUntil(g, &peer, 3, [&] { return peer.Heard(GameMessageKind::kGameComplexity) > 0; }));
        EXPECT_EQ(peer.Last(GameMessageKind::kGameComplexity)->payload.size(), 11u);
-       MatchFramesUntil(g, &peer, 0.5f, [] { return false; });
+       MatchFramesFor(g, &peer, 0.5f);
        EXPECT_EQ(gMultiPlayer->m_MatchPhase, 1) << "the match waits for the peer";
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MultiplayerWait);
        EXPECT_TRUE(gMultiPlayer->m_Loaded[std::size_t(local)]);
@@ -634,7 +647,7 @@ const Line kMatchLines[] = {
        std::vector<std::uint8_t> flags(11, 1);
        flags[3] = 0;
        fromServer(GameMessageKind::kGameComplexity, flags);
-       MatchFramesUntil(g, &host, 1, [] { return false; });
+       MatchFramesFor(g, &host, 1);
        EXPECT_EQ(host.Heard(GameMessageKind::kPlayerLoaded), 0) << "loaded before the countdown ended";
        EXPECT_EQ(gMultiPlayer->m_MatchPhase, 0);
        ASSERT_EQ(ScreenManager::Current(), lobby);
