@@ -22,9 +22,10 @@ struct RoutePoint {
 float RouteSegmentCost(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world = nullptr);
 // The triangles that stopped the last sweeps of a run of legs from one
 // place (most run into the same few walls), the newest in turn replacing
-// the oldest.
+// the oldest. Six: on open ground a search's legs meet more walls than four
+// (cover searches on the generated level: ~10 % less time, DEMO's no worse).
 struct RouteWalls {
-  static constexpr int kCount = 4;
+  static constexpr int kCount = 6;
   const CollideTri* tri[kCount] = {};
   // Each wall's centre and radius (x, y, z, r): a leg whose box stays
   // clear of a wall's ball is not asked about that wall.
