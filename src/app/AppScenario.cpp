@@ -54,6 +54,7 @@
 #include "rules/GameComplexity.h"
 #include "strategic/StrategicWorld.h"
 #include "strategic/ai/FacePortraits.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/NameLabels.h"
@@ -887,6 +888,10 @@ void EndMatch() {
   // The figures while the soldiers are still their sides'; from the box the
   // player keeps the match's recording.
   ShowMatchStatsNow();
+  // No screen opens over an item on the cursor: it goes back to its man first.
+  if (Controller* c = TheController())
+    for (int i = 0; i < 8 && c->CursorItem(); ++i)
+      if (!c->PopMode()) break;
   SetMainSelected(nullptr);
   // The soldiers stay in the level as objects of no side.
   for (int side = 0; side < mp.SideCount(); ++side) {

@@ -25,6 +25,7 @@
 #include "items/ItemDefs.h"
 #include "objects/GroundItem.h"
 #include "objects/ObjectLists.h"
+#include "tactical/controller/Controller.h"
 #include "world/LightManager.h"
 
 namespace {
@@ -216,6 +217,28 @@ void DevPickup(int argc, char** argv) {
   }
 }
 
+// dev_cursor [WHO]: names the item on the cursor; with WHO it goes into his
+// hands (or the first pocket with room) as a player's drop on the doll would.
+void DevCursor(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_cursor [WHO]");
+  Controller* c = TheController();
+  HeldItem* held = c ? c->CursorItem() : nullptr;
+  Item* item = held ? held->item : nullptr;
+  if (!item) return ConsolePrintf("%s: the cursor holds nothing.", argv[0]);
+  const char* name = item->This ? item->This->Name.c_str() : "an item";
+  if (argc == 1) return ConsolePrintf("%s: the cursor holds %s.", argv[0], name);
+  std::vector<ZMonster*> who = DevActors(argv[0], argv[1]);
+  if (who.empty()) return;
+  ZMonster* a = who.front();
+  held->item = nullptr;
+  c->PopMode();
+  if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+    DropItemAt(a, item, a->m_Position, true);
+    return ConsolePrintf("%s: %s has no room; %s lies at his feet.", argv[0], DevActorName(a), name);
+  }
+  ConsolePrintf("%s: %s takes %s.", argv[0], DevActorName(a), name);
+}
+
 // dev_treat WHO PATIENT: walks to the patient and treats it with the medikit in hands.
 void DevTreat(int argc, char** argv) {
   if (argc != 3) return ConsolePrint("Usage: dev_treat WHO PATIENT");
@@ -399,6 +422,7 @@ void RegisterItemActionDevCommands(Console& console) {
   console.RegisterCommand(DevDisarm, "dev_disarm", true);
   console.RegisterCommand(DevLink, "dev_link", true);
   console.RegisterCommand(DevHold, "dev_hold", true);
+  console.RegisterCommand(DevCursor, "dev_cursor", true);
   console.RegisterCommand(DevGearSwitch, "dev_wlight", true);
   console.RegisterCommand(DevGearSwitch, "dev_laser", true);
   console.RegisterCommand(DevGearSwitch, "dev_nv", true);

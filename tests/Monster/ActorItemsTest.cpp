@@ -19,6 +19,7 @@
 #include "Monster/actions/ActionReplication.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -986,7 +987,8 @@ TEST(ActorMessages, APickUpWithFullHandsEndsAlikeOnTheServerAndAClient) {
     ItemWorld w;
     SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
     w.world.mp.AttachTransport(std::make_unique<SentMessages>(mode == 3 ? &sent : &clientSent), NetworkRole(mode));
-    ZMonster* rey = w.Make("Rey", 0);
+    // A third player's man: neither machine lifts the stim onto a cursor.
+    ZMonster* rey = w.Make("Rey", w.world.AddSide(true, 0));
     Item* rifle = NewItem("Rifle");
     w.Hold(rey, rifle);
     AsFakeSet(rey->Inventory)->backpackCapacity = 0;
@@ -1067,7 +1069,8 @@ TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
     SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
     w.world.SetNetworkMode(c.mode);
     w.neighbours.recorder = c.recorder;
-    ZMonster* rey = w.Make("Rey", 0);
+    // Another player's man: what he takes stays in his hands here.
+    ZMonster* rey = w.Make("Rey", w.world.AddSide(true, 0));
     // His own pick-up of it, as a playback replays it.
     QueuedAction* pickUp = NewQueuedAction(ActionKind::akPickUp);
     pickUp->Options = 30;
@@ -1087,6 +1090,82 @@ TEST(ActorMessages, ATakeIsRefusedWholeUnlessItResolves) {
     // Taken by the recorded word, nothing is left for the replayed pick-up.
     const bool spent = pickUp->Options.Int() == -1 && pickUp->Options1.Int() == -1;
     EXPECT_EQ(spent, c.applied && c.recorder == 2) << c.what;
+    FreeActionList(&rey->m_Queue.Actions);
+  }
+  SetGameType(kind);
+}
+
+// What the cursor was given.
+struct CursorTaker : ItemUseHooks {
+  std::vector<Item*> onCursor;
+  CursorTaker() { SetItemUseHooks(this); }
+  ~CursorTaker() override {
+    SetItemUseHooks(nullptr);
+    for (Item* i : onCursor) delete i;
+  }
+  void TakeItemOnCursor(ZMonster*, Item* item) override { onCursor.push_back(item); }
+};
+
+// In a network game the picked-up item ends on the cursor of the picker's
+// own player only: the server's for its own man after its take, a client's
+// for its own man when the server's word comes; everybody else's copy keeps
+// it in the hands.
+TEST(ActorMessages, APickedUpItemGoesOntoThePickersOwnCursorOnly) {
+  const MessageSender server{true, -1};
+  struct Case {
+    const char* what;
+    int mode;      // 3: the server picks up; 2: a client hears its word
+    int recorder;  // 2: a recording plays back
+    bool ownMan;   // on this machine's side
+    bool bot;      // his side is played by the computer
+    bool handsFull;
+    bool lifted;
+  };
+  const Case cases[] = {
+      {"the server's own man", 3, 0, true, false, false, true},
+      {"the server's own man, his rifle thrown out first", 3, 0, true, false, true, true},
+      {"the server, another player's man", 3, 0, false, false, false, false},
+      {"the server, a computer's man", 3, 0, false, true, false, false},
+      {"a client's own man", 2, 0, true, false, false, true},
+      {"a client, another player's man", 2, 0, false, false, false, false},
+      {"a playback of the server's own man", 0, 2, true, false, false, false},
+  };
+  const GameKind kind = GameType();
+  for (const Case& c : cases) {
+    ItemWorld w;
+    CursorTaker cursor;
+    SetGameType(GameKind::Multiplayer);  // each world starts a game of its own
+    std::vector<GameMessage> sent;
+    if (c.mode) {
+      w.world.mp.AttachTransport(std::make_unique<SentMessages>(&sent), NetworkRole(c.mode));
+    }
+    w.neighbours.recorder = c.recorder;
+    const int side = c.ownMan ? 0 : w.world.AddSide(true, 0);
+    if (c.bot) w.world.mp.Side(side)->m_Player.ai = true;
+    ZMonster* rey = w.Make("Rey", side);
+    QueuedAction* pickUp = NewQueuedAction(ActionKind::akPickUp);
+    pickUp->Options = 30;
+    rey->m_Queue.Actions = pickUp;
+    AsFakeSet(rey->Inventory)->backpackCapacity = 0;
+    if (c.handsFull) w.Hold(rey, NewItem("Rifle"));
+    GroundItem* lying = DropItemAt(nullptr, NewItem("Stim"), {1, 0, 1}, true);
+    lying->SetNetId(30);
+    Item* stim = lying->GetItem();
+    if (c.mode == 3) {
+      rey->m_Queue.ExecutePickUp(lying, false);
+      ASSERT_FALSE(sent.empty()) << c.what;
+      EXPECT_EQ(sent.back().type, WireType(GameMessageKind::kTakeGroundItem)) << c.what << ": the take is told first";
+    } else {
+      std::vector<std::uint8_t> b;
+      WriteTakeGroundPayload(b, rey->GUMID, 30);
+      ASSERT_TRUE(ApplyTakeGroundPayload(b.data(), b.size(), server)) << c.what;
+      // Our own copy of the pick-up, coming later, must not drop the cursor's item.
+      if (c.mode == 2) EXPECT_EQ(pickUp->Options.Int() == -1, c.lifted) << c.what;
+    }
+    EXPECT_TRUE(Lying(w.ground).size() == (c.handsFull ? 1u : 0u))
+        << c.what << ": only the thrown-out rifle lies there";
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), c.lifted ? nullptr : stim) << c.what;
+    EXPECT_EQ(cursor.onCursor, c.lifted ? std::vector<Item*>{stim} : std::vector<Item*>{}) << c.what;
     FreeActionList(&rey->m_Queue.Actions);
   }
   SetGameType(kind);

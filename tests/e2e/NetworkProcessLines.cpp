@@ -539,12 +539,22 @@ TEST_F(NetworkProcessLines, AFallenSoldiersKitLandsAlikeOnBothMachinesAndIsPicke
   EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "goes to pick it up"), "")
       << p.client.Tail();
   std::this_thread::sleep_for(std::chrono::seconds(10));
+  // The pistol rides the cursor of his player's machine only; his hands are
+  // empty on both.
+  EXPECT_NE(p.client.Ask("dev_cursor", "the cursor holds Kestrel"), "") << p.client.Tail();
+  EXPECT_NE(p.host.Ask("dev_cursor", "the cursor holds nothing"), "") << p.host.Tail();
   ExpectSameMatch(p, "after the pick-up");
   const std::vector<std::string> after = MatchDigest(p.client);
   EXPECT_EQ(groundObjects(after), groundObjects(before) + 1) << "the rifle for the pistol";
-  EXPECT_NE(ActorLine(after, "Red_Flint").find("hands=Kestrel_P9"), std::string::npos) << p.client.Tail();
-  for (const char* refusal : {"Take message refused", "Throw message refused"})
+  EXPECT_NE(ActorLine(after, "Red_Flint").find("hands=- "), std::string::npos) << p.client.Tail();
+  // Let go into his hands, the pistol is there on both machines.
+  EXPECT_NE(p.client.Ask("dev_cursor \"Red Flint\"", "takes Kestrel"), "") << p.client.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ExpectSameMatch(p, "after the pistol went from the cursor into the hands");
+  EXPECT_NE(ActorLine(MatchDigest(p.host), "Red_Flint").find("hands=Kestrel_P9"), std::string::npos) << p.host.Tail();
+  for (const char* refusal : {"Take message refused", "Throw message refused", "Item-moved message refused"})
     EXPECT_EQ(p.client.Tail(100).find(refusal), std::string::npos) << p.client.Tail();
+  EXPECT_EQ(p.host.Tail(100).find("Item-moved message refused"), std::string::npos) << p.host.Tail();
 }
 
 TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoesOn) {
@@ -646,12 +656,17 @@ TEST_F(NetworkProcessLines, ASecondMatchEndsOnBothMachinesWhenASideFalls) {
   EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "dev_pickup"), "");
   std::this_thread::sleep_for(std::chrono::seconds(6));
   ExpectSameMatch(p, "after the pick-up");
+  // The match ends with the pistol on the client's cursor: it goes back, and
+  // the client's lobby opens (the next line starts from it).
+  EXPECT_NE(p.client.Ask("dev_cursor", "the cursor holds Kestrel"), "") << p.client.Tail();
   const std::size_t hostFrom = p.host.Mark(), clientFrom = p.client.Mark();
   p.host.Say("dev_kill \"Red Flint\"");
   EXPECT_NE(p.host.WaitFor("Match over: result code 0", kStepSeconds, hostFrom), "") << p.host.Tail();
   EXPECT_NE(p.client.WaitFor("Match over: result code 0", kStepSeconds, clientFrom), "") << p.client.Tail();
   EXPECT_TRUE(MatchPhase(p.host, 0, kStepSeconds)) << p.host.Tail();
   EXPECT_TRUE(MatchPhase(p.client, 0, kStepSeconds)) << p.client.Tail();
+  EXPECT_NE(p.client.Ask("dev_cursor", "the cursor holds nothing"), "") << p.client.Tail();
+  EXPECT_NE(p.client.Ask("dev_screen", "obby"), "") << p.client.Tail();
 }
 
 // Bob, back in the lobby without a role, is given the free one when the host

@@ -102,15 +102,15 @@ void ForEachActorControlledHere(Fn fn) {
 // The server's take in a network game: full hands let go of what they hold
 // first (thrown out and named by its place, so every copy throws its own),
 // then every client hears which ground item went to the actor. The pockets
-// tell nothing on their own meanwhile.
-void TakeForEveryone(ZMonster& a, GroundItem& ground) {
+// tell nothing on their own meanwhile. False when nothing was taken.
+bool TakeForEveryone(ZMonster& a, GroundItem& ground) {
   QuietPockets quiet(a.m_Carried);
   const int id = ground.m_Id;
   if (!a.m_Carried.TakeGroundItem(ground)) {
     Item* held = a.BodyInfo.GetItemInHands();
     if (!held) {
       LogMessage(4, "%s: nothing takes the item; it stays on the ground", a.Name ? a.Name : "actor");
-      return;
+      return false;
     }
     const ItemPlace hands{kHandsPocket, held->CellX, held->CellY, 0, 0, 0};
     a.BodyInfo.ClearHandsModel();
@@ -118,12 +118,13 @@ void TakeForEveryone(ZMonster& a, GroundItem& ground) {
     if (!a.m_Carried.ThrowItemOut(held, nullptr, nullptr, &hands)) delete held;
     if (!a.m_Carried.TakeGroundItem(ground)) {
       LogMessage(4, "%s: the emptied hands do not take the item; it stays on the ground", a.Name ? a.Name : "actor");
-      return;
+      return false;
     }
   }
   std::vector<std::uint8_t> payload;
   WriteTakeGroundPayload(payload, a.GUMID, id);
   SendGameMessage(GameMessageKind::kTakeGroundItem, payload);
+  return true;
 }
 
 WorldObject* GroundObjectById(int id) {
@@ -158,7 +159,9 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
   // copy waits for its word.
   if (IsNetworkSession() && !IsPlayingBack()) {
     if (IsNetworkClient()) return;
-    TakeForEveryone(m_Actor, *ground);
+    // The server's own player then holds it on the cursor, as alone; a throw
+    // away wants it in the hands.
+    if (TakeForEveryone(m_Actor, *ground) && !throwAway) LiftTakenItemOntoCursor(m_Actor, item);
     if (throwAway) QueueThrowAway();
     return;
   }

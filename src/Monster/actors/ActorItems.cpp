@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorNetwork.h"
 #include "Monster/actors/BodyModels.h"
@@ -291,6 +292,17 @@ bool ActorCarried::TakeGroundItem(GroundItem& ground) {
     ground.TakeItem();
     RemoveGroundItem(&ground);
   }
+  return true;
+}
+
+bool LiftTakenItemOntoCursor(ZMonster& actor, Item* item) {
+  if (!item || !actor.Inventory || !actor.IsOnLocalSide() || IsBotSide(actor.SideIndex) || IsPlayingBack())
+    return false;
+  // Only from the hands, whose changes every machine hears: one the take put
+  // in another pocket (or merged into a stack there) stays where it went.
+  if (actor.BodyInfo.GetItemInHands() != item || !actor.BodyInfo.RemoveItem(item)) return false;
+  item->SetStuffOwner(nullptr);
+  GetItemUseHooks().TakeItemOnCursor(&actor, item);
   return true;
 }
 

@@ -140,6 +140,11 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
 //   server has emptied full hands with a throw first); refused on the server
 //   and during playback, for a ground object not here and for no room.
 bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// After a network take, the picker's own player holds the item on the cursor,
+// as alone: it leaves the hands the ordinary way, so the other machines hear
+// of the change. Not for a computer's man nor during playback; false when the
+// item is not in the actor's hands.
+bool LiftTakenItemOntoCursor(ZMonster& actor, Item* item);
 //   blocking: walker GUMID, blocker GUMID, duration 0..60 s
 bool ApplyBlockingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   release: walker GUMID, blocker GUMID, remove-actions byte, force byte

@@ -408,10 +408,23 @@ bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const Me
   WorldObject* object = ground && objectId >= 0 ? FindObjectById(*ground, objectId) : nullptr;
   GroundItem* item = AsGroundItem(object);
   if (!item || !item->GetItem()) return Refuse(kWhat, "no such ground item here");
-  QuietPockets quiet(actor->m_Carried);
-  if (!actor->m_Carried.TakeGroundItem(*item)) return Refuse(kWhat, "the actor has no room for the item");
-  // The replayed pick-up that led to it finds nothing left to take.
-  if (playback)
+  Item* taken = item->GetItem();
+  bool throwAway = false;
+  {
+    QuietPockets quiet(actor->m_Carried);
+    if (!actor->m_Carried.TakeGroundItem(*item)) return Refuse(kWhat, "the actor has no room for the item");
+    for (QueuedAction* n = actor->m_Queue.Actions; n; n = n->next) {
+      if (n->WType != ActionKind::akPickUp || n->Options.Int() != objectId) continue;
+      // The replayed pick-up that led to it finds nothing left to take.
+      if (playback) n->Options = n->Options1 = -1;
+      throwAway =
+          throwAway || (n->next && n->next->WType == ActionKind::akGraphCommand && n->next->Options1.Int() == 2);
+    }
+  }
+  // Our own man's find goes to our cursor (not one to be thrown away), told to
+  // the others as it leaves the pockets.
+  if (!throwAway && LiftTakenItemOntoCursor(*actor, taken))
+    // Our copy of the pick-up, when it comes, must not drop what the cursor holds.
     for (QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
       if (n->WType == ActionKind::akPickUp && n->Options.Int() == objectId) n->Options = n->Options1 = -1;
   return true;
