@@ -196,7 +196,8 @@ bool RouteSessionLost(const GameMessage&) {
     rec.Stop(true);
   }
   // The menu first: the box waits on the player, and the lobby or the match
-  // must not stay behind it.
+  // must not stay behind it (nor an item on the cursor hold the screen).
+  PutCursorItemBack();
   ScreenManager::Open(ScreenId::MainMenu);
   LogMessage(3, "Network: back to the main menu");
   ShowTextBoxAfterDispatch(text);

@@ -882,16 +882,19 @@ void SendChat(const std::string& text, bool teamOnly) {
   SendToAll(GameMessageKind::kChat, payload, !IsNetworkClient());
 }
 
+void PutCursorItemBack() {
+  if (Controller* c = TheController())
+    for (int i = 0; i < 8 && c->CursorItem(); ++i)
+      if (!c->PopMode()) break;
+}
+
 void EndMatch() {
   if (!gMultiPlayer) return;
   MultiPlayerManager& mp = *gMultiPlayer;
   // The figures while the soldiers are still their sides'; from the box the
   // player keeps the match's recording.
   ShowMatchStatsNow();
-  // No screen opens over an item on the cursor: it goes back to its man first.
-  if (Controller* c = TheController())
-    for (int i = 0; i < 8 && c->CursorItem(); ++i)
-      if (!c->PopMode()) break;
+  PutCursorItemBack();
   SetMainSelected(nullptr);
   // The soldiers stay in the level as objects of no side.
   for (int side = 0; side < mp.SideCount(); ++side) {

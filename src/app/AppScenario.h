@@ -56,6 +56,9 @@ void DecideAfterLeaveWhileLoading();
 void SendChat(const std::string& text, bool teamOnly);
 // The match's end on this machine: back in the lobby, computer sides gone.
 void EndMatch();
+// An item the player holds on the cursor goes back to its man: no screen
+// opens over it (a match's end, a lost session).
+void PutCursorItemBack();
 
 // The match's clocks on the HUD (time left; the item's holder and own-time).
 void DrawMatchTimers();

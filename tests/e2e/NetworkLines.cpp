@@ -24,6 +24,7 @@
 #include "MultiPlayer/HostSearch.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/SessionMessages.h"
+#include "app/AppScenario.h"
 #include "app/AppUiHooks.h"
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
@@ -614,7 +615,9 @@ const Line kNetworkLines[] = {
        EXPECT_EQ(GroundItemName(id + 2), "Bayonet") << "the item let go is the one that lands";
 
        // A new item the server's soldier threw (one this copy never saw) comes
-       // whole; the server's take of it fills the player's soldier's empty hands.
+       // whole; the server's take of it goes through the player's soldier's
+       // empty hands onto this player's cursor, and the server hears it leave
+       // the hands.
        std::unique_ptr<Item> made = MakeItem(FindItemDef("Smoke Grenade"));
        ASSERT_NE(made, nullptr);
        std::vector<std::uint8_t> form;
@@ -629,12 +632,15 @@ const Line kNetworkLines[] = {
        payload.clear();
        WriteTakeGroundPayload(payload, hale->GUMID, id + 3);
        host.link->SendToAll(FromHost(GameMessageKind::kTakeGroundItem, payload));
-       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return hale->BodyInfo.GetItemInHands() != nullptr; }))
+       ASSERT_TRUE(NetFramesUntil(g, host, 2, [&] { return Has(g.Say("dev_cursor"), "holds Smoke Grenade"); }))
            << LogTail(g);
-       EXPECT_EQ(hale->BodyInfo.GetItemInHands()->This->Name, "Smoke Grenade");
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
        EXPECT_EQ(GroundObject(id + 3), nullptr) << "the taken item still lies on the ground";
-       g.Frames(3);
-       EXPECT_EQ(host.Heard(GameMessageKind::kItemMoved), movedBefore) << "the client told the server's take back";
+       EXPECT_TRUE(NetFramesUntil(g, host, 2, [&] { return host.Heard(GameMessageKind::kItemMoved) > movedBefore; }))
+           << "the lift from the hands is told";
+       // Given back (as at a match's end): no screen may wait on a held item.
+       PutCursorItemBack();
+       EXPECT_TRUE(Has(g.Say("dev_cursor"), "holds nothing"));
 
        const std::string hooks = Joined(g.Say("dev_hooks"));
        for (const char* hook : {"SendThrow", "SendDropFromHands", "SendKnifeHit", "ReadItemForm"}) {
