@@ -48,6 +48,16 @@ struct Blocking : ::testing::Test {
     for (int i = 0; i < n; ++i)
       for (ZMonster* a : actors) a->Update(kFrame, kFrame);
   }
+  // A case's pair out of the way of the next: no actions, dead, hidden, far off.
+  static void PutAside(ZMonster* a, ZMonster* b) {
+    for (ZMonster* m : {a, b}) {
+      FreeActionList(&m->m_Queue.Actions);
+      m->BodyInfo.PH = 0;
+      m->WorldObject::SetVisible(false);
+    }
+    SenseWorld::Place(a, {20, 0, 20});
+    SenseWorld::Place(b, {22, 0, 22});
+  }
   static bool Arrived(const ZMonster* a, const Vec3& p) {
     return !a->m_Queue.Actions && std::hypot(a->m_Position.x - p.x, a->m_Position.z - p.z) < 0.1f;
   }
@@ -137,13 +147,7 @@ TEST_F(Blocking, AWalkerOwnedElsewhereWaitsAtAFriendForHisOwnersWord) {
     }
     EXPECT_NEAR(Vec3Length(b->m_Position - there), 0, 1e-4f) << c.what << ": the friend is not asked aside";
     w.actors.SetNetworkMode(NetworkRole::None);
-    for (ZMonster* m : {a, b}) {
-      FreeActionList(&m->m_Queue.Actions);
-      m->BodyInfo.PH = 0;  // out of the way of the next pair
-      m->WorldObject::SetVisible(false);
-    }
-    SenseWorld::Place(a, {20, 0, 20});
-    SenseWorld::Place(b, {22, 0, 22});
+    PutAside(a, b);
   }
 }
 
@@ -271,13 +275,7 @@ TEST_F(Blocking, AnOwnersLateWordPutsTheServersCopyWhereItWaited) {
                                        MessageSender{false, player}))
         << c.what;
     EXPECT_TRUE(wire->sent.empty()) << c.what;
-    for (ZMonster* m : {slate, flint}) {
-      FreeActionList(&m->m_Queue.Actions);
-      m->BodyInfo.PH = 0;  // out of the way of the next pair
-      m->WorldObject::SetVisible(false);
-    }
-    SenseWorld::Place(slate, {20, 0, 20});
-    SenseWorld::Place(flint, {22, 0, 22});
+    PutAside(slate, flint);
   }
   w.actors.SetNetworkMode(NetworkRole::None);
 }
@@ -328,13 +326,7 @@ TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
     EXPECT_FALSE(a->m_Queue.Actions && a->m_Queue.Actions->NetId == walk) << c.what << ": the walk stays";
     EXPECT_NEAR(Vec3Length(b->m_Position - end), 0, 1e-4f) << c.what;
     w.actors.SetNetworkMode(NetworkRole::None);
-    for (ZMonster* m : {a, b}) {
-      FreeActionList(&m->m_Queue.Actions);
-      m->BodyInfo.PH = 0;  // out of the way of the next pair
-      m->WorldObject::SetVisible(false);
-    }
-    SenseWorld::Place(a, {20, 0, 20});
-    SenseWorld::Place(b, {22, 0, 22});
+    PutAside(a, b);
   }
 }
 
@@ -398,12 +390,7 @@ TEST_F(Blocking, TwoSoldiersCrossingBothGetThrough) {
     EXPECT_TRUE(aside) << bot;
     EXPECT_TRUE(Arrived(a, south)) << bot << " at " << a->m_Position.x << " " << a->m_Position.z;
     EXPECT_TRUE(Arrived(b, north)) << bot << " at " << b->m_Position.x << " " << b->m_Position.z;
-    a->BodyInfo.PH = 0;  // out of the way of the next pair
-    b->BodyInfo.PH = 0;
-    a->WorldObject::SetVisible(false);
-    b->WorldObject::SetVisible(false);
-    SenseWorld::Place(a, {20, 0, 20});
-    SenseWorld::Place(b, {22, 0, 22});
+    PutAside(a, b);
   }
 }
 
