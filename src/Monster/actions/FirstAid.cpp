@@ -204,6 +204,11 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
   }
 }
 
+bool ActionQueueState::PicksUpToThrowAway(const QueuedAction& pickUp) {
+  const QueuedAction* next = pickUp.next;
+  return next && next->WType == ActionKind::akGraphCommand && next->Options1.Int() == 2;
+}
+
 void ActionQueueState::QueueThrowAway() {
   const Vec3 ahead = m_Actor.m_Position + HeadingDirection(m_Actor.m_Angles.y) * 25.0f;
   if (Item* held = m_Actor.BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
@@ -325,9 +330,7 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     head.Options = promised->m_Id;
   }
-  const QueuedAction* next = head.next;
-  const bool throwAway = next && next->WType == ActionKind::akGraphCommand && next->Options1.Int() == 2;
-  a.m_Queue.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
+  a.m_Queue.ExecutePickUp(GroundObjectById(head.Options.Int()), ActionQueueState::PicksUpToThrowAway(head));
   CancelAiming(a, true);
   return true;
 }

@@ -119,6 +119,8 @@ class ActionQueueState {
   bool ExecuteAnimatedMove(float step);
   // Picking up, first aid and the small item nodes (actions/FirstAid.cpp).
   void ExecutePickUp(WorldObject* object, bool throwAway);
+  // A pick-up the player asked to throw away: its next node is that order.
+  static bool PicksUpToThrowAway(const QueuedAction& pickUp);
   // What the hands hold is put down far ahead (a burning grenade picked up).
   void QueueThrowAway();
   // The patient is the node's first word, cleared when the treatment cannot go on.

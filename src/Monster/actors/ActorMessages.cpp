@@ -417,8 +417,7 @@ bool ApplyTakeGroundPayload(const std::uint8_t* data, std::size_t size, const Me
       if (n->WType != ActionKind::akPickUp || n->Options.Int() != objectId) continue;
       // The replayed pick-up that led to it finds nothing left to take.
       if (playback) n->Options = n->Options1 = -1;
-      throwAway =
-          throwAway || (n->next && n->next->WType == ActionKind::akGraphCommand && n->next->Options1.Int() == 2);
+      throwAway = throwAway || ActionQueueState::PicksUpToThrowAway(*n);
     }
   }
   // Our own man's find goes to our cursor (not one to be thrown away), told to
