@@ -898,13 +898,18 @@ bool GameApplication::WriteAutoSave(const char* title) {
 
 void GameApplication::AutoSaveTick() {
   if (!g_autoSaveClock.started) TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
+  // The fight's span follows every frame, whether or not autosaves are on:
+  // the squad under fire starts it (the music hears of each shot at the
+  // squad and forgets it within a second), enemies in sight or more fire
+  // hold it, and half a minute of quiet game time ends it.
+  const bool fire = gMusicManager && gMusicManager->underFire;
+  const bool seen = gMusicManager && gMusicManager->enemiesSeen;
+  const bool combat = TickCombatSpan(g_autoSaveClock.combat, fire, seen, gTimeManager ? gTimeManager->m_GameStep : 0);
   if (GameType() == GameKind::Tutorial || !gConfig.ASEnable) return;
   const AutoSaveStep timed = TickAutoSaveClock(g_autoSaveClock, ClockDate(), gConfig.ASInterval);
   if (timed == AutoSaveStep::Save) WriteAutoSave("Auto Save");
   if (timed != AutoSaveStep::None) return;
-  // A combat runs while the squad is under fire (the music's battle state);
-  // its start and its end save when the options ask for it.
-  const bool combat = gMusicManager && gMusicManager->underFire;
+  // The fight's start and its end save when the options ask for it.
   const CombatSave edge = TickCombatAutoSave(g_autoSaveClock, ClockDate(), combat);
   if ((edge == CombatSave::Start && gConfig.ASOnCombat) || (edge == CombatSave::End && gConfig.ASOnCombatEnd))
     WriteAutoSave("Combat Auto Save");

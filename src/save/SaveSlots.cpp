@@ -96,6 +96,22 @@ AutoSaveStep TickAutoSaveClock(AutoSaveClock& clock, const GameDate& now, int in
   return AutoSaveStep::None;
 }
 
+bool TickCombatSpan(CombatSpan& span, bool underFire, bool enemiesSeen, float dt) {
+  if (!span.active) {
+    span.active = underFire;
+    span.quiet = 0;
+    return span.active;
+  }
+  if (underFire || enemiesSeen) {
+    span.quiet = 0;
+    return true;
+  }
+  // A step that is no span of time (a clock set back, a broken step) adds nothing.
+  if (dt > 0 && dt < 1e6f) span.quiet += dt;
+  if (span.quiet >= kCombatQuietSeconds) span = CombatSpan{};
+  return span.active;
+}
+
 CombatSave TickCombatAutoSave(AutoSaveClock& clock, const GameDate& now, bool combat) {
   if (combat == clock.combatSaved) return CombatSave::None;
   clock.combatSaved = combat;

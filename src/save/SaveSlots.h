@@ -36,11 +36,25 @@ struct GameDate {
 // clock went back.
 long long ElapsedGameHours(const GameDate& from, const GameDate& to);
 
+// A fight's span for the combat autosaves. Fire at the squad starts it; it
+// lasts while the fire or the sight of enemies goes on, and ends only after
+// kCombatQuietSeconds of game time with neither, as the battle music does:
+// the short pauses between shots belong to the fight.
+inline constexpr float kCombatQuietSeconds = 30.0f;
+struct CombatSpan {
+  bool active = false;
+  float quiet = 0;  // game seconds without fire or enemies in sight
+};
+// One frame of `dt` game seconds (none while the game stands); whether a
+// fight is on after it.
+bool TickCombatSpan(CombatSpan& span, bool underFire, bool enemiesSeen, float dt);
+
 // The autosave clock: the moment of the last autosave (or of the last new
-// mark), and whether a combat autosave is pending its end.
+// mark), the fight's span, and whether a combat autosave is pending its end.
 struct AutoSaveClock {
   bool started = false;
   bool combatSaved = false;
+  CombatSpan combat;
   GameDate mark;
 };
 enum class AutoSaveStep { None, NewMark, Save };

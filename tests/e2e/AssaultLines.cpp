@@ -5,8 +5,9 @@
 // wall the sweepers of another band bound across in pairs and run to one of
 // theirs who falls; a raider out of rounds goes over to the no-weapon group;
 // plans pushed from the console run their own classes; a saved exit reads
-// back only as one of the sector's; and no stand-in of the AI answered. The
-// lines run in order on one game.
+// back only as one of the sector's; the fight autosaves once as it starts
+// and once as it ends; and no stand-in of the AI answered. The lines run in
+// order on one game.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/SideView.h"
 #include "ai/AiGroup.h"
 #include "ai/CombatPlans.h"
 #include "ai/FoundBodyPlan.h"
@@ -34,6 +36,7 @@
 #include "collision/NavMark.h"
 #include "items/Item.h"
 #include "render/RenderBatch.h"
+#include "save/SaveSlots.h"
 #include "world/SectorZones.h"
 
 namespace {
@@ -466,6 +469,33 @@ const Line kAssaultLines[] = {
          merged = GroupOfNamed("Raider Lark") == GroupOfNamed("Raider Hask");
        }
        EXPECT_TRUE(merged) << Joined(g.Say("dev_ai \"Raider Lark\""));
+     }},
+
+    // The fight at the gate autosaved once as it started, not at each burst
+    // of the raiders' fire; once every enemy of the squad is dead, half a
+    // minute of quiet ends the fight and saves once more.
+    {"AFightAutoSavesAtItsStartAndAtItsEnd",
+     [](Game& g) {
+       const auto saves = [&g] {
+         const std::string log = g.RunLog();
+         int n = 0;
+         for (std::size_t at = log.find("Save Saves\\AutoSave"); at != std::string::npos;
+              at = log.find("Save Saves\\AutoSave", at + 1))
+           ++n;
+         return n;
+       };
+       EXPECT_EQ(saves(), 1) << "one save as the fight started";
+       const int local = LocalSideIndex();
+       std::vector<std::string> enemies;
+       for (int i = 0; i < LiveActorCount(); ++i)
+         if (ZMonster* a = LiveActor(i); a && !a->IsDead() && IsHostileSide(local, a->SideIndex))
+           enemies.push_back(a->Name);
+       ASSERT_FALSE(enemies.empty());
+       for (const std::string& name : enemies) EXPECT_TRUE(Has(g.Say("dev_kill \"" + name + "\""), "is dead")) << name;
+       AssaultStepTo(g, g_assaultTime + kCombatQuietSeconds - 5);
+       EXPECT_EQ(saves(), 1) << "the quiet has not lasted yet";
+       AssaultStepTo(g, g_assaultTime + 10);
+       EXPECT_EQ(saves(), 2) << "the fight's end";
      }},
 
     // After every line above, dev_hooks names no hook of the AI.

@@ -2,8 +2,10 @@
 // changed, the save loaded back; names the check refuses and saves that
 // cannot be read leave everything as it was.
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
@@ -454,7 +458,9 @@ const Line kSaveLines[] = {
        DropTestSave();
      }},
 
-    // Under fire a combat autosave is made, and another when the fire stops.
+    // Under fire a combat autosave is made, and another when the fight is
+    // over: not while enemies stand in sight, and then only after half a
+    // minute of game time without fire, not at once.
     {"CombatStartAndEndAutoSave",
      [](Game& g) {
        DropSlots(kAutoSaveSlots);
@@ -474,9 +480,29 @@ const Line kSaveLines[] = {
        gMusicManager->PostEvent(meFireStopped);
        for (int i = 0; i < 300 && gMusicManager->underFire; ++i) g.Frames(1);
        ASSERT_FALSE(gMusicManager->underFire);
-       g.Frames(2);
+       g.Seconds(kCombatQuietSeconds + 2);
+       ASSERT_TRUE(gMusicManager->enemiesSeen) << "the scene's raiders stand in the squad's sight";
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[1])) << "enemies in sight hold the fight";
+       // The raiders' sides make peace for a while: out of sight of the
+       // music as enemies, the quiet runs.
+       const int local = LocalSideIndex();
+       std::vector<std::pair<int, std::uint8_t>> hostile;
+       for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+         if (s != local && gMultiPlayer->Attitude(local, s) == atHostile) {
+           hostile.emplace_back(s, gMultiPlayer->Attitude(s, local));
+           gMultiPlayer->SetAttitude(local, s, atNeutral);
+           gMultiPlayer->SetAttitude(s, local, atNeutral);
+         }
+       ASSERT_FALSE(hostile.empty());
+       g.Seconds(kCombatQuietSeconds - 5);
+       EXPECT_FALSE(plat::fs::IsFile(kAutoSaveSlots[1])) << "a pause in the fire is no end";
+       g.Seconds(10);
        EXPECT_TRUE(plat::fs::IsFile(kAutoSaveSlots[1])) << "the combat's end";
        EXPECT_NE(g.RunLog().find("Save Saves\\AutoSave2.sav"), std::string::npos);
+       for (const auto& [s, back] : hostile) {
+         gMultiPlayer->SetAttitude(local, s, atHostile);
+         gMultiPlayer->SetAttitude(s, local, back);
+       }
        gConfig.ASOnCombat = gConfig.ASOnCombatEnd = 0;
        DropSlots(kAutoSaveSlots);
      }},

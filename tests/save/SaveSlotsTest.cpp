@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/fs/FileSystem.h"
 #include "support/TestSupport.h"
@@ -177,6 +179,73 @@ TEST(AutoSaveClock, CombatSavesAtItsStartAndItsEnd) {
   // Two hours after the last edge, not after the first mark, the timed one is due.
   EXPECT_EQ(TickAutoSaveClock(clock, GameDate{2005, 4, 17, 14, 0}, 1), AutoSaveStep::None);
   EXPECT_EQ(TickAutoSaveClock(clock, GameDate{2005, 4, 17, 15, 0}, 1), AutoSaveStep::Save);
+}
+
+// A fight's span against the game's signals, frame by frame: fire starts
+// it; the sight of enemies alone does not; pauses in the fire shorter than
+// the quiet span, or with enemies still in sight, do not end it; a standing
+// game (no game time) never ends it; the quiet span does.
+TEST(CombatSpan, StartsUnderFireAndEndsAfterTheQuietSpan) {
+  struct Frame {
+    bool fire, seen;
+    float dt;
+    bool on;
+  };
+  const float q = kCombatQuietSeconds;
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+  } cases[] = {
+      {"fire starts a fight", {{false, false, 1, false}, {true, false, 0.03f, true}}},
+      {"enemies in sight alone start none", {{false, true, 1, false}, {false, true, 100, false}}},
+      {"a pause in the fire is part of the fight",
+       {{true, false, 0.03f, true},
+        {false, false, q - 1, true},
+        {true, false, 0.03f, true},
+        {false, false, q - 1, true}}},
+      {"the quiet span ends it",
+       {{true, false, 0.03f, true},
+        {false, false, q - 0.5f, true},
+        {false, false, 0.5f, false},
+        {false, false, 5, false}}},
+      {"enemies in sight hold it",
+       {{true, false, 0.03f, true}, {false, true, 3 * q, true}, {false, false, q - 1, true}, {false, false, 1, false}}},
+      {"a standing game holds it", {{true, false, 0.03f, true}, {false, false, 0, true}, {false, false, -5, true}}},
+      {"a broken step adds nothing", {{true, false, 0.03f, true}, {false, false, 1e30f, true}}},
+      {"a new fight after the end", {{true, false, 1, true}, {false, false, q, false}, {true, false, 1, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CombatSpan span;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      const Frame& f = c.frames[i];
+      EXPECT_EQ(TickCombatSpan(span, f.fire, f.seen, f.dt), f.on) << "frame " << i;
+      EXPECT_EQ(span.active, f.on) << "frame " << i;
+    }
+  }
+}
+
+// A minute's fight whose fire comes every three seconds and stops for a
+// second between (as the music hears it) gives one save at its start and
+// one half a minute after the last shot, not one for each burst.
+TEST(CombatSpan, AFlappingFireGivesOneStartAndOneEnd) {
+  AutoSaveClock clock;
+  const GameDate now{2005, 4, 17, 9, 0};
+  TickAutoSaveClock(clock, now, 1);
+  const float dt = 1.0f / 30;
+  int starts = 0, ends = 0;
+  float endAt = -1;
+  for (int frame = 0; frame < 30 * 120; ++frame) {
+    const float t = float(frame) * dt;
+    const bool fire = t >= 5 && t < 65 && std::fmod(t, 3.0f) < 1.0f;
+    const bool combat = TickCombatSpan(clock.combat, fire, false, dt);
+    const CombatSave edge = TickCombatAutoSave(clock, now, combat);
+    starts += edge == CombatSave::Start;
+    if (edge == CombatSave::End) ++ends, endAt = t;
+  }
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_NEAR(endAt, 64 + kCombatQuietSeconds, 0.1f) << "the last burst ends at 64 s";
 }
 
 }  // namespace
