@@ -1,5 +1,8 @@
 #include "app/Questions.h"
 
+#include <memory>
+#include <utility>
+
 #include "core/Log.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
@@ -18,11 +21,11 @@ void ShowMessage(const char* line1, const char* line2) {
     LogMessage(4, "No window to show a message in: %s %s", line1 ? line1 : "", line2 ? line2 : "");
     return;
   }
-  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
   if (TextList* text = box->Text()) {
     text->AddJoinedFont(line1 ? line1 : "", "<bmp\\HUD\\MessageBox\\ErrorSign.sqb>", 0xFF000000u, 3, 0);
     // The second line may hold a name typed by the player: no pictures in it.
     if (line2 && *line2) text->AddLine(line2, 0xFF000000u, 2, 0, false);
   }
-  box->RunModal(true);
+  MessageBoxWindow::RunModal(std::move(box));
 }

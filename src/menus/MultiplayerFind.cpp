@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "MultiPlayer/EnetTransport.h"
 #include "MultiPlayer/HostSearch.h"
@@ -175,12 +177,12 @@ void FindGameScreen::Search() {
   m_Search = HostSearch::Start(host, port, &why);
   if (!m_Search) {
     LogMessage(4, "Network: could not start searching: %s", why.c_str());
-    MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+    std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
     if (TextList* text = box->Text()) {
       text->AddJoinedFont("Could not start searching", "<bmp\\HUD\\MessageBox\\ErrorSign.sqb>", 0xff000000u, 3, 0);
       text->AddLine(GetNetworkErrorText(kNetFail), 0xff000000u, 2, 0, false);
     }
-    box->RunModal(true);
+    MessageBoxWindow::RunModal(std::move(box));
     return;
   }
   gConfig.LastProvider = provider;

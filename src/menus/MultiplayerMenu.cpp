@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/LocalStrings.h"
 #include "menus/MultiplayerScreens.h"
@@ -181,13 +182,13 @@ int NetScreenBase::ChosenProvider() const {
 }
 
 void ShowNetFailure(int id, const char* detail) {
-  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
   if (TextList* text = box->Text()) {
     text->AddJoinedFont(GetLocalString(id, ""), "<bmp\\HUD\\MessageBox\\ErrorSign.sqb>", 0xff000000u, 3, 0);
     // The detail may carry a name from the network: no pictures in it.
     if (detail && *detail) text->AddLine(detail, 0xff000000u, 2, 0, false);
   }
-  box->RunModal(true);
+  MessageBoxWindow::RunModal(std::move(box));
 }
 
 // The toggles' press handler is shared by both screens.

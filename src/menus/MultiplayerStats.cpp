@@ -201,7 +201,7 @@ void MatchStatsDialog::Draw(float dt) {
 MatchStatsAnswer RunMatchStats(const MatchStatsData& data) {
   auto* dialog = new MatchStatsDialog(data);
   g_statsDialog = dialog;
-  dialog->RunModal(false);
+  dialog->RunModal();
   MatchStatsAnswer a;
   a.offered = dialog->m_FileName != nullptr;
   a.keepRecording = dialog->m_Keep && dialog->m_Keep->m_On;

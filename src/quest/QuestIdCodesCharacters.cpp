@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Monster/actors/ActorDefs.h"
@@ -103,14 +104,13 @@ void AskYesNo(const UserFuncCall& c) {
 constexpr std::uint32_t kTutorialYellow = 0xFFFFFF00u;
 
 struct TutorialBox {
-  MessageBoxWindow* box = nullptr;
+  std::unique_ptr<MessageBoxWindow> box;
   // The box 60 runs (it is forgotten as box then).
   MessageBoxWindow* shown = nullptr;
   std::string pending;
   bool hasPending = false;
   std::vector<std::string> history;
   void Make(int buttons) {
-    delete box;
     box = MessageBoxWindow::Create(buttons);
     pending.clear();
     hasPending = false;
@@ -131,7 +131,7 @@ struct TutorialBox {
     if (!box) {
       Make(mbOk);
       AddMessageLine("");
-    } else if (box == MessageBoxWindow::Running() && box->Text()) {
+    } else if (box.get() == MessageBoxWindow::Running() && box->Text()) {
       box->Text()->Clear();
     }
   }
@@ -150,10 +150,9 @@ void MessageBoxAppend(const UserFuncCall& c) {
 void RunMessageBox(const UserFuncCall& c) {
   g_tutorial.MakeOrReset();
   g_tutorial.AddPending();
-  MessageBoxWindow* box = g_tutorial.box;
-  g_tutorial.box = nullptr;
-  g_tutorial.shown = box;
-  const int answer = box->RunModal(true);
+  std::unique_ptr<MessageBoxWindow> box = std::move(g_tutorial.box);
+  g_tutorial.shown = box.get();
+  const int answer = MessageBoxWindow::RunModal(std::move(box));
   g_tutorial.shown = nullptr;
   c.Return(answer);
 }
@@ -240,18 +239,17 @@ void AddMessageLine(const char* text) {
 
 int ShowMessageHistory() {
   if (g_tutorial.shown || g_tutorial.history.empty()) return 0;
-  std::unique_ptr<MessageBoxWindow> box(MessageBoxWindow::Create(mbOk));
+  std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
   if (!box || !box->Text()) return 0;
   for (auto it = g_tutorial.history.rbegin(); it != g_tutorial.history.rend(); ++it)
     box->Text()->AddLine(it->c_str(), kTutorialYellow, box->Text()->m_Font, 0);
-  return box.release()->RunModal(true);
+  return MessageBoxWindow::RunModal(std::move(box));
 }
 
 const std::vector<std::string>& MessageHistory() { return g_tutorial.history; }
 
 void ForgetQuestMessageBox() {
-  delete g_tutorial.box;
-  g_tutorial.box = nullptr;
+  g_tutorial.box.reset();
   g_tutorial.pending.clear();
   g_tutorial.hasPending = false;
 }

@@ -99,7 +99,7 @@ void DifficultyDialog::Draw(float dt) {
 int OpenDifficultyDialog() {
   auto dialog = std::make_unique<DifficultyDialog>();
   g_dialog = dialog.get();
-  const int result = dialog->RunModal(false);
+  const int result = dialog->RunModal();
   int bits = dialog->m_CustomChosen ? ddCustomChosen : 0;
   if (result == mbCancel) bits |= ddCancelled;
   dialog.reset();

@@ -1,6 +1,8 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "game/GameModes.h"
 #include "platform/window/Window.h"
@@ -32,7 +34,9 @@ MessageBoxWindow::MessageBoxWindow(NoLayout) : m_Backdrop(std::make_unique<Contr
 
 MessageBoxWindow::MessageBoxWindow(int buttons) : MessageBoxWindow(NoLayout{}) { Layout(buttons); }
 
-MessageBoxWindow* MessageBoxWindow::Create(int buttons) { return new MessageBoxWindow(buttons); }
+std::unique_ptr<MessageBoxWindow> MessageBoxWindow::Create(int buttons) {
+  return std::make_unique<MessageBoxWindow>(buttons);
+}
 
 MessageBoxWindow::~MessageBoxWindow() {
   // The buttons go with the panel, in the control list.
@@ -107,13 +111,13 @@ void MessageBoxWindow::Layout(int buttons) {
 }
 
 int MessageBoxWindow::Show(const char* text, int buttons, bool drawBackground) {
-  MessageBoxWindow* box = Create(buttons);
+  std::unique_ptr<MessageBoxWindow> box = Create(buttons);
   UiHooks& hooks = GetUiHooks();
   // Without an actor the tactical screen has nothing worth showing behind the box.
   box->m_DrawBackground =
       drawBackground && !(!hooks.MainSelectedActor() && ScreenManager::OpenScreen() == ScreenId::MainHud);
   if (box->m_Text) box->m_Text->AddLine(text ? text : "", 0xff000000u, box->m_Text->m_Font, 0);
-  return box->RunModal(true);
+  return RunModal(std::move(box));
 }
 
 void MessageBoxWindow::CenterText() {
@@ -132,7 +136,9 @@ void MessageBoxWindow::AnswerRunning(int result) {
   if (g_running) g_running->m_Result = result;
 }
 
-int MessageBoxWindow::RunModal(bool deleteAfter) {
+int MessageBoxWindow::RunModal(std::unique_ptr<MessageBoxWindow> box) { return box ? box->RunModal() : 0; }
+
+int MessageBoxWindow::RunModal() {
   UiHooks& hooks = GetUiHooks();
   ControllerLink& controller = UiController();
   const bool multiplayer = IsMultiplayerGame();
@@ -188,7 +194,6 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
     controller.ClearPayloadControl();
     ScreenManager::SetCurrent(m_Background);
   }
-  if (deleteAfter) delete this;
   if (actor && controller.HasSavedModes()) controller.PopMode();
   if (!multiplayer) {
     hooks.SetPause(pauses & 1);

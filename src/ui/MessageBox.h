@@ -21,11 +21,14 @@ class MessageBoxWindow : public Window {
   // Asks and waits; the answer is one of the button flags, 0 when the game ends first.
   static int Show(const char* text, int buttons, bool drawBackground = true);
   // A new box, hidden until its loop runs.
-  static MessageBoxWindow* Create(int buttons);
+  static std::unique_ptr<MessageBoxWindow> Create(int buttons);
   explicit MessageBoxWindow(int buttons);
   ~MessageBoxWindow() override;
 
-  int RunModal(bool deleteAfter);
+  // Runs the box's loop and answers; the box stays the caller's.
+  int RunModal();
+  // Runs the box and destroys it once answered.
+  static int RunModal(std::unique_ptr<MessageBoxWindow> box);
   bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   void OnWheel(float delta) override;

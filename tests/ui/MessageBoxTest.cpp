@@ -114,7 +114,7 @@ TEST_F(MessageBoxTest, PausesTheGameUnlessMultiplayerAndRestoresIt) {
 }
 
 TEST_F(MessageBoxTest, ShortTextIsCentredLongTextScrolls) {
-  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
   box->Text()->AddLine("Short", 0xff000000u, 2, 0);
   int textY = 0;
   bool scrollerShown = true;
@@ -123,7 +123,7 @@ TEST_F(MessageBoxTest, ShortTextIsCentredLongTextScrolls) {
                 scrollerShown = !box->GetScroller()->m_Hidden;
               },
               [] { Key(13); }};
-  box->RunModal(true);
+  box->RunModal();
   // Panel top 200 + margin 10.15 + (115.85 - 10) / 2.
   EXPECT_EQ(textY, 263);
   EXPECT_FALSE(scrollerShown);
@@ -146,7 +146,7 @@ TEST_F(MessageBoxTest, ShortTextIsCentredLongTextScrolls) {
                 afterDown = box->GetScroller()->m_Pos;
               },
               [] { Key(13); }};
-  box->RunModal(true);
+  box->RunModal();
   // The text starts at its top: the maximum, which Up cannot pass.
   EXPECT_FLOAT_EQ(afterUp, top);
   EXPECT_FLOAT_EQ(afterDown, top - 20);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "Monster/actors/ActorRegistry.h"
 #include "Monster/actors/ActorSelection.h"
@@ -150,11 +152,11 @@ void BalanceReleased(Control* c) {
   Control::DefaultRelease(c);
   const Economy* e = EconomyIfMade();
   if (!gTradeScreen || !e) return;
-  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  std::unique_ptr<MessageBoxWindow> box = MessageBoxWindow::Create(mbOk);
   if (TextList* text = box->Text())
     for (const BalanceLine& line : BalanceDetailLines(*e))
       text->AddLine(line.text.c_str(), line.colour, text->m_Font, 0);
-  box->RunModal(true);
+  MessageBoxWindow::RunModal(std::move(box));
 }
 
 std::unique_ptr<Window> CreateTradeScreen() { return std::make_unique<TradeScreen>(); }
