@@ -240,8 +240,8 @@ void KillCharacter(const UserFuncCall& c) {
 }
 // 132, 133
 void EnemiesPresent(const UserFuncCall& c) {
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
-  c.Return(local >= 0 && gMultiPlayer->CountHostileActors(local) > 0 ? 1 : 0);
+  const int local = LocalSideIndex();
+  c.Return(local != kNoSide && gMultiPlayer->CountHostileActors(local) > 0 ? 1 : 0);
 }
 void GroupSeesCharacter(const UserFuncCall& c) {
   ZMonster* target = CharacterOrActor(c.Str(0));

@@ -17,6 +17,7 @@
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
+#include "MultiPlayer/SideView.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -33,9 +34,6 @@ using msgread::FromServer;
 using msgread::IsWhole;
 using msgread::LiveActorById;
 using msgread::Refuse;
-
-// The side this machine plays (none outside a match).
-int LocalSideOrNone() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 bool IsMultiplayerOrAnyRecording() {
   return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) || RecorderStateNow() == 1;
@@ -113,12 +111,12 @@ bool ApplyLieDownCommand(const std::uint8_t* data, std::size_t size, const Messa
 
 bool ApplySeenFlagCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   return ApplySeenFlagPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
-                              LocalSideOrNone());
+                              LocalSideIndex());
 }
 
 bool ApplySpotterMessage(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   return ApplySpotterPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
-                             LocalSideOrNone());
+                             LocalSideIndex());
 }
 
 bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {

@@ -8,6 +8,7 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -26,8 +27,8 @@ const WeaponInfo* WeaponInHandsInfo(const ZMonster& a) {
 }
 
 bool HostilesFaceLocalSide() {
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
-  return local >= 0 && gMultiPlayer->CountHostileActors(local) > 0;
+  const int local = LocalSideIndex();
+  return local != kNoSide && gMultiPlayer->CountHostileActors(local) > 0;
 }
 
 // A blow lasts its move's animation: the row the payload names, or the one

@@ -15,6 +15,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -51,8 +52,8 @@ bool PlayShotEffects(ZMonster& shooter, Item& weapon, const Vec3& start, bool la
   if (w && !w->ShootSound.empty()) h.PlaySoundAt(w->ShootSound.c_str(), start, 25.0f, 300.0f, 150.0f, &shooter);
   // A hidden enemy's flash from a spot nobody of the squad sees stays dark
   // (an enemy: hostile to the local side, not merely another side).
-  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
-  const bool enemy = local >= 0 && senses::AttitudeOf(shooter.SideIndex, local) == atHostile;
+  const int local = LocalSideIndex();
+  const bool enemy = local != kNoSide && senses::AttitudeOf(shooter.SideIndex, local) == atHostile;
   if (enemy && !shooter.m_Perception.GetLocalSideSpotter()) {
     bool seen = false;
     for (int i = 0; i < LiveActorCount() && !seen; ++i) {
