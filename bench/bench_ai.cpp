@@ -720,9 +720,11 @@ AnalysisOutput LiteralAnalyse(const std::vector<ZMonster*>& group, const std::ve
 }
 
 // Range (level, units = enemies): one group of all the units of side A
-// against every soldier of side B, on DEMO (the generated level's graph has
-// no marks to read). The soldiers hold rifles: the marks the enemies see are
-// under fire and the cover marks behind them are looked for.
+// against every soldier of side B, on DEMO and on the generated level (its
+// marks laid every 2 m; no object of it is cover, so it has no child marks
+// and the rows weigh the marks under fire and the closed nodes). The
+// soldiers hold rifles: the marks the enemies see are under fire and the
+// cover marks behind them are looked for.
 void BM_AiAnalyseMarks(benchmark::State& state) {
   const int n = int(state.range(1));
   AiBenchSides s(int(state.range(0)), 2 * n);
@@ -773,9 +775,10 @@ void BM_AiAnalyseMarks(benchmark::State& state) {
   state.counters["cover"] = double(game.cover.size());
   state.counters["closed"] = double(game.excluded.size());
   state.counters["units"] = double(CountUnits(g->m_Units));
+  state.counters["marks"] = double(CurrentCollisionWorld()->m_Graph->m_Count - 2);
   if (!agree) state.SkipWithError("the game's ground analysis and its literal form disagree");
 }
-BENCHMARK(BM_AiAnalyseMarks)->ArgsProduct({{0}, {8, 16, 32, 64}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiAnalyseMarks)->ArgsProduct({{0, 1}, {8, 16, 32, 64}})->Unit(benchmark::kMillisecond);
 
 // One route over the marks from a unit of a combat group to an enemy's place
 // under the group's danger layer (the edge and route tests of the plan),

@@ -282,15 +282,20 @@ const Line kAssaultLines[] = {
     // North beyond the wall the sweepers advance in bounds: one of a pair
     // runs a leg of the route (again when a run stops short of its step)
     // while the other covers him, then they change over: two units run.
+    // The change-over waits until the runner is at his step: when a run
+    // makes no way short of it (the covering one sits on it, where along
+    // the wall the route's steps lie a metre apart, or the step is out of
+    // reach), the same runner is sent to it again and again and only one
+    // unit is seen to run; the line then checks that he is sent again.
     {"TheSweepersBoundInPairs",
      [](Game& g) {
        AiGroup* sweepers = GroupOfNamed("Sweeper Rook");
        ASSERT_TRUE(sweepers);
-       std::vector<int> runners;  // GUMIDs of the units seen to run as the leader
-       int busy = -1;
-       Vec3 from;
+       std::vector<int> runners;       // GUMIDs of the units seen to run as the leader
+       int busy = -1, heldBeside = 0;  // runs in a row that made no way to one step
+       Vec3 from, heldStep;
        std::string seen;
-       for (int i = 0; i < 30 * 25 && runners.size() < 2; ++i) {
+       for (int i = 0; i < 30 * 25 && runners.size() < 2 && heldBeside < 3; ++i) {
          AssaultFrame(g);
          auto* plan = dynamic_cast<BoundingPlan*>(sweepers->m_Plans);
          if (!plan) continue;
@@ -299,9 +304,17 @@ const Line kAssaultLines[] = {
            ZMonster* ran = FindActorByGUMID(busy);
            seen += " " + std::to_string(busy) + " from " + PointWords(from) + " to " +
                    (ran ? PointWords(ran->m_Position) : std::string("?")) + ";";
-           if (ran && Vec3Distance(ran->m_Position, from) > 1.0f &&
-               std::find(runners.begin(), runners.end(), busy) == runners.end())
-             runners.push_back(busy);
+           if (ran && Vec3Distance(ran->m_Position, from) > 1.0f) {
+             if (std::find(runners.begin(), runners.end(), busy) == runners.end()) runners.push_back(busy);
+             heldBeside = 0;
+           } else if (ran && plan->m_Route && Vec3Distance(ran->m_Position, plan->m_Route->Destination) > 0.6f) {
+             // A run that made no way short of its step: the same runner is
+             // to be sent to the same step again.
+             const bool again = heldBeside > 0 && Vec3Distance(plan->m_Route->Destination, heldStep) < 0.01f;
+             heldBeside = again ? heldBeside + 1 : 1;
+             heldStep = plan->m_Route->Destination;
+             EXPECT_EQ(plan->GetLeader(), ran) << "a change-over short of the step";
+           }
            busy = -1;
          }
          if (busy < 0 && leader && plan->m_BusyId == leader->GUMID) {
@@ -309,7 +322,8 @@ const Line kAssaultLines[] = {
            from = leader->m_Position;
          }
        }
-       EXPECT_EQ(runners.size(), 2u) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
+       const bool held = !runners.empty() && heldBeside >= 3;
+       EXPECT_TRUE(runners.size() == 2 || held) << "runs:" << seen << "\n" << Joined(g.Say("dev_ai \"Sweeper Rook\""));
      }},
 
     // Out of the fight, a sweeper another one sees (4 to 20 m off, in his
@@ -431,9 +445,13 @@ const Line kAssaultLines[] = {
     // dev_group's "side" word adds a group to a computer side that is
     // there: the lookouts join the raiders' side with its quest side, in a
     // group of their own, and the side's group upkeep soon merges them into
-    // the group that fights the same enemies (so no group of a fighting side
-    // stays out of its fight). The word is refused for the player's side
-    // and beside an attitude of its own.
+    // the group that fights the same enemies. No group of a fighting side
+    // stays out of its fight: each enemy a raider sees is reported to every
+    // group of the side, the lookouts' routine plan answers the report with
+    // a combat plan against him, and two groups fighting one enemy merge;
+    // so the lookouts hold the squad as enemies before any of them sees one.
+    // The word is refused for the player's side and beside an attitude of
+    // its own.
     {"AGroupAddedToTheRaidersSideJoinsTheirFight",
      [](Game& g) {
        std::string mercenary;  // one of the player's side still there

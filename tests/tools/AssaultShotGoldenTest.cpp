@@ -1,10 +1,12 @@
-// The assault of the demo drawn by "sqtool hudshot --exec Demo\AssaultShot
-// --seconds S" against golden pictures, under dev_ai 1. Eight seconds in: the
-// raiders at the gate, a violet line from each attacker to Hale, whom his
-// task fires at. Twenty seconds in: Raider Boss has fought his way to the
-// corner of the crate stack and stands there; Lorne has fallen. The game
-// runs in a process of its own (the built sqtool) with a fixed seed and fixed
-// steps, at a small size so that the seconds draw quickly.
+// The assault of the demo drawn by "sqtool hudshot --exec FILE --seconds S"
+// against golden pictures, under dev_ai 1. Demo\AssaultShot eight seconds
+// in: the raiders at the gate, a violet line from each attacker to Hale, whom
+// his task fires at. Demo\AssaultCoverShot eighteen seconds in, seen from
+// behind the crate stack: Raider Boss holds the cover mark at its corner (the
+// green cross at his feet, the orange line to the fire mark, the leader's
+// post over him); Lorne has fallen. The game runs in a process of its own
+// (the built sqtool) with a fixed seed and fixed steps, at a small size so
+// that the seconds draw quickly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +19,7 @@
 namespace {
 
 struct AssaultShot {
+  const char* exec;
   const char* seconds;
   const char* golden;
 };
@@ -29,7 +32,7 @@ TEST_P(AssaultShotGoldenTest, MatchesItsGolden) {
   const std::filesystem::path out = folder.root / (std::string(GetParam().golden) + ".png");
   std::filesystem::remove(out);
   ASSERT_EQ(tooltest::RunSqtoolProcess({"hudshot", folder.game.string(), out.string(), "640", "480", "--exec",
-                                        "Demo\\AssaultShot", "--seconds", GetParam().seconds, "--seed", "1"}),
+                                        GetParam().exec, "--seconds", GetParam().seconds, "--seed", "1"}),
             0);
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
@@ -37,8 +40,8 @@ TEST_P(AssaultShotGoldenTest, MatchesItsGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, AssaultShotGoldenTest,
-                         testing::Values(AssaultShot{"8", "hudshot_assault_640"},
-                                         AssaultShot{"20", "hudshot_assault_cover_640"}),
+                         testing::Values(AssaultShot{"Demo\\AssaultShot", "8", "hudshot_assault_640"},
+                                         AssaultShot{"Demo\\AssaultCoverShot", "18", "hudshot_assault_cover_640"}),
                          [](const testing::TestParamInfo<AssaultShot>& info) {
                            return std::string("At") + info.param.seconds + "Seconds";
                          });
