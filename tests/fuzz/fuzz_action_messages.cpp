@@ -29,14 +29,14 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietActionMessages(const char*, std::uint32_t) {}
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload,   ApplyAdrenalinePayload,
-                               ApplyCreepPayload,        ApplyStunCommand,       ApplyStepAsideCommand,
-                               ApplyLieDownCommand,      ApplySeenFlagCommand,   ApplySpotterMessage,
-                               ApplyStaminaCommand,      ApplyObjectStatePayload};
-constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
+constexpr Apply kActionMessagesAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload,   ApplyAdrenalinePayload,
+                                             ApplyCreepPayload,        ApplyStunCommand,       ApplyStepAsideCommand,
+                                             ApplyLieDownCommand,      ApplySeenFlagCommand,   ApplySpotterMessage,
+                                             ApplyStaminaCommand,      ApplyObjectStatePayload};
+constexpr int kActionMessagesKinds = int(sizeof kActionMessagesAppliers / sizeof kActionMessagesAppliers[0]);
 
 // A transport that sends nowhere, so that a mode can be set.
 struct Nowhere : NetTransport {
@@ -51,7 +51,7 @@ struct Nowhere : NetTransport {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool once = [] {
-    SetLogConsoleHook(Quiet);
+    SetLogConsoleHook(QuietActionMessages);
     InitActorStatics();
     InstallActionMessageRoutes();
     return true;
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     add("object_state.bin", 10, 2, 0x80, b);
   });
   if (size < 2) return 0;
-  const int kind = (data[0] & 0x0F) % kKinds;
+  const int kind = (data[0] & 0x0F) % kActionMessagesKinds;
   const int mode = (data[0] >> 4) & 3;
   MessageSender sender;
   sender.fromServer = (data[1] & 0x80) != 0;
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ZMonster* const(&actors)[2] = soldiers.actors;
   actors[1]->BodyInfo.m_LegsDamaged = true;
 
-  kAppliers[kind](data, size, sender);
+  kActionMessagesAppliers[kind](data, size, sender);
   for (ZMonster* a : actors) {
     if (!std::isfinite(a->m_Vitals.Adrenaline[0]) || std::fabs(a->m_Vitals.Adrenaline[0]) > 1000) __builtin_trap();
     if (!std::isfinite(a->BodyInfo.PH)) __builtin_trap();

@@ -7,7 +7,7 @@
 #include "support/FuzzSeeds.h"
 
 namespace {
-QueuedAction* Node(ActionKind kind, float time, const Vec3& from, const Vec3& to) {
+QueuedAction* ActionQueueNode(ActionKind kind, float time, const Vec3& from, const Vec3& to) {
   QueuedAction* a = NewQueuedAction(kind);
   a->Time = a->InitTime = time;
   a->Origin = from;
@@ -20,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   actionqueuefuzz::SetUp();
   fuzz::WriteSeedsIfAsked("fuzz_action_queue", [](auto& seeds) {
     auto* a = new ZMonster(0, {}, "soldier.act", true);
-    QueuedAction* step = Node(ActionKind::akStep, 1.5f, {0, 0, 0}, {3, 0, 4});
+    QueuedAction* step = ActionQueueNode(ActionKind::akStep, 1.5f, {0, 0, 0}, {3, 0, 4});
     step->Options = 135;
-    QueuedAction* pose = Node(ActionKind::akPose, 0.8f, {3, 0, 4}, {3, 0, 4});
+    QueuedAction* pose = ActionQueueNode(ActionKind::akPose, 0.8f, {3, 0, 4}, {3, 0, 4});
     auto* change = NewPayload<PoseChange>();
     change->Pose = 1;
     pose->Options = OwnedWord(change);
     pose->Options1 = 1;
-    QueuedAction* event = Node(ActionKind::akQuestEvent, 0.02f, {}, {});
+    QueuedAction* event = ActionQueueNode(ActionKind::akQuestEvent, 0.02f, {}, {});
     event->Options = ActionWord::HeapText(DupString("Door is locked"));
-    QueuedAction* wait = Node(ActionKind::akWait, 2, {3, 0, 4}, {3, 0, 4});
+    QueuedAction* wait = ActionQueueNode(ActionKind::akWait, 2, {3, 0, 4}, {3, 0, 4});
     wait->Options1 = ActionWord::ActorId(7);
     step->next = pose;
     pose->next = event;

@@ -18,7 +18,7 @@
 #include "platform/fs/FileSystem.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietActorArchive(const char*, std::uint32_t) {}
 
 const char* const kNames[] = {"actor.act.hi",
                               "Attach",
@@ -44,7 +44,7 @@ const char* const kNames[] = {"actor.act.hi",
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietActorArchive);
   // Relative names: looking a member up in any case lists only this folder,
   // not every folder from the root down.
   static const std::string base = [] {

@@ -21,20 +21,20 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietActorMessages(const char*, std::uint32_t) {}
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyDeathPayload,   ApplyHealthPayload,       ApplyKnifePayload,
-                               ApplyThrowPayload,   ApplyDropPayload,         ApplyBlockingPayload,
-                               ApplyReleasePayload, ApplyItemToGroundPayload, ApplyTakeGroundPayload};
-constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
+constexpr Apply kActorMessagesAppliers[] = {ApplyDeathPayload,   ApplyHealthPayload,       ApplyKnifePayload,
+                                            ApplyThrowPayload,   ApplyDropPayload,         ApplyBlockingPayload,
+                                            ApplyReleasePayload, ApplyItemToGroundPayload, ApplyTakeGroundPayload};
+constexpr int kActorMessagesKinds = int(sizeof kActorMessagesAppliers / sizeof kActorMessagesAppliers[0]);
 
 // Sides that keep the actor's side byte, as the game's do.
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool once = [] {
-    SetLogConsoleHook(Quiet);
+    SetLogConsoleHook(QuietActorMessages);
     InitActorStatics();
     return true;
   }();
@@ -96,22 +96,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     add("take.bin", 8, b);
     b.clear();
     launch.Write(b);
-    add("launch.bin", kKinds, b);
+    add("launch.bin", kActorMessagesKinds, b);
     b.clear();
     knife.Write(b);
-    add("knife_record.bin", kKinds + 1, b);
+    add("knife_record.bin", kActorMessagesKinds + 1, b);
   });
   if (size < 1) return 0;
-  const int kind = (data[0] & 0x0F) % (kKinds + 2);
+  const int kind = (data[0] & 0x0F) % (kActorMessagesKinds + 2);
   const MessageSender sender{(data[0] & 0x80) != 0, (data[0] >> 4) & 3};
   ++data, --size;
 
-  if (kind == kKinds) {
+  if (kind == kActorMessagesKinds) {
     LaunchRecord r;
     if (r.Read(data, size) && (!IsHoldable(r.start) || !IsHoldable(r.velocity) || r.flag != 1)) __builtin_trap();
     return 0;
   }
-  if (kind == kKinds + 1) {
+  if (kind == kActorMessagesKinds + 1) {
     KnifeHitRecord r;
     if (r.Read(data, size) && !(r.angle >= 0 && r.angle <= 3.15f && r.speed >= 0 && IsHoldable(r.point)))
       __builtin_trap();
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ground.PushBack(knife);
   SetLevelObjectLists(nullptr, &ground, nullptr);
 
-  kAppliers[kind](data, size, sender);
+  kActorMessagesAppliers[kind](data, size, sender);
   for (ZMonster* a : actors)
     if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || a->BodyInfo.HP > 50) __builtin_trap();
 

@@ -18,11 +18,11 @@
 #include "save/PendingRefs.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietActorRecord(const char*, std::uint32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietActorRecord);
   static const bool statics = (InitActorStatics(), true);
   (void)statics;
   auto* a = new ZMonster(0, {}, "soldier.act", true);

@@ -23,7 +23,7 @@ namespace {
 ZMonster* g_aiRecordActors[3] = {};
 
 // Actors with GUMIDs 0..2 and one group of side 1 holding them.
-void World() {
+void BuildAiRecordsWorld() {
   static const bool made = [] {
     InitActorStatics();
     SetAiTaskUpcalls(TacticalAiUpcalls());
@@ -53,7 +53,7 @@ std::string Text(Fn write) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World();
+  BuildAiRecordsWorld();
   {
     TextReader r(data, size, false);
     Plan* stack = LoadPlanStack(r);

@@ -13,12 +13,12 @@
 #include "models/Animation.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietAnimationData(const char*, std::uint32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietAnimationData);
   const std::uint8_t mode = data[0];
   const std::uint8_t* body = data + 1;
   const std::size_t n = size - 1;

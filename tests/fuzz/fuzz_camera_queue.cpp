@@ -16,7 +16,7 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietCameraQueue(const char*, std::uint32_t) {}
 
 // Two actors with GUMIDs 0 and 1; every other number names nobody.
 struct TwoActors : AutoCameraHost {
@@ -30,7 +30,7 @@ struct TwoActors : AutoCameraHost {
   ZMonster* FindActor(int gumid) override { return gumid == 0 || gumid == 1 ? actors[gumid].get() : nullptr; }
 };
 
-std::string Saved(const AutoCamera& cam) {
+std::string CameraQueueSaved(const AutoCamera& cam) {
   std::string out;
   TextWriter w(&out);
   cam.SaveQueue(w, false);
@@ -41,7 +41,7 @@ std::string Saved(const AutoCamera& cam) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietCameraQueue);
   static TwoActors host;
   int flags[ceEventCount] = {};
   AutoCamera cam(flags);
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (!(e.m_Delay >= 0)) __builtin_trap();
   }
-  const std::string first = Saved(cam);
+  const std::string first = CameraQueueSaved(cam);
   AutoCamera again(flags);
   again.SetHost(&host);
   TextReader a(first.data(), first.size(), false);
   if (!again.LoadQueue(a)) __builtin_trap();
-  if (again.Queue().size() != cam.Queue().size() || Saved(again) != first) __builtin_trap();
+  if (again.Queue().size() != cam.Queue().size() || CameraQueueSaved(again) != first) __builtin_trap();
   return 0;
 }

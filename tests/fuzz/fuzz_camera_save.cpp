@@ -13,11 +13,11 @@
 #include "tactical/camera/TacticalCamera.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietCameraSave(const char*, std::uint32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietCameraSave);
   fuzz::WriteSeedsIfAsked("fuzz_camera_save", [](auto& seeds) {
     TacticalCamera c;
     c.SetPosition({4, 12, -20}, false);

@@ -23,7 +23,7 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietCombatMessages(const char*, std::uint32_t) {}
 
 bool ReadShot(const std::uint8_t* data, std::size_t size, const MessageSender&) {
   ShotMessage m;
@@ -31,8 +31,8 @@ bool ReadShot(const std::uint8_t* data, std::size_t size, const MessageSender&) 
 }
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ReadShot, ApplyReapproachCommand, ApplyDefenceCommand, ApplyBlowCommand};
-constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
+constexpr Apply kCombatMessagesAppliers[] = {ReadShot, ApplyReapproachCommand, ApplyDefenceCommand, ApplyBlowCommand};
+constexpr int kCombatMessagesKinds = int(sizeof kCombatMessagesAppliers / sizeof kCombatMessagesAppliers[0]);
 
 std::vector<std::uint8_t> Blow(int gumid, float damage, float shock, int part, std::int32_t seed) {
   std::vector<std::uint8_t> p(17);
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> Blow(int gumid, float damage, float shock, int part, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool once = [] {
-    SetLogConsoleHook(Quiet);
+    SetLogConsoleHook(QuietCombatMessages);
     InitActorStatics();
     return true;
   }();
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     add("blow.bin", 3, 0x80, Blow(0, 12, 20, 0, 7));
   });
   if (size < 2) return 0;
-  const int kind = data[0] % kKinds;
+  const int kind = data[0] % kCombatMessagesKinds;
   MessageSender sender;
   sender.fromServer = (data[1] & 0x80) != 0;
   sender.local = (data[1] & 0x40) != 0;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ZMonster* const(&actors)[2] = soldiers.actors;
   QueueHandToHand(*actors[0], actors[1], 0, 5, false);
 
-  kAppliers[kind](data, size, sender);
+  kCombatMessagesAppliers[kind](data, size, sender);
   for (ZMonster* a : actors) {
     if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH)) __builtin_trap();
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)

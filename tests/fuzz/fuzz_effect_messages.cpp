@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string EffectMessagesBytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -25,21 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteSeedsIfAsked("fuzz_effect_messages", [](auto& seeds) {
     std::vector<std::uint8_t> b = {std::uint8_t(GameMessageKind::kEffectRemoved)};
     WriteEffectRemoved(5, b);
-    seeds.push_back({"removed.bin", Bytes(b)});
+    seeds.push_back({"removed.bin", EffectMessagesBytes(b)});
     ArrivalRecord r;
     r.seed = 1234;
     b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
-    seeds.push_back({"hit_plain.bin", Bytes(b)});
+    seeds.push_back({"hit_plain.bin", EffectMessagesBytes(b)});
     r.ricochet = 1;
     r.continuingId = 6;
     b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
-    seeds.push_back({"hit_ricochet.bin", Bytes(b)});
+    seeds.push_back({"hit_ricochet.bin", EffectMessagesBytes(b)});
     r.stopped = 1;
     b = {std::uint8_t(GameMessageKind::kBulletHit)};
     WriteBulletHit(5, r, b);
-    seeds.push_back({"hit_stopped.bin", Bytes(b)});
+    seeds.push_back({"hit_stopped.bin", EffectMessagesBytes(b)});
     ExplosionRecord x;
     x.objectId = 3;
     x.position = Vec3(1, 2, 3);
@@ -47,27 +47,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.firstEffectId = 7;
     b = {std::uint8_t(GameMessageKind::kExplosion)};
     WriteExplosionPayload(x, b);
-    seeds.push_back({"explosion.bin", Bytes(b)});
+    seeds.push_back({"explosion.bin", EffectMessagesBytes(b)});
     BlastHit h;
     h.target = 4;
     h.wave = 7;
     h.seed = 1234;
     b = {std::uint8_t(GameMessageKind::kBlastHitActor)};
     WriteBlastHit(h, b);
-    seeds.push_back({"blast_actor.bin", Bytes(b)});
+    seeds.push_back({"blast_actor.bin", EffectMessagesBytes(b)});
     b = {std::uint8_t(GameMessageKind::kBlastHitObject)};
     WriteBlastHit(h, b);
-    seeds.push_back({"blast_object.bin", Bytes(b)});
+    seeds.push_back({"blast_object.bin", EffectMessagesBytes(b)});
     b = {std::uint8_t(GameMessageKind::kLightBroken)};
     WriteLightBroken(2, b);
-    seeds.push_back({"light_broken.bin", Bytes(b)});
+    seeds.push_back({"light_broken.bin", EffectMessagesBytes(b)});
     ActorPlace place;
     place.gumid = 4;
     place.position = Vec3(1, 0, 2);
     place.angles = Vec3(0, 1.5f, 0);
     b = {std::uint8_t(GameMessageKind::kActorPlace)};
     WriteActorPlace(place, b);
-    seeds.push_back({"actor_place.bin", Bytes(b)});
+    seeds.push_back({"actor_place.bin", EffectMessagesBytes(b)});
   });
   if (size < 1) return 0;
   CreateEffectManager();

@@ -20,7 +20,7 @@
 
 namespace {
 
-void StepAndCheck(WorldObject& o) {
+void GroundItemListStepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.Step(0.05f);
   if (!Finite(o.m_Position) || !Finite(o.m_Velocity) || !Finite(o.m_Centre)) __builtin_trap();
 }
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadGroundObjects(r, ground);
     // Placeholders of "GrenadeID" stay empty without their carried grenade.
     for (SafeListIter it(ground); it.Next();)
-      if (auto* o = static_cast<WorldObject*>(it.Value())) StepAndCheck(*o);
+      if (auto* o = static_cast<WorldObject*>(it.Value())) GroundItemListStepAndCheck(*o);
     std::string text;
     TextWriter w(&text);
     SaveObjectList(w, ground, true);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Item* grenade = (new Item(0, 0, FindItemDef("Grenade"), nullptr, 0))->InitSpecificData(0);
     TextReader r(data, size, false);
     if (GroundItem* g = LoadGrenadeObject(r, grenade)) {
-      StepAndCheck(*g);
+      GroundItemListStepAndCheck(*g);
       delete g;  // takes the grenade with it
     } else {
       delete grenade;

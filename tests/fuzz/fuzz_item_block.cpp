@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Save(const Item* item) {
+std::string ItemBlockSave(const Item* item) {
   std::string text;
   TextWriter w(&text);
   item->Save(w);
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteSeedsIfAsked("fuzz_item_block", [](auto& seeds) {
     for (auto& entry : itemseeds::SampleItems()) {
       const Item* item = entry.second.get();
-      seeds.emplace_back("plain_" + entry.first, '\0' + Save(item));
+      seeds.emplace_back("plain_" + entry.first, '\0' + ItemBlockSave(item));
       if (entry.first == "rifle" || entry.first == "vest")
         seeds.emplace_back("scrambled_" + entry.first,
                            '\1' + fuzz::Written(true, [item](TextWriter& w) { item->Save(w); }));
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 4 && !r.AtEnd(); ++i) {
     Item* item = Item::Load(r);
     if (!item) break;
-    const std::string first = Save(item);
+    const std::string first = ItemBlockSave(item);
     TextReader again(first.data(), first.size(), false);
     Item* back = Item::Load(again);
-    if (!back || Save(back) != first || !back->IsSameAs(item, false)) __builtin_trap();
+    if (!back || ItemBlockSave(back) != first || !back->IsSameAs(item, false)) __builtin_trap();
     delete back;
     delete item;
   }

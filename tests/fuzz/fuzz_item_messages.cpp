@@ -34,7 +34,7 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietItemMessages(const char*, std::uint32_t) {}
 
 // Each actor's hands item at cell (0, 0) of the hands pocket; nothing else.
 struct Hands : ActorHooks {
@@ -67,11 +67,11 @@ struct NoTransport : NetTransport {
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
 // The throw comes with actor 0's hands item let go by a drop request.
-constexpr Apply kAppliers[] = {ApplyHandLaunchPayload, ApplyItemUsePayload, ApplyItemToGroundPayload,
-                               ApplyThrowPayload};
+constexpr Apply kItemMessagesAppliers[] = {ApplyHandLaunchPayload, ApplyItemUsePayload, ApplyItemToGroundPayload,
+                                           ApplyThrowPayload};
 constexpr int kArmedId = 7;
 
-std::string Seed(int head, const std::vector<std::uint8_t>& payload) {
+std::string ItemMessagesSeed(int head, const std::vector<std::uint8_t>& payload) {
   std::string bytes(1, char(head));
   bytes.append(payload.begin(), payload.end());
   return bytes;
@@ -81,7 +81,7 @@ std::string Seed(int head, const std::vector<std::uint8_t>& payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool once = [] {
-    SetLogConsoleHook(Quiet);
+    SetLogConsoleHook(QuietItemMessages);
     InitActorStatics();
     itemtest::LoadGameItems();
     return true;
@@ -98,28 +98,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.spinRate = 4;
     std::vector<std::uint8_t> b;
     WriteHandLaunchPayload(b, 0, 30, s);
-    seeds.push_back({"launch.bin", Seed(0x02, b)});
+    seeds.push_back({"launch.bin", ItemMessagesSeed(0x02, b)});
     b.clear();
     WriteHandLaunchPayload(b, 0, kArmedId, s);
-    seeds.push_back({"launch_armed.bin", Seed(0x22, b)});
+    seeds.push_back({"launch_armed.bin", ItemMessagesSeed(0x22, b)});
     b.clear();
     ObjectState resting = s;
     resting.active = 0;
     WriteHandLaunchPayload(b, 0, 31, resting);
-    seeds.push_back({"launch_resting.bin", Seed(0x12, b)});
+    seeds.push_back({"launch_resting.bin", ItemMessagesSeed(0x12, b)});
     b.clear();
     WriteItemUsePayload(b, 1, ItemPlace{kHandsPocket});
-    seeds.push_back({"use.bin", Seed(0x03, b)});
-    seeds.push_back({"use_by_side1_on_server.bin", Seed(0x15, b)});
+    seeds.push_back({"use.bin", ItemMessagesSeed(0x03, b)});
+    seeds.push_back({"use_by_side1_on_server.bin", ItemMessagesSeed(0x15, b)});
     b.clear();
     WriteItemUsePayload(b, 0, ItemPlace{kHandsPocket, 0, 0, 7, 1, 2});
-    seeds.push_back({"use_in_vest.bin", Seed(0x03, b)});
+    seeds.push_back({"use_in_vest.bin", ItemMessagesSeed(0x03, b)});
     b.clear();
     WriteItemToGroundPayload(b, 0, ItemPlace{kHandsPocket}, -1);
-    seeds.push_back({"to_ground.bin", Seed(0x40, b)});
+    seeds.push_back({"to_ground.bin", ItemMessagesSeed(0x40, b)});
     b.clear();
     WriteItemToGroundPayload(b, 0, ItemPlace{kHandsPocket}, 44);
-    seeds.push_back({"to_ground_from_server.bin", Seed(0x42, b)});
+    seeds.push_back({"to_ground_from_server.bin", ItemMessagesSeed(0x42, b)});
     LaunchRecord launch;
     launch.start = {0, 1.2f, 0};
     launch.velocity = {0, 2, 3};
@@ -127,22 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     launch.spinRate = 3;
     b.clear();
     WriteThrowPayload(b, 0, nullptr, 45, launch);
-    seeds.push_back({"throw_let_go.bin", Seed(0x41, b)});
-    seeds.push_back({"throw_let_go_by_side1.bin", Seed(0x45, b)});
+    seeds.push_back({"throw_let_go.bin", ItemMessagesSeed(0x41, b)});
+    seeds.push_back({"throw_let_go_by_side1.bin", ItemMessagesSeed(0x45, b)});
     b.clear();
     WriteThrowPayload(b, 1, nullptr, 46, launch);
-    seeds.push_back({"throw_held_by_side1.bin", Seed(0x45, b)});
+    seeds.push_back({"throw_held_by_side1.bin", ItemMessagesSeed(0x45, b)});
     b.clear();
     const ItemPlace hands{kHandsPocket};
     WriteThrowPayload(b, 1, &hands, 46, launch);
-    seeds.push_back({"throw_named_by_side1.bin", Seed(0x45, b)});
+    seeds.push_back({"throw_named_by_side1.bin", ItemMessagesSeed(0x45, b)});
     // A new item: its network form comes along.
     std::unique_ptr<Item> made((new Item(0, 0, FindItemDef("Stim"), nullptr, 0))->InitSpecificData(0));
     std::vector<std::uint8_t> form;
     WriteItemNet(made.get(), form);
     b.clear();
     WriteNewItemThrowPayload(b, 0, form, 47, launch);
-    seeds.push_back({"throw_new_item.bin", Seed(0x43, b)});
+    seeds.push_back({"throw_new_item.bin", ItemMessagesSeed(0x43, b)});
   });
   if (size < 1) return 0;
   const int head = data[0];
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KeepLetGoItem(actors[0]->GUMID, hands.held[actors[0]->Inventory]);
     hands.held[actors[0]->Inventory] = nullptr;
   }
-  kAppliers[kind](data, size, sender);
+  kItemMessagesAppliers[kind](data, size, sender);
   ForgetLetGoItems();
 
   for (SafeListIter it(ground); it.Next();) {

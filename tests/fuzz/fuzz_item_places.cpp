@@ -17,7 +17,7 @@
 
 namespace {
 
-PocketSet& Doll() {
+PocketSet& ItemPlacesDoll() {
   static PocketSet* doll = [] {
     PocketSet* d = CreatePocketSet(pkMonster);
     for (auto& entry : itemseeds::SampleItems()) d->AutoPlace(entry.second.release());
@@ -42,7 +42,7 @@ std::string Packed(const ItemPlace& place) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = pocketseeds::Setup();
   if (!ready) __builtin_trap();
-  PocketSet& doll = Doll();
+  PocketSet& doll = ItemPlacesDoll();
   fuzz::WriteSeedsIfAsked("fuzz_item_places", [&](auto& seeds) {
     int n = 0;
     doll.FindItem([&](Item* item, ZMonster*) {

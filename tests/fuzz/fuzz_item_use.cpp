@@ -14,7 +14,7 @@
 #include "support/FuzzSeeds.h"
 
 namespace {
-QueuedAction* Node(QueuedAction**& tail, ActionKind kind, float time, const Vec3& from, const Vec3& to) {
+QueuedAction* ItemUseNode(QueuedAction**& tail, ActionKind kind, float time, const Vec3& from, const Vec3& to) {
   QueuedAction* a = NewQueuedAction(kind);
   a->Time = a->InitTime = time;
   a->Origin = from;
@@ -25,7 +25,7 @@ QueuedAction* Node(QueuedAction**& tail, ActionKind kind, float time, const Vec3
 }
 
 template <class T>
-T* Record(ActionWord& word) {
+T* ItemUseRecord(ActionWord& word) {
   auto* r = NewPayload<T>();
   word = OwnedWord(r);
   return r;
@@ -35,26 +35,30 @@ T* Record(ActionWord& word) {
 void WriteSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   auto* a = new ZMonster(0, {}, "soldier.act", true);
   QueuedAction** tail = &a->m_Queue.Actions;
-  Record<ThrowVector>(Node(tail, ActionKind::akThrow, 1.2f, {0, 0, 0}, {0, 0, 12})->Options)->Velocity = {0, 6, 9};
-  LaunchOrder* launch = Record<LaunchOrder>(Node(tail, ActionKind::akLaunch, 0.8f, {0, 0, 0}, {20, 1, 30})->Options);
+  ItemUseRecord<ThrowVector>(ItemUseNode(tail, ActionKind::akThrow, 1.2f, {0, 0, 0}, {0, 0, 12})->Options)->Velocity = {
+      0, 6, 9};
+  LaunchOrder* launch =
+      ItemUseRecord<LaunchOrder>(ItemUseNode(tail, ActionKind::akLaunch, 0.8f, {0, 0, 0}, {20, 1, 30})->Options);
   launch->Angle = 0.4f;
   launch->Ricochet = 1;
-  PutDownOrder* put = Record<PutDownOrder>(Node(tail, ActionKind::akPutDown, 0.6f, {0, 0, 0}, {1, 0, 1})->Options);
+  PutDownOrder* put =
+      ItemUseRecord<PutDownOrder>(ItemUseNode(tail, ActionKind::akPutDown, 0.6f, {0, 0, 0}, {1, 0, 1})->Options);
   put->Point = {0.5f, 2, 0.5f};
   put->Stamp = 77;
-  Node(tail, ActionKind::akPickUp, 0.7f, {1, 0, 1}, {1, 0, 1})->Options = 12;
-  Node(tail, ActionKind::akSetTrap, 3, {2, 0, 2}, {4, 0, 2})->Options = 2;
-  Node(tail, ActionKind::akDisarm, 3, {2, 0, 2}, {2, 0, 2})->Options = 15;
-  Node(tail, ActionKind::akThrowToActor, 0.9f, {0, 0, 0}, {0, 1, 3})->Options = ActionWord::ActorId(3);
-  Node(tail, ActionKind::akFirstAid, 4, {0, 0, 0}, {0, 0, 1})->Options = ActionWord::ActorId(5);
-  PocketTransfer* take = Record<PocketTransfer>(Node(tail, ActionKind::akPocketTransfer, 0.5f, {}, {})->Options);
+  ItemUseNode(tail, ActionKind::akPickUp, 0.7f, {1, 0, 1}, {1, 0, 1})->Options = 12;
+  ItemUseNode(tail, ActionKind::akSetTrap, 3, {2, 0, 2}, {4, 0, 2})->Options = 2;
+  ItemUseNode(tail, ActionKind::akDisarm, 3, {2, 0, 2}, {2, 0, 2})->Options = 15;
+  ItemUseNode(tail, ActionKind::akThrowToActor, 0.9f, {0, 0, 0}, {0, 1, 3})->Options = ActionWord::ActorId(3);
+  ItemUseNode(tail, ActionKind::akFirstAid, 4, {0, 0, 0}, {0, 0, 1})->Options = ActionWord::ActorId(5);
+  PocketTransfer* take =
+      ItemUseRecord<PocketTransfer>(ItemUseNode(tail, ActionKind::akPocketTransfer, 0.5f, {}, {})->Options);
   take->Take = 1;
   take->PocketId = 9;
   take->X = 1;
-  Node(tail, ActionKind::akDeferred, 0, {}, {})->Options = 1;
-  QueuedAction* context = Node(tail, ActionKind::akDeferred, 0, {}, {});
+  ItemUseNode(tail, ActionKind::akDeferred, 0, {}, {})->Options = 1;
+  QueuedAction* context = ItemUseNode(tail, ActionKind::akDeferred, 0, {}, {});
   context->Options = 2;
-  ContextActionOrder* order = Record<ContextActionOrder>(context->Options1);
+  ContextActionOrder* order = ItemUseRecord<ContextActionOrder>(context->Options1);
   order->Action = 50;
   order->PocketType = 5;
   seeds.emplace_back("item_kinds", fuzz::Written(false, [&](TextWriter& w) { WriteActionQueue(w, *a); }));

@@ -10,11 +10,11 @@
 #include "support/FuzzSeeds.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietLastLookAtMe(const char*, std::uint32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietLastLookAtMe);
   fuzz::WriteSeedsIfAsked("fuzz_last_look_at_me", [](auto& seeds) {
     LastLookAtMe v;
     v.Pos = {12, 3.5f, -4};

@@ -12,9 +12,9 @@
 #include "models/MotionData.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietMotionLoad(const char*, std::uint32_t) {}
 
-Animation* Make(float x) {
+Animation* MotionLoadMake(float x) {
   Matrix4 k = Matrix4::Identity();
   k.m[3][0] = x;
   std::vector<std::vector<Matrix4>> frames(4, std::vector<Matrix4>(3, k));
@@ -26,9 +26,9 @@ Animation* Make(float x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
-  static Animation* a = Make(1);
-  static Animation* b = Make(2);
+  SetLogConsoleHook(QuietMotionLoad);
+  static Animation* a = MotionLoadMake(1);
+  static Animation* b = MotionLoadMake(2);
   int bones = 3;
   MotionData md(&bones);
   TextReader in(data, size, false);

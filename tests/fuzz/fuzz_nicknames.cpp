@@ -9,11 +9,11 @@
 #include "core/Log.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietNicknames(const char*, std::uint32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietNicknames);
   LoadNickNamesFrom(data, size, false);
   int stats[kStatCount] = {};
   for (int round = 0; round < 3; ++round) {

@@ -23,9 +23,9 @@
 
 namespace {
 
-void Quiet(const char*, std::uint32_t) {}
+void QuietPlacedMine(const char*, std::uint32_t) {}
 
-std::string Save(const Item* item) {
+std::string PlacedMineSave(const Item* item) {
   std::string text;
   TextWriter w(&text);
   item->Save(w);
@@ -42,7 +42,7 @@ Item* MakeMine(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietPlacedMine);
   static const bool loaded = itemtest::LoadGameItems().Total() == 0;
   if (!loaded) __builtin_trap();
   fuzz::WriteSeedsIfAsked("fuzz_placed_mine", [](auto& seeds) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       seeds.emplace_back(std::string("placed_") + (name[0] == 'W'   ? "wire"
                                                    : name[0] == 'C' ? "charge"
                                                                     : "land"),
-                         Save(mine));
+                         PlacedMineSave(mine));
       delete mine;
     }
   });
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (state->State != psCounting && state->State != psArmed) __builtin_trap();
       if (!std::isfinite(state->ActivationTimeLeft) || !Finite(placed->m_Position)) __builtin_trap();
     }
-    (void)Save(item);
+    (void)PlacedMineSave(item);
     DeleteAllObjects(mines);  // the ground item takes its mine with it
   } else {
     delete item;

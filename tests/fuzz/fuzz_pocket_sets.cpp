@@ -14,7 +14,7 @@
 
 namespace {
 
-std::unique_ptr<PocketSet> Doll() {
+std::unique_ptr<PocketSet> PocketSetsDoll() {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
   for (auto& entry : itemseeds::SampleItems()) doll->AutoPlace(entry.second.release());
   doll->AutoPlace(itemseeds::Make("Vest Rig").release());
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = pocketseeds::Setup();
   if (!ready) __builtin_trap();
   fuzz::WriteSeedsIfAsked("fuzz_pocket_sets", [](auto& seeds) {
-    const std::unique_ptr<PocketSet> doll = Doll();
+    const std::unique_ptr<PocketSet> doll = PocketSetsDoll();
     seeds.emplace_back("plain_doll", '\0' + pocketseeds::Save(*doll));
     seeds.emplace_back("scrambled_doll", '\1' + fuzz::Written(true, [&](TextWriter& w) { doll->Save(w); }));
     const itemseeds::ItemPtr vest = itemseeds::Make("Vest Rig");
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const bool vest = (data[0] & 2) != 0;
   TextReader r(data + 1, size - 1, (data[0] & 1) != 0);
-  std::unique_ptr<PocketSet> set(vest ? CreatePocketSet(pkVest) : Doll().release());
+  std::unique_ptr<PocketSet> set(vest ? CreatePocketSet(pkVest) : PocketSetsDoll().release());
   const std::string before = pocketseeds::Save(*set);
   if (!set->Load(r, nullptr)) {
     if (pocketseeds::Save(*set) != before) __builtin_trap();

@@ -34,7 +34,7 @@ class CountingHooks : public RecorderHooks {
   int played = 0, frames = 0;
 };
 
-std::string Seed(const std::vector<Record>& records) {
+std::string RecordingSeed(const std::vector<Record>& records) {
   RecordingFile f;
   f.save = {'S', 'a', 'v', 'e', 0, 1};
   f.records = records;
@@ -43,7 +43,7 @@ std::string Seed(const std::vector<Record>& records) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-Record Make(float time, RecordKind kind, const std::vector<std::uint8_t>& data) {
+Record RecordingMake(float time, RecordKind kind, const std::vector<std::uint8_t>& data) {
   Record r;
   r.time = time;
   r.data = data;
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> Actor(int gumid, std::uint8_t hasAction) {
   return d;
 }
 
-void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
+void RecordingMakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   std::vector<std::uint8_t> place;
   ByteSink(place).I32(3);
   ByteSink(place).V3(Vec3(1, 0, -2));
@@ -84,26 +84,29 @@ void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   for (char c : std::string("Hale")) w.U8(std::uint8_t(c));
   w.U8(0);
   w.I32(7);
-  seeds.emplace_back("start_only", Seed({Make(0.5f, RecordKind::kStart, {})}));
-  seeds.emplace_back("walk", Seed({Make(0, RecordKind::kStart, {}), Make(0.1f, RecordKind::kPause, {0}),
-                                   Make(0, RecordKind::kPosition, place), Make(0.5f, RecordKind::kActionStarted, step),
-                                   Make(1.0f, RecordKind::kActionFinished, ended)}));
+  seeds.emplace_back("start_only", RecordingSeed({RecordingMake(0.5f, RecordKind::kStart, {})}));
+  seeds.emplace_back(
+      "walk", RecordingSeed({RecordingMake(0, RecordKind::kStart, {}), RecordingMake(0.1f, RecordKind::kPause, {0}),
+                             RecordingMake(0, RecordKind::kPosition, place),
+                             RecordingMake(0.5f, RecordKind::kActionStarted, step),
+                             RecordingMake(1.0f, RecordKind::kActionFinished, ended)}));
   std::vector<std::uint8_t> slow;
   ByteSink(slow).F32(0.5f);
   std::vector<std::uint8_t> full;
   ByteSink(full).F32(1.0f);
-  seeds.emplace_back("slowed",
-                     Seed({Make(0, RecordKind::kStart, {}), Make(0.3f, RecordKind::kTimeScale, slow),
-                           Make(0.2f, RecordKind::kPosition, place), Make(0.5f, RecordKind::kTimeScale, full)}));
-  seeds.emplace_back("message_and_call",
-                     Seed({Make(0, RecordKind::kStart, {}), Make(0.25f, RecordKind::kMessage, creep),
-                           Make(0.25f, RecordKind::kScriptCall, call)}));
+  seeds.emplace_back("slowed", RecordingSeed({RecordingMake(0, RecordKind::kStart, {}),
+                                              RecordingMake(0.3f, RecordKind::kTimeScale, slow),
+                                              RecordingMake(0.2f, RecordKind::kPosition, place),
+                                              RecordingMake(0.5f, RecordKind::kTimeScale, full)}));
+  seeds.emplace_back("message_and_call", RecordingSeed({RecordingMake(0, RecordKind::kStart, {}),
+                                                        RecordingMake(0.25f, RecordKind::kMessage, creep),
+                                                        RecordingMake(0.25f, RecordKind::kScriptCall, call)}));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::WriteSeedsIfAsked("fuzz_recording", MakeSeeds);
+  fuzz::WriteSeedsIfAsked("fuzz_recording", RecordingMakeSeeds);
   if (!GameScriptHost::IsKnown(1)) RegisterQuestIdCodes();
   RecordingFile file;
   std::string why;

@@ -29,7 +29,7 @@ CameraKey SeedKey(float duration, Vec3 p, Vec3 a) {
   return k;
 }
 
-void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
+void RecordingCameraMakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
   std::vector<CameraKey> flight;
   for (int i = 0; i < 6; ++i) flight.push_back(SeedKey(i ? 0.5f : 0.03f, {float(i), 12, -20}, {-0.6f, 0.1f * i, 0}));
   seeds.emplace_back("straight_flight", SeedOf(flight));
@@ -42,7 +42,7 @@ void MakeSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::WriteSeedsIfAsked("fuzz_recording_camera", MakeSeeds);
+  fuzz::WriteSeedsIfAsked("fuzz_recording_camera", RecordingCameraMakeSeeds);
   std::vector<CameraKey> keys;
   std::string why;
   if (!ParseCameraPath(data, size, keys, &why)) return 0;

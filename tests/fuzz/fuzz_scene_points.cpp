@@ -17,7 +17,7 @@
 #include "platform/fs/FileSystem.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
+void QuietScenePoints(const char*, std::uint32_t) {}
 
 // One textured triangle: enough for a model with geometry.
 const char kMesh[] =
@@ -37,7 +37,7 @@ void Write(const std::filesystem::path& p, const std::uint8_t* data, std::size_t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  SetLogConsoleHook(Quiet);
+  SetLogConsoleHook(QuietScenePoints);
   static const std::filesystem::path dir = [] {
     static const fuzzsupport::ScratchFolder folder("sq_fuzz_points");
     const std::filesystem::path& d = folder.path;

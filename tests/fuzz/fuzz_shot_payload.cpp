@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Bytes(const ShotPayload& p) {
+std::string ShotPayloadBytes(const ShotPayload& p) {
   std::vector<std::uint8_t> b;
   p.Write(b);
   return std::string(b.begin(), b.end());
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wall.normal = Vec3(0, 0, -1);
     wall.objectId = 1234;
     p.bullets = {actor};
-    seeds.push_back({"one_actor.bin", Bytes(p)});
+    seeds.push_back({"one_actor.bin", ShotPayloadBytes(p)});
     p.bullets = {wall};
-    seeds.push_back({"one_wall.bin", Bytes(p)});
+    seeds.push_back({"one_wall.bin", ShotPayloadBytes(p)});
     p.speedFactor = 0.9f;
     p.bullets = {actor, wall, wall, actor, wall, wall, wall, wall};  // buckshot
-    seeds.push_back({"pellets.bin", Bytes(p)});
+    seeds.push_back({"pellets.bin", ShotPayloadBytes(p)});
   });
   ShotPayload p;
   std::size_t used = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Saved(const SkillHighlighter& notes) {
+std::string SkillNotesSaved(const SkillHighlighter& notes) {
   std::string out;
   TextWriter w(&out);
   notes.Save(w);
@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (notes.Count() > std::size_t(SkillHighlighter::kMaxNotes)) __builtin_trap();
   for (const SkillHighlighter::Note& n : notes.Notes())
     if (n.skill < 0 || n.skill >= kSkillCount) __builtin_trap();
-  const std::string first = Saved(notes);
+  const std::string first = SkillNotesSaved(notes);
   SkillHighlighter once, twice;
   TextReader a(first.data(), first.size(), false);
   once.Load(a);
-  const std::string second = Saved(once);
+  const std::string second = SkillNotesSaved(once);
   TextReader b(second.data(), second.size(), false);
   twice.Load(b);
   if (twice.Count() != notes.Count()) __builtin_trap();
-  if (Saved(twice) != first) __builtin_trap();
+  if (SkillNotesSaved(twice) != first) __builtin_trap();
   return 0;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Bytes(const ThrowRecord& r) {
+std::string ThrowRecordBytes(const ThrowRecord& r) {
   std::vector<std::uint8_t> b;
   r.Write(b);
   return std::string(b.begin(), b.end());
@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.id = 41;
     t.spin = 7;
     t.velocity = {0, 6, 9};
-    seeds.push_back({"throw.bin", Bytes(t)});
+    seeds.push_back({"throw.bin", ThrowRecordBytes(t)});
     ThrowRecord down = t;
     down.target = {0, -5, 0};
     down.velocity = {0, -1, 0};
-    seeds.push_back({"straight_down.bin", Bytes(down)});
-    seeds.push_back({"short.bin", Bytes(t).substr(0, 20)});
+    seeds.push_back({"straight_down.bin", ThrowRecordBytes(down)});
+    seeds.push_back({"short.bin", ThrowRecordBytes(t).substr(0, 20)});
   });
   ThrowRecord r;
   if (!r.Read(data, size)) return 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-void StepAndCheck(WorldObject& o) {
+void WorldObjectRecordStepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.PhysicsStep(0.05f);
   if (!Finite(o.m_Position) || !Finite(o.m_Velocity) || !Finite(o.m_Centre)) __builtin_trap();
 }
@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     WorldObject o;
     TextReader r(data, size, false);
-    if (o.Load(r)) StepAndCheck(o);
+    if (o.Load(r)) WorldObjectRecordStepAndCheck(o);
   }
   {
     SafeList objects, ground, mines;
     SetLevelObjectLists(&objects, &ground, &mines);
     TextReader r(data, size, false);
     LoadWorldObjects(r, objects);
-    for (SafeListIter it(objects); it.Next();) StepAndCheck(*static_cast<WorldObject*>(it.Value()));
+    for (SafeListIter it(objects); it.Next();) WorldObjectRecordStepAndCheck(*static_cast<WorldObject*>(it.Value()));
     DeleteAllObjects(objects);
     ClearTransientRing();
     SetLevelObjectLists(nullptr, nullptr, nullptr);
