@@ -75,6 +75,10 @@ endfunction()
 # them, their own code at a light optimisation.
 function(sq_test_compile name)
   sq_test_flags(${name})
+  # Test files are small and share their headers: sixteen to a batch parse
+  # those headers half as often (scripts/check-unity-names.py keeps every pair
+  # of a program's files free of clashing file-local names).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   if(SQ_PRECOMPILED_HEADERS)
     # One precompiled header serves every test program (the header's own
     # target, sq_test_headers): made once a program, it cost each of some

@@ -3,8 +3,10 @@
 #include "app/GameApplication.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/Recorder.h"
@@ -775,7 +777,19 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
 void GameApplication::Run() {
   win::Msg msg;
   win::PeekMessage(&msg, false);
-  while (m_Running) RunPass();
+  // With no display to wait for, each frame would follow the last at once and
+  // a headless game (a server, a test's second player) would spin a core:
+  // its frames keep a display's sixty a second. The game's clock is the real
+  // one either way; only the number of frames changes.
+  const bool paced = win::DrawsWithoutDisplay();
+  constexpr auto kPeriod = std::chrono::nanoseconds(1000000000 / 60);
+  auto next = std::chrono::steady_clock::now();
+  while (m_Running) {
+    if (!RunPass() || !paced) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (next > now) std::this_thread::sleep_until(next);
+    next = std::max(next, now) + kPeriod;
+  }
 }
 
 bool GameApplication::RunPass() {

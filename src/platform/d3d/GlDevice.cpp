@@ -709,8 +709,7 @@ void GlDevice::PresentQuad(const RECT& dst, int drawableH) {
 // a core; such frames wait for the display's next refresh instead. Headless
 // drivers have no display to wait for.
 void GlDevice::PaceFrame() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return;
+  if (plat::window::DrawsWithoutDisplay()) return;
   const bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
   if (!hidden && (vsync_ || !wantVsync_)) return;
   SDL_DisplayMode mode{};

@@ -517,6 +517,11 @@ void DestroyMainWindow() {
 
 bool HasWindow() { return g.window != nullptr && !g.destroyed; }
 
+bool DrawsWithoutDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 void KeepSystemLibrariesMapped() {
 #if defined(__SANITIZE_ADDRESS__) || SQ_HAS_ADDRESS_SANITIZER
   dl_iterate_phdr(

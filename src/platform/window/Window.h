@@ -33,6 +33,9 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error = nullptr);
 // Destroys the SDL window and shuts SDL video down. Release the GL context first.
 void DestroyMainWindow();
 bool HasWindow();
+// True under SDL's offscreen or dummy video driver: frames go to no display,
+// so nothing paces their swaps.
+bool DrawsWithoutDisplay();
 // In builds with the leak checker: the system libraries SDL loads for the
 // window and its GL context (the GL driver, EGL and GLX, D-Bus) stay mapped
 // until the process ends. SDL unloads them at shutdown while their own data
