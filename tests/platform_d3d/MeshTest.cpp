@@ -571,7 +571,9 @@ TEST(MeshSkin, WeightsBlendTheBoneMatricesAndBindPoseIsExact) {
 // six influences a vertex, vertices without any, normals that vanish, big and
 // odd numbers in the matrices and a 32-byte vertex with parts after the normal.
 // Odd rounds draw every vertex's influences from a few lists (the limbs of a
-// model), which the update blends once each.
+// model), which the update blends once each; in half of them the vertices
+// come in runs of one limb (four of one list go as one block) and the first
+// limbs hang on the collapsed or a broken bone alone.
 TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
   std::mt19937 rng(52);
   std::uniform_real_distribution<float> any(-3, 3), weight(0, 1);
@@ -594,9 +596,15 @@ TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
     };
     std::vector<Influences> limbs(1 + rng() % 8);
     for (Influences& l : limbs) l = draw();
+    const bool limbed = (round / 4) % 2, runs = limbed && (round / 8) % 2;
+    if (runs)
+      for (std::uint32_t k = 0; k < std::min<std::size_t>(3, limbs.size()) && k < bones; ++k)
+        limbs[k] = {{k, 0.5f + 0.25f * float(k)}};
     for (std::uint32_t v = 0; v < vertices; ++v) {
       if (v % 17 == 3) continue;  // no weights: copied
-      for (const auto& [bone, w] : (round / 4) % 2 ? limbs[rng() % limbs.size()] : draw()) {
+      for (const auto& [bone, w] : !limbed ? draw()
+                                   : runs  ? limbs[v / 6 % limbs.size()]
+                                           : limbs[rng() % limbs.size()]) {
         table[bone].vertices.push_back(v);
         table[bone].weights.push_back(w);
       }

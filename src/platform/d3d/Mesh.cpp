@@ -666,6 +666,8 @@ void SkinInfo::BuildTable() const {
 void SkinInfo::BuildSets() const {
   setStart_.clear();
   setOf_.clear();
+  order_.clear();
+  groups_ = 0;
   // A list's key: its (matrix, weight bits) pairs as bytes, so that only
   // lists that blend to the same bits are one.
   std::unordered_map<std::string, std::uint32_t> seen;
@@ -686,6 +688,24 @@ void SkinInfo::BuildSets() const {
   // A set is kept as the influence range of its first vertex.
   setStart_ = std::move(firstVertex);
   setOf_ = std::move(of);
+  // Each set's vertices in fours, then the rest (the last few of each set
+  // and the vertices without weights), each in the mesh's order.
+  std::vector<std::vector<std::uint32_t>> members(setStart_.size());
+  std::vector<std::uint32_t> rest;
+  for (std::uint32_t v = 0; v < vertexCount_; ++v)
+    if (setOf_[v] == kNoSet)
+      rest.push_back(v);
+    else
+      members[setOf_[v]].push_back(v);
+  order_.clear();
+  for (const std::vector<std::uint32_t>& m : members) {
+    const std::size_t whole = m.size() / 4 * 4;
+    order_.insert(order_.end(), m.begin(), m.begin() + std::ptrdiff_t(whole));
+    rest.insert(rest.end(), m.begin() + std::ptrdiff_t(whole), m.end());
+  }
+  groups_ = std::uint32_t(order_.size() / 4);
+  std::sort(rest.begin(), rest.end());
+  order_.insert(order_.end(), rest.begin(), rest.end());
 }
 
 std::uint32_t SkinInfo::MaxVertexInfluences() const {
@@ -760,6 +780,69 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     }
   }
   const Rows* table = blended.data();
+  // A normal right after the position in a vertex of 32 bytes or more (the
+  // common layout): four vertices of one list (anywhere in the mesh) go as
+  // one block with a lane each, the list's matrix elements spread over the
+  // lanes once an update.
+  struct Spread {
+    __m128 e[4][3];  // row k, column c of the blended matrix in every lane
+  };
+  thread_local std::vector<Spread> spread;
+  const bool lanes = setOf && no == 12 && stride >= 32;
+  if (lanes) {
+    spread.resize(setStart_.size());
+    for (std::size_t k = 0; k < setStart_.size(); ++k)
+      for (int r = 0; r < 4; ++r) {
+        const __m128 row = blended[k].r[r];
+        spread[k].e[r][0] = Splat<0>(row);
+        spread[k].e[r][1] = Splat<1>(row);
+        spread[k].e[r][2] = Splat<2>(row);
+      }
+  }
+  // Four vertices of list `set` from `first`: each lane the scalar loop's
+  // sums in its order, the positions and normals read before any is written.
+  const auto block = [&](const std::uint32_t* four, std::uint32_t set) __attribute__((always_inline)) {
+    const Spread& m = spread[set];
+    const std::uint8_t* s[4];
+    std::uint8_t* d[4];
+    for (int k = 0; k < 4; ++k) {
+      s[k] = src + std::size_t(four[k]) * stride;
+      d[k] = dst + std::size_t(four[k]) * stride;
+    }
+    const auto at = [&](int k, int offset) { return _mm_loadu_ps(reinterpret_cast<const float*>(s[k] + offset)); };
+    // (x, y, z, normal x) and (normal y, normal z, ...) of each vertex.
+    __m128 px = at(0, 0), py = at(1, 0), pz = at(2, 0), nx = at(3, 0);
+    _MM_TRANSPOSE4_PS(px, py, pz, nx);
+    const __m128 a0 = at(0, 16), a1 = at(1, 16), a2 = at(2, 16), a3 = at(3, 16);
+    const __m128 lo = _mm_unpacklo_ps(a0, a1), hi = _mm_unpacklo_ps(a2, a3);
+    const __m128 ny = _mm_movelh_ps(lo, hi), nz = _mm_movehl_ps(hi, lo);
+    const auto turn = [&](__m128 x, __m128 y, __m128 z, int c) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m.e[0][c]), _mm_mul_ps(y, m.e[1][c])), _mm_mul_ps(z, m.e[2][c]));
+    };
+    __m128 ox = _mm_add_ps(turn(px, py, pz, 0), m.e[3][0]);
+    __m128 oy = _mm_add_ps(turn(px, py, pz, 1), m.e[3][1]);
+    __m128 oz = _mm_add_ps(turn(px, py, pz, 2), m.e[3][2]);
+    __m128 qx = turn(nx, ny, nz, 0), qy = turn(nx, ny, nz, 1), qz = turn(nx, ny, nz, 2);
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)), _mm_mul_ps(qz, qz));
+    const __m128 longer = _mm_cmpgt_ps(len2, _mm_setzero_ps());
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(len2));
+    const __m128 factor = _mm_or_ps(_mm_and_ps(longer, inverse), _mm_andnot_ps(longer, one));
+    qx = _mm_mul_ps(qx, factor);
+    qy = _mm_mul_ps(qy, factor);
+    qz = _mm_mul_ps(qz, factor);
+    // Back to one row a vertex: bytes 0 to 15 whole, then 16 to 23.
+    _MM_TRANSPOSE4_PS(ox, oy, oz, qx);
+    _mm_storeu_ps(reinterpret_cast<float*>(d[0]), ox);
+    _mm_storeu_ps(reinterpret_cast<float*>(d[1]), oy);
+    _mm_storeu_ps(reinterpret_cast<float*>(d[2]), oz);
+    _mm_storeu_ps(reinterpret_cast<float*>(d[3]), qx);
+    const __m128 yz01 = _mm_unpacklo_ps(qy, qz), yz23 = _mm_unpackhi_ps(qy, qz);
+    _mm_storel_pi(reinterpret_cast<__m64*>(d[0] + 16), yz01);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(d[1] + 16), yz01);
+    _mm_storel_pi(reinterpret_cast<__m64*>(d[2] + 16), yz23);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(d[3] + 16), yz23);
+  };
   // Bytes that may be read past a part within its own vertex: a position
   // or normal then comes in one 16-byte load (the fourth lane is never used).
   const bool widePosition = stride >= 16;
@@ -769,12 +852,12 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
   // as the scalar loop computes it: (x x + y y) + z z, then 1 / sqrt, then a
   // multiply where the length squared is above 0). A vertex without weights
   // is copied and leaves its lane out.
-  const auto run = [&](std::uint32_t first, std::uint32_t n) __attribute__((always_inline)) {
+  const auto run = [&](auto vertexOf, std::uint32_t n) __attribute__((always_inline)) {
     __m128 normal[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     int skinned = 0;
 #pragma GCC unroll 4
     for (std::uint32_t k = 0; k < n; ++k) {
-      const std::uint32_t v = first + k;
+      const std::uint32_t v = vertexOf(k);
       const std::uint8_t* s = src + std::size_t(v) * stride;
       std::uint8_t* d = dst + std::size_t(v) * stride;
       const std::uint32_t b = start[v], e = start[v + 1];
@@ -820,16 +903,26 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     const auto put = [&](auto lane) {
       constexpr int k = decltype(lane)::value;
       if (!((skinned >> k) & 1)) return;
-      Store3(dst + std::size_t(first + k) * stride + no, _mm_mul_ps(normal[k], Splat<k>(factor)));
+      Store3(dst + std::size_t(vertexOf(k)) * stride + no, _mm_mul_ps(normal[k], Splat<k>(factor)));
     };
     put(std::integral_constant<int, 0>{});
     put(std::integral_constant<int, 1>{});
     put(std::integral_constant<int, 2>{});
     put(std::integral_constant<int, 3>{});
   };
+  if (lanes) {
+    // The groups of four vertices of one list, then the others four by four.
+    const std::uint32_t* order = order_.data();
+    const std::uint32_t* end = order + order_.size();
+    const std::uint32_t* rest = order + std::size_t(groups_) * 4;
+    for (; order != rest; order += 4) block(order, setOf[order[0]]);
+    for (; end - order >= 4; order += 4) run([&](std::uint32_t k) { return order[k]; }, 4);
+    if (order != end) run([&](std::uint32_t k) { return order[k]; }, std::uint32_t(end - order));
+    return true;
+  }
   std::uint32_t v = 0;
-  for (; v + 4 <= count; v += 4) run(v, 4);
-  if (v < count) run(v, count - v);
+  for (; v + 4 <= count; v += 4) run([&](std::uint32_t k) { return v + k; }, 4);
+  if (v < count) run([&](std::uint32_t k) { return v + k; }, count - v);
   return true;
 #else
   return UpdateScalar(matrices, matrixCount, src, dst, parts);

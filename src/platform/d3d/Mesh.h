@@ -228,6 +228,9 @@ class SkinInfo {
   static constexpr std::uint32_t kNoSet = 0xFFFFFFFFu;
   mutable std::vector<std::uint32_t> setStart_;
   mutable std::vector<std::uint32_t> setOf_;
+  // With sets: every vertex once, the first 4 x groups_ in fours of one set.
+  mutable std::vector<std::uint32_t> order_;
+  mutable std::uint32_t groups_ = 0;
 };
 
 // A bind-pose mesh with its skin (the utility library's skin mesh).
