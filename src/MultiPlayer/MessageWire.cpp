@@ -95,10 +95,13 @@ const char* CheckActorCommandForm(ByteCursor& c, MessageSource source) {
 }
 
 // Sub-types 0..8 of a lobby change; anything else is refused, so nothing
-// after it is read at a wrong place.
-const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits) {
+// after it is read at a wrong place. A player's wish (type 17) is only a
+// role (0) or a soldier (4): whatever else the server took from it would
+// become a setting of the host's.
+const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits, bool wish) {
   const int sub = c.U8();
   if (c.Failed()) return "no sub-type";
+  if (wish && sub != 0 && sub != 4) return "a player asks only for a role or a soldier";
   switch (sub) {
     case 0: {
       const int side = c.U8();
@@ -254,7 +257,7 @@ const char* CheckPayloadForm(int type, const std::uint8_t* data, std::size_t siz
     }
     case GameMessageKind::kRoleRequest:
     case GameMessageKind::kLobbySetting:
-      why = CheckLobbyChangeForm(c, limits);
+      why = CheckLobbyChangeForm(c, limits, type == WireType(GameMessageKind::kRoleRequest));
       break;
     case GameMessageKind::kFirstAction: {
       c.I32();
