@@ -834,7 +834,9 @@ bool MultiPlayerManager::AcceptFromConnection(GameMessage& m) {
     if (row.sender == SenderClass::kClientOnly) return refuse("only clients send it");
   }
   if (m.side != kNoSide && m.side >= m_SideCount) return refuse("no such side");
-  if (const char* why = CheckGameMessageForm(m, source, Limits())) return refuse(why);
+  // Checked when its batch was read, unless the side table changed since.
+  if (const WireLimits limits = Limits(); !FormCheckedFor(m, source, limits))
+    if (const char* why = CheckGameMessageForm(m, source, limits)) return refuse(why);
   if (source == MessageSource::kFromClient) {
     // A client moves only its own pause time.
     if (IsKind(m, GameMessageKind::kActorCommand) && m.payload[0] == 3 && m.payload[2] != m.side)

@@ -406,6 +406,23 @@ TEST_F(Dispatcher, TakesFiftyMessagesAFrame) {
   EXPECT_EQ(g_applied.size(), 51u);
 }
 
+// A batch's messages are checked when it is read; one that waits while the
+// side table changes (a player list ahead of it) is checked again.
+TEST_F(Dispatcher, AMessageReadBeforeTheTableChangedIsCheckedAgain) {
+  for (const bool shrink : {false, true}) {
+    SCOPED_TRACE(shrink ? "a side left meanwhile" : "the same table");
+    Start(NetworkRole::Client, 2);
+    Bytes batch;
+    ASSERT_TRUE(AppendToBatch(batch, Msg(44, Cat({{1, 4}, Bytes(4 * 9, 0)}), 0)));
+    ASSERT_TRUE(AppendToBatch(batch, Msg(45, {'a', 0, 0}, 0)));
+    BatchRead read = ReadGameMessageBatch(batch.data(), batch.size(), mp().IncomingSource(), 0, mp().Limits());
+    ASSERT_EQ(read.messages.size(), 2u) << read.error;
+    if (shrink) mp().RemoveSide(3);
+    EXPECT_EQ(mp().Dispatch(*read.messages[0]), !shrink) << "the pause state names four sides";
+    EXPECT_TRUE(mp().Dispatch(*read.messages[1]));
+  }
+}
+
 TEST(LoadedFlags, SixteenSlotsMoveWithTheirSides) {
   MultiPlayerManager mp;
   for (int i = 1; i < kMaxSides; ++i) ASSERT_EQ(mp.AddSide(false), i);
