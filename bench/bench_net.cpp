@@ -145,7 +145,7 @@ bool Smoke() {
 }
 
 // The DEMO level hosting the duel for a peer in this process (a client's
-// connection that takes what arrives and answers nothing): every soldier
+// connection that says it has loaded and answers nothing else): every soldier
 // walks to and fro for a minute of game time (5 s in a smoke run).
 struct WalkGame : bench::BenchGame {
   MultiPlayerManager peerMp;
@@ -167,7 +167,9 @@ struct WalkGame : bench::BenchGame {
       error = "the game did not host";
       return;
     }
-    NetEndpoint e{"127.0.0.1", server->port, false};
+    NetEndpoint e;
+    e.host = "127.0.0.1";
+    e.port = server->port;
     std::string why;
     peer = CreateEnetTransport(peerMp, NetworkRole::Client, e, &why);
     if (!peer) {
@@ -238,7 +240,14 @@ struct WalkGame : bench::BenchGame {
   void Step() {
     Frames(1);
     peer->Service();
+    // The peer loads at once: the server starts the match once every side
+    // has said so.
     while (GameMessagePtr m = peerMp.TakeIncoming()) {
+      if (!IsKind(*m, GameMessageKind::kGameComplexity)) continue;
+      GameMessage loaded;
+      loaded.type = WireType(GameMessageKind::kPlayerLoaded);
+      loaded.side = 0;
+      peer->SendToServer(loaded);
     }
   }
   template <class F>

@@ -14,6 +14,11 @@ struct GameMessage {
   // Receivers trust this, never a side written inside the payload.
   int player = -1;
   std::vector<std::uint8_t> payload;
+  // The form check this message passed when its batch was read: for which
+  // source and side count (-1: none). The dispatcher checks it again only
+  // when the side table has changed since.
+  int checkedSource = -1;
+  int checkedSideCount = -1;
 };
 
 // Messages are owned one way only: whoever holds the pointer frees it. A

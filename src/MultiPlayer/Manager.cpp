@@ -834,15 +834,17 @@ bool MultiPlayerManager::AcceptFromConnection(GameMessage& m) {
     if (row.sender == SenderClass::kClientOnly) return refuse("only clients send it");
   }
   if (m.side != kNoSide && m.side >= m_SideCount) return refuse("no such side");
-  if (const char* why = CheckGameMessageForm(m, source, Limits())) return refuse(why);
+  // Checked when its batch was read, unless the side table changed since.
+  if (const WireLimits limits = Limits(); !FormCheckedFor(m, source, limits))
+    if (const char* why = CheckGameMessageForm(m, source, limits)) return refuse(why);
   if (source == MessageSource::kFromClient) {
     // A client moves only its own pause time.
     if (IsKind(m, GameMessageKind::kActorCommand) && m.payload[0] == 3 && m.payload[2] != m.side)
       return refuse("pause time of another side");
-    // A client's lobby wish touches only its own side and role.
+    // A client's lobby wish (a role or a soldier, as the form check made
+    // sure) touches only its own side and role.
     if (IsKind(m, GameMessageKind::kRoleRequest)) {
       const int sub = m.payload[0];
-      if (sub != 0 && sub != 4) return refuse("a client asks only for a role or a soldier");
       if (sub == 0 && m.payload[1] != m.side) return refuse("role of another side");
       const int ownRole = m_Sides[m.side]->m_Player.assignedToRole;
       if (sub == 4 && m.payload[1] != ownRole) return refuse("soldier of another role");

@@ -95,10 +95,13 @@ const char* CheckActorCommandForm(ByteCursor& c, MessageSource source) {
 }
 
 // Sub-types 0..8 of a lobby change; anything else is refused, so nothing
-// after it is read at a wrong place.
-const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits) {
+// after it is read at a wrong place. A player's wish (type 17) is only a
+// role (0) or a soldier (4): whatever else the server took from it would
+// become a setting of the host's.
+const char* CheckLobbyChangeForm(ByteCursor& c, const WireLimits& limits, bool wish) {
   const int sub = c.U8();
   if (c.Failed()) return "no sub-type";
+  if (wish && sub != 0 && sub != 4) return "a player asks only for a role or a soldier";
   switch (sub) {
     case 0: {
       const int side = c.U8();
@@ -254,7 +257,7 @@ const char* CheckPayloadForm(int type, const std::uint8_t* data, std::size_t siz
     }
     case GameMessageKind::kRoleRequest:
     case GameMessageKind::kLobbySetting:
-      why = CheckLobbyChangeForm(c, limits);
+      why = CheckLobbyChangeForm(c, limits, type == WireType(GameMessageKind::kRoleRequest));
       break;
     case GameMessageKind::kFirstAction: {
       c.I32();
@@ -348,15 +351,6 @@ bool ReadEntryLength(ByteCursor& c, std::size_t& out) {
   return true;
 }
 
-void WriteEntryLength(std::vector<std::uint8_t>& out, std::size_t n) {
-  if (n < 0x80) {
-    out.push_back(std::uint8_t(n));
-    return;
-  }
-  out.push_back(std::uint8_t(0x80 | (n & 0x7f)));
-  out.push_back(std::uint8_t(n >> 7));
-}
-
 std::size_t WrittenSize(const GameMessage& m) { return 2 + m.payload.size(); }
 
 GameMessagePtr MessageFromBytes(const std::uint8_t* data, std::size_t size, int player) {
@@ -402,19 +396,37 @@ const char* CheckGameMessageForm(const GameMessage& m, MessageSource source, con
   return CheckPayloadForm(m.type, m.payload.data(), m.payload.size(), source, limits, 0);
 }
 
+bool FormCheckedFor(const GameMessage& m, MessageSource source, const WireLimits& limits) {
+  return limits.roleCount == WireLimits{}.roleCount && m.checkedSource == int(source) &&
+         m.checkedSideCount == limits.sideCount;
+}
+
 void WriteGameMessage(const GameMessage& m, std::vector<std::uint8_t>& out) {
-  out.push_back(std::uint8_t(m.type));
-  out.push_back(std::uint8_t(m.side));
-  out.insert(out.end(), m.payload.begin(), m.payload.end());
+  const std::size_t at = out.size();
+  out.resize(at + 2 + m.payload.size());
+  out[at] = std::uint8_t(m.type);
+  out[at + 1] = std::uint8_t(m.side);
+  if (!m.payload.empty()) std::memcpy(out.data() + at + 2, m.payload.data(), m.payload.size());
 }
 
 bool AppendToBatch(std::vector<std::uint8_t>& batch, const GameMessage& m, std::size_t maxBytes) {
   const std::size_t n = WrittenSize(m);
   if (n > kMaxBatchedMessage) return false;
-  const std::size_t entry = n + (n < 0x80 ? 1 : 2);
-  if (batch.size() + entry > maxBytes) return false;
-  WriteEntryLength(batch, n);
-  WriteGameMessage(m, batch);
+  const std::size_t head = n < 0x80 ? 1 : 2;
+  if (batch.size() + head + n > maxBytes) return false;
+  // One growth for the length and the message.
+  const std::size_t at = batch.size();
+  batch.resize(at + head + n);
+  std::uint8_t* p = batch.data() + at;
+  if (head == 1) {
+    p[0] = std::uint8_t(n);
+  } else {
+    p[0] = std::uint8_t(0x80 | (n & 0x7f));
+    p[1] = std::uint8_t(n >> 7);
+  }
+  p[head] = std::uint8_t(m.type);
+  p[head + 1] = std::uint8_t(m.side);
+  if (!m.payload.empty()) std::memcpy(p + head + 2, m.payload.data(), m.payload.size());
   return true;
 }
 
@@ -438,6 +450,7 @@ BatchRead ReadGameMessageBatch(const std::uint8_t* data, std::size_t size, Messa
   };
   if (!data && size) return refuse(0, "no bytes");
   if (size > kMaxPacketBytes) return refuse(0, "packet too large");
+  out.messages.reserve(std::min<std::size_t>(size / 8 + 1, 256));
   ByteCursor c(data, size);
   while (!c.AtEnd()) {
     const std::size_t at = c.Pos();
@@ -452,6 +465,10 @@ BatchRead ReadGameMessageBatch(const std::uint8_t* data, std::size_t size, Messa
     if (const char* why = CheckWholeMessage(bytes, n, source, limits, 0))
       return refuse(at, GameMessageName(n >= 1 ? bytes[0] : 0) + ": " + why);
     out.messages.push_back(MessageFromBytes(bytes, n, player));
+    if (limits.roleCount == WireLimits{}.roleCount) {
+      out.messages.back()->checkedSource = int(source);
+      out.messages.back()->checkedSideCount = limits.sideCount;
+    }
     c.Skip(n);
     ++index;
   }

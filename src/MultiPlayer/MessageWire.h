@@ -69,6 +69,9 @@ std::string GameMessageName(int type);
 // source; null when they can. Types whose payload another library reads are
 // checked here only for their size limit; their readers check the rest.
 const char* CheckGameMessageForm(const GameMessage& m, MessageSource source, const WireLimits& limits);
+// True when the message passed CheckGameMessageForm for that source under
+// the same limits (ReadGameMessageBatch marks what it read).
+bool FormCheckedFor(const GameMessage& m, MessageSource source, const WireLimits& limits);
 
 // Header (type, side) and payload.
 void WriteGameMessage(const GameMessage& m, std::vector<std::uint8_t>& out);

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "MultiPlayer/GameMessagePool.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 
@@ -106,3 +108,24 @@ TEST(GameMessageSendWithoutManager, DoesNothing) {
 }
 
 }  // namespace
+
+// Each thread keeps a few freed messages of its own; a thread that ends
+// hands them to the shared pool, so none is lost.
+TEST(GameMessagePool, AnEndingThreadHandsItsMessagesToTheSharedPool) {
+  FreePooledGameMessages();
+  constexpr std::size_t kMessages = 10;
+  std::thread worker([] {
+    std::vector<GameMessagePtr> held;
+    for (std::size_t i = 0; i < kMessages; ++i) held.push_back(NewGameMessage());
+    held.clear();  // into the worker's own cache
+  });
+  worker.join();
+  EXPECT_EQ(FreePooledGameMessages(), kMessages);
+  // A message taken here and freed here comes back to this thread.
+  GameMessage* first = NewGameMessage().get();
+  GameMessagePtr again = NewGameMessage();
+  EXPECT_EQ(again.get(), first);
+  again->type = 45;
+  again.reset();
+  EXPECT_EQ(NewGameMessage()->type, 0) << "a reused message starts empty";
+}

@@ -212,6 +212,9 @@ std::vector<RefusedCase> RefusedCases() {
       {"actor command length", server, Msg(12, Cat({{5, 5}, I32Bytes(7)})), "does not match"},
       {"view change from a client", client, Msg(12, Cat({{2, 5}, I32Bytes(7), {1}})), "from the server only"},
       {"lobby change 9", server, Msg(18, {9}), "unknown lobby change"},
+      {"a player's wish of a start time", client, Msg(17, Cat({{1}, F32Bytes(10)})), "role or a soldier"},
+      {"a player's wish of a summary", client, Msg(17, Cat({{6}, Summary()})), "role or a soldier"},
+      {"a player's wish of pause speed", client, Msg(17, Cat({{8, 1}, F32Bytes(1)})), "role or a soldier"},
       {"lobby change cut", server, Msg(18, {0, 1, 0}), "ends early"},
       {"role past the roles", server, Msg(18, Cat({{0, 1}, I32Bytes(8)})), "no such role"},
       {"role below none", server, Msg(18, Cat({{0, 1}, I32Bytes(-2)})), "no such role"},
@@ -401,6 +404,23 @@ TEST_F(Dispatcher, TakesFiftyMessagesAFrame) {
   EXPECT_EQ(mp().IncomingCount(), 1u);
   mp().ProcessQueue();
   EXPECT_EQ(g_applied.size(), 51u);
+}
+
+// A batch's messages are checked when it is read; one that waits while the
+// side table changes (a player list ahead of it) is checked again.
+TEST_F(Dispatcher, AMessageReadBeforeTheTableChangedIsCheckedAgain) {
+  for (const bool shrink : {false, true}) {
+    SCOPED_TRACE(shrink ? "a side left meanwhile" : "the same table");
+    Start(NetworkRole::Client, 2);
+    Bytes batch;
+    ASSERT_TRUE(AppendToBatch(batch, Msg(44, Cat({{1, 4}, Bytes(4 * 9, 0)}), 0)));
+    ASSERT_TRUE(AppendToBatch(batch, Msg(45, {'a', 0, 0}, 0)));
+    BatchRead read = ReadGameMessageBatch(batch.data(), batch.size(), mp().IncomingSource(), 0, mp().Limits());
+    ASSERT_EQ(read.messages.size(), 2u) << read.error;
+    if (shrink) mp().RemoveSide(3);
+    EXPECT_EQ(mp().Dispatch(*read.messages[0]), !shrink) << "the pause state names four sides";
+    EXPECT_TRUE(mp().Dispatch(*read.messages[1]));
+  }
 }
 
 TEST(LoadedFlags, SixteenSlotsMoveWithTheirSides) {
