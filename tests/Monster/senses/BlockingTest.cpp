@@ -333,10 +333,11 @@ TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
 // A walk leg as its owner's machine sends it: its heights are the path's
 // (a walk to a thing on the ground ends at the thing's height). Wherever the
 // walk ends, on the server's copy when its time runs out, on a client's copy
-// when the server's word ends it, or on the owner's own man, he stands on
+// when the server's word ends it, or on the owner's own man (a client's own
+// stands at the leg's end each frame until that word comes), he stands on
 // the floor there, so every machine has him at one height.
 TEST_F(Blocking, AWalkEndsOnTheFloorWhicheverMachineWalksIt) {
-  enum class Who { ServersOwnMan, ServersCopy, ClientsCopyOnTheServersWord };
+  enum class Who { ServersOwnMan, ServersCopy, ClientsCopyOnTheServersWord, ClientsOwnManWaitingForTheWord };
   struct Case {
     const char* what;
     Who who;
@@ -353,16 +354,23 @@ TEST_F(Blocking, AWalkEndsOnTheFloorWhicheverMachineWalksIt) {
       {"a client's copy on the server's word, to a thing above the yard", Who::ClientsCopyOnTheServersWord, yard,
        aboveYard, 0},
       {"a client's copy on the server's word, into the hut", Who::ClientsCopyOnTheServersWord, outside, inHut, 0.15f},
+      {"the client's own man waiting at the end for the server's word, above the yard",
+       Who::ClientsOwnManWaitingForTheWord, yard, aboveYard, 0},
+      {"the client's own man waiting at the end for the server's word, in the hut", Who::ClientsOwnManWaitingForTheWord,
+       outside, inHut, 0.15f},
   };
+  SetGameType(GameKind::Multiplayer);
+  w.actors.neighbours.networkFinishes = true;
   const int player = w.AddSide(false, atAllied);
   w.actors.mp.Side(player)->m_Player.playerNumber = 2;
   w.actors.mp.Side(player)->m_Player.ai = false;
   int walk = 200;
   for (const Case& c : cases) {
-    const bool client = c.who == Who::ClientsCopyOnTheServersWord;
+    const bool own = c.who == Who::ServersOwnMan || c.who == Who::ClientsOwnManWaitingForTheWord;
+    const bool client = c.who == Who::ClientsCopyOnTheServersWord || c.who == Who::ClientsOwnManWaitingForTheWord;
     w.actors.mp.AttachTransport(std::make_unique<LoopbackTransport>(0),
                                 client ? NetworkRole::Client : NetworkRole::Server);
-    ZMonster* a = w.Make("Flint", c.who == Who::ServersOwnMan ? 0 : player, c.from);
+    ZMonster* a = w.Make("Flint", own ? 0 : player, c.from);
     // As on the game's levels, whose floors name their building: the floor
     // is not looked for again every frame.
     a->m_Perception.m_HasFloorRecord = 1;
@@ -371,7 +379,7 @@ TEST_F(Blocking, AWalkEndsOnTheFloorWhicheverMachineWalksIt) {
     leg->Destination = c.to;
     leg->Time = leg->InitTime = 4.0f;
     leg->NetId = ++walk;
-    if (c.who == Who::ServersOwnMan) {
+    if (own) {
       a->m_Queue.Actions = leg;
     } else {
       std::vector<std::uint8_t> add;
@@ -384,8 +392,9 @@ TEST_F(Blocking, AWalkEndsOnTheFloorWhicheverMachineWalksIt) {
     }
     ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
     if (client) {
-      // Part of the way, then the word that the server's copy is there.
-      Frames(60, {a});
+      // Part of the way (his own man: all of it, and on), then the word that
+      // the server's copy is there.
+      Frames(c.who == Who::ClientsOwnManWaitingForTheWord ? 300 : 60, {a});
       ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
       std::vector<std::uint8_t> remove;
       WriteActionSyncPayload(remove, a->GUMID, nullptr, walk);
