@@ -14,6 +14,7 @@
 
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionReplication.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/StatsInfo.h"
@@ -101,6 +102,9 @@ struct RecordingNeighbours : ActorHooks, RecorderStateSource {
   int liveEffects = 0;
   bool pick = false;
   Vec3 pickPoint;
+  // A finished head ends as the game's network does (a client's waits for
+  // the server's word); else it ends here at once.
+  bool networkFinishes = false;
 
   RecordingNeighbours() {
     SetActorHooks(this);
@@ -119,6 +123,9 @@ struct RecordingNeighbours : ActorHooks, RecorderStateSource {
   float GameTime() override { return gameTime; }
   RecorderMode RecorderState() const override { return RecorderMode(recorder); }
   int CurrentGameLevel() override { return gameLevel; }
+  bool SyncActionQueue(ZMonster* a, QueuedAction* head) override {
+    return !networkFinishes || !a || OnActionFinished(*a, head);
+  }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }
   void PostDeathCommand(int gumid, const DeathRecord& r) override {
     Called("PostDeathCommand");

@@ -538,10 +538,9 @@ TEST_F(NetworkProcessLines, AFallenSoldiersKitLandsAlikeOnBothMachinesAndIsPicke
   std::this_thread::sleep_for(std::chrono::seconds(6));
   EXPECT_NE(p.client.Ask("dev_pickup \"Red Flint\" " + PointBeside(slate, 0, 0), "goes to pick it up"), "")
       << p.client.Tail();
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  // The pistol rides the cursor of his player's machine only; his hands are
-  // empty on both.
-  EXPECT_NE(p.client.Ask("dev_cursor", "the cursor holds Kestrel"), "") << p.client.Tail();
+  // The pistol rides the cursor of his player's machine only (the walk there
+  // takes a while on a loaded machine); his hands are empty on both.
+  EXPECT_TRUE(AskUntil(p.client, "dev_cursor", "the cursor holds Kestrel", kStepSeconds)) << p.client.Tail();
   EXPECT_NE(p.host.Ask("dev_cursor", "the cursor holds nothing"), "") << p.host.Tail();
   ExpectSameMatch(p, "after the pick-up");
   const std::vector<std::string> after = MatchDigest(p.client);

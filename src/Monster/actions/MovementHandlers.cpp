@@ -56,8 +56,10 @@ void ChargePH(ZMonster& a, int type, int moveClass, float step) {
 // floor. A floor that drops away or rises too far holds the advance; at the
 // start of a leg it is taken anyway. In a network game a walk finished at
 // once (`instant`: the server's word that it is over) ends at its end, as
-// the server's copy did: nobody in the way here holds it short (the floor
-// still carries the owner's man).
+// the server's copy did: nobody in the way here holds it short. The floor
+// carries a copy of another machine's man as it carries his owner's: the
+// leg's own heights (a walk to a thing lying on the ground ends at its
+// height) would leave the copy above or below him for good.
 bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false) {
   const Vec3 previous = a.m_Position;
   Vec3 at;
@@ -65,7 +67,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false)
   a.m_Position = at;
   const NetworkRole mode = CurrentNetworkRole();
   const bool networked = mode != NetworkRole::None && mode != NetworkRole::Local;
-  if (networked && !IsControlledHere(&a)) return instant || HoldForOwnersWord(a, previous, step);
+  const bool copy = networked && !IsControlledHere(&a);
   if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
       a.m_Perception.UpdateFloor(true);
@@ -76,6 +78,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head, float step, bool instant = false)
     head.InitTime = head.Time;
     return true;
   }
+  if (copy) return instant || HoldForOwnersWord(a, previous, step);
   if (networked && instant) return true;
   return ResolveWalkBlocker(a, previous);
 }

@@ -661,6 +661,10 @@ bool ActorPerception::UpdateFloor(bool force) {
   const float below = m_Actor.m_Position.y - m_FloorPoint.y;
   if ((below <= 0.4f && below >= -0.3f) || force) {
     if (!m_Actor.m_PhysicsActive) m_Actor.m_Position.y = m_FloorPoint.y;
+    // The place searched is the one now on the floor: the same point off the
+    // floor again (a walk's leg end, given each frame while its end waits
+    // for the server's word) is put back on it.
+    m_FloorSearchPos = m_Actor.m_Position;
     return true;
   }
   return false;

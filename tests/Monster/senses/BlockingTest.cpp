@@ -330,6 +330,91 @@ TEST_F(Blocking, AClientFinishingAWalkOnTheServersWordMeetsAManAtItsEnd) {
   }
 }
 
+// A walk leg as its owner's machine sends it: its heights are the path's
+// (a walk to a thing on the ground ends at the thing's height). Wherever the
+// walk ends, on the server's copy when its time runs out, on a client's copy
+// when the server's word ends it, or on the owner's own man (a client's own
+// stands at the leg's end each frame until that word comes), he stands on
+// the floor there, so every machine has him at one height.
+TEST_F(Blocking, AWalkEndsOnTheFloorWhicheverMachineWalksIt) {
+  enum class Who { ServersOwnMan, ServersCopy, ClientsCopyOnTheServersWord, ClientsOwnManWaitingForTheWord };
+  struct Case {
+    const char* what;
+    Who who;
+    Vec3 from, to;
+    float floor;  // the floor's height at the end
+  };
+  const Vec3 yard{-6, 0, -8}, aboveYard{-6, 0.1f, -5};
+  const Vec3 outside{-17.5f, 0, -23}, inHut{-17.5f, 0, -17};  // the hut's floor is raised
+  const Case cases[] = {
+      {"the server's own man, to a thing above the yard", Who::ServersOwnMan, yard, aboveYard, 0},
+      {"the server's own man, into the hut", Who::ServersOwnMan, outside, inHut, 0.15f},
+      {"the server's copy, to a thing above the yard", Who::ServersCopy, yard, aboveYard, 0},
+      {"the server's copy, into the hut", Who::ServersCopy, outside, inHut, 0.15f},
+      {"a client's copy on the server's word, to a thing above the yard", Who::ClientsCopyOnTheServersWord, yard,
+       aboveYard, 0},
+      {"a client's copy on the server's word, into the hut", Who::ClientsCopyOnTheServersWord, outside, inHut, 0.15f},
+      {"the client's own man waiting at the end for the server's word, above the yard",
+       Who::ClientsOwnManWaitingForTheWord, yard, aboveYard, 0},
+      {"the client's own man waiting at the end for the server's word, in the hut", Who::ClientsOwnManWaitingForTheWord,
+       outside, inHut, 0.15f},
+  };
+  SetGameType(GameKind::Multiplayer);
+  w.actors.neighbours.networkFinishes = true;
+  const int player = w.AddSide(false, atAllied);
+  w.actors.mp.Side(player)->m_Player.playerNumber = 2;
+  w.actors.mp.Side(player)->m_Player.ai = false;
+  int walk = 200;
+  for (const Case& c : cases) {
+    const bool own = c.who == Who::ServersOwnMan || c.who == Who::ClientsOwnManWaitingForTheWord;
+    const bool client = c.who == Who::ClientsCopyOnTheServersWord || c.who == Who::ClientsOwnManWaitingForTheWord;
+    w.actors.mp.AttachTransport(std::make_unique<LoopbackTransport>(0),
+                                client ? NetworkRole::Client : NetworkRole::Server);
+    ZMonster* a = w.Make("Flint", own ? 0 : player, c.from);
+    // As on the game's levels, whose floors name their building: the floor
+    // is not looked for again every frame.
+    a->m_Perception.m_HasFloorRecord = 1;
+    QueuedAction* leg = NewQueuedAction(ActionKind::akStep);
+    leg->Origin = c.from;
+    leg->Destination = c.to;
+    leg->Time = leg->InitTime = 4.0f;
+    leg->NetId = ++walk;
+    if (own) {
+      a->m_Queue.Actions = leg;
+    } else {
+      std::vector<std::uint8_t> add;
+      WriteActionSyncPayload(add, a->GUMID, leg, walk);
+      DestroyQueuedAction(leg, true);
+      // The owner proposes it to the server; the server gives it to the clients.
+      const MessageSender from = client ? MessageSender{true, -1} : MessageSender{false, player};
+      const GameMessageKind kind = client ? GameMessageKind::kActionUpdate : GameMessageKind::kActionAdd;
+      ASSERT_TRUE(ApplyActionSyncPayload(WireType(kind), add.data(), add.size(), from)) << c.what;
+    }
+    ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
+    if (client) {
+      // Part of the way (his own man: all of it, and on), then the word that
+      // the server's copy is there.
+      Frames(c.who == Who::ClientsOwnManWaitingForTheWord ? 300 : 60, {a});
+      ASSERT_NE(a->m_Queue.Actions, nullptr) << c.what;
+      std::vector<std::uint8_t> remove;
+      WriteActionSyncPayload(remove, a->GUMID, nullptr, walk);
+      ASSERT_TRUE(ApplyActionSyncPayload(WireType(GameMessageKind::kActionRemove), remove.data(), remove.size(),
+                                         MessageSender{true, -1}))
+          << c.what;
+    } else {
+      for (int i = 0; i < 1200 && a->m_Queue.Actions; ++i) Frames(1, {a});
+    }
+    EXPECT_EQ(a->m_Queue.Actions, nullptr) << c.what << ": the walk is not over";
+    EXPECT_LT(std::hypot(a->m_Position.x - c.to.x, a->m_Position.z - c.to.z), 0.01f) << c.what;
+    EXPECT_NEAR(a->m_Position.y, c.floor, 1e-3f) << c.what << ": he stands off the floor";
+    w.actors.SetNetworkMode(NetworkRole::None);
+    FreeActionList(&a->m_Queue.Actions);
+    a->BodyInfo.PH = 0;
+    a->WorldObject::SetVisible(false);
+    SenseWorld::Place(a, {20, 0, 20});
+  }
+}
+
 // A computer-side walker asks the standing actor to step aside, waits for
 // it, then walks on.
 TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
