@@ -280,23 +280,11 @@ class CollisionWorld {
     // A shortcut answers: an end outside the level, the box leaving the
     // grid, the leaf table.
     bool blocked = false;
-    // The box's frame and lanes are made (PrepareSweptEnds leaves them).
-    bool framed = false;
   };
   // `clip`: the segment pulled into the level box first and an end still
   // outside the level blocks (TestSweptBox; TraceSweptBoxGrid has neither).
   SweptMove PrepareSweptMove(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                              bool clip = true) const;
-  // The same in two steps: first the segment, the shortcuts, the box's
-  // centres and their cells (enough for WalkReaches), then its frame and
-  // lanes (needed by every test of a triangle).
-  SweptMove PrepareSweptEnds(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
-                             bool clip = true) const;
-  void FrameSweptMove(SweptMove& move, const Vec3& boxMin, const Vec3& boxMax) const;
-  // Whether the move's walk, not blocked by a shortcut, reaches a cell that
-  // lists the triangle where it looks: if the box touches the triangle, the
-  // walk is blocked by then.
-  bool WalkReaches(const SweptMove& move, const CollideTri* tri) const;
   // TestSweptBox (or TraceSweptBoxGrid) of the prepared move.
   bool TestSweptMove(const SweptMove& move, CollideTri** blocker, DoorNode** doors);
   bool TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,

@@ -73,7 +73,6 @@ bool SweepPastWalls(CollisionWorld& w, const CollisionWorld::SweptMove& move, Ro
   if (!w.TestSweptMove(move, &wall, nullptr)) return false;
   if (wall) {
     BallOf(*wall, walls.ball[walls.next]);
-    walls.crossing[walls.next] = SureCrossing(*wall);
     walls.tri[walls.next] = wall;
     walls.next = (walls.next + 1) % RouteWalls::kCount;
   } else if (!w.SweepMeets(move, nullptr, 0)) {
@@ -101,27 +100,16 @@ float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const Bo
     // answers sooner than the ground test; neither changes anything, and the
     // walls change only with a full sweep, which both must let pass first.
     const CollideTri* near[RouteWalls::kCount];
-    int nearAt[RouteWalls::kCount];
     int nearCount = 0;
     const LegBall leg(from, to, mn, box.max);
     for (int k = 0; k < RouteWalls::kCount; ++k)
-      if (walls->tri[k] && MayTouch(leg, walls->ball[k])) nearAt[nearCount] = k, near[nearCount++] = walls->tri[k];
+      if (walls->tri[k] && MayTouch(leg, walls->ball[k])) near[nearCount++] = walls->tri[k];
     // Without a wall near the leg the full test below answers what this
     // one would (its shortcuts are the full test's own). The move's box is
     // made once, where it is first needed, and handed on (the ground test
     // leaves the level as it is).
     if (nearCount > 0) {
-      CollisionWorld::SweptMove move = w->PrepareSweptEnds(from, to, mn, box.max);
-      if (move.blocked) return kNavImpossible;
-      // Most legs run through a wall's middle: the box surely touches it,
-      // and the frame (a third of the cost of a leg) is not needed.
-      const float depth = std::fmin(std::fmin(box.max.x - mn.x, box.max.y - mn.y) * 0.5f, 0.05f);
-      if (depth >= 0.02f)
-        for (int j = 0; j < nearCount; ++j)
-          if (walls->crossing[nearAt[j]].Crossed(move.box.startCentre, move.box.endCentre, depth) &&
-              w->WalkReaches(move, near[j]))
-            return kNavImpossible;
-      w->FrameSweptMove(move, mn, box.max);
+      const CollisionWorld::SweptMove move = w->PrepareSweptMove(from, to, mn, box.max);
       if (w->SweepMeets(move, near, nearCount)) return kNavImpossible;
       if (groundFirst && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
       if (SweepPastWalls(*w, move, *walls)) return kNavImpossible;

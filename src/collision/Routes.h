@@ -3,7 +3,6 @@
 // ground under a short leg, bends the way where the slope changes, sweeps the
 // box along every bend and collects the doors to open.
 #pragma once
-#include "collision/SweepBox.h"
 #include "core/MathTypes.h"
 
 class CollisionWorld;
@@ -31,9 +30,6 @@ struct RouteWalls {
   // Each wall's centre and radius (x, y, z, r): a leg whose box stays
   // clear of a wall's ball is not asked about that wall.
   float ball[kCount][4] = {};
-  // Each wall's quick test: a leg whose box surely touches it needs no
-  // frame of its own to be found blocked.
-  SureCrossing crossing[kCount];
   int next = 0;
   // Some sweep was stopped by an object's box rather than by the level's
   // triangles: objects move without changing the world's change stamp.

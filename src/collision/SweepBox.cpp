@@ -26,18 +26,10 @@ inline bool IsZero(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 }  // namespace
 
 void SweepBox::Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to) {
-  BuildEnds(boxMin, boxMax, from, to);
-  BuildFrame(boxMin, boxMax);
-}
-
-void SweepBox::BuildEnds(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to) {
   const Vec3 offset{boxMax.x * 0.5f + boxMin.x * 0.5f, boxMax.y * 0.5f + boxMin.y * 0.5f,
                     boxMax.z * 0.5f + boxMin.z * 0.5f};
   startCentre = from + offset;
   endCentre = to + offset;
-}
-
-void SweepBox::BuildFrame(const Vec3& boxMin, const Vec3& boxMax) {
   // The sweep's length gives both its direction and its half length.
   const Vec3 along = startCentre - endCentre;
   const float lengthSq = Dot(along, along);
@@ -53,84 +45,6 @@ void SweepBox::BuildFrame(const Vec3& boxMin, const Vec3& boxMax) {
   half1 = (boxMax.x - boxMin.x) * 0.5f;
   half2 = (boxMax.y - boxMin.y) * 0.5f;
   centre = startCentre * 0.5f + endCentre * 0.5f;
-}
-
-namespace {
-
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross3(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-double Length3(const double a[3]) { return std::sqrt(Dot3(a, a)); }
-
-}  // namespace
-
-SureCrossing::SureCrossing(const CollideTri& tri) {
-  if (!tri.c0 || !tri.e0 || !tri.e1 || !tri.e2 || !tri.normal || tri.degenerate) return;
-  const double c0[3] = {tri.c0->x, tri.c0->y, tri.c0->z};
-  const double e0[3] = {tri.e0->x, tri.e0->y, tri.e0->z}, e1[3] = {tri.e1->x, tri.e1->y, tri.e1->z};
-  const double e2[3] = {tri.e2->x, tri.e2->y, tri.e2->z};
-  const double ns[3] = {tri.normal->x, tri.normal->y, tri.normal->z};
-  // Far beyond any level, the box test's rounding could outgrow the margins.
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(c0[i]) < 1e4 && std::fabs(e0[i]) < 50 && std::fabs(e1[i]) < 50)) return;
-  double N[3];
-  Cross3(e0, e1, N);
-  const double len = Length3(N), size = Length3(e0) + Length3(e1);
-  if (!(len > 1e-6 && size > 0)) return;
-  // The box test takes the normal (unit normal times its length) and the
-  // third edge as stored: the shortcut holds only where they are the
-  // corners' own.
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(ns[i] * double(tri.normalLength) - N[i]) <= 1e-5 * len &&
-          std::fabs(e2[i] - (e1[i] - e0[i])) <= 1e-6 * size))
-      return;
-  for (int i = 0; i < 3; ++i) n_[i] = N[i] / len, c0_[i] = c0[i];
-  d_ = -Dot3(n_, c0);
-  const double v[3][3] = {{c0[0], c0[1], c0[2]},
-                          {c0[0] + e0[0], c0[1] + e0[1], c0[2] + e0[2]},
-                          {c0[0] + e1[0], c0[1] + e1[1], c0[2] + e1[2]}};
-  for (int e = 0; e < 3; ++e) {
-    const double* a = v[e];
-    const double* b = v[(e + 1) % 3];
-    const double* c = v[(e + 2) % 3];
-    const double edge[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    double m[3];
-    Cross3(n_, edge, m);
-    const double ml = Length3(m);
-    if (!(ml > 1e-6)) return;
-    for (double& x : m) x /= ml;
-    const double toC[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double sign = Dot3(m, toC) >= 0 ? 1.0 : -1.0;
-    for (int i = 0; i < 3; ++i) m_[e][i] = m[i] * sign;
-    off_[e] = -Dot3(m_[e], a);
-  }
-  usable_ = true;
-}
-
-bool SureCrossing::Crossed(const Vec3& a, const Vec3& b, float depth) const {
-  if (!usable_) return false;
-  // Inside the edges by a millimetre: the crossing worked out here is near
-  // enough to the true one. (The box test rounds by far less than `depth`
-  // for triangles whose data agree to a part in 1e5, with edges under 50
-  // and boxes within 500 of the first corner.)
-  constexpr double kInside = 1e-3;
-  const double A[3] = {a.x, a.y, a.z}, B[3] = {b.x, b.y, b.z};
-  // Near the triangle's first corner (the box test measures from it).
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(A[i] - c0_[i]) < 500 && std::fabs(B[i] - c0_[i]) < 500)) return false;
-  const double sa = Dot3(n_, A) + d_, sb = Dot3(n_, B) + d_;
-  if (!((sa > 0 && sb < 0) || (sa < 0 && sb > 0))) return false;
-  const double t = sa / (sa - sb);
-  const double AB[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
-  const double L = Length3(AB);
-  if (!(t * L >= depth && (1 - t) * L >= depth)) return false;
-  const double p[3] = {A[0] + AB[0] * t, A[1] + AB[1] * t, A[2] + AB[2] * t};
-  for (int e = 0; e < 3; ++e)
-    if (!(Dot3(m_[e], p) + off_[e] >= kInside)) return false;
-  return true;
 }
 
 bool SweepBox::TestTriangle(const CollideTri& tri) const { return SweepBoxLanes(*this).TestTriangle(tri); }

@@ -19,10 +19,6 @@ struct SweepBox {
   // centre to the end centre. A sweep without length takes the frame of a
   // sweep along +z (half0 0); a vertical one takes axis1 = (1, 0, 0).
   void Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to);
-  // Build in two steps: the start and end centres, then the rest (a move
-  // that a cheaper test settles needs only the centres).
-  void BuildEnds(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to);
-  void BuildFrame(const Vec3& boxMin, const Vec3& boxMax);
   // Touching counts as overlap.
   bool TestTriangle(const CollideTri& tri) const;
   bool IntersectsBox(const SweepBox& other) const;
@@ -51,27 +47,4 @@ class SweepBoxLanes {
   Vec3 centre_;
   Vec3 axis_[3];
   float half_[3] = {};
-};
-
-// A triangle as the swept box's test sees it (its first corner, its edges and
-// its normal), for a cheaper test that can only say yes: the box surely
-// touches it when the line between the box's start and end centres passes
-// through it well inside its edges and far enough from both ends that the
-// box holds a ball of `depth` around the crossing. The box's test then finds
-// the touch whatever its rounding. Triangles whose stored edges and normal
-// do not agree (to a part in 1e5), degenerate ones and huge ones are never
-// said to be crossed.
-class SureCrossing {
- public:
-  SureCrossing() = default;
-  explicit SureCrossing(const CollideTri& tri);
-  // a, b: the start and end centres; depth at most the box's smaller half
-  // size across the sweep.
-  bool Crossed(const Vec3& a, const Vec3& b, float depth) const;
-
- private:
-  bool usable_ = false;
-  double c0_[3] = {};
-  double n_[3] = {}, d_ = 0;           // the plane: unit normal and offset
-  double m_[3][3] = {}, off_[3] = {};  // each edge's inward unit normal in the plane, and offset
 };

@@ -46,13 +46,6 @@ bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const V
 
 CollisionWorld::SweptMove CollisionWorld::PrepareSweptMove(const Vec3& from, const Vec3& to, const Vec3& boxMin,
                                                            const Vec3& boxMax, bool clip) const {
-  SweptMove m = PrepareSweptEnds(from, to, boxMin, boxMax, clip);
-  FrameSweptMove(m, boxMin, boxMax);
-  return m;
-}
-
-CollisionWorld::SweptMove CollisionWorld::PrepareSweptEnds(const Vec3& from, const Vec3& to, const Vec3& boxMin,
-                                                           const Vec3& boxMax, bool clip) const {
   SweptMove m;
   m.from = from, m.to = to;
   if (clip) {
@@ -71,18 +64,12 @@ CollisionWorld::SweptMove CollisionWorld::PrepareSweptEnds(const Vec3& from, con
     m.blocked = true;
     return m;
   }
-  m.box.BuildEnds(boxMin, boxMax, m.from, m.to);
+  m.box.Build(boxMin, boxMax, m.from, m.to);
   // The box leaving the grid is blocked.
   m.blocked = !m_Grid || !CellIndex(m.box.startCentre.x, m.x0) || !CellIndex(m.box.endCentre.x, m.x1) ||
               !CellIndex(m.box.startCentre.z, m.z0) || !CellIndex(m.box.endCentre.z, m.z1);
+  if (!m.blocked) m.lanes = SweepBoxLanes(m.box);
   return m;
-}
-
-void CollisionWorld::FrameSweptMove(SweptMove& m, const Vec3& boxMin, const Vec3& boxMax) const {
-  if (m.blocked || m.framed) return;
-  m.box.BuildFrame(boxMin, boxMax);
-  m.lanes = SweepBoxLanes(m.box);
-  m.framed = true;
 }
 
 bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
@@ -92,68 +79,64 @@ bool CollisionWorld::SweepMeets(const Vec3& from, const Vec3& to, const Vec3& bo
 
 bool CollisionWorld::SweepMeets(const SweptMove& w, const CollideTri* const* tris, int count) const {
   if (w.blocked) return true;
-  const SweepBoxLanes& lanes = w.lanes;
-  for (int k = 0; k < count; ++k) {
-    const CollideTri* tri = tris[k];
-    if (!tri || !lanes.TestTriangle(*tri)) continue;
-    if (WalkReaches(w, tri)) return true;
-  }
-  return false;
-}
-
-bool CollisionWorld::WalkReaches(const SweptMove& w, const CollideTri* tri) const {
   const Vec3 d = w.to - w.from;
+  const SweepBoxLanes& lanes = w.lanes;
   // The lists the walk looks at.
   const std::uint32_t walked =
       1u << 4 | (w.low ? 1u << 2 : 0) | (w.high ? 1u << 3 : 0) | (w.steep ? 1u << 5 : 0) | 1u << 6 | 1u << 9;
   const SegmentTree* tree = m_SegmentTree.get();
-  // The walk stops only at a blocker, so reaching a cell that lists the
-  // triangle where the walk looks means the walk is blocked by then.
-  auto lists = [&](const TriList& l) {
-    for (int i = 0; i < l.count; ++i)
-      if (l.slots[i] == tri) return true;
-    return false;
-  };
-  // A triangle the segment tree knows is looked for only in the slots it
-  // stood in at the level's load, each checked to hold it still, instead
-  // of through each cell's lists. (One put into another slot since is
-  // left to the full test, which finds it: this test only answers sooner.)
-  const int known = tree ? tree->IndexOf(tri) : -1;
-  bool met = false;
-  if (known >= 0) {
-    // Its slots lie in a rectangle of cells. The walk never steps away
-    // from its end cell: once it has left the rectangle behind along x or
-    // z it cannot come back, and a walk whose cells' span misses the
-    // rectangle never enters it.
-    const SegmentTree::CellRect r = tree->CellsOf(known);
-    if (std::max(w.x0, w.x1) < r.x0 || std::min(w.x0, w.x1) > r.x1 || std::max(w.z0, w.z1) < r.z0 ||
-        std::min(w.z0, w.z1) > r.z1)
+  for (int k = 0; k < count; ++k) {
+    const CollideTri* tri = tris[k];
+    if (!tri || !lanes.TestTriangle(*tri)) continue;
+    // The walk stops only at a blocker, so reaching a cell that lists the
+    // triangle where the walk looks means the walk is blocked by then.
+    auto lists = [&](const TriList& l) {
+      for (int i = 0; i < l.count; ++i)
+        if (l.slots[i] == tri) return true;
       return false;
-    const int sx = (w.x1 > w.x0) - (w.x1 < w.x0), sz = (w.z1 > w.z0) - (w.z1 < w.z0);
-    WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
-                  [&](int x, int z, bool) {
-                    if (x < r.x0 || x > r.x1 || z < r.z0 || z > r.z1)
-                      return (x > r.x1 && sx >= 0) || (x < r.x0 && sx <= 0) || (z > r.z1 && sz >= 0) ||
-                             (z < r.z0 && sz <= 0);
-                    const GridCell& c = m_Grid[x][z];
-                    met = tree->AnySlotIn(known, x * kGrid + z, [&](std::int32_t key) {
-                      const int list = (key >> 12) & 15, slot = key >> 16;
-                      if (list >= kListTypes || !(walked >> list & 1)) return false;
-                      const TriList& l = c.lists[list];
-                      return slot >= 0 && slot < l.count && l.slots[slot] == tri;
+    };
+    // A triangle the segment tree knows is looked for only in the slots it
+    // stood in at the level's load, each checked to hold it still, instead
+    // of through each cell's lists. (One put into another slot since is
+    // left to the full test, which finds it: this test only answers sooner.)
+    const int known = tree ? tree->IndexOf(tri) : -1;
+    bool met = false;
+    if (known >= 0) {
+      // Its slots lie in a rectangle of cells. The walk never steps away
+      // from its end cell: once it has left the rectangle behind along x or
+      // z it cannot come back, and a walk whose cells' span misses the
+      // rectangle never enters it.
+      const SegmentTree::CellRect r = tree->CellsOf(known);
+      if (std::max(w.x0, w.x1) < r.x0 || std::min(w.x0, w.x1) > r.x1 || std::max(w.z0, w.z1) < r.z0 ||
+          std::min(w.z0, w.z1) > r.z1)
+        continue;
+      const int sx = (w.x1 > w.x0) - (w.x1 < w.x0), sz = (w.z1 > w.z0) - (w.z1 < w.z0);
+      WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
+                    [&](int x, int z, bool) {
+                      if (x < r.x0 || x > r.x1 || z < r.z0 || z > r.z1)
+                        return (x > r.x1 && sx >= 0) || (x < r.x0 && sx <= 0) || (z > r.z1 && sz >= 0) ||
+                               (z < r.z0 && sz <= 0);
+                      const GridCell& c = m_Grid[x][z];
+                      met = tree->AnySlotIn(known, x * kGrid + z, [&](std::int32_t key) {
+                        const int list = (key >> 12) & 15, slot = key >> 16;
+                        if (list >= kListTypes || !(walked >> list & 1)) return false;
+                        const TriList& l = c.lists[list];
+                        return slot >= 0 && slot < l.count && l.slots[slot] == tri;
+                      });
+                      return met;
                     });
-                    return met;
-                  });
-  } else {
-    WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
-                  [&](int x, int z, bool) {
-                    const GridCell& c = m_Grid[x][z];
-                    met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
-                          (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
-                    return met;
-                  });
+    } else {
+      WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
+                    [&](int x, int z, bool) {
+                      const GridCell& c = m_Grid[x][z];
+                      met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
+                            (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
+                      return met;
+                    });
+    }
+    if (met) return true;
   }
-  return met;
+  return false;
 }
 
 bool CollisionWorld::TestSweptMove(const SweptMove& walk, CollideTri** blocker, DoorNode** doors) {

@@ -6,19 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
-#include "collision/SweepBox.h"
-#include "core/Maths.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "support/DemoLevel.h"
@@ -133,57 +129,6 @@ void CompareWallTests(const LevelMembers& members, const char* name) {
 TEST(RouteWallsTest, WallTestFindsWhatTheListsHold) {
   CompareWallTests(DemoMembers(), "DEMO");
   CompareWallTests(BakeOutpostForLegs(), "OUTPOST");
-}
-
-// A wall's quick test says a box touches a triangle only where the box's own
-// test finds the touch: random sweeps through and beside the level's
-// triangles (some just past an edge or an end), with a box thinner than the
-// quick test's margins so that a wrong yes shows.
-void CheckSureCrossings(const LevelMembers& members, const char* name) {
-  HeadlessWorld w;
-  ASSERT_TRUE(w.Load(members)) << name;
-  std::vector<const CollideTri*> tris;
-  for (int x = 0; x < CollisionWorld::kGrid; ++x)
-    for (int z = 0; z < CollisionWorld::kGrid; ++z)
-      for (const CollisionWorld::TriList& l : w.m_Grid[x][z].lists)
-        for (int i = 0; i < l.count; ++i)
-          if (l.slots[i]) tris.push_back(l.slots[i]);
-  ASSERT_FALSE(tris.empty()) << name;
-  std::mt19937 rng(21);
-  std::uniform_int_distribution<std::size_t> pickTri(0, tris.size() - 1);
-  std::uniform_real_distribution<float> bary(-0.02f, 1.02f), unit(-1, 1), length(0.01f, 12), at(-0.01f, 1.01f);
-  const float half = 0.005f;
-  const Vec3 mn{-half, -half, -half}, mx{half, half, half};
-  int crossed = 0, missed = 0;
-  for (int k = 0; k < 40000; ++k) {
-    const CollideTri& t = *tris[pickTri(rng)];
-    const SureCrossing quick(t);
-    float u = bary(rng), v = bary(rng);
-    if (u + v > 1.04f) u = 1.02f - u, v = 1.02f - v;
-    const Vec3 p = *t.c0 + *t.e0 * u + *t.e1 * v;
-    Vec3 dir{unit(rng), unit(rng), unit(rng)};
-    if (LengthSq(dir) < 1e-4f) continue;
-    dir = dir * (1.0f / std::sqrt(LengthSq(dir)));
-    const float len = length(rng), s = at(rng);
-    const Vec3 from = p - dir * (len * s), to = p + dir * (len * (1 - s));
-    SweepBox box;
-    box.Build(mn, mx, from, to);
-    const bool touches = SweepBoxLanes(box).TestTriangle(t);
-    if (quick.Crossed(box.startCentre, box.endCentre, half)) {
-      ++crossed;
-      ASSERT_TRUE(touches) << name << " triangle " << t.uid << " sweep " << from.x << ", " << from.y << ", " << from.z
-                           << " to " << to.x << ", " << to.y << ", " << to.z;
-    } else if (touches) {
-      ++missed;
-    }
-  }
-  // Many through-sweeps are found, or the shortcut would spare nothing.
-  EXPECT_GT(crossed, 4000) << name << " (" << missed << " touches not found)";
-}
-
-TEST(RouteWallsTest, QuickWallTestOnlySaysTouchWhereTheBoxTouches) {
-  CheckSureCrossings(DemoMembers(), "DEMO");
-  CheckSureCrossings(BakeOutpostForLegs(), "OUTPOST");
 }
 
 TEST(RouteWallsTest, DemoLegsAnswerAsWithoutTheWalls) { CompareRuns(DemoMembers(), "DEMO"); }
