@@ -116,16 +116,6 @@ int CollisionWorld::CellOf(float v) const {
   return i + 32;
 }
 
-bool CollisionWorld::CellIndex(float v, int& cell) const {
-  if (!(m_CellSize > 0)) return false;
-  const float q = v / m_CellSize;
-  if (!(q >= -32.0f && q < 32.0f)) return false;
-  int i = int(q);
-  if (float(i) > q) --i;
-  cell = i + 32;
-  return true;
-}
-
 CollideTri** CollisionWorld::ListSlot(int x, int z, int listType, int index) {
   if (!m_Grid || listType > 10 || listType < 0) return nullptr;
   return &m_Grid[x & 63][z & 63].lists[listType].slots[index];

@@ -206,7 +206,15 @@ class CollisionWorld {
   // or a value that is not a number).
   int CellOf(float v) const;
   // Unclamped cell; false when it lies outside 0..63 or is not a number.
-  bool CellIndex(float v, int& cell) const;
+  bool CellIndex(float v, int& cell) const {
+    if (!(m_CellSize > 0)) return false;
+    const float q = v / m_CellSize;
+    if (!(q >= -32.0f && q < 32.0f)) return false;
+    int i = int(q);
+    if (float(i) > q) --i;
+    cell = i + 32;
+    return true;
+  }
 
   // Takes an object's triangles out of every slot of the cells under its box
   // and records them (head first) in *list; puts them back again. One of

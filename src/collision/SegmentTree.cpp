@@ -333,6 +333,7 @@ void SegmentTree::Clear() {
   info_.clear();
   slots_.clear();
   cellTable_.clear();
+  cellRect_.clear();
   cellFirst_.clear();
   held_.clear();
   lane_.clear();
@@ -493,14 +494,16 @@ bool SegmentTree::Build(const CollisionWorld& world) {
   }
   // The cells of a triangle in many cells, each with its first slot.
   cellTable_.assign(n, CellTable{});
+  cellRect_.assign(n, CellRect{});
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t b = start[i], e = start[i + 1];
-    if (e - b <= kManySlots) continue;
     int x0 = 63, x1 = 0, z0 = 63, z1 = 0;
     for (std::uint32_t k = b; k < e; ++k) {
       const int x = slots_[k] & 63, z = (slots_[k] >> 6) & 63;
       x0 = std::min(x0, x), x1 = std::max(x1, x), z0 = std::min(z0, z), z1 = std::max(z1, z);
     }
+    if (b < e) cellRect_[i] = {std::uint8_t(x0), std::uint8_t(z0), std::uint8_t(x1), std::uint8_t(z1)};
+    if (e - b <= kManySlots) continue;
     CellTable& t = cellTable_[i];
     t.x0 = std::uint8_t(x0), t.z0 = std::uint8_t(z0);
     t.xs = std::uint8_t(x1 - x0 + 1), t.zs = std::uint8_t(z1 - z0 + 1);

@@ -116,6 +116,12 @@ class SegmentTree {
   // its slots found by cell at once: see SlotsInCell.
   static constexpr std::uint32_t kManySlots = 16;
   bool HasCellTable(int i) const { return cellTable_[std::size_t(i)].xs != 0; }
+  // The rectangle of cells triangle i stood in at build (x0, z0, x1, z1):
+  // none of its slots lies outside it.
+  struct CellRect {
+    std::uint8_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  };
+  const CellRect& CellsOf(int i) const { return cellRect_[std::size_t(i)]; }
   // The tree's number of a triangle; -1 for one it does not know.
   int IndexOf(const CollideTri* tri) const;
   // Whether test(key) holds for one of the slots triangle i stood in at
@@ -188,6 +194,7 @@ class SegmentTree {
   };
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
   std::vector<CellTable> cellTable_;
+  std::vector<CellRect> cellRect_;
   std::vector<std::uint32_t> cellFirst_;
   std::vector<std::uint16_t> held_;                                    // slots holding each triangle now (saturating)
   std::vector<std::int32_t> lane_;                                     // pack * 4 + lane of each triangle

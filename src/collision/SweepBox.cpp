@@ -20,6 +20,9 @@ Vec3 NormalizeOrZero(const Vec3& v) {
   return v * (1.0f / std::sqrt(s));
 }
 
+// Every component 0 (one box is built for every move a route tries).
+inline bool IsZero(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+
 }  // namespace
 
 void SweepBox::Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to) {
@@ -34,9 +37,9 @@ void SweepBox::Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, c
   axis0 = lengthSq > 1e-10f ? along * (1.0f / length) : Vec3{};
   // Without a direction the box would have no frame at all: a box at rest
   // must still be tested as a box.
-  if (Vec3IsZero(axis0)) axis0 = {0, 0, -1};
+  if (IsZero(axis0)) axis0 = {0, 0, -1};
   axis1 = NormalizeOrZero({-axis0.z, 0, axis0.x});
-  if (Vec3IsZero(axis1)) axis1 = {1, 0, 0};
+  if (IsZero(axis1)) axis1 = {1, 0, 0};
   axis2 = NormalizeOrZero(Cross(axis0, axis1));
   half0 = length * 0.5f;
   half1 = (boxMax.x - boxMin.x) * 0.5f;

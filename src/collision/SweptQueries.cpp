@@ -1,6 +1,7 @@
 // Swept-box queries: is a move blocked (with the leaf shortcut and the list
 // of closed doors it passes), every triangle a move touches, and the first
 // triangle a box touches.
+#include <algorithm>
 #include <cmath>
 
 #include "collision/CollideTri.h"
@@ -100,22 +101,39 @@ bool CollisionWorld::SweepMeets(const SweptMove& w, const CollideTri* const* tri
     // left to the full test, which finds it: this test only answers sooner.)
     const int known = tree ? tree->IndexOf(tri) : -1;
     bool met = false;
-    WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
-                  [&](int x, int z, bool) {
-                    const GridCell& c = m_Grid[x][z];
-                    if (known >= 0) {
+    if (known >= 0) {
+      // Its slots lie in a rectangle of cells. The walk never steps away
+      // from its end cell: once it has left the rectangle behind along x or
+      // z it cannot come back, and a walk whose cells' span misses the
+      // rectangle never enters it.
+      const SegmentTree::CellRect r = tree->CellsOf(known);
+      if (std::max(w.x0, w.x1) < r.x0 || std::min(w.x0, w.x1) > r.x1 || std::max(w.z0, w.z1) < r.z0 ||
+          std::min(w.z0, w.z1) > r.z1)
+        continue;
+      const int sx = (w.x1 > w.x0) - (w.x1 < w.x0), sz = (w.z1 > w.z0) - (w.z1 < w.z0);
+      WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
+                    [&](int x, int z, bool) {
+                      if (x < r.x0 || x > r.x1 || z < r.z0 || z > r.z1)
+                        return (x > r.x1 && sx >= 0) || (x < r.x0 && sx <= 0) || (z > r.z1 && sz >= 0) ||
+                               (z < r.z0 && sz <= 0);
+                      const GridCell& c = m_Grid[x][z];
                       met = tree->AnySlotIn(known, x * kGrid + z, [&](std::int32_t key) {
                         const int list = (key >> 12) & 15, slot = key >> 16;
                         if (list >= kListTypes || !(walked >> list & 1)) return false;
                         const TriList& l = c.lists[list];
                         return slot >= 0 && slot < l.count && l.slots[slot] == tri;
                       });
-                    } else {
+                      return met;
+                    });
+    } else {
+      WalkGridCells(w.x0, w.z0, w.x1, w.z1, w.box.startCentre.x, w.box.startCentre.z, d.x, d.z, m_CellSize,
+                    [&](int x, int z, bool) {
+                      const GridCell& c = m_Grid[x][z];
                       met = lists(c.lists[4]) || (w.low && lists(c.lists[2])) || (w.high && lists(c.lists[3])) ||
                             (w.steep && lists(c.lists[5])) || lists(c.lists[6]) || lists(c.lists[9]);
-                    }
-                    return met;
-                  });
+                      return met;
+                    });
+    }
     if (met) return true;
   }
   return false;

@@ -5,7 +5,9 @@
 // it ended with at another place: a wall spares only sweeps it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +79,56 @@ void CompareRuns(const LevelMembers& members, const char* name) {
   std::printf("%s: %d legs, %d clear, %d sweeps spared\n", name, legs, clear, spared);
   EXPECT_GT(clear, 0) << name;
   EXPECT_GT(spared, legs / 20) << name;
+}
+
+// The walls' quick test finds a wall in the cells the walk reaches through
+// the segment tree's record of where each triangle stands; without the tree
+// it scans the cells' lists. On an unchanged level both must find the same
+// walls on the same legs (a wall missed only costs a sweep, so the route
+// answers alone would not show it).
+void CompareWallTests(const LevelMembers& members, const char* name) {
+  HeadlessWorld w;
+  ASSERT_TRUE(w.Load(members)) << name;
+  ASSERT_NE(w.Tree(), nullptr) << name;
+  std::vector<NavMark*> marks;
+  for (CPList* n = w.m_Marks; n; n = n->next)
+    if (n->mark) marks.push_back(n->mark);
+  const BoundBox box{{-0.25f, 0.1875f, -0.25f}, {0.25f, 1.8f, 0.25f}};
+  struct Leg {
+    Vec3 from, to;
+    const CollideTri* walls[RouteWalls::kCount];
+    bool met;
+  };
+  std::vector<Leg> legs;
+  std::mt19937 rng(4);
+  std::uniform_int_distribution<std::size_t> pick(0, marks.size() - 1);
+  for (int run = 0; run < 24; ++run) {
+    const Vec3 from = marks[pick(rng)]->ApproachPoint(0.9f);
+    RouteWalls walls;
+    for (NavMark* q : marks) {
+      const Vec3 to = q->ApproachPoint(0.9f);
+      const Vec3 v = to - from;
+      if (v.x * v.x + v.z * v.z < 100 || v.x * v.x + v.z * v.z > 10000) continue;
+      Leg leg{from, to, {}, false};
+      std::copy(std::begin(walls.tri), std::end(walls.tri), leg.walls);
+      leg.met = w.SweepMeets(from, to, box.min, box.max, leg.walls, RouteWalls::kCount);
+      legs.push_back(leg);
+      RouteSegmentCostPast(from, to, box, walls, &w);
+    }
+  }
+  w.DropSegmentTree();
+  int met = 0;
+  for (const Leg& leg : legs) {
+    ASSERT_EQ(leg.met, w.SweepMeets(leg.from, leg.to, box.min, box.max, leg.walls, RouteWalls::kCount))
+        << name << " leg from " << leg.from.x << ", " << leg.from.z << " to " << leg.to.x << ", " << leg.to.z;
+    met += leg.met ? 1 : 0;
+  }
+  EXPECT_GT(met, 0) << name;
+}
+
+TEST(RouteWallsTest, WallTestFindsWhatTheListsHold) {
+  CompareWallTests(DemoMembers(), "DEMO");
+  CompareWallTests(BakeOutpostForLegs(), "OUTPOST");
 }
 
 TEST(RouteWallsTest, DemoLegsAnswerAsWithoutTheWalls) { CompareRuns(DemoMembers(), "DEMO"); }
