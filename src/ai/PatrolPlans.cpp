@@ -389,6 +389,8 @@ namespace {
 
 constexpr float kBoundFar = 1000000.0f;
 constexpr int kCoverPointTries = 20;
+// A run that ends this near its step is there; a unit this near a step stands on it.
+constexpr float kStepReach = 0.6f;
 // Free draws of a cover point beside the leg before the leg start is taken.
 constexpr int kFreeCoverDraws = 100;
 
@@ -532,13 +534,30 @@ Vec3 BoundingPlan::FindCoverPoint(ZMonster* guard) {
   return point;
 }
 
+bool BoundingPlan::StepTakenByOther(const Vec3& step, const AiUnit* runner) const {
+  for (AiUnit* u = m_Group ? m_Group->m_Units : nullptr; u; u = u->m_Next) {
+    ZMonster* a = u->Actor();
+    if (u != runner && a && !BoundActorDown(a) && Vec3Distance(a->m_Position, step) <= kStepReach) return true;
+  }
+  return false;
+}
+
 bool BoundingPlan::Update(float dt) {
   AiUnit* leaderUnit = LeaderUnit();
   ZMonster* leader = leaderUnit ? leaderUnit->Actor() : nullptr;
   if (!m_Group || !m_Group->m_Units || BoundActorDown(leader) || m_State == kNoRoute) return false;
   if (m_BusyId < 0 && m_State == kBound) {
+    // A step another unit of the group stands on cannot be reached: the
+    // runner goes past it to the next one (the pair leapfrogs where the
+    // route's steps lie close together, along a wall say).
+    while (m_Route && StepTakenByOther(m_Route->Destination, leaderUnit)) {
+      QueuedAction* head = m_Route;
+      m_Route = head->next;
+      head->next = nullptr;
+      FreeActionList(&head);
+    }
     // The run ends within reach of the step; that counts as there.
-    if (m_Route && Vec3Distance(leader->m_Position, m_Route->Destination) > 0.6f) {
+    if (m_Route && Vec3Distance(leader->m_Position, m_Route->Destination) > kStepReach) {
       leader->m_Queue.ClearActions(false);
       FreeUnitTasks(&leaderUnit->m_Tasks);
       leaderUnit->m_Tasks = NewRunToTask(m_Route->Destination, 0, nullptr);

@@ -90,6 +90,8 @@ class BoundingPlan : public ZonePlan {
   // The guard's place: a candidate mark's centre or a drawn point beside the
   // leg's first half.
   Vec3 FindCoverPoint(ZMonster* guard);
+  // Whether a unit of the group other than the runner stands on the step.
+  bool StepTakenByOther(const Vec3& step, const AiUnit* runner) const;
 
   enum State : int { kNoRoute = 0, kBound = 1, kPlaceGuards = 2 };
   NavMark* m_Target = nullptr;

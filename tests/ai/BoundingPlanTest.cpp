@@ -4,6 +4,7 @@
 // saved with its mover.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,66 @@ TEST_F(Bounding, TwoUnitsTakeTurnsAndPlaceNoGuard) {
   ASSERT_GE(movers.size(), 2u);
   for (std::size_t i = 1; i < movers.size(); ++i) EXPECT_NE(movers[i], movers[i - 1]) << "the two take turns";
 }
+
+// The runner's next step may be taken by his covering mate (where the route's
+// steps lie a metre apart along a wall): he goes past it to the step after;
+// when the taken step ends the route, the bound is made and the roles swap.
+struct TakenStepCase {
+  const char* name;
+  std::vector<Vec3> steps;
+  bool scoutOnFirst;
+  bool runs;  // the leader is sent, to runTo
+  Vec3 runTo;
+};
+
+void PrintTo(const TakenStepCase& c, std::ostream* os) { *os << c.name; }
+
+class BoundingTakenStep : public Bounding, public ::testing::WithParamInterface<TakenStepCase> {};
+
+TEST_P(BoundingTakenStep, TheRunnerGoesPastAStepHisMateStandsOn) {
+  const TakenStepCase& c = GetParam();
+  SeededRandomScope seed(7);
+  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+  AiGroup* g = GroupOf({a, b});
+  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
+  g->PushPlan(plan);
+  ASSERT_EQ(plan->m_State, BoundingPlan::kBound);
+  ZMonster* leader = plan->GetLeader();
+  AiUnit *runner = nullptr, *scout = nullptr;
+  for (AiUnit* u = g->m_Units; u; u = u->m_Next) {
+    if (u->Actor() == leader) runner = u;
+    if (u->m_ActorId == plan->m_ScoutId) scout = u;
+  }
+  ASSERT_TRUE(runner && scout);
+  FreeActionList(&plan->m_Route);
+  QueuedAction** tail = &plan->m_Route;
+  for (const Vec3& p : c.steps) {
+    *tail = NewQueuedAction(ActionKind::akStep);
+    (*tail)->Destination = p;
+    tail = &(*tail)->next;
+  }
+  sensetest::SenseWorld::Place(scout->Actor(), c.scoutOnFirst ? c.steps[0] + Vec3(0.3f, 0, 0) : Vec3(-16, 0, -5));
+  const int leaderId = runner->m_ActorId;
+  ASSERT_TRUE(plan->Update(0.1f));
+  if (c.runs) {
+    ASSERT_EQ(plan->m_BusyId, leaderId);
+    const AiTask* run = runner->m_Tasks;
+    while (run && run->Type != utRunTo) run = run->Next;
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Point, c.runTo);
+  } else {
+    EXPECT_NE(plan->m_BusyId, leaderId) << "sent to a step he cannot reach";
+    EXPECT_EQ(plan->m_ScoutId, leaderId) << "the roles swap";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BoundingTakenStep,
+    ::testing::Values(TakenStepCase{"FreeStep", {Vec3(-20, 0, -3), Vec3(-20, 0, -2)}, false, true, Vec3(-20, 0, -3)},
+                      TakenStepCase{"TakenStep", {Vec3(-20, 0, -3), Vec3(-20, 0, -2)}, true, true, Vec3(-20, 0, -2)},
+                      TakenStepCase{"TakenLastStep", {Vec3(-20, 0, -3)}, true, false, Vec3()}),
+    [](const ::testing::TestParamInfo<TakenStepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Bounding, ALevelWithoutMarksGivesNoTargetAndTheAdvanceEnds) {
   ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
