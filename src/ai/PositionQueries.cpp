@@ -283,6 +283,19 @@ struct CoverThreats {
 bool FourThreatShares(const CoverThreats& t, std::size_t i, const Vec3& from, const Vec3& way, float dd, const Vec3& u,
                       float share[4]) {
   float c[4], dist[4];
+#if defined(__SSE2__)
+  {
+    // No threat ahead (the usual case for a way that scores well away from
+    // them): every share is 0 whatever the distances, so they are not made.
+    const __m128 cx = _mm_mul_ps(_mm_loadu_ps(&t.dirX[i]), _mm_set1_ps(u.x));
+    const __m128 cy = _mm_mul_ps(_mm_loadu_ps(&t.dirY[i]), _mm_set1_ps(u.y));
+    const __m128 cz = _mm_mul_ps(_mm_loadu_ps(&t.dirZ[i]), _mm_set1_ps(u.z));
+    if (!_mm_movemask_ps(_mm_cmpgt_ps(_mm_add_ps(_mm_add_ps(cx, cy), cz), _mm_setzero_ps()))) {
+      _mm_storeu_ps(share, _mm_setzero_ps());
+      return true;
+    }
+  }
+#endif
   FourThreatsAlongWay(t, i, from, way, dd, u, c, dist);
 #if defined(__SSE2__)
   const __m128 vc = _mm_loadu_ps(c), vd = _mm_loadu_ps(dist), hundred = _mm_set1_ps(100);
