@@ -167,9 +167,13 @@ class World : public CollisionWorld {
   void DrawSectorZones();
   // The dots crawl along the zones' edges with real time (the simulation).
   void StepSectorZones(float real);
-  // The simulation's part of the scene: the viewer's hold runs down and the
-  // zones' dots crawl. Render draws what this left.
+  // The simulation's part of the scene: the viewer's hold runs down, the
+  // zones' dots crawl and the moving models are posed. Render draws what
+  // this left.
   void StepScene(float real);
+  // The bodies' bone matrices from their poses and places, and what hangs
+  // on them, as the frame's moves left them.
+  void PoseDynamicModels();
   bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
   void AddDynamicObject(SceneModel* model);
   void RemoveDynamicObject(SceneModel* model);

@@ -220,6 +220,16 @@ void World::UpdateCutAway() {
 void World::StepScene(float real) {
   UpdateViewerTimer(real);
   StepSectorZones(real);
+  PoseDynamicModels();
+}
+
+// Sight, hit tests and muzzles read these matrices: they are the
+// simulation's, so a frame drawn or not leaves the same ones.
+void World::PoseDynamicModels() {
+  for (SceneModel* m : m_Dynamic) {
+    m->UpdateBoneMatrices();
+    m->UpdateAttachment(true);
+  }
 }
 
 void World::UpdateViewerTimer(float real) {
@@ -552,10 +562,6 @@ void World::DrawList(std::vector<DrawItem>& list) {
 void World::Render() {
   // Past the hold the viewer is the main selected actor (no clock moves).
   UpdateViewerTimer(0);
-  for (SceneModel* m : m_Dynamic) {
-    m->UpdateBoneMatrices();
-    m->UpdateAttachment(true);
-  }
   DrawSectorZones();
   BuildVisibleSet();
   m_LastOpaque = m_Opaque;
