@@ -556,6 +556,40 @@ TEST_F(NetworkProcessLines, AFallenSoldiersKitLandsAlikeOnBothMachinesAndIsPicke
   EXPECT_EQ(p.host.Tail(100).find("Item-moved message refused"), std::string::npos) << p.host.Tail();
 }
 
+// The host's own soldier puts his weapon down beside him and picks it up
+// again: the server takes it for both machines, and it rides the host's
+// cursor only; let go into his hands, it is there on both.
+TEST_F(NetworkProcessLines, TheHostsOwnSoldierPicksUpWhatHePutDown) {
+  if (broken_) GTEST_SKIP() << "no match runs";
+  Pair& p = P();
+  const std::string ash = ActorLine(MatchDigest(p.host), "Blue_Ash");
+  ASSERT_NE(ash, "") << p.host.Tail();
+  const std::size_t handsAt = ash.find("hands=");
+  ASSERT_NE(handsAt, std::string::npos) << ash;
+  const std::string held = Words(ash.substr(handsAt + 6)).at(0);
+  ASSERT_NE(held, "-") << "Blue Ash holds nothing: " << ash;
+  const std::string spot = PointBeside(ash, 1, 0);
+  ASSERT_NE(p.host.Ask("dev_put \"Blue Ash\" " + spot, "puts it down"), "") << p.host.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ExpectSameMatch(p, "after the put-down");
+  EXPECT_NE(ActorLine(MatchDigest(p.client), "Blue_Ash").find("hands=- "), std::string::npos) << p.client.Tail();
+  EXPECT_NE(p.host.Ask("dev_pickup \"Blue Ash\" " + spot, "goes to pick it up"), "") << p.host.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const std::string cursor = p.host.Ask("dev_cursor", "the cursor holds");
+  EXPECT_NE(cursor, "") << p.host.Tail();
+  EXPECT_EQ(cursor.find("nothing"), std::string::npos) << p.host.Tail();
+  EXPECT_NE(p.client.Ask("dev_cursor", "the cursor holds nothing"), "") << p.client.Tail();
+  ExpectSameMatch(p, "after the host's own pick-up");
+  EXPECT_NE(ActorLine(MatchDigest(p.client), "Blue_Ash").find("hands=- "), std::string::npos) << p.client.Tail();
+  EXPECT_NE(p.host.Ask("dev_cursor \"Blue Ash\"", "takes"), "") << p.host.Tail();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ExpectSameMatch(p, "after the weapon went from the host's cursor into the hands");
+  EXPECT_NE(ActorLine(MatchDigest(p.client), "Blue_Ash").find("hands=" + held + " "), std::string::npos)
+      << p.client.Tail();
+  for (const char* refusal : {"Take message refused", "Throw message refused", "Item-moved message refused"})
+    EXPECT_EQ(p.client.Tail(100).find(refusal), std::string::npos) << p.client.Tail();
+}
+
 TEST_F(NetworkProcessLines, AKilledClientLeavesTheServerWhichEndsTheMatchAndGoesOn) {
   if (broken_) GTEST_SKIP() << "no match runs";
   Pair& p = P();

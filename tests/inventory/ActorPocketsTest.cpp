@@ -106,6 +106,28 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   EXPECT_EQ(Sent(), 3);
 }
 
+// A put-down runs on every machine (its order goes to all): letting go of
+// the item is told by nothing else. An item-moved message besides it races
+// the others' own put-down; whichever comes first, the other finds no item
+// (the rifle missing from their ground, or the message refused).
+TEST_F(ActorPockets, APutDownLetsGoWithoutTellingThePockets) {
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  const int before = Sent();
+  PutDownOrder order;
+  order.ItemId = rifle->m_Id;
+  order.ArmedId = 60004;
+  WorldObject* lying = actor_->m_Queue.ReleaseItem(actor_->m_Position, order);
+  ASSERT_NE(lying, nullptr);
+  EXPECT_EQ(lying->m_Id, 60004);
+  EXPECT_EQ(actor_->BodyInfo.GetItemInHands(), nullptr);
+  EXPECT_EQ(Sent(), before);
+  // The pockets speak again afterwards.
+  Item* second = NewItem("Falcon AR");
+  ASSERT_EQ(Hands()->PlaceItem(second, 0, 0, false), second);
+  EXPECT_EQ(Sent(), before + 1);
+}
+
 // Orders planned in hard pause replay the take later: the main selected
 // actor's queue gets the leg pocket's cell with the taken flag, so a planned
 // leg pocket to vest move replays as planned, not as "the hands item into

@@ -295,7 +295,10 @@ WorldObject* ActionQueueState::ReleaseItem(const Vec3&, PutDownOrder& order) {
     return nullptr;
   }
   // Wherever it sits among the actor's things (a planned put-down may name
-  // one still in a pocket), it leaves them first.
+  // one still in a pocket), it leaves them first. Every machine runs the
+  // put-down itself: an item-moved message besides it would take the item
+  // from the others' copy before their own put-down lets go of it.
+  QuietPockets quiet(m_Actor.m_Carried);
   if (m_Actor.BodyInfo.GetItemInHands() == item) m_Actor.BodyInfo.ClearHandsModel();
   m_Actor.BodyInfo.RemoveItem(item);
   // The spin is the put-down's own draw, the same on every machine.
