@@ -2,9 +2,9 @@
 // against golden pictures, under dev_ai 1. Demo\AssaultShot eight seconds
 // in: the raiders at the gate, a violet line from each attacker to Hale, whom
 // his task fires at. Demo\AssaultCoverShot eighteen seconds in, seen from
-// behind the crate stack: Raider Boss holds the cover mark at its corner (the
-// green cross at his feet, the orange line to the fire mark, the leader's
-// post over him); Lorne has fallen. The game runs in a process of its own
+// behind the crate stack: Raider Boss at its corner, where his cover mark
+// is, firing up the yard (the violet line to his target); Hale has fallen.
+// The game runs in a process of its own
 // (the built sqtool) with a fixed seed and fixed steps, at a small size so
 // that the seconds draw quickly.
 #include <gtest/gtest.h>
