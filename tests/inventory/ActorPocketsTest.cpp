@@ -117,7 +117,8 @@ TEST_F(ActorPockets, APutDownLetsGoWithoutTellingThePockets) {
   PutDownOrder order;
   order.ItemId = rifle->m_Id;
   order.ArmedId = 60004;
-  WorldObject* lying = actor_->m_Queue.ReleaseItem(actor_->m_Position, order);
+  // With no level loaded the ground item is listed nowhere: the test owns it.
+  std::unique_ptr<WorldObject> lying(actor_->m_Queue.ReleaseItem(actor_->m_Position, order));
   ASSERT_NE(lying, nullptr);
   EXPECT_EQ(lying->m_Id, 60004);
   EXPECT_EQ(actor_->BodyInfo.GetItemInHands(), nullptr);
