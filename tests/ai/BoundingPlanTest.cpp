@@ -55,17 +55,24 @@ class Bounding : public ::testing::Test {
       }
   }
 
+  // Two bots two metres apart, bounding towards the target.
+  BoundingPlan* StartPair(AiGroup** group) {
+    ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
+    ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
+    *group = GroupOf({a, b});
+    auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, *group, nullptr, -1));
+    (*group)->PushPlan(plan);
+    return plan;
+  }
+
   sensetest::SenseWorld w;
   int bots = 1;
 };
 
 TEST_F(Bounding, TwoUnitsTakeTurnsAndPlaceNoGuard) {
   SeededRandomScope seed(7);
-  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
-  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
-  AiGroup* g = GroupOf({a, b});
-  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
-  g->PushPlan(plan);
+  AiGroup* g = nullptr;
+  BoundingPlan* plan = StartPair(&g);
   ASSERT_EQ(plan->m_State, BoundingPlan::kBound) << "a route to the target";
   std::vector<int> movers;
   for (int frame = 0; frame < 40 && plan->m_State != BoundingPlan::kNoRoute && movers.size() < 4; ++frame) {
@@ -97,11 +104,8 @@ class BoundingTakenStep : public Bounding, public ::testing::WithParamInterface<
 TEST_P(BoundingTakenStep, TheRunnerGoesPastAStepHisMateStandsOn) {
   const TakenStepCase& c = GetParam();
   SeededRandomScope seed(7);
-  ZMonster* a = w.Make("A", bots, Vec3(-20, 0, -5));
-  ZMonster* b = w.Make("B", bots, Vec3(-18, 0, -5));
-  AiGroup* g = GroupOf({a, b});
-  auto* plan = static_cast<BoundingPlan*>(NewZonePlan(5, g, nullptr, -1));
-  g->PushPlan(plan);
+  AiGroup* g = nullptr;
+  BoundingPlan* plan = StartPair(&g);
   ASSERT_EQ(plan->m_State, BoundingPlan::kBound);
   ZMonster* leader = plan->GetLeader();
   AiUnit *runner = nullptr, *scout = nullptr;
